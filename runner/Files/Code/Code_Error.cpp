@@ -1,0 +1,4 @@
+// Run-time error reporting.
+#include "Files/Code/Code_Error.h"
+
+bool g_ErrorShown = false;

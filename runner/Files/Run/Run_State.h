@@ -1,0 +1,28 @@
+// The run state of the game being played.
+#pragma once
+
+#include <cstdint>
+
+struct RunState {
+    bool running = false;
+    bool paused = false;
+    int32_t newRoom = -1;  // -1 nothing pending, >= 0 a room, -100 end, -200 restart, -400 end (change/fatal)
+};
+
+extern RunState g_RunState;
+
+// Start-up and shut-down of one turn of the restart loop.
+bool Main_InitSubsystems();
+void Main_Start();
+void EndGame();
+void Main_Shutdown();
+void Main_FreeAll();
+void Run_InitGlobals();
+void Run_FreeGlobals();
+
+// Locates and reads the data file; ends the process (exit code 1) when there is
+// no game to run.
+bool RunnerLoadGame();
+
+// One frame of the main loop.
+void Main_Frame();

@@ -1,0 +1,66 @@
+// Process entry, the restart loop and the platform pieces of start-up: program
+// and game paths, the save area, the message pump and message boxes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The process entry: relocates "@" files, then runs the restart loop. Returns
+// the process exit code.
+int Main_Entry(int argc, char** argv);
+
+// Moves every plain file of the current folder whose name holds '@' into the
+// folder path that the name spells with '@' as separator.
+void Main_RelocateAtFiles();
+// One file; false when the name is refused or the move fails. Never overwrites.
+bool Main_RelocateAtFile(const std::string& name);
+
+// Decides whether another turn of the restart loop follows, and with which
+// command line. Returns the restart flag.
+bool Main_PrepareRestart();
+
+const std::string& Main_GetProgramPath();
+// The game file's folder with a trailing '/'; empty with no game file.
+const std::string& Main_GetGameFileDirectory();
+// "<data folder>/<project name>/" once the project name is known, else empty.
+const std::string& Main_GetSaveAreaPath();
+
+// The message pump: hands pending SDL events to the window procedure; a quit
+// request clears the running flag.
+void Main_ProcessMessages();
+void Main_InitWin32();
+void Main_ShutdownGdiPlus();
+void Main_PostQuit();
+
+// True when a dialog can be shown to somebody: not headless, not under CI, and a
+// real display is present.
+bool Main_DialogsAvailable();
+// A message box with an OK button (stderr when no dialog can be shown). Returns 1.
+int Main_MessageBox(const char* text, const char* caption = nullptr);
+// The game file chooser. No file dialog exists here: it always acts as cancelled
+// and returns an empty text.
+std::string Main_SelectGameFile();
+
+// The environment variable in UTF-8 (a memory-manager block the caller frees),
+// or null when it is not set.
+char* Main_GetEnvironmentVariable(const char* name);
+
+// The restart-loop state that crosses turns.
+const std::string& Main_GetGameFileName();
+void Main_SetGameFileName(const std::string& name);
+const std::string& Main_GetExitFile();
+void Main_SetExitFile(const std::string& name);
+// A change to game `game`, returning to `returnGame` afterwards (may be empty),
+// with the save area `saveFolder`.
+void Main_SetPendingGameChange(const std::string& game, const std::string& returnGame, const std::string& saveFolder);
+const std::vector<std::string>& Main_GetCommandLine();
+void Main_SetCommandLine(const std::vector<std::string>& arguments);
+bool Main_IsFirstTurn();
+bool Main_StartedByGameChange();
+
+// Set from the data file's header: the project name names the save-area folder,
+// `roaming` puts it under the configuration folder.
+void Main_SetProjectName(const std::string& name, bool roaming);
+const std::string& Main_GetProjectName();
+// Drops the cached game folder (the end of a turn).
+void Main_ClearGameFileDirectory();

@@ -1,0 +1,18 @@
+// The microsecond clock, the frame wait, and two small text helpers.
+#pragma once
+
+#include <cstdint>
+
+void Timing_Init();
+// Microseconds since Timing_Init.
+int64_t Timing_Microseconds();
+// Waits `microseconds` (capped at 3 seconds), pumping window messages: sleeps
+// all but the last millisecond or two, then spins.
+void Timing_Wait(int64_t microseconds);
+void Timing_Sleep(int64_t microseconds);
+// How many times the last Timing_Wait handed time to the operating system.
+int Timing_LastWaitSleeps();
+
+// Rewrites `text` in place: '#' becomes a carriage return, "\#" a plain '#'.
+// Returns the number of characters written; null gives -1.
+int String_ExpandHashNewlines(char* text);

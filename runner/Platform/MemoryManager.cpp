@@ -1,0 +1,121 @@
+// The runner's allocator: C-heap blocks behind a 16-byte header.
+#include "Platform/MemoryManager.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "Files/Base/Console.h"
+#include "Linux/Main_Entry.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace {
+
+std::atomic<int64_t> g_BytesInUse{0};
+std::atomic<uint64_t> g_FrameCount{0};
+
+MemoryBlockHeader* HeaderOf(const void* p) {
+    return reinterpret_cast<MemoryBlockHeader*>(const_cast<char*>(static_cast<const char*>(p)) - sizeof(MemoryBlockHeader));
+}
+
+// Reading the guard words is only safe where the 16 bytes before p are readable;
+// our own blocks always have them.
+bool HasGuards(const void* p) {
+#if defined(__SANITIZE_ADDRESS__)
+    if (__asan_region_is_poisoned(const_cast<char*>(static_cast<const char*>(p)) - sizeof(MemoryBlockHeader),
+                                  sizeof(MemoryBlockHeader)))
+        return false;
+#endif
+    const MemoryBlockHeader* h = HeaderOf(p);
+    return h->guard1 == MEMORY_GUARD1 && h->guard2 == MEMORY_GUARD2;
+}
+
+void NewHandler() { MemoryManager_OutOfMemory(); }
+
+// Any failed operator new ends the process the same way as a failed block.
+struct MemoryManagerInit {
+    MemoryManagerInit() { std::set_new_handler(NewHandler); }
+} g_MemoryManagerInit;
+
+}  // namespace
+
+[[noreturn]] void MemoryManager_OutOfMemory() {
+    Main_MessageBox("Out of Memory!", "Fatal Memory Error");
+    std::_Exit(-1);
+}
+
+void* MemoryManager_Alloc(size_t size, const char* /*file*/, int /*line*/, bool clear) {
+    if (size == 0) return nullptr;
+    if (size > SIZE_MAX - sizeof(MemoryBlockHeader)) MemoryManager_OutOfMemory();
+    void* raw = clear ? std::calloc(1, size + sizeof(MemoryBlockHeader)) : std::malloc(size + sizeof(MemoryBlockHeader));
+    if (!raw) MemoryManager_OutOfMemory();
+    auto* h = static_cast<MemoryBlockHeader*>(raw);
+    h->size = size;
+    h->guard1 = MEMORY_GUARD1;
+    h->guard2 = MEMORY_GUARD2;
+    g_BytesInUse.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed);
+    return h + 1;
+}
+
+void MemoryManager_Free(void* p) {
+    if (!p) return;
+    if (!HasGuards(p)) {  // memory that came from the C runtime directly
+        std::free(p);
+        return;
+    }
+    MemoryBlockHeader* h = HeaderOf(p);
+    g_BytesInUse.fetch_sub(static_cast<int64_t>(h->size), std::memory_order_relaxed);
+    h->guard1 = h->guard2 = 0;  // a second free of the same block is then a plain free of a foreign pointer
+    std::free(h);
+}
+
+void* MemoryManager_ReAlloc(void* p, size_t size, const char* file, int line, bool) {
+    if (!p) return size == 0 ? nullptr : MemoryManager_Alloc(size, file, line, true);
+    if (size == 0) {
+        MemoryManager_Free(p);
+        return nullptr;
+    }
+    if (!HasGuards(p)) {
+        // Not one of ours: we cannot know its size, so hand out a fresh block and
+        // leave the old memory alone rather than write through a missing header.
+        return MemoryManager_Alloc(size, file, line, true);
+    }
+    size_t old = HeaderOf(p)->size;
+    if (old >= size) return p;
+    void* n = MemoryManager_Alloc(size, file, line, false);
+    std::memcpy(n, p, old);
+    std::memset(static_cast<char*>(n) + old, 0, size - old);
+    MemoryManager_Free(p);
+    return n;
+}
+
+void* MemoryManager_SetLength(void** pp, size_t size, const char* file, int line) {
+    *pp = MemoryManager_ReAlloc(*pp, size, file, line);
+    return *pp;
+}
+
+size_t MemoryManager_GetSize(const void* p) {
+    if (!p || !HasGuards(p)) return 0;
+    return HeaderOf(p)->size;
+}
+
+bool MemoryManager_IsAllocated(const void* p) { return p && HasGuards(p); }
+
+int64_t MemoryManager_GetTotal() { return g_BytesInUse.load(std::memory_order_relaxed); }
+
+void MemoryManager_DumpTotal() {
+    int64_t total = MemoryManager_GetTotal();
+    LogConsole.Output("Total memory used = %lld(0x%08llx) bytes\n", static_cast<long long>(total),
+                      static_cast<unsigned long long>(total));
+}
+
+void MemoryManager_CountFrame() { g_FrameCount.fetch_add(1, std::memory_order_relaxed); }
+uint64_t MemoryManager_FrameCount() { return g_FrameCount.load(std::memory_order_relaxed); }
+
+void* Code_Alloc(size_t size) { return MemoryManager_Alloc(size, "Files/Code/Code_Main", 859, false); }
+void Code_Free(void* p) { MemoryManager_Free(p); }

@@ -1,0 +1,69 @@
+// Tests of the memory manager.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Platform/MemoryManager.h"
+
+TEST(MemoryManager, SizeZeroGivesNullAndCountsNothing) {
+    int64_t before = MemoryManager_GetTotal();
+    EXPECT_EQ(MemoryManager_Alloc(0, __FILE__, __LINE__, true), nullptr);
+    EXPECT_EQ(MemoryManager_GetTotal(), before);
+}
+
+TEST(MemoryManager, ShrinkKeepsBlockAndSize) {
+    void* p = MemoryManager_Alloc(100, __FILE__, __LINE__, false);
+    EXPECT_EQ(MemoryManager_ReAlloc(p, 40, __FILE__, __LINE__), p);
+    EXPECT_EQ(MemoryManager_GetSize(p), 100u);
+    MemoryManager_Free(p);
+}
+
+TEST(MemoryManager, GrowthCopiesAndZeroFills) {
+    auto* p = static_cast<unsigned char*>(MemoryManager_Alloc(16, __FILE__, __LINE__, false));
+    std::memset(p, 0xAB, 16);
+    auto* q = static_cast<unsigned char*>(MemoryManager_ReAlloc(p, 64, __FILE__, __LINE__));
+    ASSERT_NE(q, nullptr);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(q[i], 0xAB);
+    for (int i = 16; i < 64; ++i) EXPECT_EQ(q[i], 0);
+    EXPECT_EQ(MemoryManager_GetSize(q), 64u);
+    MemoryManager_Free(q);
+}
+
+TEST(MemoryManager, SetLengthAndReAllocToZero) {
+    void* p = nullptr;
+    MemoryManager_SetLength(&p, 32, __FILE__, __LINE__);
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(static_cast<char*>(p)[i], 0);
+    int64_t before = MemoryManager_GetTotal();
+    EXPECT_EQ(MemoryManager_ReAlloc(p, 0, __FILE__, __LINE__), nullptr);
+    EXPECT_EQ(MemoryManager_GetTotal(), before - 32);
+}
+
+TEST(MemoryManager, ForeignPointersAreNotBlocks) {
+    void* c = std::malloc(32);
+    static const char literal[] = "0123456789abcdef0123456789";
+    EXPECT_FALSE(MemoryManager_IsAllocated(c));
+    EXPECT_FALSE(MemoryManager_IsAllocated(literal + 16));
+    EXPECT_FALSE(MemoryManager_IsAllocated(nullptr));
+    EXPECT_EQ(MemoryManager_GetSize(nullptr), 0u);
+    MemoryManager_Free(c);  // handed back to the C heap
+    void* m = MemoryManager_Alloc(8, __FILE__, __LINE__, false);
+    EXPECT_TRUE(MemoryManager_IsAllocated(m));
+    MemoryManager_Free(m);
+}
+
+TEST(MemoryManager, TotalFollowsLiveBlocks) {
+    int64_t before = MemoryManager_GetTotal();
+    void* a = MemoryManager_Alloc(10, __FILE__, __LINE__, false);
+    void* b = MemoryManager_Alloc(20, __FILE__, __LINE__, false);
+    MemoryManager_Free(a);
+    EXPECT_EQ(MemoryManager_GetTotal(), before + 20);
+    MemoryManager_Free(b);
+    EXPECT_EQ(MemoryManager_GetTotal(), before);
+}
+
+TEST(MemoryManagerDeath, OutOfMemoryShowsMessageAndExitsNonZero) {
+    EXPECT_EXIT(MemoryManager_Alloc(SIZE_MAX / 2, __FILE__, __LINE__, false), testing::ExitedWithCode(255),
+                "Out of Memory!");
+}

@@ -56,15 +56,15 @@ std::vector<Chain> Chains(const FormReader& r, const std::string& tag, bool vari
 
 TEST(Code, EntriesHoldNameSizeAndWords) {
     Form f;
-    int a = f.addCode("gml_Object_o_Create_0", {Instruction(0xC0, 15, 0, 7), kPopz, kExit});
-    int b = f.addCode("gml_Script_empty", {});
+    int a = f.addCode("twl_Object_o_Create_0", {Instruction(0xC0, 15, 0, 7), kPopz, kExit});
+    int b = f.addCode("twl_Script_empty", {});
     Image image = f.build();
     FormReader r(image);
     EXPECT_EQ(a, 0);
     EXPECT_EQ(b, 1);
     auto entries = r.table(r.at("CODE"));
     ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(r.strAt(entries[0]), "gml_Object_o_Create_0");
+    EXPECT_EQ(r.strAt(entries[0]), "twl_Object_o_Create_0");
     EXPECT_EQ(r.word(entries[0], 1), 12u);
     EXPECT_EQ(r.word(entries[0], 2), Instruction(0xC0, 15, 0, 7));
     EXPECT_EQ(r.word(entries[0], 3), 0x9F050000u);
@@ -152,7 +152,7 @@ TEST(Code, BadReferencesAreRefused) {
 
 TEST(Scripts, SlotsHoldNameAndCodeIndexOrSource) {
     Form f;
-    int code = f.addCode("gml_Script_move", {kExit});
+    int code = f.addCode("twl_Script_move", {kExit});
     f.addScript({.name = "move", .code = code});
     EXPECT_EQ(f.addEmptySlot("SCPT"), 1);
     f.addScript({.name = "from_text", .source = "x = 1;"});

@@ -87,6 +87,12 @@ public:
     // Word `word` of the record at `record`.
     uint32_t word(size_t record, size_t word) const { return u32(record + 4 * word); }
     int32_t iword(size_t record, size_t word) const { return i32(record + 4 * word); }
+    // Words first .. first + n - 1 of a record, as signed numbers.
+    std::vector<int32_t> words(size_t record, size_t first, size_t n) const {
+        std::vector<int32_t> w;
+        for (size_t i = first; i < first + n; ++i) w.push_back(iword(record, i));
+        return w;
+    }
 
     // A string reference: the first character of a zero-terminated string inside STRG, its length
     // in the word before it. Reference 0 reads as "<none>".

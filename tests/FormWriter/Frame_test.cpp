@@ -25,7 +25,7 @@ TEST(FormFrame, EmptyGameHoldsHeaderAndStrings) {
 TEST(FormFrame, EveryChunkInItsPlace) {
     Form f;
     f.setOptions({});
-    int code = f.addCode("gml_Script_s", {Instruction(0x9E)});
+    int code = f.addCode("twl_Script_s", {Instruction(0x9E)});
     f.addPath({.name = "p"});
     f.addScript({.name = "s", .code = code});
     f.addTimeline({.name = "t"});
@@ -90,7 +90,7 @@ TEST(FormStrings, NoStringWritesReferenceZero) {
 
 TEST(FormRaw, ReplaceOmitAndEmptyChunks) {
     Form f;
-    f.addCode("gml_Script_s", {Instruction(0x9E)});
+    f.addCode("twl_Script_s", {Instruction(0x9E)});
     f.setChunk("CODE", {});
     f.setChunk("CODE", {9, 0, 0, 0});  // the last content given wins
     f.omitChunk("FUNC");

@@ -63,8 +63,7 @@ TEST_P(ObjectsByVersion, EntryWordsAndEventTable) {
     EXPECT_EQ(slots[0], 0u);
     uint32_t e = slots[1];
     EXPECT_EQ(r.strAt(e), "o_player");
-    const int32_t head[] = {0, 4, 0, 1, -10, 1, 7, 5};
-    for (int w = 1; w < 8; ++w) EXPECT_EQ(r.iword(e, w), head[w]) << "word " << w;
+    EXPECT_EQ(r.words(e, 1, 7), (std::vector<int32_t>{4, 0, 1, -10, 1, 7, 5}));
     if (c.version >= 6) {
         EXPECT_EQ(r.word(e, 8), 1u);
         EXPECT_EQ(r.word(e, 9), 1u);
@@ -167,10 +166,8 @@ TEST(Rooms, EntryAndLists) {
     uint32_t e = rooms[0];
     EXPECT_EQ(r.strAt(e), "room_game");
     EXPECT_EQ(r.strAt(e + 4), "Caption");
-    const uint32_t words[] = {0, 0, 800, 600, 60, 1, 0x112233, 0, 5, 5};
-    for (int w = 2; w < 10; ++w) EXPECT_EQ(r.word(e, w), words[w]) << "word " << w;
-    EXPECT_EQ(r.word(e, 14), 1u);
-    for (int w = 15; w <= 18; ++w) EXPECT_EQ(r.word(e, w), 0u);
+    EXPECT_EQ(r.words(e, 2, 8), (std::vector<int32_t>{800, 600, 60, 1, 0x112233, 0, 5, 5}));
+    EXPECT_EQ(r.words(e, 14, 5), (std::vector<int32_t>{1, 0, 0, 0, 0}));
     EXPECT_EQ(r.f32(e + 4 * 19), 9.8f);
     EXPECT_EQ(r.f32(e + 4 * 20), -2.5f);
     EXPECT_EQ(r.f32(e + 4 * 21), 0.05f);
@@ -178,25 +175,20 @@ TEST(Rooms, EntryAndLists) {
 
     auto backgrounds = r.table(r.word(e, 10));
     ASSERT_EQ(backgrounds.size(), 8u);
-    const int32_t layer0[] = {1, 0, 3, 4, 5, 1, 0, -1, 2, 1};
-    for (int w = 0; w < 10; ++w) EXPECT_EQ(r.iword(backgrounds[0], w), layer0[w]) << "word " << w;
-    const int32_t layer1[] = {0, 0, -1, 0, 0, 1, 1, 0, 0, 0};
-    for (int w = 0; w < 10; ++w) EXPECT_EQ(r.iword(backgrounds[1], w), layer1[w]) << "word " << w;
+    EXPECT_EQ(r.words(backgrounds[0], 0, 10), (std::vector<int32_t>{1, 0, 3, 4, 5, 1, 0, -1, 2, 1}));
+    EXPECT_EQ(r.words(backgrounds[1], 0, 10), (std::vector<int32_t>{0, 0, -1, 0, 0, 1, 1, 0, 0, 0}));
     EXPECT_EQ(backgrounds[1], backgrounds[0] + 40);
 
     auto views = r.table(r.word(e, 11));
     ASSERT_EQ(views.size(), 8u);
-    const int32_t view7[] = {1, 1, 2, 320, 240, 3, 4, 640, 480, 5, 6, 7, 8, 100100};
-    for (int w = 0; w < 14; ++w) EXPECT_EQ(r.iword(views[7], w), view7[w]) << "word " << w;
-    const int32_t view0[] = {0, 0, 0, 640, 480, 0, 0, 640, 480, 32, 32, -1, -1, -1};
-    for (int w = 0; w < 14; ++w) EXPECT_EQ(r.iword(views[0], w), view0[w]) << "word " << w;
+    EXPECT_EQ(r.words(views[7], 0, 14), (std::vector<int32_t>{1, 1, 2, 320, 240, 3, 4, 640, 480, 5, 6, 7, 8, 100100}));
+    EXPECT_EQ(r.words(views[0], 0, 14), (std::vector<int32_t>{0, 0, 0, 640, 480, 0, 0, 640, 480, 32, 32, -1, -1, -1}));
     EXPECT_EQ(views[1], views[0] + 56);
 
     auto instances = r.table(r.word(e, 12));
     ASSERT_EQ(instances.size(), 2u);
     EXPECT_EQ(instances[1], instances[0] + 36);
-    const int32_t inst0[] = {10, -3, 2, 100100, 7};
-    for (int w = 0; w < 5; ++w) EXPECT_EQ(r.iword(instances[0], w), inst0[w]) << "word " << w;
+    EXPECT_EQ(r.words(instances[0], 0, 5), (std::vector<int32_t>{10, -3, 2, 100100, 7}));
     EXPECT_EQ(r.f32(instances[0] + 20), 2.0f);
     EXPECT_EQ(r.f32(instances[0] + 24), 3.0f);
     EXPECT_EQ(r.word(instances[0], 7), 0x80FFFFFFu);
@@ -208,8 +200,7 @@ TEST(Rooms, EntryAndLists) {
 
     auto tiles = r.table(r.word(e, 13));
     ASSERT_EQ(tiles.size(), 1u);
-    const int32_t tile[] = {5, 6, 1, 16, 32, 8, 4, 1000, 10000001};
-    for (int w = 0; w < 9; ++w) EXPECT_EQ(r.iword(tiles[0], w), tile[w]) << "word " << w;
+    EXPECT_EQ(r.words(tiles[0], 0, 9), (std::vector<int32_t>{5, 6, 1, 16, 32, 8, 4, 1000, 10000001}));
     EXPECT_EQ(r.f32(tiles[0] + 36), 0.5f);
     EXPECT_EQ(r.f32(tiles[0] + 40), 1.0f);
     EXPECT_EQ(r.word(tiles[0], 11), 0x7F00FF00u);
@@ -245,17 +236,13 @@ TEST(Paths, EntryAndPoints) {
     ASSERT_EQ(paths.size(), 3u);
     uint32_t p = paths[0];
     EXPECT_EQ(r.strAt(p), "path_walk");
-    EXPECT_EQ(r.word(p, 1), 1u);
-    EXPECT_EQ(r.word(p, 2), 1u);
-    EXPECT_EQ(r.word(p, 3), 8u);
-    EXPECT_EQ(r.word(p, 4), 2u);
+    EXPECT_EQ(r.words(p, 1, 4), (std::vector<int32_t>{1, 1, 8, 2}));
     EXPECT_EQ(r.f32(p + 20 + 12), 32.5f);
     EXPECT_EQ(r.f32(p + 20 + 16), 16.0f);
     EXPECT_EQ(r.f32(p + 20 + 20), 50.0f);
     EXPECT_EQ(paths[1], 0u);
     EXPECT_EQ(paths[2], p + 20 + 24);
-    EXPECT_EQ(r.word(paths[2], 0), 0u);
-    EXPECT_EQ(r.word(paths[2], 4), 0u);
+    EXPECT_EQ(r.words(paths[2], 0, 5), (std::vector<int32_t>{0, 0, 0, 4, 0}));
 }
 
 TEST(Timelines, MomentsPointAtEventRecords) {
@@ -268,10 +255,8 @@ TEST(Timelines, MomentsPointAtEventRecords) {
     uint32_t t = timelines[0];
     EXPECT_EQ(r.strAt(t), "tl_intro");
     EXPECT_EQ(r.word(t, 1), 3u);
-    EXPECT_EQ(r.word(t, 2), 10u);
-    EXPECT_EQ(r.word(t, 4), 20u);
-    EXPECT_EQ(r.word(t, 5), 0u) << "a moment without actions has no record";
-    EXPECT_EQ(r.word(t, 6), 30u);
+    EXPECT_EQ(r.iword(t, 2), 10);
+    EXPECT_EQ(r.words(t, 4, 3), (std::vector<int32_t>{20, 0, 30})) << "a moment without actions has no record";
     uint32_t first = r.word(t, 3), third = r.word(t, 7);
     EXPECT_EQ(r.iword(first, 0), 10);
     EXPECT_EQ(FirstActionCode(r, first), 3);

@@ -3,7 +3,7 @@
 // A test describes the game it needs and builds the image:
 //
 //     formwriter::Form f;
-//     int create = f.addCode("gml_Object_o_player_Create_0", words, {VariableRef("hp", 0)});
+//     int create = f.addCode("twl_Object_o_player_Create_0", words, {VariableRef("hp", 0)});
 //     int player = f.addObject({.name = "o_player", .events = {{ev_create, 0, {create}}}});
 //     f.addRoom({.name = "room_game", .instances = {{.x = 32, .y = 48, .object = player}}});
 //     formwriter::Image image = f.build();

@@ -199,7 +199,10 @@ TEST_F(SerialiseTest, RoundTrips) {
     Value markedList = Make(VALUE_REAL | VALUE_MARK_LIST, 0);
     markedList.real = 3.0;
     Value undefinedValue = Make(VALUE_UNDEFINED, 0);
-    const Value* cases[] = {&real.v, &text.v, &nullString.v, &ragged.v, &i32, &i64, &ptr, &markedList, &undefinedValue};
+    ScopedValue markedMap("key");
+    markedMap.v.kind |= VALUE_MARK_MAP;  // the top bit of the stored kind word
+    const Value* cases[] = {&real.v, &text.v, &nullString.v, &ragged.v,      &i32,
+                            &i64,    &ptr,    &markedList,   &markedMap.v, &undefinedValue};
     for (const Value* in : cases) {
         SCOPED_TRACE(TextOf(in));
         ScopedValue out("previous contents are released");

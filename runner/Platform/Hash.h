@@ -1,0 +1,126 @@
+// CHash: a chained hash map from int32 keys to value pointers with a fixed,
+// power-of-two bucket count. The bucket of a key is key AND mask; each bucket
+// is a doubly linked chain, new nodes at its tail, nodes from the memory manager.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <type_traits>
+
+#include "Platform/MemoryManager.h"
+
+// What Clear and Delete do with the values they drop.
+enum : int {
+    HASH_KEEP_VALUES = 0,
+    HASH_FREE_VALUES_C = 1,       // values made with new are deleted (void values: C heap)
+    HASH_FREE_VALUES_MEMORY = 2,  // values are memory-manager blocks
+};
+
+template <typename T>
+struct HashNode {
+    HashNode* m_pPrev;
+    HashNode* m_pNext;
+    int32_t m_Key;
+    T* m_pValue;
+};
+
+template <typename T>
+struct HashBucket {
+    HashNode<T>* m_pFirst;
+    HashNode<T>* m_pLast;
+};
+
+template <typename T>
+class CHash {
+public:
+    // bucketCount is rounded up to a power of two.
+    explicit CHash(int32_t bucketCount) {
+        int32_t n = 1;
+        while (n < bucketCount) n <<= 1;
+        m_pBuckets = static_cast<HashBucket<T>*>(
+            MemoryManager_Alloc(static_cast<size_t>(n) * sizeof(HashBucket<T>), __FILE__, __LINE__, true));
+        m_CurrentMask = n - 1;
+    }
+    CHash(const CHash&) = delete;
+    CHash& operator=(const CHash&) = delete;
+    ~CHash() {
+        Clear(HASH_KEEP_VALUES);
+        MemoryManager_Free(m_pBuckets);
+    }
+
+    int32_t GetCount() const { return m_Count; }
+    int32_t GetBucketCount() const { return m_CurrentMask + 1; }
+    HashBucket<T>& Bucket(int32_t key) { return m_pBuckets[key & m_CurrentMask]; }
+
+    void Insert(int32_t key, T* value) {
+        auto* node = static_cast<HashNode<T>*>(MemoryManager_Alloc(sizeof(HashNode<T>), __FILE__, __LINE__, true));
+        node->m_Key = key;
+        node->m_pValue = value;
+        HashBucket<T>& b = Bucket(key);
+        node->m_pPrev = b.m_pLast;
+        if (b.m_pLast) b.m_pLast->m_pNext = node;
+        else b.m_pFirst = node;
+        b.m_pLast = node;
+        ++m_Count;
+    }
+
+    HashNode<T>* FindNode(int32_t key) {
+        for (HashNode<T>* n = Bucket(key).m_pFirst; n; n = n->m_pNext)
+            if (n->m_Key == key) return n;
+        return nullptr;
+    }
+    // The first value stored under the key, or null.
+    T* Find(int32_t key) {
+        HashNode<T>* n = FindNode(key);
+        return n ? n->m_pValue : nullptr;
+    }
+
+    // Unlinks the first node of the key; false when the key is absent.
+    bool Delete(int32_t key, int freeMode = HASH_KEEP_VALUES) {
+        HashNode<T>* n = FindNode(key);
+        if (!n) return false;
+        HashBucket<T>& b = Bucket(key);
+        if (n->m_pPrev) n->m_pPrev->m_pNext = n->m_pNext;
+        else b.m_pFirst = n->m_pNext;
+        if (n->m_pNext) n->m_pNext->m_pPrev = n->m_pPrev;
+        else b.m_pLast = n->m_pPrev;
+        FreeValue(n->m_pValue, freeMode);
+        MemoryManager_Free(n);
+        --m_Count;
+        return true;
+    }
+
+    // Empties the buckets from the last down, freeing the nodes (and the values
+    // by freeMode).
+    void Clear(int freeMode) {
+        for (int32_t i = m_CurrentMask; i >= 0; --i) {
+            HashBucket<T>& b = m_pBuckets[i];
+            HashNode<T>* n = b.m_pFirst;
+            b.m_pFirst = b.m_pLast = nullptr;
+            while (n) {
+                HashNode<T>* next = n->m_pNext;
+                FreeValue(n->m_pValue, freeMode);
+                MemoryManager_Free(n);
+                --m_Count;
+                n = next;
+            }
+        }
+    }
+
+    HashBucket<T>* m_pBuckets = nullptr;
+    int32_t m_CurrentMask = 0;
+    int32_t m_Count = 0;
+
+private:
+    static void FreeValue(T* value, int freeMode) {
+        if (!value) return;
+        if (freeMode == HASH_FREE_VALUES_MEMORY) {
+            MemoryManager_Free(value);
+        } else if (freeMode == HASH_FREE_VALUES_C) {
+            // Values are made with new and destroyed with delete; untyped blocks
+            // (void) come from the C heap.
+            if constexpr (std::is_void_v<T>) std::free(value);
+            else delete value;
+        }
+    }
+};

@@ -1,0 +1,72 @@
+// CSLinkedList: a linked list of item pointers; walkers follow m_pNext from
+// m_pFirst and read m_pItem. Nodes come from the memory manager.
+#pragma once
+
+#include <cstdint>
+
+#include "Platform/MemoryManager.h"
+
+template <typename T>
+struct SLinkedListNode {
+    SLinkedListNode* m_pNext;
+    SLinkedListNode* m_pPrev;
+    T* m_pItem;
+};
+
+template <typename T>
+class CSLinkedList {
+public:
+    using Node = SLinkedListNode<T>;
+
+    CSLinkedList() = default;
+    CSLinkedList(const CSLinkedList&) = delete;
+    CSLinkedList& operator=(const CSLinkedList&) = delete;
+    ~CSLinkedList() { Clear(); }
+
+    int32_t GetCount() const { return m_Count; }
+
+    Node* Add(T* item) {
+        auto* node = static_cast<Node*>(MemoryManager_Alloc(sizeof(Node), __FILE__, __LINE__, true));
+        node->m_pItem = item;
+        node->m_pPrev = m_pLast;
+        if (m_pLast) m_pLast->m_pNext = node;
+        else m_pFirst = node;
+        m_pLast = node;
+        ++m_Count;
+        return node;
+    }
+    Node* Find(const T* item) const {
+        for (Node* n = m_pFirst; n; n = n->m_pNext)
+            if (n->m_pItem == item) return n;
+        return nullptr;
+    }
+    void RemoveNode(Node* node) {
+        if (node->m_pPrev) node->m_pPrev->m_pNext = node->m_pNext;
+        else m_pFirst = node->m_pNext;
+        if (node->m_pNext) node->m_pNext->m_pPrev = node->m_pPrev;
+        else m_pLast = node->m_pPrev;
+        MemoryManager_Free(node);
+        --m_Count;
+    }
+    // Removes the first node of the item; false when absent.
+    bool Remove(const T* item) {
+        Node* n = Find(item);
+        if (!n) return false;
+        RemoveNode(n);
+        return true;
+    }
+    // Frees every node; the items are left alone.
+    void Clear() {
+        for (Node* n = m_pFirst; n;) {
+            Node* next = n->m_pNext;
+            MemoryManager_Free(n);
+            n = next;
+        }
+        m_pFirst = m_pLast = nullptr;
+        m_Count = 0;
+    }
+
+    Node* m_pFirst = nullptr;
+    Node* m_pLast = nullptr;
+    int32_t m_Count = 0;
+};

@@ -54,6 +54,7 @@ protected:
         Main_SetGameFileName("");
         Main_ClearGameFileDirectory();
         Main_SetWorkingDirectory("");
+        unsetenv("XDG_DATA_HOME");
         if (chdir(oldCwd.c_str()) != 0) ADD_FAILURE() << "cannot return to " << oldCwd;
         std::error_code ec;
         std::filesystem::remove_all(root, ec);

@@ -2,6 +2,7 @@
 // operations and the path utilities.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -188,6 +189,10 @@ TEST_F(files_paths, WholeFiles) {
     EXPECT_EQ(LoadSave_ReadBundleFile("missing", &size), nullptr);
     EXPECT_EQ(size, 0u);
     EXPECT_FALSE(LoadSave_FileOpens(game.c_str()));  // a folder is not a file
+    std::string fifo = save + "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(LoadSave_SaveFileExists("pipe"));  // and a FIFO is never opened (it would block)
+    EXPECT_EQ(LoadSave_ReadSaveFile("pipe", &size), nullptr);
     EXPECT_EQ(LoadSave_ReadWholeFile(game.c_str(), nullptr), nullptr);
     EXPECT_FALSE(LoadSave_WriteSaveFile("../escape.txt", text, 5));
     EXPECT_FALSE(std::filesystem::exists(root + "/escape.txt"));

@@ -1,7 +1,6 @@
 // Byte buffers: whole files, base64 and digests of a range.
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 
 #include "Files/Buffer/IBuffer.h"
@@ -18,6 +17,18 @@ void GiveText(Value* out, char* text) {
     Value_Free(out);
     out->str = text;
     out->kind = VALUE_STRING;
+}
+
+// Hands the lower-case hex of the bytes to the value.
+void GiveHex(Value* out, const uint8_t* bytes, size_t n) {
+    static const char digits[] = "0123456789abcdef";
+    char* text = static_cast<char*>(MemoryManager_Alloc(2 * n + 1, __FILE__, __LINE__, false));
+    for (size_t i = 0; i < n; ++i) {
+        text[2 * i] = digits[bytes[i] >> 4];
+        text[2 * i + 1] = digits[bytes[i] & 15];
+    }
+    text[2 * n] = '\0';
+    GiveText(out, text);
 }
 
 // The digest range: the wrap kind reads `length` bytes from the offset round the
@@ -104,9 +115,7 @@ void IBuffer::MD5(Value* out, int offset, int length) {
     ForDigestRange(*this, offset, length,
                    [&](const uint8_t* bytes, size_t n) { MD5_Update(&context, bytes, n); });
     MD5_Final(&context);
-    char* text = static_cast<char*>(MemoryManager_Alloc(33, __FILE__, __LINE__, false));
-    for (int i = 0; i < 16; ++i) std::snprintf(text + 2 * i, 3, "%02x", context.digest[i]);
-    GiveText(out, text);
+    GiveHex(out, context.digest, sizeof context.digest);
 }
 
 void IBuffer::SHA1(Value* out, int offset, int length) {
@@ -116,7 +125,7 @@ void IBuffer::SHA1(Value* out, int offset, int length) {
         ForDigestRange(*this, offset, length,
                        [&](const uint8_t* bytes, size_t n) { SHA1_Input(&context, bytes, n); });
     SHA1_Result(&context);
-    char* text = static_cast<char*>(MemoryManager_Alloc(41, __FILE__, __LINE__, false));
-    for (int i = 0; i < 5; ++i) std::snprintf(text + 8 * i, 9, "%08x", context.digest[i]);
-    GiveText(out, text);
+    uint8_t digest[20];  // each word highest byte first
+    for (int i = 0; i < 20; ++i) digest[i] = static_cast<uint8_t>(context.digest[i / 4] >> (24 - 8 * (i % 4)));
+    GiveHex(out, digest, sizeof digest);
 }

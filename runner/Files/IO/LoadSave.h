@@ -30,7 +30,8 @@ bool LoadSave_MakeBundlePath(char* out, size_t size, const char* name);
 bool LoadSave_MakeSavePath(char* out, size_t size, const char* name);
 
 // The whole file at `path` (used unchanged) in a new memory-manager block of at
-// least one byte; its size goes to `outSize`. Null when it is not a readable file.
+// least one byte; its size goes to `outSize`. Null when it is not a readable
+// regular file (folders, devices and FIFOs are not read).
 void* LoadSave_ReadWholeFile(const char* path, size_t* outSize);
 // True when the path is a file that opens for reading.
 bool LoadSave_FileOpens(const char* path);

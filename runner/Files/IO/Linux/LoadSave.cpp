@@ -80,6 +80,12 @@ std::string RestAfter(const std::string& full, size_t length) {
 // The folder's text with exactly one trailing separator.
 std::string WithSlash(const Folder& folder) { return folder.text + "/"; }
 
+// A regular file (tested before opening: opening a FIFO would block).
+bool IsRegularFile(const char* path) {
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool EntryExists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
@@ -232,7 +238,7 @@ bool LoadSave_MakeSavePath(char* out, size_t size, const char* name) {
 
 void* LoadSave_ReadWholeFile(const char* path, size_t* outSize) {
     if (outSize) *outSize = 0;
-    if (!path || !*path) return nullptr;
+    if (!path || !*path || !IsRegularFile(path)) return nullptr;
     FILE* f = std::fopen(path, "rb");
     if (!f) return nullptr;
     struct stat st;
@@ -250,13 +256,11 @@ void* LoadSave_ReadWholeFile(const char* path, size_t* outSize) {
 }
 
 bool LoadSave_FileOpens(const char* path) {
-    if (!path || !*path) return false;
+    if (!path || !*path || !IsRegularFile(path)) return false;
     FILE* f = std::fopen(path, "rb");
     if (!f) return false;
-    struct stat st;
-    bool file = fstat(fileno(f), &st) == 0 && !S_ISDIR(st.st_mode);
     std::fclose(f);
-    return file;
+    return true;
 }
 
 bool LoadSave_WriteWholeFile(const char* path, const void* data, size_t size) {

@@ -136,14 +136,9 @@ bool IBuffer::GrowToFit(int64_t needed) {
     return true;
 }
 
-int IBuffer::Write(BufferDataType type, Value* value) {
-    AlignPosition();
-    if (m_Position >= m_Size && m_Kind != BUFFER_GROW) return BUFFER_ERROR_NO_ROOM;
-    if (type < BUFFER_U8 || type > BUFFER_TEXT) return BUFFER_ERROR_TYPE;
-
-    uint8_t scratch[8];
-    const uint8_t* bytes = scratch;
-    int64_t length = Buffer_TypeSize(type);
+int Buffer_EncodeValue(int type, const Value* value, uint8_t scratch[8], const uint8_t** bytes, int64_t* length) {
+    *bytes = scratch;
+    *length = Buffer_TypeSize(type);
     const double d = NumberOf(value);
     switch (type) {
         case BUFFER_U8: case BUFFER_S8: scratch[0] = static_cast<uint8_t>(Common_TruncToInt32(d)); break;
@@ -162,7 +157,6 @@ int IBuffer::Write(BufferDataType type, Value* value) {
             std::memcpy(scratch, &s, 4);
             break;
         }
-        case BUFFER_F16: return BUFFER_ERROR_TYPE;
         case BUFFER_F32: {
             float f = ToFloat(d);
             std::memcpy(scratch, &f, 4);
@@ -170,14 +164,43 @@ int IBuffer::Write(BufferDataType type, Value* value) {
         }
         case BUFFER_F64: std::memcpy(scratch, &d, 8); break;
         case BUFFER_BOOL: scratch[0] = d > 0.5 ? 1 : 0; break;
-        case BUFFER_U64: std::memcpy(scratch, &value->v64, 8); break;
+        case BUFFER_U64: std::memcpy(scratch, value, 8); break;
         case BUFFER_STRING: case BUFFER_TEXT:
             if (value->Kind() != VALUE_STRING || !value->str) return BUFFER_ERROR_TYPE;
-            bytes = reinterpret_cast<const uint8_t*>(value->str);
-            length = static_cast<int64_t>(std::strlen(value->str)) + (type == BUFFER_STRING ? 1 : 0);
+            *bytes = reinterpret_cast<const uint8_t*>(value->str);
+            *length = static_cast<int64_t>(std::strlen(value->str)) + (type == BUFFER_STRING ? 1 : 0);
             break;
+        default: return BUFFER_ERROR_TYPE;  // f16 and unknown codes
     }
-    if (length > INT32_MAX) return BUFFER_ERROR_TYPE;
+    return *length > INT32_MAX ? BUFFER_ERROR_TYPE : BUFFER_OK;
+}
+
+bool Buffer_DecodeValue(int type, const uint8_t* b, Value* out) {
+    switch (type) {
+        case BUFFER_U8: out->real = b[0]; break;
+        case BUFFER_S8: out->real = static_cast<int8_t>(b[0]); break;
+        case BUFFER_U16: { uint16_t u; std::memcpy(&u, b, 2); out->real = u; break; }
+        case BUFFER_S16: { int16_t s; std::memcpy(&s, b, 2); out->real = s; break; }
+        case BUFFER_U32: { uint32_t u; std::memcpy(&u, b, 4); out->real = u; break; }
+        case BUFFER_S32: { int32_t s; std::memcpy(&s, b, 4); out->real = s; break; }
+        case BUFFER_F32: { float f; std::memcpy(&f, b, 4); out->real = f; break; }
+        case BUFFER_F64: std::memcpy(&out->real, b, 8); break;
+        case BUFFER_BOOL: out->real = b[0]; break;
+        case BUFFER_U64: std::memcpy(out, b, 8); break;
+        default: return false;  // f16 and unknown codes
+    }
+    return true;
+}
+
+int IBuffer::Write(BufferDataType type, Value* value) {
+    AlignPosition();
+    if (m_Position >= m_Size && m_Kind != BUFFER_GROW) return BUFFER_ERROR_NO_ROOM;
+    if (type < BUFFER_U8 || type > BUFFER_TEXT) return BUFFER_ERROR_TYPE;
+
+    uint8_t scratch[8];
+    const uint8_t* bytes;
+    int64_t length;
+    if (Buffer_EncodeValue(type, value, scratch, &bytes, &length) != BUFFER_OK) return BUFFER_ERROR_TYPE;
     if (m_Position + length > m_Size) {
         if (m_Kind == BUFFER_GROW) {
             if (!GrowToFit(m_Position + length)) return BUFFER_ERROR_NO_ROOM;
@@ -216,20 +239,8 @@ int IBuffer::Read(BufferDataType type, Value* out) {
     }
     uint8_t b[8] = {};
     GetBytes(b, n);
-    switch (type) {
-        case BUFFER_U8: out->real = b[0]; break;
-        case BUFFER_S8: out->real = static_cast<int8_t>(b[0]); break;
-        case BUFFER_U16: { uint16_t u; std::memcpy(&u, b, 2); out->real = u; break; }
-        case BUFFER_S16: { int16_t s; std::memcpy(&s, b, 2); out->real = s; break; }
-        case BUFFER_U32: { uint32_t u; std::memcpy(&u, b, 4); out->real = u; break; }
-        case BUFFER_S32: { int32_t s; std::memcpy(&s, b, 4); out->real = s; break; }
-        case BUFFER_F32: { float f; std::memcpy(&f, b, 4); out->real = f; break; }
-        case BUFFER_F64: std::memcpy(&out->real, b, 8); break;
-        case BUFFER_BOOL: out->real = b[0]; break;
-        case BUFFER_U64: std::memcpy(&out->v64, b, 8); break;
-        default: return BUFFER_ERROR_TYPE;  // f16 (its bytes consumed) and unknown codes
-    }
-    return BUFFER_OK;
+    // f16 (its bytes consumed) and unknown codes
+    return Buffer_DecodeValue(type, b, out) ? BUFFER_OK : BUFFER_ERROR_TYPE;
 }
 
 int IBuffer::Seek(int base, int offset) {
@@ -268,7 +279,7 @@ int IBuffer::Seek(int base, int offset) {
 }
 
 void IBuffer::Resize(int32_t newSize) {
-    if (newSize < 0) newSize = 0;
+    if (newSize < 0 || newSize > INT32_MAX - m_Alignment) return;  // refused: the buffer stays as it is
     const int32_t alloc = newSize + m_Alignment;
     auto* raw = static_cast<uint8_t*>(MemoryManager_Alloc(static_cast<size_t>(alloc), __FILE__, __LINE__, true));
     uint8_t* data = AlignUp(raw, m_Alignment);

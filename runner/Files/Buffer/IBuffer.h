@@ -36,12 +36,20 @@ enum BufferDataType : int32_t {
 
 // Bytes of one value of the type; 0 for the string and text types and unknown codes.
 int Buffer_TypeSize(int type);
+// The bytes a value is stored as: a number is converted into `scratch`, a text
+// is used in place (*bytes points into it). BUFFER_ERROR_TYPE for f16, codes
+// outside 1..13 and a string or text type whose value holds no text.
+int Buffer_EncodeValue(int type, const Value* value, uint8_t scratch[8], const uint8_t** bytes, int64_t* length);
+// Decodes Buffer_TypeSize(type) bytes into out's payload (a real, or the raw
+// payload for u64); false for f16 and codes outside 1..12.
+bool Buffer_DecodeValue(int type, const uint8_t* bytes, Value* out);
 
 // Results of Write and Read.
 constexpr int BUFFER_OK = 0;
 constexpr int BUFFER_ERROR_TYPE = -1;     // bad type, f16, or no text to write
 constexpr int BUFFER_ERROR_NO_ROOM = -2;  // a write that does not fit a fixed buffer
 constexpr double BUFFER_READ_PAST_END = -3.0;  // the value a read past the end gives
+constexpr int BUFFER_ERROR_FAST_TYPE = -4;     // Buffer_Fast: any type but u8
 
 class IBuffer {
 public:
@@ -65,8 +73,46 @@ public:
     virtual int Read(BufferDataType type, Value* out);
     // base 0 from the start, 1 relative, 2 from the end; returns the position.
     virtual int Seek(int base, int offset);
-    // New size; min(old, new) bytes kept, the rest zero. The buffer then owns its block.
+    // Reads or writes one value at an offset without moving the position or
+    // aligning. Out of range (or a negative offset) reads the real 0 and writes
+    // nothing; Peek of the string, text and u64 types gives 0; Poke refuses f16
+    // and u64. The wrap kind takes the offset modulo the size.
+    virtual void Peek(int offset, BufferDataType type, Value* out);
+    virtual void Poke(int offset, BufferDataType type, Value* value);
+    // Writes the range (negative length: everything) as the whole save-area file
+    // `fileName`. True when the file was written.
+    virtual bool Save(const char* fileName, int offset, int length);
+    // Copies `count` bytes (negative: all) from `srcOffset` of the file (save
+    // area first, then the game folder) to `destOffset`. False for a URL or a
+    // file found in neither place.
+    virtual bool Load(const char* fileName, int srcOffset, int count, int destOffset);
+    // out becomes the base64 text of the range.
+    virtual void Base64Encode(Value* out, int offset, int length);
+    // Decodes the text into the buffer at `destOffset` (exactly the decoded
+    // bytes, at most `count` of them, negative: all). False for a null text.
+    virtual bool Base64Decode(const char* text, int destOffset, int count);
+    // out becomes the lower-case hex digest of the range; the wrap kind reads
+    // `length` bytes from the offset round the end. MD5 of a buffer of size 0
+    // leaves out alone; SHA1 gives the digest of no bytes.
+    virtual void MD5(Value* out, int offset, int length);
+    virtual void SHA1(Value* out, int offset, int length);
+    // New size; min(old, new) bytes kept, the rest zero. The buffer then owns its
+    // block. A negative size is refused.
     virtual void Resize(int32_t newSize);
+    // Copies a range of this buffer into `destination` at `destOffset`, growing a
+    // grow-kind (or empty) destination and wrapping round wrap-kind sides.
+    virtual void Copy(int srcOffset, int length, IBuffer* destination, int destOffset);
+    // Repeats one value over a range (negative length: the whole buffer). With a
+    // stride of 0 or less the values start at multiples of the alignment, else
+    // every `stride` bytes from the offset; the bytes between values are zeroed
+    // when `zeroGaps` is set. The position does not move.
+    virtual void Fill(int offset, int length, BufferDataType type, Value* value, int stride, bool zeroGaps);
+    // Copies a surface's pixels (4 bytes each, row after row, `rowGap` bytes
+    // skipped after each row) into the buffer at `offset`, or back. Nothing
+    // happens for a surface that does not exist, negative offsets or gaps, or
+    // pixels that do not fit. `mode` plays no part.
+    virtual void GetSurface(int surfaceId, int mode, int offset, int rowGap);
+    virtual void SetSurface(int surfaceId, int offset, int rowGap);
 
     void* GetData() const { return m_pData; }
     // Writes the text with type string through the scratch value; null is
@@ -75,6 +121,18 @@ public:
     // Reads a string into a new memory-manager block for the caller; the
     // one-character text of byte 4 (or no text at all) gives null.
     char* ReadString();
+    // fwrite- and fread-style transfers of elementSize x count bytes at the
+    // position (no alignment); the grow kind grows to exactly what is needed, the
+    // wrap kind wraps round, other kinds stop at the end. Returns the bytes moved.
+    int WriteBlock(const void* source, int elementSize, int count);
+    int ReadBlock(void* destination, int elementSize, int count);
+    // A new memory-manager block holding a range of the buffer (negative offset:
+    // 0, one at or past the end: the last byte, negative length: the whole size,
+    // cut at the end; with `wraps` the offset is taken modulo the size and the
+    // range runs round the end). Null with length 0 for an empty buffer.
+    void CopyRangeOut(uint8_t** outData, int* outLength, int offset, int length, bool wraps);
+    // Copies plain memory in through Buffer_CopyFromMemory; always 1.
+    int CopyInFromMemory(const void* source, int sourceSize, int sourceOffset, int count, int destOffset);
 
     uint8_t* m_pRawData = nullptr;  // the block from the memory manager
     int32_t m_AllocSize = 0;        // size + alignment
@@ -107,3 +165,40 @@ class Buffer_Standard : public IBuffer {
 public:
     Buffer_Standard(int32_t size, BufferKind kind, int32_t alignment) : IBuffer(size, kind, alignment) {}
 };
+
+// The fast kind: single bytes (u8) only; never aligns, grows, wraps or touches
+// the used size. Write and Read return BUFFER_ERROR_FAST_TYPE for any other type
+// and BUFFER_ERROR_NO_ROOM at the end.
+class Buffer_Fast : public IBuffer {
+public:
+    Buffer_Fast(int32_t size, BufferKind kind, int32_t alignment) : IBuffer(size, kind, alignment) {}
+    int Write(BufferDataType type, Value* value) override;
+    int Read(BufferDataType type, Value* out) override;
+    void Peek(int offset, BufferDataType type, Value* out) override;
+    void Poke(int offset, BufferDataType type, Value* value) override;
+};
+
+// Copies `count` bytes (negative: the whole source) from plain memory into a
+// buffer. A wrapping source takes its offset modulo its size and runs round its
+// end; otherwise the offset is clamped inside and the count cut at the end.
+// With `grow` the destination is resized to hold the copy; otherwise a wrapping
+// destination runs round its end and a plain one cuts the count. Returns the
+// destination offset just past the copy, or -1 (null sides, an empty source, or
+// a destination offset outside a plain destination).
+int Buffer_CopyFromMemory(IBuffer* destination, const void* source, int sourceSize, int sourceOffset, int count,
+                          int destOffset, bool grow, bool destWraps, bool sourceWraps);
+// The same between two plain blocks (no growth, no used size).
+int Buffer_CopyMemoryRegion(void* destination, int destSize, const void* source, int sourceSize, int sourceOffset,
+                            int count, int destOffset, bool destWraps, bool sourceWraps);
+
+// How buffers reach surfaces; the graphics layer installs it. Pixels are 4 bytes
+// each, rows top to bottom without padding; ReadPixels returns a new
+// memory-manager block the caller frees.
+struct BufferSurfaceAccess {
+    bool (*Exists)(int surfaceId);
+    bool (*GetSize)(int surfaceId, int* width, int* height);
+    uint8_t* (*ReadPixels)(int surfaceId);
+    void (*WritePixels)(int surfaceId, const uint8_t* pixels);
+};
+// Null: no surface exists.
+void Buffer_SetSurfaceAccess(const BufferSurfaceAccess* access);

@@ -16,7 +16,13 @@
 
 namespace {
 
+// Like the rest of the runner's bookkeeping this counter is not locked: updates
+// from several threads may race and lose a count, but never tear or trap.
 std::atomic<int64_t> g_BytesInUse{0};
+
+void AddBytes(int64_t delta) {
+    g_BytesInUse.store(g_BytesInUse.load(std::memory_order_relaxed) + delta, std::memory_order_relaxed);
+}
 std::atomic<uint64_t> g_FrameCount{0};
 
 MemoryBlockHeader* HeaderOf(const void* p) {
@@ -58,7 +64,7 @@ void* MemoryManager_Alloc(size_t size, const char* /*file*/, int /*line*/, bool 
     h->size = size;
     h->guard1 = MEMORY_GUARD1;
     h->guard2 = MEMORY_GUARD2;
-    g_BytesInUse.fetch_add(static_cast<int64_t>(size), std::memory_order_relaxed);
+    AddBytes(static_cast<int64_t>(size));
     return h + 1;
 }
 
@@ -69,7 +75,7 @@ void MemoryManager_Free(void* p) {
         return;
     }
     MemoryBlockHeader* h = HeaderOf(p);
-    g_BytesInUse.fetch_sub(static_cast<int64_t>(h->size), std::memory_order_relaxed);
+    AddBytes(-static_cast<int64_t>(h->size));
     h->guard1 = h->guard2 = 0;  // a second free of the same block is then a plain free of a foreign pointer
     std::free(h);
 }
@@ -114,7 +120,7 @@ void MemoryManager_DumpTotal() {
                       static_cast<unsigned long long>(total));
 }
 
-void MemoryManager_CountFrame() { g_FrameCount.fetch_add(1, std::memory_order_relaxed); }
+void MemoryManager_CountFrame() { g_FrameCount.store(g_FrameCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
 uint64_t MemoryManager_FrameCount() { return g_FrameCount.load(std::memory_order_relaxed); }
 
 void* Code_Alloc(size_t size) { return MemoryManager_Alloc(size, "Files/Code/Code_Main", 859, false); }

@@ -40,6 +40,7 @@ bool g_SaveRoaming = false;
 std::string g_ProgramPath;
 std::string g_GameFolder;
 bool g_GameFolderKnown = false;
+std::string g_WorkingDirectory;
 
 bool ReadableFile(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -176,6 +177,11 @@ void Main_ClearGameFileDirectory() {
     g_GameFolder.clear();
     g_GameFolderKnown = false;
 }
+
+void Main_ClearSaveAreaPath() { g_SavePrefix.clear(); }
+
+const std::string& Main_GetWorkingDirectory() { return g_WorkingDirectory; }
+void Main_SetWorkingDirectory(const std::string& folder) { g_WorkingDirectory = folder; }
 
 const std::string& Main_GetSaveAreaPath() {
     if (!g_SavePrefix.empty() || g_ProjectName.empty()) return g_SavePrefix;

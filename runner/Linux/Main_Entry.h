@@ -64,3 +64,10 @@ void Main_SetProjectName(const std::string& name, bool roaming);
 const std::string& Main_GetProjectName();
 // Drops the cached game folder (the end of a turn).
 void Main_ClearGameFileDirectory();
+// Drops the cached save-area prefix, so the next Main_GetSaveAreaPath computes it
+// again from the project name and the environment.
+void Main_ClearSaveAreaPath();
+// The value of `working_directory`: the folder part of the game file's name as it
+// was given, ending with its separator; empty until start-up sets it.
+const std::string& Main_GetWorkingDirectory();
+void Main_SetWorkingDirectory(const std::string& folder);

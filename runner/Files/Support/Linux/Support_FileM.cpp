@@ -1,0 +1,152 @@
+// Path and folder utilities on POSIX.
+#include "Files/Support/Support_File.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+char* NewString(const char* text, size_t length) {
+    char* s = static_cast<char*>(MemoryManager_Alloc(length + 1, __FILE__, __LINE__, false));
+    std::memcpy(s, text, length);
+    s[length] = '\0';
+    return s;
+}
+
+char* NewString(const char* text) { return NewString(text, std::strlen(text)); }
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The last '\' or '/' of the path, or null.
+const char* LastSeparator(const char* path) {
+    const char* back = String_FindLastUtf8Char(path, '\\');
+    const char* slash = String_FindLastUtf8Char(path, '/');
+    if (!back) return slash;
+    if (!slash) return back;
+    return back > slash ? back : slash;
+}
+
+// Decodes the UTF-8 sequence at p (one to four bytes) and stores its length;
+// a byte that starts no well-formed sequence stands for itself.
+unsigned int DecodeAt(const unsigned char* p, int* length) {
+    unsigned int c = *p;
+    int extra = c >= 0xF0 && c < 0xF8 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (c >= 0xF8) extra = 0;
+    unsigned int value = c & (0x3Fu >> extra);
+    for (int i = 1; i <= extra; ++i) {
+        if ((p[i] & 0xC0) != 0x80) {  // also stops at the terminator
+            *length = 1;
+            return c;
+        }
+        value = (value << 6) | (p[i] & 0x3Fu);
+    }
+    *length = extra + 1;
+    return extra ? value : c;
+}
+
+}  // namespace
+
+bool File_Exists(const char* path) {
+    struct stat st;
+    if (!path || !*path || stat(path, &st) != 0) return false;
+    return !S_ISDIR(st.st_mode) && !S_ISCHR(st.st_mode) && !S_ISBLK(st.st_mode);
+}
+
+bool File_DirectoryExists(const char* path) {
+    struct stat st;
+    return path && *path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+char* File_GetCurrentDirectory() {
+    std::string dir;
+    for (size_t size = 256;; size *= 2) {
+        dir.resize(size);
+        if (getcwd(dir.data(), size)) break;
+        if (errno != ERANGE) return NewString("");
+    }
+    return NewString(dir.c_str());
+}
+
+const char* String_FindLastUtf8Char(const char* text, unsigned int character) {
+    if (!text) return nullptr;
+    const char* last = nullptr;
+    for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p;) {
+        int length;
+        if (DecodeAt(p, &length) == character) last = reinterpret_cast<const char*>(p);
+        p += length;
+    }
+    return last;
+}
+
+char* File_ExtractDirectory(const char* path) {
+    if (!path) return NewString("");
+    const char* sep = LastSeparator(path);
+    if (!sep || sep == path) return NewString("");
+    return NewString(path, static_cast<size_t>(sep - path));
+}
+
+char* File_ExtractFileName(const char* path) {
+    if (!path) return NewString("");
+    const char* sep = LastSeparator(path);
+    return NewString(sep ? sep + 1 : path);
+}
+
+char* File_GetExtension(const char* path) {
+    if (!path) return NewString("");
+    const char* sep = LastSeparator(path);
+    const char* name = sep ? sep + 1 : path;
+    const char* dot = std::strrchr(name, '.');
+    return NewString(dot ? dot : "");
+}
+
+char* File_GetDrive(const char*) { return NewString(""); }
+
+void File_StripTrailingBackslash(char* path) {
+    if (!path) return;
+    size_t n = std::strlen(path);
+    if (n >= 2 && IsSeparator(path[n - 1])) path[n - 1] = '\0';
+}
+
+bool File_CreateDirectory(const char* path) { return path && *path && mkdir(path, 0777) == 0; }
+
+bool File_CreateDirectoryTree(const char* path) {
+    if (!path || !*path) return false;
+    std::string p(path);
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    File_StripTrailingBackslash(p.data());
+    p.resize(std::strlen(p.c_str()));
+    // The root stands where a bare drive would: it always exists.
+    if (p == "/" || File_DirectoryExists(p.c_str())) return true;
+    char* parent = File_ExtractDirectory(p.c_str());
+    bool ok;
+    if (p == parent) {
+        ok = true;
+    } else if (*parent == '\0') {
+        // "/a" has the root as parent and "a" the current folder: both exist.
+        ok = File_CreateDirectory(p.c_str()) || File_DirectoryExists(p.c_str());
+        MemoryManager_Free(parent);
+        return ok;
+    } else {
+        ok = File_CreateDirectoryTree(parent);
+    }
+    MemoryManager_Free(parent);
+    if (!ok) return false;
+    // Somebody else may have made it meanwhile; a folder there is what was asked for.
+    return File_CreateDirectory(p.c_str()) || (errno == EEXIST && File_DirectoryExists(p.c_str()));
+}
+
+void File_CreateDirectoryOfPath(const char* path) {
+    if (!path) return;
+    const char* sep = LastSeparator(path);
+    if (!sep) return;
+    std::string dir(path, static_cast<size_t>(sep - path));
+    if (dir.empty()) return;  // a file in the root folder
+    File_CreateDirectoryTree(dir.c_str());
+}

@@ -25,13 +25,9 @@ uint8_t* AlignUp(uint8_t* p, int32_t alignment) {
 }
 
 double NumberOf(const Value* v) {
-    switch (v->Kind()) {
-        case VALUE_REAL: return v->real;
-        case VALUE_INT64: return static_cast<double>(v->v64);
-        case VALUE_INT32: return v->v32;
-        case VALUE_PTR: return static_cast<double>(v->ptr);
-        default: return 0.0;
-    }
+    double d;
+    Value_GetNumber(v, &d);
+    return d;
 }
 
 float ToFloat(double d) {

@@ -130,6 +130,9 @@ void TextBuffer_Append(char** cursor, char** buffer, size_t* capacity, const cha
 // Appends the value's text form (what string() prints).
 void Value_AppendText(char** cursor, char** buffer, size_t* capacity, const Value* v);
 
+// The number a real, int64, int32 or pointer value holds, without messages;
+// false (and 0) for other kinds.
+bool Value_GetNumber(const Value* v, double* out);
 double Value_ToReal(const Value* v);
 int64_t Value_ToInt64(const Value* v);
 intptr_t Value_ToPointer(const Value* v);

@@ -225,6 +225,16 @@ void Value_AppendText(char** cursor, char** buffer, size_t* capacity, const Valu
     AppendText(cursor, buffer, capacity, v, 0);
 }
 
+bool Value_GetNumber(const Value* v, double* out) {
+    switch (v->Kind()) {
+        case VALUE_REAL: *out = v->real; return true;
+        case VALUE_INT64: *out = static_cast<double>(v->v64); return true;
+        case VALUE_INT32: *out = v->v32; return true;
+        case VALUE_PTR: *out = static_cast<double>(v->ptr); return true;
+        default: *out = 0.0; return false;
+    }
+}
+
 double Value_ToReal(const Value* v) {
     switch (v->Kind()) {
         case VALUE_REAL: return v->real;

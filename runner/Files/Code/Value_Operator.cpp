@@ -37,14 +37,10 @@ void SetJoined(Value* target, const char* a, const char* b) {
 
 // A payload read as a number for the exact comparison of two equal kinds.
 double PayloadAsReal(const Value* v) {
-    switch (v->Kind()) {
-        case VALUE_REAL: return v->real;
-        case VALUE_INT64: return static_cast<double>(v->v64);
-        case VALUE_INT32: return v->v32;
-        case VALUE_PTR: return static_cast<double>(v->ptr);
-        case VALUE_ARRAY: return static_cast<double>(reinterpret_cast<uintptr_t>(v->arr));
-        default: return 0.0;
-    }
+    if (v->Kind() == VALUE_ARRAY) return static_cast<double>(reinterpret_cast<uintptr_t>(v->arr));
+    double d;
+    Value_GetNumber(v, &d);
+    return d;
 }
 
 bool Fail(CCode* code, int position, const char* message) {
@@ -242,17 +238,6 @@ Value* Value_ArrayElementPtr(Value* arrayValue, int32_t index) {
 
 namespace {
 
-// The right operand as a number: reals, and the integer kinds converted.
-bool RightNumber(const Value* right, double* d) {
-    switch (right->Kind()) {
-        case VALUE_REAL: *d = right->real; return true;
-        case VALUE_INT64: *d = static_cast<double>(right->v64); return true;
-        case VALUE_INT32: *d = right->v32; return true;
-        case VALUE_PTR: *d = static_cast<double>(right->ptr); return true;
-        default: return false;
-    }
-}
-
 enum class GameOp { Add, Sub, Mul, Div };
 
 // left (a Value) OP a number, with the messages of compound assignment.
@@ -292,8 +277,8 @@ Value* Value_Add(Value* out, const Value* left, const Value* right) {
         }
         return ValueWithNumber(out, left, GameOp::Add, 0.0);
     }
-    double d = 0.0;
-    if (!RightNumber(right, &d)) d = 0.0;
+    double d;
+    Value_GetNumber(right, &d);  // 0 when the right holds no number
     return ValueWithNumber(out, left, GameOp::Add, d);
 }
 
@@ -303,7 +288,7 @@ Value* Value_Sub(Value* out, const Value* left, const Value* right) {
 
 Value* Value_Mul(Value* out, const Value* left, const Value* right) {
     double d = 0.0;
-    if (!RightNumber(right, &d)) {
+    if (!Value_GetNumber(right, &d)) {
         // Nothing to multiply by: the left stays as it is (its own kind still checked).
         if (IsReal(left)) {
             Value_Copy(out, left);
@@ -340,7 +325,7 @@ namespace {
 // A number OP right; a right operand that holds no number leaves the number.
 Value* NumberWithValue(Value* out, double number, GameOp op, const Value* right) {
     double d;
-    const bool usable = op == GameOp::Sub ? right->Kind() == VALUE_REAL : RightNumber(right, &d);
+    const bool usable = op == GameOp::Sub ? right->Kind() == VALUE_REAL : Value_GetNumber(right, &d);
     if (op == GameOp::Sub && usable) d = right->real;
     double result = number;
     if (usable) result = op == GameOp::Add ? number + d : op == GameOp::Sub ? number - d : number * d;

@@ -1,0 +1,175 @@
+// Tests of the container templates.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "Files/Platform/cARRAY_CLASS.h"
+#include "Files/Platform/cARRAY_MEMORY.h"
+#include "Files/Platform/cARRAY_STRUCTURE.h"
+#include "Platform/Hash.h"
+#include "Platform/List.h"
+#include "Platform/SLinkedList.h"
+
+namespace {
+
+// Counts its live instances, so tests see what was deleted.
+struct Tracked {
+    static int live;
+    int id;
+    explicit Tracked(int i) : id(i) { ++live; }
+    ~Tracked() { --live; }
+};
+int Tracked::live = 0;
+
+char* Block(const char* text) {
+    char* b = static_cast<char*>(MemoryManager_Alloc(std::strlen(text) + 1, __FILE__, __LINE__, false));
+    std::strcpy(b, text);
+    return b;
+}
+
+TEST(Containers, ClassArrayDeletesItsObjectsAtLengthZero) {
+    Tracked::live = 0;
+    cARRAY_CLASS<Tracked> a;
+    a.SetLength(2);
+    a[0] = new Tracked(1);
+    a[1] = new Tracked(2);
+    a.SetLength(2);  // same length: nothing happens
+    EXPECT_EQ(Tracked::live, 2);
+    a.SetLength(0);
+    EXPECT_EQ(Tracked::live, 0);
+    EXPECT_EQ(a.m_Length, 0);
+    EXPECT_EQ(a.m_pElements, nullptr);
+    a.SetLength(0);  // emptying again does nothing
+}
+
+TEST(Containers, ShrinkThenGrowGivesEmptySlots) {
+    // Storage never shrinks, so a dropped pointer would reappear on growth and
+    // be deleted by an array that no longer owns it.
+    Tracked::live = 0;
+    Tracked kept(7);
+    {
+        cARRAY_CLASS<Tracked> a;
+        a.SetLength(2);
+        a[1] = &kept;
+        a.SetLength(1);  // dropped, not deleted
+        a.SetLength(2);
+        EXPECT_EQ(a[1], nullptr);
+    }
+    EXPECT_EQ(Tracked::live, 1);
+
+    cARRAY_STRUCTURE<int> ints;
+    ints.SetLength(3);
+    ints[2] = 5;
+    ints.SetLength(2);
+    ints.SetLength(3);
+    EXPECT_EQ(ints[2], 0);
+}
+
+TEST(Containers, NoDeleteArrayLeavesObjects) {
+    Tracked::live = 0;
+    Tracked object(1);
+    cARRAY_CLASS_NO_DELETE<Tracked> a;
+    a.SetLength(1);
+    a[0] = &object;
+    a.SetLength(0);
+    EXPECT_EQ(Tracked::live, 1);
+    EXPECT_EQ(a.Get(0), nullptr);
+}
+
+TEST(Containers, MemoryArrayInsertAndStrings) {
+    cARRAY_MEMORY<char> a;
+    for (const char* t : {"b", "c", "d"}) a.Insert(a.GetLength(), Block(t));
+    a.Insert(0, Block("a"));
+    a.Insert(99, Block("e"));  // clamped to the end
+    ASSERT_EQ(a.GetLength(), 5);
+    const char* expected[] = {"a", "b", "c", "d", "e"};
+    for (int i = 0; i < 5; ++i) EXPECT_STREQ(a[i], expected[i]);
+    a.SetLength(0);  // frees every string (LeakSanitizer checks)
+    EXPECT_EQ(a.m_pElements, nullptr);
+
+    StringArray names;
+    StringArray_Init(&names);
+    names.Insert(0, Block("x"));
+    StringArray_Clear(&names);
+    EXPECT_EQ(names.GetLength(), 0);
+    names.Insert(0, Block("y"));
+    StringArray_Destroy(&names);
+
+    PointerArray pointers;
+    PointerArray_Init(&pointers);
+    int target = 0;
+    pointers.SetLength(1);
+    pointers[0] = &target;
+    PointerArray_Destroy(&pointers);
+    EXPECT_EQ(pointers.m_pElements, nullptr);
+}
+
+TEST(Containers, HashBucketsAndChains) {
+    CHash<Tracked> hash(512);
+    EXPECT_EQ(hash.m_CurrentMask, 511);
+    Tracked::live = 0;
+    const int keys[] = {1, 513, 1025, -1, 100000};
+    for (int k : keys) hash.Insert(k, new Tracked(k));
+    EXPECT_EQ(hash.GetCount(), 5);
+    // 1, 513 and 1025 share bucket 1, in the order they were added.
+    HashNode<Tracked>* n = hash.m_pBuckets[1].m_pFirst;
+    for (int k : {1, 513, 1025}) {
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(n->m_Key, k);
+        n = n->m_pNext;
+    }
+    EXPECT_EQ(n, nullptr);
+    EXPECT_EQ(hash.Find(513)->id, 513);
+    EXPECT_EQ(hash.Find(-1)->id, -1);
+    EXPECT_EQ(hash.Find(2), nullptr);
+
+    EXPECT_TRUE(hash.Delete(513, HASH_FREE_VALUES_C));
+    EXPECT_FALSE(hash.Delete(513));
+    EXPECT_EQ(hash.Find(1025)->id, 1025);
+    EXPECT_EQ(hash.m_pBuckets[1].m_pLast->m_Key, 1025);
+    EXPECT_EQ(Tracked::live, 4);
+    hash.Clear(HASH_FREE_VALUES_C);
+    EXPECT_EQ(Tracked::live, 0);
+    EXPECT_EQ(hash.GetCount(), 0);
+
+    CHash<char> blocks(16);
+    blocks.Insert(3, Block("freed by the manager"));
+    blocks.Clear(HASH_FREE_VALUES_MEMORY);
+    EXPECT_EQ(blocks.Find(3), nullptr);
+}
+
+TEST(Containers, ListHolds32BeforeGrowing) {
+    CList<int> list;
+    int items[40];
+    EXPECT_EQ(list.m_Capacity, 32);
+    for (int i = 0; i < 32; ++i) EXPECT_TRUE(list.AddUnique(&items[i]));
+    EXPECT_EQ(list.m_Capacity, 32);
+    EXPECT_FALSE(list.AddUnique(&items[0]));  // present: not added, no growth
+    EXPECT_EQ(list.m_Capacity, 32);
+    EXPECT_TRUE(list.AddUnique(&items[32]));
+    EXPECT_EQ(list.m_Capacity, 64);
+    EXPECT_EQ(list.GetCount(), 33);
+    EXPECT_TRUE(list.Remove(&items[0]));
+    EXPECT_EQ(list[0], &items[1]);
+    list.Free();
+    EXPECT_EQ(list.m_pItems, nullptr);
+    EXPECT_TRUE(list.AddUnique(&items[0]));  // usable again after Free
+}
+
+TEST(Containers, LinkedListKeepsOrder) {
+    CSLinkedList<int> list;
+    int a = 1, b = 2, c = 3;
+    list.Add(&a);
+    list.Add(&b);
+    list.Add(&c);
+    EXPECT_TRUE(list.Remove(&b));
+    EXPECT_FALSE(list.Remove(&b));
+    int expected[] = {1, 3};
+    int i = 0;
+    for (auto* n = list.m_pFirst; n; n = n->m_pNext) EXPECT_EQ(*n->m_pItem, expected[i++]);
+    EXPECT_EQ(i, 2);
+    EXPECT_EQ(list.m_pLast->m_pItem, &c);
+    EXPECT_EQ(list.GetCount(), 2);
+}
+
+}  // namespace

@@ -34,6 +34,12 @@ bool g_ErrorSilentEvaluation = false;
 
 namespace {
 
+void ExitProcess(int code) {
+    std::fflush(stdout);
+    std::exit(code);
+}
+ErrorExitHandler g_ExitHandler = ExitProcess;
+
 const std::string DASH_LINE = std::string(92, '-') + "\n";
 const std::string HASH_LINE = std::string(92, '#') + "\n";
 
@@ -59,8 +65,7 @@ void EndAfterFatal() {
         Main_RequestGameEnd();
         return;
     }
-    std::fflush(stdout);
-    std::exit(-1);
+    g_ExitHandler(-1);
 }
 
 // The action number named at the end of a compiled object event's name.
@@ -73,6 +78,8 @@ void ActionFromName(const char* name, int* action) {
 }
 
 }  // namespace
+
+void Error_SetExitHandler(ErrorExitHandler handler) { g_ExitHandler = handler ? handler : ExitProcess; }
 
 TErrStreamConsole::TErrStreamConsole() : m_capacity(102400) {
     m_text = static_cast<char*>(MemoryManager_Alloc(m_capacity, __FILE__, __LINE__, false));

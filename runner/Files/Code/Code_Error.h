@@ -25,6 +25,11 @@ extern char* g_ErrorPendingText;
 // While the debugger evaluates a watch expression errors show and end nothing.
 extern bool g_ErrorSilentEvaluation;
 
+// How a fatal error ends the process (std::exit by default). Tests install a
+// handler that returns, so that the code after the error can be checked.
+using ErrorExitHandler = void (*)(int exitCode);
+void Error_SetExitHandler(ErrorExitHandler handler);
+
 // Error of the bytecode interpreter; always fatal.
 void VM_Error(VMExecContext* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Error of a built-in function or of compiled game code; always fatal.

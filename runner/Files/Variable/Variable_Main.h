@@ -101,3 +101,6 @@ void Value_DebugPrint(tagIConsole* console, const Value* value);
 
 // variable_global_* and variable_local_*.
 void InitVariableFunctions();
+
+// Registers every built-in variable in its fixed order.
+void Variable_InitBuiltIns();

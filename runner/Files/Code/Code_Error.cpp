@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VM.h"
@@ -42,21 +43,6 @@ ErrorExitHandler g_ExitHandler = ExitProcess;
 
 const std::string DASH_LINE = std::string(92, '-') + "\n";
 const std::string HASH_LINE = std::string(92, '#') + "\n";
-
-// *slot := a copy of text, its block reused when large enough; null clears it.
-void StoreText(char** slot, const char* text) {
-    if (!text) {
-        MemoryManager_Free(*slot);
-        *slot = nullptr;
-        return;
-    }
-    size_t n = std::strlen(text) + 1;
-    if (!*slot || MemoryManager_GetSize(*slot) < n) {
-        MemoryManager_Free(*slot);
-        *slot = static_cast<char*>(MemoryManager_Alloc(n, __FILE__, __LINE__, false));
-    }
-    std::memcpy(*slot, text, n);
-}
 
 // A fatal error after the report: the game ends; a game that another game
 // started hands back to it, any other ends the process.
@@ -134,7 +120,7 @@ void Code_ReportError(CCode* code, int position, const char* message) {
     else
         std::snprintf(buffer, sizeof buffer, "Error in code at line %d:\n   %s\n\nat position %d: %s", line,
                       lineText.c_str(), column + 1, message ? message : "");
-    StoreText(&g_ErrorPendingText, buffer);
+    String_Assign(&g_ErrorPendingText, buffer);
 }
 
 void Error_ShowAction(const char* message, bool fatal) {
@@ -232,7 +218,7 @@ void Error_Show(const char* text, bool fatal) {
         else
             fatal = Error_ShowDialog(text, true);
     }
-    StoreText(&g_ErrorLast, text);
+    String_Assign(&g_ErrorLast, text);
     if (!g_ErrorSilentEvaluation) DebugConsole.Output("ERROR!!! :: %s\n", text ? text : "");
     g_ErrorOccurred = true;
     if (fatal) {
@@ -294,7 +280,10 @@ bool Error_ShowDialog(const char* text, bool mayContinue) {
     }
 }
 
-void VM_Error(VMExecContext* context, const char* format, ...) {
+namespace {
+
+// The fatal error of the interpreter or of a built-in: reported, then the end.
+void RaiseFatal(VMExecContext* context, const char* format, va_list args) {
     if (g_ErrorSilentEvaluation) {
         if (context) {
             context->pc = context->codeLength;
@@ -304,24 +293,23 @@ void VM_Error(VMExecContext* context, const char* format, ...) {
         return;
     }
     char message[1024];
-    va_list args;
-    va_start(args, format);
     std::vsnprintf(message, sizeof message, format ? format : "", args);
-    va_end(args);
     Error_ShowAction(message, true);
     EndAfterFatal();
 }
 
-void Error_Raise(const char* format, ...) {
-    if (g_ErrorSilentEvaluation) {
-        g_ErrorPending = true;
-        return;
-    }
-    char message[1024];
+}  // namespace
+
+void VM_Error(VMExecContext* context, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(message, sizeof message, format ? format : "", args);
+    RaiseFatal(context, format, args);
     va_end(args);
-    Error_ShowAction(message, true);
-    EndAfterFatal();
+}
+
+void Error_Raise(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    RaiseFatal(nullptr, format, args);
+    va_end(args);
 }

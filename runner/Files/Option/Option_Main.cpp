@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Files/Base/Common.h"
 #include "Files/Base/IniFile.h"
 #include "Files/Runner/Form_Image.h"
 #include "Linux/Main_CommandLine.h"
@@ -12,21 +13,6 @@
 GameOptions g_GameOptions;
 
 namespace {
-
-// A copy of `text` in *slot, reusing the old block when it is large enough.
-void AssignText(char** slot, const char* text) {
-    if (!text) {
-        MemoryManager_Free(*slot);
-        *slot = nullptr;
-        return;
-    }
-    size_t n = std::strlen(text) + 1;
-    if (!*slot || MemoryManager_GetSize(*slot) < n) {
-        MemoryManager_Free(*slot);
-        *slot = static_cast<char*>(MemoryManager_Alloc(n, __FILE__, __LINE__, false));
-    }
-    std::memcpy(*slot, text, n);
-}
 
 void FreeConstants() {
     for (int32_t i = 0; i < g_GameOptions.constantCount; ++i) {
@@ -57,8 +43,8 @@ void ReadConstants(uint64_t at) {
     for (uint32_t i = 0; i < count; ++i) {
         const char* name = Form_String(Form_U32(at + 4 + 8 * i));
         const char* value = Form_String(Form_U32(at + 8 + 8 * i));
-        AssignText(&g_GameOptions.constantNames[i], name);
-        AssignText(&g_GameOptions.constantValues[i], value);
+        String_Assign(&g_GameOptions.constantNames[i], name);
+        String_Assign(&g_GameOptions.constantValues[i], value);
         if (name && value && std::strcmp(name, "VersionMajor") == 0) g_GameOptions.versionMajor = std::atoi(value);
         if (name && value && std::strcmp(name, "VersionMinor") == 0) g_GameOptions.versionMinor = std::atoi(value);
     }

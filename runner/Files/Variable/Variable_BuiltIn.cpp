@@ -182,13 +182,7 @@ bool SV_ErrorOccurred(CInstance*, int32_t, Value* v) {
 }
 bool GV_ErrorLast(CInstance*, int32_t, Value* out) { return SetText(out, g_ErrorLast ? g_ErrorLast : ""); }
 bool SV_ErrorLast(CInstance*, int32_t, Value* v) {
-    MemoryManager_Free(g_ErrorLast);
-    g_ErrorLast = nullptr;
-    if (v->Kind() == VALUE_STRING && v->str) {
-        size_t n = std::strlen(v->str) + 1;
-        g_ErrorLast = static_cast<char*>(MemoryManager_Alloc(n, __FILE__, __LINE__, false));
-        std::memcpy(g_ErrorLast, v->str, n);
-    }
+    String_Assign(&g_ErrorLast, v->Kind() == VALUE_STRING ? v->str : nullptr);
     return true;
 }
 

@@ -151,17 +151,7 @@ void Variable_AddBuiltIn(const char* name, TGetVarRoutine getter, TSetVarRoutine
         return;
     }
     BuiltinVariable& row = g_BuiltinVariables[g_BuiltinVariableCount++];
-    if (!name) {
-        MemoryManager_Free(row.name);
-        row.name = nullptr;
-    } else {
-        size_t n = std::strlen(name) + 1;
-        if (!row.name || MemoryManager_GetSize(row.name) < n) {
-            MemoryManager_Free(row.name);
-            row.name = static_cast<char*>(MemoryManager_Alloc(n, __FILE__, __LINE__, false));
-        }
-        std::memcpy(row.name, name, n);
-    }
+    String_Assign(&row.name, name);
     row.getter = getter;
     row.setter = setter;
     row.canSet = setter != nullptr;

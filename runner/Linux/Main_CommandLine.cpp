@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Files/Option/Option_Main.h"
 #include "Linux/Main_Entry.h"
 
 CommandLineSwitches g_Switches;
@@ -96,6 +97,7 @@ void Main_ParseArguments(const std::vector<std::string>& arguments) {
             s.ext = true;
         } else if (arg == "-noerrors") {
             s.noErrors = true;
+            g_GameOptions.errorDialogs = false;
         } else if (arg == "-oldexec") {
             s.useBytecode = false;
         } else if (arg == "-noaudio") {

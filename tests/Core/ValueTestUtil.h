@@ -29,8 +29,10 @@ inline std::string TextOf(const Value* v) {
     return s;
 }
 
-// Clears what the error stubs recorded.
+// Clears what the error reporter recorded; fatal errors then return to the test.
 inline void ResetErrors() {
+    Error_SetExitHandler([](int) {});
+    g_ErrorShown = false;
     g_ErrorOccurred = false;
     g_ErrorPending = false;
     MemoryManager_Free(g_ErrorLast);
@@ -38,5 +40,21 @@ inline void ResetErrors() {
     MemoryManager_Free(g_ErrorPendingText);
     g_ErrorPendingText = nullptr;
 }
-inline std::string LastRaised() { return g_ErrorOccurred && g_ErrorLast ? g_ErrorLast : ""; }
-inline std::string LastReported() { return g_ErrorPending && g_ErrorPendingText ? g_ErrorPendingText : ""; }
+// The message of the last raised error, without the report around it.
+inline std::string LastRaised() {
+    if (!g_ErrorOccurred || !g_ErrorLast) return "";
+    std::string report = g_ErrorLast;
+    size_t start = report.find("\n\n\n");
+    if (start == std::string::npos) return report;
+    start += 3;
+    size_t end = report.find("\n#", start);
+    return report.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+// The message of the pending compile error, without its position.
+inline std::string LastReported() {
+    if (!g_ErrorPending || !g_ErrorPendingText) return "";
+    std::string text = g_ErrorPendingText;
+    size_t at = text.rfind("position ");
+    size_t colon = at == std::string::npos ? std::string::npos : text.find(": ", at);
+    return colon == std::string::npos ? text : text.substr(colon + 2);
+}

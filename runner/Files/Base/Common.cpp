@@ -57,6 +57,25 @@ char* String_Combine(char* block, const char* s1, const char* s2, const char* s3
     return out;
 }
 
+namespace {
+
+// *destination := the `length` bytes at `begin`, terminated, in its own block
+// when that is large enough. The bytes may lie inside that block.
+void AssignRange(char** destination, const char* begin, size_t length) {
+    char* block = *destination;
+    if (!block || MemoryManager_GetSize(block) < length + 1) {
+        // The text cannot lie inside a block too small to hold it, so freeing
+        // the old block first is safe.
+        MemoryManager_Free(block);
+        block = static_cast<char*>(MemoryManager_Alloc(length + 1, __FILE__, __LINE__, false));
+    }
+    std::memmove(block, begin, length);
+    block[length] = 0;
+    *destination = block;
+}
+
+}  // namespace
+
 void String_AssignTrimmed(char** destination, const char* text) {
     if (!text) {
         MemoryManager_Free(*destination);
@@ -67,18 +86,16 @@ void String_AssignTrimmed(char** destination, const char* text) {
     const unsigned char* end = begin + std::strlen(text);
     while (begin < end && *begin < 33) ++begin;
     while (end > begin && end[-1] < 33) --end;
-    const size_t length = static_cast<size_t>(end - begin);
+    AssignRange(destination, reinterpret_cast<const char*>(begin), static_cast<size_t>(end - begin));
+}
 
-    char* block = *destination;
-    if (!block || MemoryManager_GetSize(block) < length + 1) {
-        // The text cannot lie inside a block too small to hold it, so freeing
-        // the old block first is safe.
-        MemoryManager_Free(block);
-        block = static_cast<char*>(MemoryManager_Alloc(length + 1, __FILE__, __LINE__, false));
+void String_Assign(char** destination, const char* text) {
+    if (!text) {
+        MemoryManager_Free(*destination);
+        *destination = nullptr;
+        return;
     }
-    std::memmove(block, begin, length);  // the text may be the block's own
-    block[length] = 0;
-    *destination = block;
+    AssignRange(destination, text, std::strlen(text));
 }
 
 char* String_NarrowFromWide(const uint16_t* wide) {

@@ -19,6 +19,9 @@ char* String_Combine(char* block, const char* s1, const char* s2 = nullptr, cons
 // *destination := text without leading and trailing characters below code 33
 // (its block reused when large enough). A null text frees it and stores null.
 void String_AssignTrimmed(char** destination, const char* text);
+// *destination := a copy of text (its block reused when large enough). A null
+// text frees it and stores null.
+void String_Assign(char** destination, const char* text);
 // A new block holding the low byte of each UTF-16 unit; null gives null.
 char* String_NarrowFromWide(const uint16_t* wide);
 

@@ -5,6 +5,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Run/Run_State.h"
+#include "Files/Runner/Runner_Load.h"
 #include "Linux/Main_Entry.h"
 #include "Linux/Timing.h"
 #include "Platform/MemoryManager.h"
@@ -18,30 +19,6 @@ bool Main_InitSubsystems() {
     Run_InitGlobals();
     Main_ProcessMessages();
     return true;
-}
-
-bool RunnerLoadGame() {
-    std::string name = Main_GetGameFileName();
-    LogConsole.Output("RunnerLoadGame: %s\n", name.empty() ? "(null)" : name.c_str());
-    if (name.empty()) {
-        name = Main_SelectGameFile();
-        if (name.empty()) {
-            Main_MessageBox("No game to run: there is no \"data.win\" beside the program and no -game option.");
-            std::exit(1);
-        }
-    }
-    LogConsole.Output("RunnerLoadGame() - %s\n", name.c_str());
-    LogConsole.Output("Reading File %s\n", name.c_str());
-    FILE* f = std::fopen(name.c_str(), "rb");
-    if (!f) {
-        LogConsole.Output("FAILED to load File %s\n", name.c_str());
-        char message[1024];
-        std::snprintf(message, sizeof message, "Unable to find game!!: %s", name.c_str());
-        Main_MessageBox(message);
-        std::exit(1);
-    }
-    std::fclose(f);
-    return false;
 }
 
 void Main_Start() {
@@ -71,3 +48,5 @@ void Run_FreeGlobals() {
 }
 
 void Main_Frame() { MemoryManager_CountFrame(); }
+
+void Main_RequestGameEnd() { g_RunState.newRoom = -100; }

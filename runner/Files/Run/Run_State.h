@@ -20,9 +20,8 @@ void Main_FreeAll();
 void Run_InitGlobals();
 void Run_FreeGlobals();
 
-// Locates and reads the data file; ends the process (exit code 1) when there is
-// no game to run.
-bool RunnerLoadGame();
+// Asks the main loop to end the game (new-room code -100).
+void Main_RequestGameEnd();
 
 // One frame of the main loop.
 void Main_Frame();

@@ -1,0 +1,174 @@
+// The constant table.
+#include "Files/Code/Code_Constant.h"
+
+#include <strings.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Files/Base/Common.h"
+#include "Files/Code/Code_ConstantTable.h"
+#include "Files/Code/Value.h"
+#include "Files/Option/Option_Main.h"
+#include "Files/Script/Script_Main.h"
+#include "Linux/Main_Entry.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+char** g_ConstantNames = nullptr;
+Value* g_ConstantValues = nullptr;
+int g_ConstantCount = 0;
+
+char* CopyName(const char* name) {
+    if (!name) return nullptr;
+    size_t n = std::strlen(name) + 1;
+    char* copy = static_cast<char*>(MemoryManager_Alloc(n, __FILE__, __LINE__, false));
+    std::memcpy(copy, name, n);
+    return copy;
+}
+
+bool IsIdentifierStart(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+
+// A number literal of the whole text: decimal (with fraction and exponent),
+// "$" or "0x" hexadecimal.
+bool ParseNumber(const std::string& text, double* out) {
+    if (text.empty()) return false;
+    const char* s = text.c_str();
+    bool negative = *s == '-';
+    if (*s == '-' || *s == '+') ++s;
+    int base = 10;
+    if (*s == '$') {
+        base = 16;
+        ++s;
+    } else if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s += 2;
+    }
+    if (!*s) return false;
+    char* end = nullptr;
+    double v;
+    if (base == 16) {
+        for (const char* p = s; *p; ++p)
+            if (!std::isxdigit(static_cast<unsigned char>(*p))) return false;
+        v = static_cast<double>(std::strtoull(s, &end, 16));
+    } else {
+        if (!std::isdigit(static_cast<unsigned char>(*s)) && *s != '.') return false;
+        v = std::strtod(s, &end);
+    }
+    if (!end || *end) return false;
+    *out = negative ? -v : v;
+    return true;
+}
+
+}  // namespace
+
+void Code_Constant_Add(const char* name, const Value* value) {
+    size_t n = static_cast<size_t>(g_ConstantCount) + 1;
+    MemoryManager_SetLengthT(g_ConstantNames, n, __FILE__, __LINE__);
+    MemoryManager_SetLengthT(g_ConstantValues, n, __FILE__, __LINE__);
+    g_ConstantNames[g_ConstantCount] = CopyName(name);
+    Value& slot = g_ConstantValues[g_ConstantCount];
+    slot = Value();
+    Value_Copy(&slot, value);
+    ++g_ConstantCount;
+}
+
+void Code_Constant_AddReal(const char* name, double value) {
+    Value v;
+    v.kind = VALUE_REAL;
+    v.real = value;
+    Code_Constant_Add(name, &v);
+}
+
+void Code_Constant_Init() {
+    for (const RunnerConstant& c : RUNNER_CONSTANTS) Code_Constant_AddReal(c.name, c.value);
+}
+
+Value* Code_Constant_Find(const char* name) {
+    if (!name) return nullptr;
+    for (int i = g_ConstantCount - 1; i >= 0; --i)
+        if (g_ConstantNames[i] && strcasecmp(g_ConstantNames[i], name) == 0) return &g_ConstantValues[i];
+    return nullptr;
+}
+
+bool Code_Constant_IsValidName(const char* text) {
+    if (!text || !IsIdentifierStart(static_cast<unsigned char>(*text))) return false;
+    for (const char* p = text + 1; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (!IsIdentifierStart(c) && !(c >= '0' && c <= '9')) return false;
+    }
+    return true;
+}
+
+bool Code_Constant_Define(const char* nameText, const char* valueText) {
+    char* name = nullptr;
+    String_AssignTrimmed(&name, nameText ? nameText : "");
+    if (!Code_Constant_IsValidName(name)) {
+        std::string message = std::string("Constant name ") + (name ? name : "") + "  is not valid.";
+        Main_MessageBox(message.c_str());
+        MemoryManager_Free(name);
+        return false;
+    }
+    // The value text gives the constant its value, where it can be read.
+    char* trimmed = nullptr;
+    String_AssignTrimmed(&trimmed, valueText ? valueText : "");
+    std::string text = trimmed ? trimmed : "";
+    MemoryManager_Free(trimmed);
+    Value value;
+    double number = 0.0;
+    if (ParseNumber(text, &number)) {
+        value.real = number;
+    } else if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front()) {
+        Value_SetString(&value, text.substr(1, text.size() - 2).c_str());
+    } else if (const Value* existing = Code_Constant_IsValidName(text.c_str()) ? Code_Constant_Find(text.c_str()) : nullptr) {
+        Value_Copy(&value, existing);
+    }
+    Code_Constant_Add(name, &value);
+    Value_Free(&value);
+    MemoryManager_Free(name);
+    return true;
+}
+
+bool Code_Constant_Prepare() {
+    for (int32_t i = 0; i < g_GameOptions.constantCount; ++i)
+        if (!Code_Constant_Define(g_GameOptions.constantNames[i], g_GameOptions.constantValues[i])) return false;
+    return true;
+}
+
+bool Code_Constant_LookupResource(const char* name, Value* out) {
+    out->kind = VALUE_REAL;
+    out->real = -1.0;
+    if (!name) return false;
+    // Resource tables by exact name, in the order the game's names shadow each other.
+    using Finder = int32_t (*)(const char*);
+    static const Finder finders[] = {Script_Find};
+    for (Finder find : finders) {
+        int32_t index = find(name);
+        if (index >= 0) {
+            out->real = index;
+            return true;
+        }
+    }
+    for (int i = g_ConstantCount - 1; i >= 0; --i)
+        if (g_ConstantNames[i] && std::strcmp(g_ConstantNames[i], name) == 0) {
+            Value_Copy(out, &g_ConstantValues[i]);
+            return true;
+        }
+    return false;
+}
+
+void Code_Constant_Free() {
+    for (int i = 0; i < g_ConstantCount; ++i) {
+        MemoryManager_Free(g_ConstantNames[i]);
+        Value_Free(&g_ConstantValues[i]);
+    }
+    MemoryManager_Free(g_ConstantNames);
+    MemoryManager_Free(g_ConstantValues);
+    g_ConstantNames = nullptr;
+    g_ConstantValues = nullptr;
+    g_ConstantCount = 0;
+}
+
+int Code_Constant_Count() { return g_ConstantCount; }

@@ -1,0 +1,99 @@
+// Checked access to the data file image.
+#include "Files/Runner/Form_Image.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Files/Base/Console.h"
+#include "Linux/Main_Entry.h"
+
+namespace {
+uint8_t* g_Image = nullptr;
+size_t g_ImageSize = 0;
+char g_Chunk[5] = "FORM";
+}  // namespace
+
+void Form_SetImage(uint8_t* image, size_t size) {
+    g_Image = image;
+    g_ImageSize = image ? size : 0;
+}
+uint8_t* Form_ImageBase() { return g_Image; }
+size_t Form_ImageSize() { return g_ImageSize; }
+
+void Form_SetCurrentChunk(const char* tag) {
+    bool ended = !tag;
+    for (int i = 0; i < 4; ++i) {
+        unsigned char c = ended ? 0 : static_cast<unsigned char>(tag[i]);
+        if (!c) ended = true;
+        g_Chunk[i] = (c >= 32 && c < 127) ? static_cast<char>(c) : '?';
+    }
+    g_Chunk[4] = 0;
+}
+const char* Form_CurrentChunk() { return g_Chunk; }
+
+void Form_Corrupt(const char* what) {
+    char message[512];
+    std::snprintf(message, sizeof message, "The data file is corrupt (chunk %s): %s", g_Chunk, what ? what : "");
+    LogConsole.Output("%s\n", message);
+    Main_MessageBox(message);
+    std::exit(1);
+}
+
+bool Form_InImage(uint64_t offset, uint64_t length) {
+    return g_Image && offset <= g_ImageSize && length <= g_ImageSize - offset;
+}
+
+uint8_t* Form_Ptr(uint64_t offset, uint64_t length) {
+    if (!Form_InImage(offset, length)) {
+        char what[128];
+        std::snprintf(what, sizeof what, "%llu bytes at offset %llu lie outside the file of %zu bytes",
+                      static_cast<unsigned long long>(length), static_cast<unsigned long long>(offset), g_ImageSize);
+        Form_Corrupt(what);
+    }
+    return g_Image + offset;
+}
+
+uint32_t Form_U32(uint64_t offset) {
+    uint32_t v;
+    std::memcpy(&v, Form_Ptr(offset, 4), 4);
+    return v;
+}
+int32_t Form_I32(uint64_t offset) { return static_cast<int32_t>(Form_U32(offset)); }
+float Form_F32(uint64_t offset) {
+    float f;
+    std::memcpy(&f, Form_Ptr(offset, 4), 4);
+    return f;
+}
+uint16_t Form_U16(uint64_t offset) {
+    uint16_t v;
+    std::memcpy(&v, Form_Ptr(offset, 2), 2);
+    return v;
+}
+uint8_t Form_U8(uint64_t offset) { return *Form_Ptr(offset, 1); }
+void Form_PutU32(uint64_t offset, uint32_t value) { std::memcpy(Form_Ptr(offset, 4), &value, 4); }
+
+const char* Form_String(uint32_t reference) {
+    if (reference == 0) return nullptr;
+    if (reference < 4) Form_Corrupt("a string reference points before its length word");
+    uint32_t length = Form_U32(reference - 4);
+    const char* text = reinterpret_cast<const char*>(Form_Ptr(reference, static_cast<uint64_t>(length) + 1));
+    if (text[length] != 0) Form_Corrupt("a string is not terminated where its length says");
+    return text;
+}
+
+uint32_t Form_Count(uint64_t offset, uint64_t recordSize) {
+    uint32_t count = Form_U32(offset);
+    if (recordSize && !Form_InImage(offset + 4, static_cast<uint64_t>(count) * recordSize)) {
+        char what[96];
+        std::snprintf(what, sizeof what, "a count of %u records does not fit in the file", count);
+        Form_Corrupt(what);
+    }
+    return count;
+}
+
+uint64_t Form_OffsetOf(const void* address) {
+    const uint8_t* p = static_cast<const uint8_t*>(address);
+    if (!g_Image || p < g_Image || p > g_Image + g_ImageSize) Form_Corrupt("an address outside the file");
+    return static_cast<uint64_t>(p - g_Image);
+}

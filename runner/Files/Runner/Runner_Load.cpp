@@ -1,0 +1,445 @@
+// Loading the game's data file.
+#include "Files/Runner/Runner_Load.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Files/Base/Console.h"
+#include "Files/Base/IniFile.h"
+#include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Value.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Option/Option_Main.h"
+#include "Files/Run/Run_State.h"
+#include "Files/Runner/Form_Image.h"
+#include "Files/Variable/Variable_Main.h"
+#include "Linux/Main_CommandLine.h"
+#include "Linux/Main_Entry.h"
+#include "Platform/MemoryManager.h"
+
+GameHeader g_GameHeader;
+FormState g_Form;
+
+// The plain runner carries no compiled game: the game program links its own.
+__attribute__((weak)) void Link_FillRecord(LinkRecord* record) { *record = LinkRecord{}; }
+
+namespace {
+
+constexpr uint32_t Tag(const char (&s)[5]) {
+    return static_cast<uint32_t>(s[0]) | static_cast<uint32_t>(s[1]) << 8 | static_cast<uint32_t>(s[2]) << 16 |
+           static_cast<uint32_t>(s[3]) << 24;
+}
+
+std::string TagText(uint32_t tag) {
+    std::string s(4, '?');
+    for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((tag >> (8 * i)) & 0xFF);
+    return s;
+}
+
+struct Chunk {
+    uint32_t tag;
+    uint32_t content;  // offset of the first content byte
+    uint32_t size;
+};
+
+// Every chunk of an image whose length word matches its size. A chunk that runs
+// past the end of the image is a corrupt file.
+std::vector<Chunk> Chunks(size_t size) {
+    std::vector<Chunk> chunks;
+    uint64_t offset = 8;
+    while (offset + 8 <= size) {
+        uint32_t tag = Form_U32(offset);
+        uint32_t csize = Form_U32(offset + 4);
+        Form_SetCurrentChunk(TagText(tag).c_str());
+        if (!Form_InImage(offset + 8, csize)) Form_Corrupt("the chunk runs past the end of the file");
+        chunks.push_back({tag, static_cast<uint32_t>(offset + 8), csize});
+        offset += 8 + static_cast<uint64_t>(csize);
+    }
+    if (offset != size) {
+        Form_SetCurrentChunk("FORM");
+        Form_Corrupt("the file ends inside a chunk header");
+    }
+    return chunks;
+}
+
+bool LengthWordMatches(const uint8_t* image, size_t size) {
+    if (size < 9) return false;
+    uint32_t length;
+    std::memcpy(&length, image + 4, 4);
+    return length == size - 8;
+}
+
+std::string CopyOrEmpty(const char* s) { return s ? std::string(s) : std::string(); }
+
+// After an unresolved name: a changed-to game ends, any other ends the process.
+void FailedName(const char* format, const char* name) {
+    char message[1024];
+    std::snprintf(message, sizeof message, format, name ? name : "");
+    Error_Show(message, true);
+    if (Main_StartedByGameChange()) {
+        Main_RequestGameEnd();
+        return;
+    }
+    std::exit(1);
+}
+
+// Reference chains: {name, count, first} entries; each reference is an
+// instruction word whose operand links to the next reference. Every step stays
+// inside the CODE chunk and the number of steps is bounded by the count.
+template <typename Patch>
+void WalkReferences(uint32_t content, uint32_t size, const char* what, int32_t (*resolve)(const char*),
+                    Patch patch) {
+    const char* format = std::strcmp(what, "VARI") == 0 ? "Error on load\nUnable to find variable %s\n"
+                                                         : "Error on load\nUnable to find function %s\n";
+    for (uint64_t e = content; e + 12 <= static_cast<uint64_t>(content) + size; e += 12) {
+        const char* name = Form_String(Form_U32(e));
+        uint32_t count = Form_U32(e + 4);
+        int64_t reference = Form_U32(e + 8);
+        int32_t id = resolve(name);
+        if (id < 0) FailedName(format, name);
+        if (count > g_Form.codeChunkSize / 8) Form_Corrupt("a reference count is larger than the code");
+        for (uint32_t i = 0; i < count; ++i) {
+            if (reference < static_cast<int64_t>(g_Form.codeChunk) ||
+                reference + 8 > static_cast<int64_t>(g_Form.codeChunk + g_Form.codeChunkSize))
+                Form_Corrupt("a reference lies outside the code");
+            uint64_t operand = static_cast<uint64_t>(reference) + 4;
+            uint32_t word = Form_U32(operand);
+            reference += patch(operand, word, id);
+        }
+    }
+}
+
+int32_t ResolveVariable(const char* name) { return name ? Code_Variable_Find(name) : -1; }
+int32_t ResolveFunction(const char* name) {
+    int32_t id = -1;
+    Code_Function_Find(name, &id);
+    return id;
+}
+
+}  // namespace
+
+const char* Form_GetString(uint32_t index) {
+    if (index >= g_Form.stringCount) return nullptr;
+    uint32_t entry = Form_U32(g_Form.stringList + 4ull * index);
+    return Form_String(entry + 4);
+}
+
+bool RunnerLoadGame() {
+    std::string name = Main_GetGameFileName();
+    LogConsole.Output("RunnerLoadGame: %s\n", name.empty() ? "(null)" : name.c_str());
+    if (!g_Form.link) g_Form.link = new LinkRecord{};
+    Link_FillRecord(g_Form.link);
+
+    if (g_Form.link->image) {
+        name = Main_GetProgramPath();
+    } else if (name.empty()) {
+        name = Main_SelectGameFile();
+        if (name.empty()) {
+            if (Main_StartedByGameChange()) {
+                Main_RequestGameEnd();
+                return false;
+            }
+            Main_MessageBox("No game to run: there is no \"data.win\" beside the program and no -game option.");
+            std::exit(1);
+        }
+    }
+    // The game file is the one the user named: read from where it is.
+    LogConsole.Output("RunnerLoadGame() - %s\n", name.c_str());
+    Main_SetGameFileName(name);
+
+    size_t slash = name.find_last_of('/');
+    if (slash == std::string::npos) slash = name.find_last_of('\\');
+    if (slash != std::string::npos) {
+        std::string ini = name.substr(0, slash) + "/options.ini";
+        LogConsole.Output("Checking if INIFile %s Exists\n", ini.c_str());
+        size_t iniSize = 0;
+        if (char* text = static_cast<char*>(LoadSave_ReadWholeFile(ini.c_str(), &iniSize))) {
+            std::string contents(text, iniSize);
+            MemoryManager_Free(text);
+            IniFile options;
+            options.LoadFromText(contents.c_str());
+            Form_ReadOptionsIni(&options);
+        } else {
+            LogConsole.Output("!!!!No INI File %s\n", ini.c_str());
+        }
+    }
+
+    size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+        std::string debug = name.substr(0, dot) + ".vvdebug";
+        size_t debugSize = 0;
+        if (uint8_t* data = static_cast<uint8_t*>(LoadSave_ReadWholeFile(debug.c_str(), &debugSize)))
+            Form_LoadDebugFile(data, debugSize);
+    }
+
+    LogConsole.Output("Reading File %s\n", name.c_str());
+    MemoryManager_Free(g_Form.image);
+    g_Form.image = nullptr;
+    g_Form.imageSize = 0;
+    if (g_Form.link->image) {
+        // Loaders patch the image in place: work on a writable copy.
+        g_Form.imageSize = g_Form.link->imageSize;
+        g_Form.image = static_cast<uint8_t*>(MemoryManager_Alloc(g_Form.imageSize + 1, __FILE__, __LINE__, true));
+        std::memcpy(g_Form.image, g_Form.link->image, g_Form.imageSize);
+    } else if (uint8_t* data = static_cast<uint8_t*>(LoadSave_ReadWholeFile(name.c_str(), &g_Form.imageSize))) {
+        g_Form.image = data;
+        LogConsole.Output("Loaded File %s(%d)\n", name.c_str(), static_cast<int>(g_Form.imageSize));
+    } else {
+        LogConsole.Output("FAILED to load File %s\n", name.c_str());
+    }
+
+    if (g_Form.image) {
+        if (g_Form.imageSize >= 4 &&
+            (std::memcmp(g_Form.image, "FORM", 4) == 0 || std::memcmp(g_Form.image, "MROF", 4) == 0))
+            LogConsole.Output("IFF wad found\n");
+    } else {
+        char message[1024];
+        std::snprintf(message, sizeof message, "Unable to find game!!: %s", name.c_str());
+        Main_MessageBox(message);
+        if (Main_StartedByGameChange()) {
+            Main_RequestGameEnd();
+            return false;
+        }
+        std::exit(1);
+    }
+    if (g_Form.firstGameFileName.empty()) g_Form.firstGameFileName = name;
+    return false;
+}
+
+void Form_GetHeaderInformation(uint8_t* image, size_t size) {
+    Form_SetImage(image, size);
+    Form_SetCurrentChunk("FORM");
+    // A length word that disagrees with the size would leave a game with no
+    // chunks that still "starts": refuse the file instead.
+    if (!LengthWordMatches(image, size)) Form_Corrupt("the length word does not match the file size");
+
+    std::vector<Chunk> chunks = Chunks(size);
+    for (const Chunk& c : chunks)
+        if (c.tag == Tag("CODE")) {
+            g_Form.codeChunk = c.content;
+            g_Form.codeChunkSize = c.size;
+        }
+    for (const Chunk& c : chunks) {
+        if (c.size == 0) continue;
+        Form_SetCurrentChunk(TagText(c.tag).c_str());
+        if (c.tag == Tag("STRG")) {
+            LogConsole.Output("ID_STRG\n");
+            g_Form.stringCount = Form_Count(c.content, 4);
+            g_Form.stringList = c.content + 4ull;
+        } else if (c.tag == Tag("CODE")) {
+            LogConsole.Output("Code_Load()\n");
+            g_Form.hasCode = true;
+            g_Form.codeCount = Form_Count(c.content, 4);
+            g_Form.codeList = c.content + 4ull;
+        } else if (c.tag == Tag("VARI")) {
+            LogConsole.Output("VARI_Load()\n");
+            VARI_Load(c.content, c.size);
+            g_Form.variChunk = c.content;
+            g_Form.variWords = c.size / 4;
+        } else if (c.tag == Tag("GEN8") || c.tag == Tag("GEN7") || c.tag == Tag("GENL")) {
+            LogConsole.Output("Get Header Information\n");
+            GEN8_Load(c.content, c.size);
+            if ((g_GameHeader.infoFlags & 0x1000) || Main_StartedByGameChange()) g_Switches.externalCallsOff = true;
+            Main_SetProjectName(g_GameHeader.projectName, (g_GameHeader.infoFlags & 0x2000) != 0);
+            g_GameHeader.generation = 800;
+            LogConsole.Output("InitTWLFunctions\n");
+            InitTWLFunctions();
+        }
+    }
+    Form_SetCurrentChunk("FORM");
+}
+
+void GEN8_Load(uint32_t content, uint32_t size) {
+    if (size < 0x28 + 4) Form_Corrupt("the header is too short");
+    GameHeader& h = g_GameHeader;
+    const uint64_t c = content;
+    h.offset = content;
+    h.flagByte = Form_U8(c);
+    h.bytecodeVersion = Form_U8(c + 1);
+    h.name = CopyOrEmpty(Form_String(Form_U32(c + 0x04)));
+    h.configName = CopyOrEmpty(Form_String(Form_U32(c + 0x08)));
+    h.instanceIdStart = Form_U32(c + 0x0C);
+    h.tileIdStart = Form_U32(c + 0x10);
+    h.gameId = Form_U32(c + 0x14);
+    std::memcpy(h.opaque16, Form_Ptr(c + 0x18, 16), 16);
+    h.projectName = CopyOrEmpty(Form_String(Form_U32(c + 0x28)));
+    const uint8_t v = h.bytecodeVersion;
+    auto field64 = [](uint64_t at) {
+        uint32_t low = Form_U32(at), high = Form_U32(at + 4);
+        uint64_t signExtension = (low & 0x80000000u) ? 0xFFFFFFFFull : 0;
+        return static_cast<uint64_t>(low) | (static_cast<uint64_t>(high | signExtension) << 32);
+    };
+    if (v >= 8) {
+        h.windowWidth = Form_U32(c + 0x3C);
+        h.windowHeight = Form_U32(c + 0x40);
+        h.infoFlags = Form_U32(c + 0x44);
+        h.field5C = Form_I32(c + 0x5C);
+    }
+    if (v >= 10) {
+        if (uint32_t ref = Form_U32(c + 0x64)) h.displayName = CopyOrEmpty(Form_String(ref));
+    }
+    if (h.displayName.empty()) h.displayName = h.name;
+    if (v >= 12) h.featureMask = field64(c + 0x70);
+    if (v >= 13) h.steamId = Form_U32(c + 0x78);
+    if (v >= 14) h.debuggerPort = Form_U32(c + 0x7C);
+
+    // The room order: a count and the room indices, at a word that depends on the version.
+    uint32_t word;
+    switch (v) {
+        case 10: word = 26; break;
+        case 11: word = 28; break;
+        case 12: word = 30; break;
+        case 13: word = 31; break;
+        case 14: word = 32; break;
+        default: word = v <= 7 ? 9 : 25; break;
+    }
+    uint64_t at = c + 4ull * word;
+    if (at + 4 > c + size) Form_Corrupt("the header ends before its room order");
+    uint32_t count = Form_Count(at, 4);
+    if (at + 4 + 4ull * count > c + size) Form_Corrupt("the room order runs past the header");
+    h.roomOrder.clear();
+    for (uint32_t i = 0; i < count; ++i) h.roomOrder.push_back(Form_I32(at + 4 + 4ull * i));
+}
+
+void VARI_Load(uint32_t content, uint32_t size) {
+    WalkReferences(content, size, "VARI", ResolveVariable, [](uint64_t operand, uint32_t word, int32_t id) {
+        int32_t distance = static_cast<int32_t>(word << 3) >> 3;  // low 29 bits, signed
+        Form_PutU32(operand, (word & 0xE0000000u) | (static_cast<uint32_t>(id) & VARREF_ID_MASK));
+        return static_cast<int64_t>(distance);
+    });
+}
+
+void FUNC_Load(uint32_t content, uint32_t size) {
+    WalkReferences(content, size, "FUNC", ResolveFunction, [](uint64_t operand, uint32_t word, int32_t id) {
+        Form_PutU32(operand, static_cast<uint32_t>(id));
+        return static_cast<int64_t>(static_cast<int32_t>(word));
+    });
+}
+
+void CODE_Scan(uint32_t content, uint32_t size) {
+    const uint64_t end = static_cast<uint64_t>(content) + size;
+    uint32_t count = Form_Count(content, 4);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t entry = Form_U32(content + 4ull + 4ull * i);
+        if (entry == 0) continue;
+        if (entry < content || entry + 8ull > end) Form_Corrupt("a code entry lies outside the chunk");
+        uint32_t length = Form_U32(entry + 4ull);
+        uint64_t start = entry + 8ull;
+        if (length % 4 != 0 || start + length > end) Form_Corrupt("a code entry's bytecode runs past the chunk");
+        for (uint64_t pc = 0; pc < length;) {
+            uint32_t word = Form_U32(start + pc);
+            uint32_t next = VM_InstructionSize(word);
+            if (pc + next > length) Form_Corrupt("an instruction's operand runs past its code");
+            if (VM_IsBranch(word)) {
+                int64_t target = static_cast<int64_t>(pc) + 4ll * VM_BranchOffset(word);
+                if (target < 0 || target > static_cast<int64_t>(length))
+                    Form_Corrupt("a branch leaves its code");
+            }
+            if (VM_Opcode(word) == VM_PUSH && VM_Type1(word) == VM_TYPE_STRING && VM_HasOperand(word) &&
+                Form_U32(start + pc + 4) >= g_Form.stringCount)
+                Form_Corrupt("a string index is past the string table");
+            pc += next;
+        }
+    }
+}
+
+bool LoadGameData() {
+    LogConsole.Output("LoadGameData()\n");
+    return Form_ProcessChunks(g_Form.image, g_Form.imageSize);
+}
+
+bool Form_ProcessChunks(uint8_t* image, size_t size) {
+    LogConsole.Output("initialise everything!\n");
+    Option_Init();
+
+    if (!g_Form.globalSlots && g_Form.link && g_Form.link->globalSlots > 0) {
+        g_Form.globalSlotCount = g_Form.link->globalSlots;
+        g_Form.globalSlots = static_cast<Value*>(MemoryManager_Alloc(
+            sizeof(Value) * static_cast<size_t>(g_Form.globalSlotCount), __FILE__, __LINE__, true));
+    }
+
+    bool result = true;
+    Form_SetImage(image, size);
+    if (LengthWordMatches(image, size)) {
+        for (const Chunk& c : Chunks(size)) {
+            std::string tag = TagText(c.tag);
+            LogConsole.Output("Process Chunk: %s   %d\n", tag.c_str(), static_cast<int>(c.size));
+            if (c.size == 0) continue;
+            Form_SetCurrentChunk(tag.c_str());
+            switch (c.tag) {
+                case Tag("GEN8"): case Tag("GEN7"): case Tag("GENL"): GEN8_Load(c.content, c.size); break;
+                case Tag("OPTN"): Option_Load(c.content, c.size); break;
+                case Tag("TPAG"): g_Form.tpagChunk = c.content; break;
+                case Tag("CODE"): CODE_Scan(c.content, c.size); break;
+                case Tag("FUNC"): FUNC_Load(c.content, c.size); break;
+                // Resources whose loaders arrive with their modules.
+                case Tag("EXTN"): case Tag("SOND"): case Tag("AGRP"): case Tag("SPRT"): case Tag("BGND"):
+                case Tag("PATH"): case Tag("SCPT"): case Tag("SHDR"): case Tag("FONT"): case Tag("TMLN"):
+                case Tag("OBJT"): case Tag("ROOM"): case Tag("TXTR"): case Tag("AUDO"):
+                    break;
+                case Tag("DAFL"): case Tag("STRG"): case Tag("VARI"): case Tag("STAT"): case Tag("HELP"): break;
+                default:
+                    LogConsole.Output("unknown Chunk %s:%d\n", tag.c_str(), static_cast<int32_t>(c.tag));
+                    result = false;
+                    break;
+            }
+        }
+    }
+    Form_SetCurrentChunk("FORM");
+
+    if (LinkRecord* link = g_Form.link) {
+        for (LinkVariableName** v = link->variables; v && *v; ++v) (*v)->id = Code_Variable_Find((*v)->name);
+        // An unresolved function name would later index the built-in table with
+        // -1: the game cannot run.
+        for (LinkFunctionName** f = link->functions; f && *f; ++f) {
+            (*f)->index = ResolveFunction((*f)->name);
+            if ((*f)->index < 0) FailedName("Error on load\nUnable to find function %s\n", (*f)->name);
+        }
+    }
+    return result;
+}
+
+bool Form_LoadDebugFile(uint8_t* image, size_t size) {
+    MemoryManager_Free(g_Form.debugImage);
+    g_Form.debugImage = image;
+    g_Form.debugImageSize = size;
+    g_Form.dbgi = g_Form.debugScripts = g_Form.inst = nullptr;
+    g_Form.instCount = 0;
+    if (!LengthWordMatches(image, size)) return true;
+    // Walk the debug file with the same checks as the data file, then restore.
+    uint8_t* savedImage = Form_ImageBase();
+    size_t savedSize = Form_ImageSize();
+    Form_SetImage(image, size);
+    for (const Chunk& c : Chunks(size)) {
+        std::string tag = TagText(c.tag);
+        LogConsole.Output("Process Chunk: %s   %d\n", tag.c_str(), static_cast<int>(c.size));
+        if (c.size < 4) continue;
+        if (c.tag == Tag("DBGI")) g_Form.dbgi = image + c.content + 4;
+        if (c.tag == Tag("SCPT")) g_Form.debugScripts = image + c.content + 4;
+        if (c.tag == Tag("INST")) {
+            g_Form.instCount = Form_U32(c.content);
+            g_Form.inst = image + c.content + 4;
+        }
+    }
+    Form_SetImage(savedImage, savedSize);
+    return true;
+}
+
+void Form_Free() {
+    MemoryManager_Free(g_Form.image);
+    MemoryManager_Free(g_Form.debugImage);
+    delete g_Form.link;
+    Value* globals = g_Form.globalSlots;
+    int32_t globalCount = g_Form.globalSlotCount;
+    std::string first = g_Form.firstGameFileName;
+    g_Form = FormState();
+    // The compiled code's globals and the first game's name outlive a restart.
+    g_Form.globalSlots = globals;
+    g_Form.globalSlotCount = globalCount;
+    g_Form.firstGameFileName = first;
+    Form_SetImage(nullptr, 0);
+    Option_Free();
+}

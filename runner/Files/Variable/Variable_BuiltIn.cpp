@@ -1,0 +1,303 @@
+// The built-in variable table: every row in registration order (a row's id is
+// its position), with the getters and setters of the state that exists.
+#include <cmath>
+#include <ctime>
+#include <cstring>
+#include <string>
+
+#include "Files/Base/Common.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Value.h"
+#include "Files/Object/Event_Main.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Runner/Runner_Load.h"
+#include "Files/Variable/Variable_Main.h"
+#include "Linux/Main_Entry.h"
+#include "Linux/Timing.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+bool SetNumber(Value* out, double d) {
+    Value_SetReal(out, d);
+    return true;
+}
+bool SetText(Value* out, const std::string& text) {
+    Value_Free(out);
+    Value_SetString(out, text.c_str());
+    return true;
+}
+double NumberOf(const Value* v) {
+    double d = 0.0;
+    Value_GetNumber(v, &d);
+    return d;
+}
+// The instance form: to a 32-bit float first, then to the nearest integer.
+int32_t RoundInstance(const Value* v) { return Common_RoundToInt32(static_cast<float>(NumberOf(v))); }
+// The instance flag rule: 1 unless the rounded number is 0.
+bool InstanceFlag(const Value* v) { return RoundInstance(v) != 0; }
+
+// Instance fields read and written directly.
+#define FLOAT_FIELD(NAME, FIELD)                                                                       \
+    bool GV_##NAME(CInstance* self, int32_t, Value* out) { return self && SetNumber(out, self->FIELD); } \
+    bool SV_##NAME(CInstance* self, int32_t, Value* v) {                                                \
+        if (!self) return false;                                                                        \
+        self->FIELD = static_cast<float>(NumberOf(v));                                                  \
+        return true;                                                                                    \
+    }
+#define INT_GETTER(NAME, EXPR) \
+    bool GV_##NAME(CInstance* self, int32_t, Value* out) { return self && SetNumber(out, (EXPR)); }
+#define FLAG_FIELD(NAME, FIELD)                                                                        \
+    bool GV_##NAME(CInstance* self, int32_t, Value* out) { return self && SetNumber(out, self->FIELD); } \
+    bool SV_##NAME(CInstance* self, int32_t, Value* v) {                                                \
+        if (!self) return false;                                                                        \
+        self->FIELD = InstanceFlag(v);                                                                  \
+        return true;                                                                                    \
+    }
+
+FLOAT_FIELD(Xprevious, m_xprevious)
+FLOAT_FIELD(Yprevious, m_yprevious)
+FLOAT_FIELD(Xstart, m_xstart)
+FLOAT_FIELD(Ystart, m_ystart)
+FLOAT_FIELD(Friction, m_friction)
+FLOAT_FIELD(Gravity, m_gravity)
+FLOAT_FIELD(GravityDirection, m_gravityDirection)
+FLOAT_FIELD(ImageIndex, m_imageIndex)
+FLOAT_FIELD(ImageAlpha, m_imageAlpha)
+FLOAT_FIELD(ImageSpeed, m_imageSpeed)
+FLOAT_FIELD(PathScale, m_pathScale)
+FLOAT_FIELD(PathOrientation, m_pathOrientation)
+FLOAT_FIELD(TimelinePosition, m_timelinePosition)
+FLOAT_FIELD(TimelineSpeed, m_timelineSpeed)
+FLAG_FIELD(Solid, m_solid)
+FLAG_FIELD(Visible, m_visible)
+FLAG_FIELD(Persistent, m_persistent)
+INT_GETTER(X, self->m_x)
+INT_GETTER(Y, self->m_y)
+INT_GETTER(Hspeed, self->m_hspeed)
+INT_GETTER(Vspeed, self->m_vspeed)
+INT_GETTER(Direction, self->m_direction)
+INT_GETTER(Speed, self->m_speed)
+INT_GETTER(ObjectIndex, self->m_objectIndex)
+INT_GETTER(Id, self->m_id)
+INT_GETTER(Depth, self->m_depth)
+INT_GETTER(SpriteIndex, self->m_spriteIndex)
+INT_GETTER(ImageXscale, self->m_imageXscale)
+INT_GETTER(ImageYscale, self->m_imageYscale)
+INT_GETTER(ImageAngle, self->m_imageAngle)
+INT_GETTER(ImageBlend, self->m_imageBlend)
+INT_GETTER(MaskIndex, self->m_maskIndex)
+INT_GETTER(PathIndex, self->m_pathIndex)
+INT_GETTER(PathPosition, self->m_pathPosition)
+INT_GETTER(PathPositionPrevious, self->m_pathPositionPrevious)
+INT_GETTER(PathSpeed, self->m_pathSpeed)
+INT_GETTER(PathEndAction, self->m_pathEndAction)
+INT_GETTER(TimelineIndex, self->m_timelineIndex)
+INT_GETTER(TimelineRunning, self->m_timelineRunning)
+INT_GETTER(TimelineLoop, self->m_timelineLoop)
+
+bool GV_Alarm(CInstance* self, int32_t i, Value* out) {
+    if (!self) return false;
+    if (i < 0 || i >= INSTANCE_ALARM_COUNT) i = 0;
+    return SetNumber(out, self->m_alarm[i]);
+}
+bool SV_Alarm(CInstance* self, int32_t i, Value* v) {
+    if (!self) return false;
+    if (i < 0 || i >= INSTANCE_ALARM_COUNT) i = 0;
+    self->m_alarm[i] = RoundInstance(v);
+    return true;
+}
+bool SV_PathEndAction(CInstance* self, int32_t, Value* v) {
+    if (!self) return false;
+    self->m_pathEndAction = RoundInstance(v);
+    return true;
+}
+bool SV_TimelineIndex(CInstance* self, int32_t, Value* v) {
+    if (!self) return false;
+    self->m_timelineIndex = RoundInstance(v);
+    return true;
+}
+// timeline_running and timeline_loop follow the plain flag rule: 1 only above 0.5.
+bool SV_TimelineRunning(CInstance* self, int32_t, Value* v) {
+    if (!self) return false;
+    self->m_timelineRunning = Common_RoundToInt32(NumberOf(v)) > 0.5;
+    return true;
+}
+bool SV_TimelineLoop(CInstance* self, int32_t, Value* v) {
+    if (!self) return false;
+    self->m_timelineLoop = Common_RoundToInt32(NumberOf(v)) > 0.5;
+    return true;
+}
+bool GV_WebglEnabled(CInstance*, int32_t, Value* out) { return SetNumber(out, 1); }
+
+// Game-wide state.
+bool GV_DebugMode(CInstance*, int32_t, Value* out) { return SetNumber(out, (g_GameHeader.flagByte & 1) ? 0 : 1); }
+bool GV_PointerInvalid(CInstance*, int32_t, Value* out) {
+    Value_Free(out);
+    out->kind = VALUE_PTR;
+    out->ptr = -1;
+    return true;
+}
+bool GV_PointerNull(CInstance*, int32_t, Value* out) {
+    Value_Free(out);
+    out->kind = VALUE_PTR;
+    out->ptr = 0;
+    return true;
+}
+bool GV_Undefined(CInstance*, int32_t, Value* out) {
+    Value_Free(out);
+    return true;
+}
+bool GV_GameId(CInstance*, int32_t, Value* out) { return SetNumber(out, g_GameHeader.gameId); }
+bool GV_GameGuid(CInstance*, int32_t, Value* out) { return SetText(out, ""); }
+bool GV_GameDisplayName(CInstance*, int32_t, Value* out) { return SetText(out, g_GameHeader.displayName); }
+bool GV_GameProjectName(CInstance*, int32_t, Value* out) { return SetText(out, g_GameHeader.projectName); }
+bool GV_GameSaveId(CInstance*, int32_t, Value* out) { return SetText(out, Main_GetSaveAreaPath()); }
+bool GV_WorkingDirectory(CInstance*, int32_t, Value* out) { return SetText(out, Main_GetWorkingDirectory()); }
+bool GV_ProgramDirectory(CInstance*, int32_t, Value* out) {
+    std::string path = Main_GetProgramPath();
+    size_t slash = path.find_last_of('/');
+    return SetText(out, slash == std::string::npos ? std::string() : path.substr(0, slash));
+}
+bool GV_CurrentTime(CInstance*, int32_t, Value* out) {
+    return SetNumber(out, static_cast<double>(Timing_Microseconds() / 1000));
+}
+template <int field>
+bool GV_CurrentDate(CInstance*, int32_t, Value* out) {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    const int values[] = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    return SetNumber(out, values[field]);
+}
+bool GV_EventType(CInstance*, int32_t, Value* out) { return SetNumber(out, g_CurrentEventType); }
+bool GV_EventNumber(CInstance*, int32_t, Value* out) { return SetNumber(out, g_CurrentEventNumber); }
+bool GV_EventObject(CInstance*, int32_t, Value* out) { return SetNumber(out, g_CurrentEventObject); }
+bool GV_EventAction(CInstance*, int32_t, Value* out) { return SetNumber(out, g_CurrentEventAction); }
+bool GV_SecureMode(CInstance*, int32_t, Value* out) { return SetNumber(out, 0); }
+bool GV_ErrorOccurred(CInstance*, int32_t, Value* out) { return SetNumber(out, g_ErrorOccurred ? 1 : 0); }
+bool SV_ErrorOccurred(CInstance*, int32_t, Value* v) {
+    g_ErrorOccurred = NumberOf(v) >= 0.5;
+    return true;
+}
+bool GV_ErrorLast(CInstance*, int32_t, Value* out) { return SetText(out, g_ErrorLast ? g_ErrorLast : ""); }
+bool SV_ErrorLast(CInstance*, int32_t, Value* v) {
+    String_Assign(&g_ErrorLast, v->Kind() == VALUE_STRING ? v->str : nullptr);
+    return true;
+}
+
+struct Row {
+    const char* name;
+    TGetVarRoutine get;
+    TSetVarRoutine set;
+};
+
+// Instance rows, then game rows, then the platform's: the order gives the ids.
+const Row ROWS[] = {
+    {"x", GV_X, nullptr}, {"y", GV_Y, nullptr}, {"xprevious", GV_Xprevious, SV_Xprevious},
+    {"yprevious", GV_Yprevious, SV_Yprevious}, {"xstart", GV_Xstart, SV_Xstart}, {"ystart", GV_Ystart, SV_Ystart},
+    {"hspeed", GV_Hspeed, nullptr}, {"vspeed", GV_Vspeed, nullptr}, {"direction", GV_Direction, nullptr},
+    {"speed", GV_Speed, nullptr}, {"friction", GV_Friction, SV_Friction}, {"gravity", GV_Gravity, SV_Gravity},
+    {"gravity_direction", GV_GravityDirection, SV_GravityDirection}, {"object_index", GV_ObjectIndex, nullptr},
+    {"id", GV_Id, nullptr}, {"alarm", GV_Alarm, SV_Alarm}, {"solid", GV_Solid, SV_Solid},
+    {"visible", GV_Visible, SV_Visible}, {"persistent", GV_Persistent, SV_Persistent}, {"depth", GV_Depth, nullptr},
+    {"bbox_left", nullptr, nullptr}, {"bbox_right", nullptr, nullptr}, {"bbox_top", nullptr, nullptr},
+    {"bbox_bottom", nullptr, nullptr},
+    {"sprite_index", GV_SpriteIndex, nullptr}, {"image_index", GV_ImageIndex, SV_ImageIndex},
+    {"image_single", nullptr, nullptr}, {"image_number", nullptr, nullptr}, {"sprite_width", nullptr, nullptr},
+    {"sprite_height", nullptr, nullptr}, {"sprite_xoffset", nullptr, nullptr}, {"sprite_yoffset", nullptr, nullptr},
+    {"image_xscale", GV_ImageXscale, nullptr}, {"image_yscale", GV_ImageYscale, nullptr},
+    {"image_angle", GV_ImageAngle, nullptr}, {"image_alpha", GV_ImageAlpha, SV_ImageAlpha},
+    {"image_blend", GV_ImageBlend, nullptr}, {"image_speed", GV_ImageSpeed, SV_ImageSpeed},
+    {"mask_index", GV_MaskIndex, nullptr},
+    {"path_index", GV_PathIndex, nullptr}, {"path_position", GV_PathPosition, nullptr},
+    {"path_positionprevious", GV_PathPositionPrevious, nullptr}, {"path_speed", GV_PathSpeed, nullptr},
+    {"path_scale", GV_PathScale, SV_PathScale}, {"path_orientation", GV_PathOrientation, SV_PathOrientation},
+    {"path_endaction", GV_PathEndAction, SV_PathEndAction}, {"timeline_index", GV_TimelineIndex, SV_TimelineIndex},
+    {"timeline_position", GV_TimelinePosition, SV_TimelinePosition},
+    {"timeline_speed", GV_TimelineSpeed, SV_TimelineSpeed},
+    {"timeline_running", GV_TimelineRunning, SV_TimelineRunning}, {"timeline_loop", GV_TimelineLoop, SV_TimelineLoop},
+    {"async_load", nullptr, nullptr}, {"iap_data", nullptr, nullptr},
+    {"phy_rotation", nullptr, nullptr}, {"phy_position_x", nullptr, nullptr}, {"phy_position_y", nullptr, nullptr},
+    {"phy_angular_velocity", nullptr, nullptr}, {"phy_linear_velocity_x", nullptr, nullptr},
+    {"phy_linear_velocity_y", nullptr, nullptr}, {"phy_speed_x", nullptr, nullptr}, {"phy_speed_y", nullptr, nullptr},
+    {"phy_angular_damping", nullptr, nullptr}, {"phy_linear_damping", nullptr, nullptr},
+    {"phy_bullet", nullptr, nullptr}, {"phy_fixed_rotation", nullptr, nullptr}, {"phy_active", nullptr, nullptr},
+    {"phy_mass", nullptr, nullptr}, {"phy_inertia", nullptr, nullptr}, {"phy_com_x", nullptr, nullptr},
+    {"phy_com_y", nullptr, nullptr}, {"phy_speed", nullptr, nullptr}, {"phy_dynamic", nullptr, nullptr},
+    {"phy_kinematic", nullptr, nullptr}, {"phy_sleeping", nullptr, nullptr},
+    {"phy_position_xprevious", nullptr, nullptr}, {"phy_position_yprevious", nullptr, nullptr},
+    {"phy_collision_points", nullptr, nullptr}, {"phy_collision_x", nullptr, nullptr},
+    {"phy_collision_y", nullptr, nullptr}, {"phy_col_normal_x", nullptr, nullptr},
+    {"phy_col_normal_y", nullptr, nullptr},
+    {"display_aa", nullptr, nullptr}, {"delta_time", nullptr, nullptr}, {"webgl_enabled", GV_WebglEnabled, nullptr},
+
+    {"argument_relative", nullptr, nullptr}, {"argument", nullptr, nullptr},
+    {"argument0", nullptr, nullptr}, {"argument1", nullptr, nullptr}, {"argument2", nullptr, nullptr},
+    {"argument3", nullptr, nullptr}, {"argument4", nullptr, nullptr}, {"argument5", nullptr, nullptr},
+    {"argument6", nullptr, nullptr}, {"argument7", nullptr, nullptr}, {"argument8", nullptr, nullptr},
+    {"argument9", nullptr, nullptr}, {"argument10", nullptr, nullptr}, {"argument11", nullptr, nullptr},
+    {"argument12", nullptr, nullptr}, {"argument13", nullptr, nullptr}, {"argument14", nullptr, nullptr},
+    {"argument15", nullptr, nullptr}, {"argument_count", nullptr, nullptr},
+    {"debug_mode", GV_DebugMode, nullptr}, {"pointer_invalid", GV_PointerInvalid, nullptr},
+    {"pointer_null", GV_PointerNull, nullptr}, {"undefined", GV_Undefined, nullptr},
+    {"room", nullptr, nullptr}, {"room_first", nullptr, nullptr}, {"room_last", nullptr, nullptr},
+    {"transition_kind", nullptr, nullptr}, {"transition_steps", nullptr, nullptr}, {"score", nullptr, nullptr},
+    {"lives", nullptr, nullptr}, {"health", nullptr, nullptr}, {"game_id", GV_GameId, nullptr},
+    {"game_guid", GV_GameGuid, nullptr}, {"game_display_name", GV_GameDisplayName, nullptr},
+    {"game_project_name", GV_GameProjectName, nullptr}, {"game_save_id", GV_GameSaveId, nullptr},
+    {"working_directory", GV_WorkingDirectory, nullptr}, {"temp_directory", nullptr, nullptr},
+    {"program_directory", GV_ProgramDirectory, nullptr}, {"instance_count", nullptr, nullptr},
+    {"instance_id", nullptr, nullptr},
+    {"room_width", nullptr, nullptr}, {"room_height", nullptr, nullptr}, {"room_caption", nullptr, nullptr},
+    {"room_speed", nullptr, nullptr}, {"room_persistent", nullptr, nullptr},
+    {"background_color", nullptr, nullptr}, {"background_showcolor", nullptr, nullptr},
+    {"background_colour", nullptr, nullptr}, {"background_showcolour", nullptr, nullptr},
+    {"background_visible", nullptr, nullptr}, {"background_foreground", nullptr, nullptr},
+    {"background_index", nullptr, nullptr}, {"background_x", nullptr, nullptr}, {"background_y", nullptr, nullptr},
+    {"background_width", nullptr, nullptr}, {"background_height", nullptr, nullptr},
+    {"background_htiled", nullptr, nullptr}, {"background_vtiled", nullptr, nullptr},
+    {"background_xscale", nullptr, nullptr}, {"background_yscale", nullptr, nullptr},
+    {"background_hspeed", nullptr, nullptr}, {"background_vspeed", nullptr, nullptr},
+    {"background_blend", nullptr, nullptr}, {"background_alpha", nullptr, nullptr},
+    {"view_enabled", nullptr, nullptr}, {"view_current", nullptr, nullptr}, {"view_visible", nullptr, nullptr},
+    {"view_xview", nullptr, nullptr}, {"view_yview", nullptr, nullptr}, {"view_wview", nullptr, nullptr},
+    {"view_hview", nullptr, nullptr}, {"view_xport", nullptr, nullptr}, {"view_yport", nullptr, nullptr},
+    {"view_wport", nullptr, nullptr}, {"view_hport", nullptr, nullptr}, {"view_angle", nullptr, nullptr},
+    {"view_hborder", nullptr, nullptr}, {"view_vborder", nullptr, nullptr}, {"view_hspeed", nullptr, nullptr},
+    {"view_vspeed", nullptr, nullptr}, {"view_object", nullptr, nullptr}, {"view_surface_id", nullptr, nullptr},
+    {"mouse_x", nullptr, nullptr}, {"mouse_y", nullptr, nullptr}, {"mouse_button", nullptr, nullptr},
+    {"mouse_lastbutton", nullptr, nullptr}, {"keyboard_key", nullptr, nullptr},
+    {"keyboard_lastkey", nullptr, nullptr}, {"keyboard_lastchar", nullptr, nullptr},
+    {"keyboard_string", nullptr, nullptr},
+    {"cursor_sprite", nullptr, nullptr}, {"show_score", nullptr, nullptr}, {"show_lives", nullptr, nullptr},
+    {"show_health", nullptr, nullptr}, {"caption_score", nullptr, nullptr}, {"caption_lives", nullptr, nullptr},
+    {"caption_health", nullptr, nullptr},
+    {"fps", nullptr, nullptr}, {"fps_real", nullptr, nullptr}, {"current_time", GV_CurrentTime, nullptr},
+    {"current_year", GV_CurrentDate<0>, nullptr}, {"current_month", GV_CurrentDate<1>, nullptr},
+    {"current_day", GV_CurrentDate<2>, nullptr}, {"current_weekday", GV_CurrentDate<3>, nullptr},
+    {"current_hour", GV_CurrentDate<4>, nullptr}, {"current_minute", GV_CurrentDate<5>, nullptr},
+    {"current_second", GV_CurrentDate<6>, nullptr},
+    {"event_type", GV_EventType, nullptr}, {"event_number", GV_EventNumber, nullptr},
+    {"event_object", GV_EventObject, nullptr}, {"event_action", GV_EventAction, nullptr},
+    {"secure_mode", GV_SecureMode, nullptr}, {"error_occurred", GV_ErrorOccurred, SV_ErrorOccurred},
+    {"error_last", GV_ErrorLast, SV_ErrorLast}, {"application_surface", nullptr, nullptr},
+
+    {"os_type", nullptr, nullptr}, {"os_device", nullptr, nullptr}, {"os_version", nullptr, nullptr},
+    {"os_browser", nullptr, nullptr}, {"browser_width", nullptr, nullptr}, {"browser_height", nullptr, nullptr},
+};
+static_assert(sizeof(ROWS) / sizeof(ROWS[0]) == 84 + 116 + 6, "every built-in variable has its row");
+
+}  // namespace
+
+// Rows whose state does not exist yet are registered with their names, so ids
+// stay fixed; reading one fails until its getter arrives.
+void Variable_InitBuiltIns() {
+    for (BuiltinVariable& row : g_BuiltinVariables) {
+        row.getter = nullptr;
+        row.setter = nullptr;
+        row.canSet = false;
+    }
+    g_BuiltinVariableCount = 0;
+    for (const Row& row : ROWS) Variable_AddBuiltIn(row.name, row.get, row.set);
+}

@@ -1,0 +1,106 @@
+// Variables: the built-in variable table, user variable names and ids,
+// variable lists, global variables, and access by id, by target and by slot.
+//
+// Ids below 10000 are rows of the built-in variable table; user variables take
+// ids from 100000 (100000 + the position of the name).
+#pragma once
+
+#include <cstdint>
+
+#include "Files/Code/Value.h"
+
+class CInstance;
+class IBuffer;
+struct tagIConsole;
+
+constexpr int32_t VARIABLE_BUILTIN_LIMIT = 10000;
+constexpr int32_t VARIABLE_USER_BASE = 100000;
+constexpr int32_t BUILTIN_VARIABLE_ROWS = 500;
+
+using TGetVarRoutine = bool (*)(CInstance* self, int32_t arrayIndex, Value* out);
+using TSetVarRoutine = bool (*)(CInstance* self, int32_t arrayIndex, Value* value);
+
+struct BuiltinVariable {
+    char* name;
+    TGetVarRoutine getter;
+    TSetVarRoutine setter;
+    bool canSet;
+};
+
+extern BuiltinVariable g_BuiltinVariables[BUILTIN_VARIABLE_ROWS];
+extern int32_t g_BuiltinVariableCount;
+
+void Variable_AddBuiltIn(const char* name, TGetVarRoutine getter, TSetVarRoutine setter, bool unused = false);
+int32_t Variable_FindBuiltIn(const char* name);
+const char* Variable_GetBuiltInName(int32_t index);
+bool Variable_GetValue(CInstance* instance, int32_t id, int32_t arrayIndex, Value* out);
+bool Variable_SetValue(CInstance* instance, int32_t id, int32_t arrayIndex, Value* value);
+void Variable_FreeAll();
+
+int32_t Code_Variable_FindOrAdd(const char* name);
+int32_t Code_Variable_FindUser(const char* name);
+int32_t Code_Variable_Find(const char* name);
+const char* Code_Variable_GetName(int32_t id);
+
+// A small hash map from variable id to Value, 64 chains. Nodes come from one
+// free list shared by every list and are never returned to the heap.
+class CVariableList {
+public:
+    static constexpr int BUCKETS = 64;
+    struct Node {
+        Node* nextInBucket;
+        Node* nextInAll;  // also the free list's link
+        Value value;
+        int32_t id;
+    };
+
+    CVariableList();
+    virtual ~CVariableList();
+    CVariableList(const CVariableList&) = delete;
+    CVariableList& operator=(const CVariableList&) = delete;
+
+    void Clear();
+    bool Exists(int32_t id) const;
+    bool Get(int32_t id, int32_t arrayIndex, Value* out);
+    void Set(int32_t id, int32_t arrayIndex, Value* value);
+    void Add(int32_t id);
+    void CopyFrom(const CVariableList* other);
+    void Serialise(IBuffer* buffer) const;
+    // False when the stored list is truncated or corrupt.
+    bool Deserialise(IBuffer* buffer);
+    void Dump(tagIConsole* console) const;
+    int32_t Count() const { return m_count; }
+    // The node's value, or null.
+    Value* Find(int32_t id) const;
+
+private:
+    Node* NewNode(int32_t id);
+    Node* m_buckets[BUCKETS] = {};
+    Node* m_all = nullptr;
+    int32_t m_count = 0;
+};
+
+// Globals.
+extern CVariableList* g_GlobalVariables;
+void Variable_InitGlobals();
+bool Variable_GlobalGet(int32_t id, int32_t arrayIndex, Value* out);
+void Variable_GlobalSet(int32_t id, int32_t arrayIndex, Value* value);
+bool Variable_IsGlobalVar(int32_t id);
+void Variable_DeclareGlobalVar(int32_t id);
+void Variable_SerialiseGlobals(IBuffer* buffer);
+bool Variable_DeserialiseGlobals(IBuffer* buffer);
+
+// Access by target: -3 all instances of the current room, ids from 100000,
+// object indices 0 .. 99999; other negative targets name nothing.
+bool Variable_GetByTarget(int32_t target, int32_t id, int32_t arrayIndex, Value* out);
+bool Variable_SetByTarget(int32_t target, int32_t id, int32_t arrayIndex, Value* value);
+bool Variable_GetSlotByTarget(int32_t target, int32_t slot, int32_t arrayIndex, Value* out);
+bool Variable_SetSlotByTarget(int32_t target, int32_t slot, int32_t arrayIndex, Value* value);
+
+void Value_DebugPrint(tagIConsole* console, const Value* value);
+
+// variable_global_* and variable_local_*.
+void InitVariableFunctions();
+
+// Registers every built-in variable in its fixed order.
+void Variable_InitBuiltIns();

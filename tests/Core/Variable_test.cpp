@@ -1,0 +1,320 @@
+// Tests of variables: built-in rows, user names, variable lists, globals,
+// access by target and the debug print.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Value.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Instance_Main.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Option/Option_Main.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Variable/Variable_Main.h"
+#include "ValueTestUtil.h"
+
+namespace {
+
+// Collects console output.
+struct StringConsole : tagIConsole {
+    std::string text;
+    void Output(const char* format, ...) override {
+        char buffer[1024];
+        va_list args;
+        va_start(args, format);
+        vsnprintf(buffer, sizeof buffer, format, args);
+        va_end(args);
+        text += buffer;
+    }
+};
+
+std::string DebugPrinted(const Value* v) {
+    StringConsole c;
+    Value_DebugPrint(&c, v);
+    return c.text;
+}
+
+class VariableTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ResetErrors();
+        g_GameOptions = GameOptions();
+        Variable_InitGlobals();
+    }
+    void TearDown() override {
+        delete g_GlobalVariables;
+        g_GlobalVariables = nullptr;
+    }
+};
+
+TEST_F(VariableTest, UserNamesGetStableIds) {
+    int32_t first = Code_Variable_Find("test_unique_name_a");
+    EXPECT_GE(first, VARIABLE_USER_BASE);
+    EXPECT_EQ(Code_Variable_Find("test_unique_name_a"), first);
+    EXPECT_EQ(Code_Variable_FindOrAdd("test_unique_name_b"), first + 1);
+    EXPECT_EQ(Code_Variable_FindUser("never_mentioned_name"), -1);
+    EXPECT_STREQ(Code_Variable_GetName(first), "test_unique_name_a");
+    EXPECT_STREQ(Code_Variable_GetName(VARIABLE_USER_BASE + 999999), "<unknown variable>");
+    EXPECT_STREQ(Code_Variable_GetName(4999), "<unknown built-in variable>");
+}
+
+TEST_F(VariableTest, BuiltInTableOrderAndLimits) {
+    Variable_InitBuiltIns();
+    EXPECT_EQ(g_BuiltinVariableCount, 206);
+    EXPECT_EQ(Variable_FindBuiltIn("x"), 0);
+    EXPECT_EQ(Variable_FindBuiltIn("webgl_enabled"), 83);
+    EXPECT_EQ(Variable_FindBuiltIn("argument_relative"), 84);
+    EXPECT_EQ(Variable_FindBuiltIn("application_surface"), 199);
+    EXPECT_EQ(Variable_FindBuiltIn("browser_height"), 205);
+    EXPECT_EQ(Code_Variable_Find("x"), 0);  // a built-in name is no user variable
+    // The colour rows come in the order color, showcolor, colour, showcolour.
+    EXPECT_EQ(Variable_FindBuiltIn("background_colour"), Variable_FindBuiltIn("background_color") + 2);
+
+    CInstance self;
+    Value v;
+    Value_SetReal(&v, 5);
+    EXPECT_FALSE(Variable_SetValue(&self, Variable_FindBuiltIn("object_index"), ARRAY_INDEX_NONE, &v));
+    // alarm takes an index; an index outside 0..11 reaches alarm 0.
+    int32_t alarm = Variable_FindBuiltIn("alarm");
+    EXPECT_TRUE(Variable_SetValue(&self, alarm, 15, &v));
+    EXPECT_EQ(self.m_alarm[0], 5);
+    // Instance flags: -1 is true, 0.4 false.
+    int32_t visible = Variable_FindBuiltIn("visible");
+    Value_SetReal(&v, 0.4);
+    Variable_SetValue(&self, visible, ARRAY_INDEX_NONE, &v);
+    EXPECT_FALSE(self.m_visible);
+    Value_SetReal(&v, -1);
+    Variable_SetValue(&self, visible, ARRAY_INDEX_NONE, &v);
+    EXPECT_TRUE(self.m_visible);
+    // timeline_running: -1 stops the timeline.
+    self.m_timelineRunning = true;
+    Variable_SetValue(&self, Variable_FindBuiltIn("timeline_running"), ARRAY_INDEX_NONE, &v);
+    EXPECT_FALSE(self.m_timelineRunning);
+
+    for (int i = g_BuiltinVariableCount; i < BUILTIN_VARIABLE_ROWS; ++i) Variable_AddBuiltIn("filler", nullptr, nullptr);
+    testing::internal::CaptureStderr();
+    Variable_AddBuiltIn("one_too_many", nullptr, nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("INTERNAL ERROR: Adding too many variables"),
+              std::string::npos);
+    EXPECT_EQ(g_BuiltinVariableCount, BUILTIN_VARIABLE_ROWS);
+    Variable_FreeAll();
+    EXPECT_EQ(g_BuiltinVariableCount, 0);
+}
+
+TEST_F(VariableTest, ListSetWithIndexMakesAnArray) {
+    CVariableList list;
+    int32_t id = Code_Variable_Find("list_array_var");
+    ScopedValue seven(7.0), out;
+    list.Set(id, 3, &seven.v);
+    ASSERT_TRUE(list.Exists(id));
+    EXPECT_TRUE(list.Get(id, 3, &out.v));
+    EXPECT_EQ(out.v.real, 7.0);
+    EXPECT_TRUE(list.Get(id, ARRAY_INDEX_NONE, &out.v));
+    EXPECT_EQ(out.v.Kind(), VALUE_ARRAY);
+}
+
+TEST_F(VariableTest, MissingVariableReadsByOption) {
+    CVariableList list;
+    ScopedValue out("stale");
+    EXPECT_TRUE(list.Get(VARIABLE_USER_BASE + 123456, ARRAY_INDEX_NONE, &out.v));
+    EXPECT_EQ(out.v.Kind(), VALUE_REAL);
+    EXPECT_EQ(out.v.real, 0.0);
+    g_GameOptions.unsetVariableOption = true;
+    EXPECT_FALSE(list.Get(VARIABLE_USER_BASE + 123456, ARRAY_INDEX_NONE, &out.v));
+    EXPECT_EQ(out.v.real, 12345678.9);
+}
+
+TEST_F(VariableTest, SerialiseKeepsChainOrderAndSkipsUnknownNames) {
+    // Two ids 64 apart share a bucket; the later added comes first in its chain.
+    int32_t base = Code_Variable_Find("serial_base");
+    while ((base - VARIABLE_USER_BASE) % 64 != 5) base = Code_Variable_Find(("serial_pad_" + std::to_string(base)).c_str());
+    std::string nameA = Code_Variable_GetName(base);
+    for (int i = 0; i < 64; ++i) Code_Variable_Find(("serial_fill_" + std::to_string(i)).c_str());
+    int32_t other = base + 64;
+    ASSERT_STREQ(Code_Variable_GetName(other), "serial_fill_63");
+
+    CVariableList list;
+    ScopedValue one(1.0), two("two");
+    list.Set(base, ARRAY_INDEX_NONE, &one.v);
+    list.Set(other, ARRAY_INDEX_NONE, &two.v);
+    Buffer_Standard buffer(64, BUFFER_GROW, 1);
+    list.Serialise(&buffer);
+    buffer.Seek(0, 0);
+    EXPECT_EQ(buffer.m_Size >= 4, true);
+    Value count;
+    buffer.Read(BUFFER_S32, &count);
+    EXPECT_EQ(count.real, 2);
+    char* firstName = buffer.ReadString();
+    EXPECT_STREQ(firstName, "serial_fill_63");
+    MemoryManager_Free(firstName);
+
+    // Reading back into a fresh list; a name nobody mentions is skipped.
+    Buffer_Standard stored(64, BUFFER_GROW, 1);
+    Value n;
+    Value_SetReal(&n, 2);
+    stored.Write(BUFFER_S32, &n);
+    stored.WriteString("no_such_variable_ever");
+    Value_Serialise(&one.v, &stored);
+    stored.WriteString(nameA.c_str());
+    Value_Serialise(&two.v, &stored);
+    stored.Seek(0, 0);
+    CVariableList loaded;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(loaded.Deserialise(&stored));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(
+                  "WARNING: Load game failed to find variable \"no_such_variable_ever\""),
+              std::string::npos);
+    ASSERT_EQ(loaded.Count(), 1);
+    ScopedValue out;
+    loaded.Get(base, ARRAY_INDEX_NONE, &out.v);
+    EXPECT_STREQ(out.v.str, "two");
+}
+
+TEST_F(VariableTest, CorruptSavedListsAreRefused) {
+    Buffer_Standard huge(16, BUFFER_GROW, 1);
+    Value n;
+    Value_SetReal(&n, 1000000);
+    huge.Write(BUFFER_S32, &n);
+    huge.Seek(0, 0);
+    CVariableList list;
+    EXPECT_FALSE(list.Deserialise(&huge));
+
+    // A globalvar flag count larger than the data holds is refused, not allocated.
+    Buffer_Standard globals(16, BUFFER_GROW, 1);
+    Value zero;
+    globals.Write(BUFFER_S32, &zero);
+    Value_SetReal(&n, 2000000000);
+    globals.Write(BUFFER_S32, &n);
+    globals.Seek(0, 0);
+    EXPECT_FALSE(Variable_DeserialiseGlobals(&globals));
+}
+
+TEST_F(VariableTest, GlobalsAndGlobalVarRoundTrip) {
+    int32_t g = Code_Variable_Find("global_round_trip");
+    Variable_DeclareGlobalVar(g);
+    Variable_DeclareGlobalVar(VARIABLE_USER_BASE + 12345);  // past the first 10000 flags
+    EXPECT_TRUE(Variable_IsGlobalVar(g));
+    EXPECT_TRUE(Variable_IsGlobalVar(VARIABLE_USER_BASE + 12345));
+    EXPECT_FALSE(Variable_IsGlobalVar(5));
+    ScopedValue five(5.0), out;
+    Variable_GlobalSet(g, ARRAY_INDEX_NONE, &five.v);
+    Buffer_Standard buffer(64, BUFFER_GROW, 1);
+    Variable_SerialiseGlobals(&buffer);
+    Variable_InitGlobals();
+    EXPECT_FALSE(Variable_IsGlobalVar(g));
+    buffer.Seek(0, 0);
+    ASSERT_TRUE(Variable_DeserialiseGlobals(&buffer));
+    EXPECT_TRUE(Variable_IsGlobalVar(g));
+    Variable_GlobalGet(g, ARRAY_INDEX_NONE, &out.v);
+    EXPECT_EQ(out.v.real, 5.0);
+}
+
+class TargetTest : public VariableTest {
+protected:
+    void SetUp() override {
+        VariableTest::SetUp();
+        Run_Room = &room_;
+        object_.m_index = 7;
+        g_ObjectHash.Insert(7, &object_);
+        for (int k = 0; k < 3; ++k) {
+            CInstance& i = instances_[k];
+            i.m_id = 100001 + k;
+            i.m_objectIndex = 7;
+            i.m_pVariables = new CVariableList();
+            InstanceIdHash_Insert(i.m_id, &i);
+            object_.m_InstancesRecursive.Add(&i);
+            i.m_pPrev = room_.m_Active.m_pLast;
+            if (room_.m_Active.m_pLast) room_.m_Active.m_pLast->m_pNext = &i;
+            else room_.m_Active.m_pFirst = &i;
+            room_.m_Active.m_pLast = &i;
+        }
+        instances_[0].m_marked = true;  // dead: skipped everywhere
+        id_ = Code_Variable_Find("target_var");
+    }
+    void TearDown() override {
+        for (CInstance& i : instances_) {
+            InstanceIdHash.Delete(i.m_id);
+            delete i.m_pVariables;
+        }
+        g_ObjectHash.Delete(7);
+        Run_Room = nullptr;
+        VariableTest::TearDown();
+    }
+    CRoom room_;
+    CObject object_;
+    CInstance instances_[3];
+    int32_t id_ = 0;
+};
+
+TEST_F(TargetTest, WritesReachEveryLiveInstanceAndReadsTheFirst) {
+    ScopedValue v(3.0), out;
+    struct {
+        int32_t target;
+        bool result;
+    } writes[] = {{-3, true}, {7, true}, {100002, true}};
+    for (auto w : writes) EXPECT_EQ(Variable_SetByTarget(w.target, id_, ARRAY_INDEX_NONE, &v.v), w.result) << w.target;
+    EXPECT_FALSE(instances_[0].m_pVariables->Exists(id_));
+    EXPECT_TRUE(instances_[1].m_pVariables->Exists(id_));
+    EXPECT_TRUE(instances_[2].m_pVariables->Exists(id_));
+
+    Value_SetReal(&v.v, 9.0);
+    Variable_SetByTarget(100003, id_, ARRAY_INDEX_NONE, &v.v);
+    EXPECT_TRUE(Variable_GetByTarget(7, id_, ARRAY_INDEX_NONE, &out.v));
+    EXPECT_EQ(out.v.real, 3.0);  // the first live instance of the object
+    EXPECT_TRUE(Variable_GetByTarget(100003, id_, ARRAY_INDEX_NONE, &out.v));
+    EXPECT_EQ(out.v.real, 9.0);
+    EXPECT_FALSE(Variable_GetByTarget(100001, id_, ARRAY_INDEX_NONE, &out.v));  // marked
+    EXPECT_TRUE(ArrayAccessError.variableMissing);
+    EXPECT_FALSE(Variable_SetByTarget(-4, id_, ARRAY_INDEX_NONE, &v.v));  // no message
+    EXPECT_FALSE(g_ErrorOccurred);
+    EXPECT_TRUE(Variable_SetSlotByTarget(8, 0, ARRAY_INDEX_NONE, &v.v));  // nothing written, no error
+    EXPECT_FALSE(g_ErrorOccurred);
+    Variable_SetByTarget(8, id_, ARRAY_INDEX_NONE, &v.v);
+    EXPECT_EQ(LastRaised(), "Unable to find any instance for object index '8'");
+}
+
+TEST_F(TargetTest, PendingObjectChangesAreReached) {
+    CInstance changed;
+    changed.m_id = 100050;
+    changed.m_objectIndex = 9;
+    changed.m_pVariables = new CVariableList();
+    PendingObjectChanges.AddUnique(&changed);
+    ScopedValue v(4.0), out;
+    EXPECT_TRUE(Variable_SetByTarget(9, id_, ARRAY_INDEX_NONE, &v.v));
+    EXPECT_TRUE(Variable_GetByTarget(9, id_, ARRAY_INDEX_NONE, &out.v));
+    EXPECT_EQ(out.v.real, 4.0);
+    PendingObjectChanges.Remove(&changed);
+    delete changed.m_pVariables;
+}
+
+TEST_F(VariableTest, SetValueWithoutAListReportsFailure) {
+    CInstance slotted;  // keeps its variables in slots: there is no list to write
+    ScopedValue v(1.0), out;
+    EXPECT_FALSE(Variable_SetValue(&slotted, Code_Variable_Find("nowhere"), ARRAY_INDEX_NONE, &v.v));
+    EXPECT_TRUE(Variable_GetValue(&slotted, Code_Variable_Find("nowhere"), ARRAY_INDEX_NONE, &out.v));
+    EXPECT_EQ(out.v.real, 0.0);
+}
+
+TEST(ValueDebugPrint, Forms) {
+    ScopedValue integer(3.0), fraction(2.5), text("hi"), array;
+    Value_SetRealArray(&array.v, 2, 1.0, 2.5);
+    Value big;
+    big.kind = VALUE_INT64;
+    big.v64 = 0x123456789LL;
+    Value small;
+    small.kind = VALUE_INT32;
+    small.v32 = -7;
+    Value undefinedValue;
+    undefinedValue.kind = VALUE_UNDEFINED;
+    EXPECT_EQ(DebugPrinted(&integer.v), "3");
+    EXPECT_EQ(DebugPrinted(&fraction.v), "2.500000");
+    EXPECT_EQ(DebugPrinted(&text.v), "\"hi\"");
+    EXPECT_EQ(DebugPrinted(&array.v), "{ { 1 ,2.500000},   }");
+    EXPECT_EQ(DebugPrinted(&big), "4886718345");  // all 64 bits
+    EXPECT_EQ(DebugPrinted(&small), "-7");
+    EXPECT_EQ(DebugPrinted(&undefinedValue), "undefined");
+}
+
+}  // namespace

@@ -1,12 +1,156 @@
-// Code objects.
+// Code objects, the code list and the code registry.
 #include "Files/Code/Code_Main.h"
 
+#include <cctype>
+#include <cstring>
+
+#include "Files/Base/Common.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
+#include "Files/Runner/Form_Image.h"
+#include "Files/Runner/Runner_Load.h"
 #include "Platform/MemoryManager.h"
 
+CCode* g_pCodeList = nullptr;
+int32_t g_CodeListCount = 0;
+
+namespace {
+
+CCode** g_CodeRegistry = nullptr;
+int32_t g_CodeRegistryCount = 0;
+int32_t g_CodeRegistryCapacity = 0;
+
+// A u32 of the debug file, or 0 when it lies outside it.
+uint32_t DebugU32(uint64_t offset) {
+    if (!g_Form.debugImage || offset + 4 > g_Form.debugImageSize) return 0;
+    uint32_t v;
+    std::memcpy(&v, g_Form.debugImage + offset, 4);
+    return v;
+}
+
+// The entry's source text and line table in the debug file, when both are there
+// and inside it.
+void TakeDebugInfo(CCode* code, int32_t entryIndex) {
+    if (!g_Form.debugImage || !g_Form.dbgi || !g_Form.debugScripts) return;
+    uint64_t dbgiList = static_cast<uint64_t>(g_Form.dbgi - g_Form.debugImage);
+    uint64_t scptList = static_cast<uint64_t>(g_Form.debugScripts - g_Form.debugImage);
+    uint32_t table = DebugU32(dbgiList + 4ull * entryIndex);
+    uint32_t text = DebugU32(scptList + 4ull * entryIndex);
+    if (text == 0 || text >= g_Form.debugImageSize) return;
+    const char* source = reinterpret_cast<const char*>(g_Form.debugImage + text);
+    if (!std::memchr(source, 0, g_Form.debugImageSize - text)) return;
+    code->m_pText = code->m_pSource = source;
+    uint32_t words = DebugU32(table);
+    if (table != 0 && words > 0 && table + 4ull + 4ull * words <= g_Form.debugImageSize)
+        code->m_pLineTable = new VMBuffer(g_Form.debugImage + table + 4, words * 4);
+}
+
+}  // namespace
+
+CCode* CCode::CCodeFromSource(const char* text, bool expression) {
+    CCode* code = new CCode();
+    code->m_kind = expression ? CODE_EXPRESSION : CODE_PROGRAM;
+    code->m_pText = text ? text : "";
+    code->m_pSource = text;
+    return code;
+}
+
+CCode* CCode::CCodeFromEntry(int32_t entryIndex, bool expression) {
+    CCode* code = new CCode();
+    code->m_kind = expression ? CODE_EXPRESSION : CODE_PROGRAM;
+    code->m_compiled = true;
+    code->m_standalone = false;
+    code->m_index = entryIndex;
+    code->m_pNext = g_pCodeList;
+    g_pCodeList = code;
+    ++g_CodeListCount;
+
+    LinkRecord* link = g_Form.link;
+    if (link && link->codes) {
+        if (entryIndex >= 0 && entryIndex < link->codeCount) {
+            code->m_pNative = &link->codes[entryIndex];
+            code->m_pName = const_cast<char*>(code->m_pNative->name);
+        }
+        return code;
+    }
+    if (entryIndex >= 0 && static_cast<uint32_t>(entryIndex) < g_Form.codeCount) {
+        uint32_t entry = Form_U32(g_Form.codeList + 4ull * entryIndex);
+        if (entry != 0) {
+            // The chunk scan checked that the bytecode lies inside the chunk.
+            code->m_pName = const_cast<char*>(Form_String(Form_U32(entry)));
+            uint32_t size = Form_U32(entry + 4ull);
+            code->m_pCode = new VMBuffer(Form_Ptr(entry + 8ull, size), size);
+            code->m_pText = nullptr;
+            TakeDebugInfo(code, entryIndex);
+        }
+    }
+    return code;
+}
+
 CCode::~CCode() {
+    if (!m_standalone) {
+        for (CCode** link = &g_pCodeList; *link; link = &(*link)->m_pNext)
+            if (*link == this) {
+                *link = m_pNext;
+                --g_CodeListCount;
+                break;
+            }
+    }
     Value_Free(&m_value);
     if (m_ownsName) MemoryManager_Free(m_pName);
+    delete m_pCode;
+    delete m_pLineTable;
+}
+
+bool CCode::Compile(const char* name) {
+    // The name, with every blank of it made '_'.
+    if (!name) {
+        if (m_ownsName) MemoryManager_Free(m_pName);
+        m_pName = nullptr;
+        m_ownsName = false;
+    } else {
+        if (!m_ownsName) m_pName = nullptr;
+        String_Assign(&m_pName, name);
+        m_ownsName = true;
+        for (char* p = m_pName; *p; ++p)
+            if (std::isspace(static_cast<unsigned char>(*p))) *p = '_';
+    }
+    if (m_compiled) {
+        Code_ReportError(this, 0, "Internal Error: Recompiling compiled code.");
+        return false;
+    }
+    return Code_CompileSource(this);
+}
+
+int32_t Code_AddCode(int32_t entry, bool expression) {
+    if (g_CodeRegistryCount + 1 > g_CodeRegistryCapacity) {
+        int32_t capacity = (g_CodeRegistryCapacity * 3 + 1) / 2;
+        if (capacity <= g_CodeRegistryCapacity) capacity = static_cast<int32_t>(g_Form.codeCount);
+        if (capacity < g_CodeRegistryCount + 1) capacity = g_CodeRegistryCount + 1;
+        g_CodeRegistryCapacity = capacity;
+        MemoryManager_SetLengthT(g_CodeRegistry, static_cast<size_t>(capacity), __FILE__, __LINE__);
+    }
+    CCode* code = nullptr;
+    bool sourceGame = !g_Form.hasCode && !(g_Form.link && g_Form.link->codes);
+    if (sourceGame)
+        code = CCode::CCodeFromSource(entry ? Form_String(static_cast<uint32_t>(entry)) : nullptr, expression);
+    else if (entry != -1)
+        code = CCode::CCodeFromEntry(entry, expression);
+    g_CodeRegistry[g_CodeRegistryCount] = code;
+    return g_CodeRegistryCount++;
+}
+
+CCode* Code_GetCode(int32_t index) {
+    return index >= 0 && index < g_CodeRegistryCount ? g_CodeRegistry[index] : nullptr;
+}
+
+int32_t Code_GetCodeCount() { return g_CodeRegistryCount; }
+
+void Code_FreeRegistry() {
+    MemoryManager_Free(g_CodeRegistry);
+    g_CodeRegistry = nullptr;
+    g_CodeRegistryCount = g_CodeRegistryCapacity = 0;
 }
 
 const char* Code_GetText(const CCode* code) { return code ? code->GetText() : nullptr; }

@@ -8,6 +8,7 @@
 #include "Files/Code/Value.h"
 
 class VMBuffer;
+class CInstance;
 struct LinkCodeEntry;
 
 enum : int32_t {
@@ -17,7 +18,17 @@ enum : int32_t {
 };
 
 struct CCode {
+    // Code over source text: not in the code list, compiled by Compile.
+    static CCode* CCodeFromSource(const char* text, bool expression);
+    // Code of entry `entryIndex` of the game: native, or bytecode of the CODE chunk.
+    static CCode* CCodeFromEntry(int32_t entryIndex, bool expression);
+    CCode() = default;
     virtual ~CCode();
+    CCode(const CCode&) = delete;
+    CCode& operator=(const CCode&) = delete;
+
+    const char* GetText() const { return m_pText; }
+    bool Compile(const char* name);
 
     CCode* m_pNext = nullptr;  // the code list of objects made from code entries
     int32_t m_kind = CODE_PROGRAM;
@@ -32,9 +43,34 @@ struct CCode {
     int32_t m_index = -1;  // code entry index; -1 for code made from text
     LinkCodeEntry* m_pNative = nullptr;
     bool m_standalone = true;
-
-    const char* GetText() const { return m_pText; }
 };
+
+// Every code object made from a code entry, newest first.
+extern CCode* g_pCodeList;
+extern int32_t g_CodeListCount;
+
+// Adds a code object for entry `entry` (or, in a game without bytecode or
+// native code, for the source text at data-file offset `entry`) to the code
+// registry; returns its index there.
+int32_t Code_AddCode(int32_t entry, bool expression);
+// The registry's entry, or null.
+CCode* Code_GetCode(int32_t index);
+int32_t Code_GetCodeCount();
+void Code_FreeRegistry();
+
+// Compiles the code's text (tokens, names, tree, checks and folding, then
+// bytecode unless "-oldexec"); false with the error recorded.
+bool Code_CompileSource(CCode* code);
+// Runs the code's parse tree ("-oldexec"); false when the run failed.
+bool Code_ExecuteTree(CInstance* self, CInstance* other, CCode* code, Value* result);
 
 const char* Code_GetText(const CCode* code);
 bool Code_IsExpression(const CCode* code);
+
+// Runs a code object for an instance: its native function, its bytecode, or its
+// tree when bytecode is off. False when the run failed.
+bool Code_Execute(CInstance* self, CInstance* other, CCode* code, Value* result);
+// As Code_Execute; a failure is shown without ending the game.
+bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, Value* result);
+// As Code_Execute; a failure makes the result the text "ERROR".
+bool Code_ExecuteForResult(CInstance* self, CInstance* other, CCode* code, Value* result);

@@ -64,6 +64,10 @@ struct VMCallFrame {
 // The running bytecode context, or null.
 extern VMExecContext* VM_CurrentContext;
 
+// Runs bytecode for self and other; the result of a ret lands in `result`.
+void VM_Exec(const char* name, CInstance* self, CInstance* other, VMBuffer* code, Value* result, VMBuffer* lineTable,
+             const char* source);
+
 // Source positions of bytecode.
 VMDebugEntry* VM_FindDebugEntry(VMBuffer* lineTable, int32_t codeOffset);
 // The line of the entry's position, honouring "#line" markers; -1 without an

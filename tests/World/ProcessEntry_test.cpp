@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "FormWriter.h"
 #include "Linux/Main_Entry.h"
 #include "TestProcess.h"
 
@@ -17,6 +18,9 @@ using testsupport::TempDir;
 namespace {
 
 void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// A smallest data file the runner loads.
+void WriteGame(const fs::path& path) { ASSERT_TRUE(formwriter::Form().write(path.string())); }
 
 class RelocateTest : public testing::Test {
 protected:
@@ -108,8 +112,8 @@ TEST_F(RunnerProcess, MissingGameFileExitsWithCodeOne) {
 }
 
 TEST_F(RunnerProcess, ExitOptionRunsTheOtherGameNext) {
-    WriteFile(dir_ / "first.win", "FORM");
-    WriteFile(dir_ / "second.win", "FORM");
+    WriteGame(dir_ / "first.win");
+    WriteGame(dir_ / "second.win");
     auto r = Run({"-game", "first.win", "-exit", "second.win", "-debugoutput", "log.txt"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     std::string log = ReadWholeFile(dir_ / "log.txt");
@@ -125,7 +129,7 @@ TEST_F(RunnerProcess, ExitOptionRunsTheOtherGameNext) {
 }
 
 TEST_F(RunnerProcess, HeadlessWritesNothingToStandardOutput) {
-    WriteFile(dir_ / "g.win", "FORM");
+    WriteGame(dir_ / "g.win");
     auto r = Run({"-headless", "-game", "g.win", "-debugoutput", "log.txt"});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "");

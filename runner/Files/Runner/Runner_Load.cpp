@@ -253,7 +253,7 @@ void Form_GetHeaderInformation(uint8_t* image, size_t size) {
 }
 
 void GEN8_Load(uint32_t content, uint32_t size) {
-    if (size < 0x28 + 4) Form_Corrupt("the header is too short");
+    if (size < 0x2C) Form_Corrupt("the header is too short");
     GameHeader& h = g_GameHeader;
     const uint64_t c = content;
     h.offset = content;
@@ -265,26 +265,33 @@ void GEN8_Load(uint32_t content, uint32_t size) {
     h.tileIdStart = Form_U32(c + 0x10);
     h.gameId = Form_U32(c + 0x14);
     std::memcpy(h.opaque16, Form_Ptr(c + 0x18, 16), 16);
-    h.projectName = CopyOrEmpty(Form_String(Form_U32(c + 0x28)));
     const uint8_t v = h.bytecodeVersion;
+    // Up to version 7 the room order stands over the project name's word, and
+    // from version 15 over the display name and the fields after it.
+    if (v > 7) h.projectName = CopyOrEmpty(Form_String(Form_U32(c + 0x28)));
     auto field64 = [](uint64_t at) {
         uint32_t low = Form_U32(at), high = Form_U32(at + 4);
         uint64_t signExtension = (low & 0x80000000u) ? 0xFFFFFFFFull : 0;
         return static_cast<uint64_t>(low) | (static_cast<uint64_t>(high | signExtension) << 32);
     };
+    // The fields of each version must lie inside the chunk.
+    const uint32_t fields = v >= 14 ? 0x80 : v == 13 ? 0x7C : v == 12 ? 0x78 : v == 11 ? 0x70 : v == 10 ? 0x68
+                          : v >= 8 ? 0x64 : 0x3C;
+    if (size < fields) Form_Corrupt("the header is too short for its version");
     if (v >= 8) {
         h.windowWidth = Form_U32(c + 0x3C);
         h.windowHeight = Form_U32(c + 0x40);
         h.infoFlags = Form_U32(c + 0x44);
         h.field5C = Form_I32(c + 0x5C);
     }
-    if (v >= 10) {
+    const bool late = v >= 10 && v <= 14;
+    if (late) {
         if (uint32_t ref = Form_U32(c + 0x64)) h.displayName = CopyOrEmpty(Form_String(ref));
     }
     if (h.displayName.empty()) h.displayName = h.name;
-    if (v >= 12) h.featureMask = field64(c + 0x70);
-    if (v >= 13) h.steamId = Form_U32(c + 0x78);
-    if (v >= 14) h.debuggerPort = Form_U32(c + 0x7C);
+    if (late && v >= 12) h.featureMask = field64(c + 0x70);
+    if (late && v >= 13) h.steamId = Form_U32(c + 0x78);
+    if (late && v >= 14) h.debuggerPort = Form_U32(c + 0x7C);
 
     // The room order: a count and the room indices, at a word that depends on the version.
     uint32_t word;

@@ -1,0 +1,300 @@
+// Tests of loading a data file: the header by bytecode version, the chunk walk,
+// the bytecode reference chains, the options, and corrupt files.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "FormImage.h"
+#include "FormWriter.h"
+#include "Files/Base/IniFile.h"
+#include "Files/Code/Code_Constant.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Option/Option_Main.h"
+#include "Files/Runner/Form_Image.h"
+#include "Files/Runner/Runner_Load.h"
+#include "Files/Variable/Variable_Main.h"
+#include "Linux/Main_CommandLine.h"
+#include "TestProcess.h"
+
+using namespace formwriter;
+
+namespace {
+
+// Loads an image as the start-up does: header pre-scan, then the chunk walk.
+class DataFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        Code_Function_Free();
+        Variable_InitBuiltIns();
+    }
+    void TearDown() override {
+        Form_Free();
+        Code_Function_Free();
+    }
+    bool Load(Image image) {
+        image_ = std::move(image);
+        Form_GetHeaderInformation(image_.data(), image_.size());
+        return Form_ProcessChunks(image_.data(), image_.size());
+    }
+    Image image_;
+};
+
+TEST_F(DataFileTest, HeaderFieldsByVersion) {
+    struct {
+        uint8_t version;
+        uint32_t width, height, flags;
+        const char* display;
+        uint64_t featureMask;
+        uint32_t port;
+        const char* project;
+    } cases[] = {
+        {7, 800, 480, 2, "Tarn", ~0ull, 6502, ""},  // no window words; the room order covers the project name
+        {8, 320, 200, 0x12, "Tarn", ~0ull, 6502, "tarn"},
+        {10, 320, 200, 0x12, "Shown", ~0ull, 6502, "tarn"},
+        {11, 320, 200, 0x12, "Shown", ~0ull, 6502, "tarn"},
+        {12, 320, 200, 0x12, "Shown", 0x5ull, 6502, "tarn"},
+        {14, 320, 200, 0x12, "Shown", 0x5ull, 7000, "tarn"},
+        {15, 320, 200, 0x12, "Tarn", ~0ull, 6502, "tarn"},  // the room order covers the display name
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "version " << int(c.version));
+        Form f;
+        Header& h = f.header();
+        h.bytecodeVersion = c.version;
+        h.name = "Tarn";
+        h.projectName = "tarn";
+        h.displayName = "Shown";
+        h.windowWidth = 320;
+        h.windowHeight = 200;
+        h.infoFlags = 0x12;
+        h.GameFeatureMask = 0x5;
+        h.debuggerPort = 7000;
+        h.gameId = 77;
+        h.flags = 0;
+        h.roomOrder = std::vector<int32_t>{2, 0, 1};
+        ASSERT_TRUE(Load(f.build())) << f.error();
+        EXPECT_EQ(g_GameHeader.bytecodeVersion, c.version);
+        EXPECT_EQ(g_GameHeader.windowWidth, c.width);
+        EXPECT_EQ(g_GameHeader.windowHeight, c.height);
+        EXPECT_EQ(g_GameHeader.infoFlags, c.flags);
+        EXPECT_EQ(g_GameHeader.displayName, c.display);
+        EXPECT_EQ(g_GameHeader.featureMask, c.featureMask);
+        EXPECT_EQ(g_GameHeader.debuggerPort, c.port);
+        EXPECT_EQ(g_GameHeader.projectName, c.project);
+        EXPECT_EQ(g_GameHeader.gameId, 77u);
+        EXPECT_EQ(g_GameHeader.roomOrder, (std::vector<int32_t>{2, 0, 1}));
+        Form_Free();
+        g_GameHeader = GameHeader();
+        Code_Function_Free();
+    }
+}
+
+TEST_F(DataFileTest, ChunkWalkLogsSkipsEmptyAndRefusesUnknown) {
+    Form f;
+    f.setChunk("DAFL", {});
+    f.setChunk("ZZZZ", {1, 2, 3, 4});
+    f.setFrameTag("MROF");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(Load(f.build()));
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Process Chunk: DAFL   0"), std::string::npos);
+    EXPECT_NE(log.find("unknown Chunk ZZZZ:"), std::string::npos);
+    EXPECT_NE(log.find("InitTWLFunctions"), std::string::npos);
+}
+
+TEST_F(DataFileTest, ReferenceChainsArePatched) {
+    Form f;
+    uint32_t push = Instruction(0xC0, 5, 0, 0xFFFF);
+    uint32_t call = Instruction(0xDA, 2, 0, 1);
+    f.addCode("twl_first", {push, VarRef::NoArray | VarRef::FieldInstance, call, 0, push, VarRef::NoArray},
+              {VariableRef("chain_hp", 0), FunctionRef("variable_global_get", 2), VariableRef("chain_hp", 4)});
+    f.addCode("twl_second", {push, VarRef::NoArray}, {VariableRef("chain_hp", 0)});
+    ASSERT_TRUE(Load(f.build())) << f.error();
+    int32_t hp = Code_Variable_FindUser("chain_hp");
+    ASSERT_GE(hp, VARIABLE_USER_BASE);
+    int32_t function = -1;
+    ASSERT_TRUE(Code_Function_Find("variable_global_get", &function));
+    // Every reference of the chain now holds the id under its own top bits.
+    int references = 0;
+    for (uint32_t e = 0; e < g_Form.codeCount; ++e) {
+        uint32_t entry = Form_U32(g_Form.codeList + 4ull * e);
+        uint32_t size = Form_U32(entry + 4);
+        for (uint32_t w = 0; w < size / 4; ++w) {
+            uint32_t word = Form_U32(entry + 8 + 4ull * w);
+            if (word == push) {
+                uint32_t operand = Form_U32(entry + 12 + 4ull * w);
+                EXPECT_EQ(operand & 0x1FFFFFFF, static_cast<uint32_t>(hp));
+                EXPECT_TRUE(operand & VarRef::NoArray);
+                ++references;
+                ++w;
+            } else if (word == call) {
+                EXPECT_EQ(Form_U32(entry + 12 + 4ull * w), static_cast<uint32_t>(function));
+                ++w;
+            }
+        }
+    }
+    EXPECT_EQ(references, 3);
+}
+
+TEST_F(DataFileTest, OptionsBothLayouts) {
+    Form f;
+    f.setOptions({.flags = OptionFlag::NewAudio | (1u << 15) | (1u << 22),
+                  .scale = 50,
+                  .windowColour = 0x123456,
+                  .resolution = 3,
+                  .constants = {{"VersionMajor", "3"}, {"VersionMinor", "7"}}});
+    ASSERT_TRUE(Load(f.build())) << f.error();
+    EXPECT_TRUE(g_GameOptions.newAudio);
+    EXPECT_TRUE(g_GameOptions.pauseWhenInactive);
+    EXPECT_TRUE(g_GameOptions.unsetVariableOption);
+    EXPECT_FALSE(g_GameOptions.showCursor);
+    EXPECT_EQ(g_GameOptions.scale, 50);
+    EXPECT_EQ(g_GameOptions.windowColour, 0x123456u);
+    EXPECT_EQ(g_GameOptions.resolution, 3);
+    EXPECT_EQ(g_GameOptions.versionMajor, 3);
+    EXPECT_EQ(g_GameOptions.versionMinor, 7);
+    ASSERT_EQ(g_GameOptions.constantCount, 2);
+    EXPECT_STREQ(g_GameOptions.constantNames[0], "VersionMajor");
+    Form_Free();
+
+    Form v3;
+    v3.setOptions({.version = 3, .flags = OptionFlag::FullScreen, .scale = 7});
+    ASSERT_TRUE(Load(v3.build()));
+    EXPECT_FALSE(g_GameOptions.fullScreen);
+    EXPECT_EQ(g_GameOptions.scale, 100);  // refused: every option at its default
+    Form_Free();
+
+    Form old;
+    old.setOptions({.layout = Options::Layout::Old, .flags = OptionFlag::FullScreen | (1u << 21), .scale = 9});
+    g_Switches.inAWindow = true;  // "-inawindow" wins over full screen
+    ASSERT_TRUE(Load(old.build())) << old.error();
+    g_Switches.inAWindow = false;
+    EXPECT_FALSE(g_GameOptions.fullScreen);
+    EXPECT_TRUE(g_GameOptions.errorsAlwaysFatal);
+    EXPECT_EQ(g_GameOptions.scale, 9);
+}
+
+TEST(OptionsIni, OrientationsAndDebug) {
+    g_GameOptions = GameOptions();
+    g_Switches = CommandLineSwitches();
+    IniFile ini;
+    ini.LoadFromText("[DEFAULT]\nOrientPortrait=0\nDebug=1\nTrace=1\n");
+    Form_ReadOptionsIni(&ini);
+    EXPECT_TRUE(g_GameOptions.orientLandscape);
+    EXPECT_TRUE(g_GameOptions.orientLandscapeFlipped);
+    EXPECT_FALSE(g_GameOptions.orientPortrait);
+    EXPECT_TRUE(g_GameOptions.orientPortraitFlipped);
+    EXPECT_TRUE(g_Switches.debug);
+    EXPECT_EQ(g_Switches.debugLevel, 2);
+    EXPECT_TRUE(g_Switches.trace);
+}
+
+// A corrupt file ends the process with a message naming the chunk and exit code 1.
+struct CorruptCase {
+    const char* name;
+    void (*breakIt)(Form&);
+    void (*breakImage)(Image&);
+    const char* message;
+};
+
+void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.name; }
+
+class CorruptDataFile : public testing::TestWithParam<CorruptCase> {};
+
+TEST_P(CorruptDataFile, ExitsWithCodeOne) {
+    const CorruptCase& c = GetParam();
+    Form f;
+    f.addCode("twl_code", {Instruction(0xC0, 5, 0, 0xFFFF), VarRef::NoArray, Instruction(0xB7, 0, 0, 1)},
+              {VariableRef("corrupt_var", 0)});
+    f.addScript({.name = "scr", .code = 0});
+    if (c.breakIt) c.breakIt(f);
+    Image image = f.build();
+    ASSERT_FALSE(image.empty()) << f.error();
+    if (c.breakImage) c.breakImage(image);
+    EXPECT_EXIT(
+        {
+            Code_Function_Free();
+            Form_GetHeaderInformation(image.data(), image.size());
+            Form_ProcessChunks(image.data(), image.size());
+            std::exit(0);
+        },
+        testing::ExitedWithCode(1), c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CorruptDataFile,
+    testing::Values(
+        CorruptCase{"LengthWord", [](Form& f) { f.setLengthWord(12); }, nullptr, "length word"},
+        CorruptCase{"ChunkPastEnd", [](Form& f) { f.setChunkSizeWord("SCPT", 1u << 30); }, nullptr,
+                    "chunk SCPT.*past the end"},
+        CorruptCase{"StringPastEnd", nullptr,
+                    [](Image& i) { SetChunkWord(i, "GEN8", 1, static_cast<uint32_t>(i.size() + 64)); },
+                    "chunk GEN8"},
+        CorruptCase{"CodeEntryOutside", nullptr,
+                    [](Image& i) { SetChunkWord(i, "CODE", 1, static_cast<uint32_t>(i.size() + 100)); },
+                    "chunk CODE"},
+        CorruptCase{"ChainLeavesTheCode", nullptr,
+                    [](Image& i) { SetChunkWord(i, "VARI", 2, 4); }, "chunk VARI.*outside the code"},
+        CorruptCase{"HugeReferenceCount", nullptr,
+                    [](Image& i) { SetChunkWord(i, "VARI", 1, 0x7FFFFFFF); }, "chunk VARI"},
+        CorruptCase{"BranchLeavesTheCode", nullptr,
+                    [](Image& i) {
+                        auto code = ChunkContent(i, "CODE");
+                        // The branch word is the third word of the only entry's bytecode.
+                        uint32_t entry = PeekU32(i, *code + 4).value_or(0);
+                        PokeU32(i, entry + 8 + 8, 0xB7000000u | 0x7FFFFF);
+                    },
+                    "chunk CODE.*branch"}),
+    [](const testing::TestParamInfo<CorruptCase>& info) { return info.param.name; });
+
+TEST(DataFileDeathTest, UnknownFunctionNameEndsTheLoad) {
+    Form f;
+    f.addCode("twl_calls", {Instruction(0xDA, 2, 0, 0), 0}, {FunctionRef("no_such_builtin_anywhere", 0)});
+    Image image = f.build();
+    EXPECT_EXIT(
+        {
+            Code_Function_Free();
+            g_GameOptions.errorDialogs = false;
+            Form_GetHeaderInformation(image.data(), image.size());
+            Form_ProcessChunks(image.data(), image.size());
+            std::exit(0);
+        },
+        testing::ExitedWithCode(1), "Unable to find function no_such_builtin_anywhere");
+}
+
+class RunnerDataFile : public testing::Test {
+protected:
+    testsupport::ProcessResult Run(std::vector<std::string> args) {
+        args.insert(args.begin(), RUNNER_BINARY);
+        return testsupport::RunProcess(args, dir_.path(), {"CI=1"});
+    }
+    testsupport::TempDir dir_;
+};
+
+TEST_F(RunnerDataFile, WalksEveryChunkAndReadsTheSideFiles) {
+    Form f;
+    f.setOptions({});
+    f.addScript({.name = "scr_a", .source = "return 1"});
+    ASSERT_TRUE(f.write((dir_ / "game.win").string())) << f.error();
+    std::ofstream(dir_ / "options.ini") << "[DEFAULT]\nTrace=1\n";
+    auto r = Run({"-game", "game.win", "-debugoutput", "log.txt"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    std::string log = testsupport::ReadWholeFile(dir_ / "log.txt");
+    for (const char* line : {"IFF wad found", "Checking if INIFile", "Get Resolution", "Process Chunk: GEN8",
+                             "Process Chunk: OPTN", "Process Chunk: SCPT", "Process Chunk: STRG", "PrepareGame()",
+                             "Finished PrepareGame()"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(log.find("!!!!No INI File"), std::string::npos);
+}
+
+TEST_F(RunnerDataFile, CorruptFileExitsWithCodeOne) {
+    Form f;
+    f.setLengthWord(5);
+    ASSERT_TRUE(f.write((dir_ / "bad.win").string()));
+    auto r = Run({"-game", "bad.win"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("The data file is corrupt"), std::string::npos) << r.err;
+}
+
+}  // namespace

@@ -1,4 +1,189 @@
-// The timeline table. No timeline is loaded yet, so no index names one.
+// The timeline table and CTimeLine.
 #include "Files/Timeline/TimeLine_Main.h"
 
-const char* TimeLine_GetName(int /*index*/) { return "<undefined>"; }
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Files/Object/Event_Main.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Runner/Form_Image.h"
+#include "Files/Timeline/TimeLine_Class.h"
+
+namespace {
+
+struct TimeLineSlot {
+    CTimeLine* timeline = nullptr;
+    std::string name;
+    bool named = false;
+};
+
+std::vector<TimeLineSlot> g_TimeLines;
+
+}  // namespace
+
+// ---- CTimeLine ---------------------------------------------------------------
+
+CTimeLine::~CTimeLine() { Clear(); }
+
+void CTimeLine::Clear() {
+    for (TimelineMomentEntry& e : m_entries) delete e.event;
+    m_entries.clear();
+    m_steps.clear();
+}
+
+TimelineMomentEntry CTimeLine::GetMomentEvent(int32_t i) const {
+    return i >= 0 && i < GetMomentCount() ? m_entries[i] : TimelineMomentEntry{};
+}
+
+int32_t CTimeLine::GetMomentTime(int32_t i) const { return i >= 0 && i < GetMomentCount() ? m_steps[i] : 0; }
+
+int32_t CTimeLine::FindMoment(int32_t step) const {
+    for (int32_t i = 0; i < GetMomentCount(); ++i)
+        if (m_steps[i] == step) return i;
+    return -1;
+}
+
+int32_t CTimeLine::FindMomentAtOrAfter(double position) const {
+    int32_t i = 0;
+    while (i < GetMomentCount() && static_cast<double>(m_steps[i]) < position) ++i;
+    return i;
+}
+
+int32_t CTimeLine::FindMomentAtOrBefore(double position) const {
+    int32_t i = GetMomentCount() - 1;
+    while (i >= 0 && static_cast<double>(m_steps[i]) > position) --i;
+    return i;
+}
+
+int32_t CTimeLine::InsertionIndex(int32_t step) const {
+    int32_t i = 0;
+    while (i < GetMomentCount() && m_steps[i] < step) ++i;
+    return i;
+}
+
+void CTimeLine::AddMomentScript(int32_t step, int32_t script) {
+    if (FindMoment(step) >= 0) return;
+    int32_t at = InsertionIndex(step);
+    m_steps.insert(m_steps.begin() + at, step);
+    m_entries.insert(m_entries.begin() + at, TimelineMomentEntry{nullptr, script});
+}
+
+void CTimeLine::AddMomentEvent(int32_t step, CEvent* event) {
+    int32_t existing = FindMoment(step);
+    if (existing >= 0) {
+        // A step holds one moment: a later record replaces the earlier one.
+        delete m_entries[existing].event;
+        m_entries[existing] = TimelineMomentEntry{event, -1};
+        return;
+    }
+    int32_t at = InsertionIndex(step);
+    m_steps.insert(m_steps.begin() + at, step);
+    m_entries.insert(m_entries.begin() + at, TimelineMomentEntry{event, -1});
+}
+
+void CTimeLine::SetMomentScript(int32_t step, int32_t script) {
+    int32_t i = FindMoment(step);
+    if (i < 0) return;
+    delete m_entries[i].event;
+    m_entries[i] = TimelineMomentEntry{nullptr, script};
+}
+
+void CTimeLine::ClearMoment(int32_t step) {
+    int32_t i = FindMoment(step);
+    if (i < 0) return;
+    delete m_entries[i].event;
+    m_entries.erase(m_entries.begin() + i);
+    m_steps.erase(m_steps.begin() + i);
+}
+
+void CTimeLine::LoadFromChunk(uint32_t offset) {
+    Clear();
+    uint32_t count = Form_Count(offset + 4ull, 8);
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t step = Form_I32(offset + 8ull + 8ull * i);
+        uint32_t record = Form_U32(offset + 12ull + 8ull * i);
+        // A moment without a record runs nothing.
+        CEvent* event = nullptr;
+        if (record) {
+            // The record is an object event record: its sub-kind word, then the actions.
+            event = new CEvent();
+            event->Load(record + 4ull);
+        }
+        AddMomentEvent(step, event);
+    }
+}
+
+bool CTimeLine::Compile(int32_t index) {
+    g_CurrentEventType = EVENT_TIMELINE;
+    g_CurrentEventObject = index;
+    for (int32_t i = 0; i < GetMomentCount(); ++i) {
+        g_CurrentEventNumber = m_steps[i];
+        if (m_entries[i].event && !m_entries[i].event->Compile()) return false;
+    }
+    return true;
+}
+
+// ---- The table -------------------------------------------------------------------
+
+void TimeLine_Init() { TimeLine_Free(); }
+
+void TimeLine_Load(uint32_t offset, uint32_t /*size*/) {
+    TimeLine_Free();
+    uint32_t count = Form_Count(offset, 4);
+    g_TimeLines.resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t entry = Form_U32(offset + 4ull + 4ull * i);
+        if (entry == 0) continue;
+        const char* name = Form_String(Form_U32(entry));
+        g_TimeLines[i].timeline = new CTimeLine();
+        g_TimeLines[i].timeline->LoadFromChunk(entry);
+        g_TimeLines[i].name = name ? name : "";
+        g_TimeLines[i].named = name != nullptr;
+    }
+}
+
+void TimeLine_Free() {
+    for (TimeLineSlot& s : g_TimeLines) delete s.timeline;
+    g_TimeLines.clear();
+}
+
+int32_t TimeLine_GetCount() { return static_cast<int32_t>(g_TimeLines.size()); }
+
+bool TimeLine_Exists(int32_t index) { return index >= 0 && index < TimeLine_GetCount() && g_TimeLines[index].timeline; }
+
+CTimeLine* TimeLine_Get(int32_t index) { return TimeLine_Exists(index) ? g_TimeLines[index].timeline : nullptr; }
+
+const char* TimeLine_GetName(int index) {
+    if (!TimeLine_Exists(index) || !g_TimeLines[index].named) return "<undefined>";
+    return g_TimeLines[index].name.c_str();
+}
+
+int32_t TimeLine_Find(const char* name) {
+    if (!name) return -1;
+    for (int32_t i = 0; i < TimeLine_GetCount(); ++i)
+        if (g_TimeLines[i].timeline && g_TimeLines[i].named && g_TimeLines[i].name == name) return i;
+    return -1;
+}
+
+int32_t TimeLine_Add() {
+    int32_t index = TimeLine_GetCount();
+    char name[32];
+    std::snprintf(name, sizeof name, "__newtimeline%d", index);
+    g_TimeLines.push_back(TimeLineSlot{new CTimeLine(), name, true});
+    return index;
+}
+
+bool TimeLine_Delete(int32_t index) {
+    if (!TimeLine_Exists(index)) return false;
+    delete g_TimeLines[index].timeline;
+    g_TimeLines.erase(g_TimeLines.begin() + index);
+    return true;
+}
+
+bool TimeLine_Prepare() {
+    for (int32_t i = 0; i < TimeLine_GetCount(); ++i)
+        if (g_TimeLines[i].timeline && !g_TimeLines[i].timeline->Compile(i)) return false;
+    return true;
+}

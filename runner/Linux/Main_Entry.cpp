@@ -272,6 +272,7 @@ void Main_SetPendingGameChange(const std::string& game, const std::string& retur
     g_Pending = PendingGameChange{game, returnGame, saveFolder};
 }
 
+bool Main_GameChangePending() { return !g_Pending.game.empty(); }
 const std::vector<std::string>& Main_GetCommandLine() { return g_CommandLine; }
 void Main_SetCommandLine(const std::vector<std::string>& arguments) { g_CommandLine = arguments; }
 bool Main_IsFirstTurn() { return g_FirstTurn; }

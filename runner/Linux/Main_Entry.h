@@ -53,6 +53,8 @@ void Main_SetExitFile(const std::string& name);
 // A change to game `game`, returning to `returnGame` afterwards (may be empty),
 // with the save area `saveFolder`.
 void Main_SetPendingGameChange(const std::string& game, const std::string& returnGame, const std::string& saveFolder);
+// A game change was asked for (the game ends and the runner restarts into it).
+bool Main_GameChangePending();
 const std::vector<std::string>& Main_GetCommandLine();
 void Main_SetCommandLine(const std::vector<std::string>& arguments);
 bool Main_IsFirstTurn();

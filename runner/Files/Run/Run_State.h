@@ -5,8 +5,11 @@
 
 struct RunState {
     bool running = false;
-    bool paused = false;
+    bool paused = false;   // set by the remote debugger
+    bool wait = true;      // hold the room speed
+    bool drawing = true;   // draw_enable_drawevent
     int32_t newRoom = -1;  // -1 nothing pending, >= 0 a room, -100 end, -200 restart, -400 end (change/fatal)
+    int32_t stepCounter = 0;
 };
 
 extern RunState g_RunState;
@@ -23,5 +26,11 @@ void Run_FreeGlobals();
 // Asks the main loop to end the game (new-room code -100).
 void Main_RequestGameEnd();
 
-// One frame of the main loop.
-void Main_Frame();
+// One frame of the main loop; returns the room speed it held.
+int64_t Main_Frame();
+void StartGame();
+bool PrepareGame();
+void Run_Start();
+
+// One game step.
+void DoAStep();

@@ -1,0 +1,363 @@
+// One game step and its event passes.
+#include <cmath>
+
+#include "Files/IO/IO_Main.h"
+#include "Files/Object/Event_Main.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Instance_Main.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_State.h"
+#include "Files/Run/Run_Step.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/Timeline/TimeLine_Class.h"
+#include "Files/Timeline/TimeLine_Main.h"
+#include "Linux/Timing.h"
+
+bool g_ActivationChangesPending = false;
+
+namespace {
+
+constexpr int32_t EV_ALARM = 2, EV_STEP = 3, EV_COLLISION = 4, EV_KEYBOARD = 5, EV_MOUSE = 6, EV_OTHER = 7,
+                  EV_KEYPRESS = 9, EV_KEYRELEASE = 10;
+
+bool RoomPending() { return g_RunState.newRoom != -1; }
+
+// Starts a pass: the counter moves on; instances made from now on are skipped.
+uint64_t BeginPass() { return g_EventPassCounter++; }
+
+bool Visitable(const CInstance* i, uint64_t k) { return !i->m_marked && !i->m_deactivated && i->m_passStamp <= k; }
+
+// The pass skeleton over the per-event list of (kind, subKind): every visitable
+// instance of each listed object gets the event when `test` lets it.
+template <typename Test>
+void RunPass(int32_t kind, int32_t subKind, uint64_t k, Test test) {
+    EventObjectList* list = Object_GetEventList(kind, subKind);
+    if (!list) return;
+    for (int32_t n = 0; n < list->count; ++n) {
+        CObject* object = Object_Lookup(list->indices[n]);
+        if (!object) continue;
+        for (auto* node = object->m_Instances.m_pFirst; node;) {
+            auto* next = node->m_pNext;
+            CInstance* i = node->m_pItem;
+            if (Visitable(i, k) && test(i)) Event_Perform(i, i, kind, subKind);
+            node = next;
+        }
+    }
+}
+
+void SimplePass(int32_t kind, int32_t subKind) {
+    RunPass(kind, subKind, BeginPass(), [](CInstance*) { return true; });
+}
+
+bool HasShape(const CInstance* i) { return Sprite_Exists(i->m_spriteIndex) || Sprite_Exists(i->m_maskIndex); }
+
+}  // namespace
+
+void HandleStep(int32_t stepKind) { SimplePass(EV_STEP, stepKind); }
+
+void HandleAlarm() {
+    uint64_t k = BeginPass();
+    for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a)
+        RunPass(EV_ALARM, a, k, [a](CInstance* i) {
+            if (i->m_alarm[a] < 0) return false;
+            --i->m_alarm[a];
+            return i->m_alarm[a] == 0;
+        });
+}
+
+void HandleKeyboard() {
+    bool anyDown = false, anyPressed = false, anyReleased = false;
+    for (int key = 8; key < IO_KEY_COUNT; ++key) {
+        if (IO_KeyDown(key) || IO_KeyPressed(key)) {
+            SimplePass(EV_KEYBOARD, key);
+            anyDown = true;
+        }
+        if (IO_KeyPressed(key)) {
+            SimplePass(EV_KEYPRESS, key);
+            anyPressed = true;
+        }
+        if (IO_KeyReleased(key)) {
+            SimplePass(EV_KEYRELEASE, key);
+            anyReleased = true;
+        }
+    }
+    SimplePass(EV_KEYBOARD, anyDown ? 1 : 0);
+    SimplePass(EV_KEYPRESS, anyPressed ? 1 : 0);
+    SimplePass(EV_KEYRELEASE, anyReleased ? 1 : 0);
+}
+
+void HandleMouse() {
+    // Nothing is under the mouse until instances have collision shapes.
+    auto local = [](int32_t subKind) {
+        RunPass(EV_MOUSE, subKind, BeginPass(), [](CInstance* i) { return Instance_CollisionPoint(i, IO_GetMouseX(0), IO_GetMouseY(0)); });
+    };
+    bool anyButton = false;
+    for (int b = 1; b <= 3; ++b)
+        if (IO_MouseButtonDown(b, 0) || IO_MouseButtonPressed(b, 0)) {
+            local(b - 1);
+            SimplePass(EV_MOUSE, 49 + b);
+            anyButton = true;
+        }
+    if (!anyButton) local(3);
+    for (int b = 1; b <= 3; ++b)
+        if (IO_MouseButtonPressed(b, 0)) {
+            local(b + 3);
+            SimplePass(EV_MOUSE, 12);
+            SimplePass(EV_MOUSE, 52 + b);
+        }
+    for (int b = 1; b <= 3; ++b)
+        if (IO_MouseButtonReleased(b, 0)) {
+            local(b + 6);
+            SimplePass(EV_MOUSE, 13);
+            SimplePass(EV_MOUSE, 55 + b);
+        }
+    // Mouse enter and leave: every instance with either event is evaluated once.
+    uint64_t k0 = BeginPass();
+    for (int32_t sub : {10, 11}) {
+        EventObjectList* list = Object_GetEventList(EV_MOUSE, sub);
+        for (int32_t n = 0; list && n < list->count; ++n)
+            if (CObject* o = Object_Lookup(list->indices[n]))
+                for (auto* node = o->m_Instances.m_pFirst; node; node = node->m_pNext) {
+                    CInstance* i = node->m_pItem;
+                    if (i->m_marked || i->m_deactivated || i->m_passStamp >= k0) continue;
+                    i->m_passStamp = k0;
+                    int32_t cur = Instance_CollisionPoint(i, IO_GetMouseX(0), IO_GetMouseY(0)) ? 1 : 2;
+                    i->m_mouseState = ((cur ^ (i->m_mouseState & 3)) * 4) | cur;
+                }
+    }
+    RunPass(EV_MOUSE, 10, BeginPass(), [](CInstance* i) { return (i->m_mouseState & 5) == 5; });
+    RunPass(EV_MOUSE, 11, BeginPass(), [](CInstance* i) { return (i->m_mouseState & 10) == 10; });
+    if (IO_MouseWheelUp(0)) SimplePass(EV_MOUSE, 60);
+    if (IO_MouseWheelDown(0)) SimplePass(EV_MOUSE, 61);
+}
+
+void HandleOther() {
+    if (!Run_Room) return;
+    const double W = Run_Room->m_width, H = Run_Room->m_height;
+    auto boxReady = [](CInstance* i) {
+        bool shape = HasShape(i);
+        if (shape && i->m_bboxDirty) i->ComputeBoundingBox();
+        return shape;
+    };
+    RunPass(EV_OTHER, 0, BeginPass(), [&](CInstance* i) {
+        bool inside = boxReady(i) ? (i->m_bboxRight >= 0 && i->m_bboxLeft <= W && i->m_bboxBottom >= 0 && i->m_bboxTop <= H)
+                                  : (i->m_x >= 0 && i->m_x <= W && i->m_y >= 0 && i->m_y <= H);
+        if (inside) {
+            i->m_outsideRoom = false;
+            return false;
+        }
+        bool run = !i->m_outsideRoom;
+        i->m_outsideRoom = true;
+        return run;
+    });
+    RunPass(EV_OTHER, 1, BeginPass(), [&](CInstance* i) {
+        if (boxReady(i)) return !(i->m_bboxLeft >= 0 && i->m_bboxRight <= W && i->m_bboxTop >= 0 && i->m_bboxBottom <= H);
+        return i->m_x < 0 || i->m_x > W || i->m_y < 0 || i->m_y > H;
+    });
+    if (!Run_Room->m_viewsEnabled) return;
+    for (int part = 0; part < 2; ++part) {
+        uint64_t k = BeginPass();
+        for (int v = 0; v < 8; ++v) {
+            const RoomView& view = Run_Room->m_views[v];
+            if (!view.visible) continue;
+            const double L = std::nearbyint(view.xview), T = std::nearbyint(view.yview);
+            const double R = std::nearbyint(view.xview + view.wview), B = std::nearbyint(view.yview + view.hview);
+            if (part == 0)
+                RunPass(EV_OTHER, 40 + v, k, [&](CInstance* i) {
+                    if (boxReady(i)) return !(i->m_bboxRight >= L && i->m_bboxLeft <= R && i->m_bboxBottom >= T && i->m_bboxTop <= B);
+                    return i->m_x < L || i->m_x > R || i->m_y < T || i->m_y > B;
+                });
+            else
+                RunPass(EV_OTHER, 50 + v, k, [&](CInstance* i) {
+                    if (boxReady(i)) return !(i->m_bboxLeft >= L && i->m_bboxRight <= R && i->m_bboxTop >= T && i->m_bboxBottom <= B);
+                    return i->m_x < L || i->m_x > R || i->m_y < T || i->m_y > B;
+                });
+        }
+    }
+}
+
+void HandleCollision() {
+    for (int32_t p = 0; p < g_CollisionPairCount; ++p) {
+        const CollisionPair& pair = g_CollisionPairs[p];
+        CObject* a = pair.objectA ? pair.objectA : Object_Lookup(pair.a);
+        CObject* b = Object_Lookup(pair.b);
+        if (!a || !b || !a->m_Instances.m_pFirst) continue;
+        uint64_t k = BeginPass();
+        for (auto* ni = a->m_Instances.m_pFirst; ni;) {
+            auto* nextI = ni->m_pNext;
+            CInstance* i = ni->m_pItem;
+            for (auto* nj = b->m_Instances.m_pFirst; nj && Visitable(i, k);) {
+                auto* nextJ = nj->m_pNext;
+                CInstance* j = nj->m_pItem;
+                if (Visitable(j, k) && Collision_Instance(i, j)) {
+                    bool solid = i->m_solid || j->m_solid;
+                    if (solid) {
+                        for (CInstance* s : {i, j}) {
+                            s->SetPosition(s->m_xprevious, s->m_yprevious);
+                            s->SetPathPosition(s->m_pathPositionPrevious);
+                        }
+                    }
+                    Event_Perform(i, j, EV_COLLISION, j->m_objectIndex);
+                    Event_Perform(j, i, EV_COLLISION, i->m_objectIndex);
+                    if (i->m_solid || j->m_solid) {
+                        for (CInstance* s : {i, j})
+                            s->SetPosition(static_cast<float>(double(s->m_x) + s->m_hspeed),
+                                           static_cast<float>(double(s->m_y) + s->m_vspeed));
+                        if (Collision_Instance(i, j))
+                            for (CInstance* s : {i, j}) {
+                                s->SetPosition(s->m_xprevious, s->m_yprevious);
+                                s->SetPathPosition(s->m_pathPositionPrevious);
+                            }
+                    }
+                }
+                nj = nextJ;
+            }
+            ni = nextI;
+        }
+    }
+}
+
+void HandleTimeLines() {
+    if (!Run_Room) return;
+    uint64_t k = BeginPass();
+    for (CInstance* i = Run_Room->m_Active.m_pFirst; i;) {
+        CInstance* next = i->m_pNext;
+        CTimeLine* t = i->m_timelineRunning ? TimeLine_Get(i->m_timelineIndex) : nullptr;
+        if (Visitable(i, k) && t && t->GetMomentCount() > 0) {
+            const double p = i->m_timelinePosition, s = i->m_timelineSpeed, prev = i->m_timelinePrevPosition;
+            const int32_t timeline = i->m_timelineIndex;
+            if (s >= 0) {
+                int32_t from = t->FindMomentAtOrAfter(s == 0 ? prev : p);
+                int32_t to = t->FindMomentAtOrAfter(s == 0 ? p : p + s);
+                for (int32_t m = from; m < to; ++m) Event_PerformTimeLineMoment(i, i, timeline, m);
+            } else {
+                int32_t hi = t->FindMomentAtOrBefore(p);
+                int32_t lo = t->FindMomentAtOrAfter(p + s);
+                for (int32_t m = hi; m > lo; --m) Event_PerformTimeLineMoment(i, i, timeline, m);
+            }
+            if (i->m_timelinePosition == static_cast<float>(p)) i->m_timelinePosition = static_cast<float>(p + s);
+            i->m_timelinePrevPosition = static_cast<float>(p);
+            if (i->m_timelineLoop) {
+                // The timeline may have changed during its moments.
+                if (CTimeLine* now = TimeLine_Get(i->m_timelineIndex); now && now->GetMomentCount() > 0) {
+                    double last = now->GetMomentTime(now->GetMomentCount() - 1);
+                    if (s >= 0 && i->m_timelinePosition > last) i->m_timelinePosition = 0;
+                    if (s < 0 && i->m_timelinePosition < 0) i->m_timelinePosition = static_cast<float>(last);
+                }
+            }
+        }
+        i = next;
+    }
+}
+
+void Instance_ProcessRelinks() {
+    for (int32_t n = 0; n < PendingObjectChanges.GetCount(); ++n) PendingObjectChanges[n]->Relink();
+    PendingObjectChanges.Clear();
+}
+
+void Instance_ProcessDepthChanges() {
+    if (Run_Room) {
+        for (int32_t n = 0; n < PendingDepthChanges.GetCount(); ++n) {
+            CInstance* i = PendingDepthChanges[n];
+            if (!i->m_deactivated) InstanceList_Unlink(&Run_Room->m_Active, i);
+        }
+        for (int32_t n = 0; n < PendingDepthChanges.GetCount(); ++n) {
+            CInstance* i = PendingDepthChanges[n];
+            if (!i->m_deactivated) InstanceList_InsertByDepth(&Run_Room->m_Active, i);
+        }
+    }
+    PendingDepthChanges.Clear();
+}
+
+void Instance_ResetPendingLists() {
+    PendingObjectChanges.Clear();
+    PendingDepthChanges.Clear();
+}
+
+void UpdateActiveLists() {
+    if (PendingObjectChanges.GetCount() > 0) Instance_ProcessRelinks();
+    if (PendingDepthChanges.GetCount() > 0) Instance_ProcessDepthChanges();
+    if (g_ActivationChangesPending) {
+        if (Run_Room) Run_Room->ApplyActivations();
+        g_ActivationChangesPending = false;
+    }
+}
+
+bool HandleInstanceMovement(bool /*anyOnPath*/) {
+    if (!Run_Room) return false;
+    uint64_t k = BeginPass();
+    (void)k;
+    for (CInstance* i = Run_Room->m_Active.m_pFirst; i;) {
+        CInstance* next = i->m_pNext;
+        if (!i->m_marked && !i->m_deactivated)
+            i->SetPosition(static_cast<float>(double(i->m_x) + i->m_hspeed), static_cast<float>(double(i->m_y) + i->m_vspeed));
+        i = next;
+    }
+    return false;
+}
+
+void DoAStep() {
+    FrameTiming& t = g_FrameTiming;
+    int64_t now = Timing_Microseconds();
+    t.stepTime = now - t.lastStepStart;
+    t.lastStepStart = now;
+    IO_StartStep();
+    if (!Run_Room) return;
+
+    bool anyTimeline = false, anyOnPath = false;
+    for (CInstance* i = Run_Room->m_Active.m_pFirst; i;) {
+        CInstance* next = i->m_pNext;
+        i->m_xprevious = i->m_x;
+        i->m_yprevious = i->m_y;
+        i->m_pathPositionPrevious = i->m_pathPosition;
+        i->m_imageIndex = static_cast<float>(double(i->m_imageIndex) + i->m_imageSpeed);
+        const int n = i->GetImageNumber();
+        const double index = std::trunc(i->m_imageIndex);
+        if (index >= n) {
+            i->m_imageIndex -= static_cast<float>(n);
+            Event_Perform(i, i, EV_OTHER, 7);
+        } else if (i->m_imageIndex < 0) {
+            i->m_imageIndex += static_cast<float>(n);
+            Event_Perform(i, i, EV_OTHER, 7);
+        }
+        anyTimeline |= i->m_timelineRunning;
+        anyOnPath |= i->m_pathIndex >= 0;
+        i = next;
+    }
+
+    auto check = [] {
+        UpdateActiveLists();
+        return RoomPending();
+    };
+    HandleStep(1);
+    if (check()) return;
+    if (check()) return;  // network and platform callbacks
+    if (anyTimeline) HandleTimeLines();
+    if (check()) return;
+    HandleAlarm();
+    if (check()) return;
+    HandleKeyboard();
+    if (check()) return;
+    if (check()) return;  // legacy joysticks
+    HandleMouse();
+    if (check()) return;
+    HandleStep(0);
+    if (check()) return;
+    bool hasWorld = HandleInstanceMovement(anyOnPath);
+    if (check()) return;
+    HandleOther();
+    if (check()) return;
+    if (check()) return;  // asynchronous results
+    if (!hasWorld) HandleCollision();
+    if (check()) return;
+    HandleStep(2);
+    if (check()) return;
+
+    if (!Run_Room) return;
+    Run_Room->RemoveMarked();
+    if (g_RunState.drawing) UpdateActiveLists();
+    UpdateActiveLists();
+    ++g_RunState.stepCounter;
+}

@@ -1,0 +1,27 @@
+// One game step and its event passes.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+
+// Activation changes wait for the end of the pass that made them.
+extern bool g_ActivationChangesPending;
+
+void HandleStep(int32_t stepKind);
+void HandleAlarm();
+void HandleKeyboard();
+void HandleMouse();
+void HandleOther();
+void HandleCollision();
+void HandleTimeLines();
+bool HandleInstanceMovement(bool anyOnPath);
+void UpdateActiveLists();
+void Instance_ProcessRelinks();
+void Instance_ProcessDepthChanges();
+void Instance_ResetPendingLists();
+
+// Collision tests of the step: instances have no collision shapes until
+// sprites are loaded, so nothing collides and nothing is under the mouse.
+bool Collision_Instance(CInstance* a, CInstance* b);
+bool Instance_CollisionPoint(CInstance* instance, float x, float y);

@@ -4,6 +4,8 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Variable/Variable_Main.h"
 
+void InitEventFunctions();
+
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
     LogConsole.Output("Game..");
@@ -17,6 +19,7 @@ void InitTWLFunctions() {
     LogConsole.Output("Particle..");
     LogConsole.Output("Misc..");
     InitVariableFunctions();
+    InitEventFunctions();
     LogConsole.Output("DS..");
     LogConsole.Output("Sound..");
     LogConsole.Output("Physics..");

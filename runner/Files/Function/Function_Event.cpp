@@ -1,0 +1,39 @@
+// event_perform, event_user, event_perform_object and event_inherited: running
+// an event of an object on demand.
+#include "Files/Base/Common.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Value.h"
+#include "Files/Object/Event_Main.h"
+#include "Files/Object/Object_Class.h"
+
+namespace {
+
+int32_t Argument(Value* args, int i) { return Common_RoundToInt32(Code_GetArgReal(args, i)); }
+
+void F_EventPerform(Value*, CInstance* self, CInstance* other, int, Value* args) {
+    Event_Perform(self, other, Argument(args, 0), Argument(args, 1));
+}
+
+void F_EventUser(Value*, CInstance* self, CInstance* other, int, Value* args) {
+    Event_Perform(self, other, 7, Argument(args, 0) + 10);
+}
+
+void F_EventPerformObject(Value*, CInstance* self, CInstance* other, int, Value* args) {
+    Event_PerformObject(self, other, Argument(args, 0), Argument(args, 1), Argument(args, 2));
+}
+
+void F_EventInherited(Value*, CInstance* self, CInstance* other, int, Value*) {
+    if (!Object_Exists(g_CurrentEventObject)) return;
+    CObject* object = Object_Lookup(g_CurrentEventObject);
+    if (!object || !Object_Exists(object->m_parent)) return;
+    Event_PerformObject(self, other, object->m_parent, g_CurrentEventType, g_CurrentEventNumber);
+}
+
+}  // namespace
+
+void InitEventFunctions() {
+    Code_Function_Add("event_perform", F_EventPerform, 2);
+    Code_Function_Add("event_user", F_EventUser, 1);
+    Code_Function_Add("event_perform_object", F_EventPerformObject, 3);
+    Code_Function_Add("event_inherited", F_EventInherited, 0);
+}

@@ -3,7 +3,18 @@
 #include <cstdlib>
 #include <string>
 
+#include <algorithm>
+
 #include "Files/Base/Console.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/Object/Instance_Main.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_Step.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Timeline/TimeLine_Main.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Run/Run_State.h"
@@ -25,14 +36,15 @@ struct PrepareStep {
 };
 
 bool Succeed() { return true; }
+bool Room_PrepareSucceeded() { return Room_Prepare() == 1; }
 
 const PrepareStep PREPARE_STEPS[] = {
     {"Extension_Prepare() \n", Succeed, "Failed to prepare extension packages."},
     {"Code_Constant_Prepare() \n", Code_Constant_Prepare, "Failed to define the constants."},
-    {"Script_Prepare() \n", Succeed, "Failed to compile the scripts."},
-    {"TimeLine_Prepare() \n", Succeed, "Failed to compile the actions in the time lines."},
-    {"Object_Prepare() \n", Succeed, "Failed to compile the actions in the objects."},
-    {"Room_Prepare() \n", Succeed, "Failed to compile the actions in the objects."},
+    {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
+    {"TimeLine_Prepare() \n", TimeLine_Prepare, "Failed to compile the actions in the time lines."},
+    {"Object_Prepare() \n", Object_Prepare, "Failed to compile the actions in the objects."},
+    {"Room_Prepare() \n", Room_PrepareSucceeded, "Failed to compile the actions in the objects."},
     {"Sound_Prepare() \n", Succeed, "Failed to prepare the sounds."},
 };
 
@@ -44,6 +56,7 @@ bool Main_InitSubsystems() {
     Code_Constant_Init();
     Run_InitGlobals();
     Variable_InitBuiltIns();
+    Instance_ResetPendingLists();
     Main_ProcessMessages();
     return true;
 }
@@ -61,7 +74,38 @@ bool PrepareGame() {
     return true;
 }
 
-void Run_Start() {}
+void StartGame() {
+    LogConsole.Output("StartGame()\n");
+    Object_BuildEventLists();
+    g_RunState.score = 0;
+    g_RunState.lives = -1;
+    g_RunState.cursorSprite = -1;
+    g_RunState.stepCounter = 0;
+    g_RunState.transitionKind = 0;
+    LiveRooms.assign(static_cast<size_t>(std::max<int32_t>(Room_GetCount(), 0)), nullptr);
+    Instance_FreePersistentCopies();
+    g_RunState.newRoom = Room_GetFirst();
+    if (g_RunState.newRoom >= 0) {
+        Room_Start(g_RunState.newRoom, true);
+        if (g_RunState.newRoom != -1) {
+            // The first room asked for another one before the main loop began.
+            Room_End(false);
+            Room_Start(g_RunState.newRoom, false);
+        }
+    }
+    LogConsole.Output("StartGame() - DONE\n");
+    MemoryManager_DumpTotal();
+}
+
+void Run_Start() {
+    if (!g_RunState.running) {
+        g_RunState.running = true;
+        StartGame();
+    }
+    g_RunState.running = true;
+    g_RunState.paused = false;
+    Main_PrepareMainLoop();
+}
 
 bool Main_DoTheWork() {
     std::srand(2101988);
@@ -88,6 +132,7 @@ void Main_Start() {
     LogConsole.Output("Create Window\n");
     LogConsole.Output("Init Graphics\n");
     LogConsole.Output("IO Init\n");
+    IO_Init();
     LogConsole.Output("Process Messages\n");
     Main_ProcessMessages();
     LogConsole.Output("Splash!\n");
@@ -102,14 +147,24 @@ void Main_Start() {
     Main_DoTheWork();
 }
 
-void EndGame() {}
+void EndGame() {
+    Room_End(true);
+    Room_FreeLiveRooms();
+}
 
-void Main_Shutdown() {}
+void Main_Shutdown() { IO_Shutdown(); }
 
 void Main_FreeAll() {
     Code_Constant_Free();
     Code_Function_Free();
+    Room_Free();
+    InstanceIdHash_DeleteAll();
+    Instance_FreePersistentCopies();
+    Object_FreeEventLists();
+    Object_Free();
+    Script_Free();
     Variable_FreeAll();
+    TimeLine_Free();
     Form_Free();
     Main_ShutdownGdiPlus();
 }

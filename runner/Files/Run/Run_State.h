@@ -10,6 +10,12 @@ struct RunState {
     bool drawing = true;   // draw_enable_drawevent
     int32_t newRoom = -1;  // -1 nothing pending, >= 0 a room, -100 end, -200 restart, -400 end (change/fatal)
     int32_t stepCounter = 0;
+    int32_t room = -1;  // the index of the room being played
+    int32_t score = 0;
+    int32_t lives = -1;
+    double health = 100.0;
+    int32_t cursorSprite = -1;
+    int32_t transitionKind = 0;
 };
 
 extern RunState g_RunState;

@@ -170,8 +170,9 @@ void Main_FreeAll() {
 }
 
 void Run_InitGlobals() {
-    g_RunState.running = false;
-    g_RunState.paused = false;
+    const int32_t pending = g_RunState.newRoom;  // StartGame sets it
+    g_RunState = RunState();
+    g_RunState.newRoom = pending;
 }
 
 void Run_FreeGlobals() {

@@ -9,6 +9,8 @@
 #include "FormWriter.h"
 #include "Files/Base/IniFile.h"
 #include "Files/Code/Code_Constant.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Runner/Form_Image.h"
@@ -295,6 +297,38 @@ TEST_F(RunnerDataFile, CorruptFileExitsWithCodeOne) {
     auto r = Run({"-game", "bad.win"});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("The data file is corrupt"), std::string::npos) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CodeObject, RecompilingIsRefusedAndNamesLoseTheirBlanks) {
+    CCode* code = CCode::CCodeFromSource("x = 1", false);
+    code->m_compiled = true;
+    g_ErrorPending = false;
+    EXPECT_FALSE(code->Compile("my\tcode name\n"));
+    EXPECT_STREQ(code->m_pName, "my_code_name_");
+    ASSERT_TRUE(g_ErrorPending);
+    EXPECT_NE(std::string(g_ErrorPendingText).find("Internal Error: Recompiling compiled code."), std::string::npos);
+    g_ErrorPending = false;
+    delete code;
+}
+
+TEST(CodeObject, ConstantKindRunsAsACopyOfItsValue) {
+    CCode code;
+    code.m_kind = CODE_CONSTANT;
+    Value_SetString(&code.m_value, "folded");
+    Value result;
+    for (bool bytecode : {true, false}) {
+        g_Switches.useBytecode = bytecode;
+        EXPECT_TRUE(Code_Execute(nullptr, nullptr, &code, &result));
+        EXPECT_STREQ(result.str, "folded");
+    }
+    g_Switches.useBytecode = true;
+    Value_Free(&result);
+    CCode empty;  // no native function and no bytecode: nothing runs
+    EXPECT_TRUE(Code_Execute(nullptr, nullptr, &empty, &result));
 }
 
 }  // namespace

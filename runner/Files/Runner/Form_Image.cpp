@@ -12,7 +12,10 @@ namespace {
 uint8_t* g_Image = nullptr;
 size_t g_ImageSize = 0;
 char g_Chunk[5] = "FORM";
+FormCorruptHandler g_CorruptHandler = nullptr;
 }  // namespace
+
+void Form_SetCorruptHandler(FormCorruptHandler handler) { g_CorruptHandler = handler; }
 
 void Form_SetImage(uint8_t* image, size_t size) {
     g_Image = image;
@@ -37,6 +40,11 @@ void Form_Corrupt(const char* what) {
     std::snprintf(message, sizeof message, "The data file is corrupt (chunk %s): %s", g_Chunk, what ? what : "");
     LogConsole.Output("%s\n", message);
     Main_MessageBox(message);
+    Form_Fail(message);
+}
+
+void Form_Fail(const char* message) {
+    if (g_CorruptHandler) g_CorruptHandler(message);
     std::exit(1);
 }
 

@@ -19,6 +19,13 @@ const char* Form_CurrentChunk();
 
 // Shows "The data file is corrupt (chunk XXXX): what" and exits with code 1.
 [[noreturn]] void Form_Corrupt(const char* what);
+// Ends a load that cannot go on: the handler (when set) gets the message, then
+// the process exits with code 1.
+[[noreturn]] void Form_Fail(const char* message);
+// Called by Form_Fail before the process ends; a handler that does not return
+// (a test's throws) keeps the process alive.
+using FormCorruptHandler = void (*)(const char* message);
+void Form_SetCorruptHandler(FormCorruptHandler handler);
 
 // True when [offset, offset + length) lies inside the image.
 bool Form_InImage(uint64_t offset, uint64_t length);

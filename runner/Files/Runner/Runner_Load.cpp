@@ -83,7 +83,7 @@ void FailedName(const char* format, const char* name) {
         Main_RequestGameEnd();
         return;
     }
-    std::exit(1);
+    Form_Fail(message);
 }
 
 // Reference chains: {name, count, first} entries; each reference is an

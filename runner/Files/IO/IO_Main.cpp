@@ -2,6 +2,7 @@
 #include "Files/IO/IO_Main.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 

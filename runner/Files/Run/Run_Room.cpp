@@ -12,6 +12,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_State.h"
 #include "Linux/Main_CommandLine.h"
+#include "Platform/MemoryManager.h"
 
 std::vector<CRoom*> LiveRooms;
 std::vector<CInstance*> PersistentCarry;
@@ -55,7 +56,6 @@ void Room_Start(int32_t room, bool gameStart) {
     if (static_cast<size_t>(room) >= LiveRooms.size()) LiveRooms.resize(static_cast<size_t>(room) + 1, nullptr);
     g_RunState.room = room;
     const bool restored = LiveRooms[room] != nullptr;
-    std::vector<int32_t> newInstanceIds;
     if (restored) {
         Run_Room = LiveRooms[room];
         for (CInstance* i = Run_Room->m_Active.m_pFirst; i; i = i->m_pNext) {
@@ -64,14 +64,14 @@ void Room_Start(int32_t room, bool gameStart) {
         }
     } else {
         Run_Room = LiveRooms[room] = new CRoom();
-        Run_Room->CopyFrom(Room_Get(room), true, &newInstanceIds);
+        if (CRoom* definition = Room_Get(room)) Run_Room->CopyFrom(definition, true);
     }
 
     TakePersistentCarry();
 
     if (!restored) {
-        for (int32_t id : newInstanceIds) {
-            CInstance* i = Instance_Lookup(id);
+        for (int32_t n = 0; n < Run_Room->m_newInstanceIdCount; ++n) {
+            CInstance* i = Instance_Lookup(Run_Room->m_pNewInstanceIds[n]);
             if (!i) continue;
             if (i->m_carriedOver) {
                 i->m_carriedOver = false;
@@ -86,6 +86,9 @@ void Room_Start(int32_t room, bool gameStart) {
             }
             i->m_created = true;
         }
+        MemoryManager_Free(Run_Room->m_pNewInstanceIds);
+        Run_Room->m_pNewInstanceIds = nullptr;
+        Run_Room->m_newInstanceIdCount = 0;
     }
     Run_Room->RemoveMarked();
 
@@ -94,10 +97,10 @@ void Room_Start(int32_t room, bool gameStart) {
         Run_Room->RemoveMarked();
     }
 
-    if (!restored && Run_Room->m_pCode) {
+    if (!restored && Run_Room->m_pCreationCode) {
         CInstance scratch(0, 0, 0, 0, false);
         Value result;
-        Code_ExecuteChecked(&scratch, &scratch, Run_Room->m_pCode, &result);
+        Code_ExecuteChecked(&scratch, &scratch, Run_Room->m_pCreationCode, &result);
         Value_Free(&result);
         if (g_Switches.headlessExitAfterRoomCode) {
             std::fflush(stdout);

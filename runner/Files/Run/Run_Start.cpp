@@ -41,7 +41,7 @@ bool Room_PrepareSucceeded() { return Room_Prepare() == 1; }
 const PrepareStep PREPARE_STEPS[] = {
     {"Extension_Prepare() \n", Succeed, "Failed to prepare extension packages."},
     {"Code_Constant_Prepare() \n", Code_Constant_Prepare, "Failed to define the constants."},
-    {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
+    {"Script_Prepare() \n", Succeed, "Failed to compile the scripts."},
     {"TimeLine_Prepare() \n", TimeLine_Prepare, "Failed to compile the actions in the time lines."},
     {"Object_Prepare() \n", Object_Prepare, "Failed to compile the actions in the objects."},
     {"Room_Prepare() \n", Room_PrepareSucceeded, "Failed to compile the actions in the objects."},
@@ -162,7 +162,6 @@ void Main_FreeAll() {
     Instance_FreePersistentCopies();
     Object_FreeEventLists();
     Object_Free();
-    Script_Free();
     Variable_FreeAll();
     TimeLine_Free();
     Form_Free();
@@ -179,7 +178,5 @@ void Run_FreeGlobals() {
     Main_SetGameFileName(std::string());
     Main_ClearGameFileDirectory();
 }
-
-void Main_Frame() { MemoryManager_CountFrame(); }
 
 void Main_RequestGameEnd() { g_RunState.newRoom = -100; }

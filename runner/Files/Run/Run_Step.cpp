@@ -1,4 +1,5 @@
 // One game step and its event passes.
+#include <algorithm>
 #include <cmath>
 
 #include "Files/IO/IO_Main.h"
@@ -54,6 +55,32 @@ void SimplePass(int32_t kind, int32_t subKind) {
 bool HasShape(const CInstance* i) { return Sprite_Exists(i->m_spriteIndex) || Sprite_Exists(i->m_maskIndex); }
 
 }  // namespace
+
+void Compute_BoundingBox(CInstance* i) {
+    // The mask's frame, scaled, from the instance's position.
+    CSprite* sprite = Sprite_Get(Sprite_Exists(i->m_maskIndex) ? i->m_maskIndex : i->m_spriteIndex);
+    double w = sprite ? sprite->m_width * double(i->m_imageXscale) : 0, h = sprite ? sprite->m_height * double(i->m_imageYscale) : 0;
+    double x0 = i->m_x, y0 = i->m_y, x1 = x0 + w, y1 = y0 + h;
+    i->m_bboxLeft = static_cast<int32_t>(std::floor(std::min(x0, x1)));
+    i->m_bboxTop = static_cast<int32_t>(std::floor(std::min(y0, y1)));
+    i->m_bboxRight = static_cast<int32_t>(std::ceil(std::max(x0, x1))) - 1;
+    i->m_bboxBottom = static_cast<int32_t>(std::ceil(std::max(y0, y1))) - 1;
+    i->m_bboxDirty = false;
+}
+
+bool Collision_Instance(CInstance* a, CInstance* b) {
+    if (a == b || a->m_marked || b->m_marked || !HasShape(a) || !HasShape(b)) return false;
+    if (a->m_bboxDirty) Compute_BoundingBox(a);
+    if (b->m_bboxDirty) Compute_BoundingBox(b);
+    return a->m_bboxLeft <= b->m_bboxRight && b->m_bboxLeft <= a->m_bboxRight && a->m_bboxTop <= b->m_bboxBottom &&
+           b->m_bboxTop <= a->m_bboxBottom;
+}
+
+bool Instance_CollisionPoint(CInstance* i, float x, float y) {
+    if (!HasShape(i)) return false;
+    if (i->m_bboxDirty) Compute_BoundingBox(i);
+    return x >= i->m_bboxLeft && x <= i->m_bboxRight + 1 && y >= i->m_bboxTop && y <= i->m_bboxBottom + 1;
+}
 
 void HandleStep(int32_t stepKind) { SimplePass(EV_STEP, stepKind); }
 
@@ -138,7 +165,7 @@ void HandleOther() {
     const double W = Run_Room->m_width, H = Run_Room->m_height;
     auto boxReady = [](CInstance* i) {
         bool shape = HasShape(i);
-        if (shape && i->m_bboxDirty) i->ComputeBoundingBox();
+        if (shape && i->m_bboxDirty) Compute_BoundingBox(i);
         return shape;
     };
     RunPass(EV_OTHER, 0, BeginPass(), [&](CInstance* i) {
@@ -156,12 +183,12 @@ void HandleOther() {
         if (boxReady(i)) return !(i->m_bboxLeft >= 0 && i->m_bboxRight <= W && i->m_bboxTop >= 0 && i->m_bboxBottom <= H);
         return i->m_x < 0 || i->m_x > W || i->m_y < 0 || i->m_y > H;
     });
-    if (!Run_Room->m_viewsEnabled) return;
+    if (!Run_Room->m_enableViews) return;
     for (int part = 0; part < 2; ++part) {
         uint64_t k = BeginPass();
         for (int v = 0; v < 8; ++v) {
-            const RoomView& view = Run_Room->m_views[v];
-            if (!view.visible) continue;
+            if (!Run_Room->m_pViews[v] || !Run_Room->m_pViews[v]->visible) continue;
+            const RoomView& view = *Run_Room->m_pViews[v];
             const double L = std::nearbyint(view.xview), T = std::nearbyint(view.yview);
             const double R = std::nearbyint(view.xview + view.wview), B = std::nearbyint(view.yview + view.hview);
             if (part == 0)

@@ -21,7 +21,8 @@ void Instance_ProcessRelinks();
 void Instance_ProcessDepthChanges();
 void Instance_ResetPendingLists();
 
-// Collision tests of the step: instances have no collision shapes until
-// sprites are loaded, so nothing collides and nothing is under the mouse.
+// Collision tests of the step, by bounding boxes: an instance has a shape when
+// its sprite or mask exists; without one it collides with nothing.
+void Compute_BoundingBox(CInstance* instance);
 bool Collision_Instance(CInstance* a, CInstance* b);
 bool Instance_CollisionPoint(CInstance* instance, float x, float y);

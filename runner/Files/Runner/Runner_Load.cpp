@@ -16,6 +16,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Timeline/TimeLine_Main.h"
 #include "Files/Run/Run_State.h"
 #include "Files/Runner/Form_Image.h"
 #include "Files/Variable/Variable_Main.h"
@@ -135,6 +136,7 @@ bool RunnerLoadGame() {
     LogConsole.Output("RunnerLoadGame: %s\n", name.empty() ? "(null)" : name.c_str());
     if (!g_Form.link) g_Form.link = new LinkRecord{};
     Link_FillRecord(g_Form.link);
+    g_CodeIsNative = g_Form.link->codes != nullptr;
 
     if (g_Form.link->image) {
         name = Main_GetProgramPath();
@@ -364,6 +366,7 @@ bool LoadGameData() {
 bool Form_ProcessChunks(uint8_t* image, size_t size) {
     LogConsole.Output("initialise everything!\n");
     Option_Init();
+    TimeLine_Init();
     Object_Init();
     Room_Init();
 
@@ -388,6 +391,7 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
                     Tile_SetNextId(static_cast<int32_t>(g_GameHeader.tileIdStart));
                     Room_ReadOrder();
                     break;
+                case Tag("TMLN"): TimeLine_Load(c.content, c.size); break;
                 case Tag("OBJT"): Object_Load(c.content, c.size); break;
                 case Tag("ROOM"): Room_Load(c.content, c.size); break;
                 case Tag("OPTN"): Option_Load(c.content, c.size); break;
@@ -396,7 +400,7 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
                 case Tag("FUNC"): FUNC_Load(c.content, c.size); break;
                 // Resources whose loaders arrive with their modules.
                 case Tag("EXTN"): case Tag("SOND"): case Tag("AGRP"): case Tag("SPRT"): case Tag("BGND"):
-                case Tag("PATH"): case Tag("SCPT"): case Tag("SHDR"): case Tag("FONT"): case Tag("TMLN"):
+                case Tag("PATH"): case Tag("SCPT"): case Tag("SHDR"): case Tag("FONT"):
                 case Tag("TXTR"): case Tag("AUDO"):
                     break;
                 case Tag("DAFL"): case Tag("STRG"): case Tag("VARI"): case Tag("STAT"): case Tag("HELP"): break;

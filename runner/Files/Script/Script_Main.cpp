@@ -15,3 +15,6 @@ int32_t Script_Find(const char* name) {
         if (g_ScriptNames[i] && std::strcmp(g_ScriptNames[i], name) == 0) return i;
     return -1;
 }
+
+// No script table is loaded yet: no index names a script.
+bool Script_Execute(int32_t, CInstance*, CInstance*, int, Value*, Value*) { return false; }

@@ -8,7 +8,10 @@
 
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Code/Value.h"
+#include "Files/Run/Run_State.h"
 #include "Files/Runner/Form_Image.h"
+#include "Files/Script/Script_Main.h"
 #include "Files/Timeline/TimeLine_Class.h"
 
 namespace {
@@ -186,4 +189,26 @@ bool TimeLine_Prepare() {
     for (int32_t i = 0; i < TimeLine_GetCount(); ++i)
         if (g_TimeLines[i].timeline && !g_TimeLines[i].timeline->Compile(i)) return false;
     return true;
+}
+
+void Event_PerformTimeLineMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment) {
+    if (g_RunState.newRoom != -1) return;
+    CTimeLine* t = TimeLine_Get(timeline);
+    if (!t) return;
+    TimelineMomentEntry entry = t->GetMomentEvent(moment);
+    if (entry.IsEmpty()) return;
+    const int savedType = g_CurrentEventType, savedNumber = g_CurrentEventNumber, savedObject = g_CurrentEventObject;
+    g_CurrentEventType = EVENT_TIMELINE;
+    g_CurrentEventNumber = t->GetMomentTime(moment);
+    g_CurrentEventObject = timeline;
+    if (entry.event) {
+        entry.event->Execute(self, other);
+    } else {
+        Value result;
+        Script_Execute(entry.script, self, other, 0, &result, nullptr);
+        Value_Free(&result);
+    }
+    g_CurrentEventType = savedType;
+    g_CurrentEventNumber = savedNumber;
+    g_CurrentEventObject = savedObject;
 }

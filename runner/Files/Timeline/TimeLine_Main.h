@@ -18,3 +18,8 @@ int32_t TimeLine_Find(const char* name);
 int32_t TimeLine_Add();
 bool TimeLine_Delete(int32_t index);
 bool TimeLine_Prepare();
+
+class CInstance;
+// Runs moment `moment` of timeline `timeline` for an instance, as event kind
+// EVENT_TIMELINE with the moment's step; nothing while a room change is pending.
+void Event_PerformTimeLineMoment(CInstance* self, CInstance* other, int32_t timeline, int32_t moment);

@@ -52,6 +52,20 @@ TEST_F(ObjectsTest, ParentIndicesThatNameNothing) {
     EXPECT_EQ(Event_Lookup(2, ev_create, 0, &found), nullptr);
 }
 
+TEST_F(ObjectsTest, PrepareLogsEachObjectAndLinksParents) {
+    form_.addObject({.name = "o_a"});
+    form_.addEmptySlot("OBJT");
+    form_.addObject({.name = "o_c", .parent = 0, .events = {{ev_alarm, 3, {1}}}});
+    Load();
+    Object_Lookup(2)->m_pParentObject = nullptr;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(Object_Prepare());
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Preparing 3 objects:\n\tObjects 0: o_a\n\tObjects 2: o_c\n"), std::string::npos) << out;
+    EXPECT_EQ(Object_Lookup(2)->m_pParentObject, Object_Lookup(0));
+    EXPECT_EQ(g_CurrentEventObject, 2);
+}
+
 TEST_F(ObjectsTest, ObjectAddNamesByIndex) {
     for (int i = 0; i < 382; ++i) form_.addObject({.name = "o" + std::to_string(i)});
     Load();

@@ -127,29 +127,20 @@ int CInstance::GetImageNumber() {
     return sprite->m_frameCount;
 }
 
-void CInstance::SetMaskIndex(int32_t index) {
-    if (index == m_maskIndex) return;
-    m_maskIndex = index;
-    m_bboxDirty = true;
+namespace {
+// Stores the value; a change makes the bounding box stale.
+template <typename T>
+void SetMarkingBox(T* field, T value, bool* dirty) {
+    if (*field == value) return;
+    *field = value;
+    *dirty = true;
 }
+}  // namespace
 
-void CInstance::SetImageXscale(float v) {
-    if (v == m_imageXscale) return;
-    m_imageXscale = v;
-    m_bboxDirty = true;
-}
-
-void CInstance::SetImageYscale(float v) {
-    if (v == m_imageYscale) return;
-    m_imageYscale = v;
-    m_bboxDirty = true;
-}
-
-void CInstance::SetImageAngle(float v) {
-    if (v == m_imageAngle) return;
-    m_imageAngle = v;
-    m_bboxDirty = true;
-}
+void CInstance::SetMaskIndex(int32_t index) { SetMarkingBox(&m_maskIndex, index, &m_bboxDirty); }
+void CInstance::SetImageXscale(float v) { SetMarkingBox(&m_imageXscale, v, &m_bboxDirty); }
+void CInstance::SetImageYscale(float v) { SetMarkingBox(&m_imageYscale, v, &m_bboxDirty); }
+void CInstance::SetImageAngle(float v) { SetMarkingBox(&m_imageAngle, v, &m_bboxDirty); }
 
 void CInstance::SetPosition(float x, float y) {
     if (x == m_x && y == m_y) return;

@@ -58,18 +58,22 @@ CInstance::~CInstance() {
     }
 }
 
-void CInstance::SetObject(int32_t objectIndex, bool link) {
-    if (m_pObject) m_pObject->RemoveInstance(this);
-    m_objectIndex = objectIndex == -1 ? 0 : objectIndex;
-    m_pObject = Object_Lookup(objectIndex);
-    if (!m_pObject) return;
-    if (link) m_pObject->AddInstance(this);
+void CInstance::TakeObjectDefaults() {
     m_maskIndex = m_pObject->m_mask;
     m_depth = static_cast<float>(m_pObject->m_depth);
     m_solid = m_pObject->IsSolid();
     m_visible = m_pObject->IsVisible();
     m_persistent = m_pObject->IsPersistent();
     SetSprite(m_pObject->m_spriteIndex);
+}
+
+void CInstance::SetObject(int32_t objectIndex, bool link) {
+    if (m_pObject) m_pObject->RemoveInstance(this);
+    m_objectIndex = objectIndex == -1 ? 0 : objectIndex;
+    m_pObject = Object_Lookup(objectIndex);
+    if (!m_pObject) return;
+    if (link) m_pObject->AddInstance(this);
+    TakeObjectDefaults();
     m_bboxDirty = true;
 }
 
@@ -79,12 +83,7 @@ void CInstance::ChangeObject(int32_t objectIndex) {
     m_objectIndex = objectIndex;
     m_pObject = Object_Lookup(objectIndex);
     if (m_pObject) {
-        m_maskIndex = m_pObject->m_mask;
-        m_depth = static_cast<float>(m_pObject->m_depth);
-        m_solid = m_pObject->IsSolid();
-        m_visible = m_pObject->IsVisible();
-        m_persistent = m_pObject->IsPersistent();
-        SetSprite(m_pObject->m_spriteIndex);
+        TakeObjectDefaults();
         InstanceList_AddUnique(&PendingDepthChanges, this);
     }
     if (Run_Room && Run_Room->m_pPhysicsWorld && m_pPhysicsBody) {

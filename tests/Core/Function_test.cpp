@@ -246,7 +246,6 @@ TEST_F(VariableBuiltinTest, LocalArray2SetAndGet) {
     Call("variable_local_set", {&flat.v, &value.v}, &result.v, &self);
     Call("variable_local_exists", {&flat.v}, &result.v, &self);
     EXPECT_EQ(result.v.real, 1.0);
-    delete self.m_pVariables;
 }
 
 }  // namespace

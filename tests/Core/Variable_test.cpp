@@ -236,9 +236,9 @@ protected:
     void TearDown() override {
         for (CInstance& i : instances_) {
             InstanceIdHash.Delete(i.m_id);
-            delete i.m_pVariables;
         }
         g_ObjectHash.Delete(7);
+        room_.m_Active = InstanceList();  // the instances are the fixture's, not the room's
         Run_Room = nullptr;
         VariableTest::TearDown();
     }
@@ -286,7 +286,6 @@ TEST_F(TargetTest, PendingObjectChangesAreReached) {
     EXPECT_TRUE(Variable_GetByTarget(9, id_, ARRAY_INDEX_NONE, &out.v));
     EXPECT_EQ(out.v.real, 4.0);
     PendingObjectChanges.Remove(&changed);
-    delete changed.m_pVariables;
 }
 
 TEST_F(VariableTest, SetValueWithoutAListReportsFailure) {

@@ -1,5 +1,11 @@
-// The event being run.
+// Running events.
 #include "Files/Object/Event_Main.h"
+
+#include "Files/Code/Code_Error.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_State.h"
 
 int g_CurrentEventType = 0;
 int g_CurrentEventNumber = 0;
@@ -7,3 +13,87 @@ int g_CurrentEventObject = -1;
 int g_CurrentEventAction = 0;
 const char* g_CurrentShaderName = nullptr;
 bool g_CurrentShaderIsVertex = false;
+
+int32_t g_EventRecursionDepth = 0;
+uint64_t g_EventPassCounter = 0;
+bool g_ArgumentRelative = false;
+
+namespace {
+
+// Walks the chain of `objectIndex` and its ancestors for (kind, subKind).
+CEvent* FindInChain(int32_t objectIndex, int32_t kind, int32_t subKind, int32_t* foundObject) {
+    *foundObject = objectIndex;
+    for (CObject* obj = Object_Lookup(objectIndex); obj;) {
+        if (CEvent* e = obj->GetEvent(kind, subKind)) return e;
+        int32_t p = obj->m_parent;
+        if (p < 0 || !Object_Exists(p)) break;
+        *foundObject = p;
+        obj = Object_Lookup(p);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CEvent* Event_Lookup(int32_t objectIndex, int32_t kind, int32_t subKind, int32_t* foundObject) {
+    int32_t scratch;
+    if (!foundObject) foundObject = &scratch;
+    if (CEvent* e = FindInChain(objectIndex, kind, subKind, foundObject)) return e;
+    if (kind != ev_collision) return nullptr;
+    // A collision with an object is also a collision with each of its
+    // ancestors, the nearest first.
+    CObject* other = Object_Lookup(subKind);
+    if (!other) return nullptr;
+    for (int32_t a = other->m_parent; a >= 0 && Object_Exists(a); a = Object_Lookup(a)->m_parent) {
+        if (CEvent* e = FindInChain(objectIndex, kind, a, foundObject)) return e;
+    }
+    *foundObject = objectIndex;
+    return nullptr;
+}
+
+void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subKind) {
+    int32_t found = objectIndex;
+    CEvent* e = Event_Lookup(objectIndex, kind, subKind, &found);
+    if (!e) return;
+    if (++g_EventRecursionDepth > EVENT_MAX_DEPTH) {
+        Error_ShowAction(
+            "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting", true);
+        --g_EventRecursionDepth;
+        return;
+    }
+    int savedType = g_CurrentEventType, savedNumber = g_CurrentEventNumber, savedObject = g_CurrentEventObject;
+    g_CurrentEventType = kind;
+    g_CurrentEventNumber = subKind;
+    g_CurrentEventObject = found;
+    e->Execute(self, other);
+    --g_EventRecursionDepth;
+    g_CurrentEventType = savedType;
+    g_CurrentEventNumber = savedNumber;
+    g_CurrentEventObject = savedObject;
+}
+
+bool Event_AllowedWhileRoomPending(const CInstance* self, int32_t kind) {
+    if (g_RunState.newRoom == -1) return true;
+    bool persistent = (self && self->m_persistent) || (Run_Room && Run_Room->m_persistent);
+    return persistent && (kind == ev_create || kind == ev_destroy);
+}
+
+void Event_Perform(CInstance* self, CInstance* other, int32_t kind, int32_t subKind) {
+    if (!self || !Event_AllowedWhileRoomPending(self, kind)) return;
+    PerformEvent(self, other, self->m_objectIndex, kind, subKind);
+}
+
+void Event_PerformObject(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subKind) {
+    if (!Event_AllowedWhileRoomPending(self, kind)) return;
+    PerformEvent(self, other, objectIndex, kind, subKind);
+}
+
+void Event_PerformAll(int32_t kind, int32_t subKind) {
+    if (g_RunState.newRoom != -1 || !Run_Room || !Run_Room->m_Active.m_pFirst) return;
+    for (CInstance* inst = Run_Room->m_Active.m_pFirst; inst;) {
+        CInstance* next = inst->m_pNext;
+        if (inst->IsLive() && Event_AllowedWhileRoomPending(inst, kind))
+            PerformEvent(inst, inst, inst->m_objectIndex, kind, subKind);
+        inst = next;
+    }
+}

@@ -1,5 +1,11 @@
-// The event being run: saved and restored around every event.
+// Running events: finding an event's code through the parents and running it
+// with the current event saved and restored.
 #pragma once
+
+#include <cstdint>
+
+class CEvent;
+class CInstance;
 
 // Kind, sub-kind and the object whose code runs. A timeline moment runs as
 // kind EVENT_TIMELINE with its step and the timeline's index; a failing shader
@@ -12,3 +18,27 @@ extern const char* g_CurrentShaderName;
 extern bool g_CurrentShaderIsVertex;
 
 constexpr int EVENT_TIMELINE = 100000;
+constexpr int EVENT_MAX_DEPTH = 32;
+
+// PerformEvent calls in progress.
+extern int32_t g_EventRecursionDepth;
+// The event-pass counter: every pass adds 1 before it starts; a new instance
+// takes its value as its pass stamp.
+extern uint64_t g_EventPassCounter;
+// The action library's argument_relative flag: false while an event's code runs.
+extern bool g_ArgumentRelative;
+
+// The event of (kind, subKind) for an instance of `objectIndex`: its own, an
+// ancestor's, and for collisions one with an ancestor of the other object.
+// foundObject receives the object that holds it (on a miss, the last tried).
+CEvent* Event_Lookup(int32_t objectIndex, int32_t kind, int32_t subKind, int32_t* foundObject);
+void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subKind);
+// The event of self's own object.
+void Event_Perform(CInstance* self, CInstance* other, int32_t kind, int32_t subKind);
+// The event of any object, for self.
+void Event_PerformObject(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subKind);
+// The event for every live instance of the current room, each as its own other.
+void Event_PerformAll(int32_t kind, int32_t subKind);
+// While a room change is pending only create and destroy events of persistent
+// instances, or of any instance of a persistent room, run.
+bool Event_AllowedWhileRoomPending(const CInstance* self, int32_t kind);

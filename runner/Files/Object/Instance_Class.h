@@ -7,13 +7,58 @@ struct Value;
 class CVariableList;
 class CObject;
 class CPhysicsObject;
+class CPhysicsFixture;
 class CSkeletonInstance;
+class CRoom;
+class IBuffer;
 struct CCode;
 
 constexpr int INSTANCE_ALARM_COUNT = 12;
 
 class CInstance {
 public:
+    // A bare record with the field defaults: no object, no variables. The
+    // world makes instances with the other constructor.
+    CInstance() = default;
+    // Every default, then the object (linked into its instance lists when
+    // `link` is set) and the position. The variables are a slot array when
+    // the link record asks for instance slots, else a variable list.
+    CInstance(float x, float y, int32_t id, int32_t objectIndex, bool link);
+    ~CInstance();
+    CInstance(const CInstance&) = delete;
+    CInstance& operator=(const CInstance&) = delete;
+
+    void SetObject(int32_t objectIndex, bool link);
+    void ChangeObject(int32_t objectIndex);
+    void SetSprite(int32_t spriteIndex);
+    CSkeletonInstance* GetSkeleton();
+    int GetImageNumber();
+    void SetMaskIndex(int32_t index);
+    void SetImageXscale(float v);
+    void SetImageYscale(float v);
+    void SetImageAngle(float v);
+    void SetPosition(float x, float y);
+    int GetAlarm(int index) const;
+    void SetAlarm(int index, int value);
+    void SetPathPosition(float v);
+    void SetPathPositionPrevious(float v);
+    void SetPathSpeed(float v) { m_pathSpeed = v; }
+    void CreatePhysicsBody(CRoom* room);
+    void RebuildPhysicsBody(CRoom* room);
+    // Fills the fixture from the object's shape for a world of `scale` metres
+    // per pixel; false (after the message) when the shape data is corrupt.
+    bool SetupPhysicsFixture(CPhysicsFixture* fixture, float scale, float* offsetX, float* offsetY);
+    void CopyFrom(const CInstance* source, bool link);
+    // The instance's saved layout: 252 bytes, then its variables.
+    void Serialise(IBuffer* buffer);
+    // False when the saved record is truncated or corrupt.
+    bool Deserialise(IBuffer* buffer, bool link);
+    // After an object change: the instance leaves the old object's lists,
+    // joins the new object's and takes its place by depth again.
+    void Relink();
+    // The number of variable slots (0 with a variable list).
+    int32_t GetSlotCount() const { return m_slotCount; }
+
     Value* m_pSlots = nullptr;  // compiled-variable slots; null when the variables are in a list
     bool m_bboxDirty = true;
     bool m_visible = true;
@@ -56,7 +101,12 @@ public:
     CInstance* m_pPrev = nullptr;
     float m_depth = 0;
     float m_sortedDepth = 0;
+    int32_t m_slotCount = 0;  // length of m_pSlots
 
     // Live: neither destroyed nor deactivated.
     bool IsLive() const { return !m_marked && !m_deactivated; }
+
+private:
+    // Mask, depth, flags and sprite from the object.
+    void TakeObjectDefaults();
 };

@@ -1,4 +1,4 @@
-// Instances by id, and the changes that wait for the end of an event pass.
+// Instances by id, the room instance lists and the pending changes.
 #include "Files/Object/Instance_Main.h"
 
 #include "Files/Object/Instance_Class.h"
@@ -8,6 +8,96 @@ CList<CInstance> PendingObjectChanges;
 CList<CInstance> PendingDepthChanges;
 CList<CInstance> PendingActivationChanges;
 
+namespace {
+int32_t g_LastInstanceId = 100000;
+}
+
 void InstanceIdHash_Insert(int32_t id, CInstance* instance) { InstanceIdHash.Insert(id, instance); }
 
 CInstance* Instance_Lookup(int32_t id) { return id < 0 ? nullptr : InstanceIdHash.Find(id); }
+
+bool InstanceIdHash_Remove(CHash<CInstance>* hash, int32_t id, int mode) { return hash->Delete(id, mode); }
+
+void InstanceIdHash_Clear(CHash<CInstance>* hash, int mode) { hash->Clear(mode); }
+
+InstanceIdHashIterator InstanceIdHash_Begin(CHash<CInstance>* hash) {
+    InstanceIdHashIterator it;
+    it.hash = hash;
+    it.bucket = -1;
+    InstanceIdHash_NextBucket(&it);
+    return it;
+}
+
+void InstanceIdHash_NextBucket(InstanceIdHashIterator* it) {
+    for (int32_t b = it->bucket + 1; b < it->hash->GetBucketCount(); ++b)
+        if (it->hash->m_pBuckets[b].m_pFirst) {
+            it->bucket = b;
+            it->node = it->hash->m_pBuckets[b].m_pFirst;
+            return;
+        }
+    it->bucket = -1;
+    it->node = nullptr;
+}
+
+void InstanceIdHash_DeleteAll() {
+    // Bucket by bucket: removing a node frees it, so take the bucket's first
+    // node until the bucket is empty.
+    for (int32_t b = 0; b < InstanceIdHash.GetBucketCount(); ++b)
+        while (HashNode<CInstance>* n = InstanceIdHash.m_pBuckets[b].m_pFirst)
+            InstanceIdHash_Remove(&InstanceIdHash, n->m_Key, HASH_FREE_VALUES_C);
+    InstanceIdHash_Clear(&InstanceIdHash, HASH_FREE_VALUES_C);
+}
+
+void InstanceList_InsertByDepth(InstanceList* list, CInstance* instance) {
+    CInstance* at = list->m_pFirst;
+    while (at && at->m_sortedDepth <= instance->m_depth) at = at->m_pNext;
+    instance->m_sortedDepth = instance->m_depth;
+    if (!at) {
+        InstanceList_Append(list, instance);
+        return;
+    }
+    ++list->m_Count;
+    instance->m_pNext = at;
+    instance->m_pPrev = at->m_pPrev;
+    if (at->m_pPrev) at->m_pPrev->m_pNext = instance;
+    else list->m_pFirst = instance;
+    at->m_pPrev = instance;
+}
+
+void InstanceList_Append(InstanceList* list, CInstance* instance) {
+    ++list->m_Count;
+    instance->m_pNext = nullptr;
+    instance->m_pPrev = list->m_pLast;
+    if (list->m_pLast) list->m_pLast->m_pNext = instance;
+    else list->m_pFirst = instance;
+    list->m_pLast = instance;
+}
+
+void InstanceList_Unlink(InstanceList* list, CInstance* instance) {
+    if (instance->m_pPrev) instance->m_pPrev->m_pNext = instance->m_pNext;
+    else list->m_pFirst = instance->m_pNext;
+    if (instance->m_pNext) instance->m_pNext->m_pPrev = instance->m_pPrev;
+    else list->m_pLast = instance->m_pPrev;
+    --list->m_Count;
+}
+
+bool InstanceList_Contains(const InstanceList* list, const CInstance* instance) {
+    const CInstance* first = instance;
+    while (first->m_pPrev) first = first->m_pPrev;
+    return first == list->m_pFirst;
+}
+
+void InstanceList_DeleteAll(InstanceList* list) {
+    for (CInstance* i = list->m_pFirst; i;) {
+        CInstance* next = i->m_pNext;
+        delete i;
+        i = next;
+    }
+    *list = InstanceList();
+}
+
+bool InstanceList_AddUnique(CList<CInstance>* list, CInstance* instance) { return list->AddUnique(instance); }
+
+void Instance_SetNextId(int32_t lastId) { g_LastInstanceId = lastId; }
+int32_t Instance_GetLastId() { return g_LastInstanceId; }
+int32_t Instance_TakeNextId() { return ++g_LastInstanceId; }

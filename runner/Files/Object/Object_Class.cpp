@@ -1,12 +1,466 @@
-// Objects: the object table.
+// Objects: the object table, the OBJT reader, event tables and the instance
+// lists of each object.
 #include "Files/Object/Object_Class.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Files/Base/Common.h"
+#include "Files/Base/Console.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Object/Event_Main.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Runner/Form_Image.h"
+#include "Files/Runner/Runner_Load.h"
+#include "Platform/MemoryManager.h"
 
 CHash<CObject> g_ObjectHash(512);
 int32_t g_ObjectCount = 0;
+uint32_t g_ObjectMarker = 0;
+
+namespace {
+
+// Sub-kinds of events other than collisions: keys, alarms, mouse and other
+// events all lie below 256. A collision's sub-kind is an object index.
+constexpr int32_t EVENT_SUBKIND_LIMIT = 256;
+
+// Objects from bucket 0 to 511, each bucket in insertion order.
+template <typename F>
+void ForEachObject(F f) {
+    for (int32_t b = 0; b < g_ObjectHash.GetBucketCount(); ++b)
+        for (HashNode<CObject>* n = g_ObjectHash.m_pBuckets[b].m_pFirst; n; n = n->m_pNext)
+            if (n->m_pValue) f(n->m_pValue);
+}
+
+}  // namespace
+
+// ---- CEvent -------------------------------------------------------------------------
+
+CEvent::~CEvent() {
+    // The event made its code object; deleting it also takes it off the code list.
+    delete m_pCode;
+}
+
+bool CEvent::Load(uint64_t actions) {
+    uint32_t count = Form_Count(actions, 4);
+    if (count > 0) {
+        uint32_t action = Form_U32(actions + 4);
+        int32_t entry = Form_I32(static_cast<uint64_t>(action) + 32);
+        delete m_pCode;  // a second entry for the same sub-kind replaces the first
+        m_pCode = CCode::CCodeFromEntry(entry, false);
+    }
+    m_pText = "";
+    return true;
+}
+
+bool CEvent::Execute(CInstance* self, CInstance* other) {
+    bool relative = g_ArgumentRelative;
+    g_ArgumentRelative = false;
+    Value result;
+    bool ok = Code_ExecuteChecked(self, other, m_pCode, &result);
+    Value_Free(&result);
+    g_ArgumentRelative = relative;
+    return ok;
+}
+
+// ---- CObject ------------------------------------------------------------------------
+
+CObject::CObject(int32_t index) {
+    Clear();
+    m_index = index;
+}
+
+CObject::~CObject() {
+    Clear();
+    MemoryManager_Free(m_pShapePoints);
+}
+
+void CObject::Clear() {
+    m_spriteIndex = m_parent = m_mask = -1;
+    m_flags = OBJECT_VISIBLE;
+    m_depth = 0;
+    m_pParentObject = nullptr;
+    MemoryManager_Free(m_pName);
+    m_pName = nullptr;
+    for (EventTable& t : m_events) {
+        for (int32_t i = 0; i < t.count; ++i) delete t.events[i];
+        MemoryManager_Free(t.events);
+        t.events = nullptr;
+        t.count = 0;
+    }
+    m_Instances.Clear();
+    m_InstancesRecursive.Clear();
+}
+
+CEvent** CObject::EventSlot(int32_t kind, int32_t subKind) {
+    if (kind < 0 || kind >= EVENT_KIND_COUNT || subKind < 0) return nullptr;
+    EventTable& t = m_events[kind];
+    if (subKind >= t.count) {
+        MemoryManager_SetLengthT(t.events, static_cast<size_t>(subKind) + 1, __FILE__, __LINE__);
+        for (int32_t i = t.count; i <= subKind; ++i) t.events[i] = nullptr;
+        t.count = subKind + 1;
+    }
+    return &t.events[subKind];
+}
+
+bool CObject::Load(uint64_t entry) {
+    Clear();
+    const int version = g_GameHeader.bytecodeVersion;
+    uint32_t sprite = Form_U32(entry + 4);
+    if ((sprite & 0x70000000u) == 0 && (sprite & 0x80000000u)) {
+        g_ObjectMarker |= 0x80000000u;
+        sprite &= 0x7FFFFFFFu;
+    }
+    m_spriteIndex = static_cast<int32_t>(sprite);
+    m_flags = 0;
+    if (Form_U32(entry + 8)) m_flags |= OBJECT_VISIBLE;
+    if (Form_U32(entry + 12)) m_flags |= OBJECT_SOLID;
+    m_depth = Form_I32(entry + 16);
+    if (Form_U32(entry + 20)) m_flags |= OBJECT_PERSISTENT;
+    m_parent = Form_I32(entry + 24);
+    m_mask = Form_I32(entry + 28);
+    uint64_t at = entry + 32;
+    m_friction = 0.2f;
+    m_awake = true;
+    m_kinematic = false;
+    if (version >= 6) {
+        m_usesPhysics = Form_U32(at) != 0;
+        m_sensor = Form_U32(at + 4) != 0;
+        m_shape = Form_I32(at + 8);
+        m_density = Form_F32(at + 12);
+        m_restitution = Form_F32(at + 16);
+        m_group = Form_I32(at + 20);
+        m_linearDamping = Form_F32(at + 24);
+        m_angularDamping = Form_F32(at + 28);
+        uint32_t points = Form_U32(at + 32);
+        at += 36;
+        if (version >= 9) {
+            m_friction = Form_F32(at);
+            m_awake = Form_U32(at + 4) != 0;
+            m_kinematic = Form_U32(at + 8) != 0;
+            at += 12;
+        }
+        if (!Form_InImage(at, static_cast<uint64_t>(points) * 8)) Form_Corrupt("an object's shape points run past the file");
+        MemoryManager_Free(m_pShapePoints);
+        m_pShapePoints = nullptr;
+        m_shapePointCount = static_cast<int32_t>(points);
+        if (points > 0) {
+            m_pShapePoints = static_cast<ShapePoint*>(
+                MemoryManager_Alloc(sizeof(ShapePoint) * points, __FILE__, __LINE__, true));
+            for (uint32_t i = 0; i < points; ++i) {
+                m_pShapePoints[i].x = Form_F32(at + 8ull * i);
+                m_pShapePoints[i].y = Form_F32(at + 8ull * i + 4);
+            }
+        }
+        at += 8ull * points;
+    }
+
+    uint32_t kinds = Form_Count(at, 4);
+    for (uint32_t k = 0; k < kinds && k < EVENT_KIND_COUNT; ++k) {
+        uint32_t list = Form_U32(at + 4 + 4ull * k);
+        if (list == 0) continue;
+        uint32_t count = Form_Count(list, 4);
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t e = Form_U32(static_cast<uint64_t>(list) + 4 + 4ull * i);
+            if (e == 0) continue;
+            int32_t subKind = Form_I32(e);
+            // A sub-kind out of range would size the event array from the file.
+            int32_t limit = k == ev_collision ? g_ObjectCount : EVENT_SUBKIND_LIMIT;
+            if (subKind < 0 || subKind >= limit) {
+                char what[96];
+                std::snprintf(what, sizeof what, "event sub-kind %d of kind %u is out of range", subKind, k);
+                Form_Corrupt(what);
+            }
+            CEvent** slot = EventSlot(static_cast<int32_t>(k), subKind);
+            if (!*slot) *slot = new CEvent();
+            (*slot)->Load(static_cast<uint64_t>(e) + 4);
+        }
+    }
+    return true;
+}
+
+void CObject::SetName(const char* text) {
+    MemoryManager_Free(m_pName);
+    m_pName = nullptr;
+    if (text && *text) String_Assign(&m_pName, text);
+}
+
+void CObject::SetNameOwned(char* block) {
+    MemoryManager_Free(m_pName);
+    m_pName = block;
+}
+
+bool CObject::Compile() {
+    for (int32_t kind = 0; kind < EVENT_KIND_COUNT; ++kind)
+        for (int32_t sub = 0; sub < m_events[kind].count; ++sub) {
+            g_CurrentEventType = kind;
+            g_CurrentEventNumber = sub;
+            if (CEvent* e = m_events[kind].events[sub])
+                if (!e->Compile()) return false;
+        }
+    return true;
+}
+
+CEvent* CObject::GetEvent(int32_t kind, int32_t subKind) {
+    if (kind < 0 || kind >= EVENT_KIND_COUNT || subKind < 0) {
+        Error_ShowAction("Invalid event argument", true);
+        return nullptr;
+    }
+    const EventTable& t = m_events[kind];
+    if (subKind >= t.count) return nullptr;
+    CEvent* e = t.events[subKind];
+    return e && e->HoldsCode() ? e : nullptr;
+}
+
+CEvent* CObject::GetEventWithParents(int32_t kind, int32_t subKind) {
+    int32_t found;
+    return Event_Lookup(m_index, kind, subKind, &found);
+}
+
+bool CObject::HasEvent(int32_t kind, int32_t subKind) {
+    if (kind < 0 || kind >= EVENT_KIND_COUNT || subKind < 0) return false;
+    for (CObject* o = this; o;) {
+        const EventTable& t = o->m_events[kind];
+        if (subKind < t.count && t.events[subKind] && t.events[subKind]->HoldsCode()) return true;
+        o = o->m_parent >= 0 ? Object_Lookup(o->m_parent) : nullptr;
+    }
+    return false;
+}
+
+bool CObject::HasAncestor(int32_t objectIndex) {
+    for (int32_t p = m_parent; p >= 0;) {
+        if (p == objectIndex) return true;
+        CObject* o = Object_Lookup(p);
+        if (!o) return false;
+        p = o->m_parent;
+    }
+    return false;
+}
+
+void CObject::AddInstance(CInstance* instance) {
+    m_Instances.Add(instance);
+    for (CObject* o = this; o; o = o->m_pParentObject) o->m_InstancesRecursive.Add(instance);
+}
+
+bool CObject::RemoveInstance(CInstance* instance) {
+    bool found = m_Instances.Remove(instance);
+    for (CObject* o = this; o; o = o->m_pParentObject) o->m_InstancesRecursive.Remove(instance);
+    return found;
+}
+
+// ---- The object table ---------------------------------------------------------------
+
+void Object_Init() {
+    Object_Free();
+    g_ObjectMarker = 0;
+}
+
+void Object_Free() {
+    g_ObjectCount = 0;
+    g_ObjectHash.Clear(HASH_FREE_VALUES_C);
+}
+
+bool Object_Load(uint32_t content, uint32_t size) {
+    uint32_t count = Form_Count(content, 4);
+    g_ObjectCount = static_cast<int32_t>(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t entry = Form_U32(content + 4ull + 4ull * i);
+        if (entry == 0) continue;
+        auto* o = new CObject(static_cast<int32_t>(i));
+        o->Load(entry);
+        o->SetName(Form_String(Form_U32(entry)));
+        g_ObjectHash.Insert(static_cast<int32_t>(i), o);
+    }
+    Object_LinkParents();
+    return true;
+}
+
+bool Object_Prepare() {
+    LogConsole.Output("Preparing %d objects:\n", g_ObjectCount);
+    bool ok = true;
+    ForEachObject([&](CObject* o) {
+        if (!ok) return;
+        LogConsole.Output("\tObjects %d: %s\n", o->m_index, o->m_pName ? o->m_pName : "");
+        g_CurrentEventObject = o->m_index;
+        ok = o->Compile();
+    });
+    if (!ok) return false;
+    Object_LinkParents();
+    return true;
+}
+
+namespace {
+
+// True when following parent indices up from `start` meets `index`; the walk
+// gives up after as many steps as there are objects, so a cycle elsewhere
+// cannot hold it.
+bool ChainReaches(int32_t start, int32_t index) {
+    int32_t steps = g_ObjectHash.GetCount() + 1;
+    for (int32_t p = start; p >= 0 && steps-- > 0;) {
+        if (p == index) return true;
+        CObject* o = Object_Lookup(p);
+        if (!o) return false;
+        p = o->m_parent;
+    }
+    return false;
+}
+
+}  // namespace
+
+void Object_LinkParents() {
+    // A parent chain that leads back to its object would make every walk up
+    // the chain endless: the link that closes it is cut (parent -1).
+    ForEachObject([](CObject* o) {
+        if (o->m_parent >= 0 && ChainReaches(o->m_parent, o->m_index)) {
+            LogConsole.Output("Object %s: parent %d makes a cycle, parent removed\n", o->m_pName ? o->m_pName : "",
+                              o->m_parent);
+            o->m_parent = -1;
+            o->m_pParentObject = nullptr;
+        }
+    });
+    ForEachObject([](CObject* o) {
+        if (o->m_parent >= 0 && o->m_parent < 100000)
+            if (CObject* p = Object_Lookup(o->m_parent)) o->m_pParentObject = p;
+    });
+}
+
+bool Object_Exists(int32_t index) { return Object_Lookup(index) != nullptr; }
 
 CObject* Object_Lookup(int32_t index) { return g_ObjectHash.Find(index); }
 
 const char* Object_GetName(int index) {
     CObject* o = Object_Lookup(index);
     return o && o->m_pName ? o->m_pName : "<undefined>";
+}
+
+int32_t Object_Find(const char* name) {
+    if (!name) return -1;
+    int32_t found = -1;
+    ForEachObject([&](CObject* o) {
+        if (found < 0 && o->m_pName && std::strcmp(o->m_pName, name) == 0) found = o->m_index;
+    });
+    return found;
+}
+
+int32_t Object_Add() {
+    int32_t index = g_ObjectCount;
+    auto* o = new CObject(index);
+    char name[32];
+    std::snprintf(name, sizeof name, "__newobject%d", index);
+    o->SetName(name);
+    g_ObjectHash.Insert(index, o);
+    ++g_ObjectCount;
+    return index;
+}
+
+bool Object_Delete(int32_t index) {
+    CObject* o = Object_Lookup(index);
+    if (!o) return g_ObjectHash.Delete(index);
+    // Nothing may keep pointing at the record: children lose their parent
+    // object, and the instances of this object leave the ancestors' lists.
+    ForEachObject([&](CObject* child) {
+        if (child->m_pParentObject == o) child->m_pParentObject = nullptr;
+    });
+    for (auto* n = o->m_Instances.m_pFirst; n; n = n->m_pNext) {
+        for (CObject* a = o->m_pParentObject; a; a = a->m_pParentObject) a->m_InstancesRecursive.Remove(n->m_pItem);
+        if (n->m_pItem->m_pObject == o) n->m_pItem->m_pObject = nullptr;
+        if (n->m_pItem->m_pListedObject == o) n->m_pItem->m_pListedObject = nullptr;
+    }
+    g_ObjectHash.Delete(index, HASH_FREE_VALUES_C);
+    return true;
+}
+
+bool Object_SetParent(int32_t index, int32_t parent) {
+    CObject* o = Object_Lookup(index);
+    if (!o) return false;
+    if (parent < 0) parent = -1;
+    if (parent >= 0 && ChainReaches(parent, index)) {
+        LogConsole.Output("Object %s: parent %d would make a cycle, not set\n", o->m_pName ? o->m_pName : "", parent);
+        return false;
+    }
+    // The instances of this object and its descendants leave the old
+    // ancestors' lists and join the new ones'.
+    for (auto* n = o->m_InstancesRecursive.m_pFirst; n; n = n->m_pNext)
+        for (CObject* a = o->m_pParentObject; a; a = a->m_pParentObject) a->m_InstancesRecursive.Remove(n->m_pItem);
+    o->m_parent = parent;
+    o->m_pParentObject = parent >= 0 && parent < 100000 ? Object_Lookup(parent) : nullptr;
+    for (auto* n = o->m_InstancesRecursive.m_pFirst; n; n = n->m_pNext)
+        for (CObject* a = o->m_pParentObject; a; a = a->m_pParentObject) a->m_InstancesRecursive.Add(n->m_pItem);
+    return true;
+}
+
+void Object_ClearInstanceLists() {
+    ForEachObject([](CObject* o) {
+        o->m_Instances.Clear();
+        o->m_InstancesRecursive.Clear();
+    });
+}
+
+// ---- Per-event lists and collision pairs --------------------------------------------
+
+EventObjectList g_EventObjectLists[12 * EVENT_LIST_SUBKINDS];
+CollisionPair* g_CollisionPairs = nullptr;
+int32_t g_CollisionPairCount = 0;
+int32_t g_CollisionPairCapacity = 0;
+
+EventObjectList* Object_GetEventList(int32_t kind, int32_t subKind) {
+    if (kind < 0 || kind >= EVENT_KIND_COUNT || subKind < 0 || subKind >= EVENT_LIST_SUBKINDS) return nullptr;
+    return &g_EventObjectLists[kind * EVENT_LIST_SUBKINDS + subKind];
+}
+
+void Object_BuildEventLists() {
+    struct Range {
+        int32_t kind, last;  // sub-kinds 0..last; -1: counts cleared only
+    };
+    // The keyboard, mouse and other lists stop at sub-kind 128: an event with
+    // a higher sub-kind is in the table but in no list.
+    static const Range ranges[] = {{ev_create, 0},   {ev_destroy, 0},  {ev_alarm, 12},    {ev_step, 16},
+                                   {ev_collision, -1}, {ev_keyboard, 128}, {ev_mouse, 128}, {ev_other, 128},
+                                   {ev_draw, 0},     {ev_keypress, 128}, {ev_keyrelease, 128}};
+    for (const Range& r : ranges) {
+        for (int32_t s = 0; s < EVENT_LIST_SUBKINDS; ++s) g_EventObjectLists[r.kind * EVENT_LIST_SUBKINDS + s].count = 0;
+        for (int32_t s = 0; s <= r.last; ++s) {
+            EventObjectList& list = g_EventObjectLists[r.kind * EVENT_LIST_SUBKINDS + s];
+            for (int32_t i = 0; i < g_ObjectCount; ++i) {
+                CObject* o = Object_Lookup(i);
+                if (!o || !o->GetEventWithParents(r.kind, s)) continue;
+                if (list.count == list.capacity) {
+                    list.capacity += 5;
+                    MemoryManager_SetLengthT(list.indices, static_cast<size_t>(list.capacity), __FILE__, __LINE__);
+                }
+                list.indices[list.count++] = i;
+            }
+        }
+    }
+
+    g_CollisionPairCount = 0;
+    for (int32_t a = 0; a < g_ObjectCount; ++a) {
+        CObject* oa = Object_Lookup(a);
+        if (!oa) continue;
+        for (int32_t b = 0; b < g_ObjectCount; ++b) {
+            if (!oa->GetEventWithParents(ev_collision, b)) continue;
+            int32_t lo = a < b ? a : b, hi = a < b ? b : a;
+            bool known = false;
+            for (int32_t k = 0; k < g_CollisionPairCount && !known; ++k)
+                known = g_CollisionPairs[k].a == lo && g_CollisionPairs[k].b == hi;
+            if (known) continue;
+            if (g_CollisionPairCount == g_CollisionPairCapacity) {
+                g_CollisionPairCapacity += 5;
+                MemoryManager_SetLengthT(g_CollisionPairs, static_cast<size_t>(g_CollisionPairCapacity), __FILE__,
+                                         __LINE__);
+            }
+            g_CollisionPairs[g_CollisionPairCount++] = {a, b, oa, Object_Lookup(b)};
+        }
+    }
+}
+
+void Object_FreeEventLists() {
+    for (EventObjectList& list : g_EventObjectLists) {
+        if (list.capacity >= 1) MemoryManager_Free(list.indices);
+        list = EventObjectList();
+    }
+    MemoryManager_Free(g_CollisionPairs);
+    g_CollisionPairs = nullptr;
+    g_CollisionPairCount = g_CollisionPairCapacity = 0;
 }

@@ -3,19 +3,147 @@
 
 #include <cstdint>
 
-class CInstance;
+#include "Files/Object/Instance_Main.h"
 
-// A room's instances: chained through CInstance::m_pNext / m_pPrev.
-struct InstanceList {
-    CInstance* m_pFirst = nullptr;
-    CInstance* m_pLast = nullptr;
-    int32_t m_Count = 0;
+class CInstance;
+class CPhysicsWorld;
+struct CCode;
+
+constexpr int32_t ROOM_LAYERS = 8;
+constexpr int32_t ROOM_VIEWS = 8;
+
+struct RoomBackground {
+    bool visible = false;
+    bool foreground = false;
+    int32_t index = -1;
+    float x = 0, y = 0;
+    bool tileH = true, tileV = true;
+    float hspeed = 0, vspeed = 0;
+    float xscale = 1, yscale = 1;
+    int32_t blend = 0xFFFFFF;
+    float alpha = 1;
+};
+
+struct RoomView {
+    bool visible = false;
+    float xview = 0, yview = 0, wview = 640, hview = 480;
+    int32_t xport = 0, yport = 0, wport = 640, hport = 480;
+    float angle = 0;
+    int32_t hborder = 32, vborder = 32, hspeed = -1, vspeed = -1;
+    int32_t object = -1;  // an object index or an instance id to follow
+    int32_t surfaceId = -1;
+};
+
+// A stored instance: the data file's 36-byte record.
+struct RoomInstance {
+    int32_t x, y;
+    int32_t object;
+    int32_t id;
+    int32_t code;  // after loading: the index of the registered creation code
+    float xscale, yscale;
+    uint32_t colour;  // 0xAABBGGRR
+    float angle;
+};
+static_assert(sizeof(RoomInstance) == 36);
+
+// A stored tile: the data file's 48-byte record.
+struct RoomTile {
+    int32_t x, y;
+    int32_t background;
+    int32_t left, top, width, height;
+    int32_t depth;
+    int32_t id;
+    float xscale, yscale;
+    uint32_t colour;  // 0xAABBGGRR
+};
+static_assert(sizeof(RoomTile) == 48);
+
+struct RoomTileLive {
+    float x, y;
+    int32_t background;
+    int32_t left, top, width, height;
+    float depth;
+    int32_t id;
+    float xscale, yscale;
+    uint32_t blend;
+    float alpha;
+    bool visible;
+};
+
+// The stored instances and tiles of a room. A live copy refers to the
+// definition of the room it was made from; a room that owns its definition
+// frees it with itself.
+struct RoomDefinition {
+    int32_t instanceCount = 0;
+    RoomInstance* instances = nullptr;
+    int32_t tileCount = 0;
+    RoomTile* tiles = nullptr;
+    uint32_t entry = 0;  // the room's data-file entry, 0 when none
 };
 
 class CRoom {
 public:
+    CRoom();
+    ~CRoom();
+    CRoom(const CRoom&) = delete;
+    CRoom& operator=(const CRoom&) = delete;
+
+    void ResetToDefaults();
+    // Reads the ROOM entry at image offset `entry`.
+    bool LoadFromChunk(uint32_t entry);
+    // Makes this room a copy of the source; with `createInstances` the live
+    // tiles and instances are made from the source's definition (new ids are
+    // those stored) and its live instances are copied.
+    void CopyFrom(CRoom* source, bool createInstances);
+    void SetCaption(const char* text);
+    void SetName(const char* text);
+    void CreateDefinition();
+    int32_t AddInstanceRecord(float x, float y, int32_t objectIndex);
+    int32_t AddTile(int32_t background, int32_t left, int32_t top, int32_t width, int32_t height, float x, float y,
+                    int32_t depth, float xscale, float yscale, uint32_t colour);
+    void ClearTiles();
+    void ScrollBackgrounds();
+
+    // The room's instances.
+    CInstance* AddInstance(float x, float y, int32_t objectIndex);
+    void DeleteInstance(CInstance* instance);
+    void RemoveMarked();
+    void ClearActive();
+    void ClearDeactivated();
+    void ApplyActivations();
+
+    const RoomDefinition* GetDefinition() const { return m_pDefinition; }
+
+    int32_t m_lastTileIndex = -1;
+    char* m_pCaption = nullptr;
+    int32_t m_speed = 30;
+    int32_t m_width = 640, m_height = 480;
+    bool m_persistent = false;
+    int32_t m_colour = 0xC0C0C0;
+    bool m_showColour = true;
+    RoomBackground* m_pBackgrounds[ROOM_LAYERS] = {};
+    bool m_enableViews = false;
+    bool m_clearViewBackground = false;
+    bool m_clearDisplayBuffer = false;
+    RoomView* m_pViews[ROOM_VIEWS] = {};
+    char* m_pCreationCodeText = nullptr;
+    CCode* m_pCreationCode = nullptr;  // shared with the room's copies
+    bool m_physics = false;
+    int32_t m_gravityX = 0, m_gravityY = 0;
+    float m_pixelToMetre = 0.1f;
     InstanceList m_Active;       // in depth order
     InstanceList m_Deactivated;  // in the order of deactivation
+    int32_t* m_pNewInstanceIds = nullptr;
+    int32_t m_newInstanceIdCount = 0;
+    RoomDefinition* m_pDefinition = nullptr;
+    CPhysicsWorld* m_pPhysicsWorld = nullptr;
+    int32_t m_tileCount = 0, m_tileCapacity = 0;
+    RoomTileLive* m_pTiles = nullptr;
+    char* m_pName = nullptr;
+    bool m_ownsDefinition = false;
+
+private:
+    void FreeOwnedDefinition();
 };
 
 // The room being played (its live copy), or null.

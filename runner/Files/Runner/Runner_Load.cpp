@@ -12,7 +12,10 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Object/Instance_Main.h"
+#include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_State.h"
 #include "Files/Runner/Form_Image.h"
 #include "Files/Variable/Variable_Main.h"
@@ -361,6 +364,8 @@ bool LoadGameData() {
 bool Form_ProcessChunks(uint8_t* image, size_t size) {
     LogConsole.Output("initialise everything!\n");
     Option_Init();
+    Object_Init();
+    Room_Init();
 
     if (!g_Form.globalSlots && g_Form.link && g_Form.link->globalSlots > 0) {
         g_Form.globalSlotCount = g_Form.link->globalSlots;
@@ -377,7 +382,14 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
             if (c.size == 0) continue;
             Form_SetCurrentChunk(tag.c_str());
             switch (c.tag) {
-                case Tag("GEN8"): case Tag("GEN7"): case Tag("GENL"): GEN8_Load(c.content, c.size); break;
+                case Tag("GEN8"): case Tag("GEN7"): case Tag("GENL"):
+                    GEN8_Load(c.content, c.size);
+                    Instance_SetNextId(static_cast<int32_t>(g_GameHeader.instanceIdStart));
+                    Tile_SetNextId(static_cast<int32_t>(g_GameHeader.tileIdStart));
+                    Room_ReadOrder();
+                    break;
+                case Tag("OBJT"): Object_Load(c.content, c.size); break;
+                case Tag("ROOM"): Room_Load(c.content, c.size); break;
                 case Tag("OPTN"): Option_Load(c.content, c.size); break;
                 case Tag("TPAG"): g_Form.tpagChunk = c.content; break;
                 case Tag("CODE"): CODE_Scan(c.content, c.size); break;
@@ -385,7 +397,7 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
                 // Resources whose loaders arrive with their modules.
                 case Tag("EXTN"): case Tag("SOND"): case Tag("AGRP"): case Tag("SPRT"): case Tag("BGND"):
                 case Tag("PATH"): case Tag("SCPT"): case Tag("SHDR"): case Tag("FONT"): case Tag("TMLN"):
-                case Tag("OBJT"): case Tag("ROOM"): case Tag("TXTR"): case Tag("AUDO"):
+                case Tag("TXTR"): case Tag("AUDO"):
                     break;
                 case Tag("DAFL"): case Tag("STRG"): case Tag("VARI"): case Tag("STAT"): case Tag("HELP"): break;
                 default:

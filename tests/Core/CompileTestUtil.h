@@ -64,6 +64,12 @@ inline std::string DumpTree(const CodeNode& n) {
     return s + ")";
 }
 
+// A row of a table: a source text and what it should give.
+struct Case {
+    const char* text;
+    const char* expected;
+};
+
 namespace compile_test {
 inline void Sum(Value* result, CInstance*, CInstance*, int argc, Value* args) {
     double total = 0;

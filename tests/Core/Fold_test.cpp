@@ -11,11 +11,6 @@ namespace {
 
 class FoldTest : public CompilerTest {};
 
-struct Case {
-    const char* text;
-    const char* tree;
-};
-
 TEST_F(FoldTest, ConstantExpressionsFold) {
     const Case cases[] = {
         {"2 + 3 * 4", "const 14"},
@@ -26,7 +21,7 @@ TEST_F(FoldTest, ConstantExpressionsFold) {
         {"1 = 1", "const 1"},
         {"(1 + 1) * a", "bin212(2,var8:a@-6)"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Tree(c.text, true), c.tree) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(Tree(c.text, true), c.expected) << c.text;
 }
 
 TEST_F(FoldTest, ConstantExpressionBecomesKindThree) {
@@ -66,7 +61,7 @@ TEST_F(FoldTest, LocalsAndInstances) {
         {"var a; v = a[1]", "block(29(0#a),assign101(var8:v@-6,var:a(-7,1)))"},
         {"v = (a).b", "block(assign101(var8:v@-6,var:b(var8:a@-6)))"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Tree(c.text), c.tree) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(Tree(c.text), c.expected) << c.text;
 }
 
 TEST_F(FoldTest, ConstantCaseClauses) {

@@ -25,11 +25,6 @@ protected:
     }
 };
 
-struct Case {
-    const char* text;
-    const char* tree;
-};
-
 TEST_F(ParserTest, Programs) {
     const Case cases[] = {
         {"", "-2()"},
@@ -52,7 +47,7 @@ TEST_F(ParserTest, Programs) {
          "assign104(var:v(-6),5),assign105(var:v(-6),6))"},
         {"none() one(2)", "block(call:2(),call:1(2))"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Parse(c.text), c.tree) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(Parse(c.text), c.expected) << c.text;
 }
 
 TEST_F(ParserTest, Expressions) {
@@ -74,7 +69,7 @@ TEST_F(ParserTest, Expressions) {
         {"'t' + \"u\"", "bin210(\"t\",\"u\")"},
         {"1 2 3", "1"},  // tokens after the expression are not looked at
     };
-    for (const Case& c : cases) EXPECT_EQ(Parse(c.text, true), c.tree) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(Parse(c.text, true), c.expected) << c.text;
 }
 
 TEST_F(ParserTest, PositionsOfNodes) {
@@ -121,7 +116,7 @@ TEST_F(ParserTest, Messages) {
         {"var v = 1", "Unexpected symbol in expression."},
         {"v = )", "Unexpected symbol in expression."},
     };
-    for (const Case& c : cases) EXPECT_EQ(Parse(c.text), std::string("error: ") + c.tree) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(Parse(c.text), std::string("error: ") + c.expected) << c.text;
 }
 
 TEST_F(ParserTest, BuiltinVariablesCannotBeDeclared) {

@@ -66,11 +66,6 @@ protected:
     CInstance self, other;
 };
 
-struct Case {
-    const char* text;
-    const char* r;
-};
-
 TEST_F(TreeExecTest, Programs) {
     const Case cases[] = {
         {"r = 0; if 0.5 r = 1", "0"},
@@ -110,7 +105,7 @@ TEST_F(TreeExecTest, Programs) {
     for (const Case& c : cases) {
         self.m_pVariables->Clear();
         EXPECT_TRUE(Run(c.text)) << c.text << ": " << LastReported();
-        EXPECT_EQ(R(), c.r) << c.text;
+        EXPECT_EQ(R(), c.expected) << c.text;
     }
     // Two indices address element 1 * 32000 + 2.
     Run("a[1, 2] = 5");
@@ -167,7 +162,7 @@ TEST_F(TreeExecTest, Messages) {
     };
     for (const Case& c : cases) {
         EXPECT_FALSE(Run(c.text)) << c.text;
-        EXPECT_EQ(LastReported(), c.r) << c.text;
+        EXPECT_EQ(LastReported(), c.expected) << c.text;
     }
 }
 

@@ -110,7 +110,12 @@ private:
     }
 
     int32_t Statement(int32_t i, CodeNode* node);
-    int32_t Block(int32_t i, CodeNode* node);
+    // Statements appended to node up to the closing "}" or end; the index after it.
+    int32_t Statements(int32_t i, CodeNode* node);
+    int32_t StatementChild(int32_t i, CodeNode* node) { return Statement(i, CodeNode_AddChild(node, Pos(i))); }
+    int32_t ExpressionChild(int32_t i, CodeNode* node) { return Expression(i, CodeNode_AddChild(node, Pos(i))); }
+    // True when token i is of `kind`; otherwise the error is reported.
+    bool Expect(int32_t i, int32_t kind, const char* message);
     int32_t Assignment(int32_t i, CodeNode* node);
     int32_t Names(int32_t i, CodeNode* node);
     int32_t FunctionCall(int32_t i, CodeNode* node);
@@ -126,6 +131,9 @@ private:
 
     using Level = int32_t (Parser::*)(int32_t, CodeNode*);
     int32_t BinaryLevel(int32_t i, CodeNode* node, Level next, bool (*isOperator)(int32_t));
+    // Expressions separated by "," up to the `close` token, appended to node;
+    // returns the index of the close token. *height grows to the tallest.
+    int32_t List(int32_t i, CodeNode* node, int32_t close, const char* atEnd, const char* otherwise, int32_t* height);
 
     CCode* m_code;
     const ResolvedTokenList* m_tokens;
@@ -146,25 +154,28 @@ int32_t Parser::Program(int32_t i, CodeNode* root) {
     }
     root->kind = NODE_BLOCK;
     while (Kind(i) != TOKEN_END) {
-        i = Statement(i, CodeNode_AddChild(root, Pos(i)));
+        i = StatementChild(i, root);
         if (Failed()) return i;
     }
     return i;
 }
 
-int32_t Parser::Block(int32_t i, CodeNode* node) {
-    // i is the first token inside the braces.
-    CodeNode_Init(node, Pos(i));
-    node->kind = NODE_BLOCK;
+int32_t Parser::Statements(int32_t i, CodeNode* node) {
     while (Kind(i) != TOKEN_END_BLOCK) {
         if (Kind(i) == TOKEN_END) {
             Error(Pos(i), "Symbol  } expected.");
             return i;
         }
-        i = Statement(i, CodeNode_AddChild(node, Pos(i)));
+        i = StatementChild(i, node);
         if (Failed()) return i;
     }
     return i + 1;
+}
+
+bool Parser::Expect(int32_t i, int32_t kind, const char* message) {
+    if (Kind(i) == kind) return true;
+    Error(Pos(i), message);
+    return false;
 }
 
 int32_t Parser::Statement(int32_t i, CodeNode* node) {
@@ -172,130 +183,86 @@ int32_t Parser::Statement(int32_t i, CodeNode* node) {
     if (!nest.ok) return i;
     int32_t kind = Kind(i);
     CodeNode_Init(node, Pos(i));
+    // Most statements take the kind of their keyword and the position of the token after it.
+    node->kind = kind;
+    node->position = Pos(i + 1);
     switch (kind) {
         case TOKEN_END: Error(Pos(i), "Unexpected end of code reached."); return i;
         case TOKEN_FUNCTION: i = FunctionCall(i, node); break;
-        case TOKEN_BEGIN: i = Block(i + 1, node); break;
+        case TOKEN_BEGIN:
+            // A block: its position is that of the first token inside.
+            node->kind = NODE_BLOCK;
+            i = Statements(i + 1, node);
+            break;
         case TOKEN_IF:
-            node->kind = NODE_IF;
-            node->position = Pos(i + 1);
-            i = Expression(i + 1, CodeNode_AddChild(node, Pos(i + 1)));
+            i = ExpressionChild(i + 1, node);
             if (Failed()) return i;
             if (Kind(i) == TOKEN_THEN) ++i;
-            i = Statement(i, CodeNode_AddChild(node, Pos(i)));
+            i = StatementChild(i, node);
             if (Failed()) return i;
-            if (Kind(i) == TOKEN_ELSE) i = Statement(i + 1, CodeNode_AddChild(node, Pos(i + 1)));
+            if (Kind(i) == TOKEN_ELSE) i = StatementChild(i + 1, node);
             break;
         case TOKEN_WHILE:
         case TOKEN_WITH:
-            node->kind = kind == TOKEN_WHILE ? NODE_WHILE : NODE_WITH;
-            node->position = Pos(i + 1);
-            i = Expression(i + 1, CodeNode_AddChild(node, Pos(i + 1)));
+            i = ExpressionChild(i + 1, node);
             if (Failed()) return i;
             if (Kind(i) == TOKEN_DO) ++i;
-            i = Statement(i, CodeNode_AddChild(node, Pos(i)));
+            i = StatementChild(i, node);
             break;
         case TOKEN_DO:
-            node->kind = NODE_DO;
-            node->position = Pos(i + 1);
-            i = Statement(i + 1, CodeNode_AddChild(node, Pos(i + 1)));
-            if (Failed()) return i;
-            if (Kind(i) != TOKEN_UNTIL) {
-                Error(Pos(i), "Keyword until expected.");
-                return i;
-            }
-            i = Expression(i + 1, CodeNode_AddChild(node, Pos(i + 1)));
+            i = StatementChild(i + 1, node);
+            if (Failed() || !Expect(i, TOKEN_UNTIL, "Keyword until expected.")) return i;
+            i = ExpressionChild(i + 1, node);
             break;
         case TOKEN_FOR:
-            node->kind = NODE_FOR;
-            node->position = Pos(i + 1);
-            if (Kind(i + 1) != TOKEN_OPEN) {
-                Error(Pos(i + 1), "Symbol ( expected.");
-                return i + 1;
-            }
-            i = Statement(i + 2, CodeNode_AddChild(node, Pos(i + 2)));
+            if (!Expect(i + 1, TOKEN_OPEN, "Symbol ( expected.")) return i + 1;
+            i = StatementChild(i + 2, node);
             if (Failed()) return i;
             if (Kind(i) == TOKEN_SEMICOLON) ++i;
-            i = Expression(i, CodeNode_AddChild(node, Pos(i)));
+            i = ExpressionChild(i, node);
             if (Failed()) return i;
             if (Kind(i) == TOKEN_SEMICOLON) ++i;
-            i = Statement(i, CodeNode_AddChild(node, Pos(i)));
-            if (Failed()) return i;
-            if (Kind(i) != TOKEN_CLOSE) {
-                Error(Pos(i), "Symbol ) expected.");
-                return i;
-            }
-            i = Statement(i + 1, CodeNode_AddChild(node, Pos(i + 1)));
+            i = StatementChild(i, node);
+            if (Failed() || !Expect(i, TOKEN_CLOSE, "Symbol ) expected.")) return i;
+            i = StatementChild(i + 1, node);
             break;
         case TOKEN_REPEAT:
-            node->kind = NODE_REPEAT;
-            node->position = Pos(i + 1);
-            i = Expression(i + 1, CodeNode_AddChild(node, Pos(i + 1)));
+            i = ExpressionChild(i + 1, node);
             if (Failed()) return i;
-            i = Statement(i, CodeNode_AddChild(node, Pos(i)));
+            i = StatementChild(i, node);
             break;
-        case TOKEN_RETURN:
-            node->kind = NODE_RETURN;
-            node->position = Pos(i + 1);
-            i = Expression(i + 1, CodeNode_AddChild(node, Pos(i + 1)));
-            break;
+        case TOKEN_RETURN: i = ExpressionChild(i + 1, node); break;
         case TOKEN_SWITCH:
-            node->kind = NODE_SWITCH;
-            node->position = Pos(i + 1);
-            i = Expression(i + 1, CodeNode_AddChild(node, Pos(i + 1)));
-            if (Failed()) return i;
-            if (Kind(i) != TOKEN_BEGIN) {
-                Error(Pos(i), "Symbol {  expected.");
-                return i;
-            }
-            ++i;
-            while (Kind(i) != TOKEN_END_BLOCK) {
-                if (Kind(i) == TOKEN_END) {
-                    Error(Pos(i), "Symbol  } expected.");
-                    return i;
-                }
-                i = Statement(i, CodeNode_AddChild(node, Pos(i)));
-                if (Failed()) return i;
-            }
-            ++i;
+            i = ExpressionChild(i + 1, node);
+            if (Failed() || !Expect(i, TOKEN_BEGIN, "Symbol {  expected.")) return i;
+            i = Statements(i + 1, node);
             break;
         case TOKEN_CASE:
-            node->kind = NODE_CASE;
-            node->position = Pos(i + 1);
-            i = Expression(i + 1, CodeNode_AddChild(node, Pos(i + 1)));
-            if (Failed()) return i;
-            if (Kind(i) != TOKEN_COLON) {
-                Error(Pos(i), "Symbol : expected.");
-                return i;
-            }
+            i = ExpressionChild(i + 1, node);
+            if (Failed() || !Expect(i, TOKEN_COLON, "Symbol : expected.")) return i;
             ++i;
             break;
         case TOKEN_DEFAULT:
-            node->kind = NODE_DEFAULT;
-            node->position = Pos(i + 1);
-            if (Kind(i + 1) != TOKEN_COLON) {
-                Error(Pos(i + 1), "Symbol : expected.");
-                return i + 1;
-            }
+            if (!Expect(i + 1, TOKEN_COLON, "Symbol : expected.")) return i + 1;
             i += 2;
             break;
         case TOKEN_VAR:
-        case TOKEN_GLOBALVAR:
-            node->kind = kind;
-            node->position = Pos(i + 1);
-            i = Names(i + 1, node);
-            break;
+        case TOKEN_GLOBALVAR: i = Names(i + 1, node); break;
         case TOKEN_EXIT:
         case TOKEN_BREAK:
         case TOKEN_CONTINUE:
-            node->kind = kind;
+            node->position = Pos(i);
             ++i;
             break;
         case TOKEN_SEMICOLON:
             node->kind = NODE_EMPTY;
+            node->position = Pos(i);
             ++i;
             break;
-        default: i = Assignment(i, node); break;
+        default:
+            node->position = Pos(i);
+            i = Assignment(i, node);
+            break;
     }
     if (Failed()) return i;
     while (Kind(i) == TOKEN_SEMICOLON) ++i;
@@ -345,22 +312,9 @@ int32_t Parser::FunctionCall(int32_t i, CodeNode* node) {
         Error(Pos(i), "Symbol ( expected.");
         return i;
     }
-    ++i;
     int32_t height = 0;
-    if (Kind(i) != TOKEN_CLOSE) {
-        for (;;) {
-            i = Expression(i, CodeNode_AddChild(node, Pos(i)));
-            if (Failed()) return i;
-            height = std::max(height, m_height);
-            if (Kind(i) == TOKEN_COMMA) {
-                ++i;
-                continue;
-            }
-            if (Kind(i) == TOKEN_CLOSE) break;
-            Error(Pos(i), Kind(i) == TOKEN_END ? "Symbol ) expected." : "Symbol , or ) expected.");
-            return i;
-        }
-    }
+    i = List(i + 1, node, TOKEN_CLOSE, "Symbol ) expected.", "Symbol , or ) expected.", &height);
+    if (Failed()) return i;
     int32_t expected = Code_Function_GetArgCount(node->id);
     if (node->childCount > 16 || (expected >= 0 && expected != node->childCount)) {
         Error(Pos(i), "Wrong number of arguments to function or script.");
@@ -380,21 +334,8 @@ int32_t Parser::Variable(int32_t i, CodeNode* node) {
     Value_SetReal(&instance->value, TARGET_NONE_GIVEN);
     int32_t height = 1;
     if (Kind(i) == TOKEN_OPEN_BRACKET) {
-        ++i;
-        if (Kind(i) != TOKEN_CLOSE_BRACKET) {
-            for (;;) {
-                i = Expression(i, CodeNode_AddChild(node, Pos(i)));
-                if (Failed()) return i;
-                height = std::max(height, m_height);
-                if (Kind(i) == TOKEN_COMMA) {
-                    ++i;
-                    continue;
-                }
-                if (Kind(i) == TOKEN_CLOSE_BRACKET) break;
-                Error(Pos(i), Kind(i) == TOKEN_END ? "Symbol ] expected." : "Symbol , or ] expected.");
-                return i;
-            }
-        }
+        i = List(i + 1, node, TOKEN_CLOSE_BRACKET, "Symbol ] expected.", "Symbol , or ] expected.", &height);
+        if (Failed()) return i;
         ++i;
         if (node->childCount > 3) {
             Error(Pos(i), "Only 1- and 2-dimensional arrays are supported.");
@@ -403,6 +344,23 @@ int32_t Parser::Variable(int32_t i, CodeNode* node) {
     }
     m_height = height + 1;
     return i;
+}
+
+int32_t Parser::List(int32_t i, CodeNode* node, int32_t close, const char* atEnd, const char* otherwise,
+                     int32_t* height) {
+    if (Kind(i) == close) return i;
+    for (;;) {
+        i = Expression(i, CodeNode_AddChild(node, Pos(i)));
+        if (Failed()) return i;
+        *height = std::max(*height, m_height);
+        if (Kind(i) == TOKEN_COMMA) {
+            ++i;
+            continue;
+        }
+        if (Kind(i) == close) return i;
+        Error(Pos(i), Kind(i) == TOKEN_END ? atEnd : otherwise);
+        return i;
+    }
 }
 
 bool IsLogical(int32_t k) { return k == TOKEN_AND || k == TOKEN_OR || k == TOKEN_XOR; }

@@ -34,31 +34,29 @@ bool IsRealConstant(const CodeNode& node, double value) {
     return node.kind == NODE_CONSTANT && node.value.Kind() == VALUE_REAL && node.value.real == value;
 }
 
-void FoldUnary(CCode* code, CodeNode* node) {
-    CodeNode& operand = node->children[0];
-    Value value;
-    Value_Copy(&value, &operand.value);
-    if (!Operator_Unary(code, operand.position, node->id, &value)) {
-        Value_Free(&value);
-        return;
-    }
+// The node becomes a constant holding `value` (taken over).
+void BecomeConstant(CodeNode* node, Value value) {
     int32_t position = node->position;
     CodeNode_Init(node, position);
     node->kind = NODE_CONSTANT;
     node->value = value;
 }
 
+void FoldUnary(CCode* code, CodeNode* node) {
+    CodeNode& operand = node->children[0];
+    Value value;
+    Value_Copy(&value, &operand.value);
+    if (Operator_Unary(code, operand.position, node->id, &value)) BecomeConstant(node, value);
+    else Value_Free(&value);
+}
+
 void FoldBinary(CCode* code, CodeNode* node) {
     Value left;
     Value_Copy(&left, &node->children[0].value);
-    if (!Operator_Binary(code, node->children[1].position, node->id, &left, &node->children[1].value)) {
+    if (Operator_Binary(code, node->children[1].position, node->id, &left, &node->children[1].value))
+        BecomeConstant(node, left);
+    else
         Value_Free(&left);
-        return;
-    }
-    int32_t position = node->position;
-    CodeNode_Init(node, position);
-    node->kind = NODE_CONSTANT;
-    node->value = left;
 }
 
 }  // namespace

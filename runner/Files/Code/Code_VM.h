@@ -18,6 +18,12 @@ public:
     virtual ~VMBuffer() = default;
     uint32_t m_size = 0;
     uint8_t* m_pBuffer = nullptr;
+    // String literals of code compiled at run time. When m_pStrings is set,
+    // the operand of push.s is an index into it (0 .. m_stringCount - 1);
+    // otherwise it indexes the data file's string table. The buffer that
+    // filled the list (VMWriteBuffer) owns it.
+    char** m_pStrings = nullptr;
+    int32_t m_stringCount = 0;
 };
 
 // One entry of a line table: a code offset and the source position it came from.

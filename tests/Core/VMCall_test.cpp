@@ -7,6 +7,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Variable/Variable_Main.h"
 #include "VMGameUtil.h"
+#include "WorldTestUtil.h"
 
 namespace {
 
@@ -172,28 +173,11 @@ class VMWith : public VMTest {
 protected:
     void SetUp() override {
         VMTest::SetUp();
-        Run_Room = &room_;
-        object_.m_index = 7;
-        g_ObjectHash.Insert(7, &object_);
-        for (int k = 0; k < 3; ++k) {
-            CInstance& i = instances_[k];
-            i.m_id = 100001 + k;
-            i.m_objectIndex = 7;
-            InstanceIdHash_Insert(i.m_id, &i);
-            object_.m_InstancesRecursive.Add(&i);
-            i.m_pPrev = room_.m_Active.m_pLast;
-            if (room_.m_Active.m_pLast) room_.m_Active.m_pLast->m_pNext = &i;
-            else room_.m_Active.m_pFirst = &i;
-            room_.m_Active.m_pLast = &i;
-        }
         self_.m_id = 5;
         other_.m_id = 6;
         VM_Init();
     }
     void TearDown() override {
-        for (CInstance& i : instances_) InstanceIdHash.Delete(i.m_id);
-        g_ObjectHash.Delete(7);
-        Run_Room = nullptr;
         VM_FreeInstanceList();
         VMTest::TearDown();
     }
@@ -208,9 +192,8 @@ protected:
         return RecordedSelves();
     }
     using V = std::vector<int32_t>;
-    CRoom room_;
-    CObject object_;
-    CInstance instances_[3];
+    TestWorld world_{false};
+    CInstance* instances_ = world_.instances;
     CInstance self_, other_;
 };
 
@@ -234,7 +217,7 @@ TEST_F(VMWith, NothingToVisitSkipsTheBody) {
     EXPECT_EQ(With(55), (V{5}));        // no such object
     EXPECT_EQ(With(100099), (V{5}));    // no such instance
     EXPECT_EQ(With(-9), (V{5}));
-    for (CInstance& i : instances_) i.m_marked = true;
+    for (CInstance& i : world_.instances) i.m_marked = true;
     EXPECT_EQ(With(-3), (V{5}));
     EXPECT_EQ(With(7), (V{5}));
 }

@@ -396,14 +396,34 @@ bool Compute(VMExecContext* c, BinOp op, const Operand& l, const Operand& r, Res
     return false;
 }
 
+// The two operands of a binary instruction: the right one on top (first type),
+// the left one below it (second type), and the address above both.
+struct TwoItems {
+    uint8_t tr, tl;
+    uint8_t* pr;
+    uint8_t* pl;
+    uint8_t* base;
+};
+// False, with the underflow reported, when the stack holds less than both.
+bool LocateTwo(uint32_t word, uint8_t* sp, VMExecContext* c, TwoItems* t) {
+    t->tr = VM_Type1(word);
+    t->tl = VM_Type2(word);
+    const int32_t sr = VM_GetStackItemSize(t->tr), sl = VM_GetStackItemSize(t->tl);
+    if (VM_Available(c, sp) < sr + sl) {
+        VM_Underflow(c, sp);
+        return false;
+    }
+    t->pr = sp;
+    t->pl = sp + sr;
+    t->base = t->pl + sl;
+    return true;
+}
+
 template <BinOp OP>
 uint8_t* DoBinary(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* c) {
-    const uint8_t tr = VM_Type1(word), tl = VM_Type2(word);
-    const int32_t sr = VM_GetStackItemSize(tr), sl = VM_GetStackItemSize(tl);
-    if (VM_Available(c, sp) < sr + sl) return VM_Underflow(c, sp);
-    uint8_t* pr = sp;
-    uint8_t* pl = sp + sr;
-    uint8_t* base = pl + sl;
+    TwoItems items;
+    if (!LocateTwo(word, sp, c, &items)) return sp;
+    auto [tr, tl, pr, pl, base] = items;
     const char* malformed = OP == OP_MUL ? "Variable is malformed" : "Malformed variable";
     Operand r = ReadOperand(c, tr, pr, READ_PLAIN, malformed);
     Operand l = c->aborted ? Operand() : ReadOperand(c, tl, pl, READ_PLAIN, malformed);
@@ -419,12 +439,9 @@ uint8_t* DoBinary(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* c) 
 
 uint8_t* DoSet(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* c) {
     const int which = VM_TopByte(word) - 17;  // 0 slt, 1 sle, 2 seq, 3 sne, 4 sge, 5 sgt
-    const uint8_t tr = VM_Type1(word), tl = VM_Type2(word);
-    const int32_t sr = VM_GetStackItemSize(tr), sl = VM_GetStackItemSize(tl);
-    if (VM_Available(c, sp) < sr + sl) return VM_Underflow(c, sp);
-    uint8_t* pr = sp;
-    uint8_t* pl = sp + sr;
-    uint8_t* base = pl + sl;
+    TwoItems items;
+    if (!LocateTwo(word, sp, c, &items)) return sp;
+    auto [tr, tl, pr, pl, base] = items;
     Operand r = ReadOperand(c, tr, pr, READ_SET);
     Operand l = ReadOperand(c, tl, pl, READ_SET);
     const double e = g_MathEpsilon;

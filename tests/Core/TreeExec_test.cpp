@@ -241,11 +241,8 @@ protected:
     void TearDown() override {
         g_ObjectHash.Delete(7);
         Run_Room = nullptr;
-        for (CInstance& inst : instances) {
-            InstanceIdHash.Delete(inst.m_id);
-            delete inst.m_pVariables;
-            inst.m_pVariables = nullptr;
-        }
+        for (CInstance& inst : instances) InstanceIdHash.Delete(inst.m_id);
+        room.m_Active = InstanceList();  // the instances are the fixture's; each frees its own variables
         TreeExecTest::TearDown();
     }
     std::string Each(const char* name) {

@@ -140,6 +140,7 @@ TEST_F(VMScripts, ExitInsideAWithInsideAScriptFreesItsList) {
     Run_Room = &room;
     EXPECT_EQ(RunMain(Call("s_with_exit", 0)), "real 0");
     Run_Room = nullptr;
+    room.m_Active = InstanceList();  // the instances are the test's, not the room's
 }
 
 TEST_F(VMScripts, StringsOfTheDataFileArePushed) {

@@ -21,15 +21,9 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Runner/Runner_Load.h"
+#include "Files/Script/Script_Main.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Linux/Main_CommandLine.h"
-
-// Until the script table provides it, calls of scripts fail with a message.
-__attribute__((weak)) bool Script_Execute(int32_t /*index*/, CInstance* /*self*/, CInstance* /*other*/, int /*argc*/,
-                                          Value* /*result*/, Value* /*args*/) {
-    Code_ReportError(nullptr, 0, "Scripts cannot run in this build.");
-    return false;
-}
 
 namespace {
 

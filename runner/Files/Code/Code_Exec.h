@@ -34,5 +34,3 @@ constexpr intptr_t EXEC_STACK_BUDGET = 3 * 1024 * 1024;
 ExecStatus Code_Exec_Program(ExecFrame* frame, const CodeNode* node, Value* result);
 ExecStatus Code_Exec_Expression(ExecFrame* frame, const CodeNode* node, Value* result);
 
-// Scripts as the tree interpreter calls them: defined with the script table.
-bool Script_Execute(int32_t index, CInstance* self, CInstance* other, int argc, Value* result, Value* args);

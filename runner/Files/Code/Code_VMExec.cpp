@@ -823,7 +823,11 @@ uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext*
             return sp;
         case VM_TYPE_STRING: {
             uint32_t index = VM_Read<uint32_t>(operand);
-            const char* text = Form_GetString(index);
+            // Code compiled at run time carries its own literals; other code uses the data file's.
+            const VMBuffer* code = c->code;
+            const char* text = code && code->m_pStrings
+                                   ? (index < static_cast<uint32_t>(code->m_stringCount) ? code->m_pStrings[index] : nullptr)
+                                   : Form_GetString(index);
             sp -= VM_STACK_SLOT;
             if (!text) {
                 VM_Fail(c, "Push :: Execution Error - string %u is not in the string table", index);

@@ -51,8 +51,8 @@ bool Script_Load(uint32_t content, uint32_t /*size*/) {
         if (entry == 0) continue;
         if (!Form_InImage(entry, 8)) Form_Corrupt("a script entry lies outside the file");
         auto* script = new CScript();
+        g_Scripts[i] = script;  // owned before it is read
         script->LoadFromChunk(entry);
-        g_Scripts[i] = script;
         g_ScriptNames[i] = String_Duplicate(script->m_pName);
     }
     return true;

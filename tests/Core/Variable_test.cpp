@@ -14,6 +14,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Variable/Variable_Main.h"
 #include "ValueTestUtil.h"
+#include "WorldTestUtil.h"
 
 namespace {
 
@@ -215,36 +216,11 @@ class TargetTest : public VariableTest {
 protected:
     void SetUp() override {
         VariableTest::SetUp();
-        Run_Room = &room_;
-        object_.m_index = 7;
-        g_ObjectHash.Insert(7, &object_);
-        for (int k = 0; k < 3; ++k) {
-            CInstance& i = instances_[k];
-            i.m_id = 100001 + k;
-            i.m_objectIndex = 7;
-            i.m_pVariables = new CVariableList();
-            InstanceIdHash_Insert(i.m_id, &i);
-            object_.m_InstancesRecursive.Add(&i);
-            i.m_pPrev = room_.m_Active.m_pLast;
-            if (room_.m_Active.m_pLast) room_.m_Active.m_pLast->m_pNext = &i;
-            else room_.m_Active.m_pFirst = &i;
-            room_.m_Active.m_pLast = &i;
-        }
         instances_[0].m_marked = true;  // dead: skipped everywhere
         id_ = Code_Variable_Find("target_var");
     }
-    void TearDown() override {
-        for (CInstance& i : instances_) {
-            InstanceIdHash.Delete(i.m_id);
-        }
-        g_ObjectHash.Delete(7);
-        room_.m_Active = InstanceList();  // the instances are the fixture's, not the room's
-        Run_Room = nullptr;
-        VariableTest::TearDown();
-    }
-    CRoom room_;
-    CObject object_;
-    CInstance instances_[3];
+    TestWorld world_{true};
+    CInstance* instances_ = world_.instances;
     int32_t id_ = 0;
 };
 

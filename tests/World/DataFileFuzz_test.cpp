@@ -6,7 +6,11 @@
 
 #include "FormWriter.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Object/Instance_Main.h"
+#include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Script/Script_Main.h"
 #include "Files/Runner/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Variable/Variable_Main.h"
@@ -35,18 +39,27 @@ Image SampleGame() {
 struct Corrupt {};
 [[noreturn]] void ThrowCorrupt(const char*) { throw Corrupt{}; }
 
+void FreeTables() {
+    Script_Free();
+    Room_Free();
+    InstanceIdHash_DeleteAll();
+    Object_FreeEventLists();
+    Object_Free();
+    Form_Free();
+}
+
 // Loads the image as the start-up does; false when the loader found it corrupt.
 bool LoadImage(Image image) {
-    Form_Free();
+    FreeTables();
     g_GameHeader = GameHeader();
     try {
         Form_GetHeaderInformation(image.data(), image.size());
         Form_ProcessChunks(image.data(), image.size());
     } catch (const Corrupt&) {
-        Form_Free();
+        FreeTables();
         return false;
     }
-    Form_Free();
+    FreeTables();
     return true;
 }
 

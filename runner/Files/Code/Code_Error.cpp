@@ -112,15 +112,19 @@ void Code_ReportError(CCode* code, int position, const char* message) {
     }
     int lineEnd = lineStart;
     while (lineEnd < length && text[lineEnd] != '\n') ++lineEnd;
-    std::string lineText(text + lineStart, static_cast<size_t>(lineEnd - lineStart));
-    char buffer[4096];
+    // A long line or expression is shown clipped, so the message itself is never cut off.
+    constexpr size_t SHOWN = 256;
+    auto clip = [](const char* from, size_t n) {
+        return n <= SHOWN ? std::string(from, n) : std::string(from, SHOWN) + "...";
+    };
+    std::string report;
     if (code && Code_IsExpression(code))
-        std::snprintf(buffer, sizeof buffer, "Error in expression: %s\n position %d: %s", text, column + 1,
-                      message ? message : "");
+        report = "Error in expression: " + clip(text, static_cast<size_t>(length)) + "\n position ";
     else
-        std::snprintf(buffer, sizeof buffer, "Error in code at line %d:\n   %s\n\nat position %d: %s", line,
-                      lineText.c_str(), column + 1, message ? message : "");
-    String_Assign(&g_ErrorPendingText, buffer);
+        report = "Error in code at line " + std::to_string(line) + ":\n   " +
+                 clip(text + lineStart, static_cast<size_t>(lineEnd - lineStart)) + "\n\nat position ";
+    report += std::to_string(column + 1) + ": " + (message ? message : "");
+    String_Assign(&g_ErrorPendingText, report.c_str());
 }
 
 void Error_ShowAction(const char* message, bool fatal) {

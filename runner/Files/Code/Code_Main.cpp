@@ -97,6 +97,8 @@ CCode::~CCode() {
                 break;
             }
     }
+    // Both are released whatever the state: a failed compile leaves a partial tree.
+    CodeNode_Clear(&m_tree);
     Value_Free(&m_value);
     if (m_ownsName) MemoryManager_Free(m_pName);
     delete m_pCode;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "Files/Code/Code_Node.h"
 #include "Files/Code/Value.h"
 
 class VMBuffer;
@@ -34,6 +35,7 @@ struct CCode {
     int32_t m_kind = CODE_PROGRAM;
     bool m_compiled = false;
     const char* m_pText = "";  // not owned
+    CodeNode m_tree;           // the parse tree of code compiled from text (kept for the tree interpreter)
     Value m_value;             // the folded constant of kind 3
     VMBuffer* m_pCode = nullptr;
     VMBuffer* m_pLineTable = nullptr;

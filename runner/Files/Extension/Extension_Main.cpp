@@ -8,3 +8,8 @@ bool Extension_FindFunction(const char* /*name*/, int32_t* id) {
 }
 
 int32_t Extension_GetArgumentCount(int32_t /*id*/) { return -1; }
+
+bool Extension_Call(int32_t /*index*/, CInstance* /*self*/, CInstance* /*other*/, int /*argc*/, Value* /*args*/,
+                    Value* /*result*/) {
+    return false;
+}

@@ -58,18 +58,22 @@ CInstance::~CInstance() {
     }
 }
 
-void CInstance::SetObject(int32_t objectIndex, bool link) {
-    if (m_pObject) m_pObject->RemoveInstance(this);
-    m_objectIndex = objectIndex == -1 ? 0 : objectIndex;
-    m_pObject = Object_Lookup(objectIndex);
-    if (!m_pObject) return;
-    if (link) m_pObject->AddInstance(this);
+void CInstance::TakeObjectDefaults() {
     m_maskIndex = m_pObject->m_mask;
     m_depth = static_cast<float>(m_pObject->m_depth);
     m_solid = m_pObject->IsSolid();
     m_visible = m_pObject->IsVisible();
     m_persistent = m_pObject->IsPersistent();
     SetSprite(m_pObject->m_spriteIndex);
+}
+
+void CInstance::SetObject(int32_t objectIndex, bool link) {
+    if (m_pObject) m_pObject->RemoveInstance(this);
+    m_objectIndex = objectIndex == -1 ? 0 : objectIndex;
+    m_pObject = Object_Lookup(objectIndex);
+    if (!m_pObject) return;
+    if (link) m_pObject->AddInstance(this);
+    TakeObjectDefaults();
     m_bboxDirty = true;
 }
 
@@ -79,12 +83,7 @@ void CInstance::ChangeObject(int32_t objectIndex) {
     m_objectIndex = objectIndex;
     m_pObject = Object_Lookup(objectIndex);
     if (m_pObject) {
-        m_maskIndex = m_pObject->m_mask;
-        m_depth = static_cast<float>(m_pObject->m_depth);
-        m_solid = m_pObject->IsSolid();
-        m_visible = m_pObject->IsVisible();
-        m_persistent = m_pObject->IsPersistent();
-        SetSprite(m_pObject->m_spriteIndex);
+        TakeObjectDefaults();
         InstanceList_AddUnique(&PendingDepthChanges, this);
     }
     if (Run_Room && Run_Room->m_pPhysicsWorld && m_pPhysicsBody) {
@@ -127,29 +126,20 @@ int CInstance::GetImageNumber() {
     return sprite->m_frameCount;
 }
 
-void CInstance::SetMaskIndex(int32_t index) {
-    if (index == m_maskIndex) return;
-    m_maskIndex = index;
-    m_bboxDirty = true;
+namespace {
+// Stores the value; a change makes the bounding box stale.
+template <typename T>
+void SetMarkingBox(T* field, T value, bool* dirty) {
+    if (*field == value) return;
+    *field = value;
+    *dirty = true;
 }
+}  // namespace
 
-void CInstance::SetImageXscale(float v) {
-    if (v == m_imageXscale) return;
-    m_imageXscale = v;
-    m_bboxDirty = true;
-}
-
-void CInstance::SetImageYscale(float v) {
-    if (v == m_imageYscale) return;
-    m_imageYscale = v;
-    m_bboxDirty = true;
-}
-
-void CInstance::SetImageAngle(float v) {
-    if (v == m_imageAngle) return;
-    m_imageAngle = v;
-    m_bboxDirty = true;
-}
+void CInstance::SetMaskIndex(int32_t index) { SetMarkingBox(&m_maskIndex, index, &m_bboxDirty); }
+void CInstance::SetImageXscale(float v) { SetMarkingBox(&m_imageXscale, v, &m_bboxDirty); }
+void CInstance::SetImageYscale(float v) { SetMarkingBox(&m_imageYscale, v, &m_bboxDirty); }
+void CInstance::SetImageAngle(float v) { SetMarkingBox(&m_imageAngle, v, &m_bboxDirty); }
 
 void CInstance::SetPosition(float x, float y) {
     if (x == m_x && y == m_y) return;

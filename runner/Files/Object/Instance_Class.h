@@ -105,4 +105,8 @@ public:
 
     // Live: neither destroyed nor deactivated.
     bool IsLive() const { return !m_marked && !m_deactivated; }
+
+private:
+    // Mask, depth, flags and sprite from the object.
+    void TakeObjectDefaults();
 };

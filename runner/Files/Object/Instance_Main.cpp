@@ -49,18 +49,14 @@ void InstanceIdHash_DeleteAll() {
 }
 
 void InstanceList_InsertByDepth(InstanceList* list, CInstance* instance) {
-    ++list->m_Count;
     CInstance* at = list->m_pFirst;
     while (at && at->m_sortedDepth <= instance->m_depth) at = at->m_pNext;
     instance->m_sortedDepth = instance->m_depth;
     if (!at) {
-        instance->m_pNext = nullptr;
-        instance->m_pPrev = list->m_pLast;
-        if (list->m_pLast) list->m_pLast->m_pNext = instance;
-        else list->m_pFirst = instance;
-        list->m_pLast = instance;
+        InstanceList_Append(list, instance);
         return;
     }
+    ++list->m_Count;
     instance->m_pNext = at;
     instance->m_pPrev = at->m_pPrev;
     if (at->m_pPrev) at->m_pPrev->m_pNext = instance;

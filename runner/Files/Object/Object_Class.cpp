@@ -267,10 +267,11 @@ bool Object_Load(uint32_t content, uint32_t size) {
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t entry = Form_U32(content + 4ull + 4ull * i);
         if (entry == 0) continue;
+        // In the table before it is read: a load that stops half-way leaves nothing unowned.
         auto* o = new CObject(static_cast<int32_t>(i));
+        g_ObjectHash.Insert(static_cast<int32_t>(i), o);
         o->Load(entry);
         o->SetName(Form_String(Form_U32(entry)));
-        g_ObjectHash.Insert(static_cast<int32_t>(i), o);
     }
     Object_LinkParents();
     return true;

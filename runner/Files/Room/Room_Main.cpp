@@ -63,8 +63,8 @@ bool Room_Load(uint32_t content, uint32_t size) {
         uint32_t entry = Form_U32(content + 4ull + 4ull * i);
         if (entry == 0) continue;
         auto* room = new CRoom();
+        g_Rooms[i] = room;  // owned before it is read
         room->LoadFromChunk(entry);
-        g_Rooms[i] = room;
         String_Assign(&g_RoomNames[i], room->m_pName);
     }
     return true;

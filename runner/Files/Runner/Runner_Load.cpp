@@ -19,6 +19,7 @@
 #include "Files/Timeline/TimeLine_Main.h"
 #include "Files/Run/Run_State.h"
 #include "Files/Runner/Form_Image.h"
+#include "Files/Script/Script_Main.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Linux/Main_CommandLine.h"
 #include "Linux/Main_Entry.h"
@@ -114,6 +115,12 @@ void WalkReferences(uint32_t content, uint32_t size, const char* what, int32_t (
             reference += patch(operand, word, id);
         }
     }
+}
+
+// A built-in row or a named user variable.
+bool KnownVariable(int32_t id) {
+    if (id < VARIABLE_BUILTIN_LIMIT) return id >= 0 && id < g_BuiltinVariableCount;
+    return id >= VARIABLE_USER_BASE && std::strcmp(Code_Variable_GetName(id), "<unknown variable>") != 0;
 }
 
 int32_t ResolveVariable(const char* name) { return name ? Code_Variable_Find(name) : -1; }
@@ -353,6 +360,15 @@ void CODE_Scan(uint32_t content, uint32_t size) {
             if (VM_Opcode(word) == VM_PUSH && VM_Type1(word) == VM_TYPE_STRING && VM_HasOperand(word) &&
                 Form_U32(start + pc + 4) >= g_Form.stringCount)
                 Form_Corrupt("a string index is past the string table");
+            // The variable chains were resolved before this scan: every
+            // reference must now name a known variable.
+            if ((VM_Opcode(word) == VM_PUSH || VM_Opcode(word) == VM_POP) && VM_Type1(word) == VM_TYPE_VAR &&
+                VM_HasOperand(word) && !KnownVariable(static_cast<int32_t>(Form_U32(start + pc + 4) & VARREF_ID_MASK)))
+                Form_Corrupt("a variable reference names no variable");
+            // The argument count of a call is the 16-bit field; its function is
+            // checked when it runs (the function chains are resolved later).
+            if (VM_Opcode(word) == VM_CALL && (VM_Type1(word) != VM_TYPE_INT || !VM_HasOperand(word)))
+                Form_Corrupt("a call instruction is malformed");
             pc += next;
         }
     }
@@ -398,9 +414,10 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
                 case Tag("TPAG"): g_Form.tpagChunk = c.content; break;
                 case Tag("CODE"): CODE_Scan(c.content, c.size); break;
                 case Tag("FUNC"): FUNC_Load(c.content, c.size); break;
+                case Tag("SCPT"): Script_Load(c.content, c.size); break;
                 // Resources whose loaders arrive with their modules.
                 case Tag("EXTN"): case Tag("SOND"): case Tag("AGRP"): case Tag("SPRT"): case Tag("BGND"):
-                case Tag("PATH"): case Tag("SCPT"): case Tag("SHDR"): case Tag("FONT"):
+                case Tag("PATH"): case Tag("SHDR"): case Tag("FONT"):
                 case Tag("TXTR"): case Tag("AUDO"):
                     break;
                 case Tag("DAFL"): case Tag("STRG"): case Tag("VARI"): case Tag("STAT"): case Tag("HELP"): break;

@@ -1,20 +1,124 @@
 // The script table.
 #include "Files/Script/Script_Main.h"
 
+#include <cstdio>
 #include <cstring>
 
+#include "Files/Base/Common.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_VM.h"
+#include "Files/Code/Value.h"
+#include "Files/Runner/Form_Image.h"
+#include "Files/Runner/Runner_Load.h"
+#include "Files/Script/Script_Class.h"
+#include "Platform/MemoryManager.h"
+
 namespace {
-// Owned names of the scripts, by index; filled by the script loader.
-char** g_ScriptNames = nullptr;
+
+CScript** g_Scripts = nullptr;
+char** g_ScriptNames = nullptr;  // owned copies, by index
 int32_t g_ScriptCount = 0;
+
+void FreeTable() {
+    for (int32_t i = 0; i < g_ScriptCount; ++i) {
+        CScript_Delete(g_Scripts[i]);
+        MemoryManager_Free(g_ScriptNames[i]);
+    }
+    MemoryManager_Free(g_Scripts);
+    MemoryManager_Free(g_ScriptNames);
+    g_Scripts = nullptr;
+    g_ScriptNames = nullptr;
+    g_ScriptCount = 0;
+}
+
 }  // namespace
+
+void Script_Init() { FreeTable(); }
+void Script_Free() { FreeTable(); }
+void Script_Shutdown() { FreeTable(); }
+
+bool Script_Load(uint32_t content, uint32_t /*size*/) {
+    FreeTable();
+    uint32_t count = Form_Count(content, 4);
+    g_Scripts = static_cast<CScript**>(
+        MemoryManager_Alloc(sizeof(CScript*) * (count ? count : 1), __FILE__, __LINE__, true));
+    g_ScriptNames = static_cast<char**>(
+        MemoryManager_Alloc(sizeof(char*) * (count ? count : 1), __FILE__, __LINE__, true));
+    g_ScriptCount = static_cast<int32_t>(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t entry = Form_U32(content + 4ull + 4ull * i);
+        if (entry == 0) continue;
+        if (!Form_InImage(entry, 8)) Form_Corrupt("a script entry lies outside the file");
+        auto* script = new CScript();
+        g_Scripts[i] = script;  // owned before it is read
+        script->LoadFromChunk(entry);
+        g_ScriptNames[i] = String_Duplicate(script->m_pName);
+    }
+    return true;
+}
+
+bool Script_Prepare() {
+    for (int32_t i = 0; i < g_ScriptCount; ++i) {
+        CScript* script = g_Scripts[i];
+        if (!script || script->Compile()) continue;
+        const char* why = g_ErrorPendingText ? g_ErrorPendingText : "";
+        size_t length = std::strlen(why) + std::strlen(script->GetName()) + 64;
+        char* text = static_cast<char*>(MemoryManager_Alloc(length, __FILE__, __LINE__, false));
+        std::snprintf(text, length, "COMPILATION ERROR in Script: %s\n%s", script->GetName(), why);
+        Error_Show(text, true);
+        MemoryManager_Free(text);
+        return false;
+    }
+    return true;
+}
+
+int32_t Script_GetCount() { return g_ScriptCount; }
+
+bool Script_Exists(int32_t index) { return index >= 0 && index < g_ScriptCount && g_Scripts[index]; }
+
+const char* Script_GetName(int32_t index) {
+    if (!Script_Exists(index) || !g_ScriptNames[index]) return "<undefined>";
+    return g_ScriptNames[index];
+}
 
 int32_t Script_Find(const char* name) {
     if (!name) return -1;
     for (int32_t i = 0; i < g_ScriptCount; ++i)
-        if (g_ScriptNames[i] && std::strcmp(g_ScriptNames[i], name) == 0) return i;
+        if (g_Scripts[i] && g_ScriptNames[i] && std::strcmp(g_ScriptNames[i], name) == 0) return i;
     return -1;
 }
 
-// No script table is loaded yet: no index names a script.
-bool Script_Execute(int32_t, CInstance*, CInstance*, int, Value*, Value*) { return false; }
+CScript* Script_Get(int32_t index) { return index >= 0 && index < g_ScriptCount ? g_Scripts[index] : nullptr; }
+
+bool Script_Execute(int32_t index, CInstance* self, CInstance* other, int argc, Value* result, Value* args) {
+    if (!Script_Exists(index)) return false;
+    CScript* script = g_Scripts[index];
+    // The argument slots hold 16 values: more arguments are not passed.
+    if (argc < 0 || !args) argc = 0;
+    if (argc > SCRIPT_ARGUMENT_COUNT) argc = SCRIPT_ARGUMENT_COUNT;
+
+    Value saved[SCRIPT_ARGUMENT_COUNT];
+    std::memcpy(static_cast<void*>(saved), ScriptArguments.values, sizeof saved);
+    for (int k = 0; k < SCRIPT_ARGUMENT_COUNT; ++k) ScriptArguments.values[k] = Value();
+    for (int k = 0; k < argc; ++k) Value_Copy(&ScriptArguments.values[k], &args[k]);
+
+    bool ok = true;
+    if (CCode* code = script->GetCode()) {
+        ok = Code_ExecuteForResult(self, other, code, result);
+        if (!ok) {
+            const char* previous = g_ErrorPendingText ? g_ErrorPendingText : "";
+            char text[1024];
+            std::snprintf(text, sizeof text, "In script %s:\n%s", Script_GetName(index), previous);
+            String_Assign(&g_ErrorPendingText, text);
+        }
+    } else if (LinkCodeEntry* native = script->GetNative(); native && native->function) {
+        Value* pointers[SCRIPT_ARGUMENT_COUNT];
+        for (int k = 0; k < SCRIPT_ARGUMENT_COUNT; ++k) pointers[k] = &ScriptArguments.values[k];
+        reinterpret_cast<LinkScriptFunction>(native->function)(self, other, result, argc, pointers);
+    }
+
+    for (Value& v : ScriptArguments.values) Value_Free(&v);
+    std::memcpy(static_cast<void*>(ScriptArguments.values), saved, sizeof saved);
+    return ok;
+}

@@ -1,0 +1,627 @@
+// Calls, returns and with-statements of the bytecode interpreter, the entry of
+// a bytecode run, the local-variable pool and the script arguments; and the
+// entry points that natively compiled game code calls.
+#include <cstring>
+#include <new>
+
+#include "Files/Base/Console.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_VMInternal.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Instance_Main.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Script/Script_Class.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Variable/Variable_Main.h"
+#include "Linux/Main_CommandLine.h"
+#include "Platform/List.h"
+#include "Platform/MemoryManager.h"
+
+TScriptArguments ScriptArguments;
+
+// A with-statement in progress. The words on the value stack have the layout
+// the debugger knows (saved self, saved other, then 0 and up to one instance,
+// or the list block, its cursor and the marker -1); the record is what the
+// interpreter trusts, so that code which damaged those words cannot make it
+// follow a wrong pointer.
+struct VMWithFrame {
+    int64_t topFromEnd;  // the stack pointer between body runs, from the block's end
+    int32_t callDepth;
+    bool listForm;
+    CInstance* savedSelf;
+    CInstance* savedOther;
+    CInstance** list;    // list form: {0, ...}; the cursor counts down to the 0
+    int32_t cursor;
+    CInstance* pending;  // inline form: the instance after the current one, or null
+};
+
+namespace {
+
+CVariableList** g_LocalsPool = nullptr;
+int32_t g_LocalsCapacity = 0;
+int32_t g_LocalsLevel = 0;
+
+CList<CInstance>* g_VMInstanceList = nullptr;
+
+void VM_CreateInstanceList() {
+    if (!g_VMInstanceList) g_VMInstanceList = new CList<CInstance>();
+}
+
+Value RealZero() {
+    Value v;
+    v.kind = VALUE_REAL;
+    v.real = 0;
+    return v;
+}
+
+// Releases `count` Values from p upwards.
+void ReleaseValues(uint8_t* p, int32_t count) {
+    for (int32_t k = 0; k < count; ++k) Value_Free(reinterpret_cast<Value*>(p + 16ll * k));
+}
+
+// Releases a call's arguments and puts its result in the last 16 bytes of its
+// area; returns the new stack pointer.
+uint8_t* FinishCall(uint8_t* args, int32_t argc, uint8_t* areaEnd, const Value& result) {
+    ReleaseValues(args, argc);
+    uint8_t* sp = areaEnd - sizeof(Value);
+    std::memcpy(static_cast<void*>(sp), &result, sizeof(Value));
+    return sp;
+}
+
+// The item of `type` at p as a Value that takes over what the item owned.
+Value ItemAsValue(uint8_t type, const uint8_t* p) {
+    Value v;
+    switch (type) {
+        case VM_TYPE_DOUBLE: v.real = VM_Read<double>(p); break;
+        case VM_TYPE_FLOAT: v.real = VM_Read<float>(p); break;
+        case VM_TYPE_INT: case VM_TYPE_BOOL: v.real = VM_ReadInt(p); break;
+        case VM_TYPE_LONG: v.real = static_cast<double>(VM_Read<int64_t>(p)); break;
+        case VM_TYPE_STRING:
+            v.kind = VALUE_STRING;
+            v.str = VM_Read<char*>(p);
+            break;
+        case VM_TYPE_VAR: std::memcpy(static_cast<void*>(&v), p, sizeof v); break;
+        default: break;
+    }
+    return v;
+}
+
+// Ends the innermost call: the caller's state comes back from the frame and the
+// call's area becomes `result`. Returns the new stack pointer.
+uint8_t* EndCall(VMExecContext* c, const Value& result) {
+    auto* frame = reinterpret_cast<VMCallFrame*>(c->framePtr);
+    VM_DropWithFrames(c, c->callDepth);
+    c->callDepth -= 1;
+    if (g_VMDebug.profiling) g_VMHooks.profilerPop();
+    c->self = frame->self;
+    c->other = frame->other;
+    c->pc = frame->returnPc;
+    c->code = frame->code;
+    c->lineTable = frame->lineTable;
+    c->source = frame->source;
+    c->name = frame->name;
+    c->framePtr = VM_StackEnd(c) - frame->previousFrame;
+    if (c->locals) VM_ReleaseLocals(c->locals);
+    c->locals = frame->locals;
+    c->codeBase = c->code ? c->code->m_pBuffer : nullptr;
+    c->codeLength = c->code ? static_cast<int32_t>(c->code->m_size) : 0;
+    ScriptArguments.count = frame->argumentCount;
+    for (Value& v : ScriptArguments.values) Value_Free(&v);
+    std::memcpy(static_cast<void*>(ScriptArguments.values), frame->arguments, sizeof frame->arguments);
+    uint8_t* sp = reinterpret_cast<uint8_t*>(frame) + sizeof(VMCallFrame) - sizeof(Value);
+    std::memcpy(static_cast<void*>(sp), &result, sizeof(Value));
+    return sp;
+}
+
+// The instances a with-statement over an object visits: the object's own and
+// its descendants', then those waiting for an object or activation change.
+void CollectObject(CObject* object, int32_t index, CList<CInstance>* list) {
+    list->Clear();
+    for (auto* n = object->m_InstancesRecursive.m_pFirst; n; n = n->m_pNext)
+        if (n->m_pItem && n->m_pItem->IsLive()) list->AddUnique(n->m_pItem);
+    for (int32_t k = 0; k < PendingObjectChanges.GetCount(); ++k) {
+        CInstance* i = PendingObjectChanges[k];
+        if (i && i->IsLive() && i->m_objectIndex == index) list->AddUnique(i);
+    }
+    for (int32_t k = 0; k < PendingActivationChanges.GetCount(); ++k) {
+        CInstance* i = PendingActivationChanges[k];
+        if (i && i->IsLive() && i->m_objectIndex == index) list->AddUnique(i);
+    }
+}
+
+void CollectAll(CList<CInstance>* list) {
+    list->Clear();
+    if (!Run_Room) return;
+    for (CInstance* i = Run_Room->m_Active.m_pFirst; i; i = i->m_pNext)
+        if (i->IsLive()) list->AddUnique(i);
+}
+
+// A block {0, items[0], ..., items[count - 2]} of pointers.
+CInstance** ListBlock(CInstance* const* items, int32_t count) {
+    auto** block = static_cast<CInstance**>(
+        MemoryManager_Alloc(sizeof(CInstance*) * static_cast<size_t>(count), __FILE__, __LINE__, false));
+    block[0] = nullptr;
+    for (int32_t k = 0; k + 1 < count; ++k) block[k + 1] = items[k];
+    return block;
+}
+
+VMWithFrame* NewWithFrame(VMExecContext* c) {
+    if (c->withCount == c->withCapacity) {
+        c->withCapacity = c->withCapacity ? c->withCapacity * 2 : 8;
+        MemoryManager_SetLengthT(c->withFrames, static_cast<size_t>(c->withCapacity), __FILE__, __LINE__);
+    }
+    VMWithFrame* w = &c->withFrames[c->withCount++];
+    *w = VMWithFrame{};
+    w->callDepth = c->callDepth;
+    return w;
+}
+
+uint8_t* PushWord(uint8_t* sp, const void* word) {
+    sp -= VM_STACK_SLOT;
+    VM_Write<const void*>(sp, word);
+    return sp;
+}
+
+// The branch of a pushenv or popenv word; false (reported) when it leaves the code.
+bool EnvJump(uint32_t word, VMExecContext* c) {
+    int64_t target = static_cast<int64_t>(c->curPc) + 4ll * VM_BranchOffset(word);
+    if (target < 0 || target >= c->codeLength || (target & 3)) {
+        VM_Fail(c, "With statement branches to %lld, outside the code (%d bytes)", static_cast<long long>(target),
+                c->codeLength);
+        return false;
+    }
+    c->pc = static_cast<int32_t>(target);
+    return true;
+}
+
+}  // namespace
+
+// ---- The local-variable pool --------------------------------------------------------
+
+CVariableList* VM_AcquireLocals() {
+    if (g_LocalsLevel >= g_LocalsCapacity) {
+        g_LocalsCapacity = g_LocalsLevel + 1;
+        MemoryManager_SetLengthT(g_LocalsPool, static_cast<size_t>(g_LocalsCapacity), __FILE__, __LINE__);
+    }
+    CVariableList*& slot = g_LocalsPool[g_LocalsLevel];
+    if (!slot) slot = new CVariableList();
+    else if (slot->Count() > 0) slot->Clear();
+    ++g_LocalsLevel;
+    return slot;
+}
+
+void VM_ReleaseLocals(CVariableList* locals) {
+    if (locals) locals->Clear();
+    if (g_LocalsLevel > 0) --g_LocalsLevel;
+}
+
+int32_t VM_LocalsLevel() { return g_LocalsLevel; }
+
+// ---- Start-up and shutdown ---------------------------------------------------------------
+
+void VM_Init() {
+    for (VMBreakpoint& b : g_VMDebug.breakpoints) b = VMBreakpoint{0, nullptr};
+    g_VMDebug.pollCounter = 0;
+    VM_CreateInstanceList();
+}
+
+void VM_FreeInstanceList() {
+    delete g_VMInstanceList;
+    g_VMInstanceList = nullptr;
+}
+
+void VM_FreeArguments() {
+    for (Value& v : ScriptArguments.values) Value_Free(&v);
+}
+
+// ---- A run -----------------------------------------------------------------------------
+
+void VM_Exec(const char* name, CInstance* self, CInstance* other, VMBuffer* code, Value* result, VMBuffer* lineTable,
+             const char* source) {
+    if (g_Switches.trace) LogConsole.Output("script = %s\n", name ? name : "");
+    if (!code || !code->m_pBuffer) return;
+    VMExecContext c;
+    c.stackSize = VM_STACK_INITIAL_SIZE;
+    c.stackBase = static_cast<uint8_t*>(MemoryManager_Alloc(static_cast<size_t>(c.stackSize), __FILE__, __LINE__, true));
+    c.framePtr = c.stackBase + c.stackSize - sizeof(Value);
+    c.self = self;
+    c.other = other;
+    c.code = code;
+    c.codeBase = code->m_pBuffer;
+    c.codeLength = static_cast<int32_t>(code->m_size);
+    c.name = name;
+    c.lineTable = lineTable;
+    c.source = source;
+    VM_CurrentContext = &c;
+    c.locals = VM_AcquireLocals();
+    VM_ExecLoop(&c, result);
+    VM_ReleaseLocals(c.locals);
+    MemoryManager_Free(c.stackBase);
+    MemoryManager_Free(c.withFrames);
+    Value_Free(&c.returnValue);
+    VM_CurrentContext = nullptr;
+}
+
+void VM_DropWithFrames(VMExecContext* c, int32_t depth) {
+    while (c->withCount > 0 && c->withFrames[c->withCount - 1].callDepth >= depth) {
+        MemoryManager_Free(c->withFrames[c->withCount - 1].list);
+        --c->withCount;
+    }
+}
+
+void VM_UnwindAll(VMExecContext* c) {
+    while (c->callDepth > 0) EndCall(c, RealZero());
+    VM_DropWithFrames(c, 0);
+    if (c->hasReturnValue) {
+        Value_Free(&c->returnValue);
+        c->hasReturnValue = false;
+    }
+}
+
+// ---- call, ret, exit ---------------------------------------------------------------------
+
+uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* c) {
+    if (VM_Type1(word) != VM_TYPE_INT || !VM_HasOperand(word)) {
+        VM_Fail(c, "DoCall :: Execution Engine type error");
+        return sp;
+    }
+    const int32_t index = VM_Read<int32_t>(operand);
+    int32_t argc = static_cast<int32_t>(word & 0xFFFF);
+    if (VM_Available(c, sp) < 16ll * argc) return VM_Underflow(c, sp);
+    // The call's area: its arguments, argument 0 on top. The result takes the
+    // area's last 16 bytes (a new slot when there are no arguments).
+    uint8_t* args = sp;
+    uint8_t* areaEnd = sp + 16ll * argc;
+
+    if (index < 0) {
+        VM_Fail(c, "DoCall :: Execution Error - function index %d", index);
+        return FinishCall(args, argc, areaEnd, RealZero());
+    }
+    if (index < FUNCTION_SCRIPT_BASE) {
+        if (index >= g_BuiltinFunctionCount || !g_BuiltinFunctions[index].routine) {
+            VM_Fail(c, "DoCall :: Execution Error - %d is not a built-in function", index);
+            return FinishCall(args, argc, areaEnd, RealZero());
+        }
+        BuiltinFunction& record = g_BuiltinFunctions[index];
+        g_CurrentBuiltinName = record.name;
+        if (g_Switches.trace) LogConsole.Output("func call = %s\n", record.name);
+        if (g_VMDebug.profiling) g_VMHooks.profilerPush(0, index);
+        Value result = RealZero();
+        record.routine(&result, c->self, c->other, argc, reinterpret_cast<Value*>(args));
+        if (g_VMDebug.profiling) g_VMHooks.profilerPop();
+        return FinishCall(args, argc, areaEnd, result);
+    }
+    if (index >= FUNCTION_EXTENSION_BASE) {
+        Value result = RealZero();
+        g_VMHooks.extensionCall(index - FUNCTION_EXTENSION_BASE, argc, reinterpret_cast<Value*>(args), &result);
+        return FinishCall(args, argc, areaEnd, result);
+    }
+
+    int32_t scriptIndex = index - FUNCTION_SCRIPT_BASE;
+    if (index == FUNCTION_SCRIPT_EXECUTE) {
+        if (argc < 1) {
+            VM_Fail(c, "DoCall :: Execution Error - script_execute without a script");
+            return FinishCall(args, argc, areaEnd, RealZero());
+        }
+        scriptIndex = Code_GetArgInt32(reinterpret_cast<Value*>(args), 0);
+        // The script's index is not one of its arguments: it is released now.
+        Value_Free(reinterpret_cast<Value*>(args));
+        args += sizeof(Value);
+        --argc;
+    }
+    CScript* script = Script_Get(scriptIndex);
+    if (!script) {
+        VM_Fail(c, "call to non-existent script\n");
+        return FinishCall(args, argc, areaEnd, RealZero());
+    }
+    CCode* code = script->GetCode();
+    if (!code || !code->m_pCode || !code->m_pCode->m_pBuffer || code->m_pCode->m_size == 0)
+        return FinishCall(args, argc, areaEnd, RealZero());
+    if (argc > SCRIPT_ARGUMENT_COUNT) {
+        VM_Fail(c, "DoCall :: Execution Error - %d arguments to script %s; at most %d are allowed", argc,
+                script->GetName(), SCRIPT_ARGUMENT_COUNT);
+        return FinishCall(args, argc, areaEnd, RealZero());
+    }
+    if (g_Switches.trace) LogConsole.Output("script call = %s\n", script->GetName());
+
+    // The arguments move into the script's argument slots; the frame then
+    // takes the area's place, ending where the arguments began.
+    VMCallFrame record;
+    record.returnPc = c->pc;
+    record.argumentCount = ScriptArguments.count;
+    record.previousFrame = static_cast<int32_t>(VM_StackEnd(c) - c->framePtr);
+    record.self = c->self;
+    record.other = c->other;
+    record.code = c->code;
+    record.lineTable = c->lineTable;
+    record.source = c->source;
+    record.name = c->name;
+    record.locals = c->locals;
+    std::memcpy(static_cast<void*>(record.arguments), ScriptArguments.values, sizeof record.arguments);
+    std::memcpy(static_cast<void*>(ScriptArguments.values), args, 16ull * static_cast<size_t>(argc));
+    for (int32_t k = argc; k < SCRIPT_ARGUMENT_COUNT; ++k) ScriptArguments.values[k] = RealZero();
+    auto* frame = reinterpret_cast<VMCallFrame*>(areaEnd - sizeof(VMCallFrame));
+    std::memcpy(static_cast<void*>(frame), &record, sizeof record);
+
+    c->pc = 0;
+    c->code = code->m_pCode;
+    c->codeBase = code->m_pCode->m_pBuffer;
+    c->codeLength = static_cast<int32_t>(code->m_pCode->m_size);
+    c->lineTable = code->m_pLineTable;
+    c->source = code->m_pSource;
+    c->name = code->m_pName;
+    c->framePtr = reinterpret_cast<uint8_t*>(frame);
+    ScriptArguments.count = argc;
+    c->locals = VM_AcquireLocals();
+    c->callDepth += 1;
+    if (g_VMDebug.profiling) g_VMHooks.profilerPush(1, code->m_index);
+    return reinterpret_cast<uint8_t*>(frame);
+}
+
+uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* c) {
+    const uint8_t t = VM_Type1(word);
+    const int32_t size = VM_GetStackItemSize(t);
+    if (VM_Available(c, sp) < size) return VM_Underflow(c, sp);
+    Value result = size > 0 ? ItemAsValue(t, sp) : RealZero();
+    if (c->callDepth == 0) {
+        // The run ends; its result is the returned item.
+        Value_Free(&c->returnValue);
+        c->returnValue = result;
+        c->hasReturnValue = true;
+        c->pc = c->codeLength;
+        return sp + size;
+    }
+    return EndCall(c, result);
+}
+
+uint8_t* VM_PopFrame(VMExecContext* c, uint8_t*) { return EndCall(c, RealZero()); }
+
+uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExecContext* c) {
+    if (c->callDepth > 0) return VM_PopFrame(c, sp);
+    c->pc = c->codeLength;
+    return sp;
+}
+
+// ---- pushenv, popenv --------------------------------------------------------------------
+
+uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* c) {
+    if (VM_Available(c, sp) < VM_STACK_SLOT) return VM_Underflow(c, sp);
+    const int32_t target = VM_ReadInt(sp);
+    sp += VM_STACK_SLOT;
+    if (target == -7) {
+        VM_Fail(c, "Cannot use local in with statement");
+        return sp;
+    }
+    if (target == -5) {
+        VM_Fail(c, "Cannot use global in with statement");
+        return sp;
+    }
+    VMWithFrame* w = NewWithFrame(c);
+    w->savedSelf = c->self;
+    w->savedOther = c->other;
+    sp = PushWord(sp, c->self);
+    sp = PushWord(sp, c->other);
+    bool skip = false;
+
+    // Instances of all or of an object: the body runs for each.
+    auto iterate = [&](CList<CInstance>* list) {
+        const int32_t n = list->GetCount();
+        CInstance** items = list->m_pItems;
+        c->other = w->savedSelf;
+        if (n >= 3) {
+            w->listForm = true;
+            w->list = ListBlock(items, n);
+            w->cursor = n;
+            c->self = items[n - 1];
+            sp = PushWord(sp, w->list);
+            sp = PushWord(sp, w->list + n);
+            sp = PushWord(sp, reinterpret_cast<void*>(intptr_t{-1}));
+        } else if (n == 2) {
+            sp = PushWord(sp, nullptr);
+            w->pending = items[1];
+            sp = PushWord(sp, w->pending);
+            c->self = items[0];
+        } else if (n == 1) {
+            sp = PushWord(sp, nullptr);
+            c->self = items[0];
+        } else {
+            sp = PushWord(sp, nullptr);
+            skip = true;
+        }
+        list->Clear();
+    };
+
+    if (target == -1 || target == -6) {
+        sp = PushWord(sp, nullptr);
+        c->other = c->self;
+    } else if (target == -2) {
+        sp = PushWord(sp, nullptr);
+        CInstance* s = c->self;
+        c->self = c->other;
+        c->other = s;
+    } else if (target == -3) {
+        VM_CreateInstanceList();
+        CollectAll(g_VMInstanceList);
+        iterate(g_VMInstanceList);
+    } else if (target >= 100000) {
+        sp = PushWord(sp, nullptr);
+        CInstance* i = Instance_Lookup(target);
+        if (i && i->IsLive()) {
+            c->other = c->self;
+            c->self = i;
+        } else {
+            skip = true;
+        }
+    } else if (target >= 0) {
+        c->other = c->self;
+        CObject* object = Object_Lookup(target);
+        if (!object) {
+            sp = PushWord(sp, nullptr);
+            skip = true;
+        } else {
+            VM_CreateInstanceList();
+            CollectObject(object, target, g_VMInstanceList);
+            iterate(g_VMInstanceList);
+        }
+    } else {
+        sp = PushWord(sp, nullptr);
+        skip = true;
+    }
+    w->topFromEnd = VM_StackEnd(c) - sp;
+    if (skip) EnvJump(word, c);
+    return sp;
+}
+
+uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* c) {
+    VMWithFrame* w = c->withCount > 0 ? &c->withFrames[c->withCount - 1] : nullptr;
+    if (!w || w->callDepth != c->callDepth || VM_StackEnd(c) - sp != w->topFromEnd) {
+        VM_Fail(c, "DoPopEnv :: Execution Error - no with statement to continue here");
+        return sp;
+    }
+    const bool breakOut = ((word >> 16) & 0xFF) == 0xF0;
+    if (!breakOut) {
+        CInstance* next = nullptr;
+        if (w->listForm) {
+            // The cursor steps back; the block's first word, 0, ends the list.
+            --w->cursor;
+            next = w->cursor > 0 ? w->list[w->cursor] : nullptr;
+            VM_Write<CInstance**>(sp + VM_STACK_SLOT, w->list + (w->cursor > 0 ? w->cursor : 0));
+        } else if (w->pending) {
+            next = w->pending;
+            w->pending = nullptr;
+            sp += VM_STACK_SLOT;
+        } else {
+            sp += VM_STACK_SLOT;  // the 0 word
+        }
+        if (next) {
+            c->self = next;
+            w->topFromEnd = VM_StackEnd(c) - sp;
+            EnvJump(word, c);
+            return sp;
+        }
+    } else if (!w->listForm) {
+        sp += VM_STACK_SLOT * (w->pending ? 2 : 1);  // up to and including the 0 word
+    }
+    // The statement ends: its words go, self and other come back.
+    if (w->listForm) sp += 3 * VM_STACK_SLOT;
+    c->self = w->savedSelf;
+    c->other = w->savedOther;
+    sp += 2 * VM_STACK_SLOT;
+    MemoryManager_Free(w->list);
+    --c->withCount;
+    return sp;
+}
+
+// ---- Entry points of natively compiled game code -------------------------------------------
+
+Value* VM_CallBuiltin(CInstance* self, CInstance* other, Value* result, int argc, int32_t index, Value** args) {
+    Value_Free(result);
+    if (index < 0 || index >= g_BuiltinFunctionCount || !g_BuiltinFunctions[index].routine) {
+        Error_Raise("Calling built-in function %d: there is no such function", index);
+        return result;
+    }
+    if (argc < 0) argc = 0;
+    Value local[SCRIPT_ARGUMENT_COUNT];
+    Value* array = argc <= SCRIPT_ARGUMENT_COUNT
+                       ? local
+                       : static_cast<Value*>(MemoryManager_Alloc(sizeof(Value) * static_cast<size_t>(argc), __FILE__,
+                                                                 __LINE__, false));
+    for (int k = 0; k < argc; ++k) std::memcpy(static_cast<void*>(&array[k]), args[k], sizeof(Value));
+    g_BuiltinFunctions[index].routine(result, self, other, argc, array);
+    if (array != local) MemoryManager_Free(array);
+    return result;
+}
+
+char* String_Duplicate(const char* text) {
+    if (!text) return nullptr;
+    size_t n = std::strlen(text);
+    char* s = static_cast<char*>(MemoryManager_Alloc(n + 1, __FILE__, __LINE__, false));
+    std::memcpy(s, text, n + 1);
+    return s;
+}
+
+char* String_Concat(const char* a, const char* b) {
+    if (!a) return String_Duplicate(b);
+    if (!b) return String_Duplicate(a);
+    size_t an = std::strlen(a), bn = std::strlen(b);
+    char* s = static_cast<char*>(MemoryManager_Alloc(an + bn + 1, __FILE__, __LINE__, false));
+    std::memcpy(s, a, an);
+    std::memcpy(s + an, b, bn + 1);
+    return s;
+}
+
+void VM_Free(void* block) { MemoryManager_Free(block); }
+
+int WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other, int32_t target) {
+    it->savedSelf = *self;
+    it->savedOther = *other;
+    it->list = nullptr;
+    it->cursor = nullptr;
+    auto single = [&]() {
+        it->list = static_cast<CInstance**>(MemoryManager_Alloc(sizeof(CInstance*), __FILE__, __LINE__, false));
+        it->list[0] = nullptr;
+        it->cursor = it->list + 1;
+    };
+    auto many = [&](CList<CInstance>* list) {
+        const int32_t n = list->GetCount();
+        if (n > 0) {
+            it->list = ListBlock(list->m_pItems, n);
+            it->cursor = it->list + n;
+            *other = it->savedSelf;
+            *self = list->m_pItems[n - 1];
+        }
+        list->Clear();
+        return n;
+    };
+    if (target == -7 || target == -5 || target == -4) return -1;
+    if (target == -1 || target == -6) {
+        single();
+        *other = it->savedSelf;
+        return 1;
+    }
+    if (target == -2) {
+        single();
+        *self = it->savedOther;
+        *other = it->savedSelf;
+        return 1;
+    }
+    if (target == -3) {
+        VM_CreateInstanceList();
+        CollectAll(g_VMInstanceList);
+        return many(g_VMInstanceList);
+    }
+    if (target >= 100000) {
+        CInstance* i = Instance_Lookup(target);
+        if (!i || !i->IsLive()) return 0;
+        single();
+        *self = i;
+        *other = it->savedSelf;
+        return 1;
+    }
+    if (target >= 0) {
+        CObject* object = Object_Lookup(target);
+        if (!object) return 0;
+        VM_CreateInstanceList();
+        CollectObject(object, target, g_VMInstanceList);
+        return many(g_VMInstanceList);
+    }
+    return 0;
+}
+
+bool WithIterator_Next(WithIterator* it, CInstance** self) {
+    if (!it->list || it->cursor <= it->list) return false;
+    --it->cursor;
+    if (!*it->cursor) return false;
+    *self = *it->cursor;
+    return true;
+}
+
+void WithIterator_End(WithIterator* it, CInstance** self, CInstance** other) {
+    MemoryManager_Free(it->list);
+    it->list = it->cursor = nullptr;
+    *self = it->savedSelf;
+    *other = it->savedOther;
+}

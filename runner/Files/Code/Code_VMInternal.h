@@ -1,0 +1,69 @@
+// What the interpreter's own files share: stack access, the handler signature,
+// the failure path and the call and with handlers.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/Code_VM.h"
+
+// A handler gets the instruction word, the stack pointer (the top item) and the
+// address just after the word (its operand); it returns the new stack pointer.
+using VMHandler = uint8_t* (*)(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context);
+
+// Items are read and written through memcpy: the code's operands are only
+// 4-byte aligned, and this keeps every access well defined.
+template <typename T>
+inline T VM_Read(const uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <typename T>
+inline void VM_Write(uint8_t* p, T v) {
+    std::memcpy(p, &v, sizeof v);
+}
+// A 4-byte item in its slot: written sign-extended so that the slot is defined.
+inline void VM_WriteInt(uint8_t* p, int32_t v) { VM_Write<int64_t>(p, v); }
+inline int32_t VM_ReadInt(const uint8_t* p) { return VM_Read<int32_t>(p); }
+
+// The bytes of the operand after an instruction word. A push of a debugger
+// string (type 7) carries its 4-byte index although the type has no operand
+// size of its own.
+inline int32_t VM_OperandSize(uint32_t word) {
+    if (!VM_HasOperand(word)) return 0;
+    if (VM_Opcode(word) == VM_PUSH && VM_Type1(word) == VM_TYPE_DEBUGSTRING) return 4;
+    return static_cast<int32_t>(VM_GetTypeSize(VM_Type1(word)));
+}
+
+inline uint8_t* VM_StackEnd(const VMExecContext* c) { return c->stackBase + c->stackSize; }
+
+// Bytes of items the current run may still pop: everything down to the frame
+// of the running call (or, outermost, down to where the run started).
+inline int64_t VM_Available(const VMExecContext* c, const uint8_t* sp) { return c->framePtr - sp; }
+
+// Reports an interpreter error and stops the run after the current
+// instruction; the frames are unwound when the loop ends.
+void VM_Fail(VMExecContext* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// "Stack underflow": an instruction wants more items than the stack holds.
+uint8_t* VM_Underflow(VMExecContext* context, uint8_t* sp);
+
+// Releases an item of the type that lies at p (strings freed, Values released).
+void VM_ReleaseItem(uint8_t type, uint8_t* p);
+
+// Calls, returns and with-statements (Code_VMCall.cpp).
+uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context);
+uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context);
+uint8_t* DoExit(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context);
+uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context);
+uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context);
+// A script's code ran off its end, or exit inside a script: the call yields 0.
+uint8_t* VM_PopFrame(VMExecContext* context, uint8_t* sp);
+// After a failure: every call frame popped, every with-statement ended.
+void VM_UnwindAll(VMExecContext* context);
+// Ends the with-statements of the current call depth (their lists freed).
+void VM_DropWithFrames(VMExecContext* context, int32_t depth);
+// Moves the stack block when fewer than VM_STACK_MARGIN bytes remain; false
+// when it may not grow further.
+bool VM_GrowStack(VMExecContext* context, uint8_t** sp);

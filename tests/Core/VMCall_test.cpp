@@ -1,0 +1,346 @@
+// Script calls and their frames, with-statements over instances, and the entry
+// points of natively compiled game code.
+#include <gtest/gtest.h>
+
+#include "Files/Object/Instance_Main.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Variable/Variable_Main.h"
+#include "VMGameUtil.h"
+#include "WorldTestUtil.h"
+
+namespace {
+
+// ---- Script calls ------------------------------------------------------------------------
+
+class VMScripts : public VMGame {
+protected:
+    void SetUp() override {
+        VMGame::SetUp();
+        // argument0 + argument1
+        AddScript("s_add",
+                  "push.e 1\nconv.i.v\ncall.i vmtest_arg 1\npush.e 0\nconv.i.v\ncall.i vmtest_arg 1\n"
+                  "add.v.v\nret.v");
+        AddScript("s_noret", "push.e 5\npop.v.i local.x");
+        AddScript("s_exit", "push.e 1\npop.v.i local.x\nexit\npush.e 9\nconv.i.v\nret.v");
+        AddScript("s_arg3", "push.e 3\nconv.i.v\ncall.i vmtest_arg 1\nret.v");
+        AddScript("s_argc", "call.i vmtest_argcount 0\nret.v");
+        AddScript("s_fib",
+                  "push.e 0\nconv.i.v\ncall.i vmtest_arg 1\npop.v.v local.n\n"
+                  "push.v local.n\npush.e 2\nslt.i.v\nbf rec\npush.v local.n\nret.v\n"
+                  "rec:\npush.v local.n\npush.e 1\nsub.i.v\ncall.i @s_fib 1\n"
+                  "push.v local.n\npush.e 2\nsub.i.v\ncall.i @s_fib 1\nadd.v.v\nret.v");
+        // n > 0 ? s_deep(n - 1) + 1 : 0
+        AddScript("s_deep",
+                  "push.e 0\nconv.i.v\ncall.i vmtest_arg 1\npush.e 0\nsgt.i.v\nbf zero\n"
+                  "push.e 0\nconv.i.v\ncall.i vmtest_arg 1\npush.e 1\nsub.i.v\ncall.i @s_deep 1\n"
+                  "push.e 1\nadd.i.v\nret.v\nzero:\npush.e 0\nconv.i.v\nret.v");
+        AddScript("s_forever", "call.i @s_forever 0\nret.v");
+        AddScript("s_empty", "");
+        AddScript("s_with_exit", "push.i -3\npushenv end\nbody:\nexit\nend:\npopenv body");
+        AddScript("s_bad", "push.e 1\npush.e 0\ndiv.i.i");
+        AddScript("s_text", "push.s \"from the script\"\nconv.s.v\nret.v");
+        Load();
+    }
+    // Code run against the loaded game: scripts are called by number, and
+    // texts come from vmtest_text (the string table is the game's).
+    std::string RunMain(const std::string& text) {
+        words_ = Assemble(text);
+        return RunWords(words_);
+    }
+    static std::string Call(const char* script, int argc) {
+        return "call.i " + std::to_string(100000 + Script_Find(script)) + " " + std::to_string(argc);
+    }
+};
+
+TEST_F(VMScripts, ArgumentsArriveInOrder) {
+    EXPECT_EQ(RunMain("push.e 2\nconv.i.v\npush.e 40\nconv.i.v\n" + Call("s_add", 2)), "real 42");
+    EXPECT_EQ(RunMain("push.e 7\nconv.i.v\npush.e 1\nconv.i.v\n" + Call("s_add", 2) + "\npush.e 1\nadd.i.v"),
+              "real 9");
+}
+
+TEST_F(VMScripts, ScriptWithoutRetOrWithExitGivesZero) {
+    EXPECT_EQ(RunMain(Call("s_noret", 0)), "real 0");
+    EXPECT_EQ(RunMain("push.e 3\nconv.i.v\n" + Call("s_exit", 0) + "\nadd.v.v"), "real 3");
+    EXPECT_EQ(VM_LocalsLevel(), 0);
+}
+
+TEST_F(VMScripts, UnusedArgumentSlotsAreZeroAndTheCallersComeBack) {
+    Value_SetString(&ScriptArguments.values[3], "caller");
+    ScriptArguments.count = 5;
+    EXPECT_EQ(RunMain("push.e 1\nconv.i.v\npush.e 2\nconv.i.v\n" + Call("s_arg3", 2)), "real 0");
+    EXPECT_EQ(Describe(ScriptArguments.values[3]), "string caller");
+    EXPECT_EQ(ScriptArguments.count, 5);
+    EXPECT_EQ(RunMain("push.e 1\nconv.i.v\npush.e 2\nconv.i.v\npush.e 3\nconv.i.v\n" + Call("s_argc", 3)), "real 3");
+    EXPECT_EQ(ScriptArguments.count, 5);
+}
+
+TEST_F(VMScripts, SixteenArgumentsAreSeen) {
+    std::string program;
+    for (int k = 15; k >= 0; --k) program += "push.e " + std::to_string(k * 10) + "\nconv.i.v\n";
+    EXPECT_EQ(RunMain(program + Call("s_arg3", 16)), "real 30");
+    EXPECT_EQ(RunMain(program + Call("s_argc", 16)), "real 16");
+}
+
+TEST_F(VMScripts, MoreThanSixteenArgumentsAreRefused) {
+    std::string program;
+    for (int k = 0; k < 17; ++k) program += "call.i vmtest_text 0\n";
+    RunMain(program + Call("s_argc", 17));
+    EXPECT_EQ(LastVMError(), "DoCall :: Execution Error - 17 arguments to script s_argc; at most 16 are allowed");
+}
+
+TEST_F(VMScripts, RecursionKeepsLocalsPerCall) {
+    EXPECT_EQ(RunMain("push.e 15\nconv.i.v\n" + Call("s_fib", 1)), "real 610");
+    EXPECT_EQ(VM_LocalsLevel(), 0);
+}
+
+TEST_F(VMScripts, DeepRecursionGrowsTheStack) {
+    EXPECT_EQ(RunMain("push.i 3000\nconv.i.v\n" + Call("s_deep", 1)), "real 3000");
+    EXPECT_EQ(LastVMError(), "");
+}
+
+TEST_F(VMScripts, RunawayRecursionEndsTheRun) {
+    Value_SetString(&ScriptArguments.values[0], "caller");
+    EXPECT_EQ(RunMain(Call("s_forever", 0)), "untouched");
+    EXPECT_EQ(VM_LocalsLevel(), 0);
+    EXPECT_EQ(Describe(ScriptArguments.values[0]), "string caller");
+    EXPECT_TRUE(g_ErrorPending);
+}
+
+TEST_F(VMScripts, ScriptWithoutBytecodeGivesZeroForItsArguments) {
+    EXPECT_EQ(RunMain("push.e 4\nconv.i.v\ncall.i vmtest_text 0\n" + Call("s_empty", 1) + "\nadd.v.v"), "real 4");
+}
+
+TEST_F(VMScripts, IndirectCallTakesTheScriptFromItsFirstArgument) {
+    std::string index = std::to_string(Script_Find("s_add"));
+    EXPECT_EQ(RunMain("push.e 2\nconv.i.v\npush.e 5\nconv.i.v\npush.e " + index + "\nconv.i.v\ncall.i 499999 3"),
+              "real 7");
+    // A text as the first argument: reported, and the text is released.
+    RunMain("call.i vmtest_text 0\ncall.i 499999 1");
+    EXPECT_NE(LastVMError().find("incorrect type"), std::string::npos) << LastVMError();
+}
+
+TEST_F(VMScripts, ErrorInsideAScriptUnwindsEveryFrame) {
+    Value_SetString(&ScriptArguments.values[1], "caller");
+    RunMain("call.i vmtest_text 0\n" + Call("s_bad", 1));
+    EXPECT_EQ(LastVMError(), "DoDiv :: Divide by zero");
+    EXPECT_EQ(VM_LocalsLevel(), 0);
+    EXPECT_EQ(Describe(ScriptArguments.values[1]), "string caller");
+}
+
+TEST_F(VMScripts, ExitInsideAWithInsideAScriptFreesItsList) {
+    CRoom room;
+    CInstance instances[3];
+    for (CInstance& i : instances) {
+        i.m_pPrev = room.m_Active.m_pLast;
+        if (room.m_Active.m_pLast) room.m_Active.m_pLast->m_pNext = &i;
+        else room.m_Active.m_pFirst = &i;
+        room.m_Active.m_pLast = &i;
+    }
+    Run_Room = &room;
+    EXPECT_EQ(RunMain(Call("s_with_exit", 0)), "real 0");
+    Run_Room = nullptr;
+    room.m_Active = InstanceList();  // the instances are the test's, not the room's
+}
+
+TEST_F(VMScripts, StringsOfTheDataFileArePushed) {
+    EXPECT_EQ(RunMain(Call("s_text", 0)), "string from the script");
+}
+
+TEST_F(VMScripts, ExtensionFunctionsStartAt500000) {
+    static int32_t called;
+    called = -1;
+    g_VMHooks.extensionCall = [](int32_t index, int argc, Value*, Value* result) {
+        called = index;
+        Value_SetReal(result, argc);
+        return true;
+    };
+    EXPECT_EQ(RunMain("push.e 1\nconv.i.v\ncall.i 500000 1"), "real 1");
+    EXPECT_EQ(called, 0);
+    EXPECT_EQ(RunMain("call.i 500003 0"), "real 0");
+    EXPECT_EQ(called, 3);
+}
+
+TEST_F(VMScripts, ErrorReportShowsTheCallStack) {
+    RunMain(Call("s_bad", 0));
+    ASSERT_NE(g_ErrorLast, nullptr);
+    EXPECT_NE(std::string(g_ErrorLast).find("stack frame is\ns_bad"), std::string::npos) << g_ErrorLast;
+    EXPECT_NE(std::string(g_ErrorLast).find("\ntest\n"), std::string::npos) << g_ErrorLast;
+}
+
+// ---- With-statements ---------------------------------------------------------------------------
+
+class VMWith : public VMTest {
+protected:
+    void SetUp() override {
+        VMTest::SetUp();
+        self_.m_id = 5;
+        other_.m_id = 6;
+        VM_Init();
+    }
+    void TearDown() override {
+        VM_FreeInstanceList();
+        VMTest::TearDown();
+    }
+    // The selves the body saw, then the self after the statement.
+    std::vector<int32_t> With(int32_t target) {
+        RecordedSelves().clear();
+        Run("push.i " + std::to_string(target) +
+                "\npushenv end\nbody:\ncall.i vmtest_record 0\npopz.v\nend:\npopenv body\n"
+                "call.i vmtest_record 0\npopz.v",
+            &self_, &other_);
+        EXPECT_EQ(LastVMError(), "");
+        return RecordedSelves();
+    }
+    using V = std::vector<int32_t>;
+    TestWorld world_{false};
+    CInstance* instances_ = world_.instances;
+    CInstance self_, other_;
+};
+
+TEST_F(VMWith, OrderOfTheInstances) {
+    EXPECT_EQ(With(-3), (V{100003, 100002, 100001, 5}));
+    EXPECT_EQ(With(7), (V{100003, 100002, 100001, 5}));
+    EXPECT_EQ(With(100002), (V{100002, 5}));
+    EXPECT_EQ(With(-1), (V{5, 5}));
+    EXPECT_EQ(With(-6), (V{5, 5}));
+    EXPECT_EQ(With(-2), (V{6, 5}));
+    instances_[1].m_marked = true;  // two live instances: in list order
+    EXPECT_EQ(With(-3), (V{100001, 100003, 5}));
+    EXPECT_EQ(With(7), (V{100001, 100003, 5}));
+    EXPECT_EQ(With(100002), (V{5}));
+    instances_[0].m_deactivated = true;
+    EXPECT_EQ(With(-3), (V{100003, 5}));
+}
+
+TEST_F(VMWith, NothingToVisitSkipsTheBody) {
+    EXPECT_EQ(With(-4), (V{5}));
+    EXPECT_EQ(With(55), (V{5}));        // no such object
+    EXPECT_EQ(With(100099), (V{5}));    // no such instance
+    EXPECT_EQ(With(-9), (V{5}));
+    for (CInstance& i : world_.instances) i.m_marked = true;
+    EXPECT_EQ(With(-3), (V{5}));
+    EXPECT_EQ(With(7), (V{5}));
+}
+
+TEST_F(VMWith, OtherIsTheSelfBeforeTheStatement) {
+    RecordedOthers().clear();
+    With(-3);
+    EXPECT_EQ(RecordedOthers(), (V{5, 5, 5, 6}));
+    RecordedOthers().clear();
+    With(-2);
+    EXPECT_EQ(RecordedOthers(), (V{5, 6}));
+}
+
+TEST_F(VMWith, PendingObjectChangesAreVisited) {
+    CInstance changed;
+    changed.m_id = 100010;
+    changed.m_objectIndex = 7;
+    PendingObjectChanges.AddUnique(&changed);
+    PendingObjectChanges.AddUnique(&instances_[0]);  // already in the object's list: once
+    EXPECT_EQ(With(7), (V{100010, 100003, 100002, 100001, 5}));
+    PendingObjectChanges.Clear();
+}
+
+TEST_F(VMWith, BreakFreesTheListAndRestoresSelf) {
+    Run("push.i -3\npushenv end\nbody:\ncall.i vmtest_record 0\npopz.v\nb brk\nend:\npopenv body\nb after\n"
+        "brk:\npopenv.break\nafter:\ncall.i vmtest_record 0\npopz.v",
+        &self_, &other_);
+    EXPECT_EQ(LastVMError(), "");
+    EXPECT_EQ(RecordedSelves(), (V{100003, 5}));
+    EXPECT_EQ(RecordedOthers(), (V{5, 6}));
+    RecordedSelves().clear();
+    Run("push.i 100001\npushenv end\nbody:\ncall.i vmtest_record 0\npopz.v\nb brk\nend:\npopenv body\nb after\n"
+        "brk:\npopenv.break\nafter:\ncall.i vmtest_record 0\npopz.v",
+        &self_, &other_);
+    EXPECT_EQ(RecordedSelves(), (V{100001, 5}));
+}
+
+TEST_F(VMWith, NestedWithStatements) {
+    // with (all) with (other) record: the inner other is the outer body's self.
+    Run("push.i -3\npushenv e1\nb1:\npush.i -2\npushenv e2\nb2:\ncall.i vmtest_record 0\npopz.v\n"
+        "e2:\npopenv b2\ne1:\npopenv b1",
+        &self_, &other_);
+    EXPECT_EQ(LastVMError(), "");
+    EXPECT_EQ(RecordedSelves(), (V{5, 5, 5}));
+    EXPECT_EQ(RecordedOthers(), (V{100003, 100002, 100001}));
+}
+
+TEST_F(VMWith, RetInsideAWithEndsTheRun) {
+    EXPECT_EQ(Run("push.i -3\npushenv end\nbody:\npush.e 4\nconv.i.v\nret.v\nend:\npopenv body", &self_, &other_),
+              "real 4");
+}
+
+TEST_F(VMWith, IteratorOfCompiledCode) {
+    CInstance* self = &self_;
+    CInstance* other = &other_;
+    WithIterator it;
+    std::vector<int32_t> seen;
+    ASSERT_EQ(WithIterator_Begin(&it, &self, &other, -3), 3);
+    do seen.push_back(self->m_id);
+    while (WithIterator_Next(&it, &self));
+    EXPECT_EQ(other, &self_);
+    WithIterator_End(&it, &self, &other);
+    EXPECT_EQ(seen, (V{100003, 100002, 100001}));
+    EXPECT_EQ(self, &self_);
+    EXPECT_EQ(other, &other_);
+
+    EXPECT_EQ(WithIterator_Begin(&it, &self, &other, -4), -1);
+    WithIterator_End(&it, &self, &other);
+    EXPECT_EQ(self, &self_);
+
+    ASSERT_EQ(WithIterator_Begin(&it, &self, &other, -2), 1);
+    EXPECT_EQ(self, &other_);
+    EXPECT_EQ(other, &self_);
+    EXPECT_FALSE(WithIterator_Next(&it, &self));
+    WithIterator_End(&it, &self, &other);
+    EXPECT_EQ(self, &self_);
+    EXPECT_EQ(other, &other_);
+
+    ASSERT_EQ(WithIterator_Begin(&it, &self, &other, 100002), 1);
+    EXPECT_EQ(self, &instances_[1]);
+    WithIterator_End(&it, &self, &other);
+    EXPECT_EQ(WithIterator_Begin(&it, &self, &other, 100077), 0);
+    WithIterator_End(&it, &self, &other);
+    EXPECT_EQ(WithIterator_Begin(&it, &self, &other, 55), 0);
+    WithIterator_End(&it, &self, &other);
+    ASSERT_EQ(WithIterator_Begin(&it, &self, &other, 7), 3);
+    EXPECT_EQ(self, &instances_[2]);
+    WithIterator_End(&it, &self, &other);
+}
+
+// ---- Entry points of compiled code ----------------------------------------------------
+
+TEST_F(VMTest, CallBuiltinCopiesTheArgumentsShallowly) {
+    int32_t id;
+    ASSERT_TRUE(Code_Function_Find("vmtest_sum", &id));
+    ScopedValue a(1.0), b(2.0), result("old");
+    Value* args[] = {&a.v, &b.v};
+    VM_CallBuiltin(nullptr, nullptr, &result.v, 2, id, args);
+    EXPECT_EQ(Describe(result.v), "real 5");
+    EXPECT_EQ(Describe(a.v), "real 1");
+    VM_CallBuiltin(nullptr, nullptr, &result.v, 0, -1, nullptr);
+    EXPECT_EQ(LastVMError(), "Calling built-in function -1: there is no such function");
+}
+
+TEST(VMStrings, DuplicateAndConcat) {
+    EXPECT_EQ(String_Duplicate(nullptr), nullptr);
+    EXPECT_EQ(String_Concat(nullptr, nullptr), nullptr);
+    char* s = String_Concat(nullptr, "ab");
+    EXPECT_STREQ(s, "ab");
+    char* t = String_Concat(s, "cd");
+    EXPECT_STREQ(t, "abcd");
+    char* u = String_Concat("x", nullptr);
+    EXPECT_STREQ(u, "x");
+    VM_Free(s);
+    VM_Free(t);
+    VM_Free(u);
+}
+
+TEST(VMArguments, FreeArgumentsReleasesEverySlot) {
+    for (Value& v : ScriptArguments.values) Value_SetString(&v, "held");
+    VM_FreeArguments();
+    for (Value& v : ScriptArguments.values) EXPECT_EQ(v.Kind(), VALUE_UNDEFINED);
+}
+
+}  // namespace

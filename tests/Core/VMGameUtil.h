@@ -1,0 +1,64 @@
+// A game built with the data-file writer and loaded the way the runner loads
+// one: code entries and scripts written from assembled bytecode.
+#pragma once
+
+#include <cstring>
+
+#include "FormWriter.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Script/Script_Main.h"
+#include "VMTestUtil.h"
+
+class VMGame : public VMTest {
+protected:
+    void TearDown() override {
+        Script_Free();
+        Form_Free();
+        VMTest::TearDown();
+    }
+
+    // A code entry assembled from text, its variable and function names
+    // linked into the VARI and FUNC chains.
+    int32_t AddCode(const std::string& name, const std::string& text) {
+        BytecodeAssembler a;
+        a.stringIndex = [this](const std::string& s) { return static_cast<uint32_t>(form_.stringIndex(s)); };
+        std::vector<uint32_t> words = a.Assemble(text);
+        EXPECT_EQ(a.error, "") << name;
+        std::vector<formwriter::CodeRef> refs;
+        for (const auto& r : a.refs)
+            refs.push_back(r.function ? formwriter::FunctionRef(r.name, r.word) : formwriter::VariableRef(r.name, r.word));
+        return form_.addCode(name, words, refs);
+    }
+    int32_t AddScript(const std::string& name, const std::string& text) {
+        int32_t code = AddCode(name, text);
+        return form_.addScript({.name = name, .code = code});
+    }
+
+    // Builds the file and loads it: header pre-scan, chunk walk, scripts prepared.
+    void Load() {
+        formwriter::Image image = form_.build();
+        ASSERT_FALSE(image.empty()) << form_.error();
+        auto* block = static_cast<uint8_t*>(MemoryManager_Alloc(image.size(), __FILE__, __LINE__, false));
+        std::memcpy(block, image.data(), image.size());
+        g_Form.image = block;
+        g_Form.imageSize = image.size();
+        Form_GetHeaderInformation(block, image.size());
+        ASSERT_TRUE(Form_ProcessChunks(block, image.size()));
+        ASSERT_TRUE(Script_Prepare());
+    }
+
+    // Runs code entry `entry` through Code_Execute.
+    std::string RunEntry(int32_t entry, CInstance* self = nullptr, CInstance* other = nullptr) {
+        CCode* code = CCode::CCodeFromEntry(entry, false);
+        Value result;
+        result.kind = VALUE_PTR;
+        result.ptr = 0x5eed;
+        Code_Execute(self, other, code, &result);
+        std::string text = result.Kind() == VALUE_PTR && result.ptr == 0x5eed ? "untouched" : Describe(result);
+        if (result.Kind() != VALUE_PTR) Value_Free(&result);
+        delete code;
+        return text;
+    }
+
+    formwriter::Form form_;
+};

@@ -11,6 +11,7 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Timeline/TimeLine_Main.h"
 #include "Files/Runner/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Variable/Variable_Main.h"
@@ -41,6 +42,7 @@ struct Corrupt {};
 
 void FreeTables() {
     Script_Free();
+    TimeLine_Free();
     Room_Free();
     InstanceIdHash_DeleteAll();
     Object_FreeEventLists();

@@ -17,6 +17,7 @@
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Linux/Main_CommandLine.h"
+#include "GameFiles.h"
 #include "TestProcess.h"
 
 using namespace formwriter;
@@ -277,8 +278,8 @@ protected:
 TEST_F(RunnerDataFile, WalksEveryChunkAndReadsTheSideFiles) {
     Form f;
     f.setOptions({});
-    f.addScript({.name = "scr_a", .source = "return 1"});
-    ASSERT_TRUE(f.write((dir_ / "game.win").string())) << f.error();
+    f.addScript({.name = "scr_a", .code = 0});  // the room code the helper adds first
+    ASSERT_TRUE(testsupport::WriteGameThatEnds((dir_ / "game.win").string(), f)) << f.error();
     std::ofstream(dir_ / "options.ini") << "[DEFAULT]\nTrace=1\n";
     auto r = Run({"-game", "game.win", "-debugoutput", "log.txt"});
     EXPECT_EQ(r.exitCode, 0) << r.err;

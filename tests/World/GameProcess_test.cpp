@@ -45,7 +45,10 @@ TEST_F(GameProcess, EndsItselfAfterExactlyTheGivenSteps) {
     WriteGame(false);
     auto r = Run({"-game", "game.win"}, {"GAME_STEPS=5"});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_NE(r.out.find("create\nroom start\nstep 1\n"), std::string::npos) << r.out;
+    size_t create = r.out.find("create\n"), start = r.out.find("room start\n"), step = r.out.find("step 1\n");
+    ASSERT_NE(step, std::string::npos) << r.out;
+    EXPECT_LT(create, start);
+    EXPECT_LT(start, step);
     EXPECT_NE(r.out.find("step 5\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("step 6"), std::string::npos) << r.out;
 }

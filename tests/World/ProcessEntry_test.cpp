@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "FormWriter.h"
+#include "GameFiles.h"
 #include "Linux/Main_Entry.h"
 #include "TestProcess.h"
 
@@ -19,8 +19,8 @@ namespace {
 
 void WriteFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-// A smallest data file the runner loads.
-void WriteGame(const fs::path& path) { ASSERT_TRUE(formwriter::Form().write(path.string())); }
+// A smallest game: its room ends it.
+void WriteGame(const fs::path& path) { ASSERT_TRUE(testsupport::WriteGameThatEnds(path.string())); }
 
 class RelocateTest : public testing::Test {
 protected:

@@ -5,10 +5,12 @@
 #include "Files/Variable/Variable_Main.h"
 
 void InitEventFunctions();
+void InitGameFlowFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
     LogConsole.Output("Game..");
+    InitGameFlowFunctions();
     LogConsole.Output("Math..");
     LogConsole.Output("Graphic..");
     LogConsole.Output("Action..");

@@ -17,6 +17,7 @@
 #include "Files/Timeline/TimeLine_Main.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_VM.h"
 #include "Files/Run/Run_State.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Variable/Variable_Main.h"
@@ -41,7 +42,7 @@ bool Room_PrepareSucceeded() { return Room_Prepare() == 1; }
 const PrepareStep PREPARE_STEPS[] = {
     {"Extension_Prepare() \n", Succeed, "Failed to prepare extension packages."},
     {"Code_Constant_Prepare() \n", Code_Constant_Prepare, "Failed to define the constants."},
-    {"Script_Prepare() \n", Succeed, "Failed to compile the scripts."},
+    {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
     {"TimeLine_Prepare() \n", TimeLine_Prepare, "Failed to compile the actions in the time lines."},
     {"Object_Prepare() \n", Object_Prepare, "Failed to compile the actions in the objects."},
     {"Room_Prepare() \n", Room_PrepareSucceeded, "Failed to compile the actions in the objects."},
@@ -87,8 +88,9 @@ void StartGame() {
     g_RunState.newRoom = Room_GetFirst();
     if (g_RunState.newRoom >= 0) {
         Room_Start(g_RunState.newRoom, true);
-        if (g_RunState.newRoom != -1) {
-            // The first room asked for another one before the main loop began.
+        if (g_RunState.newRoom >= 0) {
+            // The first room asked for another one before the main loop began (an
+            // end or restart is left to the main loop).
             Room_End(false);
             Room_Start(g_RunState.newRoom, false);
         }
@@ -140,6 +142,7 @@ void Main_Start() {
     LogConsole.Output("Part Create Textures\n");
     LogConsole.Output("Debug Init Remote Interface\n");
     LogConsole.Output("VM Init\n");
+    VM_Init();
     LogConsole.Output("Create Score Form\n");
     LogConsole.Output("Create Load Form\n");
     LogConsole.Output("Create Error Form\n");
@@ -162,10 +165,13 @@ void Main_FreeAll() {
     Instance_FreePersistentCopies();
     Object_FreeEventLists();
     Object_Free();
+    Script_Free();
+    VM_FreeArguments();
     Variable_FreeAll();
     TimeLine_Free();
     Form_Free();
     Main_ShutdownGdiPlus();
+    VM_FreeInstanceList();
 }
 
 void Run_InitGlobals() {

@@ -108,13 +108,11 @@ void CTimeLine::LoadFromChunk(uint32_t offset) {
         int32_t step = Form_I32(offset + 8ull + 8ull * i);
         uint32_t record = Form_U32(offset + 12ull + 8ull * i);
         // A moment without a record runs nothing.
-        CEvent* event = nullptr;
-        if (record) {
-            // The record is an object event record: its sub-kind word, then the actions.
-            event = new CEvent();
-            event->Load(record + 4ull);
-        }
+        // The record is an object event record: its sub-kind word, then the actions.
+        // The timeline owns the event before it is read.
+        CEvent* event = record ? new CEvent() : nullptr;
         AddMomentEvent(step, event);
+        if (event) event->Load(record + 4ull);
     }
 }
 
@@ -140,10 +138,10 @@ void TimeLine_Load(uint32_t offset, uint32_t /*size*/) {
         uint32_t entry = Form_U32(offset + 4ull + 4ull * i);
         if (entry == 0) continue;
         const char* name = Form_String(Form_U32(entry));
-        g_TimeLines[i].timeline = new CTimeLine();
-        g_TimeLines[i].timeline->LoadFromChunk(entry);
         g_TimeLines[i].name = name ? name : "";
         g_TimeLines[i].named = name != nullptr;
+        g_TimeLines[i].timeline = new CTimeLine();  // owned before it is read
+        g_TimeLines[i].timeline->LoadFromChunk(entry);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_VM.h"
 #include "Files/Code/Value.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Instance_Class.h"
@@ -186,6 +187,32 @@ bool SV_ErrorLast(CInstance*, int32_t, Value* v) {
     return true;
 }
 
+// argument0 .. argument15 and argument_count: the running script's arguments.
+template <int N>
+bool GV_ArgumentN(CInstance*, int32_t index, Value* out) {
+    return Value_GetIndexed(out, &ScriptArguments.values[N], index);
+}
+template <int N>
+bool SV_ArgumentN(CInstance*, int32_t index, Value* v) {
+    Value_SetIndexed(&ScriptArguments.values[N], v, index);
+    return true;
+}
+bool GV_ArgumentCount(CInstance*, int32_t, Value* out) { return SetNumber(out, ScriptArguments.count); }
+bool GV_Argument(CInstance*, int32_t i, Value* out) {
+    if (i < 0 || i >= ScriptArguments.count) {
+        Error_ShowAction("illegal access of argument, argument is not provided to script", true);
+        if (i >= 0 && i < SCRIPT_ARGUMENT_COUNT) Value_Copy(out, &ScriptArguments.values[i]);
+        else Value_Free(out);
+        return true;
+    }
+    Value_Copy(out, &ScriptArguments.values[i]);
+    return true;
+}
+bool SV_Argument(CInstance*, int32_t i, Value* v) {
+    Value_Copy(&ScriptArguments.values[i >= 0 && i < SCRIPT_ARGUMENT_COUNT ? i : 0], v);
+    return true;
+}
+
 struct Row {
     const char* name;
     TGetVarRoutine get;
@@ -232,13 +259,13 @@ const Row ROWS[] = {
     {"phy_col_normal_y", nullptr, nullptr},
     {"display_aa", nullptr, nullptr}, {"delta_time", nullptr, nullptr}, {"webgl_enabled", GV_WebglEnabled, nullptr},
 
-    {"argument_relative", nullptr, nullptr}, {"argument", nullptr, nullptr},
-    {"argument0", nullptr, nullptr}, {"argument1", nullptr, nullptr}, {"argument2", nullptr, nullptr},
-    {"argument3", nullptr, nullptr}, {"argument4", nullptr, nullptr}, {"argument5", nullptr, nullptr},
-    {"argument6", nullptr, nullptr}, {"argument7", nullptr, nullptr}, {"argument8", nullptr, nullptr},
-    {"argument9", nullptr, nullptr}, {"argument10", nullptr, nullptr}, {"argument11", nullptr, nullptr},
-    {"argument12", nullptr, nullptr}, {"argument13", nullptr, nullptr}, {"argument14", nullptr, nullptr},
-    {"argument15", nullptr, nullptr}, {"argument_count", nullptr, nullptr},
+    {"argument_relative", nullptr, nullptr}, {"argument", GV_Argument, SV_Argument},
+    {"argument0", GV_ArgumentN<0>, SV_ArgumentN<0>}, {"argument1", GV_ArgumentN<1>, SV_ArgumentN<1>}, {"argument2", GV_ArgumentN<2>, SV_ArgumentN<2>},
+    {"argument3", GV_ArgumentN<3>, SV_ArgumentN<3>}, {"argument4", GV_ArgumentN<4>, SV_ArgumentN<4>}, {"argument5", GV_ArgumentN<5>, SV_ArgumentN<5>},
+    {"argument6", GV_ArgumentN<6>, SV_ArgumentN<6>}, {"argument7", GV_ArgumentN<7>, SV_ArgumentN<7>}, {"argument8", GV_ArgumentN<8>, SV_ArgumentN<8>},
+    {"argument9", GV_ArgumentN<9>, SV_ArgumentN<9>}, {"argument10", GV_ArgumentN<10>, SV_ArgumentN<10>}, {"argument11", GV_ArgumentN<11>, SV_ArgumentN<11>},
+    {"argument12", GV_ArgumentN<12>, SV_ArgumentN<12>}, {"argument13", GV_ArgumentN<13>, SV_ArgumentN<13>}, {"argument14", GV_ArgumentN<14>, SV_ArgumentN<14>},
+    {"argument15", GV_ArgumentN<15>, SV_ArgumentN<15>}, {"argument_count", GV_ArgumentCount, nullptr},
     {"debug_mode", GV_DebugMode, nullptr}, {"pointer_invalid", GV_PointerInvalid, nullptr},
     {"pointer_null", GV_PointerNull, nullptr}, {"undefined", GV_Undefined, nullptr},
     {"room", nullptr, nullptr}, {"room_first", nullptr, nullptr}, {"room_last", nullptr, nullptr},

@@ -8,6 +8,7 @@
 namespace {
 
 int64_t g_StartTime = 0;
+TimingClock g_Clock = nullptr;
 int g_LastWaitSleeps = 0;
 
 int64_t MonotonicMicroseconds() {
@@ -20,7 +21,9 @@ int64_t MonotonicMicroseconds() {
 
 void Timing_Init() { g_StartTime = MonotonicMicroseconds(); }
 
-int64_t Timing_Microseconds() { return MonotonicMicroseconds() - g_StartTime; }
+int64_t Timing_Microseconds() { return g_Clock ? g_Clock() : MonotonicMicroseconds() - g_StartTime; }
+
+void Timing_SetClock(TimingClock clock) { g_Clock = clock; }
 
 void Timing_Wait(int64_t t) {
     g_LastWaitSleeps = 0;

@@ -6,6 +6,10 @@
 void Timing_Init();
 // Microseconds since Timing_Init.
 int64_t Timing_Microseconds();
+// Replaces the clock that Timing_Microseconds reads (null: the system's).
+// Frame pacing tests drive the main loop with a clock of their own.
+using TimingClock = int64_t (*)();
+void Timing_SetClock(TimingClock clock);
 // Waits `microseconds` (capped at 3 seconds), pumping window messages: sleeps
 // all but the last millisecond or two, then spins.
 void Timing_Wait(int64_t microseconds);

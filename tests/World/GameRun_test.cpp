@@ -1,0 +1,243 @@
+// A game run in process: room start and end, the game step and its passes,
+// timelines and the event built-ins, on writer-made games whose events are
+// native handlers that record what ran (handler N records "hN").
+#include <gtest/gtest.h>
+
+#include "Files/Code/Code_Function.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_Step.h"
+#include "Files/Timeline/TimeLine_Main.h"
+#include "Linux/Timing.h"
+#include "WorldFixture.h"
+
+using namespace world;
+
+namespace {
+
+class GameRunTest : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        Code_Function_Free();
+        InitTWLFunctions();
+    }
+    void TearDown() override {
+        Room_End(false);
+        Room_FreeLiveRooms();
+        Instance_FreePersistentCopies();
+        TimeLine_Free();
+        WorldTest::TearDown();
+    }
+    std::vector<std::string> Ran() const { return Calls(); }
+    static void CallBuiltin(const char* name, CInstance* self, std::vector<double> args = {}) {
+        int32_t id = -1;
+        ASSERT_TRUE(Code_Function_Find(name, &id)) << name;
+        std::vector<Value> values(args.size());
+        for (size_t i = 0; i < args.size(); ++i) Value_SetReal(&values[i], args[i]);
+        Value result;
+        g_BuiltinFunctions[id].routine(&result, self, self, static_cast<int>(values.size()), values.data());
+    }
+    int CountInstancesOf(int32_t object) {
+        int n = 0;
+        for (CInstance* i = Run_Room ? Run_Room->m_Active.m_pFirst : nullptr; i; i = i->m_pNext)
+            n += i->m_objectIndex == object && !i->m_marked;
+        return n;
+    }
+};
+
+using Calls_ = std::vector<std::string>;
+
+TEST_F(GameRunTest, RoomStartRunsEventsInTheirOrder) {
+    int thing = form_.addObject({.name = "o_thing",
+                                 .events = {{ev_create, 0, {0}}, {ev_other, 2, {3}}, {ev_other, 4, {4}}}});
+    fw::Room room{.name = "room_first", .instances = {{.object = thing, .code = 1}}};
+    room.code = 2;
+    form_.addRoom(room);
+    Load();
+    StartGame();
+    // create, the instance's creation code, game start, the room's creation code, room start
+    EXPECT_EQ(Ran(), (Calls_{"h0", "h1", "h3", "h2", "h4"}));
+}
+
+TEST_F(GameRunTest, PersistentInstanceTravelsAndComesBackWithoutASecondCreate) {
+    int keeper = form_.addObject({.name = "o_keeper", .persistent = true, .events = {{ev_create, 0, {0}}}});
+    form_.addRoom({.name = "room_a", .instances = {{.object = keeper}}});
+    form_.addRoom({.name = "room_b"});
+    Load();
+    StartGame();
+    ASSERT_EQ(CountInstancesOf(keeper), 1);
+    int32_t id = Run_Room->m_Active.m_pFirst->m_id;
+    Room_Goto(1);
+    ASSERT_EQ(CountInstancesOf(keeper), 1);
+    EXPECT_EQ(Run_Room->m_Active.m_pFirst->m_id, id);
+    Room_Goto(0);
+    EXPECT_EQ(CountInstancesOf(keeper), 1);  // the stored copy of room A took the carried state
+    EXPECT_EQ(Instance_Lookup(id)->m_objectIndex, keeper);
+    EXPECT_EQ(Ran(), (Calls_{"h0"}));
+}
+
+TEST_F(GameRunTest, RoomGotoInACreateEvent) {
+    int jumper = form_.addObject({.name = "o_jumper", .events = {{ev_create, 0, {0}}, {ev_other, 4, {2}}}});
+    form_.addRoom({.name = "room_a", .instances = {{.object = jumper, .code = 1}, {.object = jumper, .code = 1}}});
+    form_.addRoom({.name = "room_b"});
+    On(0, [](CInstance*, CInstance*) { g_RunState.newRoom = 1; });
+    Load();
+    StartGame();
+    // The second create does not run; both creation codes do; no room start in room A.
+    EXPECT_EQ(Ran(), (Calls_{"h0", "h1", "h1"}));
+    EXPECT_EQ(g_RunState.room, 1);
+    EXPECT_EQ(g_RunState.newRoom, -1);
+}
+
+TEST_F(GameRunTest, AlarmThreeFiresOnTheThirdStep) {
+    int timer = form_.addObject({.name = "o_timer", .events = {{ev_create, 0, {1}}, {ev_alarm, 0, {0}}}});
+    form_.addRoom({.name = "room_a", .instances = {{.object = timer}}});
+    On(1, [](CInstance* self, CInstance*) { self->SetAlarm(0, 3); });
+    Load();
+    StartGame();
+    Calls().clear();
+    DoAStep();
+    DoAStep();
+    EXPECT_TRUE(Ran().empty());
+    DoAStep();
+    EXPECT_EQ(Ran(), (Calls_{"h0"}));
+    DoAStep();
+    EXPECT_EQ(Ran(), (Calls_{"h0"}));
+}
+
+TEST_F(GameRunTest, PassesRunInTheirOrder) {
+    int every = form_.addObject({.name = "o_every",
+                                 .events = {{ev_create, 0, {4}}, {ev_step, 1, {0}}, {ev_alarm, 0, {1}},
+                                            {ev_step, 0, {2}}, {ev_step, 2, {3}}}});
+    form_.addRoom({.name = "room_a", .instances = {{.object = every}}});
+    On(4, [](CInstance* self, CInstance*) { self->SetAlarm(0, 1); });
+    Load();
+    StartGame();
+    Calls().clear();
+    DoAStep();
+    EXPECT_EQ(Ran(), (Calls_{"h0", "h1", "h2", "h3"}));
+    EXPECT_EQ(g_RunState.stepCounter, 1);
+}
+
+TEST_F(GameRunTest, InstanceMadeInAStepGetsItsEndStepInTheSameStep) {
+    int maker = form_.addObject({.name = "o_maker", .events = {{ev_step, 0, {0}}}});
+    int made = form_.addObject({.name = "o_made", .events = {{ev_step, 0, {1}}, {ev_step, 2, {2}}}});
+    form_.addRoom({.name = "room_a", .instances = {{.object = maker}}});
+    On(0, [made](CInstance*, CInstance*) {
+        if (Calls().size() == 1) Run_Room->AddInstance(0, 0, made);
+    });
+    Load();
+    StartGame();
+    Calls().clear();
+    DoAStep();
+    EXPECT_EQ(Ran(), (Calls_{"h0", "h2"}));
+}
+
+TEST_F(GameRunTest, RoomChangeInBeginStepStopsTheStep) {
+    int leaver = form_.addObject({.name = "o_leaver", .events = {{ev_step, 1, {0}}, {ev_step, 0, {1}}}});
+    form_.addRoom({.name = "room_a", .instances = {{.object = leaver}}});
+    form_.addRoom({.name = "room_b"});
+    On(0, [](CInstance*, CInstance*) { g_RunState.newRoom = 1; });
+    Load();
+    StartGame();
+    DoAStep();
+    EXPECT_EQ(Ran(), (Calls_{"h0"}));
+    EXPECT_EQ(g_RunState.stepCounter, 0);
+}
+
+TEST_F(GameRunTest, TimelineMomentsAtZeroAndFive) {
+    form_.addTimeline({.name = "tl", .moments = {{0, {0}}, {5, {1}}}});
+    int player = form_.addObject({.name = "o_player", .events = {{ev_create, 0, {2}}}});
+    form_.addRoom({.name = "room_a", .instances = {{.object = player}}});
+    On(2, [](CInstance* self, CInstance*) {
+        self->m_timelineIndex = 0;
+        self->m_timelineRunning = true;
+    });
+    Load();
+    StartGame();
+    Calls().clear();
+    std::vector<int> moments;
+    for (int step = 1; step <= 7; ++step) {
+        size_t before = Calls().size();
+        DoAStep();
+        if (Calls().size() > before) moments.push_back(step);
+    }
+    EXPECT_EQ(moments, (std::vector<int>{1, 6}));
+    EXPECT_EQ(Ran(), (Calls_{"h0", "h1"}));
+}
+
+TEST_F(GameRunTest, EventInheritedClimbsOneParentPerCall) {
+    int grand = form_.addObject({.name = "o_grand", .events = {{ev_other, 10, {0}}}});
+    int parent = form_.addObject({.name = "o_parent", .parent = grand, .events = {{ev_other, 10, {1}}}});
+    int child = form_.addObject({.name = "o_child", .parent = parent, .events = {{ev_other, 10, {2}}}});
+    form_.addRoom({.name = "room_a", .instances = {{.object = child}}});
+    On(1, [](CInstance* self, CInstance*) { CallBuiltin("event_inherited", self); });
+    On(2, [](CInstance* self, CInstance*) { CallBuiltin("event_inherited", self); });
+    Load();
+    StartGame();
+    Calls().clear();
+    CInstance* instance = Run_Room->m_Active.m_pFirst;
+    CallBuiltin("event_user", instance, {0});  // user event 0 is "other" 10
+    EXPECT_EQ(Ran(), (Calls_{"h2", "h1", "h0"}));
+    Calls().clear();
+    CallBuiltin("event_perform_object", instance, {grand, ev_other, 10});
+    EXPECT_EQ(Ran(), (Calls_{"h0"}));
+}
+
+int64_t g_FakeNow = 0;
+int64_t FakeClock() { return g_FakeNow; }
+
+TEST_F(GameRunTest, FramePacingWithAnInjectedClock) {
+    int ender = form_.addObject({.name = "o_ender", .events = {{ev_step, 0, {0}}}});
+    fw::Room room{.name = "room_a", .speed = 0, .instances = {{.object = ender}}};
+    form_.addRoom(room);
+    On(0, [](CInstance*, CInstance*) {
+        if (g_RunState.stepCounter == 2) Main_RequestGameEnd();
+    });
+    Load();
+    Timing_SetClock(FakeClock);
+    g_FakeNow = 0;
+    g_RunState.wait = false;  // the budget is computed, nobody waits
+    Run_Start();
+    EXPECT_EQ(Main_Frame(), 1);  // a speed of 0 becomes 1 in the room itself
+    EXPECT_EQ(Run_Room->m_speed, 1);
+    EXPECT_EQ(g_FrameTiming.sleepTime, 1000000);
+
+    Run_Room->m_speed = 50;  // budget 20000 us, measured from when the last frame was due
+    g_FakeNow = 1000000 + 5000;
+    Main_Frame();
+    EXPECT_EQ(g_FrameTiming.sleepTime, 15000);
+    EXPECT_EQ(g_FrameTiming.referenceTime, 1020000);
+    EXPECT_TRUE(g_RunState.running);
+    g_FakeNow = 1020000;
+    Main_Frame();  // its step asks for the end: the loop stops after the frame
+    EXPECT_FALSE(g_RunState.running);
+    EXPECT_EQ(g_RunState.stepCounter, 2);  // a step cut short by the end is not counted
+    Timing_SetClock(nullptr);
+}
+
+TEST_F(GameRunTest, OverrunFrameWaitsNothingAndFpsCountsWholeSeconds) {
+    form_.addRoom({.name = "room_a", .speed = 10});
+    Load();
+    Timing_SetClock(FakeClock);
+    g_FakeNow = 0;
+    g_RunState.wait = false;
+    Run_Start();
+    g_FakeNow = 250000;  // 150000 us past its budget of 100000
+    Main_Frame();
+    EXPECT_EQ(g_FrameTiming.sleepTime, 0);
+    EXPECT_EQ(g_FrameTiming.referenceTime, 250000);  // the next budget starts here
+    // Frames until the due time crosses the first whole second: fps stays 0, then counts them.
+    for (int64_t t = 350000; t <= 950000; t += 100000) {
+        g_FakeNow = t;
+        Main_Frame();
+    }
+    EXPECT_EQ(g_FrameTiming.fps, 0);
+    g_FakeNow = 1050000;
+    Main_Frame();
+    EXPECT_EQ(g_FrameTiming.fps, 8);
+    Timing_SetClock(nullptr);
+}
+
+}  // namespace

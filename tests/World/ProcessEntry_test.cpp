@@ -58,13 +58,15 @@ TEST_F(RelocateTest, MovesPlainFilesAndLeavesTheRest) {
 }
 
 TEST_F(RelocateTest, RefusesNamesThatLeaveTheFolder) {
-    const char* refused[] = {"..@x", "a@..@x", ".@x", "a@@b", "@lead", "trail@", "a\\b@c"};
-    for (const char* name : refused) {
+    // The escaping names end in a name unique to this test, so nothing outside can hold it already.
+    const std::string unique = "escape-" + dir_.path().filename().string();
+    const std::string refused[] = {"..@" + unique, "a@..@" + unique, ".@x", "a@@b", "@lead", "trail@", "a\\b@c"};
+    for (const std::string& name : refused) {
         WriteFile(name, "x");
         EXPECT_FALSE(Main_RelocateAtFile(name)) << name;
         EXPECT_TRUE(fs::exists(name)) << name;
     }
-    EXPECT_FALSE(fs::exists(dir_.path().parent_path() / "x"));
+    EXPECT_FALSE(fs::exists(dir_.path().parent_path() / unique));
 }
 
 TEST_F(RelocateTest, DoesNotFollowALinkedFolder) {

@@ -314,8 +314,7 @@ void UpdateActiveLists() {
 
 bool HandleInstanceMovement(bool /*anyOnPath*/) {
     if (!Run_Room) return false;
-    uint64_t k = BeginPass();
-    (void)k;
+    BeginPass();
     for (CInstance* i = Run_Room->m_Active.m_pFirst; i;) {
         CInstance* next = i->m_pNext;
         if (!i->m_marked && !i->m_deactivated)
@@ -383,8 +382,10 @@ void DoAStep() {
     if (check()) return;
 
     if (!Run_Room) return;
+    // Drawing: the room is drawn by the graphics device, which draws nothing yet.
     Run_Room->RemoveMarked();
     if (g_RunState.drawing) UpdateActiveLists();
+    Run_Room->ScrollBackgrounds();
     UpdateActiveLists();
     ++g_RunState.stepCounter;
 }

@@ -8,6 +8,7 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Step.h"
 #include "Files/Timeline/TimeLine_Main.h"
+#include "Files/Variable/Variable_Main.h"
 #include "Linux/Timing.h"
 #include "WorldFixture.h"
 
@@ -238,6 +239,57 @@ TEST_F(GameRunTest, OverrunFrameWaitsNothingAndFpsCountsWholeSeconds) {
     Main_Frame();
     EXPECT_EQ(g_FrameTiming.fps, 8);
     Timing_SetClock(nullptr);
+}
+
+// Built-in variables of the game and the current room, set as game code sets them.
+void SetVariable(const char* name, double value) {
+    Value v;
+    Value_SetReal(&v, value);
+    Variable_SetValue(nullptr, Variable_FindBuiltIn(name), ARRAY_INDEX_NONE, &v);
+}
+double GetVariable(const char* name, int32_t index = ARRAY_INDEX_NONE) {
+    Value v;
+    Variable_GetValue(nullptr, Variable_FindBuiltIn(name), index, &v);
+    double d = 0;
+    Value_GetNumber(&v, &d);
+    Value_Free(&v);
+    return d;
+}
+
+TEST_F(GameRunTest, GameAndRoomVariables) {
+    Variable_InitBuiltIns();
+    int watcher = form_.addObject({.name = "o_watcher", .events = {{ev_other, 6, {0}}, {ev_other, 9, {1}}}});
+    form_.addRoom({.name = "room_a", .speed = 30, .instances = {{.object = watcher}, {.object = watcher}}});
+    form_.addRoom({.name = "room_b"});
+    Load();
+    StartGame();
+    Calls().clear();
+    SetVariable("lives", 1);
+    SetVariable("lives", 0);   // from 1 to 0: no more lives, for each instance
+    SetVariable("lives", -1);  // from 0 to -1: nothing
+    EXPECT_EQ(Ran(), (Calls_{"h0", "h0"}));
+    Calls().clear();
+    SetVariable("health", 5);
+    SetVariable("health", 0);
+    EXPECT_EQ(Ran(), (Calls_{"h1", "h1"}));
+
+    struct {
+        double set;
+        double speed;
+    } speeds[] = {{29.5, 30}, {30.5, 30}, {0, 30}, {-2, 30}, {60, 60}};
+    for (auto c : speeds) {
+        SetVariable("room_speed", c.set);
+        EXPECT_EQ(GetVariable("room_speed"), c.speed) << c.set;
+    }
+    EXPECT_NE(LastError().find("Trying to set the room speed to a value <= 0."), std::string::npos);
+    SetVariable("transition_kind", 5);
+    EXPECT_EQ(GetVariable("transition_kind"), 0);
+    EXPECT_EQ(GetVariable("instance_count"), 2);
+    EXPECT_EQ(GetVariable("instance_id", 2), -4);  // instance_id[instance_count] is noone
+    EXPECT_EQ(GetVariable("instance_id", 0), Run_Room->m_Active.m_pFirst->m_id);
+    SetVariable("room", 1);  // goes to the room when the frame ends
+    EXPECT_EQ(g_RunState.newRoom, 1);
+    EXPECT_EQ(GetVariable("room"), 0);
 }
 
 }  // namespace

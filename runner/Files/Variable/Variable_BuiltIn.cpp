@@ -8,7 +8,13 @@
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_VM.h"
+#include "Files/Base/Console.h"
 #include "Files/Code/Value.h"
+#include "Files/Object/Event_Main.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_State.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Runner/Runner_Load.h"
@@ -213,6 +219,94 @@ bool SV_Argument(CInstance*, int32_t i, Value* v) {
     return true;
 }
 
+// The game and the current room.
+int32_t RoundPlain(const Value* v) { return Common_RoundToInt32(NumberOf(v)); }
+bool PlainFlag(const Value* v) { return RoundPlain(v) > 0.5; }
+
+bool GV_Room(CInstance*, int32_t, Value* out) { return SetNumber(out, g_RunState.room); }
+bool SV_Room(CInstance*, int32_t, Value* v) {
+    int32_t room = RoundPlain(v);
+    if (!Room_Exists(room)) {
+        Error_ShowAction(("Unexisting room number: " + std::to_string(room)).c_str(), true);
+        g_RunState.newRoom = -400;
+        return false;
+    }
+    g_RunState.newRoom = room;
+    return true;
+}
+bool GV_RoomFirst(CInstance*, int32_t, Value* out) { return SetNumber(out, Room_GetFirst()); }
+bool GV_RoomLast(CInstance*, int32_t, Value* out) { return SetNumber(out, Room_GetLast()); }
+bool GV_TransitionKind(CInstance*, int32_t, Value* out) { return SetNumber(out, g_RunState.transitionKind); }
+bool SV_TransitionKind(CInstance*, int32_t, Value*) {
+    LogConsole.Output("BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn "
+                      "SV_TransitionKind() .\n");
+    g_RunState.transitionKind = 0;
+    return true;
+}
+bool GV_TransitionSteps(CInstance*, int32_t, Value* out) { return SetNumber(out, 0); }
+bool SV_TransitionSteps(CInstance*, int32_t, Value*) { return true; }
+bool GV_Score(CInstance*, int32_t, Value* out) { return SetNumber(out, g_RunState.score); }
+bool SV_Score(CInstance*, int32_t, Value* v) {
+    g_RunState.score = RoundPlain(v);
+    return true;
+}
+bool GV_Lives(CInstance*, int32_t, Value* out) { return SetNumber(out, g_RunState.lives); }
+bool SV_Lives(CInstance*, int32_t, Value* v) {
+    int32_t before = g_RunState.lives;
+    g_RunState.lives = RoundPlain(v);
+    if (before >= 1 && g_RunState.lives <= 0) Event_PerformAll(7, 6);  // no more lives
+    return true;
+}
+bool GV_Health(CInstance*, int32_t, Value* out) { return SetNumber(out, g_RunState.health); }
+bool SV_Health(CInstance*, int32_t, Value* v) {
+    double before = g_RunState.health;
+    g_RunState.health = NumberOf(v);
+    if (before > 0 && g_RunState.health <= 0) Event_PerformAll(7, 9);  // no more health
+    return true;
+}
+bool GV_InstanceCount(CInstance*, int32_t, Value* out) { return SetNumber(out, Run_Room ? Run_Room->m_Active.m_Count : 0); }
+bool GV_InstanceId(CInstance*, int32_t i, Value* out) {
+    CInstance* inst = Run_Room && i >= 0 ? Run_Room->m_Active.m_pFirst : nullptr;
+    for (int32_t k = 0; inst && k < i; ++k) inst = inst->m_pNext;
+    return SetNumber(out, inst ? inst->m_id : -4);
+}
+// Room variables read and write the current room; with no room they read 0 and write nothing.
+#define ROOM_INT(NAME, FIELD)                                                                                   \
+    bool GV_##NAME(CInstance*, int32_t, Value* out) { return SetNumber(out, Run_Room ? Run_Room->FIELD : 0); } \
+    bool SV_##NAME(CInstance*, int32_t, Value* v) {                                                          \
+        if (!Run_Room) return false;                                                                         \
+        Run_Room->FIELD = RoundPlain(v);                                                                     \
+        return true;                                                                                         \
+    }
+ROOM_INT(RoomWidth, m_width)
+ROOM_INT(RoomHeight, m_height)
+bool GV_RoomSpeed(CInstance*, int32_t, Value* out) { return SetNumber(out, Run_Room ? Run_Room->m_speed : 0); }
+bool SV_RoomSpeed(CInstance*, int32_t, Value* v) {
+    int32_t speed = RoundPlain(v);
+    if (speed <= 0) {
+        Error_ShowAction("Trying to set the room speed to a value <= 0.", false);
+        return false;
+    }
+    if (Run_Room) Run_Room->m_speed = speed;
+    return Run_Room != nullptr;
+}
+bool GV_RoomPersistent(CInstance*, int32_t, Value* out) { return SetNumber(out, Run_Room && Run_Room->m_persistent); }
+bool SV_RoomPersistent(CInstance*, int32_t, Value* v) {
+    if (!Run_Room) return false;
+    Run_Room->m_persistent = PlainFlag(v);
+    return true;
+}
+bool GV_RoomCaption(CInstance*, int32_t, Value* out) {
+    return SetText(out, Run_Room && Run_Room->m_pCaption ? Run_Room->m_pCaption : "");
+}
+bool SV_RoomCaption(CInstance*, int32_t, Value* v) {
+    if (!Run_Room) return false;
+    Run_Room->SetCaption(v->Kind() == VALUE_STRING ? v->str : "");
+    return true;
+}
+bool GV_Fps(CInstance*, int32_t, Value* out) { return SetNumber(out, g_FrameTiming.fps); }
+bool GV_DeltaTime(CInstance*, int32_t, Value* out) { return SetNumber(out, static_cast<double>(g_FrameTiming.stepTime)); }
+
 struct Row {
     const char* name;
     TGetVarRoutine get;
@@ -257,7 +351,7 @@ const Row ROWS[] = {
     {"phy_collision_points", nullptr, nullptr}, {"phy_collision_x", nullptr, nullptr},
     {"phy_collision_y", nullptr, nullptr}, {"phy_col_normal_x", nullptr, nullptr},
     {"phy_col_normal_y", nullptr, nullptr},
-    {"display_aa", nullptr, nullptr}, {"delta_time", nullptr, nullptr}, {"webgl_enabled", GV_WebglEnabled, nullptr},
+    {"display_aa", nullptr, nullptr}, {"delta_time", GV_DeltaTime, nullptr}, {"webgl_enabled", GV_WebglEnabled, nullptr},
 
     {"argument_relative", nullptr, nullptr}, {"argument", GV_Argument, SV_Argument},
     {"argument0", GV_ArgumentN<0>, SV_ArgumentN<0>}, {"argument1", GV_ArgumentN<1>, SV_ArgumentN<1>}, {"argument2", GV_ArgumentN<2>, SV_ArgumentN<2>},
@@ -268,16 +362,16 @@ const Row ROWS[] = {
     {"argument15", GV_ArgumentN<15>, SV_ArgumentN<15>}, {"argument_count", GV_ArgumentCount, nullptr},
     {"debug_mode", GV_DebugMode, nullptr}, {"pointer_invalid", GV_PointerInvalid, nullptr},
     {"pointer_null", GV_PointerNull, nullptr}, {"undefined", GV_Undefined, nullptr},
-    {"room", nullptr, nullptr}, {"room_first", nullptr, nullptr}, {"room_last", nullptr, nullptr},
-    {"transition_kind", nullptr, nullptr}, {"transition_steps", nullptr, nullptr}, {"score", nullptr, nullptr},
-    {"lives", nullptr, nullptr}, {"health", nullptr, nullptr}, {"game_id", GV_GameId, nullptr},
+    {"room", GV_Room, SV_Room}, {"room_first", GV_RoomFirst, nullptr}, {"room_last", GV_RoomLast, nullptr},
+    {"transition_kind", GV_TransitionKind, SV_TransitionKind}, {"transition_steps", GV_TransitionSteps, SV_TransitionSteps}, {"score", GV_Score, SV_Score},
+    {"lives", GV_Lives, SV_Lives}, {"health", GV_Health, SV_Health}, {"game_id", GV_GameId, nullptr},
     {"game_guid", GV_GameGuid, nullptr}, {"game_display_name", GV_GameDisplayName, nullptr},
     {"game_project_name", GV_GameProjectName, nullptr}, {"game_save_id", GV_GameSaveId, nullptr},
     {"working_directory", GV_WorkingDirectory, nullptr}, {"temp_directory", nullptr, nullptr},
-    {"program_directory", GV_ProgramDirectory, nullptr}, {"instance_count", nullptr, nullptr},
-    {"instance_id", nullptr, nullptr},
-    {"room_width", nullptr, nullptr}, {"room_height", nullptr, nullptr}, {"room_caption", nullptr, nullptr},
-    {"room_speed", nullptr, nullptr}, {"room_persistent", nullptr, nullptr},
+    {"program_directory", GV_ProgramDirectory, nullptr}, {"instance_count", GV_InstanceCount, nullptr},
+    {"instance_id", GV_InstanceId, nullptr},
+    {"room_width", GV_RoomWidth, SV_RoomWidth}, {"room_height", GV_RoomHeight, SV_RoomHeight}, {"room_caption", GV_RoomCaption, SV_RoomCaption},
+    {"room_speed", GV_RoomSpeed, SV_RoomSpeed}, {"room_persistent", GV_RoomPersistent, SV_RoomPersistent},
     {"background_color", nullptr, nullptr}, {"background_showcolor", nullptr, nullptr},
     {"background_colour", nullptr, nullptr}, {"background_showcolour", nullptr, nullptr},
     {"background_visible", nullptr, nullptr}, {"background_foreground", nullptr, nullptr},
@@ -300,7 +394,7 @@ const Row ROWS[] = {
     {"cursor_sprite", nullptr, nullptr}, {"show_score", nullptr, nullptr}, {"show_lives", nullptr, nullptr},
     {"show_health", nullptr, nullptr}, {"caption_score", nullptr, nullptr}, {"caption_lives", nullptr, nullptr},
     {"caption_health", nullptr, nullptr},
-    {"fps", nullptr, nullptr}, {"fps_real", nullptr, nullptr}, {"current_time", GV_CurrentTime, nullptr},
+    {"fps", GV_Fps, nullptr}, {"fps_real", nullptr, nullptr}, {"current_time", GV_CurrentTime, nullptr},
     {"current_year", GV_CurrentDate<0>, nullptr}, {"current_month", GV_CurrentDate<1>, nullptr},
     {"current_day", GV_CurrentDate<2>, nullptr}, {"current_weekday", GV_CurrentDate<3>, nullptr},
     {"current_hour", GV_CurrentDate<4>, nullptr}, {"current_minute", GV_CurrentDate<5>, nullptr},

@@ -1,5 +1,5 @@
-// Tests of the tree interpreter ("-oldexec"), and of bytecode and tree runs
-// giving the same results once the bytecode interpreter is there.
+// Tests of the tree interpreter ("-oldexec"). CompileDiff_test.cpp runs one
+// set of programs through both interpreters.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -274,43 +274,6 @@ TEST_F(TreeExecWorldTest, WithVisitsLiveInstances) {
     // A with that exits ends the whole run.
     EXPECT_TRUE(Run("r = 0; with (all) { other.r += 1; exit } r = 50"));
     EXPECT_EQ(R(), "1");
-}
-
-// The same programs give the same results in both interpreters. Needs the
-// bytecode interpreter; skipped in a build without it.
-TEST_F(TreeExecTest, BytecodeAndTreeAgree) {
-    g_Switches.useBytecode = true;
-    {
-        SourceCode probe("probe_value = 7", false);
-        ASSERT_TRUE(probe.Compile());
-        ScopedValue result;
-        Code_Execute(&self, &other, probe.code, &result.v);
-        ResetErrors();
-        Error_SetExitHandler([](int) {});
-        if (Get(&self, "probe_value") != "7") GTEST_SKIP() << "no bytecode interpreter in this build";
-    }
-    const char* programs[] = {
-        "r = 0; repeat 3 { switch 1 { case 1: r += 1; continue } r += 100 }",
-        "r = 0; for (i = 0; i < 10; i += 1) { if i mod 3 == 0 continue; r += i }",
-        "s = 'b'; r = ''; switch s { case 'a': r += 'a' case 'b': r += 'b' default: r += 'd' }",
-        "r = 0; do { r += 2; continue } until r > 7",
-        "r = 0; with (self) { switch 2 { case 2: r += 1; continue } r += 100 }",
-        "a[2, 3] = 4; r = a[2, 3] * 2 + (5 div 2) + (7 mod 4) + (1 << 3) + (~0 & 255)",
-        "r = (3 > 2) + (2 >= 2) + (1 != 2) + !0 + (1 xor 0)",
-    };
-    for (const char* text : programs) {
-        std::string results[2];
-        for (int tree = 0; tree < 2; ++tree) {
-            g_Switches.useBytecode = tree == 0;
-            self.m_pVariables->Clear();
-            SourceCode source(text, false);
-            ASSERT_TRUE(source.Compile()) << text;
-            ScopedValue result;
-            Code_Execute(&self, &other, source.code, &result.v);
-            results[tree] = R();
-        }
-        EXPECT_EQ(results[0], results[1]) << text;
-    }
 }
 
 }  // namespace

@@ -1,0 +1,174 @@
+// The run-time compiler and both interpreters on a few programs: a numeric
+// loop to 10 million, recursive fib(27) through a script, string building, and
+// filling and summing an array; each run as bytecode and as a tree. Also the
+// compile time of a 10,000-line source text.
+//
+// bench/compare_lua.sh runs this program and the same programs in Lua 5.4
+// side by side and prints the ratios. It needs the Debian package lua5.4
+// (lua5.4 and luac5.4 on PATH); this program alone does not.
+//
+//   bench_compiler --write-sources DIR   writes DIR/compile_10k.txt and
+//                                        DIR/compile_10k.lua, the compile
+//                                        bench's text and a comparable Lua file
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Constant.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Runner/Form_Image.h"
+#include "Files/Runner/Runner_Load.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Variable/Variable_Main.h"
+#include "Linux/Main_CommandLine.h"
+
+namespace {
+
+struct Program {
+    const char* name;
+    const char* text;
+};
+
+const Program kPrograms[] = {
+    {"loop10M", "var i, s; s = 0; for (i = 0; i < 10000000; i += 1) s += i; r = s"},
+    {"fib27", "r = s_fib(27)"},
+    {"string20k", "var i, s; s = ''; for (i = 0; i < 20000; i += 1) s += 'x'; r = s"},
+    {"array30k_x10",
+     "var i, t, k; t = 0; for (k = 0; k < 10; k += 1) { for (i = 0; i < 30000; i += 1) a[i] = i + k; "
+     "for (i = 0; i < 30000; i += 1) t += a[i] } r = t"},
+};
+
+const char* const kFibName = "s_fib";
+const char* const kFibSource =
+    "if argument0 < 2 return argument0; return s_fib(argument0 - 1) + s_fib(argument0 - 2)";
+
+// A data-file image that holds only the script table, with scripts as source
+// text: {count, entry offsets}, entries {name, source}, strings {length, text}.
+std::vector<uint8_t> g_Image;
+
+uint32_t AppendString(const char* text) {
+    uint32_t length = static_cast<uint32_t>(std::strlen(text));
+    size_t at = g_Image.size();
+    g_Image.resize(at + 4 + length + 1, 0);
+    std::memcpy(&g_Image[at], &length, 4);
+    std::memcpy(&g_Image[at + 4], text, length);
+    return static_cast<uint32_t>(at + 4);
+}
+
+void PutU32(size_t at, uint32_t v) { std::memcpy(&g_Image[at], &v, 4); }
+
+// Compiles the script for the current mode.
+void LoadScripts() {
+    g_Image.assign(8, 0);
+    const uint32_t content = 8;
+    g_Image.resize(content + 8 + 8, 0);
+    PutU32(content, 1);
+    PutU32(content + 4, content + 8);
+    PutU32(content + 8, AppendString(kFibName));
+    PutU32(content + 12, AppendString(kFibSource));
+    Form_SetImage(g_Image.data(), g_Image.size());
+    g_Form.hasCode = false;
+    Script_Load(content, static_cast<uint32_t>(g_Image.size() - content));
+    if (!Script_Prepare()) std::fprintf(stderr, "the script does not compile\n");
+}
+
+void Prepare(bool bytecode) {
+    static bool once = false;
+    if (!once) {
+        once = true;
+        Error_SetExitHandler([](int) {});
+        Code_Constant_Init();
+        Variable_InitBuiltIns();
+        Variable_InitGlobals();
+    }
+    g_Switches.useBytecode = bytecode;
+    LoadScripts();
+}
+
+void BM_Run(benchmark::State& state, const Program* program, bool bytecode) {
+    Prepare(bytecode);
+    CInstance self;
+    self.m_pVariables = new CVariableList();
+    CCode* code = CCode::CCodeFromSource(program->text, false);
+    if (!code->Compile("Bench")) {
+        state.SkipWithError("does not compile");
+    } else {
+        for (auto _ : state) {
+            Value result;
+            if (!Code_Execute(&self, &self, code, &result)) state.SkipWithError("run failed");
+            Value_Free(&result);
+        }
+    }
+    delete code;
+    delete self.m_pVariables;
+    self.m_pVariables = nullptr;
+    Script_Free();
+    g_Switches.useBytecode = true;
+}
+
+// A text of `lines` lines in this language, or a comparable Lua file.
+std::string TenThousandLines(bool lua, int lines = 10000) {
+    std::string s;
+    char line[256];
+    for (int k = 0; k < lines; ++k) {
+        int v = k % 97;
+        if (lua)
+            std::snprintf(line, sizeof line,
+                          "a%d = b%d * 3 + %d; if a%d > 10 then c = 'text' .. d else c = (a%d + %d) %% 7 end\n", v,
+                          v, k, v, v, k);
+        else
+            std::snprintf(line, sizeof line, "a%d = b%d * 3 + %d; if a%d > 10 { c = 'text' + d } else c = (a%d + %d) mod 7\n",
+                          v, v, k, v, v, k);
+        s += line;
+    }
+    return s;
+}
+
+void BM_Compile10kLines(benchmark::State& state) {
+    Prepare(true);
+    std::string text = TenThousandLines(false);
+    for (auto _ : state) {
+        CCode* code = CCode::CCodeFromSource(text.c_str(), false);
+        if (!code->Compile("Bench")) state.SkipWithError("does not compile");
+        delete code;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    Script_Free();
+}
+BENCHMARK(BM_Compile10kLines)->Unit(benchmark::kMillisecond);
+
+bool WriteFile(const std::string& path, const std::string& text) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--write-sources") == 0) {
+        std::string dir = argv[2];
+        bool ok = WriteFile(dir + "/compile_10k.txt", TenThousandLines(false)) &&
+                  WriteFile(dir + "/compile_10k.lua", TenThousandLines(true));
+        return ok ? 0 : 1;
+    }
+    for (const Program& p : kPrograms) {
+        for (int bytecode = 1; bytecode >= 0; --bytecode) {
+            std::string name = std::string("BM_Run/") + p.name + (bytecode ? "/bytecode" : "/tree");
+            benchmark::RegisterBenchmark(name.c_str(), BM_Run, &p, bytecode != 0)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -94,6 +94,38 @@ TEST_F(VariableTest, BuiltInTableOrderAndLimits) {
     Variable_SetValue(&self, Variable_FindBuiltIn("timeline_running"), ARRAY_INDEX_NONE, &v);
     EXPECT_FALSE(self.m_timelineRunning);
 
+    // image_single: below 0 runs the animation, else stops it on that frame.
+    int32_t single = Variable_FindBuiltIn("image_single");
+    Value_SetReal(&v, -3);
+    self.m_imageIndex = 1;
+    self.m_imageSpeed = 0;
+    Variable_SetValue(&self, single, ARRAY_INDEX_NONE, &v);
+    EXPECT_EQ(self.m_imageSpeed, 1);
+    EXPECT_EQ(self.m_imageIndex, 1);
+    Value_SetReal(&v, 2);
+    Variable_SetValue(&self, single, ARRAY_INDEX_NONE, &v);
+    Value out;
+    Variable_GetValue(&self, single, ARRAY_INDEX_NONE, &out);
+    EXPECT_EQ(out.real, 2);
+    EXPECT_EQ(self.m_imageSpeed, 0);
+    // depth: only a changed depth waits for the re-sort.
+    int32_t depth = Variable_FindBuiltIn("depth");
+    Value_SetReal(&v, self.m_depth);
+    Variable_SetValue(&self, depth, ARRAY_INDEX_NONE, &v);
+    EXPECT_FALSE(PendingDepthChanges.Contains(&self));
+    Value_SetReal(&v, 7);
+    Variable_SetValue(&self, depth, ARRAY_INDEX_NONE, &v);
+    Variable_SetValue(&self, depth, ARRAY_INDEX_NONE, &v);
+    EXPECT_EQ(self.m_depth, 7);
+    EXPECT_TRUE(PendingDepthChanges.Contains(&self));
+    PendingDepthChanges.Clear();
+    // x goes through SetPosition: the bounding box is out of date.
+    self.m_bboxDirty = false;
+    Value_SetReal(&v, 12.5);
+    Variable_SetValue(&self, 0, ARRAY_INDEX_NONE, &v);
+    EXPECT_EQ(self.m_x, 12.5f);
+    EXPECT_TRUE(self.m_bboxDirty);
+
     for (int i = g_BuiltinVariableCount; i < BUILTIN_VARIABLE_ROWS; ++i) Variable_AddBuiltIn("filler", nullptr, nullptr);
     testing::internal::CaptureStderr();
     Variable_AddBuiltIn("one_too_many", nullptr, nullptr);

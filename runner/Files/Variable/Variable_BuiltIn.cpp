@@ -17,6 +17,7 @@
 #include "Files/Run/Run_State.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Instance_Class.h"
+#include "Files/Object/Instance_Main.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Linux/Main_Entry.h"
@@ -102,6 +103,52 @@ INT_GETTER(PathEndAction, self->m_pathEndAction)
 INT_GETTER(TimelineIndex, self->m_timelineIndex)
 INT_GETTER(TimelineRunning, self->m_timelineRunning)
 INT_GETTER(TimelineLoop, self->m_timelineLoop)
+
+// Instance fields whose change keeps other state consistent go through the
+// instance's setters.
+#define INSTANCE_SETTER(NAME, CALL)                          \
+    bool SV_##NAME(CInstance* self, int32_t, Value* v) {     \
+        if (!self) return false;                             \
+        CALL;                                                \
+        return true;                                         \
+    }
+INSTANCE_SETTER(X, self->SetPosition(static_cast<float>(NumberOf(v)), self->m_y))
+INSTANCE_SETTER(Y, self->SetPosition(self->m_x, static_cast<float>(NumberOf(v))))
+INSTANCE_SETTER(SpriteIndex, self->SetSprite(RoundInstance(v)))
+INSTANCE_SETTER(ImageXscale, self->SetImageXscale(static_cast<float>(NumberOf(v))))
+INSTANCE_SETTER(ImageYscale, self->SetImageYscale(static_cast<float>(NumberOf(v))))
+INSTANCE_SETTER(ImageAngle, self->SetImageAngle(static_cast<float>(NumberOf(v))))
+INSTANCE_SETTER(MaskIndex, self->SetMaskIndex(RoundInstance(v)))
+INSTANCE_SETTER(ImageBlend, self->m_imageBlend = static_cast<uint32_t>(RoundInstance(v)))
+INSTANCE_SETTER(PathPosition, self->SetPathPosition(static_cast<float>(NumberOf(v))))
+INSTANCE_SETTER(PathPositionPrevious, self->SetPathPositionPrevious(static_cast<float>(NumberOf(v))))
+INSTANCE_SETTER(PathSpeed, self->SetPathSpeed(static_cast<float>(NumberOf(v))))
+
+// A new depth re-sorts the instance after the current event pass.
+bool SV_Depth(CInstance* self, int32_t, Value* v) {
+    if (!self) return false;
+    float depth = static_cast<float>(NumberOf(v));
+    if (depth == self->m_depth) return true;
+    self->m_depth = depth;
+    InstanceList_AddUnique(&PendingDepthChanges, self);
+    return true;
+}
+
+bool GV_ImageSingle(CInstance* self, int32_t, Value* out) {
+    return self && SetNumber(out, self->m_imageSpeed != 0 ? -1.0 : self->m_imageIndex);
+}
+bool SV_ImageSingle(CInstance* self, int32_t, Value* v) {
+    if (!self) return false;
+    double d = NumberOf(v);
+    if (d < 0) {
+        self->m_imageSpeed = 1;
+    } else {
+        self->m_imageIndex = static_cast<float>(d);
+        self->m_imageSpeed = 0;
+    }
+    return true;
+}
+bool GV_ImageNumber(CInstance* self, int32_t, Value* out) { return self && SetNumber(out, self->GetImageNumber()); }
 
 bool GV_Alarm(CInstance* self, int32_t i, Value* out) {
     if (!self) return false;
@@ -315,24 +362,24 @@ struct Row {
 
 // Instance rows, then game rows, then the platform's: the order gives the ids.
 const Row ROWS[] = {
-    {"x", GV_X, nullptr}, {"y", GV_Y, nullptr}, {"xprevious", GV_Xprevious, SV_Xprevious},
+    {"x", GV_X, SV_X}, {"y", GV_Y, SV_Y}, {"xprevious", GV_Xprevious, SV_Xprevious},
     {"yprevious", GV_Yprevious, SV_Yprevious}, {"xstart", GV_Xstart, SV_Xstart}, {"ystart", GV_Ystart, SV_Ystart},
     {"hspeed", GV_Hspeed, nullptr}, {"vspeed", GV_Vspeed, nullptr}, {"direction", GV_Direction, nullptr},
     {"speed", GV_Speed, nullptr}, {"friction", GV_Friction, SV_Friction}, {"gravity", GV_Gravity, SV_Gravity},
     {"gravity_direction", GV_GravityDirection, SV_GravityDirection}, {"object_index", GV_ObjectIndex, nullptr},
     {"id", GV_Id, nullptr}, {"alarm", GV_Alarm, SV_Alarm}, {"solid", GV_Solid, SV_Solid},
-    {"visible", GV_Visible, SV_Visible}, {"persistent", GV_Persistent, SV_Persistent}, {"depth", GV_Depth, nullptr},
+    {"visible", GV_Visible, SV_Visible}, {"persistent", GV_Persistent, SV_Persistent}, {"depth", GV_Depth, SV_Depth},
     {"bbox_left", nullptr, nullptr}, {"bbox_right", nullptr, nullptr}, {"bbox_top", nullptr, nullptr},
     {"bbox_bottom", nullptr, nullptr},
-    {"sprite_index", GV_SpriteIndex, nullptr}, {"image_index", GV_ImageIndex, SV_ImageIndex},
-    {"image_single", nullptr, nullptr}, {"image_number", nullptr, nullptr}, {"sprite_width", nullptr, nullptr},
+    {"sprite_index", GV_SpriteIndex, SV_SpriteIndex}, {"image_index", GV_ImageIndex, SV_ImageIndex},
+    {"image_single", GV_ImageSingle, SV_ImageSingle}, {"image_number", GV_ImageNumber, nullptr}, {"sprite_width", nullptr, nullptr},
     {"sprite_height", nullptr, nullptr}, {"sprite_xoffset", nullptr, nullptr}, {"sprite_yoffset", nullptr, nullptr},
-    {"image_xscale", GV_ImageXscale, nullptr}, {"image_yscale", GV_ImageYscale, nullptr},
-    {"image_angle", GV_ImageAngle, nullptr}, {"image_alpha", GV_ImageAlpha, SV_ImageAlpha},
-    {"image_blend", GV_ImageBlend, nullptr}, {"image_speed", GV_ImageSpeed, SV_ImageSpeed},
-    {"mask_index", GV_MaskIndex, nullptr},
-    {"path_index", GV_PathIndex, nullptr}, {"path_position", GV_PathPosition, nullptr},
-    {"path_positionprevious", GV_PathPositionPrevious, nullptr}, {"path_speed", GV_PathSpeed, nullptr},
+    {"image_xscale", GV_ImageXscale, SV_ImageXscale}, {"image_yscale", GV_ImageYscale, SV_ImageYscale},
+    {"image_angle", GV_ImageAngle, SV_ImageAngle}, {"image_alpha", GV_ImageAlpha, SV_ImageAlpha},
+    {"image_blend", GV_ImageBlend, SV_ImageBlend}, {"image_speed", GV_ImageSpeed, SV_ImageSpeed},
+    {"mask_index", GV_MaskIndex, SV_MaskIndex},
+    {"path_index", GV_PathIndex, nullptr}, {"path_position", GV_PathPosition, SV_PathPosition},
+    {"path_positionprevious", GV_PathPositionPrevious, SV_PathPositionPrevious}, {"path_speed", GV_PathSpeed, SV_PathSpeed},
     {"path_scale", GV_PathScale, SV_PathScale}, {"path_orientation", GV_PathOrientation, SV_PathOrientation},
     {"path_endaction", GV_PathEndAction, SV_PathEndAction}, {"timeline_index", GV_TimelineIndex, SV_TimelineIndex},
     {"timeline_position", GV_TimelinePosition, SV_TimelinePosition},

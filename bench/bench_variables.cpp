@@ -8,6 +8,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
 #include "Files/Variable/Variable_Main.h"
+#include "Linux/Main_CommandLine.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ BENCHMARK(BM_UnorderedMapSetGet);
 }
 
 void BM_BuiltinThroughRegistry(benchmark::State& state) {
+    g_Switches.headless = true;  // the registration logs its areas
     Code_Function_Free();
     InitTWLFunctions();
     Code_Function_Add("bench_add", BenchAdd, 2);

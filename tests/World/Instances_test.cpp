@@ -1,6 +1,8 @@
 // The instance record: defaults, the object switch, setters, copies, the saved
 // layout, the id hash and the depth order.
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Physics/Physics_Main.h"
@@ -314,6 +316,37 @@ TEST_F(InstancesTest, DepthOrderIsStable) {
     EXPECT_EQ(list.m_pFirst, &is[1]);
     EXPECT_TRUE(InstanceList_Contains(&list, &is[2]));
     EXPECT_EQ(list.m_Count, 3);
+}
+
+// Inserts land after every instance of a lower or equal depth, whichever end the
+// place is nearer to; the back links, the last instance and the count agree.
+TEST(InstanceDepthOrder, InsertsMatchAStableSortByDepth) {
+    const std::vector<std::vector<float>> cases = {
+        {},
+        {0, 0, 0, 0, 0},
+        {1, 2, 3, 4, 5},
+        {5, 4, 3, 2, 1},
+        {3, -1, 3, 7, -1, 3, 0, 7, 2},
+        {0, 100, 0, -100, 100, 0, 50, -100},
+    };
+    for (const std::vector<float>& depths : cases) {
+        std::vector<CInstance> is(depths.size());
+        InstanceList list;
+        for (size_t k = 0; k < depths.size(); ++k) {
+            is[k].m_depth = depths[k];
+            InstanceList_InsertByDepth(&list, &is[k]);
+        }
+        std::vector<CInstance*> expected;
+        for (CInstance& i : is) expected.push_back(&i);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const CInstance* a, const CInstance* b) { return a->m_depth < b->m_depth; });
+        std::vector<CInstance*> forward, backward;
+        for (CInstance* i = list.m_pFirst; i; i = i->m_pNext) forward.push_back(i);
+        for (CInstance* i = list.m_pLast; i; i = i->m_pPrev) backward.insert(backward.begin(), i);
+        EXPECT_EQ(forward, expected) << testing::PrintToString(depths);
+        EXPECT_EQ(backward, expected) << testing::PrintToString(depths);
+        EXPECT_EQ(list.m_Count, static_cast<int32_t>(depths.size()));
+    }
 }
 
 TEST_F(InstancesTest, IdHashBuckets) {

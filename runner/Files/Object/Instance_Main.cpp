@@ -49,17 +49,21 @@ void InstanceIdHash_DeleteAll() {
 }
 
 void InstanceList_InsertByDepth(InstanceList* list, CInstance* instance) {
-    CInstance* at = list->m_pFirst;
-    while (at && at->m_sortedDepth <= instance->m_depth) at = at->m_pNext;
+    // The list is sorted by sorted depth, so the place is after the last instance
+    // whose sorted depth is not greater. The walk starts at the tail: instances
+    // of one depth, or made in rising depth, go in without a walk.
+    CInstance* after = list->m_pLast;
+    while (after && after->m_sortedDepth > instance->m_depth) after = after->m_pPrev;
     instance->m_sortedDepth = instance->m_depth;
-    if (!at) {
+    if (after == list->m_pLast) {
         InstanceList_Append(list, instance);
         return;
     }
+    CInstance* at = after ? after->m_pNext : list->m_pFirst;
     ++list->m_Count;
     instance->m_pNext = at;
-    instance->m_pPrev = at->m_pPrev;
-    if (at->m_pPrev) at->m_pPrev->m_pNext = instance;
+    instance->m_pPrev = after;
+    if (after) after->m_pNext = instance;
     else list->m_pFirst = instance;
     at->m_pPrev = instance;
 }

@@ -1,0 +1,52 @@
+// Loading a data file of game size: the chunk walk over a room of 25,541
+// tiles and 1,000 instances, 400 objects and 5,000 strings.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "BenchGame.h"
+#include "Files/Runner/Runner_Load.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+void BM_LoadGameData(benchmark::State& state) {
+    bench::QuietRunner();
+    const bench::fw::Image image = bench::BuildGame();
+    if (image.empty()) {
+        state.SkipWithError("the writer made no file");
+        return;
+    }
+    bench::FreeTables();
+    bool ok = true;
+    double strings = 0;
+    for (auto _ : state) {
+        // The loader patches its image in place: each load works on a fresh copy.
+        ok = bench::LoadGame(image, {bench::NoOpHandler}) && ok;
+        state.PauseTiming();
+        strings = g_Form.stringCount;
+        bench::FreeTables();
+        state.ResumeTiming();
+    }
+    if (!ok) state.SkipWithError("the loader refused the file");
+    state.counters["strings"] = strings;
+    state.counters["file_bytes"] = static_cast<double>(image.size());
+    state.SetBytesProcessed(static_cast<int64_t>(image.size()) * state.iterations());
+}
+BENCHMARK(BM_LoadGameData)->Unit(benchmark::kMillisecond);
+
+// The copy alone, to subtract from the load.
+void BM_CopyImage(benchmark::State& state) {
+    const bench::fw::Image image = bench::BuildGame();
+    for (auto _ : state) {
+        auto* copy = static_cast<uint8_t*>(MemoryManager_Alloc(image.size(), __FILE__, __LINE__, false));
+        std::memcpy(copy, image.data(), image.size());
+        benchmark::DoNotOptimize(copy);
+        MemoryManager_Free(copy);
+    }
+}
+BENCHMARK(BM_CopyImage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,112 @@
+// The game step and the frame clock: one DoAStep over 2,000 instances, 500 of
+// them with step, alarm and collision events (native handlers that count
+// their calls and re-arm the alarm), and how late the main loop starts each frame
+// against its due time at 30 and 60 frames per second.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "BenchGame.h"
+#include "Files/Object/Event_Main.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_State.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Linux/Timing.h"
+
+namespace {
+
+namespace fw = bench::fw;
+
+int64_t g_Events = 0;  // handler calls, for the events per step
+void CountEvent(CInstance*, CInstance*) { ++g_Events; }
+void RearmAlarm(CInstance* self, CInstance*) {
+    ++g_Events;
+    self->SetAlarm(0, 1);
+}
+
+void EndGame_() {
+    Room_End(false);
+    Room_FreeLiveRooms();
+    Instance_FreePersistentCopies();
+    bench::FreeTables();
+    g_RunState = RunState();
+}
+
+// Code entries: 0 counts the call, 1 also re-arms alarm 0 for the next step.
+const bench::Handlers kHandlers = {CountEvent, RearmAlarm};
+
+void BM_DoAStep(benchmark::State& state) {
+    constexpr int kInstances = 2000, kBusy = 500;
+    bench::QuietRunner();
+    fw::Form form;
+    form.addNativeCode("noop");
+    form.addNativeCode("rearm");
+    // Object 0's create and alarm events keep alarm 0 firing every step; with
+    // range 1 = 1 it also collides with its own kind (every pair is tested).
+    fw::Object busy{.name = "o_busy", .sprite = 0,
+                    .events = {{fw::ev_create, 0, {1}}, {fw::ev_step, 0, {0}}, {fw::ev_alarm, 0, {1}}}};
+    if (state.range(0)) busy.events.push_back({fw::ev_collision, 0, {0}});
+    form.addObject(busy);
+    form.addObject({.name = "o_plain", .sprite = 0});
+    std::mt19937 random(11);
+    fw::Room room{.name = "room_step", .width = 2048, .height = 2048};
+    for (int i = 0; i < kInstances; ++i)
+        room.instances.push_back({.x = static_cast<int32_t>(random() % 2048), .y = static_cast<int32_t>(random() % 2048),
+                                  .object = i < kBusy ? 0 : 1});
+    form.addRoom(room);
+    Sprite_StubDefine(0, 1);
+    Sprite_Get(0)->m_width = Sprite_Get(0)->m_height = 32;
+    if (!bench::LoadGame(form.build(), kHandlers)) {
+        state.SkipWithError("the loader refused the file");
+        return;
+    }
+    StartGame();
+    g_Events = 0;
+    for (auto _ : state) DoAStep();
+    state.counters["instances"] = Run_Room ? Run_Room->m_Active.m_Count : 0;
+    state.counters["events"] = static_cast<double>(g_Events) / static_cast<double>(state.iterations());
+    EndGame_();
+    Sprite_StubClear();
+}
+BENCHMARK(BM_DoAStep)->ArgName("collision")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+std::vector<double> g_Late;  // microseconds from each frame's due time to its step
+void RecordLateness(CInstance*, CInstance*) {
+    g_Late.push_back(static_cast<double>(Timing_Microseconds() - g_FrameTiming.referenceTime));
+}
+
+// One iteration is one frame of the main loop in a room of one instance whose
+// step records the time since the frame was due.
+void BM_FrameStartError(benchmark::State& state) {
+    bench::QuietRunner();
+    Timing_Init();
+    fw::Form form;
+    form.addNativeCode("record");
+    form.addObject({.name = "o_clock", .events = {{fw::ev_step, 0, {0}}}});
+    form.addRoom({.name = "room_clock", .speed = static_cast<int32_t>(state.range(0)), .instances = {{.object = 0}}});
+    if (!bench::LoadGame(form.build(), {RecordLateness})) {
+        state.SkipWithError("the loader refused the file");
+        return;
+    }
+    g_Late.clear();
+    Run_Start();
+    g_RunState.wait = true;
+    for (auto _ : state) Main_Frame();
+    EndGame_();
+    std::sort(g_Late.begin(), g_Late.end());
+    if (g_Late.empty()) return;
+    state.counters["frames"] = static_cast<double>(g_Late.size());
+    state.counters["median_us"] = g_Late[g_Late.size() / 2];
+    state.counters["p99_us"] = g_Late[std::min(g_Late.size() - 1, g_Late.size() * 99 / 100)];
+    state.counters["max_us"] = g_Late.back();
+}
+BENCHMARK(BM_FrameStartError)->ArgName("fps")->Arg(30)->Arg(60)->Iterations(300)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

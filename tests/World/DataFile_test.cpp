@@ -12,7 +12,10 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Runner/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Variable/Variable_Main.h"
@@ -330,6 +333,22 @@ TEST(CodeObject, ConstantKindRunsAsACopyOfItsValue) {
     Value_Free(&result);
     CCode empty;  // no native function and no bytecode: nothing runs
     EXPECT_TRUE(Code_Execute(nullptr, nullptr, &empty, &result));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DataFileTest, RoomWithoutCodeInAGameWithoutCode) {
+    // No CODE chunk and no native table: -1 still means "no creation code".
+    Form f;
+    f.addObject({.name = "o_plain"});
+    f.addRoom({.name = "room_plain", .instances = {{.object = 0}}});
+    ASSERT_TRUE(Load(f.build())) << f.error();
+    ASSERT_TRUE(Room_Exists(0));
+    EXPECT_EQ(Room_Get(0)->m_pCreationCode, nullptr);
+    Room_Free();
+    Object_Free();
 }
 
 }  // namespace

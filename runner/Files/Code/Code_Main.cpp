@@ -135,9 +135,12 @@ int32_t Code_AddCode(int32_t entry, bool expression) {
     }
     CCode* code = nullptr;
     bool sourceGame = !g_Form.hasCode && !(g_Form.link && g_Form.link->codes);
-    if (sourceGame)
+    // -1 is no code in either form (no text can start at that offset).
+    if (entry == -1)
+        code = nullptr;
+    else if (sourceGame)
         code = CCode::CCodeFromSource(entry ? Form_String(static_cast<uint32_t>(entry)) : nullptr, expression);
-    else if (entry != -1)
+    else
         code = CCode::CCodeFromEntry(entry, expression);
     g_CodeRegistry[g_CodeRegistryCount] = code;
     return g_CodeRegistryCount++;

@@ -119,7 +119,7 @@ bool CRoom::LoadFromChunk(uint32_t entry) {
     if (GameHasCode()) {
         String_Assign(&m_pCreationCodeText, "");
         if (code != -1) m_pCreationCode = CCode::CCodeFromEntry(code, false);
-    } else if (code != 0) {
+    } else if (code != 0 && code != -1) {  // -1 is no code in either form
         String_Assign(&m_pCreationCodeText, Form_String(static_cast<uint32_t>(code)));
         m_pCreationCode = CCode::CCodeFromSource(m_pCreationCodeText, false);
     }

@@ -209,3 +209,42 @@ TEST_F(VMFuzz, VerdictIsCachedPerBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Refusal {
+    const char* name;
+    const char* program;
+    const char* expected;  // the start of the report
+};
+
+// The type confusions that crashed the interpreter before code was verified,
+// each refused before any of it runs.
+const Refusal kRefusals[] = {
+    {"IntPoppedAsString", "push.e 1\npopz.s", "Bytecode malformed at 4 - a int item is used as string"},
+    {"RawIntAsValue", "push.e 1\nret.v", "Bytecode malformed at 4 - a int item is used as Value"},
+    {"StringAsValueArgument", "push.s \"a\"\ncall.i vmtest_text 1",
+     "Bytecode malformed at 8 - a string item is used as Value"},
+    {"DupOfScalarsOverString", "push.s \"a\"\npush.e 1\ndup.i 1", "Bytecode malformed at 12 - dup.int meets a string"},
+    {"JoinWithDifferentKinds", "push.b 1\nbt s\npush.e 1\nb j\ns:\npush.s \"a\"\nj:\npopz.i",
+     "Bytecode malformed at 24 - the stack differs where two paths meet at 32"},
+    {"LoopThatPushes", "top:\npush.e 1\nb top", "Bytecode malformed at 4 - the stack differs where two paths meet at 0"},
+    {"BranchIntoOperand", "push.i 5\nword 0xB7FFFFFF\npopz.i", "Bytecode malformed at 8 - branch to 4 does not land"},
+    {"ExchangeDropsString", "push.s \"a\"\npop.e.i 0 2", "Bytecode malformed at 8 - a stack exchange drops a string"},
+    {"WithFrameAsInt", "push.e -1\npushenv e\nb:\npopz.i\ne:\npopenv b", "Bytecode malformed at 8 - a with frame item"},
+    {"PushWithoutOperand", "word 0x00000000", "Bytecode malformed at 0 - push without its operand"},
+};
+
+class VMRefusals : public VMTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(VMRefusals, ReportedBeforeAnythingRuns) {
+    const Refusal& c = GetParam();
+    EXPECT_EQ(Run(std::string(c.program) + "\ncall.i vmtest_record 0\npopz.v"), "untouched");
+    EXPECT_EQ(LastVMError().substr(0, std::strlen(c.expected)), c.expected) << c.program;
+    EXPECT_TRUE(RecordedSelves().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, VMRefusals, ::testing::ValuesIn(kRefusals),
+                         [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+}  // namespace

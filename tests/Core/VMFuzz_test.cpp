@@ -227,7 +227,7 @@ const Refusal kRefusals[] = {
      "Bytecode malformed at 8 - a string item is used as Value"},
     {"DupOfScalarsOverString", "push.s \"a\"\npush.e 1\ndup.i 1", "Bytecode malformed at 12 - dup.int meets a string"},
     {"JoinWithDifferentKinds", "push.b 1\nbt s\npush.e 1\nb j\ns:\npush.s \"a\"\nj:\npopz.i",
-     "Bytecode malformed at 24 - the stack differs where two paths meet at 32"},
+     "Bytecode malformed at 20 - the stack differs where two paths meet at 28"},
     {"LoopThatPushes", "top:\npush.e 1\nb top", "Bytecode malformed at 4 - the stack differs where two paths meet at 0"},
     {"BranchIntoOperand", "push.i 5\nword 0xB7FFFFFF\npopz.i", "Bytecode malformed at 8 - branch to 4 does not land"},
     {"ExchangeDropsString", "push.s \"a\"\npop.e.i 0 2", "Bytecode malformed at 8 - a stack exchange drops a string"},

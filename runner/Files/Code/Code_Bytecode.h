@@ -76,5 +76,15 @@ inline uint32_t VM_GetTypeSize(uint8_t type) {
     }
 }
 
-// The size of a whole instruction (word and operand) in bytes.
-inline uint32_t VM_InstructionSize(uint32_t word) { return 4 + (VM_HasOperand(word) ? VM_GetTypeSize(VM_Type1(word)) : 0); }
+// Bytes of the operand after an instruction word. A push of a debugger
+// string (type 7) carries its 4-byte index although the type has no operand
+// size of its own.
+inline uint32_t VM_OperandBytes(uint32_t word) {
+    if (!VM_HasOperand(word)) return 0;
+    if (VM_Opcode(word) == VM_PUSH && VM_Type1(word) == VM_TYPE_DEBUGSTRING) return 4;
+    return VM_GetTypeSize(VM_Type1(word));
+}
+
+// The size of a whole instruction (word and operand) in bytes, as the
+// interpreter steps over it.
+inline uint32_t VM_InstructionSize(uint32_t word) { return 4 + VM_OperandBytes(word); }

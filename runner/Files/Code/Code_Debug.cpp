@@ -120,7 +120,7 @@ uint32_t VM_DumpInstruction(const uint8_t* base, uint32_t offset, tagIConsole* c
     uint32_t word;
     std::memcpy(&word, base + offset, 4);
     const uint8_t top = VM_TopByte(word), t1 = VM_Type1(word), t2 = VM_Type2(word);
-    uint32_t operandSize = (top & VM_FLAG_OPERAND) ? VM_GetTypeSize(t1) : 0;
+    uint32_t operandSize = VM_OperandBytes(word);
     // An operand cut off by the end of the code is not read.
     if (size != UINT32_MAX && (static_cast<uint64_t>(offset) + 4 + operandSize > size)) operandSize = 0;
     char line[512];
@@ -200,7 +200,7 @@ uint32_t VM_DumpInstruction(const uint8_t* base, uint32_t offset, tagIConsole* c
         text = buffer;
     }
     console->Output("%s%s\n", line, text.c_str());
-    return offset + 4 + ((top & VM_FLAG_OPERAND) ? VM_GetTypeSize(t1) : 0);
+    return offset + VM_InstructionSize(word);
 }
 
 void VM_DumpCode(VMBuffer* code, tagIConsole* console) {

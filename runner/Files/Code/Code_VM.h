@@ -24,7 +24,27 @@ public:
     // filled the list (VMWriteBuffer) owns it.
     char** m_pStrings = nullptr;
     int32_t m_stringCount = 0;
+    // The verifier's verdict on the bytes it last checked (VM_VerifyCode):
+    // 0 not checked, 1 sound, -1 refused. A buffer whose block or size has
+    // changed since is checked again.
+    int8_t m_verdict = 0;
+    const uint8_t* m_verifiedBase = nullptr;
+    uint32_t m_verifiedSize = 0;
 };
+
+// Why the verifier refused a code buffer: the instruction's offset and a line of text.
+struct VMVerifyError {
+    int32_t offset = 0;
+    bool underflow = false;  // an instruction pops more than its path has pushed
+    char message[160] = {};
+};
+// Checks, once per code buffer, that every path through the code keeps the
+// value stack sound: no instruction pops more than its run has pushed or uses
+// an item as a kind it is not, paths that meet carry the same items, branches
+// land on instructions and every instruction fits in the code. Breakpoint
+// words are read as the instructions they cover. The verdict is cached in the
+// buffer; false (with the reason in *error when given) when the code is refused.
+bool VM_VerifyCode(VMBuffer* code, VMVerifyError* error = nullptr);
 
 // One entry of a line table: a code offset and the source position it came from.
 struct VMDebugEntry {

@@ -237,7 +237,7 @@ void VM_Exec(const char* name, CInstance* self, CInstance* other, VMBuffer* code
     c.source = source;
     VM_CurrentContext = &c;
     c.locals = VM_AcquireLocals();
-    VM_ExecLoop(&c, result);
+    if (VM_CheckCode(&c, code)) VM_ExecLoop(&c, result);
     VM_ReleaseLocals(c.locals);
     MemoryManager_Free(c.stackBase);
     MemoryManager_Free(c.withFrames);
@@ -259,6 +259,14 @@ void VM_UnwindAll(VMExecContext* c) {
         Value_Free(&c->returnValue);
         c->hasReturnValue = false;
     }
+}
+
+bool VM_CheckCode(VMExecContext* c, VMBuffer* code) {
+    VMVerifyError error;
+    if (VM_VerifyCode(code, &error)) return true;
+    if (error.underflow) VM_Fail(c, "Stack underflow at %d - bytecode malformed", error.offset);
+    else VM_Fail(c, "Bytecode malformed at %d - %s", error.offset, error.message);
+    return false;
 }
 
 // ---- call, ret, exit ---------------------------------------------------------------------
@@ -320,6 +328,7 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContex
     CCode* code = script->GetCode();
     if (!code || !code->m_pCode || !code->m_pCode->m_pBuffer || code->m_pCode->m_size == 0)
         return FinishCall(args, argc, areaEnd, RealZero());
+    if (!VM_CheckCode(c, code->m_pCode)) return FinishCall(args, argc, areaEnd, RealZero());
     if (argc > SCRIPT_ARGUMENT_COUNT) {
         VM_Fail(c, "DoCall :: Execution Error - %d arguments to script %s; at most %d are allowed", argc,
                 script->GetName(), SCRIPT_ARGUMENT_COUNT);

@@ -28,14 +28,7 @@ inline void VM_Write(uint8_t* p, T v) {
 inline void VM_WriteInt(uint8_t* p, int32_t v) { VM_Write<int64_t>(p, v); }
 inline int32_t VM_ReadInt(const uint8_t* p) { return VM_Read<int32_t>(p); }
 
-// The bytes of the operand after an instruction word. A push of a debugger
-// string (type 7) carries its 4-byte index although the type has no operand
-// size of its own.
-inline int32_t VM_OperandSize(uint32_t word) {
-    if (!VM_HasOperand(word)) return 0;
-    if (VM_Opcode(word) == VM_PUSH && VM_Type1(word) == VM_TYPE_DEBUGSTRING) return 4;
-    return static_cast<int32_t>(VM_GetTypeSize(VM_Type1(word)));
-}
+inline int32_t VM_OperandSize(uint32_t word) { return static_cast<int32_t>(VM_OperandBytes(word)); }
 
 inline uint8_t* VM_StackEnd(const VMExecContext* c) { return c->stackBase + c->stackSize; }
 
@@ -51,6 +44,10 @@ uint8_t* VM_Underflow(VMExecContext* context, uint8_t* sp);
 
 // Releases an item of the type that lies at p (strings freed, Values released).
 void VM_ReleaseItem(uint8_t type, uint8_t* p);
+
+// Verifies code about to run (VM_VerifyCode); a refusal is reported as the
+// run's error and false returned.
+bool VM_CheckCode(VMExecContext* context, VMBuffer* code);
 
 // Calls, returns and with-statements (Code_VMCall.cpp).
 uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context);

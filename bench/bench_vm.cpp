@@ -1,0 +1,135 @@
+// Instruction dispatch of the bytecode interpreter on assembled programs: a
+// counting loop over local variables and a recursive script (call-heavy).
+// Reported as nanoseconds per executed instruction.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+
+#include "BytecodeAssembler.h"
+#include "FormWriter.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_VM.h"
+#include "Files/Runner/Form_Image.h"
+#include "Files/Runner/Runner_Load.h"
+#include "Files/Script/Script_Main.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+// bench_arg(k): script argument k.
+void EnsureArgFunction() {
+    int32_t id;
+    if (Code_Function_Find("bench_arg", &id)) return;
+    Code_Function_Add(
+        "bench_arg",
+        [](Value* result, CInstance*, CInstance*, int, Value* args) {
+            int k = static_cast<int>(args[0].real);
+            if (k >= 0 && k < SCRIPT_ARGUMENT_COUNT) Value_Copy(result, &ScriptArguments.values[k]);
+        },
+        1);
+}
+
+void BM_VMSumLoop(benchmark::State& state) {
+    const int64_t n = state.range(0);
+    BytecodeAssembler a;
+    std::vector<uint32_t> words = a.Assemble(
+        "push.e 0\npop.v.i local.sum\npush.e 1\npop.v.i local.i\n"
+        "loop:\npush.v local.i\npush.i " + std::to_string(n) + "\nsle.i.v\nbf end\n"
+        "push.v local.sum\npush.v local.i\nadd.v.v\npop.v.v local.sum\n"
+        "push.v local.i\npush.e 1\nadd.i.v\npop.v.v local.i\nb loop\nend:\npush.v local.sum");
+    if (!a.error.empty()) {
+        state.SkipWithError(a.error.c_str());
+        return;
+    }
+    VMBuffer code(reinterpret_cast<uint8_t*>(words.data()), static_cast<uint32_t>(words.size() * 4));
+    double sum = 0;
+    for (auto _ : state) {
+        Value result;
+        VM_Exec("sum", nullptr, nullptr, &code, &result, nullptr, nullptr);
+        sum = result.real;
+        Value_Free(&result);
+    }
+    if (sum != static_cast<double>(n) * (n + 1) / 2) state.SkipWithError("wrong sum");
+    const double instructions = 13.0 * static_cast<double>(n) + 4 + 4 + 1;  // iterations, setup, last test, result
+    state.counters["ns_per_instruction"] =
+        benchmark::Counter(instructions * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_VMSumLoop)->Arg(10000000)->Unit(benchmark::kMillisecond);
+
+// fib(n) by recursion through script calls: 10 instructions on a leaf, 18 on
+// an inner call, plus the run's own call.
+void BM_VMRecursion(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    EnsureArgFunction();
+    formwriter::Form form;
+    auto add = [&](const std::string& name, const std::string& text) {
+        BytecodeAssembler a;
+        a.stringIndex = [&](const std::string& s) { return static_cast<uint32_t>(form.stringIndex(s)); };
+        std::vector<uint32_t> words = a.Assemble(text);
+        std::vector<formwriter::CodeRef> refs;
+        for (const auto& r : a.refs)
+            refs.push_back(r.function ? formwriter::FunctionRef(r.name, r.word) : formwriter::VariableRef(r.name, r.word));
+        return form.addCode(name, words, refs);
+    };
+    form.addScript({.name = "s_fib",
+                    .code = add("s_fib",
+                                "push.e 0\nconv.i.v\ncall.i bench_arg 1\npop.v.v local.n\n"
+                                "push.v local.n\npush.e 2\nslt.i.v\nbf rec\npush.v local.n\nret.v\n"
+                                "rec:\npush.v local.n\npush.e 1\nsub.i.v\ncall.i @s_fib 1\n"
+                                "push.v local.n\npush.e 2\nsub.i.v\ncall.i @s_fib 1\nadd.v.v\nret.v")});
+    const int32_t entry = add("main", "push.e " + std::to_string(n) + "\nconv.i.v\ncall.i @s_fib 1\nret.v");
+    formwriter::Image image = form.build();
+    if (image.empty()) {
+        state.SkipWithError("form build failed");
+        return;
+    }
+    auto* block = static_cast<uint8_t*>(MemoryManager_Alloc(image.size(), __FILE__, __LINE__, false));
+    std::memcpy(block, image.data(), image.size());
+    g_Form.image = block;
+    g_Form.imageSize = image.size();
+    Form_GetHeaderInformation(block, image.size());
+    if (!Form_ProcessChunks(block, image.size()) || !Script_Prepare()) {
+        state.SkipWithError("load failed");
+        return;
+    }
+    CCode* code = CCode::CCodeFromEntry(entry, false);
+    double fib = 0;  // fib(n), positive when the calls ran
+    for (auto _ : state) {
+        Value result;
+        Code_Execute(nullptr, nullptr, code, &result);
+        fib = result.real;
+        Value_Free(&result);
+    }
+    // Leaves of the call tree: fib(n + 1); inner calls one fewer.
+    double a = 0, b = 1;
+    for (int k = 0; k < n + 1; ++k) {
+        double t = a + b;
+        a = b;
+        b = t;
+    }
+    const double leaves = a, calls = 2 * leaves - 1;
+    const double instructions = 10 * leaves + 18 * (leaves - 1) + 4;
+    state.counters["ns_per_instruction"] =
+        benchmark::Counter(instructions * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_call"] = benchmark::Counter(calls * static_cast<double>(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    if (fib <= 0) state.SkipWithError("wrong result");
+    delete code;
+    Script_Free();
+    Form_Free();
+}
+BENCHMARK(BM_VMRecursion)->Arg(24)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    VM_Init();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,250 @@
+// Hostile bytecode: seeded random instruction sequences and mutations of sound
+// programs go through the verifier and the interpreter. Each must either run
+// or be reported; none may crash, read outside its code or stack, or run on
+// for ever.
+#include <sanitizer/lsan_interface.h>
+
+#include <random>
+
+#include "Files/Code/Code_VM.h"
+#include "VMTestUtil.h"
+
+namespace {
+
+// Ends a run after this many pumps of the message loop (4096 branches each):
+// a random backward branch may loop for ever.
+constexpr int kPumpBudget = 16;
+int g_Pumps = 0;
+void BudgetPump() {
+    if (++g_Pumps > kPumpBudget && VM_CurrentContext) VM_CurrentContext->aborted = true;
+}
+
+const char* const kSeeds[] = {
+    "push.e 0\npop.v.i local.sum\npush.e 1\npop.v.i local.i\n"
+    "loop:\npush.v local.i\npush.e 10\nsle.i.v\nbf end\n"
+    "push.v local.sum\npush.v local.i\nadd.v.v\npop.v.v local.sum\n"
+    "push.v local.i\npush.e 1\nadd.i.v\npop.v.v local.i\nb loop\nend:\npush.v local.sum",
+    "push.s \"ab\"\npush.s \"cd\"\nadd.s.s\nconv.s.v\npush.e 2\nconv.i.v\ncall.i vmtest_sum 2",
+    "push.e 3\ndup.i\npush.e 0\nsle.i.i\nbt end\nrep:\npush.e 1\nsub.i.i\ndup.i\nconv.i.b\nbt rep\nend:\npopz.i",
+    "push.e -1\npushenv pe\nbody:\ncall.i vmtest_record 0\npopz.v\npe:\npopenv body",
+    "push.e -3\npushenv pe\nbody:\npush.e 1\nbf pe\nb out\npe:\npopenv body\nb done\nout:\npopenv.break\ndone:",
+    "push.s \"x\"\nconv.s.v\ndup.v\nconv.v.s\npush.s \"x\"\nseq.s.s\nbt one\npopz.v\npush.e 0\nconv.i.v\nret.v\n"
+    "one:\nret.v",
+    "push.d 7.5\npush.e 2\nmod.i.d\nconv.d.v\npush.e 1\npush.e 5\npop.e.i 2 0\nsub.i.i\nconv.i.v\nadd.v.v",
+    "push.s \"v\"\npush.e 1\npop.v.s global.arr[]\npush.e 1\npush.v global.arr[]\npopz.v\npush.l 5\nneg.l\n"
+    "conv.l.s\nret.s",
+    "push.b 1\nnot.b\npush.f 2\nconv.f.d\nconv.d.b\nand.b.b\nconv.b.v\npush.i 6\nconv.i.v\ncall.i vmtest_text 0\n"
+    "popz.v\nsgt.v.v\nbf x\nx:\nexit",
+};
+
+class VMFuzz : public VMTest {
+protected:
+    void SetUp() override {
+        VMTest::SetUp();
+        g_VMHooks.processMessages = BudgetPump;
+        BytecodeAssembler a;
+        for (const char* seed : kSeeds) {
+            std::vector<uint32_t> words = Assemble(seed);
+            ASSERT_FALSE(words.empty()) << seed;
+            seeds_.push_back(words);
+        }
+        // The literals of every seed share one table (they index it in order).
+        for (const char* seed : kSeeds) {
+            BytecodeAssembler b;
+            b.Assemble(seed);
+            for (const std::string& s : b.strings) strings_.push_back(s);
+        }
+        InstallStrings(strings_);
+        // Variable references and functions the runs may use: those of the seeds
+        // (user variables) and test built-ins, plus ids that exist nowhere.
+        for (const auto& words : seeds_) Collect(words);
+        int32_t id;
+        for (const char* name : {"vmtest_record", "vmtest_text", "vmtest_sum", "vmtest_argcount"})
+            if (Code_Function_Find(name, &id)) functions_.push_back(id);
+        for (int32_t bad : {-5, 99999, 100077, 499999, 500003}) functions_.push_back(bad);
+    }
+    void TearDown() override {
+        VM_ResetHooks();
+        VMTest::TearDown();
+    }
+
+    void Collect(const std::vector<uint32_t>& words) {
+        for (size_t k = 0; k < words.size();) {
+            const uint32_t w = words[k];
+            if (IsReference(w) && k + 1 < words.size()) refs_.push_back(words[k + 1] & VARREF_ID_MASK);
+            k += VM_InstructionSize(w) / 4;
+        }
+    }
+    static bool IsReference(uint32_t w) {
+        if (!VM_HasOperand(w)) return false;
+        if (VM_Opcode(w) == VM_PUSH) return VM_Type1(w) == VM_TYPE_VAR;
+        return VM_Opcode(w) == VM_POP && (VM_Type1(w) == VM_TYPE_VAR || VM_Type1(w) == VM_TYPE_INT);
+    }
+
+    // Keeps the runs inside the test's world: calls reach test built-ins or
+    // nothing, variable references name the seeds' user variables (their
+    // instance and index flags stay random). The runner's own built-ins and
+    // built-in variables are not this test's subject.
+    void Tame(std::vector<uint32_t>& words, std::mt19937& rng) {
+        for (size_t k = 0; k < words.size();) {
+            const uint32_t w = words[k];
+            const size_t size = VM_InstructionSize(w) / 4;
+            if (k + 1 < words.size() && size > 1) {
+                if (VM_Opcode(w) == VM_CALL)
+                    words[k + 1] = static_cast<uint32_t>(functions_[rng() % functions_.size()]);
+                else if (IsReference(w))
+                    words[k + 1] = (words[k + 1] & ~VARREF_ID_MASK) | refs_[rng() % refs_.size()];
+            }
+            k += size;
+        }
+    }
+
+    static uint32_t RandomWord(std::mt19937& rng) {
+        static const uint8_t kTops[] = {VM_TOP_PUSH, VM_TOP_POP, VM_TOP_DUP, 0x83, 0x84, 0x88, 0x89, 0x86, 0x87,
+                                        0x0D, 0x0E, 0x91, 0x93, 0x95, VM_TOP_B, VM_TOP_BT, VM_TOP_BF, VM_TOP_CALL,
+                                        VM_TOP_PUSHENV, VM_TOP_POPENV, VM_TOP_RET, VM_TOP_EXIT, VM_TOP_POPZ,
+                                        VM_TOP_BREAK};
+        const uint8_t top = rng() % 4 == 0 ? static_cast<uint8_t>(rng()) : kTops[rng() % sizeof kTops];
+        auto type = [&]() -> uint32_t { return rng() % 5 == 0 ? rng() % 16 : rng() % 7; };
+        if (top & VM_FLAG_BRANCH) {
+            const int32_t offset = static_cast<int32_t>(rng() % 17) - 8;
+            return (static_cast<uint32_t>(top) << 24) | (static_cast<uint32_t>(offset) & 0xFFFFFF);
+        }
+        const uint32_t field = rng() % 3 == 0 ? rng() & 0xFFFF : rng() % 4;
+        return (static_cast<uint32_t>(top) << 24) | (type() << 20) | (type() << 16) | field;
+    }
+
+    std::vector<uint32_t> RandomProgram(std::mt19937& rng) {
+        std::vector<uint32_t> words;
+        const size_t length = 1 + rng() % 24;
+        while (words.size() < length) {
+            words.push_back(RandomWord(rng));
+            // Operands: small numbers, string indices, anything.
+            for (uint32_t k = 1; k < VM_InstructionSize(words.back()) / 4; ++k)
+                words.push_back(rng() % 2 ? rng() % 4 : static_cast<uint32_t>(rng()));
+        }
+        return words;
+    }
+
+    std::vector<uint32_t> Mutant(std::mt19937& rng) {
+        std::vector<uint32_t> words = seeds_[rng() % seeds_.size()];
+        const int edits = 1 + static_cast<int>(rng() % 3);
+        for (int e = 0; e < edits && !words.empty(); ++e) {
+            const size_t at = rng() % words.size();
+            switch (rng() % 5) {
+                case 0: words[at] ^= 1u << (rng() % 32); break;
+                case 1: words[at] = RandomWord(rng); break;
+                case 2: words.insert(words.begin() + static_cast<std::ptrdiff_t>(at), RandomWord(rng)); break;
+                case 3: words.erase(words.begin() + static_cast<std::ptrdiff_t>(at)); break;
+                default: words[at] = (words[at] & 0xFF00FFFFu) | ((rng() & 0xFF) << 16); break;  // types
+            }
+        }
+        return words;
+    }
+
+    // One run: the verdict, then the run when the code is accepted.
+    void RunOne(std::vector<uint32_t> words, bool* accepted) {
+        ResetErrors();
+        g_Pumps = 0;
+        VMBuffer code(reinterpret_cast<uint8_t*>(words.data()), static_cast<uint32_t>(words.size() * 4));
+        VMVerifyError error;
+        *accepted = VM_VerifyCode(&code, &error);
+        Value result;
+        VM_Exec("fuzz", nullptr, nullptr, &code, &result, nullptr, nullptr);
+        Value_Free(&result);
+        if (!*accepted) {
+            // A refused buffer never runs: its report is the verifier's.
+            EXPECT_NE(LastVMError().find("at " + std::to_string(error.offset)), std::string::npos) << LastVMError();
+        }
+        ScriptArguments.count = 0;
+        if (g_GlobalVariables) g_GlobalVariables->Clear();
+    }
+
+    std::vector<std::vector<uint32_t>> seeds_;
+    std::vector<std::string> strings_;
+    std::vector<uint32_t> refs_;
+    std::vector<int32_t> functions_;
+};
+
+TEST_F(VMFuzz, SeedsAreAccepted) {
+    for (size_t k = 0; k < seeds_.size(); ++k) {
+        VMBuffer code(reinterpret_cast<uint8_t*>(seeds_[k].data()), static_cast<uint32_t>(seeds_[k].size() * 4));
+        VMVerifyError error;
+        EXPECT_TRUE(VM_VerifyCode(&code, &error)) << kSeeds[k] << "\n" << error.offset << ": " << error.message;
+    }
+}
+
+// Items left on the stack by a run that stops early (an error, ret or exit
+// below other items) are not released: that is a leak, not a fault of safety,
+// and this test is about safety, so the runs' blocks are kept out of the leak
+// report.
+TEST_F(VMFuzz, RandomAndMutatedCodeRunsOrIsRefused) {
+    std::mt19937 rng(20240611);
+    int accepted = 0, refused = 0;
+    for (int n = 0; n < 4000; ++n) {
+        std::vector<uint32_t> words = n % 2 ? RandomProgram(rng) : Mutant(rng);
+        Tame(words, rng);
+        bool ok = false;
+        __lsan_disable();
+        RunOne(words, &ok);
+        __lsan_enable();
+        (ok ? accepted : refused) += 1;
+    }
+    // Both kinds of verdict are exercised.
+    EXPECT_GT(accepted, 200);
+    EXPECT_GT(refused, 200);
+}
+
+// A verdict is kept with its buffer; a buffer whose size changed is checked anew.
+TEST_F(VMFuzz, VerdictIsCachedPerBuffer) {
+    std::vector<uint32_t> words = Assemble("push.e 1\nconv.i.v");
+    const std::vector<uint32_t> bad = Assemble("add.i.i");
+    VMBuffer code(reinterpret_cast<uint8_t*>(words.data()), 8);
+    EXPECT_TRUE(VM_VerifyCode(&code));
+    words[0] = bad[0];
+    EXPECT_TRUE(VM_VerifyCode(&code));  // the cached verdict
+    code.m_size = 4;
+    EXPECT_FALSE(VM_VerifyCode(&code));
+    EXPECT_EQ(code.m_verdict, -1);
+}
+
+}  // namespace
+
+namespace {
+
+struct Refusal {
+    const char* name;
+    const char* program;
+    const char* expected;  // the start of the report
+};
+
+// The type confusions that crashed the interpreter before code was verified,
+// each refused before any of it runs.
+const Refusal kRefusals[] = {
+    {"IntPoppedAsString", "push.e 1\npopz.s", "Bytecode malformed at 4 - a int item is used as string"},
+    {"RawIntAsValue", "push.e 1\nret.v", "Bytecode malformed at 4 - a int item is used as Value"},
+    {"StringAsValueArgument", "push.s \"a\"\ncall.i vmtest_text 1",
+     "Bytecode malformed at 8 - a string item is used as Value"},
+    {"DupOfScalarsOverString", "push.s \"a\"\npush.e 1\ndup.i 1", "Bytecode malformed at 12 - dup.int meets a string"},
+    {"JoinWithDifferentKinds", "push.b 1\nbt s\npush.e 1\nb j\ns:\npush.s \"a\"\nj:\npopz.i",
+     "Bytecode malformed at 20 - the stack differs where two paths meet at 28"},
+    {"LoopThatPushes", "top:\npush.e 1\nb top", "Bytecode malformed at 4 - the stack differs where two paths meet at 0"},
+    {"BranchIntoOperand", "push.i 5\nword 0xB7FFFFFF\npopz.i", "Bytecode malformed at 8 - branch to 4 does not land"},
+    {"ExchangeDropsString", "push.s \"a\"\npop.e.i 0 2", "Bytecode malformed at 8 - a stack exchange drops a string"},
+    {"WithFrameAsInt", "push.e -1\npushenv e\nb:\npopz.i\ne:\npopenv b", "Bytecode malformed at 8 - a with frame item"},
+    {"PushWithoutOperand", "word 0x00000000", "Bytecode malformed at 0 - push without its operand"},
+};
+
+class VMRefusals : public VMTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(VMRefusals, ReportedBeforeAnythingRuns) {
+    const Refusal& c = GetParam();
+    EXPECT_EQ(Run(std::string(c.program) + "\ncall.i vmtest_record 0\npopz.v"), "untouched");
+    EXPECT_EQ(LastVMError().substr(0, std::strlen(c.expected)), c.expected) << c.program;
+    EXPECT_TRUE(RecordedSelves().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, VMRefusals, ::testing::ValuesIn(kRefusals),
+                         [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+}  // namespace

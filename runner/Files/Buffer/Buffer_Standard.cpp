@@ -186,7 +186,7 @@ bool Buffer_DecodeValue(int type, const uint8_t* b, Value* out) {
         case BUFFER_F32: { float f; std::memcpy(&f, b, 4); out->real = f; break; }
         case BUFFER_F64: std::memcpy(&out->real, b, 8); break;
         case BUFFER_BOOL: out->real = b[0]; break;
-        case BUFFER_U64: std::memcpy(out, b, 8); break;
+        case BUFFER_U64: std::memcpy(&out->v64, b, 8); break;  // the payload bytes as they stand
         default: return false;  // f16 and unknown codes
     }
     return true;

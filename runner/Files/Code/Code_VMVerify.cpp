@@ -344,7 +344,7 @@ private:
                 if (!IsStackType(t1) || !IsStackType(t2)) return Fail("operator on types %u and %u", t1, t2);
                 if (!PopKind(s, t1) || !PopKind(s, t2)) return false;
                 const bool value = t1 == VM_TYPE_VAR || t2 == VM_TYPE_VAR;
-                return PushKind(s, value ? VM_TYPE_VAR : BinaryResult(op, t1, t2));
+                return PushKind(s, value ? static_cast<uint8_t>(VM_TYPE_VAR) : static_cast<uint8_t>(BinaryResult(op, t1, t2)));
             }
         }
     }

@@ -56,15 +56,9 @@ inline bool LoadGame(const fw::Image& image, const Handlers& handlers) {
 
 // Frees what a load filled, so the next load starts from empty tables.
 inline void FreeTables() {
-    Script_Free();
-    TimeLine_Free();
-    Room_Free();
-    InstanceIdHash_DeleteAll();
-    Object_FreeEventLists();
-    Object_Free();
+    Form_FreeResources();
     for (int32_t i = 0; i < Code_GetCodeCount(); ++i) delete Code_GetCode(i);
     Code_FreeRegistry();
-    Form_Free();
     Code_Function_Free();
     g_GameHeader = GameHeader();
 }

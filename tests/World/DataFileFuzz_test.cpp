@@ -40,15 +40,7 @@ Image SampleGame() {
 struct Corrupt {};
 [[noreturn]] void ThrowCorrupt(const char*) { throw Corrupt{}; }
 
-void FreeTables() {
-    Script_Free();
-    TimeLine_Free();
-    Room_Free();
-    InstanceIdHash_DeleteAll();
-    Object_FreeEventLists();
-    Object_Free();
-    Form_Free();
-}
+void FreeTables() { Form_FreeResources(); }
 
 // Loads the image as the start-up does; false when the loader found it corrupt.
 bool LoadImage(Image image) {

@@ -160,16 +160,10 @@ void Main_Shutdown() { IO_Shutdown(); }
 void Main_FreeAll() {
     Code_Constant_Free();
     Code_Function_Free();
-    Room_Free();
-    InstanceIdHash_DeleteAll();
     Instance_FreePersistentCopies();
-    Object_FreeEventLists();
-    Object_Free();
-    Script_Free();
+    Form_FreeResources();
     VM_FreeArguments();
     Variable_FreeAll();
-    TimeLine_Free();
-    Form_Free();
     Main_ShutdownGdiPlus();
     VM_FreeInstanceList();
 }

@@ -483,3 +483,13 @@ void Form_Free() {
     Form_SetImage(nullptr, 0);
     Option_Free();
 }
+
+void Form_FreeResources() {
+    Room_Free();
+    InstanceIdHash_DeleteAll();
+    Object_FreeEventLists();
+    Object_Free();
+    Script_Free();
+    TimeLine_Free();
+    Form_Free();
+}

@@ -98,6 +98,9 @@ void FUNC_Load(uint32_t content, uint32_t size);
 void CODE_Scan(uint32_t content, uint32_t size);
 bool Form_LoadDebugFile(uint8_t* image, size_t size);
 void Form_Free();
+// Frees every resource table the chunk walk filled (rooms with their instances,
+// objects and their event lists, scripts, timelines), then the loader's state.
+void Form_FreeResources();
 
 // Entry i of the STRG table (null when out of range).
 const char* Form_GetString(uint32_t index);

@@ -35,11 +35,18 @@ protected:
                   "push.e 0\nconv.i.v\ncall.i vmtest_arg 1\npush.e 0\nsgt.i.v\nbf zero\n"
                   "push.e 0\nconv.i.v\ncall.i vmtest_arg 1\npush.e 1\nsub.i.v\ncall.i @s_deep 1\n"
                   "push.e 1\nadd.i.v\nret.v\nzero:\npush.e 0\nconv.i.v\nret.v");
-        AddScript("s_forever", "call.i @s_forever 0\nret.v");
         AddScript("s_empty", "");
         AddScript("s_with_exit", "push.i -3\npushenv end\nbody:\nexit\nend:\npopenv body");
         AddScript("s_bad", "push.e 1\npush.e 0\ndiv.i.i");
         AddScript("s_text", "push.s \"from the script\"\nconv.s.v\nret.v");
+        // Scripts that stop with texts of their own still on the stack.
+        AddScript("s_bad_items", "call.i vmtest_text 0\ncall.i vmtest_text 0\nconv.v.s\npush.e 1\npush.e 0\ndiv.i.i");
+        AddScript("s_with_ret",
+                  "call.i vmtest_text 0\npush.i -1\npushenv end\nbody:\ncall.i vmtest_text 0\nret.v\nend:\n"
+                  "popenv body\npopz.v");
+        AddScript("s_exit_items", "call.i vmtest_text 0\ncall.i vmtest_text 0\nconv.v.s\nexit");
+        AddScript("s_leftover", "call.i vmtest_text 0\ncall.i vmtest_text 0\nconv.v.s");
+        AddScript("s_forever_text", "call.i vmtest_text 0\ncall.i @s_forever_text 0\nret.v");
         Load();
     }
     // Code run against the loaded game: scripts are called by number, and
@@ -99,9 +106,10 @@ TEST_F(VMScripts, DeepRecursionGrowsTheStack) {
     EXPECT_EQ(LastVMError(), "");
 }
 
+// Each frame holds a text below its call: the leak checker sees them all released.
 TEST_F(VMScripts, RunawayRecursionEndsTheRun) {
     Value_SetString(&ScriptArguments.values[0], "caller");
-    EXPECT_EQ(RunMain(Call("s_forever", 0)), "untouched");
+    EXPECT_EQ(RunMain(Call("s_forever_text", 0)), "untouched");
     EXPECT_EQ(VM_LocalsLevel(), 0);
     EXPECT_EQ(Describe(ScriptArguments.values[0]), "string caller");
     EXPECT_TRUE(g_ErrorPending);
@@ -118,6 +126,39 @@ TEST_F(VMScripts, IndirectCallTakesTheScriptFromItsFirstArgument) {
     // A text as the first argument: reported, and the text is released.
     RunMain("call.i vmtest_text 0\ncall.i 499999 1");
     EXPECT_NE(LastVMError().find("incorrect type"), std::string::npos) << LastVMError();
+}
+
+// However a run stops, what the items still on its stack own is released:
+// texts as Values and as raw strings, below with-statements and in every frame.
+TEST_F(VMScripts, EarlyStopsReleaseTheStack) {
+    const std::string text = "call.i vmtest_text 0\n";
+    const struct {
+        std::string program;
+        const char* result;
+        bool fails;
+    } cases[] = {
+        {text + text + "conv.v.s\nexit", "untouched", false},
+        {text + text + "conv.v.s\npush.e 1\nconv.i.v\nret.v", "real 1", false},
+        {text + text + "conv.v.s\npush.e 1\npush.e 0\ndiv.i.i", "untouched", true},
+        {text + text + Call("s_bad_items", 0), "untouched", true},
+        {text + "push.i -1\npushenv end\nbody:\n" + text + "push.e 1\npush.e 0\ndiv.i.i\nend:\npopenv body",
+         "untouched", true},
+        {text + "push.i -1\npushenv end\nbody:\n" + text + "exit\nend:\npopenv body", "untouched", false},
+        {text + Call("s_with_ret", 0) + "\nadd.v.v", "string mademade", false},
+        {text + Call("s_exit_items", 0) + "\npopz.v\nconv.v.s\nexit", "untouched", false},
+        {Call("s_leftover", 0) + "\nret.v", "real 0", false},
+        {text + Call("s_leftover", 0), "untouched", false},
+    };
+    for (const auto& c : cases) {
+        RunMain(c.program);  // the pools a first run fills stay
+        ResetErrors();
+        const int64_t before = MemoryManager_GetTotal();
+        EXPECT_EQ(RunMain(c.program), c.result) << c.program;
+        EXPECT_EQ(g_ErrorPending, c.fails) << c.program;
+        ResetErrors();  // the last error's text
+        EXPECT_EQ(MemoryManager_GetTotal(), before) << c.program;
+        EXPECT_EQ(VM_LocalsLevel(), 0);
+    }
 }
 
 TEST_F(VMScripts, ErrorInsideAScriptUnwindsEveryFrame) {

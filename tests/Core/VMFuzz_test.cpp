@@ -2,8 +2,6 @@
 // programs go through the verifier and the interpreter. Each must either run
 // or be reported; none may crash, read outside its code or stack, or run on
 // for ever.
-#include <sanitizer/lsan_interface.h>
-
 #include <random>
 
 #include "Files/Code/Code_VM.h"
@@ -185,9 +183,7 @@ TEST_F(VMFuzz, RandomAndMutatedCodeRunsOrIsRefused) {
         std::vector<uint32_t> words = n % 2 ? RandomProgram(rng) : Mutant(rng);
         Tame(words, rng);
         bool ok = false;
-        __lsan_disable();
         RunOne(words, &ok);
-        __lsan_enable();
         (ok ? accepted : refused) += 1;
     }
     // Both kinds of verdict are exercised.

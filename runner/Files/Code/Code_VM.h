@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "Files/Code/Value.h"
 
@@ -30,6 +31,8 @@ public:
     int8_t m_verdict = 0;
     const uint8_t* m_verifiedBase = nullptr;
     uint32_t m_verifiedSize = 0;
+    // The stack shapes asked of this code so far (VM_GetStackShape).
+    std::shared_ptr<struct VMShapeCache> m_pShapes;
 };
 
 // Why the verifier refused a code buffer: the instruction's offset and a line of text.
@@ -76,6 +79,11 @@ struct VMExecContext {
 
     // The run stops after the current instruction (an error was reported).
     bool aborted = false;
+    // The run stopped between instructions (the stack could not grow): the
+    // instruction at pc had not begun.
+    bool abortedBetween = false;
+    // A ret or exit of the outermost code ended the run (it did not run off its end).
+    bool returned = false;
     // A ret of the outermost code left its item here, converted to a Value.
     bool hasReturnValue = false;
     Value returnValue;

@@ -99,6 +99,8 @@ uint8_t* EndCall(VMExecContext* c, const Value& result) {
     c->self = frame->self;
     c->other = frame->other;
     c->pc = frame->returnPc;
+    // The caller's last instruction is the call (a word and its 4-byte operand).
+    c->curPc = frame->returnPc >= 8 ? frame->returnPc - 8 : 0;
     c->code = frame->code;
     c->lineTable = frame->lineTable;
     c->source = frame->source;
@@ -114,6 +116,40 @@ uint8_t* EndCall(VMExecContext* c, const Value& result) {
     uint8_t* sp = reinterpret_cast<uint8_t*>(frame) + sizeof(VMCallFrame) - sizeof(Value);
     std::memcpy(static_cast<void*>(sp), &result, sizeof(Value));
     return sp;
+}
+
+// Which items of a frame FreeFrameItems releases, from the shape at an instruction.
+enum class Live { Before, Untouched, After };
+
+// Releases what the running frame's first `count` items own, laid out as
+// `kinds` says (deepest first from the frame's base). The words of a
+// with-statement are passed over by its record. Nothing more is released once
+// the layout does not fit the stack.
+void FreeItems(VMExecContext* c, const std::vector<uint8_t>& kinds, size_t count) {
+    uint8_t* p = c->framePtr;
+    int32_t with = 0;
+    while (with < c->withCount && c->withFrames[with].callDepth < c->callDepth) ++with;
+    for (size_t k = 0; k < count; ++k) {
+        if (kinds[k] == VM_KIND_WITH) {
+            if (with >= c->withCount || c->withFrames[with].callDepth != c->callDepth) return;
+            uint8_t* top = VM_StackEnd(c) - c->withFrames[with++].topFromEnd;
+            if (top > p || top < c->stackBase) return;
+            p = top;
+            continue;
+        }
+        const int32_t size = VM_GetStackItemSize(kinds[k]);
+        if (p - c->stackBase < size) return;
+        p -= size;
+        VM_ReleaseItem(kinds[k], p);
+    }
+}
+
+// The frame's items as the verifier's shape of the instruction at pc has them.
+void FreeFrameItems(VMExecContext* c, int32_t pc, Live which) {
+    const VMStackShape* shape = VM_GetStackShape(c->code, pc);
+    if (!shape) return;
+    const std::vector<uint8_t>& kinds = which == Live::After ? shape->after : shape->before;
+    FreeItems(c, kinds, which == Live::Untouched ? shape->untouched : kinds.size());
 }
 
 // The instances a with-statement over an object visits: the object's own and
@@ -253,7 +289,18 @@ void VM_DropWithFrames(VMExecContext* c, int32_t depth) {
 }
 
 void VM_UnwindAll(VMExecContext* c) {
-    while (c->callDepth > 0) EndCall(c, RealZero());
+    // The failing instruction cleaned up what it popped; a call has put its
+    // result in place. Each caller below is in the middle of its call.
+    if (c->abortedBetween) {
+        FreeFrameItems(c, c->pc, Live::Before);
+    } else {
+        const VMStackShape* shape = VM_GetStackShape(c->code, c->curPc);
+        FreeFrameItems(c, c->curPc, shape && shape->call ? Live::After : Live::Untouched);
+    }
+    while (c->callDepth > 0) {
+        EndCall(c, RealZero());
+        FreeFrameItems(c, c->curPc, Live::Untouched);
+    }
     VM_DropWithFrames(c, 0);
     if (c->hasReturnValue) {
         Value_Free(&c->returnValue);
@@ -375,11 +422,14 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* c) {
     const int32_t size = VM_GetStackItemSize(t);
     if (VM_Available(c, sp) < size) return VM_Underflow(c, sp);
     Value result = size > 0 ? ItemAsValue(t, sp) : RealZero();
+    // Items below the returned one (a with-statement or a switch in progress) go with the frame.
+    if (sp + size != c->framePtr) FreeFrameItems(c, c->curPc, Live::Untouched);
     if (c->callDepth == 0) {
         // The run ends; its result is the returned item.
         Value_Free(&c->returnValue);
         c->returnValue = result;
         c->hasReturnValue = true;
+        c->returned = true;
         c->pc = c->codeLength;
         return sp + size;
     }
@@ -388,8 +438,17 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* c) {
 
 uint8_t* VM_PopFrame(VMExecContext* c, uint8_t*) { return EndCall(c, RealZero()); }
 
+void VM_FreeItemsAtEnd(VMExecContext* c, uint8_t* sp, bool keepTop) {
+    if (sp == c->framePtr) return;
+    const VMStackShape* shape = VM_GetStackShape(c->code, c->curPc);
+    if (!shape || (keepTop && shape->after.empty())) return;
+    FreeItems(c, shape->after, shape->after.size() - (keepTop ? 1 : 0));
+}
+
 uint8_t* DoExit(uint32_t, uint8_t* sp, const uint8_t*, VMExecContext* c) {
+    if (sp != c->framePtr) FreeFrameItems(c, c->curPc, Live::Before);
     if (c->callDepth > 0) return VM_PopFrame(c, sp);
+    c->returned = true;
     c->pc = c->codeLength;
     return sp;
 }

@@ -1146,10 +1146,11 @@ void VM_ExecLoop(VMExecContext* c, Value* result) {
     while (!c->aborted) {
         if (c->pc >= c->codeLength) {
             if (c->callDepth > 0) {
+                VM_FreeItemsAtEnd(c, sp, false);
                 sp = VM_PopFrame(c, sp);
                 continue;
             }
-            ranOffEnd = true;
+            ranOffEnd = !c->returned;
             break;
         }
         if (sp - c->stackBase < VM_STACK_MARGIN && !VM_GrowStack(c, &sp)) {
@@ -1157,6 +1158,7 @@ void VM_ExecLoop(VMExecContext* c, Value* result) {
             g_ErrorPending = true;
             String_Assign(&g_ErrorPendingText, "Stack overflow...");
             c->aborted = true;
+            c->abortedBetween = true;
             break;
         }
         c->curPc = c->pc;
@@ -1188,6 +1190,11 @@ void VM_ExecLoop(VMExecContext* c, Value* result) {
         VM_UnwindAll(c);
         return;
     }
+    // Expression code leaves its Value on the stack: exactly one, put there by
+    // the last instruction. Whatever else is left is released.
+    const bool leavesResult = ranOffEnd && VM_StackEnd(c) - sp == startFromEnd + static_cast<int64_t>(sizeof(Value)) &&
+                              LeavesValue(lastOuterWord);
+    if (ranOffEnd) VM_FreeItemsAtEnd(c, sp, leavesResult && result && !c->hasReturnValue);
     VM_DropWithFrames(c, 0);
     if (!result) {
         if (c->hasReturnValue) Value_Free(&c->returnValue);
@@ -1198,10 +1205,7 @@ void VM_ExecLoop(VMExecContext* c, Value* result) {
         std::memcpy(static_cast<void*>(result), &c->returnValue, sizeof(Value));
         c->returnValue = Value();
         c->hasReturnValue = false;
-    } else if (ranOffEnd && VM_StackEnd(c) - sp == startFromEnd + static_cast<int64_t>(sizeof(Value)) &&
-               LeavesValue(lastOuterWord)) {
-        // Expression code leaves its Value on the stack: exactly one, put
-        // there by the last instruction.
+    } else if (leavesResult) {
         Value_Free(result);
         std::memcpy(static_cast<void*>(result), sp, sizeof(Value));
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "Files/Code/Code_Bytecode.h"
 #include "Files/Code/Code_VM.h"
@@ -49,6 +50,20 @@ void VM_ReleaseItem(uint8_t type, uint8_t* p);
 // run's error and false returned.
 bool VM_CheckCode(VMExecContext* context, VMBuffer* code);
 
+// The item kinds on the stack around one instruction of verified code, deepest
+// first: the VMType numbers of the items and VM_KIND_WITH for the words of a
+// with-statement in progress.
+constexpr uint8_t VM_KIND_WITH = 8;
+struct VMStackShape {
+    std::vector<uint8_t> before;  // as the instruction begins
+    std::vector<uint8_t> after;   // once it has run and falls through
+    size_t untouched = 0;         // how many of `before` it neither pops nor changes
+    bool call = false;            // the instruction is a call
+};
+// The shape at the instruction at pc, worked out once per code buffer and
+// instruction; null when no path of the verified code reaches pc.
+const VMStackShape* VM_GetStackShape(VMBuffer* code, int32_t pc);
+
 // Calls, returns and with-statements (Code_VMCall.cpp).
 uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context);
 uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context);
@@ -57,6 +72,9 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecCon
 uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context);
 // A script's code ran off its end, or exit inside a script: the call yields 0.
 uint8_t* VM_PopFrame(VMExecContext* context, uint8_t* sp);
+// The running code ended with items still on its frame (it ran off its end):
+// what they own is released, all but the top one when it is kept as the result.
+void VM_FreeItemsAtEnd(VMExecContext* context, uint8_t* sp, bool keepTop);
 // After a failure: every call frame popped, every with-statement ended.
 void VM_UnwindAll(VMExecContext* context);
 // Ends the with-statements of the current call depth (their lists freed).

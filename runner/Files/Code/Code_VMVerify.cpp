@@ -10,13 +10,14 @@
 // nothing runs it.
 #include <cstdarg>
 #include <cstdio>
+#include <unordered_map>
 #include <vector>
 
 #include "Files/Code/Code_VMInternal.h"
 
 namespace {
 
-constexpr uint8_t KIND_WITH = 8;  // the words of a with-statement in progress
+constexpr uint8_t KIND_WITH = VM_KIND_WITH;  // the words of a with-statement in progress
 // Deeper stacks than this are refused: no generated code comes near it, and it
 // bounds the verifier's own memory on hostile code.
 constexpr size_t MAX_DEPTH = 16384;
@@ -60,6 +61,14 @@ class Verifier {
 public:
     Verifier(const VMBuffer* code) : base_(code->m_pBuffer), size_(code->m_size) {}
 
+    // Follows the code as Run does, but stops at the instruction at pc and
+    // describes its stack; false when no path reaches it.
+    bool Shape(uint32_t pc, VMStackShape* shape) {
+        queryPc_ = pc;
+        shape_ = shape;
+        return Decode() && Walk() && found_;
+    }
+
     bool Run(VMVerifyError* error) {
         bool ok = Decode() && Walk();
         if (!ok && error) {
@@ -82,6 +91,18 @@ private:
     bool underflow_ = false;
     char message_[160] = {};
     uint32_t at_ = 0;  // the instruction being checked
+    size_t low_ = 0;   // the fewest items the instruction has left alone so far
+    int64_t queryPc_ = -1;
+    VMStackShape* shape_ = nullptr;
+    bool found_ = false;
+
+    void Drop(Stack& s) {
+        s.pop_back();
+        if (s.size() < low_) low_ = s.size();
+    }
+    void Touch(const Stack& s, size_t count) {
+        if (s.size() >= count && s.size() - count < low_) low_ = s.size() - count;
+    }
 
     bool Fail(const char* format, ...) __attribute__((format(printf, 2, 3))) {
         va_list args;
@@ -173,7 +194,7 @@ private:
         const uint8_t k = s.back();
         if (k != kind && !(intLike && IsIntLike(k)))
             return Fail("a %s item is used as %s", KindName(k), intLike ? "an int" : KindName(kind));
-        s.pop_back();
+        Drop(s);
         return true;
     }
     bool PushKind(Stack& s, uint8_t kind) {
@@ -205,6 +226,7 @@ private:
                     return Fail("a stack exchange of %d-byte items meets a %s and a %s", size, KindName(a),
                                 KindName(b));
                 std::swap(s[s.size() - 1], s[s.size() - 2]);
+                Touch(s, 2);
             }
             if (move < 0) return Fail("a stack exchange may not push");
             // The items it drops own nothing, and it drops them whole.
@@ -212,7 +234,7 @@ private:
                 if (!Need(s, 1)) return false;
                 if (!IsScalar(s.back())) return Fail("a stack exchange drops a %s item", KindName(s.back()));
                 move -= VM_STACK_SLOT;
-                s.pop_back();
+                Drop(s);
             }
             if (move != 0) return Fail("a stack exchange drops part of an item");
             return true;
@@ -264,6 +286,16 @@ private:
                 const uint32_t word = WordAt(pc);
                 const uint32_t next = pc + 4 + static_cast<uint32_t>(VM_OperandSize(word));
                 bool fallsThrough = true;
+                low_ = s.size();
+                if (pc == queryPc_) {
+                    shape_->before = s;
+                    if (!Step(pc, word, base_ + pc + 4, s, &fallsThrough)) return false;
+                    shape_->after = s;
+                    shape_->untouched = low_;
+                    shape_->call = VM_TopByte(word) != VM_TOP_BREAK && VM_Opcode(word) == VM_CALL;
+                    found_ = true;
+                    return true;
+                }
                 if (!Step(pc, word, base_ + pc + 4, s, &fallsThrough)) return false;
                 if (!fallsThrough || next >= size_) break;
                 if (target_[next / 4]) {
@@ -288,6 +320,7 @@ private:
                 case 0xFFFF:  // checks the array index on top
                     if (!Need(s, 1)) return false;
                     if (!IsIntLike(s.back())) return Fail("a %s item is used as an array index", KindName(s.back()));
+                    Touch(s, 1);
                     return true;
                 default: return true;
             }
@@ -303,6 +336,7 @@ private:
                 if (!IsStackType(t1)) return true;  // changes nothing
                 if (!Need(s, 1)) return false;
                 if (s.back() != t1) return Fail("a %s item is used as %s", KindName(s.back()), KindName(t1));
+                Touch(s, 1);
                 return true;
             case VM_SLT: case VM_SLE: case VM_SEQ: case VM_SNE: case VM_SGE: case VM_SGT:
                 return TypedPop(s, t1) && TypedPop(s, t2) && PushKind(s, VM_TYPE_BOOL);
@@ -332,7 +366,7 @@ private:
                     if (t >= size_) return Fail("with statement branches to the end of the code");
                     if (!Merge(static_cast<uint32_t>(t), s)) return false;
                 }
-                s.pop_back();
+                Drop(s);
                 return true;
             }
             case VM_RET:
@@ -363,4 +397,28 @@ bool VM_VerifyCode(VMBuffer* code, VMVerifyError* error) {
     code->m_verifiedBase = code->m_pBuffer;
     code->m_verifiedSize = code->m_size;
     return ok;
+}
+
+// What VM_GetStackShape has worked out for one code buffer, by instruction.
+struct VMShapeCache {
+    const uint8_t* base = nullptr;
+    uint32_t size = 0;
+    std::unordered_map<int32_t, VMStackShape> shapes;
+};
+
+const VMStackShape* VM_GetStackShape(VMBuffer* code, int32_t pc) {
+    if (!code || !code->m_pBuffer || pc < 0 || !VM_VerifyCode(code)) return nullptr;
+    if (!code->m_pShapes || code->m_pShapes->base != code->m_pBuffer || code->m_pShapes->size != code->m_size) {
+        code->m_pShapes = std::make_shared<VMShapeCache>();
+        code->m_pShapes->base = code->m_pBuffer;
+        code->m_pShapes->size = code->m_size;
+    }
+    auto& shapes = code->m_pShapes->shapes;
+    auto found = shapes.find(pc);
+    if (found == shapes.end()) {
+        VMStackShape shape;
+        if (!Verifier(code).Shape(static_cast<uint32_t>(pc), &shape)) return nullptr;
+        found = shapes.emplace(pc, std::move(shape)).first;
+    }
+    return &found->second;
 }

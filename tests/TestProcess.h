@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,7 +19,9 @@ extern char** environ;
 namespace testsupport {
 
 struct ProcessResult {
-    int exitCode = -1;
+    int exitCode = -1;      // the exit status, or 128 + the signal that ended it
+    int signal = 0;         // the signal that ended it, or 0
+    bool timedOut = false;  // killed when the time limit ran out
     std::string out, err;
 };
 
@@ -49,9 +52,9 @@ private:
 };
 
 // Runs `args` (args[0] is the program) in `workdir`, with extra environment
-// entries, and waits for it.
+// entries, and waits for it: at most `seconds`, then it is killed.
 inline ProcessResult RunProcess(const std::vector<std::string>& args, const std::filesystem::path& workdir,
-                                const std::vector<std::string>& extraEnv = {}) {
+                                const std::vector<std::string>& extraEnv = {}, double seconds = 120) {
     TempDir capture;
     std::string outPath = (capture / "out").string(), errPath = (capture / "err").string();
     posix_spawn_file_actions_t actions;
@@ -75,8 +78,18 @@ inline ProcessResult RunProcess(const std::vector<std::string>& args, const std:
     pid_t pid;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
         int status = 0;
-        waitpid(pid, &status, 0);
+        for (double waited = 0;; waited += 0.005) {
+            if (waitpid(pid, &status, WNOHANG) == pid) break;
+            if (waited > seconds) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                result.timedOut = true;
+                break;
+            }
+            usleep(5000);
+        }
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     }
     posix_spawn_file_actions_destroy(&actions);
     result.out = ReadWholeFile(outPath);

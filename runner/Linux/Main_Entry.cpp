@@ -297,8 +297,10 @@ int Main_Entry(int argc, char** argv) {
             if (!ec) g_GameFileName = full.lexically_normal().string();
         }
 
-        if (!Main_InitSubsystems()) return 0;
-        Main_Start();
+        if (!Main_InitSubsystems()) return 1;
+        // A game that does not start ends the process with 1; a game that
+        // another game started hands back to it.
+        const bool failed = !Main_Start() && !Main_StartedByGameChange();
         while (g_RunState.running) {
             Main_Frame();
             Main_ProcessMessages();
@@ -310,6 +312,7 @@ int Main_Entry(int argc, char** argv) {
         Main_PrepareRestart();
         Run_FreeGlobals();
         g_FirstTurn = false;
+        if (failed) return 1;
     }
     return 0;
 }

@@ -9,6 +9,20 @@
 #include "Files/Script/Script_Main.h"
 #include "VMTestUtil.h"
 
+// Adds a code entry assembled from text to the form, its variable and function
+// names linked into the VARI and FUNC chains; its index, or -1 (with `error`).
+inline int32_t AddAssembledCode(formwriter::Form& form, const std::string& name, const std::string& text,
+                                std::string* error = nullptr) {
+    BytecodeAssembler a;
+    a.stringIndex = [&form](const std::string& s) { return static_cast<uint32_t>(form.stringIndex(s)); };
+    std::vector<uint32_t> words = a.Assemble(text);
+    if (error) *error = a.error;
+    std::vector<formwriter::CodeRef> refs;
+    for (const auto& r : a.refs)
+        refs.push_back(r.function ? formwriter::FunctionRef(r.name, r.word) : formwriter::VariableRef(r.name, r.word));
+    return form.addCode(name, words, refs);
+}
+
 class VMGame : public VMTest {
 protected:
     void TearDown() override {
@@ -20,14 +34,10 @@ protected:
     // A code entry assembled from text, its variable and function names
     // linked into the VARI and FUNC chains.
     int32_t AddCode(const std::string& name, const std::string& text) {
-        BytecodeAssembler a;
-        a.stringIndex = [this](const std::string& s) { return static_cast<uint32_t>(form_.stringIndex(s)); };
-        std::vector<uint32_t> words = a.Assemble(text);
-        EXPECT_EQ(a.error, "") << name;
-        std::vector<formwriter::CodeRef> refs;
-        for (const auto& r : a.refs)
-            refs.push_back(r.function ? formwriter::FunctionRef(r.name, r.word) : formwriter::VariableRef(r.name, r.word));
-        return form_.addCode(name, words, refs);
+        std::string error;
+        int32_t code = AddAssembledCode(form_, name, text, &error);
+        EXPECT_EQ(error, "") << name;
+        return code;
     }
     int32_t AddScript(const std::string& name, const std::string& text) {
         int32_t code = AddCode(name, text);

@@ -18,12 +18,15 @@ constexpr uint32_t kFirstTileId = 10000000;
 
 void putU32(Image& image, size_t at, uint32_t v) { std::memcpy(&image[at], &v, 4); }
 
-// An event record: its sub-kind, then the action records, each with the code index at word 8.
-void WriteEventEntry(Chunk& c, int32_t subKind, const std::vector<int32_t>& actions) {
+// An event record: its sub-kind, then the action records, each with the code
+// index at word 8 (or, for a source text, the text's string reference).
+void WriteEventEntry(Chunk& c, int32_t subKind, const std::vector<int32_t>& actions,
+                     const std::vector<std::string>& sources) {
     c.i32(subKind);
-    c.list(actions.size(), [&](size_t i) {
+    c.list(actions.size() + sources.size(), [&](size_t i) {
         for (int w = 0; w < kActionRecordWords - 1; ++w) c.u32(0);
-        c.i32(actions[i]);
+        if (i < actions.size()) c.i32(actions[i]);
+        else c.str(sources[i - actions.size()]);
         return true;
     });
 }
@@ -449,7 +452,7 @@ void Form::writeOBJT(Chunk& c) const {
             for (const Event& e : o->events)
                 if (e.kind == static_cast<int32_t>(kind)) events.push_back(&e);
             c.list(events.size(), [&](size_t j) {
-                WriteEventEntry(c, events[j]->subKind, events[j]->actions);
+                WriteEventEntry(c, events[j]->subKind, events[j]->actions, events[j]->sources);
                 return true;
             });
             return true;
@@ -572,9 +575,9 @@ void Form::writeTMLN(Chunk& c) const {
             records.push_back(c.reserve());
         }
         for (size_t j = 0; j < t->moments.size(); ++j) {
-            if (t->moments[j].actions.empty()) continue;
+            if (t->moments[j].actions.empty() && t->moments[j].sources.empty()) continue;
             c.pointHere(records[j]);
-            WriteEventEntry(c, t->moments[j].step, t->moments[j].actions);
+            WriteEventEntry(c, t->moments[j].step, t->moments[j].actions, t->moments[j].sources);
         }
         return true;
     });

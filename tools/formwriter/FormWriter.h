@@ -166,6 +166,9 @@ struct Event {
     int32_t kind = ev_create;
     int32_t subKind = 0;
     std::vector<int32_t> actions{};
+    // A game of source text: each action's text, written after `actions` with
+    // a string reference where a code index would stand.
+    std::vector<std::string> sources{};
 };
 
 struct Point {
@@ -311,6 +314,7 @@ struct Path {
 struct Moment {
     int32_t step = 0;
     std::vector<int32_t> actions{};
+    std::vector<std::string> sources{};  // as an event's
 };
 
 // A timeline (TMLN entry).

@@ -388,8 +388,13 @@ std::string Reader::subRecord(const Line& line) {
         out = static_cast<int32_t>(*n);
         return "";
     };
-    auto actions = [&](size_t from, std::vector<int32_t>& out) -> std::string {
+    // Actions: code entries by name or index, or source="TEXT" (written after the entries).
+    auto actions = [&](size_t from, std::vector<int32_t>& out, std::vector<std::string>& sources) -> std::string {
         for (size_t i = from; i < t.size(); ++i) {
+            if (t[i].rfind("source=", 0) == 0) {
+                sources.push_back(t[i].substr(7));
+                continue;
+            }
             int32_t code;
             if (std::string e = resolve(t[i], code_, code); !e.empty()) return e;
             out.push_back(code);
@@ -428,7 +433,7 @@ std::string Reader::subRecord(const Line& line) {
         else if (std::string err = number(1, e.kind); !err.empty()) return "unknown event kind \"" + t[1] + "\"";
         if (e.kind < 0 || e.kind >= kEventKindCount) return "event kind " + t[1] + " out of range";
         std::string err = e.kind == ev_collision ? resolve(t[2], objects_, e.subKind) : number(2, e.subKind);
-        if (err.empty()) err = actions(3, e.actions);
+        if (err.empty()) err = actions(3, e.actions, e.sources);
         if (!err.empty()) return err;
         objects.back()->events.push_back(e);
         return "";
@@ -496,7 +501,7 @@ std::string Reader::subRecord(const Line& line) {
         if (!owner("timeline")) return misplaced(" timeline");
         Moment m;
         if (std::string e = number(1, m.step); !e.empty()) return e;
-        if (std::string e = actions(2, m.actions); !e.empty()) return e;
+        if (std::string e = actions(2, m.actions, m.sources); !e.empty()) return e;
         timelines.back()->moments.push_back(m);
         return "";
     }

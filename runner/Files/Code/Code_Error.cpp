@@ -35,10 +35,7 @@ bool g_ErrorSilentEvaluation = false;
 
 namespace {
 
-void ExitProcess(int code) {
-    std::fflush(stdout);
-    std::exit(code);
-}
+void ExitProcess(int code) { Main_ExitProcess(code); }
 ErrorExitHandler g_ExitHandler = ExitProcess;
 
 const std::string DASH_LINE = std::string(92, '-') + "\n";
@@ -47,6 +44,11 @@ const std::string HASH_LINE = std::string(92, '#') + "\n";
 // A fatal error after the report: the game ends; a game that another game
 // started hands back to it, any other ends the process.
 void EndAfterFatal() {
+    // While the data is prepared the failing step reports back, and the start stops there.
+    if (g_RunState.preparing) {
+        g_RunState.prepareFailed = true;
+        return;
+    }
     if (Main_StartedByGameChange()) {
         Main_RequestGameEnd();
         return;

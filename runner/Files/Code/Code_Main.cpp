@@ -125,6 +125,8 @@ bool CCode::Compile(const char* name) {
     return Code_CompileSource(this);
 }
 
+bool Code_GameIsSource() { return !g_Form.hasCode && !(g_Form.link && g_Form.link->codes); }
+
 int32_t Code_AddCode(int32_t entry, bool expression) {
     if (g_CodeRegistryCount + 1 > g_CodeRegistryCapacity) {
         int32_t capacity = (g_CodeRegistryCapacity * 3 + 1) / 2;
@@ -134,11 +136,10 @@ int32_t Code_AddCode(int32_t entry, bool expression) {
         MemoryManager_SetLengthT(g_CodeRegistry, static_cast<size_t>(capacity), __FILE__, __LINE__);
     }
     CCode* code = nullptr;
-    bool sourceGame = !g_Form.hasCode && !(g_Form.link && g_Form.link->codes);
     // -1 is no code in either form (no text can start at that offset).
     if (entry == -1)
         code = nullptr;
-    else if (sourceGame)
+    else if (Code_GameIsSource())
         code = CCode::CCodeFromSource(entry ? Form_String(static_cast<uint32_t>(entry)) : nullptr, expression);
     else
         code = CCode::CCodeFromEntry(entry, expression);

@@ -51,6 +51,10 @@ struct CCode {
 extern CCode* g_pCodeList;
 extern int32_t g_CodeListCount;
 
+// A game with neither bytecode nor natively compiled code: its code is source
+// text, referred to by data-file offsets where code entry indices would stand.
+bool Code_GameIsSource();
+
 // Adds a code object for entry `entry` (or, in a game without bytecode or
 // native code, for the source text at data-file offset `entry`) to the code
 // registry; returns its index there.

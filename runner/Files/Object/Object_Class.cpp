@@ -13,6 +13,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Runner/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
+#include "Files/Timeline/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
 
 CHash<CObject> g_ObjectHash(512);
@@ -48,10 +49,43 @@ bool CEvent::Load(uint64_t actions) {
         uint32_t action = Form_U32(actions + 4);
         int32_t entry = Form_I32(static_cast<uint64_t>(action) + 32);
         delete m_pCode;  // a second entry for the same sub-kind replaces the first
-        m_pCode = CCode::CCodeFromEntry(entry, false);
+        m_pCode = nullptr;
+        if (!Code_GameIsSource()) {
+            m_pCode = CCode::CCodeFromEntry(entry, false);
+        } else if (entry != 0 && entry != -1) {
+            const char* text = Form_String(static_cast<uint32_t>(entry));
+            if (!text) Form_Corrupt("an event's source text lies outside the file");
+            m_pCode = CCode::CCodeFromSource(text, false);
+        }
     }
     m_pText = "";
     return true;
+}
+
+namespace {
+// Event kinds as code names give them (the twelfth kind has no name of its own).
+const char* const kEventKindNames[EVENT_KIND_COUNT] = {"Create", "Destroy", "Alarm", "Step",
+                                                       "Collision", "Keyboard", "Mouse", "Other",
+                                                       "Draw", "KeyPress", "KeyRelease", "Event11"};
+}  // namespace
+
+bool CEvent::Compile() {
+    if (!m_pCode || m_pCode->m_compiled) return true;
+    char name[1024];
+    if (g_CurrentEventType == EVENT_TIMELINE) {
+        std::snprintf(name, sizeof name, "Timeline.%s.%d", TimeLine_GetName(g_CurrentEventObject),
+                      g_CurrentEventNumber);
+    } else {
+        const bool known = g_CurrentEventType >= 0 && g_CurrentEventType < EVENT_KIND_COUNT;
+        std::snprintf(name, sizeof name, "Object.%s.%s.%d", Object_GetName(g_CurrentEventObject),
+                      known ? kEventKindNames[g_CurrentEventType] : "Event", g_CurrentEventNumber);
+    }
+    if (m_pCode->Compile(name)) return true;
+    char message[2048];
+    std::snprintf(message, sizeof message, "COMPILATION ERROR in %s\n%s", name,
+                  g_ErrorPendingText ? g_ErrorPendingText : "");
+    Error_Show(message, false);
+    return false;
 }
 
 bool CEvent::Execute(CInstance* self, CInstance* other) {

@@ -40,9 +40,15 @@ public:
     CEvent(const CEvent&) = delete;
     CEvent& operator=(const CEvent&) = delete;
 
-    // `actions` is the image offset of the event entry's action count.
+    // `actions` is the image offset of the event entry's action count. In a
+    // game of source text the first action's code word is the offset of its
+    // text (0 or -1: no text).
     bool Load(uint64_t actions);
-    bool Compile() { return true; }
+    // Compiles source text under "Object.<object>.<event kind>.<sub-kind>" (an
+    // object's event) or "Timeline.<timeline>.<step>" (a moment), named from
+    // the current event; code from entries is compiled already. On a failure
+    // "COMPILATION ERROR in <name>" and the compiler's text are shown and false returned.
+    bool Compile();
     bool Execute(CInstance* self, CInstance* other);
     void Clear() {}
     bool HoldsCode() const { return m_pText != nullptr; }

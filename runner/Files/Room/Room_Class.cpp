@@ -18,9 +18,6 @@ CRoom* Run_Room = nullptr;
 
 namespace {
 
-// A game whose code comes from bytecode or from the program (not from source texts).
-bool GameHasCode() { return g_Form.hasCode || (g_Form.link && g_Form.link->codes); }
-
 template <typename T>
 T* CopyRecords(const T* source, int32_t count) {
     if (count <= 0 || !source) return nullptr;
@@ -116,7 +113,7 @@ bool CRoom::LoadFromChunk(uint32_t entry) {
     m_colour = Form_I32(e + 24);
     m_showColour = Form_U32(e + 28) != 0;
     int32_t code = Form_I32(e + 32);
-    if (GameHasCode()) {
+    if (!Code_GameIsSource()) {
         String_Assign(&m_pCreationCodeText, "");
         if (code != -1) m_pCreationCode = CCode::CCodeFromEntry(code, false);
     } else if (code != 0 && code != -1) {  // -1 is no code in either form

@@ -83,7 +83,7 @@ void Room_ReadOrder() {
 }
 
 bool Room_Prepare() {
-    if (g_Form.hasCode || (g_Form.link && g_Form.link->codes)) return true;
+    if (!Code_GameIsSource()) return true;
     bool result = true;
     for (int32_t r = 0; r < g_RoomCount; ++r) {
         CRoom* room = g_Rooms[r];

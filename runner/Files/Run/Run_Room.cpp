@@ -103,8 +103,7 @@ void Room_Start(int32_t room, bool gameStart) {
         Code_ExecuteChecked(&scratch, &scratch, Run_Room->m_pCreationCode, &result);
         Value_Free(&result);
         if (g_Switches.headlessExitAfterRoomCode) {
-            std::fflush(stdout);
-            std::exit(0);
+            Main_ExitProcess(0);
         }
     }
 

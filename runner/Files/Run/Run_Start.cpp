@@ -111,24 +111,29 @@ void Run_Start() {
 
 bool Main_DoTheWork() {
     std::srand(2101988);
-    if (!LoadGameData()) {
+    g_RunState.preparing = true;
+    g_RunState.prepareFailed = false;
+    if (!LoadGameData() || g_RunState.prepareFailed) {
+        g_RunState.preparing = false;
         LogConsole.Output("Failed to load the game\n");
         return false;
     }
     Variable_InitGlobals();
     LogConsole.Output("PrepareGame()\n");
-    if (!PrepareGame()) return false;
+    const bool prepared = PrepareGame() && !g_RunState.prepareFailed;
+    g_RunState.preparing = false;
+    if (!prepared) return false;
     LogConsole.Output("Run_Start\n");
     Run_Start();
     return true;
 }
 
-void Main_Start() {
+bool Main_Start() {
     LogConsole.Output("\n***************************************\n*     Vovo Games Runner v%d.%d(%d)[r%d]    *\n"
                       "***************************************\t \n",
                       99999, 99998, 99997, 99996);
     RunnerLoadGame();
-    if (!g_Form.image) return;  // a game change whose data is missing ends here
+    if (!g_Form.image) return true;  // a game change whose data is missing ends here; the turn goes on
     LogConsole.Output("Get Resolution\n");
     Form_GetHeaderInformation(g_Form.image, g_Form.imageSize);
     LogConsole.Output("Create Window\n");
@@ -147,7 +152,7 @@ void Main_Start() {
     LogConsole.Output("Create Load Form\n");
     LogConsole.Output("Create Error Form\n");
     LogConsole.Output("Do The Work\n");
-    Main_DoTheWork();
+    return Main_DoTheWork();
 }
 
 void EndGame() {
@@ -166,6 +171,21 @@ void Main_FreeAll() {
     Variable_FreeAll();
     Main_ShutdownGdiPlus();
     VM_FreeInstanceList();
+}
+
+void Main_ExitProcess(int code) {
+    std::fflush(stdout);
+    // A failure while freeing ends the process without freeing twice.
+    static bool exiting = false;
+    if (!exiting) {
+        exiting = true;
+        Room_FreeLiveRooms();
+        Main_Shutdown();
+        Main_FreeAll();
+        Run_FreeGlobals();
+    }
+    std::fflush(stdout);
+    std::exit(code);
 }
 
 void Run_InitGlobals() {

@@ -16,18 +16,26 @@ struct RunState {
     double health = 100.0;
     int32_t cursorSprite = -1;
     int32_t transitionKind = 0;
+    // The data is being loaded and prepared: a fatal error now stops the
+    // start instead of ending the process on the spot.
+    bool preparing = false;
+    bool prepareFailed = false;  // a fatal error was met while preparing
 };
 
 extern RunState g_RunState;
 
 // Start-up and shut-down of one turn of the restart loop.
 bool Main_InitSubsystems();
-void Main_Start();
+// False when the game did not start (its data failed to load or to prepare).
+bool Main_Start();
 void EndGame();
 void Main_Shutdown();
 void Main_FreeAll();
 void Run_InitGlobals();
 void Run_FreeGlobals();
+// Ends the process with `code` from wherever it stands: what the load made
+// and the live rooms are freed first (no events run), standard output flushed.
+[[noreturn]] void Main_ExitProcess(int code);
 
 // Asks the main loop to end the game (new-room code -100).
 void Main_RequestGameEnd();

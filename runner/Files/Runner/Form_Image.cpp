@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Run/Run_State.h"
 #include "Linux/Main_Entry.h"
 
 namespace {
@@ -16,6 +17,7 @@ FormCorruptHandler g_CorruptHandler = nullptr;
 }  // namespace
 
 void Form_SetCorruptHandler(FormCorruptHandler handler) { g_CorruptHandler = handler; }
+FormCorruptHandler Form_GetCorruptHandler() { return g_CorruptHandler; }
 
 void Form_SetImage(uint8_t* image, size_t size) {
     g_Image = image;
@@ -38,14 +40,16 @@ const char* Form_CurrentChunk() { return g_Chunk; }
 void Form_Corrupt(const char* what) {
     char message[512];
     std::snprintf(message, sizeof message, "The data file is corrupt (chunk %s): %s", g_Chunk, what ? what : "");
+    // A handler (a reader of an optional file, a test) may take over before anything is shown.
+    if (g_CorruptHandler) g_CorruptHandler(message);
     LogConsole.Output("%s\n", message);
     Main_MessageBox(message);
-    Form_Fail(message);
+    Main_ExitProcess(1);
 }
 
 void Form_Fail(const char* message) {
     if (g_CorruptHandler) g_CorruptHandler(message);
-    std::exit(1);
+    Main_ExitProcess(1);
 }
 
 bool Form_InImage(uint64_t offset, uint64_t length) {

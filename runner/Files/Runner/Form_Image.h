@@ -26,6 +26,7 @@ const char* Form_CurrentChunk();
 // (a test's throws) keeps the process alive.
 using FormCorruptHandler = void (*)(const char* message);
 void Form_SetCorruptHandler(FormCorruptHandler handler);
+FormCorruptHandler Form_GetCorruptHandler();
 
 // True when [offset, offset + length) lies inside the image.
 bool Form_InImage(uint64_t offset, uint64_t length);

@@ -155,7 +155,7 @@ bool RunnerLoadGame() {
                 return false;
             }
             Main_MessageBox("No game to run: there is no \"data.win\" beside the program and no -game option.");
-            std::exit(1);
+            Main_ExitProcess(1);
         }
     }
     // The game file is the one the user named: read from where it is.
@@ -215,7 +215,7 @@ bool RunnerLoadGame() {
             Main_RequestGameEnd();
             return false;
         }
-        std::exit(1);
+        Main_ExitProcess(1);
     }
     if (g_Form.firstGameFileName.empty()) g_Form.firstGameFileName = name;
     return false;
@@ -442,6 +442,12 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
     return result;
 }
 
+namespace {
+struct DebugFileCorrupt {
+    std::string message;
+};
+}  // namespace
+
 bool Form_LoadDebugFile(uint8_t* image, size_t size) {
     MemoryManager_Free(g_Form.debugImage);
     g_Form.debugImage = image;
@@ -450,22 +456,44 @@ bool Form_LoadDebugFile(uint8_t* image, size_t size) {
     g_Form.instCount = 0;
     if (!LengthWordMatches(image, size)) return true;
     // Walk the debug file with the same checks as the data file, then restore.
+    // The file is optional: a broken one is logged and left out, the game goes on.
     uint8_t* savedImage = Form_ImageBase();
     size_t savedSize = Form_ImageSize();
+    const std::string savedChunk = Form_CurrentChunk();
+    FormCorruptHandler savedHandler = Form_GetCorruptHandler();
     Form_SetImage(image, size);
-    for (const Chunk& c : Chunks(size)) {
-        std::string tag = TagText(c.tag);
-        LogConsole.Output("Process Chunk: %s   %d\n", tag.c_str(), static_cast<int>(c.size));
-        if (c.size < 4) continue;
-        if (c.tag == Tag("DBGI")) g_Form.dbgi = image + c.content + 4;
-        if (c.tag == Tag("SCPT")) g_Form.debugScripts = image + c.content + 4;
-        if (c.tag == Tag("INST")) {
-            g_Form.instCount = Form_U32(c.content);
-            g_Form.inst = image + c.content + 4;
+    Form_SetCorruptHandler([](const char* message) { throw DebugFileCorrupt{message}; });
+    bool ok = true;
+    try {
+        for (const Chunk& c : Chunks(size)) {
+            std::string tag = TagText(c.tag);
+            LogConsole.Output("Process Chunk: %s   %d\n", tag.c_str(), static_cast<int>(c.size));
+            if (c.size < 4) continue;
+            if (c.tag == Tag("DBGI")) g_Form.dbgi = image + c.content + 4;
+            if (c.tag == Tag("SCPT")) g_Form.debugScripts = image + c.content + 4;
+            if (c.tag == Tag("INST")) {
+                g_Form.instCount = Form_U32(c.content);
+                g_Form.inst = image + c.content + 4;
+            }
         }
+    } catch (const DebugFileCorrupt& e) {
+        // The message names the chunk as a data-file report does: only its reason is kept.
+        const size_t reason = e.message.find("): ");
+        LogConsole.Output("The debug file is broken and is ignored (chunk %s): %s\n", Form_CurrentChunk(),
+                          reason == std::string::npos ? e.message.c_str() : e.message.c_str() + reason + 3);
+        ok = false;
     }
+    Form_SetCorruptHandler(savedHandler);
     Form_SetImage(savedImage, savedSize);
-    return true;
+    Form_SetCurrentChunk(savedChunk.c_str());
+    if (!ok) {
+        MemoryManager_Free(g_Form.debugImage);
+        g_Form.debugImage = nullptr;
+        g_Form.debugImageSize = 0;
+        g_Form.dbgi = g_Form.debugScripts = g_Form.inst = nullptr;
+        g_Form.instCount = 0;
+    }
+    return ok;
 }
 
 void Form_Free() {

@@ -96,6 +96,8 @@ void GEN8_Load(uint32_t content, uint32_t size);
 void VARI_Load(uint32_t content, uint32_t size);
 void FUNC_Load(uint32_t content, uint32_t size);
 void CODE_Scan(uint32_t content, uint32_t size);
+// Takes the debug file (owned from now on) and finds its chunks; a broken one
+// is logged and dropped (false), for the file is optional.
 bool Form_LoadDebugFile(uint8_t* image, size_t size);
 void Form_Free();
 // Frees every resource table the chunk walk filled (rooms with their instances,

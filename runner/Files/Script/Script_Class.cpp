@@ -13,8 +13,6 @@
 
 namespace {
 
-// Neither bytecode nor natively compiled code: scripts carry source texts.
-bool GameCarriesSource() { return !g_Form.hasCode && !(g_Form.link && g_Form.link->codes); }
 bool GameIsNative() { return g_Form.link && g_Form.link->codes; }
 
 }  // namespace
@@ -34,7 +32,7 @@ bool CScript::LoadFromChunk(uint32_t entry) {
     MemoryManager_Free(m_pText);
     m_pText = nullptr;
     uint32_t second = Form_U32(entry + 4ull);
-    if (GameCarriesSource()) {
+    if (Code_GameIsSource()) {
         m_pText = String_Duplicate(second ? Form_String(second) : "");
         m_codeIndex = -1;
     } else {

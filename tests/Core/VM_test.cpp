@@ -44,6 +44,9 @@ const Case kResults[] = {
     // Strings.
     {"NumberTimesString", "push.e 3\npush.s \"ab\"\nmul.s.i\nconv.s.v", "string ababab"},
     {"ZeroTimesString", "push.d -1\npush.s \"ab\"\nmul.s.d\nconv.s.v", "string "},
+    // A huge count of the empty text ends at once (it looped over the count).
+    {"HugeTimesEmptyString", "push.d 4e18\npush.s \"\"\nmul.s.d\nconv.s.v", "string "},
+    {"HugeIntTimesEmptyString", "push.i 2147483647\npush.s \"\"\nmul.s.i\nconv.s.v", "string "},
     {"StringsJoin", "push.s \"ab\"\npush.s \"cd\"\nadd.s.s\nconv.s.v", "string abcd"},
     {"StringValuesJoin", "push.s \"ab\"\nconv.s.v\npush.s \"cd\"\nconv.s.v\nadd.v.v", "string abcd"},
     // Logic and bits.

@@ -13,6 +13,7 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Variable/Variable_Main.h"
+#include "Platform/MemoryManager.h"
 #include "ValueTestUtil.h"
 #include "WorldTestUtil.h"
 
@@ -281,6 +282,29 @@ TEST_F(TargetTest, WritesReachEveryLiveInstanceAndReadsTheFirst) {
     EXPECT_FALSE(g_ErrorOccurred);
     Variable_SetByTarget(8, id_, ARRAY_INDEX_NONE, &v.v);
     EXPECT_EQ(LastRaised(), "Unable to find any instance for object index '8'");
+}
+
+// Slot access by target stays inside each instance's slot array: a slot past
+// its end (or before it) reads nothing and writes nothing.
+TEST_F(TargetTest, SlotsOutsideTheArrayAreNotTouched) {
+    constexpr int32_t kSlots = 2;
+    for (int k = 0; k < 3; ++k) {
+        instances_[k].m_pSlots =
+            static_cast<Value*>(MemoryManager_Alloc(sizeof(Value) * kSlots, __FILE__, __LINE__, true));
+        instances_[k].m_slotCount = kSlots;
+    }
+    ScopedValue v(6.0), out;
+    struct {
+        int32_t slot;
+        bool inside;
+    } cases[] = {{0, true}, {1, true}, {2, false}, {-1, false}, {1000000, false}, {INT32_MAX, false}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.slot);
+        EXPECT_TRUE(Variable_SetSlotByTarget(TestWorld::OBJECT, c.slot, ARRAY_INDEX_NONE, &v.v));
+        EXPECT_EQ(Variable_GetSlotByTarget(TestWorld::OBJECT, c.slot, ARRAY_INDEX_NONE, &out.v), c.inside);
+        if (c.inside) EXPECT_EQ(out.v.real, 6.0);
+    }
+    EXPECT_EQ(instances_[2].m_pSlots[1].real, 6.0);
 }
 
 TEST_F(TargetTest, PendingObjectChangesAreReached) {

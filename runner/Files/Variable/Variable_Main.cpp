@@ -440,14 +440,15 @@ bool Variable_SetByTarget(int32_t target, int32_t id, int32_t arrayIndex, Value*
 
 bool Variable_GetSlotByTarget(int32_t target, int32_t slot, int32_t arrayIndex, Value* out) {
     CInstance* i = FirstForRead(target);
-    if (!i || !i->m_pSlots || slot < 0) return false;
+    if (!i || !i->m_pSlots || slot < 0 || slot >= i->m_slotCount) return false;
     return Value_GetIndexed(out, &i->m_pSlots[slot], arrayIndex);
 }
 
 bool Variable_SetSlotByTarget(int32_t target, int32_t slot, int32_t arrayIndex, Value* value) {
     if (target < 0 && target != -3) return false;
     ForEachForWrite(target, [&](CInstance* i) {
-        if (i->m_pSlots && slot >= 0) Value_SetIndexed(&i->m_pSlots[slot], value, arrayIndex);
+        // An instance with fewer slots (or none) has nothing to write there.
+        if (i->m_pSlots && slot >= 0 && slot < i->m_slotCount) Value_SetIndexed(&i->m_pSlots[slot], value, arrayIndex);
     });
     return true;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Files/Code/Code_Function.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Step.h"
@@ -59,6 +60,40 @@ TEST_F(GameRunTest, RoomStartRunsEventsInTheirOrder) {
     StartGame();
     // create, the instance's creation code, game start, the room's creation code, room start
     EXPECT_EQ(Ran(), (Calls_{"h0", "h1", "h3", "h2", "h4"}));
+}
+
+// Held keys and buttons do not survive a game start or an error report; an
+// ordinary room change keeps them.
+TEST_F(GameRunTest, InputIsClearedAtGameStartAndByAnErrorReport) {
+    form_.addRoom({.name = "room_a"});
+    form_.addRoom({.name = "room_b"});
+    Load();
+    IO_Init();
+    IO_StartStep();  // the first update takes what game code set before it
+    StartGame();
+    struct {
+        const char* name;
+        void (*act)();
+        bool cleared;
+    } cases[] = {
+        {"game start", [] { EndGame(); StartGame(); }, true},
+        {"error shown", [] { Error_Show("a report", false); }, true},
+        {"room change", [] { Room_Goto(1); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IO_OnKeyDown(65, false);
+        IO_OnMouseDown(1, 3, 4);
+        IO_StartStep();
+        ASSERT_TRUE(IO_KeyDown(65));
+        c.act();
+        IO_StartStep();
+        EXPECT_EQ(IO_KeyDown(65) != 0, !c.cleared);
+        EXPECT_EQ(IO_MouseButtonDown(1, 0) != 0, !c.cleared);
+        EXPECT_EQ(IO_GetKeyboardKey() != 0, !c.cleared);
+        IO_Clear();
+        g_ErrorShown = false;
+    }
 }
 
 TEST_F(GameRunTest, PersistentInstanceTravelsAndComesBackWithoutASecondCreate) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Files/Code/Code_Main.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
@@ -52,6 +53,8 @@ void TakePersistentCarry() {
 
 void Room_Start(int32_t room, bool gameStart) {
     g_RunState.newRoom = -1;
+    // Keys and buttons held in the game before do not reach the new one.
+    if (gameStart) IO_Clear();
     if (room < 0) return;
     if (static_cast<size_t>(room) >= LiveRooms.size()) LiveRooms.resize(static_cast<size_t>(room) + 1, nullptr);
     g_RunState.room = room;

@@ -2,6 +2,7 @@
 // access by target and the debug print.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "Files/Buffer/IBuffer.h"
@@ -346,6 +347,41 @@ TEST(ValueDebugPrint, Forms) {
     EXPECT_EQ(DebugPrinted(&big), "4886718345");  // all 64 bits
     EXPECT_EQ(DebugPrinted(&small), "-7");
     EXPECT_EQ(DebugPrinted(&undefinedValue), "undefined");
+}
+
+}  // namespace
+
+namespace {
+
+// Arrays that hold each other: the debug print (what every error report with
+// error dialogs dumps for the variables) ends at the nesting bound and within
+// its element budget, one element per array or two.
+TEST(ValueDebugPrint, ArraysHoldingEachOtherEnd) {
+    for (int32_t width : {1, 2}) {
+        SCOPED_TRACE(width);
+        ScopedValue a, b, zero(0.0);
+        Value_SetIndexed(&a.v, &zero.v, 0);
+        Value_SetIndexed(&b.v, &zero.v, 0);
+        for (int32_t k = 0; k < width; ++k) Value_SetIndexed(&a.v, &b.v, k);
+        for (int32_t k = 0; k < width; ++k) Value_SetIndexed(&b.v, &a.v, k);
+        ASSERT_EQ(a.v.arr->rows[0].elements[0].arr, b.v.arr);
+        ASSERT_EQ(b.v.arr->rows[0].elements[0].arr, a.v.arr);
+
+        const std::string text = DebugPrinted(&a.v);
+        EXPECT_NE(text.find("..."), std::string::npos);
+        EXPECT_LT(text.size(), 200000u);
+        EXPECT_EQ(text.substr(0, 8), "{ { { { ");
+
+        CVariableList list;
+        list.Set(Code_Variable_Find("debug_cycle"), ARRAY_INDEX_NONE, &a.v);
+        StringConsole dump;
+        list.Dump(&dump);
+        EXPECT_EQ(dump.text.substr(0, std::strlen("debug_cycle(")), "debug_cycle(");
+        list.Clear();
+
+        // Reference counts never free such a pair: the test breaks the cycle.
+        for (int32_t k = 0; k < width; ++k) Value_SetIndexed(&b.v, &zero.v, k);
+    }
 }
 
 }  // namespace

@@ -455,7 +455,13 @@ bool Variable_SetSlotByTarget(int32_t target, int32_t slot, int32_t arrayIndex, 
 
 // ---- Debug print ---------------------------------------------------------------------
 
-void Value_DebugPrint(tagIConsole* console, const Value* v) {
+namespace {
+
+// Elements one debug print shows at most: arrays that hold each other twice
+// over would otherwise double the output at every level of the nesting bound.
+constexpr int32_t DEBUG_PRINT_ELEMENTS = 4096;
+
+void DebugPrintAt(tagIConsole* console, const Value* v, int depth, int32_t* budget) {
     switch (v->kind) {
         case VALUE_REAL: {
             double r = std::nearbyint(v->real);
@@ -469,13 +475,21 @@ void Value_DebugPrint(tagIConsole* console, const Value* v) {
         case VALUE_ARRAY: {
             console->Output("{ ");
             const ValueArray* a = v->arr;
+            if (a && (depth >= VALUE_MAX_NESTING || *budget <= 0)) {
+                console->Output("...");
+                a = nullptr;
+            }
             int32_t rows = a ? a->rowCount : 0;
             for (int32_t r = 0; r < rows && r < 30; ++r) {
                 console->Output("{ ");
                 const ValueArrayRow& row = a->rows[r];
                 for (int32_t c = 0; c < row.length && c < 30; ++c) {
                     if (c) console->Output(" ,");
-                    Value_DebugPrint(console, &row.elements[c]);
+                    if (--*budget < 0) {
+                        console->Output("...");
+                        break;
+                    }
+                    DebugPrintAt(console, &row.elements[c], depth + 1, budget);
                 }
                 if (row.length > 30) console->Output(" ... ");
                 console->Output("},  ");
@@ -491,4 +505,11 @@ void Value_DebugPrint(tagIConsole* console, const Value* v) {
         case VALUE_PTR: console->Output("%p", reinterpret_cast<void*>(v->ptr)); break;
         default: break;
     }
+}
+
+}  // namespace
+
+void Value_DebugPrint(tagIConsole* console, const Value* v) {
+    int32_t budget = DEBUG_PRINT_ELEMENTS;
+    DebugPrintAt(console, v, 0, &budget);
 }

@@ -63,6 +63,23 @@ TEST_F(VariableTest, UserNamesGetStableIds) {
     EXPECT_STREQ(Code_Variable_GetName(4999), "<unknown built-in variable>");
 }
 
+// Many names: each keeps the id of its first mention, in order, and is found
+// again (through a hash: the table once searched every name for each lookup).
+TEST_F(VariableTest, HundredThousandNamesKeepIdsAndOrder) {
+    constexpr int kNames = 100000;
+    const int32_t first = Code_Variable_FindOrAdd("many_names_0");
+    for (int k = 1; k < kNames; ++k)
+        ASSERT_EQ(Code_Variable_FindOrAdd(("many_names_" + std::to_string(k)).c_str()), first + k) << k;
+    for (int k = 0; k < kNames; k += 997) {
+        const std::string name = "many_names_" + std::to_string(k);
+        EXPECT_EQ(Code_Variable_FindUser(name.c_str()), first + k);
+        EXPECT_EQ(Code_Variable_Find(name.c_str()), first + k);
+        EXPECT_EQ(Code_Variable_GetName(first + k), name);
+    }
+    EXPECT_EQ(Code_Variable_FindUser("many_names_"), -1);
+    EXPECT_EQ(Code_Variable_FindOrAdd("many_names_after"), first + kNames);
+}
+
 TEST_F(VariableTest, BuiltInTableOrderAndLimits) {
     Variable_InitBuiltIns();
     EXPECT_EQ(g_BuiltinVariableCount, 206);

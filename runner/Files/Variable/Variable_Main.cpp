@@ -4,6 +4,8 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
@@ -24,8 +26,16 @@ CVariableList* g_GlobalVariables = nullptr;
 
 namespace {
 
+// User variable names by position (id - VARIABLE_USER_BASE); the index finds a
+// name's position through a hash, so each lookup costs the same however many
+// names there are. The names live as long as the process: ids stay valid.
 char** g_UserNames = nullptr;
 int32_t g_UserNameCount = 0;
+int32_t g_UserNameCapacity = 0;
+std::unordered_map<std::string_view, int32_t>& UserNameIndex() {
+    static std::unordered_map<std::string_view, int32_t> index;
+    return index;
+}
 
 uint8_t* g_GlobalVarFlags = nullptr;
 int32_t g_GlobalVarFlagCount = 0;
@@ -219,17 +229,22 @@ void Variable_FreeAll() {
 
 int32_t Code_Variable_FindUser(const char* name) {
     if (!name) return -1;
-    for (int32_t i = 0; i < g_UserNameCount; ++i)
-        if (std::strcmp(g_UserNames[i], name) == 0) return VARIABLE_USER_BASE + i;
-    return -1;
+    const auto& index = UserNameIndex();
+    auto found = index.find(std::string_view(name));
+    return found == index.end() ? -1 : VARIABLE_USER_BASE + found->second;
 }
 
 int32_t Code_Variable_FindOrAdd(const char* name) {
     if (!name) return -1;
     int32_t id = Code_Variable_FindUser(name);
     if (id >= 0) return id;
-    MemoryManager_SetLengthT(g_UserNames, static_cast<size_t>(g_UserNameCount) + 1, __FILE__, __LINE__);
-    g_UserNames[g_UserNameCount] = CopyName(name);
+    if (g_UserNameCount == g_UserNameCapacity) {
+        g_UserNameCapacity = g_UserNameCapacity ? g_UserNameCapacity * 2 : 256;
+        MemoryManager_SetLengthT(g_UserNames, static_cast<size_t>(g_UserNameCapacity), __FILE__, __LINE__);
+    }
+    char* copy = CopyName(name);
+    g_UserNames[g_UserNameCount] = copy;
+    UserNameIndex().emplace(std::string_view(copy), g_UserNameCount);
     return VARIABLE_USER_BASE + g_UserNameCount++;
 }
 

@@ -161,6 +161,7 @@ bool RunnerLoadGame() {
     // The game file is the one the user named: read from where it is.
     LogConsole.Output("RunnerLoadGame() - %s\n", name.c_str());
     Main_SetGameFileName(name);
+    Variable_InitWorkingDirectory(name);
 
     size_t slash = name.find_last_of('/');
     if (slash == std::string::npos) slash = name.find_last_of('\\');

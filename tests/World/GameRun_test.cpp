@@ -96,6 +96,29 @@ TEST_F(GameRunTest, InputIsClearedAtGameStartAndByAnErrorReport) {
     }
 }
 
+// Freeing a load's resources (shut-down, and each turn of the restart loop)
+// empties the code registry: a second load registers its codes from 0 again
+// and its instances run their own creation codes.
+TEST_F(GameRunTest, CodeRegistryIsFreedWithTheLoad) {
+    int thing = form_.addObject({.name = "o_thing"});
+    form_.addRoom({.name = "room_a", .instances = {{.object = thing, .code = 1}, {.object = thing, .code = 2}}});
+    Load();
+    ASSERT_EQ(Code_GetCodeCount(), 2);
+    for (int turn = 0; turn < 2; ++turn) {
+        SCOPED_TRACE(turn);
+        g_Form.link = nullptr;  // the fixture's record, not the loader's
+        Form_FreeResources();
+        EXPECT_EQ(Code_GetCodeCount(), 0);
+        EXPECT_EQ(Code_GetCode(0), nullptr);
+        Calls().clear();
+        LoadImage();
+        ASSERT_EQ(Code_GetCodeCount(), 2);
+        StartGame();
+        EXPECT_EQ(Ran(), (Calls_{"h1", "h2"}));
+        EndGame();
+    }
+}
+
 TEST_F(GameRunTest, PersistentInstanceTravelsAndComesBackWithoutASecondCreate) {
     int keeper = form_.addObject({.name = "o_keeper", .persistent = true, .events = {{ev_create, 0, {0}}}});
     form_.addRoom({.name = "room_a", .instances = {{.object = keeper}}});

@@ -10,6 +10,7 @@
 #include "Files/Code/Code_Bytecode.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Main.h"
 #include "Files/Code/Value.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Object/Instance_Main.h"
@@ -492,5 +493,6 @@ void Form_FreeResources() {
     Object_Free();
     Script_Free();
     TimeLine_Free();
+    Code_FreeRegistry();
     Form_Free();
 }

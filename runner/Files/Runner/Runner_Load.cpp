@@ -430,6 +430,7 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
             }
         }
     }
+    Room_CheckOrder();
     Form_SetCurrentChunk("FORM");
 
     if (LinkRecord* link = g_Form.link) {

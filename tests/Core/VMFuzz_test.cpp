@@ -195,6 +195,53 @@ TEST_F(VMFuzz, RandomAndMutatedCodeRunsOrIsRefused) {
     EXPECT_GT(refused, 200);
 }
 
+struct ScanRefusal {
+    std::string message;
+};
+[[noreturn]] void ThrowScanRefusal(const char* message) { throw ScanRefusal{message ? message : ""}; }
+
+// The load-time scan over one code entry holding `words`: "" when it accepts
+// them, else its message.
+std::string ScanRefusalOf(const std::vector<uint32_t>& words) {
+    std::vector<uint32_t> chunk = {1, 8, 0, static_cast<uint32_t>(words.size() * 4)};
+    chunk.insert(chunk.end(), words.begin(), words.end());
+    const uint8_t* savedImage = Form_ImageBase();
+    const size_t savedSize = Form_ImageSize();
+    Form_SetImage(reinterpret_cast<uint8_t*>(chunk.data()), chunk.size() * 4);
+    Form_SetCorruptHandler(ThrowScanRefusal);
+    std::string refusal;
+    try {
+        CODE_Scan(0, static_cast<uint32_t>(chunk.size() * 4));
+    } catch (const ScanRefusal& r) {
+        refusal = r.message.empty() ? "refused" : r.message;
+    }
+    Form_SetCorruptHandler(nullptr);
+    Form_SetImage(const_cast<uint8_t*>(savedImage), savedSize);
+    return refusal;
+}
+
+// The scan at load and the verifier follow one rule for every instruction: code
+// the verifier accepts is never refused by the scan (string indices aside, which
+// only the scan can check against the file's table). The seeds hold a popenv
+// break-out, which the scan once took for a branch out of the code.
+TEST_F(VMFuzz, AcceptedCodePassesTheLoadScan) {
+    std::mt19937 rng(20261215);
+    int accepted = 0;
+    for (int n = 0; n < 6000; ++n) {
+        std::vector<uint32_t> words = n < static_cast<int>(seeds_.size()) ? seeds_[n]
+                                      : n % 2                           ? RandomProgram(rng)
+                                                                        : Mutant(rng);
+        Tame(words, rng);
+        VMBuffer code(reinterpret_cast<uint8_t*>(words.data()), static_cast<uint32_t>(words.size() * 4));
+        if (!VM_VerifyCode(&code)) continue;
+        ++accepted;
+        const std::string refusal = ScanRefusalOf(words);
+        if (refusal.find("string index") != std::string::npos) continue;
+        ASSERT_EQ(refusal, "") << "program " << n;
+    }
+    EXPECT_GT(accepted, 300);
+}
+
 // A verdict is kept with its buffer; a buffer whose size changed is checked anew.
 TEST_F(VMFuzz, VerdictIsCachedPerBuffer) {
     std::vector<uint32_t> words = Assemble("push.e 1\nconv.i.v");

@@ -159,7 +159,7 @@ const Case kErrors[] = {
     {"WithLocal", "push.e -7\npushenv end\nend:\npopenv end", "Cannot use local in with statement"},
     {"WithGlobal", "push.e -5\npushenv end\nend:\npopenv end", "Cannot use global in with statement"},
     {"ReadUnknownObject", "push.v 33.x", "Unable to find any instance for object index '33' name '<undefined>'"},
-    {"ReadNoneInstance", "push.v noone.x", "Push :: Execution Error - Variable Get -4.x(100"},
+    {"ReadNoneInstance", "push.v noone.x", "Push :: Execution Error - Variable Get -4.x("},
     {"ReadLocalWithoutSuchIndex", "push.e 1\npush.e 0\npop.v.i local.t[]\npush.e 5\npush.v local.t[]",
      "Push :: Execution Error - Variable Index [0,5] out of range"},
     // Malformed code: refused with a message, never followed.

@@ -354,8 +354,10 @@ void CODE_Scan(uint32_t content, uint32_t size) {
             uint32_t word = Form_U32(start + pc);
             uint32_t next = VM_InstructionSize(word);
             if (pc + next > length) Form_Corrupt("an instruction's operand runs past its code");
-            if (VM_IsBranch(word)) {
-                int64_t target = static_cast<int64_t>(pc) + 4ll * VM_BranchOffset(word);
+            // Branches as the verifier and the interpreter tell them (a popenv
+            // break-out and the break words are none).
+            if (VM_HasBranchTarget(word)) {
+                int64_t target = VM_BranchTarget(word, static_cast<uint32_t>(pc));
                 if (target < 0 || target > static_cast<int64_t>(length))
                     Form_Corrupt("a branch leaves its code");
             }
@@ -369,7 +371,7 @@ void CODE_Scan(uint32_t content, uint32_t size) {
                 Form_Corrupt("a variable reference names no variable");
             // The argument count of a call is the 16-bit field; its function is
             // checked when it runs (the function chains are resolved later).
-            if (VM_Opcode(word) == VM_CALL && (VM_Type1(word) != VM_TYPE_INT || !VM_HasOperand(word)))
+            if (VM_Opcode(word) == VM_CALL && !VM_CallWellFormed(word))
                 Form_Corrupt("a call instruction is malformed");
             pc += next;
         }

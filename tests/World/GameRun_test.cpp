@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_Constant.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
@@ -116,6 +118,48 @@ TEST_F(GameRunTest, CodeRegistryIsFreedWithTheLoad) {
         StartGame();
         EXPECT_EQ(Ran(), (Calls_{"h1", "h2"}));
         EndGame();
+    }
+}
+
+// Resource names are constants of the game's code: every table that exists is
+// looked up, the first in the shadowing order winning, so source text reaches
+// the object and the room it names (not index 0).
+TEST_F(GameRunTest, ResourceNamesAreConstantsOfSourceText) {
+    int other = form_.addObject({.name = "o_other"});
+    int player = form_.addObject({.name = "o_player"});
+    form_.addObject({.name = "same_name"});
+    form_.addRoom({.name = "room_a", .instances = {{.x = 3, .object = other}, {.x = 4, .object = player}}});
+    form_.addRoom({.name = "room_b"});
+    form_.addRoom({.name = "same_name"});
+    form_.addTimeline({.name = "tl_first"});
+    form_.addTimeline({.name = "tl_second"});
+    form_.addScript({.name = "scr_first", .code = 0});
+    form_.addScript({.name = "scr_second", .code = 0});
+    Load();
+    struct {
+        const char* name;
+        double index;
+    } cases[] = {{"o_player", 1}, {"room_b", 1}, {"tl_second", 1}, {"scr_second", 1},
+                 {"same_name", 2}, {"o_other", 0}, {"no_such_resource", -1}};
+    for (const auto& c : cases) {
+        Value out;
+        EXPECT_EQ(Code_Constant_LookupResource(c.name, &out), c.index >= 0) << c.name;
+        EXPECT_EQ(out.real, c.index) << c.name;
+        Value_Free(&out);
+    }
+
+    Variable_InitBuiltIns();
+    StartGame();
+    CCode* code = CCode::CCodeFromSource("o_player.x = 11; o_player.y = room_b;", false);
+    ASSERT_TRUE(code->Compile("Resource.test")) << (g_ErrorPendingText ? g_ErrorPendingText : "");
+    Value result;
+    EXPECT_TRUE(Code_Execute(nullptr, nullptr, code, &result));
+    Value_Free(&result);
+    delete code;
+    for (CInstance* i = Run_Room->m_Active.m_pFirst; i; i = i->m_pNext) {
+        SCOPED_TRACE(i->m_objectIndex);
+        EXPECT_EQ(i->m_x, i->m_objectIndex == player ? 11.0f : 3.0f);
+        EXPECT_EQ(i->m_y, i->m_objectIndex == player ? 1.0f : 0.0f);
     }
 }
 

@@ -163,6 +163,37 @@ TEST_F(GameRunTest, ResourceNamesAreConstantsOfSourceText) {
     }
 }
 
+// A run-time error in creation code names its owner: the instance's object for
+// an instance's code, no object for the room's code (not whichever object the
+// preparation of the objects happened to leave as the current event).
+TEST_F(GameRunTest, CreationCodeErrorsNameTheirOwner) {
+    form_.addObject({.name = "o_first"});
+    int player = form_.addObject({.name = "o_player"});
+    form_.addObject({.name = "o_last"});
+    fw::Room room{.name = "room_a", .instances = {{.object = player, .code = 1}}};
+    room.code = 2;
+    form_.addRoom(room);
+    Load();
+    ASSERT_TRUE(Object_Prepare());
+    struct {
+        int failing;
+        const char* named;
+    } cases[] = {{1, "for object o_player:"}, {2, "for object <undefined>:"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing);
+        Bodies().clear();
+        On(c.failing, [](CInstance*, CInstance*) { Error_Raise("creation code failed"); });
+        g_ErrorShown = false;
+        MemoryManager_Free(g_ErrorLast);
+        g_ErrorLast = nullptr;
+        const int eventObject = g_CurrentEventObject;
+        StartGame();
+        EXPECT_NE(LastError().find(std::string("of Create Event\n") + c.named), std::string::npos) << LastError();
+        EXPECT_EQ(g_CurrentEventObject, eventObject);  // restored afterwards
+        EndGame();
+    }
+}
+
 TEST_F(GameRunTest, PersistentInstanceTravelsAndComesBackWithoutASecondCreate) {
     int keeper = form_.addObject({.name = "o_keeper", .persistent = true, .events = {{ev_create, 0, {0}}}});
     form_.addRoom({.name = "room_a", .instances = {{.object = keeper}}});

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VMInternal.h"
 
 namespace {
@@ -307,8 +308,16 @@ private:
                 return PopKind(s, VM_TYPE_INT, true) && Merge(static_cast<uint32_t>(BranchTarget(pc, word)), s);
             case VM_CALL: {
                 if (!VM_CallWellFormed(word)) return Fail("call instruction malformed");
-                for (uint32_t k = 0; k < (word & 0xFFFF); ++k)
+                const uint32_t argc = word & 0xFFFF;
+                for (uint32_t k = 0; k < argc; ++k)
                     if (!PopKind(s, VM_TYPE_VAR)) return false;
+                // A built-in reads as many arguments as it declares: any other
+                // count would have it read past the call's items.
+                const int32_t id = VM_Read<int32_t>(operand);
+                if (id >= 0 && id < g_BuiltinFunctionCount && g_BuiltinFunctions[id].argumentCount >= 0 &&
+                    static_cast<uint32_t>(g_BuiltinFunctions[id].argumentCount) != argc)
+                    return Fail("call of %s with %u arguments; it takes %d", g_BuiltinFunctions[id].name, argc,
+                                g_BuiltinFunctions[id].argumentCount);
                 return PushKind(s, VM_TYPE_VAR);
             }
             case VM_PUSHENV: {

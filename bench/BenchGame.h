@@ -57,8 +57,6 @@ inline bool LoadGame(const fw::Image& image, const Handlers& handlers) {
 // Frees what a load filled, so the next load starts from empty tables.
 inline void FreeTables() {
     Form_FreeResources();
-    for (int32_t i = 0; i < Code_GetCodeCount(); ++i) delete Code_GetCode(i);
-    Code_FreeRegistry();
     Code_Function_Free();
     g_GameHeader = GameHeader();
 }

@@ -142,6 +142,28 @@ void BM_Compile10kLines(benchmark::State& state) {
 }
 BENCHMARK(BM_Compile10kLines)->Unit(benchmark::kMillisecond);
 
+// Source text that names `count` distinct variables, one assignment each: the
+// cost per name must stay flat as the count grows (names are found through a hash).
+void BM_CompileDistinctNames(benchmark::State& state) {
+    Prepare(true);
+    const int count = static_cast<int>(state.range(0));
+    std::string text;
+    char line[64];
+    for (int k = 0; k < count; ++k) {
+        std::snprintf(line, sizeof line, "dn%d_%d = %d;\n", count, k, k);
+        text += line;
+    }
+    for (auto _ : state) {
+        CCode* code = CCode::CCodeFromSource(text.c_str(), false);
+        if (!code->Compile("Bench")) state.SkipWithError("does not compile");
+        delete code;
+    }
+    state.counters["ns_per_name"] = benchmark::Counter(static_cast<double>(count) * state.iterations(),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    Script_Free();
+}
+BENCHMARK(BM_CompileDistinctNames)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 bool WriteFile(const std::string& path, const std::string& text) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;

@@ -60,6 +60,21 @@ protected:
     }
 };
 
+// Code of a loaded game with `with (...) { break; }` (a popenv break-out) and an
+// array index check (break 65535): the load-time scan accepts both, as the
+// verifier does, and the code runs.
+class VMLoadedBreaks : public VMGame {};
+
+TEST_F(VMLoadedBreaks, WithBreakAndIndexCheckLoadAndRun) {
+    AddScript("s_with_break",
+              "push.e -1\npushenv pe\nbody:\nb out\npe:\npopenv body\nb done\nout:\npopenv.break\ndone:\n"
+              "push.e 5\nbreak 65535\nconv.i.v\nret.v");
+    Load();
+    words_ = Assemble("call.i " + std::to_string(100000 + Script_Find("s_with_break")) + " 0");
+    EXPECT_EQ(RunWords(words_), "real 5");
+    EXPECT_EQ(LastVMError(), "");
+}
+
 TEST_F(VMScripts, ArgumentsArriveInOrder) {
     EXPECT_EQ(RunMain("push.e 2\nconv.i.v\npush.e 40\nconv.i.v\n" + Call("s_add", 2)), "real 42");
     EXPECT_EQ(RunMain("push.e 7\nconv.i.v\npush.e 1\nconv.i.v\n" + Call("s_add", 2) + "\npush.e 1\nadd.i.v"),

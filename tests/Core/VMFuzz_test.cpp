@@ -5,9 +5,17 @@
 #include <random>
 
 #include "Files/Code/Code_VM.h"
+#include "Files/Run/Run_State.h"
 #include "VMTestUtil.h"
 
 namespace {
+
+// The runner's own built-ins beside the test ones (their fixed argument counts
+// are what the count checks guard).
+void EnsureRunnerBuiltins() {
+    int32_t id;
+    if (!Code_Function_Find("event_perform_object", &id)) InitTWLFunctions();
+}
 
 // Ends a run after this many pumps of the message loop (4096 branches each):
 // a random backward branch may loop for ever.
@@ -56,9 +64,17 @@ protected:
         // Variable references and functions the runs may use: those of the seeds
         // (user variables) and test built-ins, plus ids that exist nowhere.
         for (const auto& words : seeds_) Collect(words);
+        EnsureRunnerBuiltins();
         int32_t id;
         for (const char* name : {"vmtest_record", "vmtest_text", "vmtest_sum", "vmtest_argcount"})
             if (Code_Function_Find(name, &id)) functions_.push_back(id);
+        // Real built-ins of every declared count, which calls reach with any count.
+        for (const char* name : {"event_perform_object", "event_perform", "event_user", "event_inherited",
+                                 "variable_global_get", "variable_global_set", "variable_local_array2_set"})
+            if (Code_Function_Find(name, &id)) {
+                functions_.push_back(id);
+                fixedCount_.push_back(id);
+            }
         for (int32_t bad : {-5, 99999, 100077, 499999, 500003}) functions_.push_back(bad);
     }
     void TearDown() override {
@@ -156,7 +172,37 @@ protected:
         }
         ScriptArguments.count = 0;
         if (g_GlobalVariables) g_GlobalVariables->Clear();
+        g_RunState.newRoom = -1;  // game_end may have run
+        if (*accepted) RunWithCallsSwapped(words, code);
     }
+
+    // The accepted buffer again, its calls now naming real built-ins whose
+    // declared count differs from the call's (the cached verdict stands, as for
+    // code changed after it was verified): the run-time check must stop each.
+    void RunWithCallsSwapped(std::vector<uint32_t>& words, VMBuffer& code) {
+        bool swapped = false;
+        for (size_t k = 0; k + 1 < words.size(); k += VM_InstructionSize(words[k]) / 4) {
+            if (VM_Opcode(words[k]) != VM_CALL || VM_InstructionSize(words[k]) != 8) continue;
+            for (int32_t id : fixedCount_)
+                if (g_BuiltinFunctions[id].argumentCount != static_cast<int32_t>(words[k] & 0xFFFF)) {
+                    words[k + 1] = static_cast<uint32_t>(id);
+                    swapped = true;
+                    break;
+                }
+        }
+        if (!swapped) return;
+        ResetErrors();
+        g_Pumps = 0;
+        Value result;
+        VM_Exec("fuzz", nullptr, nullptr, &code, &result, nullptr, nullptr);
+        Value_Free(&result);
+        ScriptArguments.count = 0;
+        if (g_GlobalVariables) g_GlobalVariables->Clear();
+        g_RunState.newRoom = -1;
+        ++swappedRuns_;
+    }
+    int swappedRuns_ = 0;
+    std::vector<int32_t> fixedCount_;
 
     std::vector<std::vector<uint32_t>> seeds_;
     std::vector<std::string> strings_;
@@ -186,9 +232,57 @@ TEST_F(VMFuzz, RandomAndMutatedCodeRunsOrIsRefused) {
         RunOne(words, &ok);
         (ok ? accepted : refused) += 1;
     }
-    // Both kinds of verdict are exercised.
+    // Both kinds of verdict are exercised, and calls of real built-ins with wrong counts.
     EXPECT_GT(accepted, 200);
     EXPECT_GT(refused, 200);
+    EXPECT_GT(swappedRuns_, 50);
+}
+
+struct ScanRefusal {
+    std::string message;
+};
+[[noreturn]] void ThrowScanRefusal(const char* message) { throw ScanRefusal{message ? message : ""}; }
+
+// The load-time scan over one code entry holding `words`: "" when it accepts
+// them, else its message.
+std::string ScanRefusalOf(const std::vector<uint32_t>& words) {
+    std::vector<uint32_t> chunk = {1, 8, 0, static_cast<uint32_t>(words.size() * 4)};
+    chunk.insert(chunk.end(), words.begin(), words.end());
+    const uint8_t* savedImage = Form_ImageBase();
+    const size_t savedSize = Form_ImageSize();
+    Form_SetImage(reinterpret_cast<uint8_t*>(chunk.data()), chunk.size() * 4);
+    Form_SetCorruptHandler(ThrowScanRefusal);
+    std::string refusal;
+    try {
+        CODE_Scan(0, static_cast<uint32_t>(chunk.size() * 4));
+    } catch (const ScanRefusal& r) {
+        refusal = r.message.empty() ? "refused" : r.message;
+    }
+    Form_SetCorruptHandler(nullptr);
+    Form_SetImage(const_cast<uint8_t*>(savedImage), savedSize);
+    return refusal;
+}
+
+// The scan at load and the verifier follow one rule for every instruction: code
+// the verifier accepts is never refused by the scan (string indices aside, which
+// only the scan can check against the file's table). The seeds hold a popenv
+// break-out, which the scan once took for a branch out of the code.
+TEST_F(VMFuzz, AcceptedCodePassesTheLoadScan) {
+    std::mt19937 rng(20261215);
+    int accepted = 0;
+    for (int n = 0; n < 6000; ++n) {
+        std::vector<uint32_t> words = n < static_cast<int>(seeds_.size()) ? seeds_[n]
+                                      : n % 2                           ? RandomProgram(rng)
+                                                                        : Mutant(rng);
+        Tame(words, rng);
+        VMBuffer code(reinterpret_cast<uint8_t*>(words.data()), static_cast<uint32_t>(words.size() * 4));
+        if (!VM_VerifyCode(&code)) continue;
+        ++accepted;
+        const std::string refusal = ScanRefusalOf(words);
+        if (refusal.find("string index") != std::string::npos) continue;
+        ASSERT_EQ(refusal, "") << "program " << n;
+    }
+    EXPECT_GT(accepted, 300);
 }
 
 // A verdict is kept with its buffer; a buffer whose size changed is checked anew.
@@ -229,9 +323,74 @@ const Refusal kRefusals[] = {
     {"ExchangeDropsString", "push.s \"a\"\npop.e.i 0 2", "Bytecode malformed at 8 - a stack exchange drops a string"},
     {"WithFrameAsInt", "push.e -1\npushenv e\nb:\npopz.i\ne:\npopenv b", "Bytecode malformed at 8 - a with frame item"},
     {"PushWithoutOperand", "word 0x00000000", "Bytecode malformed at 0 - push without its operand"},
+    // A built-in called with another count than it declares would read past the call's items.
+    {"BuiltinWithoutItsArguments", "call.i event_perform_object 0\npopz.v",
+     "Bytecode malformed at 0 - call of event_perform_object with 0 arguments; it takes 3"},
+    {"BuiltinWithTooFewArguments", "push.e 1\nconv.i.v\ncall.i vmtest_arg 0\npopz.v\npopz.v",
+     "Bytecode malformed at 8 - call of vmtest_arg with 0 arguments; it takes 1"},
+    {"BuiltinWithTooManyArguments", "push.e 1\nconv.i.v\npush.e 2\nconv.i.v\ncall.i vmtest_text 2\npopz.v",
+     "Bytecode malformed at 16 - call of vmtest_text with 2 arguments; it takes 0"},
 };
 
-class VMRefusals : public VMTest, public ::testing::WithParamInterface<Refusal> {};
+// The run-time check: a call whose function changed after the code was verified
+// (the verdict is cached with the buffer) is stopped before the routine runs.
+struct Swap {
+    const char* name;
+    const char* program;  // verified as written: vmtest_sum takes any count
+    const char* to;       // then its call names this built-in
+    const char* expected;
+};
+const Swap kSwaps[] = {
+    {"NoArguments", "call.i vmtest_sum 0\nret.v", "event_perform_object",
+     "DoCall :: Execution Error - event_perform_object takes 3 arguments, not 0"},
+    {"TooFew", "push.e 2\nconv.i.v\npush.e 1\nconv.i.v\ncall.i vmtest_sum 2\nret.v", "event_perform_object",
+     "DoCall :: Execution Error - event_perform_object takes 3 arguments, not 2"},
+    {"TooMany", "push.e 2\nconv.i.v\npush.e 1\nconv.i.v\ncall.i vmtest_sum 2\nret.v", "vmtest_text",
+     "DoCall :: Execution Error - vmtest_text takes 0 arguments, not 2"},
+};
+
+class VMCallCountAtRunTime : public VMTest, public ::testing::WithParamInterface<Swap> {
+protected:
+    void SetUp() override {
+        VMTest::SetUp();
+        EnsureRunnerBuiltins();
+    }
+};
+
+TEST_P(VMCallCountAtRunTime, StoppedBeforeTheRoutine) {
+    const Swap& c = GetParam();
+    std::vector<uint32_t> words = Assemble(c.program);
+    VMBuffer code(reinterpret_cast<uint8_t*>(words.data()), static_cast<uint32_t>(words.size() * 4));
+    ASSERT_TRUE(VM_VerifyCode(&code));
+    int32_t id = -1;
+    ASSERT_TRUE(Code_Function_Find(c.to, &id));
+    words[words.size() - 2] = static_cast<uint32_t>(id);  // the call's operand
+    Value result;
+    VM_Exec("swapped", nullptr, nullptr, &code, &result, nullptr, nullptr);
+    Value_Free(&result);
+    EXPECT_EQ(LastVMError().substr(0, std::strlen(c.expected)), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, VMCallCountAtRunTime, ::testing::ValuesIn(kSwaps),
+                         [](const ::testing::TestParamInfo<Swap>& info) { return std::string(info.param.name); });
+
+// Compiled game code calls built-ins by index with its own count: the same check.
+TEST_F(VMTest, CompiledCodeCallWithAnotherCountIsRefused) {
+    int32_t id = -1;
+    ASSERT_TRUE(Code_Function_Find("vmtest_arg", &id));
+    Value result;
+    VM_CallBuiltin(nullptr, nullptr, &result, 0, id, nullptr);
+    EXPECT_EQ(LastVMError(), "Calling built-in function vmtest_arg with 0 arguments: it takes 1");
+    Value_Free(&result);
+}
+
+class VMRefusals : public VMTest, public ::testing::WithParamInterface<Refusal> {
+protected:
+    void SetUp() override {
+        VMTest::SetUp();
+        EnsureRunnerBuiltins();
+    }
+};
 
 TEST_P(VMRefusals, ReportedBeforeAnythingRuns) {
     const Refusal& c = GetParam();

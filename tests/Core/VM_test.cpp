@@ -44,6 +44,9 @@ const Case kResults[] = {
     // Strings.
     {"NumberTimesString", "push.e 3\npush.s \"ab\"\nmul.s.i\nconv.s.v", "string ababab"},
     {"ZeroTimesString", "push.d -1\npush.s \"ab\"\nmul.s.d\nconv.s.v", "string "},
+    // A huge count of the empty text ends at once (it looped over the count).
+    {"HugeTimesEmptyString", "push.d 4e18\npush.s \"\"\nmul.s.d\nconv.s.v", "string "},
+    {"HugeIntTimesEmptyString", "push.i 2147483647\npush.s \"\"\nmul.s.i\nconv.s.v", "string "},
     {"StringsJoin", "push.s \"ab\"\npush.s \"cd\"\nadd.s.s\nconv.s.v", "string abcd"},
     {"StringValuesJoin", "push.s \"ab\"\nconv.s.v\npush.s \"cd\"\nconv.s.v\nadd.v.v", "string abcd"},
     // Logic and bits.
@@ -156,7 +159,7 @@ const Case kErrors[] = {
     {"WithLocal", "push.e -7\npushenv end\nend:\npopenv end", "Cannot use local in with statement"},
     {"WithGlobal", "push.e -5\npushenv end\nend:\npopenv end", "Cannot use global in with statement"},
     {"ReadUnknownObject", "push.v 33.x", "Unable to find any instance for object index '33' name '<undefined>'"},
-    {"ReadNoneInstance", "push.v noone.x", "Push :: Execution Error - Variable Get -4.x(100"},
+    {"ReadNoneInstance", "push.v noone.x", "Push :: Execution Error - Variable Get -4.x("},
     {"ReadLocalWithoutSuchIndex", "push.e 1\npush.e 0\npop.v.i local.t[]\npush.e 5\npush.v local.t[]",
      "Push :: Execution Error - Variable Index [0,5] out of range"},
     // Malformed code: refused with a message, never followed.

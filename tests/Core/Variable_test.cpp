@@ -2,6 +2,7 @@
 // access by target and the debug print.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "Files/Buffer/IBuffer.h"
@@ -13,6 +14,7 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Variable/Variable_Main.h"
+#include "Platform/MemoryManager.h"
 #include "ValueTestUtil.h"
 #include "WorldTestUtil.h"
 
@@ -59,6 +61,23 @@ TEST_F(VariableTest, UserNamesGetStableIds) {
     EXPECT_STREQ(Code_Variable_GetName(first), "test_unique_name_a");
     EXPECT_STREQ(Code_Variable_GetName(VARIABLE_USER_BASE + 999999), "<unknown variable>");
     EXPECT_STREQ(Code_Variable_GetName(4999), "<unknown built-in variable>");
+}
+
+// Many names: each keeps the id of its first mention, in order, and is found
+// again (through a hash: the table once searched every name for each lookup).
+TEST_F(VariableTest, HundredThousandNamesKeepIdsAndOrder) {
+    constexpr int kNames = 100000;
+    const int32_t first = Code_Variable_FindOrAdd("many_names_0");
+    for (int k = 1; k < kNames; ++k)
+        ASSERT_EQ(Code_Variable_FindOrAdd(("many_names_" + std::to_string(k)).c_str()), first + k) << k;
+    for (int k = 0; k < kNames; k += 997) {
+        const std::string name = "many_names_" + std::to_string(k);
+        EXPECT_EQ(Code_Variable_FindUser(name.c_str()), first + k);
+        EXPECT_EQ(Code_Variable_Find(name.c_str()), first + k);
+        EXPECT_EQ(Code_Variable_GetName(first + k), name);
+    }
+    EXPECT_EQ(Code_Variable_FindUser("many_names_"), -1);
+    EXPECT_EQ(Code_Variable_FindOrAdd("many_names_after"), first + kNames);
 }
 
 TEST_F(VariableTest, BuiltInTableOrderAndLimits) {
@@ -283,6 +302,29 @@ TEST_F(TargetTest, WritesReachEveryLiveInstanceAndReadsTheFirst) {
     EXPECT_EQ(LastRaised(), "Unable to find any instance for object index '8'");
 }
 
+// Slot access by target stays inside each instance's slot array: a slot past
+// its end (or before it) reads nothing and writes nothing.
+TEST_F(TargetTest, SlotsOutsideTheArrayAreNotTouched) {
+    constexpr int32_t kSlots = 2;
+    for (int k = 0; k < 3; ++k) {
+        instances_[k].m_pSlots =
+            static_cast<Value*>(MemoryManager_Alloc(sizeof(Value) * kSlots, __FILE__, __LINE__, true));
+        instances_[k].m_slotCount = kSlots;
+    }
+    ScopedValue v(6.0), out;
+    struct {
+        int32_t slot;
+        bool inside;
+    } cases[] = {{0, true}, {1, true}, {2, false}, {-1, false}, {1000000, false}, {INT32_MAX, false}};
+    for (auto c : cases) {
+        SCOPED_TRACE(c.slot);
+        EXPECT_TRUE(Variable_SetSlotByTarget(TestWorld::OBJECT, c.slot, ARRAY_INDEX_NONE, &v.v));
+        EXPECT_EQ(Variable_GetSlotByTarget(TestWorld::OBJECT, c.slot, ARRAY_INDEX_NONE, &out.v), c.inside);
+        if (c.inside) EXPECT_EQ(out.v.real, 6.0);
+    }
+    EXPECT_EQ(instances_[2].m_pSlots[1].real, 6.0);
+}
+
 TEST_F(TargetTest, PendingObjectChangesAreReached) {
     CInstance changed;
     changed.m_id = 100050;
@@ -322,6 +364,41 @@ TEST(ValueDebugPrint, Forms) {
     EXPECT_EQ(DebugPrinted(&big), "4886718345");  // all 64 bits
     EXPECT_EQ(DebugPrinted(&small), "-7");
     EXPECT_EQ(DebugPrinted(&undefinedValue), "undefined");
+}
+
+}  // namespace
+
+namespace {
+
+// Arrays that hold each other: the debug print (what every error report with
+// error dialogs dumps for the variables) ends at the nesting bound and within
+// its element budget, one element per array or two.
+TEST(ValueDebugPrint, ArraysHoldingEachOtherEnd) {
+    for (int32_t width : {1, 2}) {
+        SCOPED_TRACE(width);
+        ScopedValue a, b, zero(0.0);
+        Value_SetIndexed(&a.v, &zero.v, 0);
+        Value_SetIndexed(&b.v, &zero.v, 0);
+        for (int32_t k = 0; k < width; ++k) Value_SetIndexed(&a.v, &b.v, k);
+        for (int32_t k = 0; k < width; ++k) Value_SetIndexed(&b.v, &a.v, k);
+        ASSERT_EQ(a.v.arr->rows[0].elements[0].arr, b.v.arr);
+        ASSERT_EQ(b.v.arr->rows[0].elements[0].arr, a.v.arr);
+
+        const std::string text = DebugPrinted(&a.v);
+        EXPECT_NE(text.find("..."), std::string::npos);
+        EXPECT_LT(text.size(), 200000u);
+        EXPECT_EQ(text.substr(0, 8), "{ { { { ");
+
+        CVariableList list;
+        list.Set(Code_Variable_Find("debug_cycle"), ARRAY_INDEX_NONE, &a.v);
+        StringConsole dump;
+        list.Dump(&dump);
+        EXPECT_EQ(dump.text.substr(0, std::strlen("debug_cycle(")), "debug_cycle(");
+        list.Clear();
+
+        // Reference counts never free such a pair: the test breaks the cycle.
+        for (int32_t k = 0; k < width; ++k) Value_SetIndexed(&b.v, &zero.v, k);
+    }
 }
 
 }  // namespace

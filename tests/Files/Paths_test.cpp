@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "Files/IO/LoadSave.h"
+#include "Files/Runner/Runner_Load.h"
+#include "Files/Variable/Variable_Main.h"
 #include "Files/Support/Support_File.h"
 #include "FilesFixture.h"
 #include "Platform/MemoryManager.h"
@@ -292,4 +294,46 @@ TEST_F(files_paths, CreateDirectoryTree) {
     EXPECT_TRUE(File_DirectoryExists((root + "/c/d").c_str()));
     EXPECT_FALSE(std::filesystem::exists(root + "/c/d/file.txt"));
     EXPECT_EQ(Take(File_GetCurrentDirectory()), game);
+}
+
+// Loading the game sets the working directory from the game file's name: the
+// built-in variable reads it and the file-name mappings' working-directory step
+// applies to names spelled inside the game folder.
+TEST_F(files_paths, LoadingTheGameSetsTheWorkingDirectory) {
+    ASSERT_EQ(chdir((root + "/other").c_str()), 0);
+    ASSERT_EQ(LoadSave_SavePath((game + "/x.txt").c_str()), "");
+    testing::internal::CaptureStdout();
+    RunnerLoadGame();
+    const std::string out = testing::internal::GetCapturedStdout();
+    Form_Free();
+    EXPECT_EQ(Main_GetWorkingDirectory(), game + "/");
+    EXPECT_NE(out.find(std::string(73, '#') + "\n####!!!!$$$$$$ pwd - " + game + "/\n" + std::string(73, '#')),
+              std::string::npos)
+        << out;
+    Variable_InitBuiltIns();
+    Value text;
+    const int32_t row = Variable_FindBuiltIn("working_directory");
+    ASSERT_TRUE(Variable_GetValue(nullptr, row, ARRAY_INDEX_NONE, &text));
+    EXPECT_EQ(std::string(text.str ? text.str : ""), game + "/");
+    Value_Free(&text);
+    Variable_FreeAll();
+    EXPECT_EQ(LoadSave_SavePath((game + "/x.txt").c_str()), save + "x.txt");
+
+    // Made once: a later game keeps the first folder.
+    Variable_InitWorkingDirectory(root + "/other/second.win");
+    EXPECT_EQ(Main_GetWorkingDirectory(), game + "/");
+}
+
+TEST_F(files_paths, WorkingDirectoryOfAGameFileName) {
+    struct {
+        const char* name;
+        const char* folder;
+    } cases[] = {{"/games/tarn/data.win", "/games/tarn/"}, {"rel/data.win", "rel/"}, {"C:\\g\\data.win", "C:\\g\\"},
+                 {"a\\b/data.win", "a\\b/"},              {"data.win", ""},       {"/data.win", ""},
+                 {"", ""}};
+    for (const auto& c : cases) {
+        Main_SetWorkingDirectory("");
+        Variable_InitWorkingDirectory(c.name);
+        EXPECT_EQ(Main_GetWorkingDirectory(), c.folder) << c.name;
+    }
 }

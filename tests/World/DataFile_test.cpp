@@ -79,6 +79,7 @@ TEST_F(DataFileTest, HeaderFieldsByVersion) {
         h.gameId = 77;
         h.flags = 0;
         h.roomOrder = std::vector<int32_t>{2, 0, 1};
+        for (const char* room : {"room_0", "room_1", "room_2"}) f.addRoom({.name = room});
         ASSERT_TRUE(Load(f.build())) << f.error();
         EXPECT_EQ(g_GameHeader.bytecodeVersion, c.version);
         EXPECT_EQ(g_GameHeader.windowWidth, c.width);
@@ -93,6 +94,7 @@ TEST_F(DataFileTest, HeaderFieldsByVersion) {
         Form_Free();
         g_GameHeader = GameHeader();
         Code_Function_Free();
+        Room_Free();
     }
 }
 
@@ -251,7 +253,18 @@ INSTANTIATE_TEST_SUITE_P(
                         uint32_t entry = PeekU32(i, *code + 4).value_or(0);
                         PokeU32(i, entry + 8 + 8, 0xB7000000u | 0x7FFFFF);
                     },
-                    "chunk CODE.*branch"}),
+                    "chunk CODE.*branch"},
+        // One word must not size the live-room table nor start a room that does not exist.
+        CorruptCase{"RoomOrderHuge", [](Form& f) { f.header().roomOrder = std::vector<int32_t>{0x40000000}; },
+                    nullptr, "chunk GEN8.*room order names room 1073741824"},
+        CorruptCase{"RoomOrderPastTheRooms",
+                    [](Form& f) {
+                        f.addRoom({.name = "room_only"});
+                        f.header().roomOrder = std::vector<int32_t>{0, 1};
+                    },
+                    nullptr, "chunk GEN8.*room order names room 1,"},
+        CorruptCase{"RoomOrderNegative", [](Form& f) { f.header().roomOrder = std::vector<int32_t>{-1}; }, nullptr,
+                    "chunk GEN8.*room order names room -1,"}),
     [](const testing::TestParamInfo<CorruptCase>& info) { return info.param.name; });
 
 TEST(DataFileDeathTest, UnknownFunctionNameEndsTheLoad) {

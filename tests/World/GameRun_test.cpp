@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_Constant.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Step.h"
@@ -59,6 +62,136 @@ TEST_F(GameRunTest, RoomStartRunsEventsInTheirOrder) {
     StartGame();
     // create, the instance's creation code, game start, the room's creation code, room start
     EXPECT_EQ(Ran(), (Calls_{"h0", "h1", "h3", "h2", "h4"}));
+}
+
+// Held keys and buttons do not survive a game start or an error report; an
+// ordinary room change keeps them.
+TEST_F(GameRunTest, InputIsClearedAtGameStartAndByAnErrorReport) {
+    form_.addRoom({.name = "room_a"});
+    form_.addRoom({.name = "room_b"});
+    Load();
+    IO_Init();
+    IO_StartStep();  // the first update takes what game code set before it
+    StartGame();
+    struct {
+        const char* name;
+        void (*act)();
+        bool cleared;
+    } cases[] = {
+        {"game start", [] { EndGame(); StartGame(); }, true},
+        {"error shown", [] { Error_Show("a report", false); }, true},
+        {"room change", [] { Room_Goto(1); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        IO_OnKeyDown(65, false);
+        IO_OnMouseDown(1, 3, 4);
+        IO_StartStep();
+        ASSERT_TRUE(IO_KeyDown(65));
+        c.act();
+        IO_StartStep();
+        EXPECT_EQ(IO_KeyDown(65) != 0, !c.cleared);
+        EXPECT_EQ(IO_MouseButtonDown(1, 0) != 0, !c.cleared);
+        EXPECT_EQ(IO_GetKeyboardKey() != 0, !c.cleared);
+        IO_Clear();
+        g_ErrorShown = false;
+    }
+}
+
+// Freeing a load's resources (shut-down, and each turn of the restart loop)
+// empties the code registry: a second load registers its codes from 0 again
+// and its instances run their own creation codes.
+TEST_F(GameRunTest, CodeRegistryIsFreedWithTheLoad) {
+    int thing = form_.addObject({.name = "o_thing"});
+    form_.addRoom({.name = "room_a", .instances = {{.object = thing, .code = 1}, {.object = thing, .code = 2}}});
+    Load();
+    ASSERT_EQ(Code_GetCodeCount(), 2);
+    for (int turn = 0; turn < 2; ++turn) {
+        SCOPED_TRACE(turn);
+        g_Form.link = nullptr;  // the fixture's record, not the loader's
+        Form_FreeResources();
+        EXPECT_EQ(Code_GetCodeCount(), 0);
+        EXPECT_EQ(Code_GetCode(0), nullptr);
+        Calls().clear();
+        LoadImage();
+        ASSERT_EQ(Code_GetCodeCount(), 2);
+        StartGame();
+        EXPECT_EQ(Ran(), (Calls_{"h1", "h2"}));
+        EndGame();
+    }
+}
+
+// Resource names are constants of the game's code: every table that exists is
+// looked up, the first in the shadowing order winning, so source text reaches
+// the object and the room it names (not index 0).
+TEST_F(GameRunTest, ResourceNamesAreConstantsOfSourceText) {
+    int other = form_.addObject({.name = "o_other"});
+    int player = form_.addObject({.name = "o_player"});
+    form_.addObject({.name = "same_name"});
+    form_.addRoom({.name = "room_a", .instances = {{.x = 3, .object = other}, {.x = 4, .object = player}}});
+    form_.addRoom({.name = "room_b"});
+    form_.addRoom({.name = "same_name"});
+    form_.addTimeline({.name = "tl_first"});
+    form_.addTimeline({.name = "tl_second"});
+    form_.addScript({.name = "scr_first", .code = 0});
+    form_.addScript({.name = "scr_second", .code = 0});
+    Load();
+    struct {
+        const char* name;
+        double index;
+    } cases[] = {{"o_player", 1}, {"room_b", 1}, {"tl_second", 1}, {"scr_second", 1},
+                 {"same_name", 2}, {"o_other", 0}, {"no_such_resource", -1}};
+    for (const auto& c : cases) {
+        Value out;
+        EXPECT_EQ(Code_Constant_LookupResource(c.name, &out), c.index >= 0) << c.name;
+        EXPECT_EQ(out.real, c.index) << c.name;
+        Value_Free(&out);
+    }
+
+    Variable_InitBuiltIns();
+    StartGame();
+    CCode* code = CCode::CCodeFromSource("o_player.x = 11; o_player.y = room_b;", false);
+    ASSERT_TRUE(code->Compile("Resource.test")) << (g_ErrorPendingText ? g_ErrorPendingText : "");
+    Value result;
+    EXPECT_TRUE(Code_Execute(nullptr, nullptr, code, &result));
+    Value_Free(&result);
+    delete code;
+    for (CInstance* i = Run_Room->m_Active.m_pFirst; i; i = i->m_pNext) {
+        SCOPED_TRACE(i->m_objectIndex);
+        EXPECT_EQ(i->m_x, i->m_objectIndex == player ? 11.0f : 3.0f);
+        EXPECT_EQ(i->m_y, i->m_objectIndex == player ? 1.0f : 0.0f);
+    }
+}
+
+// A run-time error in creation code names its owner: the instance's object for
+// an instance's code, no object for the room's code (not whichever object the
+// preparation of the objects happened to leave as the current event).
+TEST_F(GameRunTest, CreationCodeErrorsNameTheirOwner) {
+    form_.addObject({.name = "o_first"});
+    int player = form_.addObject({.name = "o_player"});
+    form_.addObject({.name = "o_last"});
+    fw::Room room{.name = "room_a", .instances = {{.object = player, .code = 1}}};
+    room.code = 2;
+    form_.addRoom(room);
+    Load();
+    ASSERT_TRUE(Object_Prepare());
+    struct {
+        int failing;
+        const char* named;
+    } cases[] = {{1, "for object o_player:"}, {2, "for object <undefined>:"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing);
+        Bodies().clear();
+        On(c.failing, [](CInstance*, CInstance*) { Error_Raise("creation code failed"); });
+        g_ErrorShown = false;
+        MemoryManager_Free(g_ErrorLast);
+        g_ErrorLast = nullptr;
+        const int eventObject = g_CurrentEventObject;
+        StartGame();
+        EXPECT_NE(LastError().find(std::string("of Create Event\n") + c.named), std::string::npos) << LastError();
+        EXPECT_EQ(g_CurrentEventObject, eventObject);  // restored afterwards
+        EndGame();
+    }
 }
 
 TEST_F(GameRunTest, PersistentInstanceTravelsAndComesBackWithoutASecondCreate) {

@@ -6,6 +6,7 @@
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Physics/Physics_Main.h"
+#include "Files/Run/Run_Step.h"
 #include "Files/Variable/Variable_Main.h"
 #include "WorldFixture.h"
 
@@ -152,6 +153,7 @@ TEST_F(InstancesTest, SavedLayoutIsFieldExact) {
     i.m_bboxTop = 2;
     i.m_bboxRight = 3;
     i.m_bboxBottom = 4;
+    i.m_bboxDirty = false;  // the box as given is the saved one
     i.m_alarm[11] = 40;
     i.m_pathXStart = 7.25f;
     i.m_timelineLoop = true;
@@ -189,6 +191,7 @@ TEST_F(InstancesTest, SavedLayoutIsFieldExact) {
     b.Seek(0, 0);
     CInstance back(0, 0, 0, -1, false);
     ASSERT_TRUE(back.Deserialise(&b, true));
+    back.m_bboxDirty = false;  // keep the box as read (it was made up above)
     Buffer_Standard again(16, BUFFER_GROW, 1);
     back.Serialise(&again);
     ASSERT_EQ(again.m_UsedSize, b.m_UsedSize);
@@ -198,6 +201,29 @@ TEST_F(InstancesTest, SavedLayoutIsFieldExact) {
 
     Buffer_Standard shortRecord(100, BUFFER_FIXED, 1);
     EXPECT_FALSE(back.Deserialise(&shortRecord, false));
+}
+
+// A dirty bounding box is recomputed before it is saved: the record carries the
+// box of the instance as it is, not a stale one.
+TEST_F(InstancesTest, SavedBoundingBoxIsRecomputedWhenDirty) {
+    Load();
+    CInstance i(10, 20, 100124, 1, true);
+    Compute_BoundingBox(&i);
+    const int32_t at10[4] = {i.m_bboxLeft, i.m_bboxRight, i.m_bboxTop, i.m_bboxBottom};
+    i.SetPosition(50.5f, -7);  // moves the box and marks it dirty
+    ASSERT_TRUE(i.m_bboxDirty);
+    Buffer_Standard b(16, BUFFER_GROW, 1);
+    i.Serialise(&b);
+    EXPECT_FALSE(i.m_bboxDirty);
+    const int32_t fresh[4] = {i.m_bboxLeft, i.m_bboxRight, i.m_bboxTop, i.m_bboxBottom};
+    const uint8_t* d = static_cast<const uint8_t*>(b.GetData());
+    for (int k = 0; k < 4; ++k) {
+        int32_t saved;
+        std::memcpy(&saved, d + 108 + 4 * k, 4);
+        EXPECT_EQ(saved, fresh[k]) << k;
+    }
+    EXPECT_NE(fresh[0], at10[0]);
+    EXPECT_NE(fresh[2], at10[2]);
 }
 
 // Saved slot counts against the instance's: extra values are read and dropped,

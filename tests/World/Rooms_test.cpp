@@ -96,18 +96,19 @@ TEST_F(RoomsTest, TableAndOrder) {
     form_.addRoom({.name = "a"});
     form_.addEmptySlot("ROOM");
     form_.addRoom({.name = "c"});
-    form_.header().roomOrder = std::vector<int32_t>{2, 0, 2, 5};
+    form_.addRoom({.name = "d"});
+    form_.header().roomOrder = std::vector<int32_t>{2, 0, 2, 3};
     Load();
-    EXPECT_EQ(Room_GetCount(), 3);
+    EXPECT_EQ(Room_GetCount(), 4);
     EXPECT_FALSE(Room_Exists(1));
     EXPECT_EQ(Room_Get(1), nullptr);
     EXPECT_STREQ(Room_GetName(1), "<undefined>");
     EXPECT_STREQ(Room_GetName(-1), "<undefined>");
     EXPECT_EQ(Room_GetFirst(), 2);
-    EXPECT_EQ(Room_GetLast(), 5);
+    EXPECT_EQ(Room_GetLast(), 3);
     struct Case {
         int32_t index, previous, next;
-    } cases[] = {{2, 0, 5}, {0, 2, 2}, {5, 2, -1}, {7, -1, -1}};
+    } cases[] = {{2, 0, 3}, {0, 2, 2}, {3, 2, -1}, {7, -1, -1}};
     for (const Case& c : cases) {
         EXPECT_EQ(Room_Previous(c.index), c.previous) << c.index;
         EXPECT_EQ(Room_Next(c.index), c.next) << c.index;

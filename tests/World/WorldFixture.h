@@ -56,7 +56,6 @@ inline void ResetWorld() {
     InstanceIdHash_DeleteAll();
     Object_Free();
     Object_FreeEventLists();
-    for (int32_t i = 0; i < Code_GetCodeCount(); ++i) delete Code_GetCode(i);
     Code_FreeRegistry();
     PendingObjectChanges.Clear();
     PendingDepthChanges.Clear();

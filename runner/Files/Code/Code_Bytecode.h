@@ -67,6 +67,29 @@ inline int16_t VM_Field16(uint32_t word) { return static_cast<int16_t>(word & 0x
 // The branch offset in words, sign-extended from 24 bits.
 inline int32_t VM_BranchOffset(uint32_t word) { return static_cast<int32_t>(word << 8) >> 8; }
 
+// Whether the word jumps to an offset of its own: b, bt, bf, pushenv, and popenv
+// unless it is the break-out form (0xF0 in bits 23-16, what a break inside a
+// with-statement compiles to). The instruction is told as the interpreter tells
+// it, by the low five bits of the top byte, so break words (top byte 0xFF) are
+// no branches. The load-time scan and the verifier both follow this rule.
+inline bool VM_HasBranchTarget(uint32_t word) {
+    switch (VM_Opcode(word)) {
+        case VM_B: case VM_BT: case VM_BF: case VM_PUSHENV: return true;
+        case VM_POPENV: return ((word >> 16) & 0xFF) != 0xF0;
+        default: return false;
+    }
+}
+// The offset a branch word at `offset` jumps to (before any range check).
+inline int64_t VM_BranchTarget(uint32_t word, uint32_t offset) {
+    return static_cast<int64_t>(offset) + 4ll * VM_BranchOffset(word);
+}
+
+// A call names its function in a 4-byte int operand (the argument count is the
+// 16-bit field). Checked for every call word by the scan and the verifier alike.
+inline bool VM_CallWellFormed(uint32_t word) {
+    return ((word >> 16) & 0x0F) == VM_TYPE_INT && ((word >> 24) & VM_FLAG_OPERAND);
+}
+
 // Bytes of the operand that follows a word whose first type is `type`.
 inline uint32_t VM_GetTypeSize(uint8_t type) {
     switch (type) {

@@ -10,8 +10,11 @@
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_ConstantTable.h"
 #include "Files/Code/Value.h"
+#include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Timeline/TimeLine_Main.h"
 #include "Linux/Main_Entry.h"
 #include "Platform/MemoryManager.h"
 
@@ -61,6 +64,21 @@ bool ParseNumber(const std::string& text, double* out) {
     *out = negative ? -v : v;
     return true;
 }
+
+// The resource tables whose names are constants of the game's code, each by its
+// find-by-name routine (exact name, -1 when none), in the order one table's
+// names shadow another's: object, sprite, legacy sound, audio sound, background,
+// path, font, time line, script, room, shader. A table that is added to the
+// runner enters its routine here, at its place in that order.
+using ResourceFinder = int32_t (*)(const char*);
+const ResourceFinder RESOURCE_FINDERS[] = {
+    Object_Find,
+    // Sprite_Find, Sound_Find, Audio_Find, Background_Find, Path_Find, Font_Find
+    TimeLine_Find,
+    Script_Find,
+    Room_Find,
+    // Shader_Find
+};
 
 }  // namespace
 
@@ -141,10 +159,7 @@ bool Code_Constant_LookupResource(const char* name, Value* out) {
     out->kind = VALUE_REAL;
     out->real = -1.0;
     if (!name) return false;
-    // Resource tables by exact name, in the order the game's names shadow each other.
-    using Finder = int32_t (*)(const char*);
-    static const Finder finders[] = {Script_Find};
-    for (Finder find : finders) {
+    for (ResourceFinder find : RESOURCE_FINDERS) {
         int32_t index = find(name);
         if (index >= 0) {
             out->real = index;

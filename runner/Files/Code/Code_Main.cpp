@@ -154,6 +154,8 @@ CCode* Code_GetCode(int32_t index) {
 int32_t Code_GetCodeCount() { return g_CodeRegistryCount; }
 
 void Code_FreeRegistry() {
+    // The codes point into the load's image and link record: they go with them.
+    for (int32_t i = 0; i < g_CodeRegistryCount; ++i) delete g_CodeRegistry[i];
     MemoryManager_Free(g_CodeRegistry);
     g_CodeRegistry = nullptr;
     g_CodeRegistryCount = g_CodeRegistryCapacity = 0;

@@ -62,6 +62,7 @@ int32_t Code_AddCode(int32_t entry, bool expression);
 // The registry's entry, or null.
 CCode* Code_GetCode(int32_t index);
 int32_t Code_GetCodeCount();
+// Deletes every registered code and empties the registry (shut-down, restart).
 void Code_FreeRegistry();
 
 // Compiles the code's text (tokens, names, tree, checks and folding, then

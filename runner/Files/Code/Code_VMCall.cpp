@@ -341,6 +341,13 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContex
             return FinishCall(args, argc, areaEnd, RealZero());
         }
         BuiltinFunction& record = g_BuiltinFunctions[index];
+        // The verifier refuses such calls; code changed since (or reached
+        // another way) must not hand a routine fewer items than it reads.
+        if (record.argumentCount >= 0 && record.argumentCount != argc) {
+            VM_Fail(c, "DoCall :: Execution Error - %s takes %d arguments, not %d", record.name, record.argumentCount,
+                    argc);
+            return FinishCall(args, argc, areaEnd, RealZero());
+        }
         g_CurrentBuiltinName = record.name;
         if (g_Switches.trace) LogConsole.Output("func call = %s\n", record.name);
         if (g_VMDebug.profiling) g_VMHooks.profilerPush(0, index);
@@ -592,6 +599,12 @@ Value* VM_CallBuiltin(CInstance* self, CInstance* other, Value* result, int argc
         return result;
     }
     if (argc < 0) argc = 0;
+    const int32_t declared = g_BuiltinFunctions[index].argumentCount;
+    if (declared >= 0 && declared != argc) {
+        Error_Raise("Calling built-in function %s with %d arguments: it takes %d", g_BuiltinFunctions[index].name, argc,
+                    declared);
+        return result;
+    }
     Value local[SCRIPT_ARGUMENT_COUNT];
     Value* array = argc <= SCRIPT_ARGUMENT_COUNT
                        ? local

@@ -289,7 +289,8 @@ bool Compute(VMExecContext* c, BinOp op, const Operand& l, const Operand& r, Res
         int64_t count = l.k == K::D ? Common_TruncToInt64(l.d) : l.i;
         const char* text = r.s ? r.s : "";
         size_t length = std::strlen(text);
-        if (count < 1) count = 0;
+        // Repeating nothing gives nothing whatever the count: no loop over a huge count.
+        if (count < 1 || length == 0) count = 0;
         if (length > 0 && count > OPERATOR_MAX_REPEAT_LENGTH / static_cast<int64_t>(length)) {
             VM_Fail(c, "DoMul :: Execution Error - string repeated %" PRId64 " times is too long", count);
             return false;

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VMInternal.h"
 
 namespace {
@@ -122,18 +123,8 @@ private:
         return word;
     }
 
-    // A branch word's target, relative to the word itself.
-    int64_t BranchTarget(uint32_t offset, uint32_t word) const {
-        return static_cast<int64_t>(offset) + 4ll * VM_BranchOffset(word);
-    }
-    // Words whose offset the run follows (a popenv that leaves early has none).
-    static bool Branches(uint32_t word) {
-        switch (VM_Opcode(word)) {
-            case VM_B: case VM_BT: case VM_BF: case VM_PUSHENV: return true;
-            case VM_POPENV: return ((word >> 16) & 0xFF) != 0xF0;
-            default: return false;
-        }
-    }
+    // A branch word's target, relative to the word itself (the shared rule).
+    int64_t BranchTarget(uint32_t offset, uint32_t word) const { return VM_BranchTarget(word, offset); }
 
     // First pass: where the instructions begin and where branches land.
     bool Decode() {
@@ -147,6 +138,9 @@ private:
             const uint32_t word = WordAt(pc);
             const uint32_t next = pc + 4 + static_cast<uint32_t>(VM_OperandSize(word));
             if (next > size_) return Fail("the instruction runs past the end of the code");
+            // What the load-time scan checks of every instruction, reachable or not.
+            if (VM_Opcode(word) == VM_CALL && !VM_CallWellFormed(word))
+                return Fail("call instruction malformed");
             start_[pc / 4] = 1;
             pc = next;
         }
@@ -154,7 +148,7 @@ private:
         for (uint32_t pc = 0; pc < size_;) {
             at_ = pc;
             const uint32_t word = WordAt(pc);
-            if (Branches(word) && VM_TopByte(word) != VM_TOP_BREAK) {
+            if (VM_HasBranchTarget(word)) {
                 const int64_t t = BranchTarget(pc, word);
                 if (t < 0 || t > size_ || (t & 3) || !start_[t / 4])
                     return Fail("branch to %lld does not land on an instruction", static_cast<long long>(t));
@@ -347,9 +341,17 @@ private:
             case VM_BT: case VM_BF:
                 return PopKind(s, VM_TYPE_INT, true) && Merge(static_cast<uint32_t>(BranchTarget(pc, word)), s);
             case VM_CALL: {
-                if (t1 != VM_TYPE_INT || !VM_HasOperand(word)) return Fail("call instruction malformed");
-                for (uint32_t k = 0; k < (word & 0xFFFF); ++k)
+                if (!VM_CallWellFormed(word)) return Fail("call instruction malformed");
+                const uint32_t argc = word & 0xFFFF;
+                for (uint32_t k = 0; k < argc; ++k)
                     if (!PopKind(s, VM_TYPE_VAR)) return false;
+                // A built-in reads as many arguments as it declares: any other
+                // count would have it read past the call's items.
+                const int32_t id = VM_Read<int32_t>(operand);
+                if (id >= 0 && id < g_BuiltinFunctionCount && g_BuiltinFunctions[id].argumentCount >= 0 &&
+                    static_cast<uint32_t>(g_BuiltinFunctions[id].argumentCount) != argc)
+                    return Fail("call of %s with %u arguments; it takes %d", g_BuiltinFunctions[id].name, argc,
+                                g_BuiltinFunctions[id].argumentCount);
                 return PushKind(s, VM_TYPE_VAR);
             }
             case VM_PUSHENV: {

@@ -39,6 +39,10 @@ constexpr uint32_t VALUE_MARK_MAP = 0x80000000u;
 constexpr int32_t ARRAY_ROW_STRIDE = 32000;
 constexpr int32_t ARRAY_INDEX_NONE = INT32_MIN;
 
+// Arrays nested deeper than this (only a cycle of arrays gets there) are not
+// descended into, so text, stored and debug forms stay finite.
+constexpr int VALUE_MAX_NESTING = 128;
+
 struct Value {
     union {
         double real = 0.0;

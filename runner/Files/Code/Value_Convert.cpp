@@ -13,10 +13,6 @@
 
 namespace {
 
-// Arrays nested deeper than this (only a cycle of arrays gets there) are not
-// descended into, so text and stored forms stay finite.
-constexpr int VALUE_MAX_NESTING = 128;
-
 constexpr double TWO_POW_63 = 9223372036854775808.0;
 
 // The whole number of a real when it is one and fits an int64.

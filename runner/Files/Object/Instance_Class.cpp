@@ -15,6 +15,7 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Step.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_Main.h"
@@ -332,6 +333,8 @@ int64_t Remaining(const IBuffer* b) { return static_cast<int64_t>(b->m_Size) - b
 }  // namespace
 
 void CInstance::Serialise(IBuffer* b) {
+    // The saved box is the instance's box now, not the one of its last collision test.
+    if (m_bboxDirty) Compute_BoundingBox(this);
     Put(b, BUFFER_S32, m_id);
     Put(b, BUFFER_S32, m_deactivated);
     Put(b, BUFFER_S32, m_objectIndex);

@@ -82,6 +82,16 @@ void Room_ReadOrder() {
     }
 }
 
+void Room_CheckOrder() {
+    for (int32_t i = 0; i < g_RoomOrderCount; ++i)
+        if (!Room_Exists(g_RoomOrder[i])) {
+            char what[96];
+            std::snprintf(what, sizeof what, "the room order names room %d, which does not exist", g_RoomOrder[i]);
+            Form_SetCurrentChunk("GEN8");
+            Form_Corrupt(what);
+        }
+}
+
 bool Room_Prepare() {
     if (!Code_GameIsSource()) return true;
     bool result = true;

@@ -18,6 +18,8 @@ bool Room_Load(uint32_t content, uint32_t size);
 // Takes the room order the header gave.
 void Room_ReadOrder();
 // Compiles the rooms' source texts (a game without bytecode or compiled code).
+// Once every chunk is read: an order entry that names no room is a corrupt file.
+void Room_CheckOrder();
 bool Room_Prepare();
 int32_t Room_GetCount();
 bool Room_Exists(int32_t index);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Files/Code/Code_Main.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
@@ -48,10 +49,28 @@ void TakePersistentCarry() {
     PersistentCarry.shrink_to_fit();
 }
 
+// Creation code is no event of its own: while it runs the current event (what
+// error reports and event_object name) is the create event of `object`, -1 for
+// a room's code, which belongs to no object.
+void RunCreationCode(CInstance* self, CCode* code, int32_t object) {
+    const int savedType = g_CurrentEventType, savedNumber = g_CurrentEventNumber, savedObject = g_CurrentEventObject;
+    g_CurrentEventType = 0;
+    g_CurrentEventNumber = 0;
+    g_CurrentEventObject = object;
+    Value result;
+    Code_ExecuteChecked(self, self, code, &result);
+    Value_Free(&result);
+    g_CurrentEventType = savedType;
+    g_CurrentEventNumber = savedNumber;
+    g_CurrentEventObject = savedObject;
+}
+
 }  // namespace
 
 void Room_Start(int32_t room, bool gameStart) {
     g_RunState.newRoom = -1;
+    // Keys and buttons held in the game before do not reach the new one.
+    if (gameStart) IO_Clear();
     if (room < 0) return;
     if (static_cast<size_t>(room) >= LiveRooms.size()) LiveRooms.resize(static_cast<size_t>(room) + 1, nullptr);
     g_RunState.room = room;
@@ -79,11 +98,7 @@ void Room_Start(int32_t room, bool gameStart) {
             }
             if (i->m_marked) continue;
             Event_PerformObject(i, i, i->m_objectIndex, 0, 0);
-            if (i->m_pCreationCode) {
-                Value result;
-                Code_ExecuteChecked(i, i, i->m_pCreationCode, &result);
-                Value_Free(&result);
-            }
+            if (i->m_pCreationCode) RunCreationCode(i, i->m_pCreationCode, i->m_objectIndex);
             i->m_created = true;
         }
         MemoryManager_Free(Run_Room->m_pNewInstanceIds);
@@ -99,9 +114,7 @@ void Room_Start(int32_t room, bool gameStart) {
 
     if (!restored && Run_Room->m_pCreationCode) {
         CInstance scratch(0, 0, 0, 0, false);
-        Value result;
-        Code_ExecuteChecked(&scratch, &scratch, Run_Room->m_pCreationCode, &result);
-        Value_Free(&result);
+        RunCreationCode(&scratch, Run_Room->m_pCreationCode, -1);
         if (g_Switches.headlessExitAfterRoomCode) {
             Main_ExitProcess(0);
         }

@@ -10,6 +10,7 @@
 #include "Files/Code/Code_Bytecode.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Main.h"
 #include "Files/Code/Value.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Object/Instance_Main.h"
@@ -161,6 +162,7 @@ bool RunnerLoadGame() {
     // The game file is the one the user named: read from where it is.
     LogConsole.Output("RunnerLoadGame() - %s\n", name.c_str());
     Main_SetGameFileName(name);
+    Variable_InitWorkingDirectory(name);
 
     size_t slash = name.find_last_of('/');
     if (slash == std::string::npos) slash = name.find_last_of('\\');
@@ -352,8 +354,10 @@ void CODE_Scan(uint32_t content, uint32_t size) {
             uint32_t word = Form_U32(start + pc);
             uint32_t next = VM_InstructionSize(word);
             if (pc + next > length) Form_Corrupt("an instruction's operand runs past its code");
-            if (VM_IsBranch(word)) {
-                int64_t target = static_cast<int64_t>(pc) + 4ll * VM_BranchOffset(word);
+            // Branches as the verifier and the interpreter tell them (a popenv
+            // break-out and the break words are none).
+            if (VM_HasBranchTarget(word)) {
+                int64_t target = VM_BranchTarget(word, static_cast<uint32_t>(pc));
                 if (target < 0 || target > static_cast<int64_t>(length))
                     Form_Corrupt("a branch leaves its code");
             }
@@ -367,7 +371,7 @@ void CODE_Scan(uint32_t content, uint32_t size) {
                 Form_Corrupt("a variable reference names no variable");
             // The argument count of a call is the 16-bit field; its function is
             // checked when it runs (the function chains are resolved later).
-            if (VM_Opcode(word) == VM_CALL && (VM_Type1(word) != VM_TYPE_INT || !VM_HasOperand(word)))
+            if (VM_Opcode(word) == VM_CALL && !VM_CallWellFormed(word))
                 Form_Corrupt("a call instruction is malformed");
             pc += next;
         }
@@ -428,6 +432,7 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
             }
         }
     }
+    Room_CheckOrder();
     Form_SetCurrentChunk("FORM");
 
     if (LinkRecord* link = g_Form.link) {
@@ -519,5 +524,6 @@ void Form_FreeResources() {
     Object_Free();
     Script_Free();
     TimeLine_Free();
+    Code_FreeRegistry();
     Form_Free();
 }

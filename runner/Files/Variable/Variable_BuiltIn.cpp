@@ -469,3 +469,17 @@ void Variable_InitBuiltIns() {
     g_BuiltinVariableCount = 0;
     for (const Row& row : ROWS) Variable_AddBuiltIn(row.name, row.get, row.set);
 }
+
+void Variable_InitWorkingDirectory(const std::string& gameFile) {
+    // Made once: a later game (a restart or a game change) keeps the first folder.
+    if (!Main_GetWorkingDirectory().empty()) return;
+    size_t separator = gameFile.find_last_of('/');
+    if (separator == std::string::npos) separator = gameFile.find_last_of('\\');
+    if (separator == std::string::npos || separator == 0) return;
+    const std::string folder = gameFile.substr(0, separator + 1);
+    const std::string hashes(73, '#');
+    LogConsole.Output("%s\n", hashes.c_str());
+    LogConsole.Output("####!!!!$$$$$$ pwd - %s\n", folder.c_str());
+    LogConsole.Output("%s\n", hashes.c_str());
+    Main_SetWorkingDirectory(folder);
+}

@@ -4,6 +4,8 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
@@ -24,8 +26,16 @@ CVariableList* g_GlobalVariables = nullptr;
 
 namespace {
 
+// User variable names by position (id - VARIABLE_USER_BASE); the index finds a
+// name's position through a hash, so each lookup costs the same however many
+// names there are. The names live as long as the process: ids stay valid.
 char** g_UserNames = nullptr;
 int32_t g_UserNameCount = 0;
+int32_t g_UserNameCapacity = 0;
+std::unordered_map<std::string_view, int32_t>& UserNameIndex() {
+    static std::unordered_map<std::string_view, int32_t> index;
+    return index;
+}
 
 uint8_t* g_GlobalVarFlags = nullptr;
 int32_t g_GlobalVarFlagCount = 0;
@@ -219,17 +229,22 @@ void Variable_FreeAll() {
 
 int32_t Code_Variable_FindUser(const char* name) {
     if (!name) return -1;
-    for (int32_t i = 0; i < g_UserNameCount; ++i)
-        if (std::strcmp(g_UserNames[i], name) == 0) return VARIABLE_USER_BASE + i;
-    return -1;
+    const auto& index = UserNameIndex();
+    auto found = index.find(std::string_view(name));
+    return found == index.end() ? -1 : VARIABLE_USER_BASE + found->second;
 }
 
 int32_t Code_Variable_FindOrAdd(const char* name) {
     if (!name) return -1;
     int32_t id = Code_Variable_FindUser(name);
     if (id >= 0) return id;
-    MemoryManager_SetLengthT(g_UserNames, static_cast<size_t>(g_UserNameCount) + 1, __FILE__, __LINE__);
-    g_UserNames[g_UserNameCount] = CopyName(name);
+    if (g_UserNameCount == g_UserNameCapacity) {
+        g_UserNameCapacity = g_UserNameCapacity ? g_UserNameCapacity * 2 : 256;
+        MemoryManager_SetLengthT(g_UserNames, static_cast<size_t>(g_UserNameCapacity), __FILE__, __LINE__);
+    }
+    char* copy = CopyName(name);
+    g_UserNames[g_UserNameCount] = copy;
+    UserNameIndex().emplace(std::string_view(copy), g_UserNameCount);
     return VARIABLE_USER_BASE + g_UserNameCount++;
 }
 
@@ -440,21 +455,28 @@ bool Variable_SetByTarget(int32_t target, int32_t id, int32_t arrayIndex, Value*
 
 bool Variable_GetSlotByTarget(int32_t target, int32_t slot, int32_t arrayIndex, Value* out) {
     CInstance* i = FirstForRead(target);
-    if (!i || !i->m_pSlots || slot < 0) return false;
+    if (!i || !i->m_pSlots || slot < 0 || slot >= i->m_slotCount) return false;
     return Value_GetIndexed(out, &i->m_pSlots[slot], arrayIndex);
 }
 
 bool Variable_SetSlotByTarget(int32_t target, int32_t slot, int32_t arrayIndex, Value* value) {
     if (target < 0 && target != -3) return false;
     ForEachForWrite(target, [&](CInstance* i) {
-        if (i->m_pSlots && slot >= 0) Value_SetIndexed(&i->m_pSlots[slot], value, arrayIndex);
+        // An instance with fewer slots (or none) has nothing to write there.
+        if (i->m_pSlots && slot >= 0 && slot < i->m_slotCount) Value_SetIndexed(&i->m_pSlots[slot], value, arrayIndex);
     });
     return true;
 }
 
 // ---- Debug print ---------------------------------------------------------------------
 
-void Value_DebugPrint(tagIConsole* console, const Value* v) {
+namespace {
+
+// Elements one debug print shows at most: arrays that hold each other twice
+// over would otherwise double the output at every level of the nesting bound.
+constexpr int32_t DEBUG_PRINT_ELEMENTS = 4096;
+
+void DebugPrintAt(tagIConsole* console, const Value* v, int depth, int32_t* budget) {
     switch (v->kind) {
         case VALUE_REAL: {
             double r = std::nearbyint(v->real);
@@ -468,13 +490,21 @@ void Value_DebugPrint(tagIConsole* console, const Value* v) {
         case VALUE_ARRAY: {
             console->Output("{ ");
             const ValueArray* a = v->arr;
+            if (a && (depth >= VALUE_MAX_NESTING || *budget <= 0)) {
+                console->Output("...");
+                a = nullptr;
+            }
             int32_t rows = a ? a->rowCount : 0;
             for (int32_t r = 0; r < rows && r < 30; ++r) {
                 console->Output("{ ");
                 const ValueArrayRow& row = a->rows[r];
                 for (int32_t c = 0; c < row.length && c < 30; ++c) {
                     if (c) console->Output(" ,");
-                    Value_DebugPrint(console, &row.elements[c]);
+                    if (--*budget < 0) {
+                        console->Output("...");
+                        break;
+                    }
+                    DebugPrintAt(console, &row.elements[c], depth + 1, budget);
                 }
                 if (row.length > 30) console->Output(" ... ");
                 console->Output("},  ");
@@ -490,4 +520,11 @@ void Value_DebugPrint(tagIConsole* console, const Value* v) {
         case VALUE_PTR: console->Output("%p", reinterpret_cast<void*>(v->ptr)); break;
         default: break;
     }
+}
+
+}  // namespace
+
+void Value_DebugPrint(tagIConsole* console, const Value* v) {
+    int32_t budget = DEBUG_PRINT_ELEMENTS;
+    DebugPrintAt(console, v, 0, &budget);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Files/Code/Value.h"
 
@@ -104,3 +105,8 @@ void InitVariableFunctions();
 
 // Registers every built-in variable in its fixed order.
 void Variable_InitBuiltIns();
+// The folder of the game file as given (up to and including its last '/', else
+// its last '\\'), which `working_directory` reads and the file-name mappings
+// try. Empty without a separator or when the separator is the first character;
+// once set it is kept.
+void Variable_InitWorkingDirectory(const std::string& gameFile);

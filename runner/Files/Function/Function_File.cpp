@@ -141,7 +141,8 @@ void F_FileTextOpenFromString(Value* result, CInstance*, CInstance*, int argc, V
         return;
     }
     int id = -1;
-    OpenResult(result, File_TextOpenFromString(text, &id), id);
+    FileStatus status = File_TextOpenFromString(text, &id);
+    OpenResult(result, status, id);
 }
 
 template <FileStatus (*open)(const char*, int*), bool checkType>
@@ -153,7 +154,8 @@ void TextOpen(Value* result, CInstance*, CInstance*, int argc, Value* args) {
         return;
     }
     int id = -1;
-    OpenResult(result, open(name, &id), id);
+    FileStatus status = open(name, &id);
+    OpenResult(result, status, id);
 }
 
 void F_FileTextClose(Value*, CInstance*, CInstance*, int argc, Value* args) {

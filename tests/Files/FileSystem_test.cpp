@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "BuiltinFixture.h"
+#include "Files/Run/Run_State.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Support/Support_FileFind.h"
 #include "Linux/Main_CommandLine.h"
@@ -309,6 +310,29 @@ TEST(TempDirectory, WholeRunLeavesNothingBehind) {
 }
 
 class IniBuiltins : public BuiltinFixture {};
+
+// The end of a turn stores what game code left open: the current ini, the text
+// and the binary files open for writing; the temporary folder goes.
+TEST_F(IniBuiltins, EndOfTurnStoresWhatIsStillOpen) {
+    testsupport::TempDir tmp;
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    ASSERT_TRUE(Main_InitSubsystems());
+    EXPECT_FALSE(fs::is_empty(tmp.path()));
+    InitFileFunctions();
+    Call("ini_open", {"open.ini"});
+    Call("ini_write_string", {"s", "k", "v"});
+    int text = static_cast<int>(Call("file_text_open_write", {"open.txt"}).Real());
+    Call("file_text_write_string", {text, "t"});
+    int bin = static_cast<int>(Call("file_bin_open", {"open.bin", 1}).Real());
+    Call("file_bin_write_byte", {bin, 66});
+    Main_FreeAll();
+    EXPECT_EQ(Get(save + "open.ini"), "[s]\r\nk=\"v\"\r\n");
+    EXPECT_EQ(Get(save + "open.txt"), "t");
+    EXPECT_EQ(Get(save + "open.bin"), "B");
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+    unsetenv("TMPDIR");
+    InitFileFunctions();
+}
 
 TEST_F(IniBuiltins, RoundTripThroughTheBuiltins) {
     Put(game + "/settings.ini", "[a]\r\nx=1\r\ny = \"two\" ; note\r\n");

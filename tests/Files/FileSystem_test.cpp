@@ -278,6 +278,11 @@ TEST_F(FsBuiltins, ExecuteProgramWaitsAndUsesNoShell) {
     EXPECT_EQ(Call("execute_program", {"sleep", "0.3", 0}).Real(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
     EXPECT_EQ(Call("execute_shell", {Arg(), ""}).Real(), 0);  // nothing for a missing program
+    // Without a desktop opener the shell action fails and says so.
+    if (std::system("command -v xdg-open >/dev/null 2>&1") != 0) {
+        EXPECT_EQ(Call("execute_shell", {"page.html", ""}).Real(), -1);
+        EXPECT_NE(Log().find("Cannot execute page.html\n"), std::string::npos);
+    }
 }
 
 TEST(TempDirectory, MadeAtStartAndRemovedAtExit) {

@@ -6,6 +6,7 @@
 
 void InitEventFunctions();
 void InitGameFlowFunctions();
+void InitFileFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
@@ -15,6 +16,7 @@ void InitTWLFunctions() {
     LogConsole.Output("Graphic..");
     LogConsole.Output("Action..");
     LogConsole.Output("File..");
+    InitFileFunctions();
     LogConsole.Output("Resource..");
     LogConsole.Output("Interaction..");
     LogConsole.Output("3D..");

@@ -6,7 +6,10 @@
 #include <algorithm>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/IniFile.h"
+#include "Files/IO/File_Handles.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/Support/Support_File.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Main.h"
@@ -54,6 +57,7 @@ const PrepareStep PREPARE_STEPS[] = {
 bool Main_InitSubsystems() {
     Timing_Init();
     Main_InitWin32();
+    File_InitTempDirectory();
     Code_Constant_Init();
     Run_InitGlobals();
     Variable_InitBuiltIns();
@@ -167,6 +171,10 @@ void Main_FreeAll() {
     Code_Function_Free();
     Instance_FreePersistentCopies();
     Form_FreeResources();
+    File_DeleteTempDirectory();
+    // What game code wrote and did not close yet is stored, not lost.
+    MemoryManager_Free(Ini_Close());
+    File_CloseAll();
     VM_FreeArguments();
     Variable_FreeAll();
     Main_ShutdownGdiPlus();

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 // True when the path names an existing entry that is neither a folder nor a device.
 bool File_Exists(const char* path);
@@ -32,3 +34,45 @@ bool File_CreateDirectory(const char* path);
 bool File_CreateDirectoryTree(const char* path);
 // Creates the folders of the path's directory part.
 void File_CreateDirectoryOfPath(const char* path);
+
+// Attribute bits of folder entries, as game code sees them.
+enum : int {
+    FILE_ATTR_READONLY = 1,  // not writable by this process
+    FILE_ATTR_HIDDEN = 2,    // a name that begins with '.'
+    FILE_ATTR_SYSTEM = 4,    // never set here
+    FILE_ATTR_DIRECTORY = 16,
+    FILE_ATTR_ARCHIVE = 32,  // a regular file
+};
+// The attribute bits of the entry at `path` (a link describes itself, it is not
+// followed); 0 when there is none.
+int File_GetAttributes(const char* path);
+
+// Deletes the folder and everything in it. Symbolic links are removed as links:
+// nothing they point to is touched, and a link given as the folder itself is
+// refused. Stops at the first failure (false), leaving what remains.
+bool File_DeleteDirectoryTree(const char* path);
+bool File_DeleteDirectory(const char* path);
+
+// The game's temporary folder: made private (mode 0700, a unique name
+// "tw_ttt_XXXXXX") under $TMPDIR, else /tmp, at start-up, deleted with all it
+// holds at exit.
+void File_InitTempDirectory();
+void File_CreateTempDirectory();
+// A new memory-manager copy of the folder's path, or null when there is none.
+char* File_GetTempDirectory();
+void File_DeleteTempDirectory();
+
+// Starts `program` (looked up on PATH when it holds no '/') with `arguments`
+// split into words the way Windows splits a command line (blanks separate,
+// double quotes group, backslashes escape a quote). Never through a shell: no
+// text becomes shell syntax. With `wait` it returns only after the program has
+// ended, pumping the window's messages every 50 ms meanwhile. The folder is the
+// program's working folder (null: this process's). False when it did not start.
+bool File_RunProcess(const char* program, const char* arguments, const char* folder, bool wait);
+// Hands the file to the desktop's opener (xdg-open), without a shell; false when
+// that could not be started.
+bool File_ShellExecute(const char* file, const char* parameters, const char* folder);
+// The words of a command-line text, split as File_RunProcess does.
+std::vector<std::string> File_SplitArguments(const char* text);
+// Collects the programs started without waiting that have ended meanwhile.
+void File_ReapChildren();

@@ -19,6 +19,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Runner/Runner_Load.h"
+#include "Files/Support/Support_File.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Linux/Main_Entry.h"
 #include "Linux/Timing.h"
@@ -208,6 +209,12 @@ bool GV_GameDisplayName(CInstance*, int32_t, Value* out) { return SetText(out, g
 bool GV_GameProjectName(CInstance*, int32_t, Value* out) { return SetText(out, g_GameHeader.projectName); }
 bool GV_GameSaveId(CInstance*, int32_t, Value* out) { return SetText(out, Main_GetSaveAreaPath()); }
 bool GV_WorkingDirectory(CInstance*, int32_t, Value* out) { return SetText(out, Main_GetWorkingDirectory()); }
+bool GV_TempDirectory(CInstance*, int32_t, Value* out) {
+    char* path = File_GetTempDirectory();
+    bool ok = SetText(out, path ? path : "");
+    MemoryManager_Free(path);
+    return ok;
+}
 bool GV_ProgramDirectory(CInstance*, int32_t, Value* out) {
     std::string path = Main_GetProgramPath();
     size_t slash = path.find_last_of('/');
@@ -414,7 +421,7 @@ const Row ROWS[] = {
     {"lives", GV_Lives, SV_Lives}, {"health", GV_Health, SV_Health}, {"game_id", GV_GameId, nullptr},
     {"game_guid", GV_GameGuid, nullptr}, {"game_display_name", GV_GameDisplayName, nullptr},
     {"game_project_name", GV_GameProjectName, nullptr}, {"game_save_id", GV_GameSaveId, nullptr},
-    {"working_directory", GV_WorkingDirectory, nullptr}, {"temp_directory", nullptr, nullptr},
+    {"working_directory", GV_WorkingDirectory, nullptr}, {"temp_directory", GV_TempDirectory, nullptr},
     {"program_directory", GV_ProgramDirectory, nullptr}, {"instance_count", GV_InstanceCount, nullptr},
     {"instance_id", GV_InstanceId, nullptr},
     {"room_width", GV_RoomWidth, SV_RoomWidth}, {"room_height", GV_RoomHeight, SV_RoomHeight}, {"room_caption", GV_RoomCaption, SV_RoomCaption},

@@ -1,12 +1,17 @@
 // Path and folder utilities on POSIX.
 #include "Files/Support/Support_File.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "Files/Base/Console.h"
 
 #include "Platform/MemoryManager.h"
 
@@ -149,4 +154,105 @@ void File_CreateDirectoryOfPath(const char* path) {
     std::string dir(path, static_cast<size_t>(sep - path));
     if (dir.empty()) return;  // a file in the root folder
     File_CreateDirectoryTree(dir.c_str());
+}
+
+int File_GetAttributes(const char* path) {
+    struct stat st;
+    if (!path || !*path || lstat(path, &st) != 0) return 0;
+    int bits = 0;
+    if (S_ISDIR(st.st_mode)) bits |= FILE_ATTR_DIRECTORY;
+    if (S_ISREG(st.st_mode)) bits |= FILE_ATTR_ARCHIVE;
+    if (access(path, W_OK) != 0) bits |= FILE_ATTR_READONLY;
+    const char* name = LastSeparator(path);
+    name = name ? name + 1 : path;
+    if (name[0] == '.') bits |= FILE_ATTR_HIDDEN;
+    return bits;
+}
+
+namespace {
+
+// Deletes the folder `name` of the open folder `parentFd`: it is opened without
+// following a link, emptied through its descriptor, then removed.
+bool DeleteTreeAt(int parentFd, const char* name, int depth) {
+    if (depth > 256) return false;  // deeper than any real tree: refuse rather than run out of descriptors
+    int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        close(fd);
+        return false;
+    }
+    bool ok = true;
+    while (ok) {
+        errno = 0;
+        dirent* entry = readdir(dir);
+        if (!entry) {
+            ok = errno == 0;
+            break;
+        }
+        const char* n = entry->d_name;
+        if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) continue;
+        struct stat st;
+        if (fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = false;
+        } else if (S_ISDIR(st.st_mode)) {
+            ok = DeleteTreeAt(fd, n, depth + 1);
+        } else {
+            ok = unlinkat(fd, n, 0) == 0;
+        }
+    }
+    closedir(dir);
+    return ok && unlinkat(parentFd, name, AT_REMOVEDIR) == 0;
+}
+
+std::string g_TempDirectory;
+
+}  // namespace
+
+bool File_DeleteDirectoryTree(const char* path) {
+    if (!path || !*path) return false;
+    std::string p(path);
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    if (p == "/" ) return false;
+    size_t slash = p.find_last_of('/');
+    std::string parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
+    std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return false;
+    int parentFd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0) return false;
+    bool ok = DeleteTreeAt(parentFd, name.c_str(), 0);
+    close(parentFd);
+    return ok;
+}
+
+bool File_DeleteDirectory(const char* path) { return File_DeleteDirectoryTree(path); }
+
+void File_InitTempDirectory() { File_CreateTempDirectory(); }
+
+void File_CreateTempDirectory() {
+    if (!g_TempDirectory.empty()) return;
+    const char* base = std::getenv("TMPDIR");
+    if (!base || *base != '/') base = "/tmp";
+    std::string pattern = std::string(base);
+    while (pattern.size() > 1 && pattern.back() == '/') pattern.pop_back();
+    pattern += "/tw_ttt_XXXXXX";
+    if (mkdtemp(pattern.data())) {
+        g_TempDirectory = pattern;
+    } else {
+        LogConsole.Output("Unable to create the temporary folder under %s\n", base);
+    }
+}
+
+char* File_GetTempDirectory() {
+    if (g_TempDirectory.empty()) return nullptr;
+    return NewString((g_TempDirectory + "/").c_str());
+}
+
+void File_DeleteTempDirectory() {
+    if (g_TempDirectory.empty()) return;
+    if (!File_DeleteDirectoryTree(g_TempDirectory.c_str()))
+        LogConsole.Output("Unable to delete the temporary folder %s\n", g_TempDirectory.c_str());
+    g_TempDirectory.clear();
 }

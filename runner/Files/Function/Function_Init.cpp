@@ -6,6 +6,7 @@
 
 void InitEventFunctions();
 void InitGameFlowFunctions();
+void InitDSFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
@@ -23,6 +24,7 @@ void InitTWLFunctions() {
     InitVariableFunctions();
     InitEventFunctions();
     LogConsole.Output("DS..");
+    InitDSFunctions();
     LogConsole.Output("Sound..");
     LogConsole.Output("Physics..");
     LogConsole.Output("Gamepad..");

@@ -1,0 +1,143 @@
+// The order of ds_list_sort.
+//
+// The order is the one of an insertion sort over DS_CompareValues: each element
+// moves left past every element that compares greater (ascending) or not greater
+// (descending). DS_CompareValues is no strict weak order (reals within the
+// precision tie without being transitive, other kinds never compare equal), so
+// a library sort cannot stand in for it directly. What makes a fast path exact:
+//
+// - Reals (kind word 0) never pass non-reals ascending and always pass them
+//   descending, and the reverse holds for non-reals; so the result is the sorted
+//   reals followed by the sorted non-reals (ascending), or the non-reals followed
+//   by the reals (descending), each sorted on its own as a subsequence.
+// - Reals sorted by their single-precision value fall into clusters: between two
+//   neighbours that compare strictly both ways every real of the lower side
+//   compares below every real of the upper side (the difference only grows). An
+//   insertion sort keeps clusters contiguous and in order, so each cluster is
+//   sorted on its own; a cluster of one value is either kept or reversed.
+// - Non-null strings compare as a total order: a stable sort, reversed for
+//   descending (equal strings end newest first).
+// What falls outside these cases (NaNs, mixed non-real kinds, wide clusters of
+// near-equal reals) is sorted by the insertion sort itself, over that part only.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "Files/Support/Support_Data_Structures.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+// Moves left while `moves` says so; `order` holds item indices.
+void InsertionSortIndices(const Value* items, std::vector<int32_t>& order, bool ascending) {
+    for (size_t i = 1; i < order.size(); ++i) {
+        for (size_t j = i; j >= 1; --j) {
+            int32_t c = DS_CompareValues(&items[order[j - 1]], &items[order[j]]);
+            if (ascending ? c <= 0 : c > 0) break;
+            std::swap(order[j - 1], order[j]);
+        }
+    }
+}
+
+void SortReals(const Value* items, std::vector<int32_t>& order, bool ascending) {
+    const size_t n = order.size();
+    if (n < 2) return;
+    std::vector<std::pair<float, int32_t>> keyed(n);
+    for (size_t k = 0; k < n; ++k) {
+        float f = static_cast<float>(items[order[k]].real);
+        if (std::isnan(f)) {
+            InsertionSortIndices(items, order, ascending);
+            return;
+        }
+        keyed[k] = {f, static_cast<int32_t>(k)};
+    }
+    std::sort(keyed.begin(), keyed.end());
+
+    std::vector<int32_t> out;
+    out.reserve(n);
+    std::vector<std::vector<int32_t>> clusters;  // descending needs them in reverse
+    std::vector<int32_t> cluster;
+    auto flush = [&](size_t first, size_t last) {  // keyed[first .. last]
+        cluster.clear();
+        for (size_t k = first; k <= last; ++k) cluster.push_back(order[keyed[k].second]);
+        if (cluster.size() > 1) {
+            if (keyed[first].first == keyed[last].first) {
+                // One value: every pair compares as an element with itself.
+                const Value* v = &items[cluster[0]];
+                int32_t c = DS_CompareValues(v, v);
+                bool keep = ascending ? c <= 0 : c > 0;
+                if (!keep) std::reverse(cluster.begin(), cluster.end());
+            } else {
+                std::sort(cluster.begin(), cluster.end());
+                InsertionSortIndices(items, cluster, ascending);
+            }
+        }
+        if (ascending) out.insert(out.end(), cluster.begin(), cluster.end());
+        else clusters.push_back(cluster);
+    };
+    size_t start = 0;
+    for (size_t k = 0; k + 1 < n; ++k) {
+        const Value* a = &items[order[keyed[k].second]];
+        const Value* b = &items[order[keyed[k + 1].second]];
+        bool apart = DS_CompareValues(a, b) < 0 && DS_CompareValues(b, a) > 0;
+        if (apart) {
+            flush(start, k);
+            start = k + 1;
+        }
+    }
+    flush(start, n - 1);
+    if (!ascending)
+        for (auto it = clusters.rbegin(); it != clusters.rend(); ++it) out.insert(out.end(), it->begin(), it->end());
+    order.swap(out);
+}
+
+void SortOthers(const Value* items, std::vector<int32_t>& order, bool ascending) {
+    if (order.size() < 2) return;
+    for (int32_t i : order)
+        if (items[i].kind != VALUE_STRING || !items[i].str) {
+            InsertionSortIndices(items, order, ascending);
+            return;
+        }
+    std::stable_sort(order.begin(), order.end(),
+                     [items](int32_t a, int32_t b) { return std::strcmp(items[a].str, items[b].str) < 0; });
+    if (!ascending) std::reverse(order.begin(), order.end());
+}
+
+}  // namespace
+
+void DS_InsertionSortValues(Value* items, int32_t count, bool ascending) {
+    for (int32_t i = 1; i < count; ++i) {
+        for (int32_t j = i; j >= 1; --j) {
+            int32_t c = DS_CompareValues(&items[j - 1], &items[j]);
+            if (ascending ? c <= 0 : c > 0) break;
+            Value t;
+            std::memcpy(static_cast<void*>(&t), &items[j - 1], sizeof(Value));
+            std::memcpy(static_cast<void*>(&items[j - 1]), &items[j], sizeof(Value));
+            std::memcpy(static_cast<void*>(&items[j]), &t, sizeof(Value));
+        }
+    }
+}
+
+void DS_SortValues(Value* items, int32_t count, bool ascending) {
+    if (count < 2) return;
+    std::vector<int32_t> reals, others;
+    for (int32_t i = 0; i < count; ++i) (items[i].kind == VALUE_REAL ? reals : others).push_back(i);
+    SortReals(items, reals, ascending);
+    SortOthers(items, others, ascending);
+    std::vector<int32_t>& first = ascending ? reals : others;
+    std::vector<int32_t>& second = ascending ? others : reals;
+    first.insert(first.end(), second.begin(), second.end());
+
+    // The values move as they are (16 bytes each, flags and marks included).
+    Value* moved = static_cast<Value*>(
+        MemoryManager_Alloc(static_cast<size_t>(count) * sizeof(Value), __FILE__, __LINE__, false));
+    for (int32_t to = 0; to < count; ++to) {
+        Value* from = &items[first[to]];
+        std::memcpy(static_cast<void*>(&moved[to]), from, sizeof(Value));
+        if (from->Kind() == VALUE_ARRAY && from->arr && from->arr->owner == from) from->arr->owner = &items[to];
+    }
+    std::memcpy(static_cast<void*>(items), moved, static_cast<size_t>(count) * sizeof(Value));
+    MemoryManager_Free(moved);
+}

@@ -26,6 +26,9 @@ struct Arg {
     ~Arg() { Value_Free(&v); }
 };
 
+// The value of a temporary argument, alive to the end of the full expression.
+inline const Value* P(const Arg& a) { return &a.v; }
+
 inline Arg Int64(int64_t x) {
     Value v;
     v.v64 = x;
@@ -45,6 +48,14 @@ struct Result {
     Result(Result&& o) noexcept {
         std::memcpy(static_cast<void*>(&v), &o.v, sizeof(Value));
         o.v.kind = VALUE_UNDEFINED;
+    }
+    Result& operator=(Result&& o) noexcept {
+        if (this != &o) {
+            Value_Free(&v);
+            std::memcpy(static_cast<void*>(&v), &o.v, sizeof(Value));
+            o.v.kind = VALUE_UNDEFINED;
+        }
+        return *this;
     }
     Result(const Result&) = delete;
     ~Result() { Value_Free(&v); }

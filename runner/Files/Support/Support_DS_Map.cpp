@@ -137,7 +137,6 @@ void CDS_Map::IndexGrow() {
 }
 
 void CDS_Map::IndexInsert(Node* n) {
-    if ((static_cast<size_t>(m_count) + 1) * 2 > m_index.size()) IndexGrow();
     size_t mask = m_index.size() - 1;
     size_t i = IndexHome(n->hash, m_index.size());
     while (m_index[i]) i = (i + 1) & mask;
@@ -172,6 +171,8 @@ CDS_Map::Node* CDS_Map::FindNode(const Value* key, uint32_t hash) const {
 }
 
 CDS_Map::Node* CDS_Map::Append(const Value* key, const Value* value, uint32_t hash) {
+    // Grown before the node is linked: the rebuild walks the linked nodes.
+    if ((static_cast<size_t>(m_count) + 1) * 2 > m_index.size()) IndexGrow();
     Node* n = new Node{};
     n->hash = hash;
     DS_StoreValue(&n->entry.key, key);

@@ -142,6 +142,13 @@ void CDS_List::DestroyElements(std::vector<Value>& taken) {
 }
 
 void CDS_List::Clear() {
+    bool owns = false;
+    for (int32_t i = 0; i < m_count && !owns; ++i) owns = (m_items[i].kind & DS_MARKS) != 0;
+    if (!owns) {
+        for (int32_t i = 0; i < m_count; ++i) Value_Free(&m_items[i]);
+        m_count = 0;
+        return;
+    }
     // The elements are taken out first: destroying a nested structure may come
     // back to this list (a list owning itself, or a cycle) and must find it
     // empty; nothing of the list is touched after that.

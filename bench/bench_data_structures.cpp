@@ -182,8 +182,10 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* a, const char* b, const char* what, double target) {
-        if (reporter.times.count(a) && reporter.times.count(b) && reporter.times[b] > 0)
-            std::printf("%-44s %6.2fx (target within %.0fx)\n", what, reporter.times[a] / reporter.times[b], target);
+        if (!reporter.times.count(a) || !reporter.times.count(b) || reporter.times[b] <= 0) return;
+        double r = reporter.times[a] / reporter.times[b];
+        if (target > 0) std::printf("%-44s %6.2fx (target within %.0fx)\n", what, r, target);
+        else std::printf("%-44s %6.2fx\n", what, r);
     };
     ratio("BM_DsMapAddFind", "BM_UnorderedMapAddFind", "ds_map add+find / std::unordered_map", 3);
     ratio("BM_DsListSort", "BM_StableSortReals", "ds_list_sort / std::stable_sort", 2);

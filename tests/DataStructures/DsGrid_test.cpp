@@ -185,3 +185,16 @@ TEST_F(DsGrid, TextRoundTripAndResize) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DsGrid, NegativeSizesMakeAnEmptyGrid) {
+    int g = Id("ds_grid_create", {-3, 4});
+    EXPECT_EQ(Call("ds_grid_width", {g}).real(), 0);
+    EXPECT_EQ(Call("ds_grid_get", {g, 0, 0}).real(), 0);
+    Call("ds_grid_set_region", {g, 0, 0, 5, 5, 1});
+    Call("ds_grid_shuffle", {g});
+    EXPECT_EQ(Call("ds_grid_write", {g}).str(), "590200000000000004000000");
+}
+
+}  // namespace

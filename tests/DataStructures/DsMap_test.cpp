@@ -309,3 +309,18 @@ TEST_F(DsMap, MapsMadeOnOtherThreadsGetTheirOwnSlots) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DsMap, AddressesAreNotWrittenIntoTheMapText) {
+    int m = Id("ds_map_create");
+    Value array;
+    Value_SetRealArray(&array, 2, 1.0, 2.0);
+    Call("ds_map_add", {m, "a", Arg(array)});
+    Value_Free(&array);
+    EXPECT_EQ(Call("ds_map_write", {m}).str(), "1:61:");
+    int big = Id("ds_map_create", {1e9});
+    EXPECT_EQ(DS_GetMap(big)->BucketCount(), CDS_Map::MAX_BUCKETS);
+}
+
+}  // namespace

@@ -131,3 +131,25 @@ TEST_F(DsPriority, FindChangeDeleteAndText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Popped and dequeued strings stay in their slots; clears and copies must
+// release them (the leak checker of the sanitizer build sees the rest).
+TEST_F(DsStackQueue, LeftoverSlotsAreReleased) {
+    int big = Id("ds_stack_create"), small = Id("ds_stack_create");
+    for (int i = 0; i < 40; ++i) Call("ds_stack_push", {big, "s" + std::to_string(i)});
+    for (int i = 0; i < 30; ++i) Call("ds_stack_pop", {big});
+    Call("ds_stack_push", {small, "one"});
+    Call("ds_stack_copy", {big, small});
+    EXPECT_EQ(Call("ds_stack_size", {big}).real(), 1);
+    EXPECT_EQ(Call("ds_stack_pop", {big}).str(), "one");
+    int q = Id("ds_queue_create"), q1 = Id("ds_queue_create");
+    for (int i = 0; i < 40; ++i) Call("ds_queue_enqueue", {q, "q" + std::to_string(i)});
+    Call("ds_queue_enqueue", {q1, "x"});
+    Call("ds_queue_copy", {q, q1});
+    EXPECT_EQ(Call("ds_queue_head", {q}).str(), "x");
+    Call("ds_stack_clear", {big});
+}
+
+}  // namespace

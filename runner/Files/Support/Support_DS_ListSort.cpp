@@ -15,13 +15,13 @@
 //   compares below every real of the upper side (the difference only grows). An
 //   insertion sort keeps clusters contiguous and in order, so each cluster is
 //   sorted on its own; a cluster of one value is either kept or reversed.
-// - Non-null strings compare as a total order: a stable sort, reversed for
-//   descending (equal strings end newest first).
-// What falls outside these cases (NaNs, mixed non-real kinds, wide clusters of
-// near-equal reals) is sorted by the insertion sort itself, over that part only.
+// - Non-reals: see SortOthers.
+// What falls outside these cases (NaNs, wide clusters of near-equal reals that
+// are not one value) is sorted by the insertion sort itself, over that part only.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -93,16 +93,110 @@ void SortReals(const Value* items, std::vector<int32_t>& order, bool ascending) 
     order.swap(out);
 }
 
+// Non-reals: non-null strings (S) compare in byte order; pointers (P) equal to
+// each other compare 0; everything else (O: null strings, integers, undefined,
+// arrays, marked values) compares 1 with everything.
+//  Ascending, an inserted element stops at: S - the rightmost S not greater
+//  than it, which is its predecessor among earlier S in stable order; P - the
+//  latest equal P; O - nothing. So each goes right after that element, or to
+//  the front, and a linked list built in insertion order gives the result.
+//  Descending, S passes only S not greater than it, P only equal P, O nothing:
+//  the trailing run of S is a stable-sorted segment (equal ones newest first)
+//  that closes when anything else is appended, and a trailing run of equal P
+//  takes each new one at its front.
 void SortOthers(const Value* items, std::vector<int32_t>& order, bool ascending) {
-    if (order.size() < 2) return;
-    for (int32_t i : order)
-        if (items[i].kind != VALUE_STRING || !items[i].str) {
-            InsertionSortIndices(items, order, ascending);
-            return;
+    const size_t n = order.size();
+    if (n < 2) return;
+    auto isS = [items](int32_t i) { return items[i].kind == VALUE_STRING && items[i].str != nullptr; };
+    auto isP = [items](int32_t i) { return items[i].kind == VALUE_PTR; };
+    auto byText = [items](int32_t a, int32_t b) { return std::strcmp(items[a].str, items[b].str) < 0; };
+    bool allS = true;
+    for (int32_t i : order) allS = allS && isS(i);
+    if (allS) {
+        std::stable_sort(order.begin(), order.end(), byText);
+        if (!ascending) std::reverse(order.begin(), order.end());
+        return;
+    }
+    if (ascending) {
+        // Predecessor of each S among the S inserted before it: walk the S in
+        // reverse insertion order, unlinking each from the stable-sorted chain.
+        std::vector<int32_t> sorted;  // positions k in order
+        for (size_t k = 0; k < n; ++k)
+            if (isS(order[k])) sorted.push_back(static_cast<int32_t>(k));
+        std::stable_sort(sorted.begin(), sorted.end(), [&](int32_t a, int32_t b) { return byText(order[a], order[b]); });
+        std::vector<int32_t> rank(n, -1), prevRank(sorted.size()), nextRank(sorted.size());
+        for (size_t r = 0; r < sorted.size(); ++r) {
+            rank[static_cast<size_t>(sorted[r])] = static_cast<int32_t>(r);
+            prevRank[r] = static_cast<int32_t>(r) - 1;
+            nextRank[r] = r + 1 < sorted.size() ? static_cast<int32_t>(r) + 1 : -1;
         }
-    std::stable_sort(order.begin(), order.end(),
-                     [items](int32_t a, int32_t b) { return std::strcmp(items[a].str, items[b].str) < 0; });
-    if (!ascending) std::reverse(order.begin(), order.end());
+        std::vector<int32_t> after(n, -1);  // position k goes right after position after[k] (-1: front)
+        for (size_t k = n; k-- > 0;) {
+            int32_t r = rank[k];
+            if (r < 0) continue;
+            after[k] = prevRank[r] >= 0 ? sorted[static_cast<size_t>(prevRank[r])] : -1;
+            if (prevRank[r] >= 0) nextRank[static_cast<size_t>(prevRank[r])] = nextRank[r];
+            if (nextRank[r] >= 0) prevRank[static_cast<size_t>(nextRank[r])] = prevRank[r];
+        }
+        std::vector<int32_t> next(n, -1);
+        int32_t head = -1;
+        std::unordered_map<intptr_t, int32_t> lastPtr;  // pointer value -> latest position
+        for (size_t k = 0; k < n; ++k) {
+            int32_t i = order[k];
+            int32_t prev = -1;
+            if (isS(i)) {
+                prev = after[k];
+            } else if (isP(i)) {
+                auto [it, fresh] = lastPtr.try_emplace(items[i].ptr, static_cast<int32_t>(k));
+                if (!fresh) {
+                    prev = it->second;
+                    it->second = static_cast<int32_t>(k);
+                }
+            }
+            int32_t self = static_cast<int32_t>(k);
+            if (prev < 0) {
+                next[k] = head;
+                head = self;
+            } else {
+                next[k] = next[static_cast<size_t>(prev)];
+                next[static_cast<size_t>(prev)] = self;
+            }
+        }
+        std::vector<int32_t> out;
+        out.reserve(n);
+        for (int32_t k = head; k >= 0; k = next[static_cast<size_t>(k)]) out.push_back(order[static_cast<size_t>(k)]);
+        order.swap(out);
+        return;
+    }
+    std::vector<int32_t> out, segment, run;
+    out.reserve(n);
+    intptr_t runPtr = 0;
+    auto flush = [&] {
+        if (!segment.empty()) {
+            std::stable_sort(segment.begin(), segment.end(), byText);
+            out.insert(out.end(), segment.rbegin(), segment.rend());
+            segment.clear();
+        }
+        out.insert(out.end(), run.rbegin(), run.rend());
+        run.clear();
+    };
+    for (int32_t i : order) {
+        if (isS(i)) {
+            if (!run.empty()) flush();
+            segment.push_back(i);
+        } else if (isP(i)) {
+            if (run.empty() || runPtr != items[i].ptr) {
+                flush();
+                runPtr = items[i].ptr;
+            }
+            run.push_back(i);
+        } else {
+            flush();
+            out.push_back(i);
+        }
+    }
+    flush();
+    order.swap(out);
 }
 
 }  // namespace

@@ -16,8 +16,10 @@
 //   insertion sort keeps clusters contiguous and in order, so each cluster is
 //   sorted on its own; a cluster of one value is either kept or reversed.
 // - Non-reals: see SortOthers.
-// What falls outside these cases (NaNs, wide clusters of near-equal reals that
-// are not one value) is sorted by the insertion sort itself, over that part only.
+// - Reals with NaNs whose other reals compare consistently: as non-reals, a
+//   NaN comparing like an element of no order.
+// What falls outside these cases (wide clusters of near-equal reals that are not
+// one value) is sorted by the insertion sort itself, over that cluster only.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -41,6 +43,8 @@ void InsertionSortIndices(const Value* items, std::vector<int32_t>& order, bool 
     }
 }
 
+bool SortRealsWithNaN(const Value* items, std::vector<int32_t>& order, bool ascending);
+
 void SortReals(const Value* items, std::vector<int32_t>& order, bool ascending) {
     const size_t n = order.size();
     if (n < 2) return;
@@ -48,7 +52,7 @@ void SortReals(const Value* items, std::vector<int32_t>& order, bool ascending) 
     for (size_t k = 0; k < n; ++k) {
         float f = static_cast<float>(items[order[k]].real);
         if (std::isnan(f)) {
-            InsertionSortIndices(items, order, ascending);
+            if (!SortRealsWithNaN(items, order, ascending)) InsertionSortIndices(items, order, ascending);
             return;
         }
         keyed[k] = {f, static_cast<int32_t>(k)};
@@ -104,12 +108,13 @@ void SortReals(const Value* items, std::vector<int32_t>& order, bool ascending) 
 //  the trailing run of S is a stable-sorted segment (equal ones newest first)
 //  that closes when anything else is appended, and a trailing run of equal P
 //  takes each new one at its front.
-void SortOthers(const Value* items, std::vector<int32_t>& order, bool ascending) {
+// The engine behind both: `isS` picks the elements ordered among themselves by
+// `less` (a stable sort by it is their insertion-sort order ascending), `isP`
+// the pointers; the rest are O. Reals with NaNs use it too (NaN as O).
+template <typename IsS, typename Less, typename IsP>
+void SortClasses(const Value* items, std::vector<int32_t>& order, bool ascending, IsS isS, Less byText, IsP isP) {
     const size_t n = order.size();
     if (n < 2) return;
-    auto isS = [items](int32_t i) { return items[i].kind == VALUE_STRING && items[i].str != nullptr; };
-    auto isP = [items](int32_t i) { return items[i].kind == VALUE_PTR; };
-    auto byText = [items](int32_t a, int32_t b) { return std::strcmp(items[a].str, items[b].str) < 0; };
     bool allS = true;
     for (int32_t i : order) allS = allS && isS(i);
     if (allS) {
@@ -197,6 +202,39 @@ void SortOthers(const Value* items, std::vector<int32_t>& order, bool ascending)
     }
     flush();
     order.swap(out);
+}
+
+void SortOthers(const Value* items, std::vector<int32_t>& order, bool ascending) {
+    SortClasses(
+        items, order, ascending, [items](int32_t i) { return items[i].kind == VALUE_STRING && items[i].str != nullptr; },
+        [items](int32_t a, int32_t b) { return std::strcmp(items[a].str, items[b].str) < 0; },
+        [items](int32_t i) { return items[i].kind == VALUE_PTR; });
+}
+
+// Reals with NaNs: a NaN compares 1 with everything, like the O of SortClasses.
+// Exact when the other reals compare consistently (every cluster one value);
+// equal values then stop at each other (c <= 0: earlier first) or pass (c = 1).
+bool SortRealsWithNaN(const Value* items, std::vector<int32_t>& order, bool ascending) {
+    std::vector<int32_t> finite;
+    for (int32_t i : order)
+        if (!std::isnan(static_cast<float>(items[i].real))) finite.push_back(i);
+    auto f = [items](int32_t i) { return static_cast<float>(items[i].real); };
+    std::sort(finite.begin(), finite.end(), [&](int32_t a, int32_t b) { return f(a) < f(b) || (f(a) == f(b) && a < b); });
+    for (size_t k = 0; k + 1 < finite.size(); ++k) {
+        const Value* a = &items[finite[k]];
+        const Value* b = &items[finite[k + 1]];
+        if (f(finite[k]) == f(finite[k + 1])) continue;
+        if (!(DS_CompareValues(a, b) < 0 && DS_CompareValues(b, a) > 0)) return false;
+    }
+    SortClasses(
+        items, order, ascending, [&](int32_t i) { return !std::isnan(f(i)); },
+        [&](int32_t a, int32_t b) {
+            if (f(a) != f(b)) return f(a) < f(b);
+            bool stops = DS_CompareValues(&items[a], &items[a]) <= 0;
+            return stops ? a < b : a > b;
+        },
+        [](int32_t) { return false; });
+    return true;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 void InitEventFunctions();
 void InitGameFlowFunctions();
 void InitFileFunctions();
+void InitDSFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
@@ -25,6 +26,7 @@ void InitTWLFunctions() {
     InitVariableFunctions();
     InitEventFunctions();
     LogConsole.Output("DS..");
+    InitDSFunctions();
     LogConsole.Output("Sound..");
     LogConsole.Output("Physics..");
     LogConsole.Output("Gamepad..");

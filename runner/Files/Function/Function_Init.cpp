@@ -4,14 +4,16 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Variable/Variable_Main.h"
 
-void InitEventFunctions();
 void InitGameFlowFunctions();
+void InitMathFunctions();
+void InitMiscFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
     LogConsole.Output("Game..");
     InitGameFlowFunctions();
     LogConsole.Output("Math..");
+    InitMathFunctions();
     LogConsole.Output("Graphic..");
     LogConsole.Output("Action..");
     LogConsole.Output("File..");
@@ -20,8 +22,7 @@ void InitTWLFunctions() {
     LogConsole.Output("3D..");
     LogConsole.Output("Particle..");
     LogConsole.Output("Misc..");
-    InitVariableFunctions();
-    InitEventFunctions();
+    InitMiscFunctions();
     LogConsole.Output("DS..");
     LogConsole.Output("Sound..");
     LogConsole.Output("Physics..");

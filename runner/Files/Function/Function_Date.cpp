@@ -237,9 +237,9 @@ void InitDateFunctions() {
     Function_Add<F_DateCreateDatetime, 6>("date_create_datetime");
     Function_Add<F_DateCreateDate, 3>("date_create_date");
     Function_Add<F_DateCreateTime, 3>("date_create_time");
-    Function_Add<F_DateValidDatetime, 6>("date_valid_datetime");
-    Function_Add<F_DateValidDate, 3>("date_valid_date");
-    Function_Add<F_DateValidTime, 3>("date_valid_time");
+    Code_Function_Add("date_valid_datetime", F_DateValidDatetime, 6);  // checks its own count
+    Code_Function_Add("date_valid_date", F_DateValidDate, 3);  // checks its own count
+    Code_Function_Add("date_valid_time", F_DateValidTime, 3);  // checks its own count
     Function_Add<F_DateInc<STEP_YEAR>, 2>("date_inc_year");
     Function_Add<F_DateInc<STEP_MONTH>, 2>("date_inc_month");
     Function_Add<F_DateInc<STEP_WEEK>, 2>("date_inc_week");

@@ -21,10 +21,26 @@ namespace {
 // Widths and precisions beyond this are cut: the text stays bounded.
 constexpr int32_t FORMAT_LIMIT = 1 << 20;
 
+// No byte of [begin, end) has its top bit set; eight bytes at a time.
 bool IsAscii(const char* begin, const char* end) {
+    while (begin < end && (reinterpret_cast<uintptr_t>(begin) & 7) != 0)
+        if (static_cast<unsigned char>(*begin++) >= 0x80) return false;
+    for (; end - begin >= 32; begin += 32) {
+        uint64_t w[4];
+        std::memcpy(w, begin, sizeof w);
+        if (((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) != 0) return false;
+    }
     for (; begin < end; ++begin)
         if (static_cast<unsigned char>(*begin) >= 0x80) return false;
     return true;
+}
+
+// The first byte match of sub (n bytes) in the text: the C library's fast
+// character scan for sub's first byte, then a compare.
+const char* FindBytes(const char* text, const char* sub, size_t n) {
+    for (const char* p = std::strchr(text, sub[0]); p; p = std::strchr(p + 1, sub[0]))
+        if (std::strncmp(p, sub, n) == 0) return p;
+    return nullptr;
 }
 
 // Steps over one character as the decoder does (stopping at the terminator).
@@ -52,15 +68,19 @@ struct TextBuilder {
     size_t length = 0;
     size_t capacity = 0;
 
+    // Room for `bytes` more without growing again.
+    void Reserve(size_t bytes) {
+        if (length + bytes + 1 <= capacity) return;
+        // A fresh block and a copy of what is used: no zero-filling of the rest.
+        char* grown = static_cast<char*>(MemoryManager_Alloc(length + bytes + 1, __FILE__, __LINE__, false));
+        if (length > 0) std::memcpy(grown, block, length);
+        MemoryManager_Free(block);
+        block = grown;
+        capacity = length + bytes + 1;
+    }
     void Append(const char* bytes, size_t n) {
         if (n == 0) return;
-        if (length + n + 1 > capacity) {
-            size_t grown = capacity * 2;
-            if (grown < length + n + 1) grown = length + n + 1;
-            if (grown < 64) grown = 64;
-            block = static_cast<char*>(MemoryManager_ReAlloc(block, grown, __FILE__, __LINE__));
-            capacity = grown;
-        }
+        if (length + n + 1 > capacity) Reserve(n > capacity ? n + 64 : capacity + 64);
         std::memcpy(block + length, bytes, n);
         length += n;
         block[length] = 0;
@@ -102,7 +122,7 @@ const char* String_FindChars(const char* text, const char* sub, int* charIndex) 
     if (IsAscii(sub, sub + subBytes)) {
         // A byte match behind plain ASCII is a character match at the same index,
         // and no earlier character match can exist.
-        const char* hit = std::strstr(text, sub);
+        const char* hit = FindBytes(text, sub, subBytes);
         if (hit && IsAscii(text, hit)) {
             if (charIndex) *charIndex = static_cast<int>(hit - text);
             return hit;
@@ -155,6 +175,7 @@ char* String_Replace(const char* text, const char* sub, const char* replacement,
     const int subLength = String_Utf8Length(sub);
     const size_t replacementBytes = replacement ? std::strlen(replacement) : 0;
     TextBuilder out;
+    out.Reserve(std::strlen(text) + 64);
     const char* rest = text;
     while (*rest) {
         const char* hit = String_FindChars(rest, sub, nullptr);

@@ -23,6 +23,8 @@ void Timing_Init() { g_StartTime = MonotonicMicroseconds(); }
 
 int64_t Timing_Microseconds() { return g_Clock ? g_Clock() : MonotonicMicroseconds() - g_StartTime; }
 
+int64_t Timing_StartCounter() { return g_StartTime; }
+
 void Timing_SetClock(TimingClock clock) { g_Clock = clock; }
 
 void Timing_Wait(int64_t t) {

@@ -6,6 +6,8 @@
 void Timing_Init();
 // Microseconds since Timing_Init.
 int64_t Timing_Microseconds();
+// The raw monotonic reading (microseconds) taken by Timing_Init; randomize mixes it in.
+int64_t Timing_StartCounter();
 // Replaces the clock that Timing_Microseconds reads (null: the system's).
 // Frame pacing tests drive the main loop with a clock of their own.
 using TimingClock = int64_t (*)();

@@ -52,3 +52,13 @@ uint32_t Random_Int(int32_t n) {
     uint32_t r = Random_Next();
     return magnitude == 0 ? 0 : r % magnitude;
 }
+
+int64_t Random_Int64Below(int64_t n) {
+    const uint64_t low = Random_Next();
+    const uint64_t high = Random_Next();
+    const uint64_t bits = ((high << 32) | low) & ~(1ull << 63);
+    const uint64_t magnitude = n < 0 ? 0ull - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+    if (magnitude == 0) return 0;
+    const int64_t r = static_cast<int64_t>(bits % magnitude);
+    return n < 0 ? -r : r;
+}

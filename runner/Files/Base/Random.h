@@ -21,3 +21,7 @@ uint32_t Random_Next();
 double Random_Real(double x);
 // Random_Next() modulo |n|; 0 for n == 0.
 uint32_t Random_Int(int32_t n);
+// Two outputs as one 63-bit number (first the low word, then the high word),
+// modulo |n|, with the sign of n: 0 .. n-1 for n > 0, -(|n|-1) .. 0 for n < 0;
+// 0 for n == 0.
+int64_t Random_Int64Below(int64_t n);

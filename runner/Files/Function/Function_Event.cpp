@@ -32,8 +32,8 @@ void F_EventInherited(Value*, CInstance* self, CInstance* other, int, Value*) {
 }  // namespace
 
 void InitEventFunctions() {
+    Code_Function_Add("event_inherited", F_EventInherited, 0);
     Code_Function_Add("event_perform", F_EventPerform, 2);
     Code_Function_Add("event_user", F_EventUser, 1);
     Code_Function_Add("event_perform_object", F_EventPerformObject, 3);
-    Code_Function_Add("event_inherited", F_EventInherited, 0);
 }

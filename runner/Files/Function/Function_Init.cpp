@@ -4,16 +4,18 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Variable/Variable_Main.h"
 
-void InitEventFunctions();
 void InitGameFlowFunctions();
 void InitFileFunctions();
 void InitDSFunctions();
+void InitMathFunctions();
+void InitMiscFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
     LogConsole.Output("Game..");
     InitGameFlowFunctions();
     LogConsole.Output("Math..");
+    InitMathFunctions();
     LogConsole.Output("Graphic..");
     LogConsole.Output("Action..");
     LogConsole.Output("File..");
@@ -23,8 +25,7 @@ void InitTWLFunctions() {
     LogConsole.Output("3D..");
     LogConsole.Output("Particle..");
     LogConsole.Output("Misc..");
-    InitVariableFunctions();
-    InitEventFunctions();
+    InitMiscFunctions();
     LogConsole.Output("DS..");
     InitDSFunctions();
     LogConsole.Output("Sound..");

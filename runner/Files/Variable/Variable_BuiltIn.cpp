@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Base/Date_Time.h"
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_VM.h"
@@ -225,9 +226,7 @@ bool GV_CurrentTime(CInstance*, int32_t, Value* out) {
 }
 template <int field>
 bool GV_CurrentDate(CInstance*, int32_t, Value* out) {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
+    const std::tm tm = Date_CurrentTm();
     const int values[] = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_wday, tm.tm_hour, tm.tm_min, tm.tm_sec};
     return SetNumber(out, values[field]);
 }

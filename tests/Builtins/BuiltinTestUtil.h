@@ -1,0 +1,95 @@
+// Calling built-ins by name in tests: the math and misc registrars run once
+// per test, arguments are reals or texts, results are kept until the test ends.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Value.h"
+#include "Files/Function/Function_Math.h"
+#include "Files/Function/Function_Misc.h"
+#include "Core/ValueTestUtil.h"
+
+void InitStringFunctions();
+
+namespace builtins {
+
+// An argument: a real, a text, or a raw value.
+using Arg = std::variant<double, const char*, Value>;
+
+inline Value MakeValue(const Arg& a) {
+    Value v;
+    if (auto d = std::get_if<double>(&a)) Value_SetReal(&v, *d);
+    else if (auto s = std::get_if<const char*>(&a)) Value_SetString(&v, *s);
+    else Value_Copy(&v, &std::get<Value>(a));
+    return v;
+}
+
+// A result value (undefined before the call), released with the fixture.
+struct Result {
+    Value v;
+    uint32_t Kind() const { return v.Kind(); }
+    double Real() const { return v.real; }
+    std::string Text() const { return v.Kind() == VALUE_STRING && v.str ? v.str : ""; }
+};
+
+class BuiltinTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ResetErrors();
+        Code_Function_Free();
+        InitMathFunctions();
+        InitMiscFunctions();
+    }
+    void TearDown() override {
+        for (Result* r : results_) {
+            Value_Free(&r->v);
+            delete r;
+        }
+        Code_Function_Free();
+        ResetErrors();
+    }
+    // Runs the built-in with the arguments; the arguments are freed afterwards
+    // unless `keep` receives them.
+    Result& Call(const char* name, std::initializer_list<Arg> args, std::vector<Value>* keep = nullptr) {
+        int32_t id = -1;
+        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
+        auto* r = new Result();
+        r->v.kind = VALUE_UNDEFINED;
+        results_.push_back(r);
+        if (id < 0) return *r;
+        std::vector<Value> values;
+        for (const Arg& a : args) values.push_back(MakeValue(a));
+        g_CurrentBuiltinName = g_BuiltinFunctions[id].name;
+        g_BuiltinFunctions[id].routine(&r->v, nullptr, nullptr, static_cast<int>(values.size()),
+                                       values.empty() ? nullptr : values.data());
+        if (keep) *keep = std::move(values);
+        else
+            for (Value& v : values) Value_Free(&v);
+        return *r;
+    }
+    double Real(const char* name, std::initializer_list<Arg> args) {
+        Result& r = Call(name, args);
+        EXPECT_EQ(r.Kind(), VALUE_REAL) << name;
+        return r.Real();
+    }
+    std::string Text(const char* name, std::initializer_list<Arg> args) {
+        Result& r = Call(name, args);
+        EXPECT_EQ(r.Kind(), VALUE_STRING) << name;
+        return r.Text();
+    }
+
+    std::vector<Result*> results_;
+};
+
+// Bit-for-bit equality of doubles (NaN equals NaN of the same bits).
+inline bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace builtins

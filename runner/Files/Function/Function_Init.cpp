@@ -6,11 +6,13 @@
 
 void InitEventFunctions();
 void InitGameFlowFunctions();
+void InitPathFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
     LogConsole.Output("Game..");
     InitGameFlowFunctions();
+    InitPathFunctions();
     LogConsole.Output("Math..");
     LogConsole.Output("Graphic..");
     LogConsole.Output("Action..");

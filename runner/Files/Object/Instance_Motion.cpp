@@ -164,7 +164,7 @@ bool CInstance::StepPath() {
             }
             case 3:  // reverse
                 if (atStart) {
-                    position = -position;
+                    position = 0.0f - position;  // never -0
                     m_pathSpeed = std::fabs(m_pathSpeed);
                 } else {
                     position = static_cast<float>(2.0 - position);

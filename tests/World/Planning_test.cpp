@@ -143,6 +143,9 @@ TEST_F(Planning, PotentialSettingsAreAtLeastOne) {
     EXPECT_EQ(s.rotationStep, 5);
     EXPECT_EQ(s.ahead, 2);
     EXPECT_TRUE(s.onSpot);
+    Call("mp_potential_settings", nullptr, {NAN, NAN, NAN, 1});  // a NaN step would never end the search
+    EXPECT_EQ(s.rotationStep, 1);
+    EXPECT_EQ(s.maxRotation, 1);
 }
 
 TEST_F(Planning, PotentialTriesRightThenLeftOfTheGoal) {

@@ -290,6 +290,15 @@ TEST_F(PathsTable, AddDuplicateAssignDelete) {
     EXPECT_EQ(Path_Add(), 4);  // slots never move: adding appends
 }
 
+TEST_F(PathsTable, EntryWithoutANameHasAnEmptyName) {
+    form_.addPath({.points = {{0, 0, 100}, {6, 8, 100}}});
+    Load();
+    ASSERT_TRUE(Path_Exists(0));
+    EXPECT_STREQ(Path_GetName(0), "");
+    EXPECT_EQ(Path_Get(0)->GetLength(), 10);
+    EXPECT_EQ(Path_Find(""), -1);
+}
+
 // Truncated and bit-flipped PATH chunks either load or end as a corrupt file.
 struct Corrupt {};
 [[noreturn]] void ThrowCorrupt(const char*) { throw Corrupt{}; }

@@ -9,11 +9,13 @@ void InitFileFunctions();
 void InitDSFunctions();
 void InitMathFunctions();
 void InitMiscFunctions();
+void InitPathFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
     LogConsole.Output("Game..");
     InitGameFlowFunctions();
+    InitPathFunctions();
     LogConsole.Output("Math..");
     InitMathFunctions();
     LogConsole.Output("Graphic..");

@@ -43,6 +43,22 @@ public:
     void SetPathPosition(float v);
     void SetPathPositionPrevious(float v);
     void SetPathSpeed(float v) { m_pathSpeed = v; }
+
+    // Motion (Instance_Motion.cpp). The setters keep hspeed/vspeed and
+    // direction/speed consistent, with values within 0.0001 of a whole number
+    // snapped to it.
+    void ComputeHVSpeed();
+    void ComputeSpeedDirection();
+    void SetDirection(float degrees);
+    void SetSpeed(float v);
+    void SetHspeed(float v);
+    void SetVspeed(float v);
+    void AddMotion(float degrees, float speed);
+    void ApplyFrictionGravity();
+    // Starts following a path; a negative index ends following one.
+    void StartPath(int32_t index, float speed, float scale, float orientation, bool relative, int32_t endAction);
+    // One step along the path; true when an end was passed with a non-zero path speed.
+    bool StepPath();
     void CreatePhysicsBody(CRoom* room);
     void RebuildPhysicsBody(CRoom* room);
     // Fills the fixture from the object's shape for a world of `scale` metres

@@ -314,11 +314,16 @@ void UpdateActiveLists() {
 
 bool HandleInstanceMovement(bool /*anyOnPath*/) {
     if (!Run_Room) return false;
-    BeginPass();
+    // A room with a physics world moves its instances through the world.
+    if (Run_Room->m_pPhysicsWorld) return true;
+    const uint64_t k = BeginPass();
     for (CInstance* i = Run_Room->m_Active.m_pFirst; i;) {
         CInstance* next = i->m_pNext;
-        if (!i->m_marked && !i->m_deactivated)
+        if (!i->m_marked && !i->m_deactivated) {
+            i->ApplyFrictionGravity();
+            if (i->StepPath() && i->m_passStamp <= k) Event_Perform(i, i, EV_OTHER, 8);  // end of path
             i->SetPosition(static_cast<float>(double(i->m_x) + i->m_hspeed), static_cast<float>(double(i->m_y) + i->m_vspeed));
+        }
         i = next;
     }
     return false;

@@ -15,7 +15,9 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Motion/Motion_Grid.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Timeline/TimeLine_Main.h"
 #include "Files/Run/Run_State.h"
@@ -387,6 +389,7 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
     LogConsole.Output("initialise everything!\n");
     Option_Init();
     TimeLine_Init();
+    Path_Init();
     Object_Init();
     Room_Init();
 
@@ -412,6 +415,7 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
                     Room_ReadOrder();
                     break;
                 case Tag("TMLN"): TimeLine_Load(c.content, c.size); break;
+                case Tag("PATH"): Path_Load(c.content, c.size); break;
                 case Tag("OBJT"): Object_Load(c.content, c.size); break;
                 case Tag("ROOM"): Room_Load(c.content, c.size); break;
                 case Tag("OPTN"): Option_Load(c.content, c.size); break;
@@ -421,7 +425,7 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
                 case Tag("SCPT"): Script_Load(c.content, c.size); break;
                 // Resources whose loaders arrive with their modules.
                 case Tag("EXTN"): case Tag("SOND"): case Tag("AGRP"): case Tag("SPRT"): case Tag("BGND"):
-                case Tag("PATH"): case Tag("SHDR"): case Tag("FONT"):
+                case Tag("SHDR"): case Tag("FONT"):
                 case Tag("TXTR"): case Tag("AUDO"):
                     break;
                 case Tag("DAFL"): case Tag("STRG"): case Tag("VARI"): case Tag("STAT"): case Tag("HELP"): break;
@@ -525,5 +529,7 @@ void Form_FreeResources() {
     Script_Free();
     TimeLine_Free();
     Code_FreeRegistry();
+    Path_Free();
+    Grid_FreeAll();
     Form_Free();
 }

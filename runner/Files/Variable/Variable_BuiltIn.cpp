@@ -125,6 +125,10 @@ INSTANCE_SETTER(ImageBlend, self->m_imageBlend = static_cast<uint32_t>(RoundInst
 INSTANCE_SETTER(PathPosition, self->SetPathPosition(static_cast<float>(NumberOf(v))))
 INSTANCE_SETTER(PathPositionPrevious, self->SetPathPositionPrevious(static_cast<float>(NumberOf(v))))
 INSTANCE_SETTER(PathSpeed, self->SetPathSpeed(static_cast<float>(NumberOf(v))))
+INSTANCE_SETTER(Hspeed, self->SetHspeed(static_cast<float>(NumberOf(v))))
+INSTANCE_SETTER(Vspeed, self->SetVspeed(static_cast<float>(NumberOf(v))))
+INSTANCE_SETTER(Direction, self->SetDirection(static_cast<float>(NumberOf(v))))
+INSTANCE_SETTER(Speed, self->SetSpeed(static_cast<float>(NumberOf(v))))
 
 // A new depth re-sorts the instance after the current event pass.
 bool SV_Depth(CInstance* self, int32_t, Value* v) {
@@ -370,8 +374,8 @@ struct Row {
 const Row ROWS[] = {
     {"x", GV_X, SV_X}, {"y", GV_Y, SV_Y}, {"xprevious", GV_Xprevious, SV_Xprevious},
     {"yprevious", GV_Yprevious, SV_Yprevious}, {"xstart", GV_Xstart, SV_Xstart}, {"ystart", GV_Ystart, SV_Ystart},
-    {"hspeed", GV_Hspeed, nullptr}, {"vspeed", GV_Vspeed, nullptr}, {"direction", GV_Direction, nullptr},
-    {"speed", GV_Speed, nullptr}, {"friction", GV_Friction, SV_Friction}, {"gravity", GV_Gravity, SV_Gravity},
+    {"hspeed", GV_Hspeed, SV_Hspeed}, {"vspeed", GV_Vspeed, SV_Vspeed}, {"direction", GV_Direction, SV_Direction},
+    {"speed", GV_Speed, SV_Speed}, {"friction", GV_Friction, SV_Friction}, {"gravity", GV_Gravity, SV_Gravity},
     {"gravity_direction", GV_GravityDirection, SV_GravityDirection}, {"object_index", GV_ObjectIndex, nullptr},
     {"id", GV_Id, nullptr}, {"alarm", GV_Alarm, SV_Alarm}, {"solid", GV_Solid, SV_Solid},
     {"visible", GV_Visible, SV_Visible}, {"persistent", GV_Persistent, SV_Persistent}, {"depth", GV_Depth, SV_Depth},

@@ -6,6 +6,8 @@
 
 void InitEventFunctions();
 void InitGameFlowFunctions();
+void InitInputFunctions();
+void InitGamepadFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
@@ -17,6 +19,7 @@ void InitTWLFunctions() {
     LogConsole.Output("File..");
     LogConsole.Output("Resource..");
     LogConsole.Output("Interaction..");
+    InitInputFunctions();
     LogConsole.Output("3D..");
     LogConsole.Output("Particle..");
     LogConsole.Output("Misc..");
@@ -26,6 +29,7 @@ void InitTWLFunctions() {
     LogConsole.Output("Sound..");
     LogConsole.Output("Physics..");
     LogConsole.Output("Gamepad..");
+    InitGamepadFunctions();
     LogConsole.Output("Buffers..");
     LogConsole.Output("Networking..");
     LogConsole.Output("Shaders..");

@@ -58,6 +58,7 @@ uint8_t CheckButtons(const uint8_t (*array)[IO_MOUSE_BUTTONS], int button, int d
 
 void IO_Init() {
     std::memset(g_StepPointers, 0, sizeof g_StepPointers);
+    g_FirstUpdate = true;  // each run of the game keeps what it set before its first step
     IO_Clear();
     IO_ResetKeyMap();
     IO_OpenRecordFile();

@@ -44,6 +44,7 @@ protected:
         g_RunState = RunState();
     }
 
+public:
     static void Push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
     static void Key(SDL_Scancode scancode, bool down, bool repeat = false, SDL_Keycode sym = SDLK_UNKNOWN,
                     Uint16 mod = 0) {

@@ -81,6 +81,7 @@ TEST_F(RecordTest, NStepsGiveNRecordsAndPlaybackReproducesThemStepByStep) {
     EXPECT_EQ(recorded[4].text, "hi!");
     EXPECT_EQ(recorded[5].text, "hi");
 
+    const int32_t mouseX = IO_GetMouseX(0);
     Start(false, true);
     ASSERT_TRUE(IO_IsPlayingBack());
     ASSERT_FALSE(IO_IsRecording());
@@ -95,7 +96,7 @@ TEST_F(RecordTest, NStepsGiveNRecordsAndPlaybackReproducesThemStepByStep) {
         EXPECT_EQ(Look(), recorded[s]) << "step " << s;
         EXPECT_EQ(IO_KeyDown(90), 0);
     }
-    EXPECT_EQ(IO_GetMouseX(0), 0);  // the mouse position is not played back
+    EXPECT_EQ(IO_GetMouseX(0), mouseX);  // the mouse position is not played back, nor taken live
     // After the end the marks stay cleared and the rest keeps its last value.
     Step();
     Seen after = Look();

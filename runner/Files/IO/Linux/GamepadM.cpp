@@ -55,11 +55,12 @@ float Stick(SDL_GameController* c, SDL_GameControllerAxis axis, bool vertical) {
     return static_cast<float>(v) / 32768.0f;
 }
 
-// Triggers: 0..32767 as 0..255, divided by 256.
+// Triggers: 0..32767 in 256 steps (rounded, so half way is 128), divided by 256.
 float Trigger(SDL_GameController* c, SDL_GameControllerAxis axis) {
     int v = SDL_GameControllerGetAxis(c, axis);
     if (v < 0) v = 0;
-    const int byte = (v * 255 + 16383) / 32767;
+    int byte = (v + 64) / 128;
+    if (byte > 255) byte = 255;
     return static_cast<float>(byte) / 256.0f;
 }
 

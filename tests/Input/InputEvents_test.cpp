@@ -110,3 +110,28 @@ TEST_F(InputEventsTest, JoystickButtonEventsEveryStepWhileHeld) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InputEventsTest, GameStartAndErrorsClearTheInputAndRoomEndTheVirtualKeys) {
+    int watcher = form_.addObject({.name = "o_watcher"});
+    form_.addRoom({.name = "room_a", .instances = {{.object = watcher}}});
+    Load();
+    IO_SetKeyboardString("typed before");
+    IO_OnKeyDown(65, false);
+    StartGame();
+    EXPECT_STREQ(IO_GetKeyboardString(), "");
+    EXPECT_EQ(IO_KeyboardCheck(1), 0);
+
+    VirtualKey* k = IO_FindFreeVirtualKey();
+    ASSERT_NE(k, nullptr);
+    k->flags = VIRTUAL_KEY_IN_USE;
+    Room_End(false);
+    EXPECT_EQ(k->flags, 0);
+
+    IO_SetKeyboardString("x");
+    Error_Show("something went wrong", false);
+    EXPECT_STREQ(IO_GetKeyboardString(), "");
+}
+
+}  // namespace

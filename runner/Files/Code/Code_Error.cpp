@@ -13,6 +13,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VM.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Event_Names.h"
 #include "Files/Object/Instance_Class.h"
@@ -222,6 +223,7 @@ void Error_Show(const char* text, bool fatal) {
         else
             fatal = Error_ShowDialog(text, true);
     }
+    IO_Clear();
     String_Assign(&g_ErrorLast, text);
     if (!g_ErrorSilentEvaluation) DebugConsole.Output("ERROR!!! :: %s\n", text ? text : "");
     g_ErrorOccurred = true;

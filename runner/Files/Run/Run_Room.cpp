@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Files/Code/Code_Main.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
@@ -52,6 +53,7 @@ void TakePersistentCarry() {
 
 void Room_Start(int32_t room, bool gameStart) {
     g_RunState.newRoom = -1;
+    if (gameStart) IO_Clear();
     if (room < 0) return;
     if (static_cast<size_t>(room) >= LiveRooms.size()) LiveRooms.resize(static_cast<size_t>(room) + 1, nullptr);
     g_RunState.room = room;
@@ -124,6 +126,7 @@ void Room_End(bool gameEnd) {
         Run_Room->RemoveMarked();
     }
     g_RunState.newRoom = pending;
+    IO_ClearVirtualKeys();
 
     PersistentCarry.clear();
     PersistentCarry.reserve(10);

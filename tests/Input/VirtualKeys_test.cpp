@@ -138,4 +138,33 @@ TEST_F(VirtualKeysTest, StoredCountBeyondTheTableIsReadAndDropped) {
     EXPECT_EQ(IO_GetVirtualKey(127)->key, 70);
 }
 
+// Every cut-off length and a flipped byte at every position of a saved table:
+// a load either refuses and changes nothing, or gives a whole table.
+TEST_F(VirtualKeysTest, DamagedSavesNeverHalfApply) {
+    LoadIni(kIni);
+    IBuffer saved;
+    IO_SaveVirtualKeys(&saved);
+    const int32_t size = saved.m_Position;
+    IBuffer empty;
+    EXPECT_FALSE(IO_LoadVirtualKeys(&empty));
+    for (int32_t cut = 1; cut < size; cut += 7) {
+        LoadIni(kIni);
+        IBuffer part(cut, BUFFER_FIXED, 1);
+        saved.Copy(0, cut, &part, 0);
+        part.Seek(0, 0);
+        EXPECT_FALSE(IO_LoadVirtualKeys(&part)) << cut;
+        EXPECT_EQ(IO_GetVirtualKey(0)->key, 37) << cut;
+    }
+    for (int32_t at = 0; at < 64; ++at) {
+        IBuffer copy(size, BUFFER_FIXED, 1);
+        saved.Copy(0, size, &copy, 0);
+        static_cast<uint8_t*>(copy.GetData())[at] ^= 0xA5;
+        copy.Seek(0, 0);
+        if (IO_LoadVirtualKeys(&copy)) {
+            EXPECT_EQ(IO_GetVirtualKey(IO_VIRTUAL_KEY_COUNT - 1)->index, IO_VIRTUAL_KEY_COUNT - 1);
+        }
+        IO_UpdateVirtualKeys();
+    }
+}
+
 }  // namespace

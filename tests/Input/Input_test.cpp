@@ -113,6 +113,22 @@ TEST_F(KeyboardTest, KeyCodesFollowTheTableAndTheLayoutsLetters) {
     EXPECT_EQ(IO_KeyFromSDL(SDL_NUM_SCANCODES + 3, 0), 0);
 }
 
+TEST_F(KeyboardTest, AltF4EndsTheGameOnlyWhenStartedWithAnExitGame) {
+    g_RunState.newRoom = -1;
+    Key(SDL_SCANCODE_F4, true, false, SDLK_F4, KMOD_LALT);
+    Step();
+    EXPECT_EQ(g_RunState.newRoom, -1);
+    EXPECT_EQ(IO_KeyPressed(115), 1);
+    Main_SetExitFile("menu.win");
+    Key(SDL_SCANCODE_F4, true, false, SDLK_F4);  // F4 alone
+    Step();
+    EXPECT_EQ(g_RunState.newRoom, -1);
+    Key(SDL_SCANCODE_F4, true, false, SDLK_F4, KMOD_LALT);
+    Step();
+    EXPECT_EQ(g_RunState.newRoom, -100);
+    Main_SetExitFile("");
+}
+
 TEST_F(KeyboardTest, KeyMapActsOnTheMappedKeyIncludingItsMarks) {
     IO_SetKeyMap(65, 66);
     Key(SDL_SCANCODE_A, true);
@@ -333,6 +349,21 @@ TEST_F(BuiltinTest, KeyboardWaitEndsOnAKeyDownAfterTheCall) {
     g_RunState.running = false;
     Call("keyboard_wait");
     Call("mouse_wait");
+}
+
+TEST_F(BuiltinTest, NumLockAndDirectKeys) {
+    Call("keyboard_set_numlock", {1});
+    EXPECT_EQ(Real("keyboard_get_numlock"), 1);
+    Call("keyboard_set_numlock", {0.4});
+    EXPECT_EQ(Real("keyboard_get_numlock"), 0);
+    // Without a display no key is down right now, whatever the step saw.
+    Key(SDL_SCANCODE_A, true);
+    Step();
+    EXPECT_EQ(Real("keyboard_check", {65}), 1);
+    EXPECT_EQ(Real("keyboard_check_direct", {65.9}), 0);
+    EXPECT_EQ(IO_ScancodeFromKey(16), SDL_SCANCODE_LSHIFT);
+    EXPECT_EQ(IO_ScancodeFromKey(161), SDL_SCANCODE_RSHIFT);
+    EXPECT_EQ(IO_ScancodeFromKey(400), 0);
 }
 
 TEST_F(BuiltinTest, IoClearEmptiesTheState) {

@@ -138,6 +138,40 @@ TEST_F(VirtualKeysTest, StoredCountBeyondTheTableIsReadAndDropped) {
     EXPECT_EQ(IO_GetVirtualKey(127)->key, 70);
 }
 
+TEST_F(VirtualKeysTest, BuiltinsAddShowHideAndDelete) {
+    RegisterBuiltins();
+    const double handle = Real("virtual_key_add", {10, 10, 20, 20, 32});
+    EXPECT_EQ(handle, 1);
+    const VirtualKey* k = IO_GetVirtualKey(0);
+    EXPECT_EQ(k->right, 30);
+    EXPECT_EQ(k->key, 32);
+    Call("virtual_key_show", {handle});
+    EXPECT_EQ(k->flags, VIRTUAL_KEY_IN_USE | VIRTUAL_KEY_SHOWN);
+    Call("virtual_key_hide", {handle});
+    EXPECT_EQ(k->flags, VIRTUAL_KEY_IN_USE);
+    Mouse(SDL_BUTTON_LEFT, true);
+    Move(15, 15);
+    Step();
+    EXPECT_EQ(IO_KeyPressed(32), 1);
+
+    for (double bad : {0.0, 129.0, -1.0}) {
+        MemoryManager_Free(g_ErrorLast);
+        g_ErrorLast = nullptr;
+        Call("virtual_key_delete", {bad});
+        EXPECT_NE(LastError().find("Illegal virtual key handle"), std::string::npos) << bad;
+    }
+    EXPECT_EQ(k->flags, VIRTUAL_KEY_IN_USE);
+    Call("virtual_key_show", {});
+    EXPECT_NE(LastError().find("Illegal argument count"), std::string::npos);
+    Call("virtual_key_add", {1, 2, 3});
+    EXPECT_NE(LastError().find("Illegal argument count"), std::string::npos);
+    Call("virtual_key_delete", {handle});
+    EXPECT_EQ(k->flags, 0);
+    // A full table gives 0.
+    for (int i = 0; i < IO_VIRTUAL_KEY_COUNT; ++i) Call("virtual_key_add", {0, 0, 1, 1, 65});
+    EXPECT_EQ(Real("virtual_key_add", {0, 0, 1, 1, 65}), 0);
+}
+
 // Every cut-off length and a flipped byte at every position of a saved table:
 // a load either refuses and changes nothing, or gives a whole table.
 TEST_F(VirtualKeysTest, DamagedSavesNeverHalfApply) {

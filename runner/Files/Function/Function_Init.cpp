@@ -8,6 +8,7 @@ void InitEventFunctions();
 void InitGameFlowFunctions();
 void InitInputFunctions();
 void InitGamepadFunctions();
+void InitVirtualKeyFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
@@ -34,5 +35,6 @@ void InitTWLFunctions() {
     LogConsole.Output("Networking..");
     LogConsole.Output("Shaders..");
     LogConsole.Output("Vovo..");
+    InitVirtualKeyFunctions();
     LogConsole.Output("Fini\n");
 }

@@ -60,6 +60,14 @@ TEST_F(VirtualKeysTest, IniKeysButtonsAndRectangles) {
     EXPECT_EQ(InUse(), 0);
 }
 
+TEST_F(VirtualKeysTest, IniKeysReadBeforeStartUpSurviveIt) {
+    IO_Shutdown();
+    LoadIni(kIni);  // the game data is read before the input starts
+    IO_Init();
+    EXPECT_EQ(IO_GetVirtualKey(0)->key, 37);
+    EXPECT_EQ(InUse(), 4);
+}
+
 TEST_F(VirtualKeysTest, ContactGivesPressedThenDownThenReleased) {
     LoadIni(kIni);
     Mouse(SDL_BUTTON_LEFT, true);

@@ -15,6 +15,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Run/Run_State.h"
 #include "Linux/Main_CommandLine.h"
 #include "Platform/MemoryManager.h"
@@ -210,6 +211,7 @@ void Main_ProcessMessages() {
     if (!SDL_WasInit(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        IO_HandleEvent(event);
         if (event.type == SDL_QUIT) {
             g_RunState.running = false;
             return;

@@ -10,6 +10,9 @@ void InitDSFunctions();
 void InitMathFunctions();
 void InitMiscFunctions();
 void InitPathFunctions();
+void InitInputFunctions();
+void InitGamepadFunctions();
+void InitVirtualKeyFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
@@ -24,6 +27,7 @@ void InitTWLFunctions() {
     InitFileFunctions();
     LogConsole.Output("Resource..");
     LogConsole.Output("Interaction..");
+    InitInputFunctions();
     LogConsole.Output("3D..");
     LogConsole.Output("Particle..");
     LogConsole.Output("Misc..");
@@ -33,9 +37,11 @@ void InitTWLFunctions() {
     LogConsole.Output("Sound..");
     LogConsole.Output("Physics..");
     LogConsole.Output("Gamepad..");
+    InitGamepadFunctions();
     LogConsole.Output("Buffers..");
     LogConsole.Output("Networking..");
     LogConsole.Output("Shaders..");
     LogConsole.Output("Vovo..");
+    InitVirtualKeyFunctions();
     LogConsole.Output("Fini\n");
 }

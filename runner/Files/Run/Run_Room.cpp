@@ -136,6 +136,7 @@ void Room_End(bool gameEnd) {
         Run_Room->RemoveMarked();
     }
     g_RunState.newRoom = pending;
+    IO_ClearVirtualKeys();
 
     PersistentCarry.clear();
     PersistentCarry.reserve(10);

@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/IO/Joystick.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
@@ -116,9 +118,10 @@ void HandleKeyboard() {
 }
 
 void HandleMouse() {
-    // Nothing is under the mouse until instances have collision shapes.
-    auto local = [](int32_t subKind) {
-        RunPass(EV_MOUSE, subKind, BeginPass(), [](CInstance* i) { return Instance_CollisionPoint(i, IO_GetMouseX(0), IO_GetMouseY(0)); });
+    // The mouse in the room, once for the whole pass.
+    const float mx = static_cast<float>(Window_GetRoomMouseX(0)), my = static_cast<float>(Window_GetRoomMouseY(0));
+    auto local = [mx, my](int32_t subKind) {
+        RunPass(EV_MOUSE, subKind, BeginPass(), [mx, my](CInstance* i) { return Instance_CollisionPoint(i, mx, my); });
     };
     bool anyButton = false;
     for (int b = 1; b <= 3; ++b)
@@ -150,7 +153,7 @@ void HandleMouse() {
                     CInstance* i = node->m_pItem;
                     if (i->m_marked || i->m_deactivated || i->m_passStamp >= k0) continue;
                     i->m_passStamp = k0;
-                    int32_t cur = Instance_CollisionPoint(i, IO_GetMouseX(0), IO_GetMouseY(0)) ? 1 : 2;
+                    int32_t cur = Instance_CollisionPoint(i, mx, my) ? 1 : 2;
                     i->m_mouseState = ((cur ^ (i->m_mouseState & 3)) * 4) | cur;
                 }
     }
@@ -158,6 +161,12 @@ void HandleMouse() {
     RunPass(EV_MOUSE, 11, BeginPass(), [](CInstance* i) { return (i->m_mouseState & 10) == 10; });
     if (IO_MouseWheelUp(0)) SimplePass(EV_MOUSE, 60);
     if (IO_MouseWheelDown(0)) SimplePass(EV_MOUSE, 61);
+}
+
+void HandleJoystick() {
+    int32_t events[JOYSTICK_MAX_EVENTS];
+    const int n = Joystick_StepEvents(events);
+    for (int e = 0; e < n; ++e) SimplePass(EV_MOUSE, events[e]);
 }
 
 void HandleOther() {
@@ -371,7 +380,8 @@ void DoAStep() {
     if (check()) return;
     HandleKeyboard();
     if (check()) return;
-    if (check()) return;  // legacy joysticks
+    HandleJoystick();
+    if (check()) return;
     HandleMouse();
     if (check()) return;
     HandleStep(0);

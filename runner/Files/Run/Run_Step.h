@@ -12,6 +12,8 @@ void HandleStep(int32_t stepKind);
 void HandleAlarm();
 void HandleKeyboard();
 void HandleMouse();
+// The legacy joysticks: their events (sub-kinds of the mouse event) for this step.
+void HandleJoystick();
 void HandleOther();
 void HandleCollision();
 void HandleTimeLines();

@@ -12,6 +12,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Value.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Main.h"
@@ -177,6 +178,7 @@ bool RunnerLoadGame() {
             MemoryManager_Free(text);
             IniFile options;
             options.LoadFromText(contents.c_str());
+            IO_LoadVirtualKeysIni(&options);
             Form_ReadOptionsIni(&options);
         } else {
             LogConsole.Output("!!!!No INI File %s\n", ini.c_str());

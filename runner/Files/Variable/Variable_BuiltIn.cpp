@@ -11,6 +11,8 @@
 #include "Files/Code/Code_VM.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Value.h"
+#include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
@@ -361,6 +363,45 @@ bool SV_RoomCaption(CInstance*, int32_t, Value* v) {
     Run_Room->SetCaption(v->Kind() == VALUE_STRING ? v->str : "");
     return true;
 }
+// Input: the per-step input state; the mouse in room coordinates.
+bool GV_MouseX(CInstance*, int32_t, Value* out) { return SetNumber(out, Window_GetRoomMouseX(0)); }
+bool GV_MouseY(CInstance*, int32_t, Value* out) { return SetNumber(out, Window_GetRoomMouseY(0)); }
+bool GV_MouseButton(CInstance*, int32_t, Value* out) { return SetNumber(out, IO_GetMouseButton(0)); }
+bool SV_MouseButton(CInstance*, int32_t, Value* v) {
+    IO_SetMouseButton(Common_RoundToInt32(NumberOf(v)), 0);
+    return true;
+}
+bool GV_MouseLastButton(CInstance*, int32_t, Value* out) { return SetNumber(out, IO_GetMouseLastButton(0)); }
+bool SV_MouseLastButton(CInstance*, int32_t, Value* v) {
+    IO_SetMouseLastButton(Common_RoundToInt32(NumberOf(v)), 0);
+    return true;
+}
+bool GV_KeyboardKey(CInstance*, int32_t, Value* out) { return SetNumber(out, IO_GetKeyboardKey()); }
+bool SV_KeyboardKey(CInstance*, int32_t, Value* v) {
+    IO_SetKeyboardKey(Common_RoundToInt32(NumberOf(v)));
+    return true;
+}
+bool GV_KeyboardLastKey(CInstance*, int32_t, Value* out) { return SetNumber(out, IO_GetKeyboardLastKey()); }
+bool SV_KeyboardLastKey(CInstance*, int32_t, Value* v) {
+    IO_SetKeyboardLastKey(Common_RoundToInt32(NumberOf(v)));
+    return true;
+}
+bool GV_KeyboardLastChar(CInstance*, int32_t, Value* out) {
+    char text[4] = {};
+    char* p = text;
+    String_EncodeUtf8Char(&p, IO_GetKeyboardLastChar());
+    *p = 0;
+    return SetText(out, text);
+}
+bool SV_KeyboardLastChar(CInstance*, int32_t, Value* v) {
+    if (v->Kind() == VALUE_STRING && v->str) IO_SetKeyboardLastChar(v->str[0]);
+    return true;
+}
+bool GV_KeyboardString(CInstance*, int32_t, Value* out) { return SetText(out, IO_GetKeyboardString()); }
+bool SV_KeyboardString(CInstance*, int32_t, Value* v) {
+    IO_SetKeyboardString(v->Kind() == VALUE_STRING ? v->str : nullptr);
+    return true;
+}
 bool GV_Fps(CInstance*, int32_t, Value* out) { return SetNumber(out, g_FrameTiming.fps); }
 bool GV_DeltaTime(CInstance*, int32_t, Value* out) { return SetNumber(out, static_cast<double>(g_FrameTiming.stepTime)); }
 
@@ -444,10 +485,11 @@ const Row ROWS[] = {
     {"view_wport", nullptr, nullptr}, {"view_hport", nullptr, nullptr}, {"view_angle", nullptr, nullptr},
     {"view_hborder", nullptr, nullptr}, {"view_vborder", nullptr, nullptr}, {"view_hspeed", nullptr, nullptr},
     {"view_vspeed", nullptr, nullptr}, {"view_object", nullptr, nullptr}, {"view_surface_id", nullptr, nullptr},
-    {"mouse_x", nullptr, nullptr}, {"mouse_y", nullptr, nullptr}, {"mouse_button", nullptr, nullptr},
-    {"mouse_lastbutton", nullptr, nullptr}, {"keyboard_key", nullptr, nullptr},
-    {"keyboard_lastkey", nullptr, nullptr}, {"keyboard_lastchar", nullptr, nullptr},
-    {"keyboard_string", nullptr, nullptr},
+    {"mouse_x", GV_MouseX, nullptr}, {"mouse_y", GV_MouseY, nullptr}, {"mouse_button", GV_MouseButton, SV_MouseButton},
+    {"mouse_lastbutton", GV_MouseLastButton, SV_MouseLastButton}, {"keyboard_key", GV_KeyboardKey, SV_KeyboardKey},
+    {"keyboard_lastkey", GV_KeyboardLastKey, SV_KeyboardLastKey},
+    {"keyboard_lastchar", GV_KeyboardLastChar, SV_KeyboardLastChar},
+    {"keyboard_string", GV_KeyboardString, SV_KeyboardString},
     {"cursor_sprite", nullptr, nullptr}, {"show_score", nullptr, nullptr}, {"show_lives", nullptr, nullptr},
     {"show_health", nullptr, nullptr}, {"caption_score", nullptr, nullptr}, {"caption_lives", nullptr, nullptr},
     {"caption_health", nullptr, nullptr},

@@ -1,0 +1,137 @@
+// The game step's keyboard, mouse and joystick events from real SDL input: a
+// writer-made game whose event handlers record what ran.
+#include <SDL.h>
+
+#include "Files/Code/Code_Function.h"
+#include "Files/IO/Gamepad_Class.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_Step.h"
+#include "InputTestUtil.h"
+#include "World/WorldFixture.h"
+
+using namespace world;
+
+namespace {
+
+class InputEventsTest : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        Code_Function_Free();
+        InitTWLFunctions();
+        IO_Init();
+    }
+    void TearDown() override {
+        if (virtual_ >= 0) SDL_JoystickDetachVirtual(virtual_);
+        Room_End(false);
+        Room_FreeLiveRooms();
+        Instance_FreePersistentCopies();
+        IO_Shutdown();
+        Code_Function_Free();
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);
+        WorldTest::TearDown();
+    }
+    // The message pump, then a game step.
+    static std::vector<std::string> StepWithInput() {
+        Calls().clear();
+        Main_ProcessMessages();
+        DoAStep();
+        return Calls();
+    }
+    int virtual_ = -1;
+};
+
+using Calls_ = std::vector<std::string>;
+
+TEST_F(InputEventsTest, KeyboardEventsComeFromSDLKeys) {
+    int watcher = form_.addObject({.name = "o_watcher",
+                                   .events = {{ev_keypress, 65, {0}}, {ev_keyboard, 65, {1}}, {ev_keyrelease, 65, {2}},
+                                              {ev_keyboard, 161, {3}}, {ev_keypress, 1, {4}}}});
+    form_.addRoom({.name = "room_a", .instances = {{.object = watcher}}});
+    Load();
+    StartGame();
+    StepWithInput();  // the run's first step
+
+    input::InputTest::Key(SDL_SCANCODE_A, true);
+    EXPECT_EQ(StepWithInput(), (Calls_{"h1", "h0", "h4"}));
+    EXPECT_EQ(StepWithInput(), (Calls_{"h1"}));
+    input::InputTest::Key(SDL_SCANCODE_A, false);
+    EXPECT_EQ(StepWithInput(), (Calls_{"h2"}));
+    EXPECT_EQ(StepWithInput(), (Calls_{}));
+    // Keys above 128 have no per-event list: right Shift raises nothing of its own.
+    input::InputTest::Key(SDL_SCANCODE_RSHIFT, true);
+    EXPECT_EQ(StepWithInput(), (Calls_{"h4"}));
+}
+
+TEST_F(InputEventsTest, MouseEventsComeFromSDLButtonsAndWheel) {
+    int watcher = form_.addObject({.name = "o_watcher",
+                                   .events = {{ev_mouse, 50, {0}}, {ev_mouse, 53, {1}}, {ev_mouse, 56, {2}},
+                                              {ev_mouse, 60, {3}}, {ev_mouse, 61, {4}}, {ev_mouse, 12, {5}}}});
+    form_.addRoom({.name = "room_a", .instances = {{.object = watcher}}});
+    Load();
+    StartGame();
+    StepWithInput();
+
+    input::InputTest::Mouse(SDL_BUTTON_LEFT, true, 5, 5);
+    EXPECT_EQ(StepWithInput(), (Calls_{"h0", "h5", "h1"}));
+    EXPECT_EQ(StepWithInput(), (Calls_{"h0"}));
+    input::InputTest::Mouse(SDL_BUTTON_LEFT, false, 5, 5);
+    input::InputTest::Wheel(1);
+    EXPECT_EQ(StepWithInput(), (Calls_{"h2", "h3"}));
+    input::InputTest::Wheel(-3);
+    EXPECT_EQ(StepWithInput(), (Calls_{"h4"}));
+}
+
+TEST_F(InputEventsTest, JoystickButtonEventsEveryStepWhileHeld) {
+    int watcher = form_.addObject({.name = "o_watcher", .events = {{ev_mouse, 21, {0}}, {ev_mouse, 17, {1}}}});
+    form_.addRoom({.name = "room_a", .instances = {{.object = watcher}}});
+    Load();
+    StartGame();
+    ASSERT_TRUE(Gamepad_IsSupported());
+    SDL_VirtualJoystickDesc d{};
+    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    d.naxes = 2;
+    d.nbuttons = 4;
+    virtual_ = SDL_JoystickAttachVirtualEx(&d);
+    ASSERT_GE(virtual_, 0) << SDL_GetError();
+    SDL_Joystick* j = SDL_JoystickOpen(virtual_);
+    SDL_JoystickSetVirtualButton(j, 0, 1);
+    SDL_JoystickSetVirtualAxis(j, 0, 32767);
+    EXPECT_EQ(StepWithInput(), (Calls_{"h1", "h0"}));
+    EXPECT_EQ(StepWithInput(), (Calls_{"h1", "h0"}));
+    SDL_JoystickSetVirtualButton(j, 0, 0);
+    SDL_JoystickSetVirtualAxis(j, 0, 0);
+    EXPECT_EQ(StepWithInput(), (Calls_{}));
+    SDL_JoystickClose(j);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InputEventsTest, GameStartAndErrorsClearTheInputAndRoomEndTheVirtualKeys) {
+    int watcher = form_.addObject({.name = "o_watcher"});
+    form_.addRoom({.name = "room_a", .instances = {{.object = watcher}}});
+    Load();
+    IO_SetKeyboardString("typed before");
+    IO_OnKeyDown(65, false);
+    StartGame();
+    EXPECT_STREQ(IO_GetKeyboardString(), "");
+    EXPECT_EQ(IO_KeyboardCheck(1), 0);
+
+    VirtualKey* k = IO_FindFreeVirtualKey();
+    ASSERT_NE(k, nullptr);
+    k->flags = VIRTUAL_KEY_IN_USE;
+    Room_End(false);
+    EXPECT_EQ(k->flags, 0);
+
+    IO_SetKeyboardString("x");
+    Error_Show("something went wrong", false);
+    EXPECT_STREQ(IO_GetKeyboardString(), "");
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Instance_Class.h"
@@ -382,7 +383,9 @@ void DoAStep() {
     if (check()) return;
 
     if (!Run_Room) return;
-    // Drawing: the room is drawn by the graphics device, which draws nothing yet.
+    // Drawing: only the room's colour so far (nothing without a device).
+    if (g_RunState.drawing && Run_Room->m_showColour)
+        GR_D3D_Clear(0xFF000000u | (static_cast<uint32_t>(Run_Room->m_colour) & 0xFFFFFFu), 1.0f, 0, 1);
     Run_Room->RemoveMarked();
     if (g_RunState.drawing) UpdateActiveLists();
     Run_Room->ScrollBackgrounds();

@@ -93,6 +93,21 @@ TEST_F(NoDevice, ATwentyFourBitDesktopIsRefused) {
     EXPECT_FALSE(End_Frame(true));
 }
 
+TEST_F(NoDevice, AHeaderSizeOfZeroOrLessStillGivesAOnePixelBackBuffer) {
+    for (int32_t size : {0, -5, static_cast<int32_t>(0xFFFFFFFFu)}) {
+        ASSERT_TRUE(GR_D3D_Init(nullptr, size, size, 0));
+        int32_t w, h;
+        GR_D3D_GetBackBufferSize(w, h);
+        EXPECT_EQ(w, 1) << size;
+        EXPECT_EQ(h, 1) << size;
+        EXPECT_EQ(GR_D3D_GetViewPort().width, 1);
+        Start_Frame();
+        GR_D3D_Clear(0xFFFFFFFF, 1.0f, 0, 1);
+        End_Frame(true);
+        GR_D3D_Shutdown();
+    }
+}
+
 TEST_F(NoDevice, ACreationFailureRetriesOnceThenEndsWithMinusOne) {
     gfx::FailingCreations() = 1;
     testing::internal::CaptureStdout();

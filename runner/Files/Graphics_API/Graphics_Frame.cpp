@@ -199,8 +199,10 @@ bool GR_D3D_CreateDevice(SDL_Window* window, int32_t width, int32_t height, uint
 bool GR_D3D_Init(SDL_Window* window, int32_t width, int32_t height, uint32_t flags) {
     int32_t cw = g_WindowState.clientWidth, ch = g_WindowState.clientHeight;
     if (window) SDL_GetWindowSize(window, &cw, &ch);
-    g_D.screenWidth = std::min(width, cw);
-    g_D.screenHeight = std::min(height, ch);
+    // The size comes from the data file's header: a zero or negative one (or a
+    // client area of none) still gives a back buffer of at least one pixel.
+    g_D.screenWidth = std::max(1, std::min(width, cw));
+    g_D.screenHeight = std::max(1, std::min(height, ch));
     const int bits = Display_GetColordepth();
     if (bits != 16 && bits != 32) {
         Main_MessageBox("This program requires 16-bit (High Color) or 32-bit (Full Color) mode. Please change this in "

@@ -124,10 +124,6 @@ bool Window_Create(int32_t width, int32_t height) {
         DebugConsole.Output("Failed to create mainwindow\n");
         return false;
     }
-    // Keep the GL library loaded for the life of the process: windows come and go
-    // with the restart loop, and the driver's own state must not go with them.
-    static bool glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
-    (void)glLoaded;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

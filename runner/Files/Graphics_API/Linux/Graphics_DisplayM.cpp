@@ -204,6 +204,10 @@ GpuDeviceGL::~GpuDeviceGL() {
 
 bool GpuDeviceGL::Create(SDL_Window* window, int32_t width, int32_t height, bool vsync, bool fallback) {
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // Keep the GL library loaded for the life of the process: windows and devices
+    // come and go with the restart loop, the driver's own state must not go with them.
+    static const bool s_libraryKept = SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)s_libraryKept;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

@@ -135,6 +135,20 @@ TEST_F(GlDevice, AdditiveBlendingAddsTheColours) {
     GR_D3D_SetBlendMode(0);
 }
 
+TEST_F(GlDevice, CullingKeepsClockwiseTrianglesAndDropsCounterClockwiseOnes) {
+    GR_D3D_Clear(0xFF000000, 1.0f, 0, 7);
+    GR_D3D_SetCulling(true);
+    auto* v = static_cast<VertexColour*>(GR_Batch_AllocVerts(PR_TRIANGLELIST, nullptr, 16, 6));
+    // Clockwise on screen (room y grows downwards) at the left, counter-clockwise at the right.
+    v[0] = {0, 0, 0, 0xFFFFFFFF}, v[1] = {10, 0, 0, 0xFFFFFFFF}, v[2] = {0, 10, 0, 0xFFFFFFFF};
+    v[3] = {30, 0, 0, 0xFFFFFFFF}, v[4] = {30, 10, 0, 0xFFFFFFFF}, v[5] = {40, 0, 0, 0xFFFFFFFF};
+    std::vector<uint32_t> f = Frame();
+    EXPECT_EQ(f[2 * W + 2], 0xFFFFFFFFu);
+    EXPECT_EQ(f[2 * W + 32], 0xFF000000u);
+    GR_D3D_SetCulling(false);
+    GraphicsFlush();
+}
+
 TEST_F(GlDevice, AResetToAnotherSizeKeepsDrawing) {
     g_WindowState.pendingWidth = 32;
     g_WindowState.pendingHeight = 24;

@@ -396,13 +396,15 @@ void GpuDeviceGL::SetRenderState(uint32_t state, uint32_t value) {
             break;
         }
         case D3DRS_CULLMODE:
-            // Front faces are the ones clockwise on screen.
+            // GL's front faces (GL_CCW) are the triangles counter-clockwise as
+            // seen on screen (pinned by a pixel test): cull clockwise (2) drops
+            // the back faces, cull counter-clockwise (3) the front ones.
             if (value == 2) {
                 glEnable(GL_CULL_FACE);
-                glCullFace(GL_FRONT);
+                glCullFace(GL_BACK);
             } else if (value == 3) {
                 glEnable(GL_CULL_FACE);
-                glCullFace(GL_BACK);
+                glCullFace(GL_FRONT);
             } else {
                 glDisable(GL_CULL_FACE);
             }

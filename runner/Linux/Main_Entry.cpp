@@ -16,6 +16,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Run/Run_State.h"
 #include "Linux/Main_CommandLine.h"
 #include "Platform/MemoryManager.h"
@@ -216,6 +217,7 @@ void Main_ProcessMessages() {
             g_RunState.running = false;
             return;
         }
+        if (event.type == SDL_WINDOWEVENT) Window_HandleEvent(event);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_State.h"
@@ -67,10 +68,13 @@ int64_t Main_Frame() {
 
     SoundTick();
     if (!g_RunState.paused) {
-        if (t.displayResetCountdown > 1)
+        if (t.displayResetCountdown > 1) {
+            GR_D3D_UpdateWindowSize();
             --t.displayResetCountdown;
-        else if (t.displayResetCountdown == 1)
+        } else if (t.displayResetCountdown == 1) {
+            GR_D3D_ResetDevice();
             t.displayResetCountdown = 0;
+        }
         Start_Frame();
         DoAStep();
         End_Frame(g_RunState.newRoom < 0 && g_RunState.drawing);

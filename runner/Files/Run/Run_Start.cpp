@@ -8,6 +8,9 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/IniFile.h"
 #include "Files/IO/File_Handles.h"
+#include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/Graphics_API/Graphics_RenderState.h"
+#include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Object/Instance_Main.h"
@@ -22,7 +25,9 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Run/Run_State.h"
+#include "Files/Option/Option_Main.h"
 #include "Files/Runner/Runner_Load.h"
+#include "Linux/Main_CommandLine.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Linux/Main_Entry.h"
 #include "Linux/Timing.h"
@@ -59,6 +64,7 @@ bool Main_InitSubsystems() {
     Main_InitWin32();
     File_InitTempDirectory();
     Code_Constant_Init();
+    Window_ClearViewPorts();
     Run_InitGlobals();
     Variable_InitBuiltIns();
     Instance_ResetPendingLists();
@@ -87,6 +93,8 @@ void StartGame() {
     g_RunState.cursorSprite = -1;
     g_RunState.stepCounter = 0;
     g_RunState.transitionKind = 0;
+    Window_SetCursor(g_GameOptions.showCursor ? 0 : -1);
+    GR_D3D_SetInterpolation(g_RenderSettings.startupInterpolation);
     LiveRooms.assign(static_cast<size_t>(std::max<int32_t>(Room_GetCount(), 0)), nullptr);
     Instance_FreePersistentCopies();
     g_RunState.newRoom = Room_GetFirst();
@@ -141,13 +149,18 @@ bool Main_Start() {
     LogConsole.Output("Get Resolution\n");
     Form_GetHeaderInformation(g_Form.image, g_Form.imageSize);
     LogConsole.Output("Create Window\n");
+    // Headless runs never open a window: every device-level call then does nothing.
+    if (!g_Switches.headless) Window_Create(static_cast<int32_t>(g_GameHeader.windowWidth),
+                                            static_cast<int32_t>(g_GameHeader.windowHeight));
     LogConsole.Output("Init Graphics\n");
+    if (!g_Switches.headless && !Form_InitGraphics()) return;
     LogConsole.Output("IO Init\n");
     IO_Init();
     LogConsole.Output("Process Messages\n");
     Main_ProcessMessages();
     LogConsole.Output("Splash!\n");
     LogConsole.Output("Start Frame\n");
+    Start_Frame();
     LogConsole.Output("Part Create Textures\n");
     LogConsole.Output("Debug Init Remote Interface\n");
     LogConsole.Output("VM Init\n");
@@ -162,6 +175,25 @@ bool Main_Start() {
 void EndGame() {
     Room_End(true);
     Room_FreeLiveRooms();
+    Window_SetCursor(0);
+    GR_D3D_ResetRenderStates();
+}
+
+bool Form_InitGraphics() {
+    LogConsole.Output("GR_D3D_Init()\n");
+    uint32_t flags = 0;
+    const uint32_t info = g_GameHeader.infoFlags;
+    if (info & WINDOW_FLAG_FULLSCREEN) flags |= GIF_FULLSCREEN;
+    if (info & WINDOW_FLAG_KEEP_ASPECT) flags |= GIF_KEEP_ASPECT;
+    if (info & WINDOW_FLAG_BORDERLESS) flags |= GIF_SINGLE_PUMP;
+    if (!GR_D3D_Init(g_WindowState.window, static_cast<int32_t>(g_GameHeader.windowWidth),
+                     static_cast<int32_t>(g_GameHeader.windowHeight), flags))
+        return false;
+    LogConsole.Output("Background_InitTextures()\n");
+    LogConsole.Output("Sprite_InitTextures()\n");
+    LogConsole.Output("Font_InitTextures()\n");
+    GR_D3D_PostInit();
+    return true;
 }
 
 void Main_Shutdown() { IO_Shutdown(); }
@@ -177,6 +209,9 @@ void Main_FreeAll() {
     File_CloseAll();
     VM_FreeArguments();
     Variable_FreeAll();
+    GR_D3D_DumpFrameStats();
+    GR_D3D_Shutdown();
+    Window_Destroy();
     Main_ShutdownGdiPlus();
     VM_FreeInstanceList();
 }

@@ -44,6 +44,8 @@ void Main_RequestGameEnd();
 int64_t Main_Frame();
 void StartGame();
 bool PrepareGame();
+// The graphics step of start-up: the device for the window, then the texture hooks.
+bool Form_InitGraphics();
 void Run_Start();
 
 // One game step.

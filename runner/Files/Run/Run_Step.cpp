@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Joystick.h"
 #include "Files/Object/Event_Main.h"
@@ -397,7 +398,9 @@ void DoAStep() {
     if (check()) return;
 
     if (!Run_Room) return;
-    // Drawing: the room is drawn by the graphics device, which draws nothing yet.
+    // Drawing: only the room's colour so far (nothing without a device).
+    if (g_RunState.drawing && Run_Room->m_showColour)
+        GR_D3D_Clear(0xFF000000u | (static_cast<uint32_t>(Run_Room->m_colour) & 0xFFFFFFu), 1.0f, 0, 1);
     Run_Room->RemoveMarked();
     if (g_RunState.drawing) UpdateActiveLists();
     Run_Room->ScrollBackgrounds();

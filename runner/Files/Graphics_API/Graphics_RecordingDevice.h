@@ -1,0 +1,79 @@
+// A device that draws nothing and records what it is asked to do: draw calls with
+// their vertices, the render and sampler states in force at each, clears, view
+// ports and transforms. Tests and benchmarks use it in place of the GL device.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include "Files/Graphics_API/GpuDevice.h"
+
+class RecordingDevice final : public GpuDevice {
+public:
+    struct Draw {
+        uint32_t type, fvf, stride, primitives, vertices;
+        uint32_t offset;
+        const GpuTexture* texture;
+        std::map<uint32_t, uint32_t> renderStates;  // device state -> value in force
+        std::vector<uint8_t> bytes;                 // the vertices drawn (when keepVertices)
+    };
+    struct ClearCall {
+        uint32_t flags, argb;
+        float z;
+        uint32_t stencil;
+    };
+    struct StateCall {
+        uint32_t stage;  // 0xFFFFFFFF for a render state
+        uint32_t state, value;
+    };
+
+    RecordingDevice() = default;
+    explicit RecordingDevice(const GpuCaps& caps) : caps(caps) {}
+
+    const GpuCaps& Caps() const override { return caps; }
+    void BeginScene() override { ++scenesBegun; }
+    void EndScene() override { ++scenesEnded; }
+    bool Present() override { return ++presents, presentResult; }
+    bool Reset(int32_t w, int32_t h, bool, int32_t samples) override;
+    void Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override {
+        clears.push_back(ClearCall{flags, argb, z, stencil});
+    }
+    void SetViewport(int32_t x, int32_t y, int32_t w, int32_t h) override { viewports.push_back({x, y, w, h}); }
+    void SetTransform(uint32_t kind, const float m[16]) override;
+    void SetRenderState(uint32_t state, uint32_t value) override;
+    void SetSamplerState(uint32_t stage, uint32_t state, uint32_t value) override;
+    bool CreateTexture(GpuTexture& t, int32_t w, int32_t h, const uint32_t*) override {
+        t = GpuTexture{++nextId, w, h};
+        return true;
+    }
+    void UpdateTexture(GpuTexture&, int32_t, int32_t, int32_t, int32_t, const uint32_t*) override {}
+    void FreeTexture(GpuTexture& t) override { t = GpuTexture(); }
+    void SetTexture(uint32_t stage, const GpuTexture* t) override {
+        if (stage == 0) boundTexture = t;
+    }
+    bool CreateVertexBuffer(GpuBuffer& b, uint32_t bytes, bool dynamic) override;
+    void UpdateVertexBuffer(GpuBuffer& b, uint32_t offset, const void* data, uint32_t bytes) override;
+    void ReleaseVertexBuffer(GpuBuffer& b) override { b = GpuBuffer(); }
+    void DrawPrimitive(uint32_t type, const GpuBuffer& b, uint32_t fvf, uint32_t offset, uint32_t stride,
+                       uint32_t primitives) override;
+    bool ReadPixels(int32_t, int32_t, int32_t, int32_t, uint32_t*) override { return false; }
+
+    GpuCaps caps;
+    bool keepVertices = true;       // off in benchmarks
+    int failBufferCreations = 0;    // the next N vertex-buffer creations fail
+    bool presentResult = true;
+    uint32_t nextId = 0;
+    int scenesBegun = 0, scenesEnded = 0, presents = 0, resets = 0;
+    int32_t resetWidth = 0, resetHeight = 0, resetSamples = 0;
+    std::vector<Draw> draws;
+    std::vector<ClearCall> clears;
+    std::vector<StateCall> stateCalls;  // every render and sampler state sent, in order
+    std::vector<std::vector<int32_t>> viewports;
+    std::map<uint32_t, std::vector<float>> transforms;  // last of each kind
+    std::map<uint32_t, uint32_t> renderStates;          // device state -> value last sent
+    std::vector<uint32_t> bufferSizes;                  // bytes of each vertex buffer created
+    const GpuTexture* boundTexture = nullptr;
+
+private:
+    std::map<uint32_t, std::vector<uint8_t>> m_buffers;
+};

@@ -1,0 +1,565 @@
+// The OpenGL 3.3 core device. Every frame is drawn into a framebuffer of the back
+// buffer's size; the present copies it to the window upside down (GL's window
+// rows run bottom-up) and swaps. With glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE),
+// or the same flip done in the vertex shader where that is missing, row 0 of
+// every target is its top row and clip depth runs 0..1, as the layers above expect.
+#include "Files/Graphics_API/Linux/Graphics_DisplayM.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "Files/Base/Console.h"
+#include "Files/Graphics_API/Graphics_Matrix.h"
+
+namespace {
+
+const char* VERTEX_SHADER = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec4 aColour;
+layout(location = 2) in vec2 aTexCoord;
+uniform mat4 uWVP;
+uniform bool uFlipClip;
+out vec4 vColour;
+out vec2 vTexCoord;
+void main() {
+    vec4 p = uWVP * vec4(aPosition, 1.0);
+    if (uFlipClip) {
+        p.y = -p.y;
+        p.z = 2.0 * p.z - p.w;
+    }
+    gl_Position = p;
+    vColour = aColour;
+    vTexCoord = aTexCoord;
+}
+)";
+
+const char* FRAGMENT_SHADER = R"(#version 330 core
+in vec4 vColour;
+in vec2 vTexCoord;
+uniform sampler2D uTexture;
+uniform bool uTextured;
+uniform bool uAlphaTest;
+uniform int uAlphaFunc;
+uniform float uAlphaRef;
+out vec4 fragColour;
+bool AlphaPasses(float alpha) {
+    float a = floor(alpha * 255.0 + 0.5);
+    switch (uAlphaFunc) {
+        case 1: return false;
+        case 2: return a < uAlphaRef;
+        case 3: return a == uAlphaRef;
+        case 4: return a <= uAlphaRef;
+        case 5: return a > uAlphaRef;
+        case 6: return a != uAlphaRef;
+        case 7: return a >= uAlphaRef;
+        default: return true;
+    }
+}
+void main() {
+    vec4 c = vColour;
+    if (uTextured) c *= texture(uTexture, vTexCoord);
+    if (uAlphaTest && !AlphaPasses(c.a)) discard;
+    fragColour = c;
+}
+)";
+
+GLenum BlendFactor(uint32_t v) {
+    switch (v) {
+        case 1: return GL_ZERO;
+        case 2: return GL_ONE;
+        case 3: return GL_SRC_COLOR;
+        case 4: return GL_ONE_MINUS_SRC_COLOR;
+        case 5: return GL_SRC_ALPHA;
+        case 6: return GL_ONE_MINUS_SRC_ALPHA;
+        case 7: return GL_DST_ALPHA;
+        case 8: return GL_ONE_MINUS_DST_ALPHA;
+        case 9: return GL_DST_COLOR;
+        case 10: return GL_ONE_MINUS_DST_COLOR;
+        case 11: return GL_SRC_ALPHA_SATURATE;
+        case 14: return GL_CONSTANT_COLOR;
+        case 15: return GL_ONE_MINUS_CONSTANT_COLOR;
+        case 16: return GL_SRC1_COLOR;
+        case 17: return GL_ONE_MINUS_SRC1_COLOR;
+        default: return GL_ZERO;
+    }
+}
+
+GLenum CompareFunc(uint32_t v) { return v >= 1 && v <= 8 ? GL_NEVER + (v - 1) : GL_ALWAYS; }
+
+GLenum StencilOp(uint32_t v) {
+    switch (v) {
+        case 2: return GL_ZERO;
+        case 3: return GL_REPLACE;
+        case 4: return GL_INCR;
+        case 5: return GL_DECR;
+        case 6: return GL_INVERT;
+        case 7: return GL_INCR_WRAP;
+        case 8: return GL_DECR_WRAP;
+        default: return GL_KEEP;
+    }
+}
+
+GLenum PrimitiveMode(uint32_t type) {
+    switch (type) {
+        case 1: return GL_POINTS;
+        case 2: return GL_LINES;
+        case 3: return GL_LINE_STRIP;
+        case 5: return GL_TRIANGLE_STRIP;
+        case 6: return GL_TRIANGLE_FAN;
+        default: return GL_TRIANGLES;
+    }
+}
+
+GLsizei VertexCount(uint32_t type, uint32_t primitives) {
+    switch (type) {
+        case 1: return static_cast<GLsizei>(primitives);
+        case 2: return static_cast<GLsizei>(primitives * 2);
+        case 3: return static_cast<GLsizei>(primitives + 1);
+        case 4: return static_cast<GLsizei>(primitives * 3);
+        default: return static_cast<GLsizei>(primitives + 2);
+    }
+}
+
+GLuint Compile(GLenum kind, const char* source) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = "";
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        LogConsole.Output("GL shader compile failed: %s\n", log);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+class GpuDeviceGL final : public GpuDevice {
+public:
+    ~GpuDeviceGL() override;
+    bool Create(SDL_Window* window, int32_t width, int32_t height, bool vsync, bool fallback);
+
+    const GpuCaps& Caps() const override { return m_caps; }
+    void BeginScene() override { glBindFramebuffer(GL_FRAMEBUFFER, m_fbo); }
+    void EndScene() override {}
+    bool Present() override;
+    bool Reset(int32_t width, int32_t height, bool vsync, int32_t samples) override;
+    void Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override;
+    void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void SetTransform(uint32_t kind, const float m[16]) override;
+    void SetRenderState(uint32_t state, uint32_t value) override;
+    void SetSamplerState(uint32_t stage, uint32_t state, uint32_t value) override;
+    bool CreateTexture(GpuTexture& texture, int32_t width, int32_t height, const uint32_t* pixels) override;
+    void UpdateTexture(GpuTexture& texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                       const uint32_t* pixels) override;
+    void FreeTexture(GpuTexture& texture) override;
+    void SetTexture(uint32_t stage, const GpuTexture* texture) override;
+    bool CreateVertexBuffer(GpuBuffer& buffer, uint32_t bytes, bool dynamic) override;
+    void UpdateVertexBuffer(GpuBuffer& buffer, uint32_t offset, const void* data, uint32_t bytes) override;
+    void ReleaseVertexBuffer(GpuBuffer& buffer) override;
+    void DrawPrimitive(uint32_t type, const GpuBuffer& buffer, uint32_t fvf, uint32_t offset, uint32_t stride,
+                       uint32_t primitives) override;
+    bool ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) override;
+
+private:
+    bool MakeBackBuffer(int32_t width, int32_t height);
+    void FreeBackBuffer();
+
+    SDL_Window* m_window = nullptr;
+    bool m_ownWindow = false;
+    SDL_GLContext m_context = nullptr;
+    GpuCaps m_caps;
+    bool m_depth16 = false;
+    GLuint m_fbo = 0, m_colour = 0, m_depth = 0;
+    int32_t m_width = 0, m_height = 0;
+    GLuint m_program = 0, m_vao = 0;
+    GLint m_uWVP = -1, m_uFlip = -1, m_uTextured = -1, m_uAlphaTest = -1, m_uAlphaFunc = -1, m_uAlphaRef = -1;
+    GLuint m_samplers[8] = {};
+    float m_view[16], m_projection[16], m_world[16];
+    bool m_wvpDirty = true;
+    uint32_t m_srcBlend = 5, m_destBlend = 6;
+    uint32_t m_stencilFunc = 8, m_stencilRef = 0, m_stencilMask = 0xFFFFFFFF;
+    uint32_t m_stencilFail = 1, m_stencilZFail = 1, m_stencilPass = 1;
+    uint32_t m_colourMask = 15;
+    bool m_depthWrite = true;
+    int32_t m_port[4] = {0, 0, 0, 0};
+};
+
+GpuDeviceGL::~GpuDeviceGL() {
+    if (m_context) {
+        SDL_GL_MakeCurrent(m_window, m_context);
+        FreeBackBuffer();
+        if (m_program) glDeleteProgram(m_program);
+        if (m_vao) glDeleteVertexArrays(1, &m_vao);
+        glDeleteSamplers(8, m_samplers);
+        SDL_GL_DeleteContext(m_context);
+    }
+    if (m_ownWindow && m_window) SDL_DestroyWindow(m_window);
+}
+
+bool GpuDeviceGL::Create(SDL_Window* window, int32_t width, int32_t height, bool vsync, bool fallback) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // Keep the GL library loaded for the life of the process: windows and devices
+    // come and go with the restart loop, the driver's own state must not go with them.
+    static const bool s_libraryKept = SDL_GL_LoadLibrary(nullptr) == 0;
+    (void)s_libraryKept;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    m_window = window;
+    if (!m_window) {
+        m_window = SDL_CreateWindow("", 0, 0, width > 0 ? width : 1, height > 0 ? height : 1,
+                                    SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        m_ownWindow = m_window != nullptr;
+        if (!m_window) return false;
+    }
+    m_context = SDL_GL_CreateContext(m_window);
+    if (!m_context) {
+        LogConsole.Output("SDL_GL_CreateContext failed: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_GL_MakeCurrent(m_window, m_context);
+    if (epoxy_gl_version() < 33) return false;
+    SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+    m_depth16 = fallback;
+
+    GLint value = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &value);
+    m_caps.maxTextureSize = value;
+    glGetIntegerv(GL_MAX_DRAW_BUFFERS, &value);
+    m_caps.maxRenderTargets = value;
+    glGetIntegerv(GL_MAX_SAMPLES, &value);
+    m_caps.maxSamples = value;
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::snprintf(m_caps.renderer, sizeof m_caps.renderer, "%s", renderer ? renderer : "");
+
+    const bool clipControl = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
+    if (clipControl) glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+
+    GLuint vs = Compile(GL_VERTEX_SHADER, VERTEX_SHADER), fs = Compile(GL_FRAGMENT_SHADER, FRAGMENT_SHADER);
+    if (!vs || !fs) return false;
+    m_program = glCreateProgram();
+    glAttachShader(m_program, vs);
+    glAttachShader(m_program, fs);
+    glLinkProgram(m_program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint linked = 0;
+    glGetProgramiv(m_program, GL_LINK_STATUS, &linked);
+    if (!linked) return false;
+    glUseProgram(m_program);
+    m_uWVP = glGetUniformLocation(m_program, "uWVP");
+    m_uFlip = glGetUniformLocation(m_program, "uFlipClip");
+    m_uTextured = glGetUniformLocation(m_program, "uTextured");
+    m_uAlphaTest = glGetUniformLocation(m_program, "uAlphaTest");
+    m_uAlphaFunc = glGetUniformLocation(m_program, "uAlphaFunc");
+    m_uAlphaRef = glGetUniformLocation(m_program, "uAlphaRef");
+    glUniform1i(glGetUniformLocation(m_program, "uTexture"), 0);
+    glUniform1i(m_uFlip, clipControl ? 0 : 1);
+    glUniform1i(m_uTextured, 0);
+    glUniform1i(m_uAlphaTest, 0);
+    glUniform1i(m_uAlphaFunc, 8);
+    glUniform1f(m_uAlphaRef, 0.0f);
+
+    glGenVertexArrays(1, &m_vao);
+    glBindVertexArray(m_vao);
+    // Sampler state is per stage, as on the device the layers above think in.
+    glGenSamplers(8, m_samplers);
+    for (GLuint i = 0; i < 8; ++i) {
+        glSamplerParameteri(m_samplers[i], GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glSamplerParameteri(m_samplers[i], GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glSamplerParameteri(m_samplers[i], GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glSamplerParameteri(m_samplers[i], GL_TEXTURE_WRAP_T, GL_REPEAT);
+        glBindSampler(i, m_samplers[i]);
+    }
+    glDisable(GL_DITHER);
+    glFrontFace(GL_CCW);
+    glBlendEquation(GL_FUNC_ADD);
+    glBlendColor(1, 1, 1, 1);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    Matrix_Identity(m_view);
+    Matrix_Identity(m_projection);
+    Matrix_Identity(m_world);
+    if (!MakeBackBuffer(width > 0 ? width : 1, height > 0 ? height : 1)) return false;
+    SetViewport(0, 0, m_width, m_height);
+    return true;
+}
+
+bool GpuDeviceGL::MakeBackBuffer(int32_t width, int32_t height) {
+    FreeBackBuffer();
+    m_width = width;
+    m_height = height;
+    glGenFramebuffers(1, &m_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    glGenRenderbuffers(1, &m_colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
+    glGenRenderbuffers(1, &m_depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, m_depth16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, m_depth16 ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT,
+                              GL_RENDERBUFFER, m_depth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    return true;
+}
+
+void GpuDeviceGL::FreeBackBuffer() {
+    if (m_fbo) glDeleteFramebuffers(1, &m_fbo);
+    if (m_colour) glDeleteRenderbuffers(1, &m_colour);
+    if (m_depth) glDeleteRenderbuffers(1, &m_depth);
+    m_fbo = m_colour = m_depth = 0;
+}
+
+bool GpuDeviceGL::Present() {
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(m_window, &dw, &dh);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(0, 0, m_width, m_height, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    SDL_GL_SwapWindow(m_window);
+    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    return true;
+}
+
+bool GpuDeviceGL::Reset(int32_t width, int32_t height, bool vsync, int32_t) {
+    SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+    if (width <= 0 || height <= 0) return false;
+    if (width == m_width && height == m_height) return true;
+    return MakeBackBuffer(width, height);
+}
+
+void GpuDeviceGL::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
+    // A clear covers the current view port, whatever the masks say.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(m_port[0], m_port[1], m_port[2], m_port[3]);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFFFFFFFF);
+    glClearColor(((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f,
+                 (argb >> 24) / 255.0f);
+    glClearDepth(z);
+    glClearStencil(static_cast<GLint>(stencil));
+    GLbitfield mask = 0;
+    if (flags & 1) mask |= GL_COLOR_BUFFER_BIT;
+    if (flags & 2) mask |= GL_DEPTH_BUFFER_BIT;
+    if ((flags & 4) && !m_depth16) mask |= GL_STENCIL_BUFFER_BIT;
+    glClear(mask);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(m_colourMask & 1, (m_colourMask >> 1) & 1, (m_colourMask >> 2) & 1, (m_colourMask >> 3) & 1);
+    glDepthMask(m_depthWrite);
+    glStencilMask(m_stencilMask);
+}
+
+void GpuDeviceGL::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
+    m_port[0] = x, m_port[1] = y, m_port[2] = width, m_port[3] = height;
+    glViewport(x, y, width, height);
+    glDepthRange(0.0, 1.0);
+}
+
+void GpuDeviceGL::SetTransform(uint32_t kind, const float m[16]) {
+    float* target = kind == D3DTS_VIEW ? m_view : kind == D3DTS_PROJECTION ? m_projection : m_world;
+    std::memcpy(target, m, 16 * sizeof(float));
+    m_wvpDirty = true;
+}
+
+void GpuDeviceGL::SetRenderState(uint32_t state, uint32_t value) {
+    switch (state) {
+        case D3DRS_ZENABLE: value ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST); break;
+        case D3DRS_FILLMODE: glPolygonMode(GL_FRONT_AND_BACK, value == 1 ? GL_POINT : value == 2 ? GL_LINE : GL_FILL); break;
+        case D3DRS_ZWRITEENABLE:
+            m_depthWrite = value != 0;
+            glDepthMask(m_depthWrite);
+            break;
+        case D3DRS_ALPHATESTENABLE: glUniform1i(m_uAlphaTest, value ? 1 : 0); break;
+        case D3DRS_ALPHAREF: glUniform1f(m_uAlphaRef, static_cast<float>(value & 0xFF)); break;
+        case D3DRS_ALPHAFUNC: glUniform1i(m_uAlphaFunc, static_cast<GLint>(value)); break;
+        case D3DRS_SRCBLEND:
+        case D3DRS_DESTBLEND: {
+            (state == D3DRS_SRCBLEND ? m_srcBlend : m_destBlend) = value;
+            // Factors 12 and 13 set both sides at once.
+            GLenum src = BlendFactor(m_srcBlend), dst = BlendFactor(m_destBlend);
+            if (m_srcBlend == 12) src = GL_SRC_ALPHA, dst = GL_ONE_MINUS_SRC_ALPHA;
+            if (m_srcBlend == 13) src = GL_ONE_MINUS_SRC_ALPHA, dst = GL_SRC_ALPHA;
+            glBlendFunc(src, dst);
+            break;
+        }
+        case D3DRS_CULLMODE:
+            // GL's front faces (GL_CCW) are the triangles counter-clockwise as
+            // seen on screen (pinned by a pixel test): cull clockwise (2) drops
+            // the back faces, cull counter-clockwise (3) the front ones.
+            if (value == 2) {
+                glEnable(GL_CULL_FACE);
+                glCullFace(GL_BACK);
+            } else if (value == 3) {
+                glEnable(GL_CULL_FACE);
+                glCullFace(GL_FRONT);
+            } else {
+                glDisable(GL_CULL_FACE);
+            }
+            break;
+        case D3DRS_ZFUNC: glDepthFunc(CompareFunc(value)); break;
+        case D3DRS_ALPHABLENDENABLE: value ? glEnable(GL_BLEND) : glDisable(GL_BLEND); break;
+        case D3DRS_COLORWRITEENABLE:
+            m_colourMask = value & 15;
+            glColorMask(value & 1, (value >> 1) & 1, (value >> 2) & 1, (value >> 3) & 1);
+            break;
+        case D3DRS_STENCILENABLE: value ? glEnable(GL_STENCIL_TEST) : glDisable(GL_STENCIL_TEST); break;
+        case D3DRS_STENCILFAIL: m_stencilFail = value; goto op;
+        case D3DRS_STENCILZFAIL: m_stencilZFail = value; goto op;
+        case D3DRS_STENCILPASS:
+            m_stencilPass = value;
+        op:
+            glStencilOp(StencilOp(m_stencilFail), StencilOp(m_stencilZFail), StencilOp(m_stencilPass));
+            break;
+        case D3DRS_STENCILFUNC: m_stencilFunc = value; goto func;
+        case D3DRS_STENCILREF: m_stencilRef = value; goto func;
+        case D3DRS_STENCILMASK:
+            m_stencilMask = value;
+        func:
+            glStencilFunc(CompareFunc(m_stencilFunc), static_cast<GLint>(m_stencilRef), m_stencilMask);
+            break;
+        case D3DRS_STENCILWRITEMASK: glStencilMask(value); break;
+        default: break;  // fog, lighting and shading belong to the shader family still to come
+    }
+}
+
+void GpuDeviceGL::SetSamplerState(uint32_t stage, uint32_t state, uint32_t value) {
+    if (stage >= 8) return;
+    const GLuint s = m_samplers[stage];
+    switch (state) {
+        case D3DSAMP_MAGFILTER: glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, value == 2 ? GL_LINEAR : GL_NEAREST); break;
+        case D3DSAMP_MINFILTER: glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, value == 2 ? GL_LINEAR : GL_NEAREST); break;
+        case D3DSAMP_ADDRESSU: glSamplerParameteri(s, GL_TEXTURE_WRAP_S, value == 3 ? GL_CLAMP_TO_EDGE : GL_REPEAT); break;
+        case D3DSAMP_ADDRESSV: glSamplerParameteri(s, GL_TEXTURE_WRAP_T, value == 3 ? GL_CLAMP_TO_EDGE : GL_REPEAT); break;
+        default: break;
+    }
+}
+
+bool GpuDeviceGL::CreateTexture(GpuTexture& texture, int32_t width, int32_t height, const uint32_t* pixels) {
+    if (width <= 0 || height <= 0 || width > m_caps.maxTextureSize || height > m_caps.maxTextureSize) return false;
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    texture = GpuTexture{id, width, height};
+    return id != 0;
+}
+
+void GpuDeviceGL::UpdateTexture(GpuTexture& texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                                const uint32_t* pixels) {
+    if (!texture.id || !pixels || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > texture.width ||
+        y + height > texture.height)
+        return;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture.id);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+}
+
+void GpuDeviceGL::FreeTexture(GpuTexture& texture) {
+    if (texture.id) glDeleteTextures(1, &texture.id);
+    texture = GpuTexture();
+}
+
+void GpuDeviceGL::SetTexture(uint32_t stage, const GpuTexture* texture) {
+    if (stage >= 8) return;
+    glActiveTexture(GL_TEXTURE0 + stage);
+    glBindTexture(GL_TEXTURE_2D, texture ? texture->id : 0);
+    if (stage == 0) glUniform1i(m_uTextured, texture && texture->id ? 1 : 0);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+bool GpuDeviceGL::CreateVertexBuffer(GpuBuffer& buffer, uint32_t bytes, bool dynamic) {
+    GLuint id = 0;
+    glGenBuffers(1, &id);
+    if (!id) return false;
+    glBindBuffer(GL_ARRAY_BUFFER, id);
+    glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, dynamic ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    if (glGetError() == GL_OUT_OF_MEMORY) {
+        glDeleteBuffers(1, &id);
+        return false;
+    }
+    buffer = GpuBuffer{id, bytes, dynamic};
+    return true;
+}
+
+void GpuDeviceGL::UpdateVertexBuffer(GpuBuffer& buffer, uint32_t offset, const void* data, uint32_t bytes) {
+    if (!buffer.id || offset > buffer.bytes || bytes > buffer.bytes - offset) return;
+    glBindBuffer(GL_ARRAY_BUFFER, buffer.id);
+    glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, data);
+}
+
+void GpuDeviceGL::ReleaseVertexBuffer(GpuBuffer& buffer) {
+    if (buffer.id) glDeleteBuffers(1, &buffer.id);
+    buffer = GpuBuffer();
+}
+
+void GpuDeviceGL::DrawPrimitive(uint32_t type, const GpuBuffer& buffer, uint32_t fvf, uint32_t offset,
+                                uint32_t stride, uint32_t primitives) {
+    if (!buffer.id || (fvf & 0x1000000) || !(fvf & 0x6) || stride == 0) return;
+    const uint64_t end = offset + static_cast<uint64_t>(VertexCount(type, primitives)) * stride;
+    if (end > buffer.bytes) return;
+    if (m_wvpDirty) {
+        float wv[16], wvp[16];
+        Matrix_Multiply(wv, m_world, m_view);
+        Matrix_Multiply(wvp, wv, m_projection);
+        glUniformMatrix4fv(m_uWVP, 1, GL_FALSE, wvp);
+        m_wvpDirty = false;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, buffer.id);
+    uintptr_t at = offset;
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride), reinterpret_cast<void*>(at));
+    at += (fvf & 0x4) ? 16 : 12;
+    if (fvf & 0x10) at += 12;  // normals: used by the lighting still to come
+    if (fvf & 0x40) {
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride),
+                              reinterpret_cast<void*>(at));
+        at += 4;
+    } else {
+        glDisableVertexAttribArray(1);
+        glVertexAttrib4f(1, 1, 1, 1, 1);
+    }
+    if (fvf & 0x100) {
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride), reinterpret_cast<void*>(at));
+    } else {
+        glDisableVertexAttribArray(2);
+        glVertexAttrib2f(2, 0, 0);
+    }
+    glDrawArrays(PrimitiveMode(type), 0, VertexCount(type, primitives));
+}
+
+bool GpuDeviceGL::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) {
+    if (!out || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > m_width || y + height > m_height)
+        return false;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, out);
+    return glGetError() == GL_NO_ERROR;
+}
+
+}  // namespace
+
+GpuDevice* GpuDevice_CreateGL(SDL_Window* window, int32_t width, int32_t height, bool vsync, bool fallback) {
+    auto* device = new GpuDeviceGL();
+    if (!device->Create(window, width, height, vsync, fallback)) {
+        delete device;
+        return nullptr;
+    }
+    return device;
+}

@@ -6,11 +6,13 @@
 
 void InitEventFunctions();
 void InitGameFlowFunctions();
+void InitCollisionFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
     LogConsole.Output("Game..");
     InitGameFlowFunctions();
+    InitCollisionFunctions();
     LogConsole.Output("Math..");
     LogConsole.Output("Graphic..");
     LogConsole.Output("Action..");

@@ -12,6 +12,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Object/Collision_Grid.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
@@ -20,6 +21,7 @@
 #include "Files/Run/Run_State.h"
 #include "Files/Runner/Form_Image.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Linux/Main_CommandLine.h"
 #include "Linux/Main_Entry.h"
@@ -385,6 +387,7 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
     TimeLine_Init();
     Object_Init();
     Room_Init();
+    Sprite_Init();
 
     if (!g_Form.globalSlots && g_Form.link && g_Form.link->globalSlots > 0) {
         g_Form.globalSlotCount = g_Form.link->globalSlots;
@@ -415,8 +418,9 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
                 case Tag("CODE"): CODE_Scan(c.content, c.size); break;
                 case Tag("FUNC"): FUNC_Load(c.content, c.size); break;
                 case Tag("SCPT"): Script_Load(c.content, c.size); break;
+                case Tag("SPRT"): Sprite_Load(c.content, c.size); break;
                 // Resources whose loaders arrive with their modules.
-                case Tag("EXTN"): case Tag("SOND"): case Tag("AGRP"): case Tag("SPRT"): case Tag("BGND"):
+                case Tag("EXTN"): case Tag("SOND"): case Tag("AGRP"): case Tag("BGND"):
                 case Tag("PATH"): case Tag("SHDR"): case Tag("FONT"):
                 case Tag("TXTR"): case Tag("AUDO"):
                     break;
@@ -491,5 +495,7 @@ void Form_FreeResources() {
     Object_Free();
     Script_Free();
     TimeLine_Free();
+    Sprite_Free();
+    Collision_FreeGrids();
     Form_Free();
 }

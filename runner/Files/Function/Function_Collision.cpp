@@ -83,7 +83,7 @@ void F_InstancePlace(Value* result, CInstance* self, CInstance*, int, Value* arg
 }
 
 void F_PositionEmpty(Value* result, CInstance*, CInstance*, int, Value* args) {
-    SetBool(result, !Command_PositionMeeting(Float(args, 0), Float(args, 1), TARGET_ALL));
+    SetBool(result, !Command_PositionMeeting(Float(args, 0), Float(args, 1), COLLISION_TARGET_ALL));
 }
 
 void F_PositionMeeting(Value* result, CInstance* self, CInstance* other, int, Value* args) {

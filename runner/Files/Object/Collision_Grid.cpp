@@ -19,6 +19,7 @@ constexpr size_t kMaxChanges = 1 << 16;
 uint64_t g_ListEpoch = 1;   // moves on with every list change
 uint64_t g_Generation = 1;  // moves on when the change list is emptied
 std::vector<CInstance*> g_Changes;
+bool g_IndexEnabled = true;
 
 std::unordered_map<const void*, std::unique_ptr<CollisionGrid>>& Grids() {
     static std::unordered_map<const void*, std::unique_ptr<CollisionGrid>> grids;
@@ -61,6 +62,8 @@ void Collision_NoteSpritesChanged() {
 }
 
 void Collision_FreeGrids() { Grids().clear(); }
+
+void Collision_SetIndexEnabled(bool enabled) { g_IndexEnabled = enabled; }
 
 bool CollisionGrid::Stale() const {
     return m_epoch != g_ListEpoch || m_generation != g_Generation || m_cursor != g_Changes.size();
@@ -236,14 +239,14 @@ bool CollisionGrid::Query(const CollisionBox& box, int32_t after, std::vector<in
 }
 
 CollisionGrid* Collision_GridForObjectList(CSLinkedList<CInstance>* list) {
-    if (!list || list->m_Count < kMinItems) return nullptr;
+    if (!g_IndexEnabled || !list || list->m_Count < kMinItems) return nullptr;
     auto& grid = Grids()[list];
     if (!grid) grid = std::make_unique<CollisionGrid>();
     return grid->SyncObjectList(list) ? grid.get() : nullptr;
 }
 
 CollisionGrid* Collision_GridForRoomList(InstanceList* list) {
-    if (!list || list->m_Count < kMinItems) return nullptr;
+    if (!g_IndexEnabled || !list || list->m_Count < kMinItems) return nullptr;
     auto& grid = Grids()[list];
     if (!grid) grid = std::make_unique<CollisionGrid>();
     return grid->SyncRoomList(list) ? grid.get() : nullptr;

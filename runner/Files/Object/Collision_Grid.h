@@ -75,6 +75,10 @@ private:
     bool m_usable = false;
 };
 
+// With the index off every question walks its list (the reference the
+// differential test and the benchmarks compare against). On by default.
+void Collision_SetIndexEnabled(bool enabled);
+
 // The grid of a list; null when the list is too short to be worth one.
 CollisionGrid* Collision_GridForObjectList(CSLinkedList<CInstance>* list);
 CollisionGrid* Collision_GridForRoomList(InstanceList* list);

@@ -70,7 +70,7 @@ CInstance* WalkActive(const CollisionBox* box, auto test) {
 // descendants), in order.
 CInstance* WalkTarget(int32_t target, const CollisionBox* box, auto test) {
     auto live = [&](CInstance* i) { return !i->m_marked && !i->m_deactivated && test(i); };
-    if (target == TARGET_ALL) return WalkActive(box, live);
+    if (target == COLLISION_TARGET_ALL) return WalkActive(box, live);
     if (target >= kFirstInstanceId) {
         CInstance* i = Instance_Lookup(target);
         return i && live(i) ? i : nullptr;

@@ -6,7 +6,7 @@
 
 class CInstance;
 
-constexpr int32_t TARGET_ALL = -3;
+constexpr int32_t COLLISION_TARGET_ALL = -3;
 
 bool Command_PlaceFree(CInstance* instance, float x, float y);
 bool Command_PlaceEmpty(CInstance* instance, float x, float y);

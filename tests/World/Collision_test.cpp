@@ -268,8 +268,9 @@ TEST_F(CollisionTest, GeometricBuiltins) {
 
 // A randomised room: walls, movers (solid and not) and children of the movers
 // (so object targets take descendants), with rotated, mirrored and precise
-// shapes. Collision events record who met whom and sometimes move, destroy or
-// deactivate an instance, so the pass meets stale boxes too.
+// shapes. Collision events record who met whom and sometimes move, destroy,
+// deactivate or rotate an instance or make a new one, so the pass meets stale
+// boxes and changed lists too.
 class CollisionIndexTest : public CollisionTest {
 protected:
     struct Game {
@@ -296,6 +297,7 @@ protected:
                 if (k % 53 == 0) self->m_marked = true;
                 if (k % 61 == 0) other->m_deactivated = true;
                 if (k % 29 == 0) self->SetImageAngle(self->m_imageAngle + 45);
+                if (k % 37 == 0) Run_Room->AddInstance(other->m_x + 5, other->m_y, other->m_objectIndex);
             });
         Load();
         StartGame();

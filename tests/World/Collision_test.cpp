@@ -371,12 +371,6 @@ TEST_F(CollisionIndexTest, SameAnswersAndFirstHitsAsAPlainWalk) {
         EXPECT_GT(walked.find("h2:"), 0u);  // the pass met instances
         ASSERT_NE(walked.find("h1:"), std::string::npos);
         EXPECT_EQ(indexed, walked) << "seed " << seed;
-        if (getenv("COLLISION_DEBUG")) {
-            size_t events = 0, hits = 0;
-            for (size_t at = 0; (at = walked.find(";", at)) != std::string::npos; ++at) ++events;
-            for (size_t at = 0; (at = walked.find(" 1", at)) != std::string::npos; ++at) ++hits;
-            printf("seed %u: %zu bytes, %zu ';', %zu hits\n%s\n", seed, walked.size(), events, hits, walked.substr(0, 400).c_str());
-        }
     }
 }
 

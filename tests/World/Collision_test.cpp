@@ -368,7 +368,7 @@ TEST_F(CollisionIndexTest, SameAnswersAndFirstHitsAsAPlainWalk) {
         Restart();
         const std::string indexed = Run(true, seed);
         Restart();
-        EXPECT_GT(walked.find("h2:"), 0u);  // the pass met instances
+        EXPECT_NE(walked.find("h2:"), std::string::npos);  // the pass met instances
         ASSERT_NE(walked.find("h1:"), std::string::npos);
         EXPECT_EQ(indexed, walked) << "seed " << seed;
     }

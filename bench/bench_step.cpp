@@ -59,8 +59,7 @@ void BM_DoAStep(benchmark::State& state) {
         room.instances.push_back({.x = static_cast<int32_t>(random() % 2048), .y = static_cast<int32_t>(random() % 2048),
                                   .object = i < kBusy ? 0 : 1});
     form.addRoom(room);
-    Sprite_StubDefine(0, 1);
-    Sprite_Get(0)->m_width = Sprite_Get(0)->m_height = 32;
+    form.addSprite({.name = "s_block", .width = 32, .height = 32, .bboxRight = 31, .bboxBottom = 31, .frames = {-1}});
     if (!bench::LoadGame(form.build(), kHandlers)) {
         state.SkipWithError("the loader refused the file");
         return;
@@ -71,7 +70,6 @@ void BM_DoAStep(benchmark::State& state) {
     state.counters["instances"] = Run_Room ? Run_Room->m_Active.m_Count : 0;
     state.counters["events"] = static_cast<double>(g_Events) / static_cast<double>(state.iterations());
     EndGame_();
-    Sprite_StubClear();
 }
 BENCHMARK(BM_DoAStep)->ArgName("collision")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 

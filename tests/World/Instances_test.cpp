@@ -26,8 +26,9 @@ protected:
 };
 
 TEST_F(InstancesTest, Defaults) {
+    for (int n = 0; n < 4; ++n) form_.addEmptySlot("SPRT");
+    form_.addSprite({.name = "s_two", .frames = {-1, -1}});
     Load();
-    Sprite_StubDefine(4, 2);
     g_EventPassCounter = 77;
     CInstance i(12.5f, -4, 100009, 0, true);
     EXPECT_EQ(i.m_passStamp, 77u);
@@ -91,8 +92,9 @@ TEST_F(InstancesTest, ObjectMinusOneAndMissingObjects) {
 }
 
 TEST_F(InstancesTest, SetSpriteKeepsOrResetsTheImage) {
+    form_.addEmptySlot("SPRT");
+    form_.addSprite({.name = "s_four", .frames = {-1, -1, -1, -1}});
     Load();
-    Sprite_StubDefine(1, 4);
     struct Case {
         int32_t sprite;
         float before, after;

@@ -10,6 +10,7 @@
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Object/Collision_Grid.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
@@ -60,7 +61,9 @@ inline void ResetWorld() {
     PendingObjectChanges.Clear();
     PendingDepthChanges.Clear();
     PendingActivationChanges.Clear();
-    Sprite_StubClear();
+    Sprite_Init();
+    Background_StubClear();
+    Collision_FreeGrids();
     g_RunState = RunState();
     g_EventRecursionDepth = 0;
     g_CurrentEventType = g_CurrentEventNumber = 0;

@@ -79,7 +79,7 @@ const Form::ChunkKind Form::kChunkKinds[] = {
     {"EXTN", nullptr, nullptr},
     {"SOND", nullptr, nullptr},
     {"AGRP", nullptr, nullptr},
-    {"SPRT", nullptr, nullptr},
+    {"SPRT", &Form::hasSPRT, &Form::writeSPRT},
     {"BGND", nullptr, nullptr},
     {"PATH", &Form::hasPATH, &Form::writePATH},
     {"SCPT", &Form::hasSCPT, &Form::writeSCPT},
@@ -89,7 +89,7 @@ const Form::ChunkKind Form::kChunkKinds[] = {
     {"OBJT", &Form::hasOBJT, &Form::writeOBJT},
     {"ROOM", &Form::hasROOM, &Form::writeROOM},
     {"DAFL", nullptr, nullptr},
-    {"TPAG", nullptr, nullptr},
+    {"TPAG", &Form::hasTPAG, &Form::writeTPAG},
     {"CODE", &Form::hasCODE, &Form::writeCODE},
     {"VARI", &Form::hasCODE, &Form::writeVARI},
     {"FUNC", &Form::hasCODE, &Form::writeFUNC},
@@ -172,6 +172,16 @@ int32_t Form::addTimeline(const Timeline& timeline) {
     return static_cast<int32_t>(timelines_.size() - 1);
 }
 
+int32_t Form::addSprite(const Sprite& sprite) {
+    sprites_.push_back(sprite);
+    return static_cast<int32_t>(sprites_.size() - 1);
+}
+
+int32_t Form::addPageEntry(const PageEntry& entry) {
+    pageEntries_.push_back(entry);
+    return static_cast<int32_t>(pageEntries_.size() - 1);
+}
+
 int32_t Form::addEmptySlot(std::string_view tag) {
     auto empty = [](auto& table) {
         table.emplace_back();
@@ -182,6 +192,7 @@ int32_t Form::addEmptySlot(std::string_view tag) {
     if (tag == "ROOM") return empty(rooms_);
     if (tag == "PATH") return empty(paths_);
     if (tag == "TMLN") return empty(timelines_);
+    if (tag == "SPRT") return empty(sprites_);
     return fail("no table of slots in chunk \"" + std::string(tag) + "\""), -1;
 }
 
@@ -581,6 +592,72 @@ void Form::writeTMLN(Chunk& c) const {
         }
         return true;
     });
+}
+
+// Frames point at TPAG records: the records follow the count and the offset table.
+void Form::writeSPRT(Chunk& c) const {
+    c.list(sprites_.size(), [&](size_t i) {
+        const auto& s = sprites_[i];
+        if (!s) return false;
+        c.str(s->name);
+        c.i32(s->width);
+        c.i32(s->height);
+        c.i32(s->bboxLeft);
+        c.i32(s->bboxRight);
+        c.i32(s->bboxBottom);
+        c.i32(s->bboxTop);
+        c.flag(s->transparent);
+        c.flag(s->smooth);
+        c.flag(s->preload);
+        c.i32(s->bboxMode);
+        c.flag(s->precise);
+        c.i32(s->xOrigin);
+        c.i32(s->yOrigin);
+        if (s->specialKind) {
+            c.i32(s->frameCountWord.value_or(-1));
+            c.u32(0);
+            c.i32(*s->specialKind);
+            c.u32(0);
+            c.raw(s->special.data(), s->special.size());
+            c.align4();
+            return true;
+        }
+        c.i32(s->frameCountWord.value_or(static_cast<int32_t>(s->frames.size())));
+        const size_t pageTable = 4 + 4 * pageEntries_.size();
+        for (int32_t f : s->frames) {
+            size_t at = c.reserve();
+            if (f >= 0 && static_cast<size_t>(f) < pageEntries_.size()) c.pointInto(at, "TPAG", pageTable + 22 * size_t(f));
+        }
+        c.i32(s->maskCountWord.value_or(static_cast<int32_t>(s->masks.size())));
+        const size_t w = s->width > 0 ? static_cast<size_t>(s->width) : 0;
+        const size_t h = s->height > 0 ? static_cast<size_t>(s->height) : 0;
+        for (const auto& mask : s->masks)
+            for (size_t y = 0; y < h; ++y)
+                for (size_t bx = 0; bx < (w + 7) / 8; ++bx) {
+                    uint8_t byte = 0;
+                    for (size_t b = 0; b < 8 && bx * 8 + b < w; ++b) {
+                        size_t at = y * w + bx * 8 + b;
+                        if (at < mask.size() && mask[at]) byte |= static_cast<uint8_t>(0x80u >> b);
+                    }
+                    c.u8(byte);
+                }
+        c.align4();
+        return true;
+    });
+}
+
+void Form::writeTPAG(Chunk& c) const {
+    c.u32(static_cast<uint32_t>(pageEntries_.size()));
+    std::vector<size_t> refs;
+    for (size_t i = 0; i < pageEntries_.size(); ++i) refs.push_back(c.reserve());
+    for (size_t i = 0; i < pageEntries_.size(); ++i) {
+        c.pointHere(refs[i]);
+        const PageEntry& e = pageEntries_[i];
+        for (int16_t v : {e.sourceX, e.sourceY, e.sourceWidth, e.sourceHeight, e.targetX, e.targetY, e.targetWidth,
+                          e.targetHeight, e.boundingWidth, e.boundingHeight, e.texture})
+            c.u16(static_cast<uint16_t>(v));
+    }
+    c.align4();
 }
 
 Image Form::build() {

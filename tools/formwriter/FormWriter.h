@@ -323,6 +323,42 @@ struct Timeline {
     std::vector<Moment> moments{};
 };
 
+// A texture-page entry (TPAG record, 22 bytes of signed 16-bit fields).
+struct PageEntry {
+    int16_t sourceX = 0, sourceY = 0, sourceWidth = 0, sourceHeight = 0;
+    int16_t targetX = 0, targetY = 0, targetWidth = 0, targetHeight = 0;
+    int16_t boundingWidth = 0, boundingHeight = 0;
+    int16_t texture = 0;  // the page's index in TXTR
+};
+
+// A sprite (SPRT entry). A bitmap sprite lists its frames as page entry indices (-1: none) and its
+// masks one byte per pixel (width x height, non-zero solid), packed 8 pixels a byte when written.
+// A special entry (kind 1 vector, 2 skeleton, other values) writes frame count -1, the kind in
+// word 16, and `special` after word 17.
+struct Sprite {
+    Str name{};
+    int32_t width = 1;
+    int32_t height = 1;
+    int32_t bboxLeft = 0;
+    int32_t bboxRight = 0;
+    int32_t bboxBottom = 0;
+    int32_t bboxTop = 0;
+    bool transparent = true;
+    bool smooth = false;
+    bool preload = true;
+    int32_t bboxMode = 0;
+    bool precise = false;
+    int32_t xOrigin = 0;
+    int32_t yOrigin = 0;
+    std::vector<int32_t> frames{};
+    std::vector<std::vector<uint8_t>> masks{};
+    std::optional<int32_t> specialKind{};
+    std::vector<uint8_t> special{};
+    // Damage on purpose: the frame count and mask count words written in place of the real ones.
+    std::optional<int32_t> frameCountWord{};
+    std::optional<int32_t> maskCountWord{};
+};
+
 class Form {
 public:
     Form();
@@ -348,7 +384,9 @@ public:
     int32_t addRoom(const Room& room);
     int32_t addPath(const Path& path);
     int32_t addTimeline(const Timeline& timeline);
-    // An empty slot (reference 0) in the table of "SCPT", "OBJT", "ROOM", "PATH" or "TMLN".
+    int32_t addSprite(const Sprite& sprite);
+    int32_t addPageEntry(const PageEntry& entry);
+    // An empty slot (reference 0) in the table of "SCPT", "OBJT", "ROOM", "PATH", "TMLN" or "SPRT".
     int32_t addEmptySlot(std::string_view tag);
 
     // The index of a string in the pool (the operand of push.s); interns it when new.
@@ -399,6 +437,8 @@ private:
     void writeROOM(Chunk& c) const;
     void writePATH(Chunk& c) const;
     void writeTMLN(Chunk& c) const;
+    void writeSPRT(Chunk& c) const;
+    void writeTPAG(Chunk& c) const;
     void writeSTRG(Chunk& c) const;
     bool hasOPTN() const { return options_.has_value(); }
     bool hasSCPT() const { return !scripts_.empty(); }
@@ -407,6 +447,8 @@ private:
     bool hasROOM() const { return !rooms_.empty(); }
     bool hasPATH() const { return !paths_.empty(); }
     bool hasTMLN() const { return !timelines_.empty(); }
+    bool hasSPRT() const { return !sprites_.empty(); }
+    bool hasTPAG() const { return !pageEntries_.empty(); }
     void writeChain(Chunk& c, const std::vector<std::string>& names, CodeRef::Kind kind) const;
     void layoutCode(CodeLayout& layout) const;
     void assignIds();
@@ -421,6 +463,8 @@ private:
     std::vector<std::optional<Room>> rooms_;
     std::vector<std::optional<Path>> paths_;
     std::vector<std::optional<Timeline>> timelines_;
+    std::vector<std::optional<Sprite>> sprites_;
+    std::vector<PageEntry> pageEntries_;
 
     // Filled by build(): ids given to the stored instances and tiles, room by room.
     std::vector<std::vector<int32_t>> instanceIds_;

@@ -13,12 +13,14 @@ void InitPathFunctions();
 void InitInputFunctions();
 void InitGamepadFunctions();
 void InitVirtualKeyFunctions();
+void InitCollisionFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
     LogConsole.Output("Game..");
     InitGameFlowFunctions();
     InitPathFunctions();
+    InitCollisionFunctions();
     LogConsole.Output("Math..");
     InitMathFunctions();
     LogConsole.Output("Graphic..");

@@ -10,6 +10,7 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Value.h"
+#include "Files/Object/Collision_Grid.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Class.h"
@@ -40,6 +41,7 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool lin
 }
 
 CInstance::~CInstance() {
+    Collision_NoteInstanceGone(this);
     // An instance whose object changed during the pass is still held by the
     // old object's lists.
     if (CObject* listed = m_pListedObject ? m_pListedObject : m_pObject) listed->RemoveInstance(this);
@@ -130,7 +132,7 @@ int CInstance::GetImageNumber() {
 namespace {
 // Stores the value; a change makes the bounding box stale.
 template <typename T>
-void SetMarkingBox(T* field, T value, bool* dirty) {
+void SetMarkingBox(T* field, T value, BboxDirtyFlag* dirty) {
     if (*field == value) return;
     *field = value;
     *dirty = true;

@@ -12,8 +12,30 @@ class CSkeletonInstance;
 class CRoom;
 class IBuffer;
 struct CCode;
+class CInstance;
 
 constexpr int INSTANCE_ALARM_COUNT = 12;
+
+// Every change of an instance's box-dirty flag is reported to the collision
+// index (Files/Object/Collision_Grid.h), which keeps its boxes up to date from
+// these reports; the flag reads and assigns like a bool.
+void Collision_NoteBoxChange(CInstance* instance);
+class BboxDirtyFlag {
+public:
+    explicit BboxDirtyFlag(CInstance* owner) : m_pOwner(owner) {}
+    BboxDirtyFlag(const BboxDirtyFlag&) = delete;
+    BboxDirtyFlag& operator=(bool value) {
+        m_value = value;
+        Collision_NoteBoxChange(m_pOwner);
+        return *this;
+    }
+    BboxDirtyFlag& operator=(const BboxDirtyFlag& other) { return *this = other.m_value; }
+    operator bool() const { return m_value; }
+
+private:
+    CInstance* m_pOwner;
+    bool m_value = true;
+};
 
 class CInstance {
 public:
@@ -72,11 +94,17 @@ public:
     // After an object change: the instance leaves the old object's lists,
     // joins the new object's and takes its place by depth again.
     void Relink();
+    // Collision tests of this instance against a point and shapes, in room
+    // coordinates (the box first, then the masks when `precise`).
+    bool CollisionPoint(float x, float y, bool precise);
+    bool CollisionRectangle(float x1, float y1, float x2, float y2, bool precise);
+    bool CollisionEllipse(float x1, float y1, float x2, float y2, bool precise);
+    bool CollisionLine(float x1, float y1, float x2, float y2, bool precise);
     // The number of variable slots (0 with a variable list).
     int32_t GetSlotCount() const { return m_slotCount; }
 
     Value* m_pSlots = nullptr;  // compiled-variable slots; null when the variables are in a list
-    bool m_bboxDirty = true;
+    BboxDirtyFlag m_bboxDirty{this};
     bool m_visible = true;
     bool m_solid = false;
     bool m_persistent = false;

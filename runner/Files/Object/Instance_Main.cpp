@@ -1,6 +1,8 @@
 // Instances by id, the room instance lists and the pending changes.
 #include "Files/Object/Instance_Main.h"
 
+#include "Files/Object/Collision_Grid.h"
+
 #include "Files/Object/Instance_Class.h"
 
 CHash<CInstance> InstanceIdHash(512);
@@ -49,6 +51,7 @@ void InstanceIdHash_DeleteAll() {
 }
 
 void InstanceList_InsertByDepth(InstanceList* list, CInstance* instance) {
+    Collision_NoteListChange();
     // The list is sorted by sorted depth, so the place is after the last instance
     // whose sorted depth is not greater. The walk starts at the tail: instances
     // of one depth, or made in rising depth, go in without a walk.
@@ -69,6 +72,7 @@ void InstanceList_InsertByDepth(InstanceList* list, CInstance* instance) {
 }
 
 void InstanceList_Append(InstanceList* list, CInstance* instance) {
+    Collision_NoteListChange();
     ++list->m_Count;
     instance->m_pNext = nullptr;
     instance->m_pPrev = list->m_pLast;
@@ -78,6 +82,7 @@ void InstanceList_Append(InstanceList* list, CInstance* instance) {
 }
 
 void InstanceList_Unlink(InstanceList* list, CInstance* instance) {
+    Collision_NoteListChange();
     if (instance->m_pPrev) instance->m_pPrev->m_pNext = instance->m_pNext;
     else list->m_pFirst = instance->m_pNext;
     if (instance->m_pNext) instance->m_pNext->m_pPrev = instance->m_pPrev;
@@ -92,6 +97,7 @@ bool InstanceList_Contains(const InstanceList* list, const CInstance* instance) 
 }
 
 void InstanceList_DeleteAll(InstanceList* list) {
+    Collision_NoteListChange();
     for (CInstance* i = list->m_pFirst; i;) {
         CInstance* next = i->m_pNext;
         delete i;

@@ -2,6 +2,8 @@
 // lists of each object.
 #include "Files/Object/Object_Class.h"
 
+#include "Files/Object/Collision_Grid.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -273,11 +275,13 @@ bool CObject::HasAncestor(int32_t objectIndex) {
 }
 
 void CObject::AddInstance(CInstance* instance) {
+    Collision_NoteListChange();
     m_Instances.Add(instance);
     for (CObject* o = this; o; o = o->m_pParentObject) o->m_InstancesRecursive.Add(instance);
 }
 
 bool CObject::RemoveInstance(CInstance* instance) {
+    Collision_NoteListChange();
     bool found = m_Instances.Remove(instance);
     for (CObject* o = this; o; o = o->m_pParentObject) o->m_InstancesRecursive.Remove(instance);
     return found;

@@ -1,11 +1,13 @@
 // One game step and its event passes.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Joystick.h"
+#include "Files/Object/Collision_Grid.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
@@ -59,32 +61,6 @@ bool HasShape(const CInstance* i) { return Sprite_Exists(i->m_spriteIndex) || Sp
 
 }  // namespace
 
-void Compute_BoundingBox(CInstance* i) {
-    // The mask's frame, scaled, from the instance's position.
-    CSprite* sprite = Sprite_Get(Sprite_Exists(i->m_maskIndex) ? i->m_maskIndex : i->m_spriteIndex);
-    double w = sprite ? sprite->m_width * double(i->m_imageXscale) : 0, h = sprite ? sprite->m_height * double(i->m_imageYscale) : 0;
-    double x0 = i->m_x, y0 = i->m_y, x1 = x0 + w, y1 = y0 + h;
-    i->m_bboxLeft = static_cast<int32_t>(std::floor(std::min(x0, x1)));
-    i->m_bboxTop = static_cast<int32_t>(std::floor(std::min(y0, y1)));
-    i->m_bboxRight = static_cast<int32_t>(std::ceil(std::max(x0, x1))) - 1;
-    i->m_bboxBottom = static_cast<int32_t>(std::ceil(std::max(y0, y1))) - 1;
-    i->m_bboxDirty = false;
-}
-
-bool Collision_Instance(CInstance* a, CInstance* b) {
-    if (a == b || a->m_marked || b->m_marked || !HasShape(a) || !HasShape(b)) return false;
-    if (a->m_bboxDirty) Compute_BoundingBox(a);
-    if (b->m_bboxDirty) Compute_BoundingBox(b);
-    return a->m_bboxLeft <= b->m_bboxRight && b->m_bboxLeft <= a->m_bboxRight && a->m_bboxTop <= b->m_bboxBottom &&
-           b->m_bboxTop <= a->m_bboxBottom;
-}
-
-bool Instance_CollisionPoint(CInstance* i, float x, float y) {
-    if (!HasShape(i)) return false;
-    if (i->m_bboxDirty) Compute_BoundingBox(i);
-    return x >= i->m_bboxLeft && x <= i->m_bboxRight + 1 && y >= i->m_bboxTop && y <= i->m_bboxBottom + 1;
-}
-
 void HandleStep(int32_t stepKind) { SimplePass(EV_STEP, stepKind); }
 
 void HandleAlarm() {
@@ -122,7 +98,7 @@ void HandleMouse() {
     // The mouse in the room, once for the whole pass.
     const float mx = static_cast<float>(Window_GetRoomMouseX(0)), my = static_cast<float>(Window_GetRoomMouseY(0));
     auto local = [mx, my](int32_t subKind) {
-        RunPass(EV_MOUSE, subKind, BeginPass(), [mx, my](CInstance* i) { return Instance_CollisionPoint(i, mx, my); });
+        RunPass(EV_MOUSE, subKind, BeginPass(), [mx, my](CInstance* i) { return i->CollisionPoint(mx, my, true); });
     };
     bool anyButton = false;
     for (int b = 1; b <= 3; ++b)
@@ -154,7 +130,7 @@ void HandleMouse() {
                     CInstance* i = node->m_pItem;
                     if (i->m_marked || i->m_deactivated || i->m_passStamp >= k0) continue;
                     i->m_passStamp = k0;
-                    int32_t cur = Instance_CollisionPoint(i, mx, my) ? 1 : 2;
+                    int32_t cur = i->CollisionPoint(mx, my, true) ? 1 : 2;
                     i->m_mouseState = ((cur ^ (i->m_mouseState & 3)) * 4) | cur;
                 }
     }
@@ -215,6 +191,86 @@ void HandleOther() {
     }
 }
 
+namespace {
+
+// One meeting of the collision pass: solid instances go back, both events run,
+// and solid ones move on again unless they would meet once more.
+void CollisionMeet(CInstance* i, CInstance* j) {
+    if (i->m_solid || j->m_solid) {
+        for (CInstance* s : {i, j}) {
+            s->SetPosition(s->m_xprevious, s->m_yprevious);
+            s->SetPathPosition(s->m_pathPositionPrevious);
+        }
+    }
+    Event_Perform(i, j, EV_COLLISION, j->m_objectIndex);
+    Event_Perform(j, i, EV_COLLISION, i->m_objectIndex);
+    if (i->m_solid || j->m_solid) {
+        for (CInstance* s : {i, j})
+            s->SetPosition(static_cast<float>(double(s->m_x) + s->m_hspeed), static_cast<float>(double(s->m_y) + s->m_vspeed));
+        if (Collision_Instance(i, j, true))
+            for (CInstance* s : {i, j}) {
+                s->SetPosition(s->m_xprevious, s->m_yprevious);
+                s->SetPathPosition(s->m_pathPositionPrevious);
+            }
+    }
+}
+
+// Instance i against object b's own instances in list order, through the
+// index: only instances whose boxes meet i's are tested, and after a meeting
+// that changed any box or list the candidates are asked for again from the
+// last one visited.
+void CollideThroughGrid(CInstance* i, CSLinkedList<CInstance>* list, CollisionGrid* grid, uint64_t k) {
+    static std::vector<int32_t> candidates;
+    static int depth = 0;
+    std::vector<int32_t> local;
+    std::vector<int32_t>& out = depth == 0 ? candidates : local;  // a nested pass gets its own
+    ++depth;
+    CInstance* last = nullptr;
+    int32_t after = -1;
+    while (Visitable(i, k)) {
+        if (last) {
+            if (!(grid = Collision_GridForObjectList(list))) break;
+            after = grid->OrdinalOf(last);
+        }
+        CollisionBox box;
+        Instance_CurrentBox(i, &box);
+        bool listed = grid->Query(box, after, &out);
+        if (!listed) {
+            out.clear();
+            for (int32_t c = after + 1; c < grid->Count(); ++c) out.push_back(c);
+        }
+        bool again = false;
+        for (int32_t c : out) {
+            if (!Visitable(i, k)) break;
+            CInstance* j = grid->Item(c);
+            last = j;
+            if (Visitable(j, k) && Collision_Instance(i, j, true)) {
+                CollisionMeet(i, j);
+                if (grid->Stale()) {
+                    again = true;
+                    break;
+                }
+            }
+        }
+        if (!again) break;
+    }
+    if (last && !grid) {
+        // The list became too short for a grid: the rest is walked.
+        bool past = false;
+        for (auto* nj = list->m_pFirst; nj && Visitable(i, k);) {
+            auto* nextJ = nj->m_pNext;
+            CInstance* j = nj->m_pItem;
+            if (past && Visitable(j, k) && Collision_Instance(i, j, true)) CollisionMeet(i, j);
+            if (j == last) past = true;
+            nj = nextJ;
+        }
+    }
+    out.clear();
+    --depth;
+}
+
+}  // namespace
+
 void HandleCollision() {
     for (int32_t p = 0; p < g_CollisionPairCount; ++p) {
         const CollisionPair& pair = g_CollisionPairs[p];
@@ -225,31 +281,15 @@ void HandleCollision() {
         for (auto* ni = a->m_Instances.m_pFirst; ni;) {
             auto* nextI = ni->m_pNext;
             CInstance* i = ni->m_pItem;
-            for (auto* nj = b->m_Instances.m_pFirst; nj && Visitable(i, k);) {
-                auto* nextJ = nj->m_pNext;
-                CInstance* j = nj->m_pItem;
-                if (Visitable(j, k) && Collision_Instance(i, j)) {
-                    bool solid = i->m_solid || j->m_solid;
-                    if (solid) {
-                        for (CInstance* s : {i, j}) {
-                            s->SetPosition(s->m_xprevious, s->m_yprevious);
-                            s->SetPathPosition(s->m_pathPositionPrevious);
-                        }
-                    }
-                    Event_Perform(i, j, EV_COLLISION, j->m_objectIndex);
-                    Event_Perform(j, i, EV_COLLISION, i->m_objectIndex);
-                    if (i->m_solid || j->m_solid) {
-                        for (CInstance* s : {i, j})
-                            s->SetPosition(static_cast<float>(double(s->m_x) + s->m_hspeed),
-                                           static_cast<float>(double(s->m_y) + s->m_vspeed));
-                        if (Collision_Instance(i, j))
-                            for (CInstance* s : {i, j}) {
-                                s->SetPosition(s->m_xprevious, s->m_yprevious);
-                                s->SetPathPosition(s->m_pathPositionPrevious);
-                            }
-                    }
+            if (CollisionGrid* grid = Visitable(i, k) ? Collision_GridForObjectList(&b->m_Instances) : nullptr) {
+                CollideThroughGrid(i, &b->m_Instances, grid, k);
+            } else {
+                for (auto* nj = b->m_Instances.m_pFirst; nj && Visitable(i, k);) {
+                    auto* nextJ = nj->m_pNext;
+                    CInstance* j = nj->m_pItem;
+                    if (Visitable(j, k) && Collision_Instance(i, j, true)) CollisionMeet(i, j);
+                    nj = nextJ;
                 }
-                nj = nextJ;
             }
             ni = nextI;
         }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Files/Object/Collision_Main.h"
+
 class CInstance;
 
 // Activation changes wait for the end of the pass that made them.
@@ -22,9 +24,3 @@ void UpdateActiveLists();
 void Instance_ProcessRelinks();
 void Instance_ProcessDepthChanges();
 void Instance_ResetPendingLists();
-
-// Collision tests of the step, by bounding boxes: an instance has a shape when
-// its sprite or mask exists; without one it collides with nothing.
-void Compute_BoundingBox(CInstance* instance);
-bool Collision_Instance(CInstance* a, CInstance* b);
-bool Instance_CollisionPoint(CInstance* instance, float x, float y);

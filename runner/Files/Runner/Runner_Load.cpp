@@ -14,6 +14,7 @@
 #include "Files/Code/Value.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Object/Collision_Grid.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Motion/Motion_Grid.h"
@@ -24,6 +25,7 @@
 #include "Files/Run/Run_State.h"
 #include "Files/Runner/Form_Image.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Linux/Main_CommandLine.h"
 #include "Linux/Main_Entry.h"
@@ -394,6 +396,7 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
     Path_Init();
     Object_Init();
     Room_Init();
+    Sprite_Init();
 
     if (!g_Form.globalSlots && g_Form.link && g_Form.link->globalSlots > 0) {
         g_Form.globalSlotCount = g_Form.link->globalSlots;
@@ -425,8 +428,9 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
                 case Tag("CODE"): CODE_Scan(c.content, c.size); break;
                 case Tag("FUNC"): FUNC_Load(c.content, c.size); break;
                 case Tag("SCPT"): Script_Load(c.content, c.size); break;
+                case Tag("SPRT"): Sprite_Load(c.content, c.size); break;
                 // Resources whose loaders arrive with their modules.
-                case Tag("EXTN"): case Tag("SOND"): case Tag("AGRP"): case Tag("SPRT"): case Tag("BGND"):
+                case Tag("EXTN"): case Tag("SOND"): case Tag("AGRP"): case Tag("BGND"):
                 case Tag("SHDR"): case Tag("FONT"):
                 case Tag("TXTR"): case Tag("AUDO"):
                     break;
@@ -533,5 +537,7 @@ void Form_FreeResources() {
     Code_FreeRegistry();
     Path_Free();
     Grid_FreeAll();
+    Sprite_Free();
+    Collision_FreeGrids();
     Form_Free();
 }

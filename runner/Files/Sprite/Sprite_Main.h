@@ -1,37 +1,41 @@
-// Sprites and backgrounds as the world model sees them.
-//
-// Stand-in until the graphics resources (SPRT, BGND) are loaded: the tables are
-// empty, so every lookup answers "no such sprite" or "no such background". The
-// two Define calls let tests give an index a frame count or a size; they go
-// when the real tables land.
+// The sprite table (loaded from the SPRT chunk) and, until backgrounds are
+// loaded, the background stand-in.
 #pragma once
 
 #include <cstdint>
 
-constexpr int32_t SPRITE_KIND_SKELETON = 2;
+#include "Files/Sprite/Sprite_Class.h"
 
-class CSprite {
-public:
-    int32_t m_frameCount = 0;
-    int32_t m_kind = 0;
-    int32_t m_width = 0, m_height = 0;
-    bool m_precise = false;
-};
+// Deletes every sprite and empties the table; run before SPRT is read.
+void Sprite_Init();
+// Reads the SPRT chunk at image offset `chunk` of `size` bytes.
+bool Sprite_Load(uint64_t chunk, uint64_t size);
+// Makes the textures of sprites with pixels of their own (none from the data
+// file); called once by the graphics start-up.
+void Sprite_InitTextures();
+bool Sprite_Exists(int32_t index);
+CSprite* Sprite_Get(int32_t index);
+// The slot's name; "<undefined>" for an empty or out-of-range slot.
+const char* Sprite_GetName(int32_t index);
+// The lowest index whose sprite has exactly this name; -1 when none.
+int32_t Sprite_Find(const char* name);
+int32_t Sprite_GetCount();
+int32_t Sprite_GetFrameCount(int32_t index);
+// At exit: the names, then every sprite.
+void Sprite_Free();
+void Sprite_DeleteAll();
+void Sprite_Quit();
 
+// Backgrounds as the world model sees them. Stand-in until the BGND chunk is
+// loaded: the table is empty, so every lookup answers "no such background".
 class CBackground {
 public:
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
     int32_t m_width = 0, m_height = 0;
 };
-
-bool Sprite_Exists(int32_t index);
-CSprite* Sprite_Get(int32_t index);
-int32_t Sprite_GetFrameCount(int32_t index);
 bool Background_Exists(int32_t index);
 CBackground* Background_Get(int32_t index);
-
-// Test doubles of the stand-in; frames < 0 (or width < 0) removes the entry.
-void Sprite_StubDefine(int32_t index, int32_t frames, int32_t kind = 0);
+// Test double of the stand-in; width < 0 removes the entry.
 void Background_StubDefine(int32_t index, int32_t width, int32_t height);
-void Sprite_StubClear();
+void Background_StubClear();

@@ -1,0 +1,84 @@
+// The collision index: a uniform grid over the bounding boxes of the
+// instances of one list (an object's instance list or a room's active list),
+// so that a collision question visits only the instances whose boxes meet the
+// box asked about, in list order, and the first hit is the plain walk's.
+//
+// The grid is kept exact by reports: every assignment of an instance's box-
+// dirty flag (BboxDirtyFlag) puts the instance on a change list the grids read
+// before they answer, and every change of an instance list (an instance added,
+// removed, re-ordered or deleted) makes them rebuild. A grid's box of an
+// instance is the box the collision tests would use at that moment: the
+// cached box, or the one Compute_BoundingBox would make when it is dirty.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Platform/SLinkedList.h"
+
+class CInstance;
+struct InstanceList;
+
+struct CollisionBox {
+    int64_t left = 0, top = 0, right = 0, bottom = 0;  // inclusive
+};
+
+void Collision_NoteListChange();
+void Collision_NoteInstanceGone(CInstance* instance);
+// A sprite's box or origin changed: every grid is rebuilt.
+void Collision_NoteSpritesChanged();
+// Drops every grid (the lists they were made from go away).
+void Collision_FreeGrids();
+
+// The box an instance's tests would use now; nothing is written.
+void Instance_CurrentBox(const CInstance* instance, CollisionBox* box);
+
+class CollisionGrid {
+public:
+    // Up to date with the list; false when the grid cannot answer for it (the
+    // caller walks the list).
+    bool SyncObjectList(CSLinkedList<CInstance>* list);
+    bool SyncRoomList(InstanceList* list);
+    // The ordinals (positions in the list) above `after` whose boxes meet
+    // `box`, ascending. False when the grid cannot answer this box (the
+    // caller walks the list from after + 1).
+    bool Query(const CollisionBox& box, int32_t after, std::vector<int32_t>* out);
+    int32_t Count() const { return static_cast<int32_t>(m_items.size()); }
+    CInstance* Item(int32_t ordinal) const { return m_items[static_cast<size_t>(ordinal)].instance; }
+    // The ordinal of an instance, -1 when it is not in the list.
+    int32_t OrdinalOf(const CInstance* instance) const;
+    // True when boxes or the list changed since the last Sync.
+    bool Stale() const;
+
+private:
+    struct Entry {
+        CInstance* instance;
+        CollisionBox box;
+        bool overflow;  // kept on the overflow list: too large or outside the cells
+    };
+    template <typename Walk>
+    bool Sync(const void* list, Walk walk);
+    void Rebuild();
+    void Insert(int32_t ordinal);
+    void Remove(int32_t ordinal);
+    bool CellRange(const CollisionBox& box, int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) const;
+
+    std::vector<Entry> m_items;
+    std::vector<std::vector<int32_t>> m_cells;
+    std::vector<int32_t> m_overflow;
+    std::vector<uint32_t> m_seen;
+    std::vector<std::pair<const CInstance*, int32_t>> m_slots;  // open addressing: instance -> ordinal
+    uint32_t m_queryStamp = 0;
+    int64_t m_minX = 0, m_minY = 0, m_cellSize = 1, m_columns = 0, m_rows = 0;
+    uint64_t m_epoch = ~0ull, m_generation = ~0ull;
+    size_t m_cursor = 0;
+    bool m_usable = false;
+};
+
+// With the index off every question walks its list (the reference the
+// differential test and the benchmarks compare against). On by default.
+void Collision_SetIndexEnabled(bool enabled);
+
+// The grid of a list; null when the list is too short to be worth one.
+CollisionGrid* Collision_GridForObjectList(CSLinkedList<CInstance>* list);
+CollisionGrid* Collision_GridForRoomList(InstanceList* list);

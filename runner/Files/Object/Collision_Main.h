@@ -1,0 +1,21 @@
+// Collision tests of instances: the bounding box from the mask sprite, and
+// one instance against another (the box first, then the masks).
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+class CSprite;
+struct SpriteRect;
+struct CollisionBox;
+
+// The sprite whose mask an instance collides with: mask_index when it is 0 or
+// more, else sprite_index; null when that names no sprite.
+CSprite* Instance_GetMaskSprite(const CInstance* instance);
+// Recomputes the box (and the instance's precise flag) and clears the dirty flag.
+void Compute_BoundingBox(CInstance* instance);
+// The box Compute_BoundingBox would make, and the precise flag; nothing is written.
+void Compute_BoundingBoxInto(const CInstance* instance, CollisionBox* box, bool* precise);
+bool Collision_Instance(CInstance* a, CInstance* b, bool precise);
+// The ellipse inscribed in the rectangle contains the point.
+bool Ellipse_ContainsPoint(const SpriteRect& rect, double x, double y);

@@ -1,0 +1,192 @@
+// Bounding boxes and the collision tests of one instance against a point, a
+// rectangle, an ellipse, a line and another instance.
+#include <algorithm>
+#include <cmath>
+
+#include "Files/Object/Collision_Grid.h"
+#include "Files/Object/Collision_Main.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
+
+namespace {
+
+// Room coordinates are kept within +-2^30 so that box arithmetic never
+// overflows; nothing in a room lies that far out.
+constexpr double kCoordLimit = 1073741824.0;
+
+int64_t Clamp(double v) {
+    if (!(v > -kCoordLimit)) return v != v ? 0 : -int64_t(kCoordLimit);
+    if (v > kCoordLimit) return int64_t(kCoordLimit);
+    return static_cast<int64_t>(v);
+}
+int64_t Round(double v) { return Clamp(std::nearbyint(v)); }
+int64_t Trunc(double v) { return Clamp(std::trunc(v)); }
+int32_t Round32(double v) { return static_cast<int32_t>(Round(v)); }
+
+SpriteRect ToRect(const CInstance* i) { return {i->m_bboxLeft, i->m_bboxTop, i->m_bboxRight, i->m_bboxBottom}; }
+
+// The frame of the precise tests: image_index truncated.
+int32_t Frame(const CInstance* i) { return static_cast<int32_t>(Trunc(i->m_imageIndex)); }
+
+void RefreshBox(CInstance* i) {
+    if (i->m_bboxDirty) Compute_BoundingBox(i);
+}
+
+// The opening of the shape tests: true when the shape [lx, hx] x [ly, hy]
+// misses the box extended by one pixel to the right and bottom.
+bool Rejects(const CInstance* i, double lx, double ly, double hx, double hy) {
+    return lx >= double(i->m_bboxRight) + 1 || hx < double(i->m_bboxLeft) || ly >= double(i->m_bboxBottom) + 1 ||
+           hy < double(i->m_bboxTop);
+}
+
+bool HasFrames(const CSprite* s) { return s && s->m_frameCount >= 1; }
+
+}  // namespace
+
+CSprite* Instance_GetMaskSprite(const CInstance* i) {
+    return Sprite_Get(i->m_maskIndex >= 0 ? i->m_maskIndex : i->m_spriteIndex);
+}
+
+void Compute_BoundingBoxInto(const CInstance* i, CollisionBox* box, bool* precise) {
+    const CSprite* s = Instance_GetMaskSprite(i);
+    const double x = i->m_x, y = i->m_y;
+    if (!s) {
+        box->left = box->right = Trunc(x);
+        box->top = box->bottom = Trunc(y);
+        *precise = false;
+        return;
+    }
+    const double xs = i->m_imageXscale, ys = i->m_imageYscale;
+    const int64_t L = s->m_bboxLeft, T = s->m_bboxTop, R = s->m_bboxRight, B = s->m_bboxBottom;
+    const int64_t ox = s->m_xOrigin, oy = s->m_yOrigin;
+    if (i->m_imageAngle == 0) {
+        const int64_t w = R - L + 1, h = B - T + 1;
+        int64_t left = Round(double(L - ox) * xs + x);
+        int64_t right = Round(double(w) * xs + double(left));
+        if (left > right) std::swap(left, right);
+        int64_t top = Round(double(T - oy) * ys + y);
+        int64_t bottom = Round(double(h) * ys + double(top));
+        if (top > bottom) std::swap(top, bottom);
+        *box = {left, top, right - 1, bottom - 1};
+    } else {
+        const float x1 = static_cast<float>(double(std::min(L, R) - ox) * xs);
+        const float x2 = static_cast<float>(double(std::max(L, R) - ox + 1) * xs);
+        const float y1 = static_cast<float>(double(std::min(T, B) - oy) * ys);
+        const float y2 = static_cast<float>(double(std::max(T, B) - oy + 1) * ys);
+        const double r = double(i->m_imageAngle) * 3.14159265358979323846 / 180.0;
+        const float c = static_cast<float>(std::cos(r)), sn = static_cast<float>(std::sin(r));
+        const float cx1 = c * x1, cx2 = c * x2, sy1 = sn * y1, sy2 = sn * y2;
+        const float cy1 = c * y1, cy2 = c * y2, sx1 = sn * x1, sx2 = sn * x2;
+        box->left = Round(x + std::min(cx1, cx2) + std::min(sy1, sy2));
+        box->right = Round(x + std::max(cx1, cx2) + std::max(sy1, sy2)) - 1;
+        box->top = Round(y + std::min(cy1, cy2) - std::max(sx1, sx2));
+        box->bottom = Round(y + std::max(cy1, cy2) - std::min(sx1, sx2)) - 1;
+    }
+    *precise = s->m_precise;
+}
+
+void Compute_BoundingBox(CInstance* i) {
+    CollisionBox box;
+    bool precise = false;
+    Compute_BoundingBoxInto(i, &box, &precise);
+    i->m_bboxLeft = static_cast<int32_t>(box.left);
+    i->m_bboxTop = static_cast<int32_t>(box.top);
+    i->m_bboxRight = static_cast<int32_t>(box.right);
+    i->m_bboxBottom = static_cast<int32_t>(box.bottom);
+    i->m_precise = precise;
+    i->m_bboxDirty = false;
+}
+
+void Instance_CurrentBox(const CInstance* i, CollisionBox* box) {
+    if (i->m_bboxDirty) {
+        bool precise;
+        Compute_BoundingBoxInto(i, box, &precise);
+        return;
+    }
+    *box = {i->m_bboxLeft, i->m_bboxTop, i->m_bboxRight, i->m_bboxBottom};
+}
+
+bool Ellipse_ContainsPoint(const SpriteRect& rect, double x, double y) {
+    const int64_t cx = (int64_t(rect.left) + rect.right) / 2, rx = (int64_t(rect.right) - rect.left) / 2;
+    const int64_t cy = (int64_t(rect.top) + rect.bottom) / 2, ry = (int64_t(rect.bottom) - rect.top) / 2;
+    const double dx = (x - double(cx)) / double(rx), dy = (y - double(cy)) / double(ry);
+    return dx * dx + dy * dy <= 1.0;
+}
+
+bool CInstance::CollisionPoint(float px, float py, bool precise) {
+    RefreshBox(this);
+    if (Rejects(this, px, py, px, py) || m_marked) return false;
+    const CSprite* s = Instance_GetMaskSprite(this);
+    if (!HasFrames(s)) return false;
+    if (!precise || !s->m_precise) return true;
+    return s->PointCollision(Frame(this), ToRect(this), Round32(m_x), Round32(m_y), m_imageXscale, m_imageYscale,
+                             m_imageAngle, Round32(px), Round32(py));
+}
+
+bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise) {
+    RefreshBox(this);
+    const float lx = std::min(x1, x2), hx = std::max(x1, x2), ly = std::min(y1, y2), hy = std::max(y1, y2);
+    if (Rejects(this, lx, ly, hx, hy) || m_marked) return false;
+    if (!precise || !m_precise) return true;
+    const CSprite* s = Instance_GetMaskSprite(this);
+    if (!HasFrames(s)) return false;
+    return s->RectCollision(Frame(this), ToRect(this), Round32(m_x), Round32(m_y), m_imageXscale, m_imageYscale,
+                            m_imageAngle, {Round32(lx), Round32(ly), Round32(hx), Round32(hy)});
+}
+
+bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise) {
+    RefreshBox(this);
+    const float lx = std::min(x1, x2), hx = std::max(x1, x2), ly = std::min(y1, y2), hy = std::max(y1, y2);
+    if (Rejects(this, lx, ly, hx, hy) || m_marked) return false;
+    if (Round(x1) == Round(x2) || Round(y1) == Round(y2)) return CollisionRectangle(x1, y1, x2, y2, precise);
+    const SpriteRect rect{Round32(lx), Round32(ly), Round32(hx), Round32(hy)};
+    const double cx = (double(lx) + hx) / 2, cy = (double(ly) + hy) / 2;
+    const bool centreInside = (cx >= m_bboxLeft && cx <= m_bboxRight) || (cy >= m_bboxTop && cy <= m_bboxBottom);
+    if (!centreInside && !Ellipse_ContainsPoint(rect, m_bboxLeft, m_bboxTop) &&
+        !Ellipse_ContainsPoint(rect, m_bboxLeft, m_bboxBottom) && !Ellipse_ContainsPoint(rect, m_bboxRight, m_bboxTop) &&
+        !Ellipse_ContainsPoint(rect, m_bboxRight, m_bboxBottom))
+        return false;
+    if (!precise || !m_precise) return true;
+    const CSprite* s = Instance_GetMaskSprite(this);
+    if (!HasFrames(s)) return false;
+    return s->EllipseCollision(Frame(this), ToRect(this), Round32(m_x), Round32(m_y), m_imageXscale, m_imageYscale,
+                               m_imageAngle, rect);
+}
+
+bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool precise) {
+    RefreshBox(this);
+    if (Rejects(this, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)) || m_marked) return false;
+    if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
+    const float left = static_cast<float>(m_bboxLeft), right1 = static_cast<float>(m_bboxRight) + 1.0f;
+    if (left > x1) {
+        y1 += (left - x1) * (y2 - y1) / (x2 - x1);
+        x1 = left;
+    }
+    if (x2 > right1) {
+        y2 += (right1 - x2) * (y2 - y1) / (x2 - x1);
+        x2 = right1;
+    }
+    const double top = m_bboxTop, bottom1 = double(m_bboxBottom) + 1;
+    if ((y1 < top && y2 < top) || (y1 >= bottom1 && y2 >= bottom1)) return false;
+    if (!precise || !m_precise) return true;
+    const CSprite* s = Instance_GetMaskSprite(this);
+    if (!HasFrames(s)) return false;
+    return s->LineCollision(Frame(this), ToRect(this), Round32(m_x), Round32(m_y), m_imageXscale, m_imageYscale,
+                            m_imageAngle, Round32(x1), Round32(y1), Round32(x2), Round32(y2));
+}
+
+bool Collision_Instance(CInstance* a, CInstance* b, bool precise) {
+    if (a == b || a->m_marked || b->m_marked) return false;
+    RefreshBox(a);
+    RefreshBox(b);
+    if (!(int64_t(b->m_bboxLeft) < int64_t(a->m_bboxRight) + 1 && int64_t(b->m_bboxRight) + 1 > a->m_bboxLeft &&
+          int64_t(b->m_bboxTop) < int64_t(a->m_bboxBottom) + 1 && int64_t(b->m_bboxBottom) + 1 > a->m_bboxTop))
+        return false;
+    const CSprite* sa = Instance_GetMaskSprite(a);
+    const CSprite* sb = Instance_GetMaskSprite(b);
+    if (!HasFrames(sa) || !HasFrames(sb)) return false;
+    if (!precise || !(sa->m_precise || sb->m_precise)) return true;
+    return PreciseCollision(sa, Frame(a), ToRect(a), Round32(a->m_x), Round32(a->m_y), a->m_imageXscale,
+                            a->m_imageYscale, a->m_imageAngle, sb, Frame(b), ToRect(b), Round32(b->m_x),
+                            Round32(b->m_y), b->m_imageXscale, b->m_imageYscale, b->m_imageAngle);
+}

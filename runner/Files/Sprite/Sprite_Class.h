@@ -1,0 +1,101 @@
+// CSprite: one sprite resource: frames drawn from texture-page entries, the
+// origin, the collision bounding box and masks, and the pixel-mask tests.
+#pragma once
+
+#include <cstdint>
+
+struct TexturePageEntry;  // a 22-byte TPAG record, used in place in the data file
+
+constexpr int32_t SPRITE_KIND_BITMAP = 0;
+constexpr int32_t SPRITE_KIND_VECTOR = 1;
+constexpr int32_t SPRITE_KIND_SKELETON = 2;
+constexpr int32_t SPRITE_SKELETON_FRAMES = 0x7FFFFFFF;
+
+// Bounding-box modes.
+constexpr int32_t BBOX_AUTOMATIC = 0, BBOX_FULL = 1, BBOX_MANUAL = 2;
+
+// One collision mask: one byte per pixel, rows of `width` bytes, 1 solid.
+struct SpriteMask {
+    int32_t size = 0;
+    uint8_t* bytes = nullptr;
+};
+
+// A rectangle with inclusive edges.
+struct SpriteRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// What a skeleton entry of the data file carries. Skeleton animation is not in
+// the runner yet: the blob is kept (in place, checked) for the module that
+// will read it.
+struct CSkeletonSprite {
+    const uint8_t* json = nullptr;
+    const uint8_t* atlas = nullptr;
+    const uint8_t* page = nullptr;
+    int32_t jsonLength = 0, atlasLength = 0, pageSize = 0, pageWidth = 0, pageHeight = 0;
+};
+
+class CSprite {
+public:
+    CSprite();
+    virtual ~CSprite();
+    CSprite(const CSprite&) = delete;
+    CSprite& operator=(const CSprite&) = delete;
+
+    void Clear();
+    // Reads the SPRT entry at image offset `entry`; the entry and everything
+    // it points at must lie in [chunkStart, chunkEnd) of the image (a corrupt
+    // entry ends the load through Form_Corrupt).
+    bool LoadFromChunk(uint64_t entry, uint64_t chunkStart, uint64_t chunkEnd);
+    void FreeMasks();
+    void ComputeCullRadius();
+    void ComputeBoundingBox();
+    void SetBbox(const SpriteRect& rect);
+    void SetBboxMode(int32_t mode);
+    // The frame's page entry (frame wrapped into the frame count); null for a
+    // sprite without page entries or frames.
+    TexturePageEntry* GetTPE(int32_t frame) const;
+    // The mask a frame tests against (frame modulo the mask count); null
+    // without masks.
+    const SpriteMask* GetMask(int32_t frame) const;
+
+    // Pixel tests, in room coordinates; `bbox` is the instance's box.
+    bool PointCollision(int32_t frame, const SpriteRect& bbox, int32_t x, int32_t y, float xscale, float yscale,
+                        float angle, int32_t px, int32_t py) const;
+    bool RectCollision(int32_t frame, const SpriteRect& bbox, int32_t x, int32_t y, float xscale, float yscale,
+                       float angle, const SpriteRect& rect) const;
+    bool EllipseCollision(int32_t frame, const SpriteRect& bbox, int32_t x, int32_t y, float xscale, float yscale,
+                          float angle, const SpriteRect& rect) const;
+    bool LineCollision(int32_t frame, const SpriteRect& bbox, int32_t x, int32_t y, float xscale, float yscale,
+                       float angle, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
+
+    int32_t m_bboxMode = BBOX_AUTOMATIC;
+    int32_t m_bboxLeft = 0, m_bboxTop = 0, m_bboxRight = 0, m_bboxBottom = 0;
+    int32_t m_frameCount = 0;
+    int32_t m_width = 1, m_height = 1;
+    int32_t m_xOrigin = 0, m_yOrigin = 0;
+    int32_t m_cullRadius = 0;
+    bool m_precise = true;
+    bool m_masksPresent = false;
+    bool m_transparent = true;
+    bool m_smooth = false;
+    bool m_preload = true;
+    bool m_separateMasks = true;
+    bool m_ownsTPE = false;
+    int32_t m_ownTPECount = 0;
+    int32_t m_maskCount = 0;
+    SpriteMask* m_pMasks = nullptr;
+    TexturePageEntry** m_ppTPE = nullptr;  // frame count entries into the TPAG chunk, null for none
+    CSkeletonSprite* m_pSkeleton = nullptr;
+    const char* m_pName = nullptr;  // held by the sprite table
+    int32_t m_index = 0;
+    int32_t m_kind = SPRITE_KIND_BITMAP;
+    bool m_fromDataFile = false;
+    const uint8_t* m_pVectorData = nullptr;  // a vector entry's data, in place (not drawn yet)
+};
+
+// Sprite A (this placement) against sprite B, mask against mask, over the
+// overlap of the two boxes.
+bool PreciseCollision(const CSprite* a, int32_t frameA, const SpriteRect& boxA, int32_t xA, int32_t yA, float xscaleA,
+                      float yscaleA, float angleA, const CSprite* b, int32_t frameB, const SpriteRect& boxB, int32_t xB,
+                      int32_t yB, float xscaleB, float yscaleB, float angleB);

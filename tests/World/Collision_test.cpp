@@ -1,0 +1,377 @@
+// Collision tests of instances and rooms: bounding boxes, the point, shape
+// and instance tests, the room queries and their built-ins, the geometric
+// built-ins, and the collision index against a plain walk (differential).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <sstream>
+
+#include "Files/Code/Code_Function.h"
+#include "Files/Object/Collision_Grid.h"
+#include "Files/Object/Collision_Main.h"
+#include "Files/Run/Run_Collision.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_Step.h"
+#include "WorldFixture.h"
+
+using namespace world;
+
+namespace {
+
+std::vector<uint8_t> LeftHalf(int w, int h) {
+    std::vector<uint8_t> m(size_t(w * h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w / 2; ++x) m[size_t(y * w + x)] = 1;
+    return m;
+}
+
+// Sprites: 0 32x32 origin (16,16); 1 32x32 origin (0,0); 2 like 1, precise,
+// solid on its left half only.
+void AddSprites(fw::Form& form) {
+    form.addSprite({.name = "s_centred", .width = 32, .height = 32, .bboxRight = 31, .bboxBottom = 31, .xOrigin = 16,
+                    .yOrigin = 16, .frames = {-1}});
+    form.addSprite({.name = "s_block", .width = 32, .height = 32, .bboxRight = 31, .bboxBottom = 31, .frames = {-1}});
+    form.addSprite({.name = "s_half", .width = 32, .height = 32, .bboxRight = 31, .bboxBottom = 31, .precise = true,
+                    .frames = {-1}, .masks = {LeftHalf(32, 32)}});
+}
+
+class CollisionTest : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        Code_Function_Free();
+        InitTWLFunctions();
+        Collision_SetIndexEnabled(true);
+    }
+    void TearDown() override {
+        Room_End(false);
+        Room_FreeLiveRooms();
+        Instance_FreePersistentCopies();
+        Collision_SetIndexEnabled(true);
+        WorldTest::TearDown();
+    }
+    static double Builtin(const char* name, CInstance* self, std::vector<double> args) {
+        int32_t id = -1;
+        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
+        if (id < 0) return NAN;
+        std::vector<Value> values(args.size());
+        for (size_t i = 0; i < args.size(); ++i) Value_SetReal(&values[i], args[i]);
+        Value result;
+        Value_SetReal(&result, 0);
+        g_BuiltinFunctions[id].routine(&result, self, self, static_cast<int>(values.size()), values.data());
+        return result.real;
+    }
+    // The room's instances of an object, in list order.
+    static std::vector<CInstance*> Of(int32_t object) {
+        std::vector<CInstance*> out;
+        for (CInstance* i = Run_Room ? Run_Room->m_Active.m_pFirst : nullptr; i; i = i->m_pNext)
+            if (i->m_objectIndex == object) out.push_back(i);
+        return out;
+    }
+};
+
+struct Box {
+    int l, t, r, b;
+    bool operator==(const Box&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Box& b) { return os << b.l << ".." << b.r << " x " << b.t << ".." << b.b; }
+Box BoxOf(CInstance& i) {
+    Compute_BoundingBox(&i);
+    return {i.m_bboxLeft, i.m_bboxTop, i.m_bboxRight, i.m_bboxBottom};
+}
+
+TEST_F(CollisionTest, BoundingBoxesRotatedAndMirrored) {
+    AddSprites(form_);
+    Load();
+    struct Case {
+        const char* name;
+        int32_t sprite;
+        float x, y, xscale, yscale, angle;
+        Box box;
+    } cases[] = {
+        {"centred", 0, 100, 50, 1, 1, 0, {84, 34, 115, 65}},
+        {"centred at 90 degrees", 0, 100, 50, 1, 1, 90, {84, 34, 115, 65}},
+        {"corner origin", 1, 100, 50, 1, 1, 0, {100, 50, 131, 81}},
+        {"mirrored", 1, 100, 50, -1, 1, 0, {68, 50, 99, 81}},
+        {"flipped", 1, 100, 50, 1, -1, 0, {100, 18, 131, 49}},
+        {"doubled", 0, 100, 50, 2, 0.5f, 0, {68, 42, 131, 57}},
+        {"corner origin at 90 degrees", 1, 100, 50, 1, 1, 90, {100, 18, 131, 49}},
+        {"no sprite: one pixel", 7, 10.7f, -3.5f, 1, 1, 0, {10, -3, 10, -3}},
+    };
+    for (const Case& c : cases) {
+        CInstance i;
+        i.m_spriteIndex = c.sprite;
+        i.m_x = c.x;
+        i.m_y = c.y;
+        i.m_imageXscale = c.xscale;
+        i.m_imageYscale = c.yscale;
+        i.m_imageAngle = c.angle;
+        EXPECT_EQ(BoxOf(i), c.box) << c.name;
+        EXPECT_FALSE(i.m_bboxDirty);
+    }
+    CInstance masked;  // the mask sprite decides, and a mask that names no sprite means none
+    masked.m_spriteIndex = 1;
+    masked.m_maskIndex = 0;
+    EXPECT_EQ(BoxOf(masked), (Box{-16, -16, 15, 15}));
+    masked.m_maskIndex = 9;
+    EXPECT_EQ(BoxOf(masked), (Box{0, 0, 0, 0}));
+}
+
+TEST_F(CollisionTest, PointAndShapeTestsOfOneInstance) {
+    AddSprites(form_);
+    Load();
+    CInstance i;
+    i.m_spriteIndex = 1;
+    i.m_x = 100;
+    i.m_y = 50;
+    EXPECT_TRUE(i.CollisionPoint(131, 60, true));  // on right
+    EXPECT_TRUE(i.CollisionPoint(131.9f, 60, true));
+    EXPECT_FALSE(i.CollisionPoint(132, 60, true));  // right + 1
+    EXPECT_FALSE(i.CollisionPoint(99.9f, 60, true));
+    EXPECT_TRUE(i.CollisionLine(0, 0, 200, 120, false));
+    EXPECT_EQ(i.CollisionLine(0, 0, 200, 120, false), i.CollisionLine(200, 120, 0, 0, false));
+    EXPECT_FALSE(i.CollisionLine(0, 0, 200, 20, false));
+    EXPECT_EQ(i.CollisionEllipse(90, 60, 140, 60, false), i.CollisionRectangle(90, 60, 140, 60, false));
+    EXPECT_TRUE(i.CollisionEllipse(90, 60, 140, 60, false));
+    // The ellipse in 60..100 x 0..40 does not reach the corner (100, 50).
+    EXPECT_TRUE(i.CollisionRectangle(60, 0, 100, 50, false));
+    EXPECT_FALSE(i.CollisionEllipse(60, 10, 100, 50, false));
+    EXPECT_TRUE(i.CollisionEllipse(60, 40, 140, 60, false));
+    i.m_marked = true;
+    EXPECT_FALSE(i.CollisionPoint(110, 60, false));
+
+    CInstance bare;  // no sprite: a one-pixel box
+    bare.m_x = 5;
+    bare.m_y = 5;
+    EXPECT_FALSE(bare.CollisionPoint(5, 5, false));
+    EXPECT_TRUE(bare.CollisionRectangle(5, 5, 5, 5, false));
+}
+
+TEST_F(CollisionTest, PreciseMasksAgainstBoxes) {
+    AddSprites(form_);
+    Load();
+    CInstance half;
+    half.SetSprite(2);
+    half.SetPosition(100, 50);
+    EXPECT_TRUE(half.CollisionPoint(110, 60, true));
+    EXPECT_FALSE(half.CollisionPoint(120, 60, true));  // in the box, on an empty pixel
+    EXPECT_TRUE(half.CollisionPoint(120, 60, false));
+    EXPECT_FALSE(half.CollisionRectangle(120, 40, 140, 90, true));
+    EXPECT_TRUE(half.CollisionRectangle(120, 40, 140, 90, false));
+    EXPECT_FALSE(half.CollisionLine(125, 0, 125, 200, true));
+    EXPECT_TRUE(half.CollisionLine(110, 0, 110, 200, true));
+    EXPECT_FALSE(half.CollisionEllipse(118, 40, 150, 90, true));
+    CInstance block;
+    block.SetSprite(1);
+    block.SetPosition(120, 50);  // meets half's box on its empty right half only
+    EXPECT_FALSE(Collision_Instance(&half, &block, true));
+    EXPECT_TRUE(Collision_Instance(&half, &block, false));
+    block.SetPosition(114, 50);
+    EXPECT_TRUE(Collision_Instance(&block, &half, true));
+    EXPECT_FALSE(Collision_Instance(&half, &half, false));
+}
+
+TEST_F(CollisionTest, RoomQueries) {
+    AddSprites(form_);
+    int wall = form_.addObject({.name = "o_wall", .sprite = 1, .solid = true});
+    int thing = form_.addObject({.name = "o_thing", .sprite = 1});
+    int player = form_.addObject({.name = "o_player", .sprite = 1});
+    form_.addRoom({.name = "room", .instances = {{.x = 200, .y = 0, .object = wall},
+                                                 {.x = 0, .y = 200, .object = thing},
+                                                 {.x = 0, .y = 0, .object = player}}});
+    Load();
+    StartGame();
+    CInstance* w = Of(wall).at(0);
+    CInstance* t = Of(thing).at(0);
+    CInstance* p = Of(player).at(0);
+    EXPECT_TRUE(Command_PlaceFree(p, 0, 0));  // the caller is not in its own way
+    EXPECT_FALSE(Command_PlaceFree(p, 180, 0));
+    EXPECT_TRUE(Command_PlaceFree(p, 0, 180));  // not solid
+    EXPECT_FALSE(Command_PlaceEmpty(p, 0, 180));
+    EXPECT_EQ(p->m_x, 0);  // moved back
+    EXPECT_EQ(Command_InstancePlace(p, 180, 0, wall), w);
+    EXPECT_EQ(Command_InstancePlace(p, 180, 0, -3), w);
+    EXPECT_EQ(Command_InstancePlace(p, 180, 0, thing), nullptr);
+    EXPECT_EQ(Command_InstancePlace(p, 180, 0, w->m_id), w);
+    EXPECT_EQ(Command_InstancePlace(p, 0, 0, p->m_id), nullptr);  // its own id
+    EXPECT_EQ(Command_InstancePlace(p, 180, 0, 77), nullptr);     // no such object
+    EXPECT_EQ(Command_InstancePosition(210, 10, -3), w);
+    EXPECT_EQ(Command_CollisionPoint(w, 210, 10, -3, true, true), nullptr);
+    EXPECT_EQ(Command_CollisionPoint(w, 210, 10, -3, true, false), w);
+    EXPECT_EQ(Command_CollisionRectangle(p, -10, -10, 300, 300, -3, false, true), w);  // first in list order
+    EXPECT_EQ(Command_CollisionLine(p, 0, 210, 300, 210, thing, false, false), t);
+    EXPECT_EQ(Command_CollisionEllipse(p, 195, -5, 240, 40, -3, false, false), w);
+
+    // Just deactivated, still in the active list: place_free sees it, instance_place does not.
+    w->m_deactivated = true;
+    EXPECT_FALSE(Command_PlaceFree(p, 180, 0));
+    EXPECT_EQ(Command_InstancePlace(p, 180, 0, wall), nullptr);
+    EXPECT_EQ(Command_InstancePosition(210, 10, -3), nullptr);
+    w->m_deactivated = false;
+
+    // The built-ins.
+    EXPECT_EQ(Builtin("place_free", p, {180, 0}), 0);
+    EXPECT_EQ(Builtin("place_empty", p, {0, 0}), 1);
+    EXPECT_EQ(Builtin("place_meeting", p, {180, 0, double(wall)}), 1);
+    EXPECT_EQ(Builtin("place_meeting", p, {0, 0, -1}), 0);  // self never meets itself
+    EXPECT_EQ(Builtin("instance_place", p, {180, 0, -3}), w->m_id);
+    EXPECT_EQ(Builtin("instance_place", p, {0, 0, -3}), -4);
+    EXPECT_EQ(Builtin("instance_position", p, {5, 205, -3}), t->m_id);
+    EXPECT_EQ(Builtin("position_meeting", p, {5, 5, -1}), 1);
+    EXPECT_EQ(Builtin("position_empty", p, {100, 100}), 1);
+    EXPECT_EQ(Builtin("collision_point", p, {5, 5, -3, 1, 1}), -4);
+    EXPECT_EQ(Builtin("collision_circle", p, {16, 16, 10, -3, 0, 0}), p->m_id);
+    EXPECT_EQ(Builtin("collision_circle", p, {16, 16, 10, -3, 0, 1}), -4);
+    EXPECT_EQ(Builtin("collision_rectangle", p, {190, -5, 205, 5, double(wall), 0, 0}), w->m_id);
+    EXPECT_EQ(Builtin("collision_ellipse", p, {195, 100, 240, 100, -3, 0, 0}), -4);
+    EXPECT_EQ(Builtin("collision_line", p, {300, 220, -10, 220, -3, 0, 0}), t->m_id);
+}
+
+TEST_F(CollisionTest, GeometricBuiltins) {
+    Load();
+    struct Case {
+        const char* name;
+        std::vector<double> args;
+        double result;
+    } cases[] = {
+        {"point_in_rectangle", {5, 5, 0, 0, 5, 5}, 1},
+        {"point_in_rectangle", {5, 5, 10, 10, 0, 0}, 0},
+        {"point_in_rectangle", {5.5, 5, 0, 0, 5, 5}, 0},
+        {"point_in_circle", {3, 4, 0, 0, 5}, 1},
+        {"point_in_circle", {3, 4.01, 0, 0, 5}, 0},
+        {"point_in_triangle", {0, 0, 0, 0, 10, 0, 0, 10}, 1},  // vertex A
+        {"point_in_triangle", {10, 0, 0, 0, 10, 0, 0, 10}, 0},  // vertex B
+        {"point_in_triangle", {0, 10, 0, 0, 10, 0, 0, 10}, 0},  // vertex C
+        {"point_in_triangle", {5, 5, 0, 0, 10, 0, 0, 10}, 0},   // edge B-C
+        {"point_in_triangle", {5, 0, 0, 0, 10, 0, 0, 10}, 1},   // edge A-B
+        {"point_in_triangle", {2, 2, 0, 0, 10, 0, 0, 10}, 1},
+        {"point_in_triangle", {8, 8, 0, 0, 10, 0, 0, 10}, 0},
+        {"rectangle_in_rectangle", {0, 0, 10, 10, 0, 0, 10, 10}, 1},
+        {"rectangle_in_rectangle", {2, 2, 4, 4, 10, 10, 0, 0}, 1},
+        {"rectangle_in_rectangle", {0, 4, 10, 6, 4, 0, 6, 10}, 2},  // a cross
+        {"rectangle_in_rectangle", {0, 0, 10, 10, 5, 5, 15, 15}, 2},
+        {"rectangle_in_rectangle", {0, 0, 20, 20, 5, 5, 10, 10}, 2},
+        {"rectangle_in_rectangle", {0, 0, 1, 1, 5, 5, 10, 10}, 0},
+        {"rectangle_in_triangle", {1, 1, 2, 2, 0, 0, 10, 0, 0, 10}, 1},
+        {"rectangle_in_triangle", {1, 1, 8, 8, 0, 0, 10, 0, 0, 10}, 2},
+        {"rectangle_in_triangle", {-10, -10, 20, 20, 0, 0, 5, 0, 0, 5}, 0},  // the triangle inside
+        {"rectangle_in_circle", {-1, -1, 1, 1, 0, 0, 5}, 1},
+        {"rectangle_in_circle", {5, -1, 8, 1, 0, 0, 5}, 2},  // touches at one edge point
+        {"rectangle_in_circle", {6, 6, 8, 8, 0, 0, 5}, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Builtin(c.name, nullptr, c.args), c.result) << c.name << " " << c.args[0];
+}
+
+// ---- The index against a plain walk --------------------------------------------------
+
+// A randomised room: walls, movers (solid and not) and children of the movers
+// (so object targets take descendants), with rotated, mirrored and precise
+// shapes. Collision events record who met whom and sometimes move, destroy,
+// deactivate or rotate an instance or make a new one, so the pass meets stale
+// boxes and changed lists too.
+class CollisionIndexTest : public CollisionTest {
+protected:
+    struct Game {
+        int wall, mover, child;
+    };
+    Game Build(uint32_t seed) {
+        AddSprites(form_);
+        Game g;
+        g.wall = form_.addObject({.name = "o_wall", .sprite = 1, .solid = true});
+        g.mover = form_.addObject({.name = "o_mover", .sprite = 0,
+                                   .events = {{fw::ev_collision, 0, {1}}, {fw::ev_collision, 1, {2}}}});
+        g.child = form_.addObject({.name = "o_child", .sprite = 2, .parent = 1, .events = {{fw::ev_collision, 1, {3}}}});
+        std::mt19937 random(seed);
+        fw::Room room{.name = "room_mixed", .width = 1600, .height = 1600};
+        for (int n = 0; n < 400; ++n)
+            room.instances.push_back({.x = int32_t(random() % 1600), .y = int32_t(random() % 1600),
+                                      .object = n % 5 == 0 ? g.child : (n % 3 == 0 ? g.wall : g.mover)});
+        form_.addRoom(room);
+        for (int h = 1; h <= 3; ++h)
+            On(h, [h](CInstance* self, CInstance* other) {
+                Log() << "h" << h << ":" << self->m_id << "," << other->m_id << ";";
+                const uint32_t k = uint32_t(self->m_id * 31 + other->m_id * 17 + static_cast<int>(Log().tellp()));
+                if (k % 7 == 0) self->SetPosition(self->m_x + 40, self->m_y - 25);
+                if (k % 53 == 0) self->m_marked = true;
+                if (k % 61 == 0) other->m_deactivated = true;
+                if (k % 29 == 0) self->SetImageAngle(self->m_imageAngle + 45);
+                if (k % 37 == 0) Run_Room->AddInstance(other->m_x + 5, other->m_y, other->m_objectIndex);
+            });
+        Load();
+        StartGame();
+        std::mt19937 shapes(seed + 1);
+        for (CInstance* i = Run_Room->m_Active.m_pFirst; i; i = i->m_pNext) {
+            const int kind = int(shapes() % 6);
+            if (kind == 1) i->SetImageAngle(float(shapes() % 360));
+            if (kind == 2) i->SetImageXscale(-1.5f);
+            if (kind == 3) i->SetImageYscale(0.5f);
+            if (i->m_objectIndex != g.wall) {
+                i->m_hspeed = float(int(shapes() % 9) - 4);
+                i->m_vspeed = float(int(shapes() % 9) - 4);
+                i->m_solid = shapes() % 4 == 0;
+            }
+        }
+        return g;
+    }
+    static std::ostringstream& Log() {
+        static std::ostringstream log;
+        return log;
+    }
+    static std::string Id(const CInstance* i) { return i ? std::to_string(i->m_id) : "none"; }
+    // Every query kind at random places, answered into one text.
+    static std::string Queries(const Game& g, uint32_t seed) {
+        std::mt19937 random(seed);
+        std::ostringstream out;
+        std::vector<CInstance*> all;
+        for (CInstance* i = Run_Room->m_Active.m_pFirst; i; i = i->m_pNext) all.push_back(i);
+        const int32_t targets[] = {-3, g.wall, g.mover, g.child, 55};
+        for (int q = 0; q < 600; ++q) {
+            auto f = [&] { return float(int(random() % 1800) - 100) + float(random() % 4) * 0.25f; };
+            CInstance* self = all[random() % all.size()];
+            const int32_t target = targets[random() % 5];
+            const bool precise = random() % 2, notMe = random() % 2;
+            const float x1 = f(), y1 = f(), x2 = x1 + f() / 8, y2 = y1 + f() / 8;
+            out << Command_PlaceFree(self, x1, y1) << Command_PlaceEmpty(self, x1, y1) << ' '
+                << Id(Command_InstancePlace(self, x1, y1, target)) << ' ' << Id(Command_InstancePosition(x1, y1, target))
+                << ' ' << Id(Command_CollisionPoint(self, x1, y1, target, precise, notMe)) << ' '
+                << Id(Command_CollisionRectangle(self, x1, y1, x2, y2, target, precise, notMe)) << ' '
+                << Id(Command_CollisionEllipse(self, x1, y1, x2, y2, target, precise, notMe)) << ' '
+                << Id(Command_CollisionLine(self, x1, y1, x2, y2, target, precise, notMe)) << '\n';
+        }
+        return out.str();
+    }
+    // Steps, the event log, the final places and the queries.
+    std::string Run(bool index, uint32_t seed) {
+        Collision_SetIndexEnabled(index);
+        Log().str("");
+        Game g = Build(seed);
+        std::string before = Queries(g, seed + 7);
+        for (int step = 0; step < 6; ++step) DoAStep();
+        std::ostringstream places;
+        for (CInstance* i = Run_Room->m_Active.m_pFirst; i; i = i->m_pNext)
+            places << i->m_id << "@" << i->m_x << "," << i->m_y << (i->m_marked ? "x" : "") << (i->m_deactivated ? "d" : "")
+                   << ";";
+        return before + "\n" + Log().str() + "\n" + places.str() + "\n" + Queries(g, seed + 9);
+    }
+    void Restart() {
+        CollisionTest::TearDown();
+        form_ = fw::Form();
+        CollisionTest::SetUp();
+    }
+};
+
+TEST_F(CollisionIndexTest, SameAnswersAndFirstHitsAsAPlainWalk) {
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        const std::string walked = Run(false, seed);
+        Restart();
+        const std::string indexed = Run(true, seed);
+        Restart();
+        EXPECT_NE(walked.find("h2:"), std::string::npos);  // the pass met instances
+        ASSERT_NE(walked.find("h1:"), std::string::npos);
+        EXPECT_EQ(indexed, walked) << "seed " << seed;
+    }
+}
+
+}  // namespace

@@ -76,11 +76,12 @@ protected:
         Value_Free(&v);
         return d;
     }
-    // Gives sprite `index` one frame of w x h pixels (boxes start at the position).
-    static void DefineSprite(int32_t index, int32_t w, int32_t h) {
-        Sprite_StubDefine(index, 1);
-        Sprite_Get(index)->m_width = w;
-        Sprite_Get(index)->m_height = h;
+    // Adds sprite `index` to the form: one frame of w x h pixels collided by
+    // its box (boxes start at the position). Sprites are added in index order.
+    void DefineSprite(int32_t index, int32_t w, int32_t h) {
+        EXPECT_EQ(form_.addSprite({.name = "s_" + std::to_string(index), .width = w, .height = h, .bboxRight = w - 1,
+                                   .bboxBottom = h - 1, .frames = {-1}}),
+                  index);
     }
 };
 

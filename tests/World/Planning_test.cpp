@@ -158,7 +158,7 @@ TEST_F(Planning, PotentialTriesRightThenLeftOfTheGoal) {
     } cases[] = {
         {"free", {}, 0},
         {"0 blocked: -10 before +10", {{.x = 40, .y = 0, .object = 1}}, 350},
-        {"0 and -10 blocked", {{.x = 40, .y = 0, .object = 1}, {.x = 39, .y = 6, .object = 1}}, 10},
+        {"0 and -10 blocked", {{.x = 40, .y = 0, .object = 1}, {.x = 39, .y = 7, .object = 1}}, 10},
     };
     for (const Case& c : cases) {
         ResetWorld();

@@ -153,7 +153,7 @@ bool Main_Start() {
     if (!g_Switches.headless) Window_Create(static_cast<int32_t>(g_GameHeader.windowWidth),
                                             static_cast<int32_t>(g_GameHeader.windowHeight));
     LogConsole.Output("Init Graphics\n");
-    if (!g_Switches.headless && !Form_InitGraphics()) return;
+    if (!g_Switches.headless && !Form_InitGraphics()) return false;
     LogConsole.Output("IO Init\n");
     IO_Init();
     LogConsole.Output("Process Messages\n");

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@ struct ProcessResult {
     int exitCode = -1;      // the exit status, or 128 + the signal that ended it
     int signal = 0;         // the signal that ended it, or 0
     bool timedOut = false;  // killed when the time limit ran out
+    double cpuSeconds = 0;  // the processor time it used
     std::string out, err;
 };
 
@@ -78,16 +80,19 @@ inline ProcessResult RunProcess(const std::vector<std::string>& args, const std:
     pid_t pid;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
         int status = 0;
+        struct rusage usage {};
         for (double waited = 0;; waited += 0.005) {
-            if (waitpid(pid, &status, WNOHANG) == pid) break;
+            if (wait4(pid, &status, WNOHANG, &usage) == pid) break;
             if (waited > seconds) {
                 kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
+                wait4(pid, &status, 0, &usage);
                 result.timedOut = true;
                 break;
             }
             usleep(5000);
         }
+        result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                            1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     }

@@ -29,7 +29,7 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-constexpr double kSecondsPerRun = 20;
+constexpr double kSecondsPerRun = 10;
 constexpr int kMegabytesPerRun = 1024;
 
 // Every game ends itself from several places (room code, create and step
@@ -147,7 +147,7 @@ TEST(ProcessFuzz, MutatedGamesEndCleanly) {
         auto r = testsupport::RunProcess({RUNNER_BINARY, "-game", "game.win"}, dir.path(), env, kSecondsPerRun);
         ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     }
-    int failures = 0, loaded = 0, refused = 0;
+    int failures = 0, loaded = 0, refused = 0, ranOn = 0;
     for (int run = 0; run < runs && failures < 5; ++run) {
         // Even runs damage the bytes of the bytecode game; odd runs the texts
         // of the source game (and, one time in four, its bytes as well).
@@ -172,7 +172,10 @@ TEST(ProcessFuzz, MutatedGamesEndCleanly) {
         const bool failedLoad = Has(all, "The data file is corrupt") || Has(all, "Failed to load the game") ||
                                 Has(all, "COMPILATION ERROR");
         std::string fault;
-        if (r.timedOut) fault = "hang";
+        // A game whose mutation took away every end runs on, waiting for its
+        // frames; a run that spins through its whole time limit hangs.
+        if (r.timedOut && r.cpuSeconds > kSecondsPerRun / 2) fault = "hang";
+        else if (r.timedOut) ++ranOn;
         else if (r.signal) fault = "signal " + std::to_string(r.signal);
         else if (Has(r.err, "Sanitizer") || Has(r.err, "runtime error:")) fault = "sanitizer report";
         else if (r.exitCode != 0 && r.exitCode != 1 && r.exitCode != 255) fault = "exit " + std::to_string(r.exitCode);
@@ -186,9 +189,10 @@ TEST(ProcessFuzz, MutatedGamesEndCleanly) {
             std::ofstream(kept, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
                                                         static_cast<std::streamsize>(image.size()));
         }
-        (r.exitCode == 0 ? loaded : refused) += 1;
+        if (!r.timedOut) (r.exitCode == 0 ? loaded : refused) += 1;
     }
-    std::printf("%d runs: %d ended with 0, %d with an error\n", loaded + refused, loaded, refused);
+    std::printf("%d runs: %d ended with 0, %d with an error, %d ran on until stopped\n", loaded + refused + ranOn,
+                loaded, refused, ranOn);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // instruction except calls, returns and with-statements (Code_VMCall.cpp).
 #include <cinttypes>
 #include <cmath>
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -1126,9 +1127,12 @@ bool LeavesValue(uint32_t word) {
 
 bool VM_GrowStack(VMExecContext* c, uint8_t** sp) {
     if (c->stackSize + VM_STACK_GROWTH > VM_STACK_LIMIT) return false;
-    const int32_t newSize = c->stackSize + VM_STACK_GROWTH;
+    // The block doubles (up to the limit): deep recursion copies the stack a
+    // logarithmic number of times, not once per step.
+    const int32_t newSize = std::min(std::max(c->stackSize * 2, c->stackSize + VM_STACK_GROWTH), VM_STACK_LIMIT);
     auto* block = static_cast<uint8_t*>(MemoryManager_Alloc(static_cast<size_t>(newSize), __FILE__, __LINE__, false));
-    const int64_t shift = VM_STACK_GROWTH;
+    if (!block) return false;
+    const int64_t shift = newSize - c->stackSize;
     std::memcpy(block + shift, c->stackBase, static_cast<size_t>(c->stackSize));
     *sp = block + shift + (*sp - c->stackBase);
     c->framePtr = block + shift + (c->framePtr - c->stackBase);

@@ -18,11 +18,12 @@ FILE* g_RecordFile = nullptr;
 bool g_Recording = false;
 bool g_PlayingBack = false;
 
-// Little-endian writer and reader over one step record.
+// Little-endian writer and reader over one step record; each is handed every
+// field of the step state in record order by VisitStep.
 struct Cursor {
     uint8_t* at;
     template <typename T>
-    void Put(const T* values, size_t count) {
+    void operator()(const T* values, size_t count) {
         for (size_t i = 0; i < count; ++i) {
             auto v = static_cast<std::make_unsigned_t<T>>(values[i]);
             for (size_t b = 0; b < sizeof(T); ++b) *at++ = static_cast<uint8_t>(v >> (8 * b));
@@ -32,7 +33,7 @@ struct Cursor {
 struct Reader {
     const uint8_t* at;
     template <typename T>
-    void Get(T* values, size_t count) {
+    void operator()(T* values, size_t count) {
         for (size_t i = 0; i < count; ++i) {
             std::make_unsigned_t<T> v = 0;
             for (size_t b = 0; b < sizeof(T); ++b) v |= static_cast<std::make_unsigned_t<T>>(*at++) << (8 * b);
@@ -41,54 +42,38 @@ struct Reader {
     }
 };
 
+// The record layout: every field of the step state, in order.
+template <typename State, typename Field>
+void VisitStep(State& s, Field&& f) {
+    f(&s.lastChar, 1);
+    f(s.string, IO_STRING_UNITS);
+    f(&s.lastKey, 1);
+    f(&s.key, 1);
+    f(s.keyDown, IO_KEY_COUNT);
+    f(s.keyReleased, IO_KEY_COUNT);
+    f(s.keyPressed, IO_KEY_COUNT);
+    f(s.mouseLastButton, IO_MOUSE_DEVICES);
+    f(s.mouseButton, IO_MOUSE_DEVICES);
+    f(&s.buttonDown[0][0], IO_MOUSE_DEVICES * IO_MOUSE_BUTTONS);
+    f(&s.buttonReleased[0][0], IO_MOUSE_DEVICES * IO_MOUSE_BUTTONS);
+    f(&s.buttonPressed[0][0], IO_MOUSE_DEVICES * IO_MOUSE_BUTTONS);
+    f(s.wheelUp, IO_MOUSE_DEVICES);
+    f(s.wheelDown, IO_MOUSE_DEVICES);
+    f(&s.cursorX, 1);
+    f(&s.cursorY, 1);
+    f(&s.mouseX, 1);
+    f(&s.mouseY, 1);
+}
+
 }  // namespace
 
-void IO_EncodeStep(uint8_t out[IO_RECORD_SIZE]) {
-    const IO_StepState& s = g_IOStep;
-    Cursor c{out};
-    c.Put(&s.lastChar, 1);
-    c.Put(s.string, IO_STRING_UNITS);
-    c.Put(&s.lastKey, 1);
-    c.Put(&s.key, 1);
-    c.Put(s.keyDown, IO_KEY_COUNT);
-    c.Put(s.keyReleased, IO_KEY_COUNT);
-    c.Put(s.keyPressed, IO_KEY_COUNT);
-    c.Put(s.mouseLastButton, IO_MOUSE_DEVICES);
-    c.Put(s.mouseButton, IO_MOUSE_DEVICES);
-    c.Put(&s.buttonDown[0][0], IO_MOUSE_DEVICES * IO_MOUSE_BUTTONS);
-    c.Put(&s.buttonReleased[0][0], IO_MOUSE_DEVICES * IO_MOUSE_BUTTONS);
-    c.Put(&s.buttonPressed[0][0], IO_MOUSE_DEVICES * IO_MOUSE_BUTTONS);
-    c.Put(s.wheelUp, IO_MOUSE_DEVICES);
-    c.Put(s.wheelDown, IO_MOUSE_DEVICES);
-    c.Put(&s.cursorX, 1);
-    c.Put(&s.cursorY, 1);
-    c.Put(&s.mouseX, 1);
-    c.Put(&s.mouseY, 1);
-}
+void IO_EncodeStep(uint8_t out[IO_RECORD_SIZE]) { VisitStep(g_IOStep, Cursor{out}); }
 
 bool IO_DecodeStep(const uint8_t in[IO_RECORD_SIZE]) {
     IO_StepState step = g_IOStep;
-    Reader r{in};
-    r.Get(&step.lastChar, 1);
-    r.Get(step.string, IO_STRING_UNITS);
+    VisitStep(step, Reader{in});
     // The string must end inside its buffer, or every reader runs past it.
     if (step.string[IO_STRING_UNITS - 1] != 0) return false;
-    r.Get(&step.lastKey, 1);
-    r.Get(&step.key, 1);
-    r.Get(step.keyDown, IO_KEY_COUNT);
-    r.Get(step.keyReleased, IO_KEY_COUNT);
-    r.Get(step.keyPressed, IO_KEY_COUNT);
-    r.Get(step.mouseLastButton, IO_MOUSE_DEVICES);
-    r.Get(step.mouseButton, IO_MOUSE_DEVICES);
-    r.Get(&step.buttonDown[0][0], IO_MOUSE_DEVICES * IO_MOUSE_BUTTONS);
-    r.Get(&step.buttonReleased[0][0], IO_MOUSE_DEVICES * IO_MOUSE_BUTTONS);
-    r.Get(&step.buttonPressed[0][0], IO_MOUSE_DEVICES * IO_MOUSE_BUTTONS);
-    r.Get(step.wheelUp, IO_MOUSE_DEVICES);
-    r.Get(step.wheelDown, IO_MOUSE_DEVICES);
-    r.Get(&step.cursorX, 1);
-    r.Get(&step.cursorY, 1);
-    r.Get(&step.mouseX, 1);
-    r.Get(&step.mouseY, 1);
     g_IOStep = step;
     return true;
 }

@@ -29,8 +29,11 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-constexpr double kSecondsPerRun = 10;
-constexpr int kMegabytesPerRun = 1024;
+// Under AddressSanitizer every allocation of the software GL driver carries its
+// red zones and quarantine: a windowed run takes over ten times the memory and
+// several times the time of a plain one.
+constexpr double kSecondsPerRun = kSanitized ? 30 : 10;
+constexpr int kMegabytesPerRun = kSanitized ? 3072 : 1024;
 
 // Every game ends itself from several places (room code, create and step
 // events, a timeline moment), so that a mutation rarely takes away its end.

@@ -461,14 +461,20 @@ namespace {
 struct DebugFileCorrupt {
     std::string message;
 };
-}  // namespace
 
-bool Form_LoadDebugFile(uint8_t* image, size_t size) {
+// The debug image in use (owned), with none of its chunks found yet.
+void SetDebugImage(uint8_t* image, size_t size) {
     MemoryManager_Free(g_Form.debugImage);
     g_Form.debugImage = image;
     g_Form.debugImageSize = size;
     g_Form.dbgi = g_Form.debugScripts = g_Form.inst = nullptr;
     g_Form.instCount = 0;
+}
+
+}  // namespace
+
+bool Form_LoadDebugFile(uint8_t* image, size_t size) {
+    SetDebugImage(image, size);
     if (!LengthWordMatches(image, size)) return true;
     // Walk the debug file with the same checks as the data file, then restore.
     // The file is optional: a broken one is logged and left out, the game goes on.
@@ -501,13 +507,7 @@ bool Form_LoadDebugFile(uint8_t* image, size_t size) {
     Form_SetCorruptHandler(savedHandler);
     Form_SetImage(savedImage, savedSize);
     Form_SetCurrentChunk(savedChunk.c_str());
-    if (!ok) {
-        MemoryManager_Free(g_Form.debugImage);
-        g_Form.debugImage = nullptr;
-        g_Form.debugImageSize = 0;
-        g_Form.dbgi = g_Form.debugScripts = g_Form.inst = nullptr;
-        g_Form.instCount = 0;
-    }
+    if (!ok) SetDebugImage(nullptr, 0);
     return ok;
 }
 

@@ -1,7 +1,8 @@
-// The run-time compiler and both interpreters on a few programs: a numeric
-// loop to 10 million, recursive fib(27) through a script, string building, and
-// filling and summing an array; each run as bytecode and as a tree. Also the
-// compile time of a 10,000-line source text.
+// The run-time compiler and both interpreters on six programs: a numeric loop
+// to 10 million, recursive fib(27) through a script, a string of 100,000
+// pieces, filling and summing an array of 1,000,000, a sieve to 1,000,000 and
+// 1,000,000 calls of a script with 3 arguments; each run as bytecode and as a
+// tree. Also the compile time of a 10,000-line source text.
 //
 // bench/compare_lua.sh runs this program and the same programs in Lua 5.4
 // side by side and prints the ratios. It needs the Debian package lua5.4
@@ -17,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_VM.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Instance_Class.h"
@@ -32,20 +35,33 @@ namespace {
 struct Program {
     const char* name;
     const char* text;
+    double expected;  // what the program leaves in r
 };
 
 const Program kPrograms[] = {
-    {"loop10M", "var i, s; s = 0; for (i = 0; i < 10000000; i += 1) s += i; r = s"},
-    {"fib27", "r = s_fib(27)"},
-    {"string20k", "var i, s; s = ''; for (i = 0; i < 20000; i += 1) s += 'x'; r = s"},
-    {"array30k_x10",
-     "var i, t, k; t = 0; for (k = 0; k < 10; k += 1) { for (i = 0; i < 30000; i += 1) a[i] = i + k; "
-     "for (i = 0; i < 30000; i += 1) t += a[i] } r = t"},
+    {"loop10M", "var i, s; s = 0; for (i = 0; i < 10000000; i += 1) s += i; r = s", 49999995000000.0},
+    {"fib27", "r = s_fib(27)", 196418},
+    {"string100k", "var i, s; s = ''; for (i = 0; i < 100000; i += 1) s += 'x'; r = s", 100000},
+    // Rows of 1,000: an index of one row stays below 32,000.
+    {"array1M",
+     "var i, j, t; t = 0; for (j = 0; j < 1000; j += 1) for (i = 0; i < 1000; i += 1) a[j, i] = j * 1000 + i; "
+     "for (j = 0; j < 1000; j += 1) for (i = 0; i < 1000; i += 1) t += a[j, i]; r = t", 499999500000.0},
+    {"sieve1M",
+     "var n, i, m, c; n = 1000000; for (i = 0; i < n; i += 1) f[i div 1000, i mod 1000] = 1; "
+     "c = 0; for (i = 2; i < n; i += 1) if f[i div 1000, i mod 1000] { c += 1; "
+     "for (m = i * i; m < n; m += i) f[m div 1000, m mod 1000] = 0 } r = c", 78498},
+    {"call3_1M", "var i, t; t = 0; for (i = 0; i < 1000000; i += 1) t += s_add3(i, 1, 2); r = t", 500002500000.0},
 };
 
-const char* const kFibName = "s_fib";
-const char* const kFibSource =
-    "if argument0 < 2 return argument0; return s_fib(argument0 - 1) + s_fib(argument0 - 2)";
+struct ScriptSource {
+    const char* name;
+    const char* text;
+};
+const ScriptSource kScripts[] = {
+    {"s_fib", "if argument0 < 2 return argument0; return s_fib(argument0 - 1) + s_fib(argument0 - 2)"},
+    {"s_add3", "return argument0 + argument1 + argument2"},
+};
+constexpr uint32_t kScriptCount = sizeof kScripts / sizeof kScripts[0];
 
 // A data-file image that holds only the script table, with scripts as source
 // text: {count, entry offsets}, entries {name, source}, strings {length, text}.
@@ -66,15 +82,20 @@ void PutU32(size_t at, uint32_t v) { std::memcpy(&g_Image[at], &v, 4); }
 void LoadScripts() {
     g_Image.assign(8, 0);
     const uint32_t content = 8;
-    g_Image.resize(content + 8 + 8, 0);
-    PutU32(content, 1);
-    PutU32(content + 4, content + 8);
-    PutU32(content + 8, AppendString(kFibName));
-    PutU32(content + 12, AppendString(kFibSource));
+    const uint32_t entries = content + 4 + 4 * kScriptCount;
+    g_Image.resize(entries + 8 * kScriptCount, 0);
+    PutU32(content, kScriptCount);
+    for (uint32_t k = 0; k < kScriptCount; ++k) {
+        PutU32(content + 4 + 4 * k, entries + 8 * k);
+        uint32_t name = AppendString(kScripts[k].name);
+        uint32_t text = AppendString(kScripts[k].text);
+        PutU32(entries + 8 * k, name);
+        PutU32(entries + 8 * k + 4, text);
+    }
     Form_SetImage(g_Image.data(), g_Image.size());
     g_Form.hasCode = false;
     Script_Load(content, static_cast<uint32_t>(g_Image.size() - content));
-    if (!Script_Prepare()) std::fprintf(stderr, "the script does not compile\n");
+    if (!Script_Prepare()) std::fprintf(stderr, "a script does not compile\n");
 }
 
 void Prepare(bool bytecode) {
@@ -103,6 +124,14 @@ void BM_Run(benchmark::State& state, const Program* program, bool bytecode) {
             if (!Code_Execute(&self, &self, code, &result)) state.SkipWithError("run failed");
             Value_Free(&result);
         }
+        Value r;
+        // A string result is checked by its length.
+        bool got = Variable_GetValue(&self, Code_Variable_FindUser("r"), ARRAY_INDEX_NONE, &r);
+        double value = r.Kind() == VALUE_STRING ? static_cast<double>(r.str ? std::strlen(r.str) : 0)
+                       : r.Kind() == VALUE_REAL ? r.real : -1;
+        if (!got || value != program->expected)
+            state.SkipWithError("wrong result");
+        Value_Free(&r);
     }
     delete code;
     delete self.m_pVariables;
@@ -174,6 +203,23 @@ bool WriteFile(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--list") == 0) {
+        // The bytecode of one program (or of a script, by its name), for reading.
+        Prepare(true);
+        for (const Program& p : kPrograms) {
+            if (std::strcmp(p.name, argv[2]) != 0) continue;
+            CCode* code = CCode::CCodeFromSource(p.text, false);
+            if (code->Compile("Bench")) VM_DumpCode(code->m_pCode, &LogConsole);
+            delete code;
+        }
+        for (const ScriptSource& s : kScripts) {
+            if (std::strcmp(s.name, argv[2]) != 0) continue;
+            CCode* code = CCode::CCodeFromSource(s.text, false);
+            if (code->Compile("Bench")) VM_DumpCode(code->m_pCode, &LogConsole);
+            delete code;
+        }
+        return 0;
+    }
     if (argc == 3 && std::strcmp(argv[1], "--write-sources") == 0) {
         std::string dir = argv[2];
         bool ok = WriteFile(dir + "/compile_10k.txt", TenThousandLines(false)) &&

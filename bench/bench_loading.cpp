@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "BenchGame.h"
+#include "Files/Object/Object_Main.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Platform/MemoryManager.h"
 
@@ -34,6 +35,38 @@ void BM_LoadGameData(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(image.size()) * state.iterations());
 }
 BENCHMARK(BM_LoadGameData)->Unit(benchmark::kMillisecond);
+
+// Start-up of files of 1, 2, 4 and 8 units of game size (objects, instances,
+// tiles and strings all scaled): the load and the event lists built at the
+// start of the game must grow in proportion to the file.
+void BM_LoadScaled(benchmark::State& state) {
+    bench::QuietRunner();
+    const int scale = static_cast<int>(state.range(0));
+    bench::GameSize size;
+    size.objects = 2000 * scale;
+    size.instances = 2500 * scale;
+    size.tiles = 12000 * scale;
+    size.strings = 6000 * scale;
+    const bench::fw::Image image = bench::BuildGame(size);
+    if (image.empty()) {
+        state.SkipWithError("the writer made no file");
+        return;
+    }
+    bench::FreeTables();
+    bool ok = true;
+    for (auto _ : state) {
+        ok = bench::LoadGame(image, {bench::NoOpHandler}) && ok;
+        Object_BuildEventLists();
+        state.PauseTiming();
+        Object_FreeEventLists();
+        bench::FreeTables();
+        state.ResumeTiming();
+    }
+    if (!ok) state.SkipWithError("the loader refused the file");
+    state.counters["file_MB"] = static_cast<double>(image.size()) / (1024.0 * 1024.0);
+    state.SetBytesProcessed(static_cast<int64_t>(image.size()) * state.iterations());
+}
+BENCHMARK(BM_LoadScaled)->ArgName("scale")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 
 // The copy alone, to subtract from the load.
 void BM_CopyImage(benchmark::State& state) {

@@ -73,6 +73,37 @@ void BM_DoAStep(benchmark::State& state) {
 }
 BENCHMARK(BM_DoAStep)->ArgName("collision")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
+// One step of a room of N instances whose object has a one-line step event in
+// source text, run by the bytecode interpreter: the time per step must grow
+// in proportion to N.
+void BM_DoAStepScript(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    bench::QuietRunner();
+    fw::Form form;
+    form.addObject({.name = "o_counter", .events = {{fw::ev_step, 0, {}, {"x += 1;"}}}});
+    fw::Room room{.name = "room_script", .width = 1024, .height = 1024};
+    for (int i = 0; i < count; ++i) room.instances.push_back({.x = i % 1024, .y = i / 1024, .object = 0});
+    form.addRoom(room);
+    Main_InitSubsystems();
+    if (!bench::LoadGame(form.build(), {}) || !PrepareGame()) {
+        state.SkipWithError("the loader refused the file");
+        return;
+    }
+    StartGame();
+    for (auto _ : state) DoAStep();
+    state.counters["instances"] = Run_Room ? Run_Room->m_Active.m_Count : 0;
+    // The event ran once per step: the first instance (at x 0) has moved that far.
+    if (Run_Room && Run_Room->m_Active.m_pFirst &&
+        Run_Room->m_Active.m_pFirst->m_x != static_cast<float>(state.iterations()) + Run_Room->m_Active.m_pFirst->m_xstart)
+        state.SkipWithError("the step event did not run once per step");
+    state.counters["ns_per_instance"] =
+        benchmark::Counter(static_cast<double>(count) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    EndGame_();
+}
+BENCHMARK(BM_DoAStepScript)->ArgName("instances")->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Arg(20000)
+    ->Unit(benchmark::kMicrosecond);
+
 std::vector<double> g_Late;  // microseconds from each frame's due time to its step
 void RecordLateness(CInstance*, CInstance*) {
     g_Late.push_back(static_cast<double>(Timing_Microseconds() - g_FrameTiming.referenceTime));

@@ -25,28 +25,45 @@ local function best(f)
     return b * 1000
 end
 local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end
+local function add3(a, b, c) return a + b + c end
 local programs = {
-    loop10M = function() local s = 0; for i = 0, 9999999 do s = s + i end; r = s end,
-    fib27 = function() r = fib(27) end,
-    string20k = function() local s = ""; for i = 0, 19999 do s = s .. "x" end; r = s end,
-    array30k_x10 = function()
+    loop10M = function() local s = 0; for i = 0, 9999999 do s = s + i end; return s end,
+    fib27 = function() return fib(27) end,
+    string100k = function() local s = ""; for i = 0, 99999 do s = s .. "x" end; return #s end,
+    array1M = function()
         local t, a = 0, {}
-        for k = 0, 9 do
-            for i = 0, 29999 do a[i] = i + k end
-            for i = 0, 29999 do t = t + a[i] end
-        end
-        r = t
+        for j = 0, 999 do for i = 0, 999 do a[j * 1000 + i] = j * 1000 + i end end
+        for j = 0, 999 do for i = 0, 999 do t = t + a[j * 1000 + i] end end
+        return t
     end,
+    sieve1M = function()
+        local n, f, c = 1000000, {}, 0
+        for i = 0, n - 1 do f[i] = true end
+        for i = 2, n - 1 do
+            if f[i] then
+                c = c + 1
+                for m = i * i, n - 1, i do f[m] = false end
+            end
+        end
+        return c
+    end,
+    call3_1M = function() local t = 0; for i = 0, 999999 do t = t + add3(i, 1, 2) end; return t end,
 }
-for _, name in ipairs({"loop10M", "fib27", "string20k", "array30k_x10"}) do
-    print(string.format("%s %.3f", name, best(programs[name])))
+local expected = {loop10M = 49999995000000, fib27 = 196418, string100k = 100000, array1M = 499999500000,
+                  sieve1M = 78498, call3_1M = 500002500000}
+local order = {"loop10M", "fib27", "string100k", "array1M", "sieve1M", "call3_1M"}
+for _, name in ipairs(order) do
+    local r
+    local ms = best(function() r = programs[name]() end)
+    assert(r == expected[name], name .. " gave " .. tostring(r))
+    print(string.format("%s %.3f", name, ms))
 end
 local f = assert(io.open(arg[1], "rb")); local src = f:read("a"); f:close()
 print(string.format("load10k %.3f", best(function() assert(load(src)) end)))
 LUA
 
 "$bin" --write-sources "$tmp"
-"$bin" --benchmark_format=csv 2>/dev/null > "$tmp/ours.csv"
+"$bin" --benchmark_filter='BM_Run|BM_Compile10kLines' --benchmark_format=csv 2>/dev/null > "$tmp/ours.csv"
 lua5.4 "$tmp/run.lua" "$tmp/compile_10k.lua" > "$tmp/lua.txt"
 # luac5.4 -p as a whole process (start-up and file read included): best of 5.
 best_luac=""

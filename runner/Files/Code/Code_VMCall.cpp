@@ -46,6 +46,15 @@ int32_t g_LocalsLevel = 0;
 
 CList<CInstance>* g_VMInstanceList = nullptr;
 
+// The value stacks of finished runs, one per nesting level (VM_Exec).
+struct StackBlock {
+    uint8_t* base;
+    int32_t size;
+};
+StackBlock* g_StackPool = nullptr;
+int32_t g_StackPoolCapacity = 0;
+int32_t g_StackLevel = 0;
+
 void VM_CreateInstanceList() {
     if (!g_VMInstanceList) g_VMInstanceList = new CList<CInstance>();
 }
@@ -247,6 +256,11 @@ void VM_Init() {
 void VM_FreeInstanceList() {
     delete g_VMInstanceList;
     g_VMInstanceList = nullptr;
+    // The kept value stacks go with it (shutdown); none is in use then.
+    for (int32_t k = g_StackLevel; k < g_StackPoolCapacity; ++k) {
+        MemoryManager_Free(g_StackPool[k].base);
+        g_StackPool[k].base = nullptr;
+    }
 }
 
 void VM_FreeArguments() {
@@ -260,8 +274,21 @@ void VM_Exec(const char* name, CInstance* self, CInstance* other, VMBuffer* code
     if (g_Switches.trace) LogConsole.Output("script = %s\n", name ? name : "");
     if (!code || !code->m_pBuffer) return;
     VMExecContext c;
-    c.stackSize = VM_STACK_INITIAL_SIZE;
-    c.stackBase = static_cast<uint8_t*>(MemoryManager_Alloc(static_cast<size_t>(c.stackSize), __FILE__, __LINE__, true));
+    // One stack block per nesting level of runs, kept for the next run at that
+    // level: an event run takes no new block (and clears none).
+    const int32_t level = g_StackLevel++;
+    if (level >= g_StackPoolCapacity) {
+        g_StackPoolCapacity = level + 8;
+        MemoryManager_SetLengthT(g_StackPool, static_cast<size_t>(g_StackPoolCapacity), __FILE__, __LINE__);
+    }
+    StackBlock& pooled = g_StackPool[level];
+    if (!pooled.base) {
+        pooled.size = VM_STACK_INITIAL_SIZE;
+        pooled.base = static_cast<uint8_t*>(MemoryManager_Alloc(static_cast<size_t>(pooled.size), __FILE__, __LINE__, true));
+    }
+    c.stackSize = pooled.size;
+    c.stackBase = pooled.base;
+    pooled.base = nullptr;
     c.framePtr = c.stackBase + c.stackSize - sizeof(Value);
     c.self = self;
     c.other = other;
@@ -275,7 +302,10 @@ void VM_Exec(const char* name, CInstance* self, CInstance* other, VMBuffer* code
     c.locals = VM_AcquireLocals();
     if (VM_CheckCode(&c, code)) VM_ExecLoop(&c, result);
     VM_ReleaseLocals(c.locals);
-    MemoryManager_Free(c.stackBase);
+    // The block (grown or not) goes back to its level.
+    --g_StackLevel;
+    g_StackPool[level].base = c.stackBase;
+    g_StackPool[level].size = c.stackSize;
     MemoryManager_Free(c.withFrames);
     Value_Free(&c.returnValue);
     VM_CurrentContext = nullptr;

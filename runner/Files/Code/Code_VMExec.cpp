@@ -738,7 +738,7 @@ int32_t ReferenceSlots(uint32_t ref) {
 // Ids the variable layer knows: a built-in row or a named user variable.
 bool ValidVariable(int32_t id) {
     if (id < VARIABLE_BUILTIN_LIMIT) return id >= 0 && id < g_BuiltinVariableCount;
-    return id >= VARIABLE_USER_BASE && std::strcmp(Code_Variable_GetName(id), "<unknown variable>") != 0;
+    return Code_Variable_IsUser(id);
 }
 
 void ReportIndexRange(VMExecContext* c, const char* what, int32_t instance, int32_t id, int32_t index) {
@@ -1123,6 +1123,325 @@ bool LeavesValue(uint32_t word) {
     }
 }
 
+// ---- The fast loop ------------------------------------------------------------------
+//
+// Verified code keeps the stack sound (no underflow, items of the kinds each
+// instruction reads, branches onto instructions, operands inside the code), so
+// the loop below does not check any of that again. It works on the common
+// forms itself: constant pushes, number operators and comparisons, branches,
+// and pushes and pops of plain-number local and instance variables. Every other
+// instruction, and every operand pair it does not compute, goes through the
+// handler as in the general loop. The debugger's stepping and polling are
+// only in the general loop: the fast loop runs while no debugger is active.
+
+bool DebugActive() { return g_VMDebug.connected || g_VMDebug.stepMode != -1 || g_VMDebug.breakRequest; }
+
+// A number item as the operators read it: a double, or an int32.
+struct Num {
+    bool isInt = false;
+    int32_t i = 0;
+    double d = 0;
+};
+inline double NumD(const Num& n) { return n.isInt ? static_cast<double>(n.i) : n.d; }
+
+// Reads a double, an int32 or a Value that holds a real or an int32; false for
+// every other item (its handler decides).
+inline bool ReadNum(uint8_t type, const uint8_t* p, Num* n) {
+    switch (type) {
+        case VM_TYPE_DOUBLE: n->isInt = false; n->d = VM_Read<double>(p); return true;
+        case VM_TYPE_INT: n->isInt = true; n->i = VM_ReadInt(p); return true;
+        case VM_TYPE_VAR: {
+            const auto* v = reinterpret_cast<const Value*>(p);
+            const uint32_t k = v->Kind();
+            if (k == VALUE_REAL) { n->isInt = false; n->d = v->real; return true; }
+            if (k == VALUE_INT32) { n->isInt = true; n->i = v->v32; return true; }
+            return false;
+        }
+        default: return false;
+    }
+}
+inline int32_t ItemSize(uint8_t type) { return type == VM_TYPE_VAR ? static_cast<int32_t>(sizeof(Value)) : VM_STACK_SLOT; }
+
+// Kinds a variable may hold that own nothing: copied and overwritten as bits.
+inline bool PlainNumber(uint32_t kind) {
+    const uint32_t k = kind & VALUE_KIND_MASK;
+    return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64;
+}
+
+inline uint8_t* PlaceNum(uint8_t* base, bool isInt, int32_t i, double d, bool asValue) {
+    if (asValue) {
+        uint8_t* sp = base - sizeof(Value);
+        Value v;
+        if (isInt) {
+            v.v64 = 0;
+            v.v32 = i;
+            v.kind = VALUE_INT32;
+        } else {
+            v.real = d;
+        }
+        std::memcpy(sp, &v, sizeof v);
+        return sp;
+    }
+    uint8_t* sp = base - VM_STACK_SLOT;
+    if (isInt) VM_WriteInt(sp, i);
+    else VM_Write<double>(sp, d);
+    return sp;
+}
+
+// A binary operator on two numbers, as Compute does it; null when the pair or
+// its values are not one this computes (a divisor of 0 is left to the handler,
+// which reports it).
+inline uint8_t* FastBinary(uint8_t op, uint32_t word, uint8_t* sp) {
+    const uint8_t tr = VM_Type1(word), tl = VM_Type2(word);
+    Num r, l;
+    if (!ReadNum(tr, sp, &r)) return nullptr;
+    const int32_t sr = ItemSize(tr);
+    if (!ReadNum(tl, sp + sr, &l)) return nullptr;
+    uint8_t* base = sp + sr + ItemSize(tl);
+    const bool asValue = tr == VM_TYPE_VAR || tl == VM_TYPE_VAR;
+    bool isInt = l.isInt && r.isInt;
+    int32_t i = 0;
+    double d = 0;
+    switch (op) {
+        case VM_ADD:
+            if (isInt) i = Wrap32(static_cast<uint32_t>(l.i) + static_cast<uint32_t>(r.i));
+            else d = NumD(l) + NumD(r);
+            break;
+        case VM_SUB:
+            if (isInt) i = Wrap32(static_cast<uint32_t>(l.i) - static_cast<uint32_t>(r.i));
+            else d = NumD(l) - NumD(r);
+            break;
+        case VM_MUL:
+            if (isInt) i = Wrap32(static_cast<uint32_t>(l.i) * static_cast<uint32_t>(r.i));
+            else d = NumD(l) * NumD(r);
+            break;
+        case VM_DIV:
+        case VM_MOD:
+            if (r.isInt ? r.i == 0 : std::fabs(r.d) < 1e-10) return nullptr;
+            if (isInt) {
+                if (r.i == -1) i = op == VM_DIV ? Wrap32(0u - static_cast<uint32_t>(l.i)) : 0;
+                else i = op == VM_DIV ? l.i / r.i : l.i % r.i;
+            } else {
+                d = op == VM_DIV ? NumD(l) / NumD(r) : std::fmod(NumD(l), NumD(r));
+            }
+            break;
+        case VM_REM: {
+            // Both sides truncated to integers; a double divisor of an int32 to 32 bits.
+            const int64_t a = l.isInt ? l.i : Common_TruncToInt64(l.d);
+            const int64_t b = r.isInt ? r.i : l.isInt ? Common_TruncToInt32(r.d) : Common_TruncToInt64(r.d);
+            if (b == 0) return nullptr;
+            if (isInt) {
+                i = b == -1 ? Wrap32(0u - static_cast<uint32_t>(l.i)) : l.i / r.i;
+            } else {
+                d = static_cast<double>(b == -1 ? Wrap64(0 - static_cast<uint64_t>(a)) : a / b);
+            }
+            break;
+        }
+        default: return nullptr;
+    }
+    return PlaceNum(base, isInt, i, d, asValue);
+}
+
+// slt .. sgt on two numbers, as DoSet compares them.
+inline uint8_t* FastCompare(uint32_t word, uint8_t* sp) {
+    const uint8_t tr = VM_Type1(word), tl = VM_Type2(word);
+    Num r, l;
+    if (!ReadNum(tr, sp, &r)) return nullptr;
+    const int32_t sr = ItemSize(tr);
+    if (!ReadNum(tl, sp + sr, &l)) return nullptr;
+    uint8_t* base = sp + sr + ItemSize(tl);
+    const double diff = l.isInt && r.isInt ? static_cast<double>(Wrap32(static_cast<uint32_t>(l.i) - static_cast<uint32_t>(r.i)))
+                                           : NumD(l) - NumD(r);
+    const double e = g_MathEpsilon;
+    bool result;
+    switch (VM_TopByte(word)) {
+        case VM_SLT: result = diff < -e; break;
+        case VM_SLE: result = diff <= e; break;
+        case VM_SEQ: result = diff >= -e && diff <= e; break;
+        case VM_SNE: result = diff < -e || diff > e; break;
+        case VM_SGE: result = diff >= -e; break;
+        default: result = diff > e; break;
+    }
+    uint8_t* out = base - VM_STACK_SLOT;
+    VM_WriteInt(out, result ? 1 : 0);
+    return out;
+}
+
+// conv from a number to d, i, b or v, as DoConv converts it.
+inline uint8_t* FastConv(uint32_t word, uint8_t* sp) {
+    const uint8_t from = VM_Type1(word), to = VM_Type2(word);
+    Num o;
+    if (!ReadNum(from, sp, &o)) return nullptr;
+    uint8_t* base = sp + ItemSize(from);
+    switch (to) {
+        case VM_TYPE_DOUBLE: return PlaceNum(base, false, 0, NumD(o), false);
+        case VM_TYPE_INT: return PlaceNum(base, true, o.isInt ? o.i : Common_TruncToInt32(o.d), 0, false);
+        case VM_TYPE_BOOL: return PlaceNum(base, true, (o.isInt ? o.i > 0 : o.d > 0.5) ? 1 : 0, 0, false);
+        case VM_TYPE_VAR: return PlaceNum(base, false, 0, NumD(o), true);
+        default: return nullptr;
+    }
+}
+
+// The list that holds a plain reference's variable (instance in the word, no
+// index) when the fast loop may read or write it there: locals, or a user
+// variable of self that is not a global.
+inline CVariableList* PlainList(uint32_t word, uint32_t ref, VMExecContext* c) {
+    if ((ref & (VARREF_INSTANCE_IN_WORD | VARREF_NO_INDEX | VARREF_INSTANCE_ID)) !=
+        (VARREF_INSTANCE_IN_WORD | VARREF_NO_INDEX))
+        return nullptr;
+    switch (VM_Field16(word)) {
+        case -7: return c->locals;
+        case -6:
+            if (Variable_IsGlobalVar(static_cast<int32_t>(ref & VARREF_ID_MASK))) return nullptr;
+            [[fallthrough]];
+        case -1:
+            if (static_cast<int32_t>(ref & VARREF_ID_MASK) < VARIABLE_BUILTIN_LIMIT || !c->self) return nullptr;
+            return c->self->m_pVariables;
+        default: return nullptr;
+    }
+}
+
+// Runs from c->pc until the code ends, the stack needs to grow, the run stops
+// or a debugger becomes active; the general loop then goes on from c->pc.
+uint8_t* FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
+    const uint8_t* code = c->codeBase;
+    int32_t pc = c->pc, length = c->codeLength, cur = c->curPc;
+    const uint8_t* stackLimit = c->stackBase + VM_STACK_MARGIN;
+    bool outer = c->callDepth == 0;
+    for (;;) {
+        if (pc + 4 > length || sp < stackLimit) break;
+        const uint32_t word = VM_Read<uint32_t>(code + pc);
+        const uint8_t* operand = code + pc + 4;
+        uint8_t* next = nullptr;
+        int32_t size = 4;
+        switch (VM_TopByte(word)) {
+            case VM_TOP_PUSH:
+                switch (VM_Type1(word)) {
+                    case VM_TYPE_DOUBLE: case VM_TYPE_LONG:
+                        next = sp - VM_STACK_SLOT;
+                        std::memcpy(next, operand, 8);
+                        size = 12;
+                        break;
+                    case VM_TYPE_INT: case VM_TYPE_BOOL:
+                        next = sp - VM_STACK_SLOT;
+                        VM_WriteInt(next, VM_Read<int32_t>(operand));
+                        size = 8;
+                        break;
+                    case VM_TYPE_SHORT:
+                        next = sp - VM_STACK_SLOT;
+                        VM_WriteInt(next, VM_Field16(word));
+                        break;
+                    case VM_TYPE_VAR: {
+                        const uint32_t ref = VM_Read<uint32_t>(operand);
+                        CVariableList* list = PlainList(word, ref, c);
+                        const Value* v = list ? list->Find(static_cast<int32_t>(ref & VARREF_ID_MASK)) : nullptr;
+                        if (v && PlainNumber(v->kind)) {
+                            next = sp - sizeof(Value);
+                            Value out;
+                            out.v64 = v->v64;
+                            out.kind = v->kind;
+                            std::memcpy(next, &out, sizeof out);
+                            size = 8;
+                        }
+                        break;
+                    }
+                    default: break;
+                }
+                break;
+            case VM_TOP_POP:
+                if (VM_Type1(word) == VM_TYPE_VAR) {
+                    const uint32_t ref = VM_Read<uint32_t>(operand);
+                    CVariableList* list = PlainList(word, ref, c);
+                    Value* v = list ? list->Find(static_cast<int32_t>(ref & VARREF_ID_MASK)) : nullptr;
+                    if (!v || !PlainNumber(v->kind)) break;
+                    // The variable keeps its flags: only payload and kind change.
+                    switch (VM_Type2(word)) {
+                        case VM_TYPE_DOUBLE: v->real = VM_Read<double>(sp); v->kind = VALUE_REAL; next = sp + 8; break;
+                        case VM_TYPE_INT: v->real = VM_ReadInt(sp); v->kind = VALUE_REAL; next = sp + 8; break;
+                        case VM_TYPE_BOOL:
+                            v->real = VM_ReadInt(sp) != 0 ? 1.0 : 0.0;
+                            v->kind = VALUE_REAL;
+                            next = sp + 8;
+                            break;
+                        case VM_TYPE_VAR: {
+                            const auto* item = reinterpret_cast<const Value*>(sp);
+                            if (!PlainNumber(item->kind)) break;
+                            v->v64 = item->v64;
+                            v->kind = item->kind;
+                            next = sp + sizeof(Value);
+                            break;
+                        }
+                        default: break;
+                    }
+                    size = 8;
+                }
+                break;
+            case VM_ADD: case VM_SUB: case VM_MUL: case VM_DIV: case VM_REM: case VM_MOD:
+                next = FastBinary(VM_TopByte(word), word, sp);
+                break;
+            case VM_SLT: case VM_SLE: case VM_SEQ: case VM_SNE: case VM_SGE: case VM_SGT:
+                next = FastCompare(word, sp);
+                break;
+            case VM_CONV:
+                next = FastConv(word, sp);
+                break;
+            case VM_TOP_POPZ:
+                switch (VM_Type1(word)) {
+                    case VM_TYPE_DOUBLE: case VM_TYPE_INT: case VM_TYPE_LONG: case VM_TYPE_BOOL: next = sp + 8; break;
+                    case VM_TYPE_VAR:
+                        if (PlainNumber(reinterpret_cast<const Value*>(sp)->kind)) next = sp + sizeof(Value);
+                        break;
+                    default: break;
+                }
+                break;
+            case VM_TOP_B: case VM_TOP_BT: case VM_TOP_BF: {
+                if ((++g_VMBranchCount & 0xFFF) == 0) {
+                    // The message pump may start the debugger: the general loop
+                    // takes the next instruction.
+                    c->pc = pc;
+                    c->curPc = cur;
+                    --g_VMBranchCount;
+                    return sp;
+                }
+                const int32_t target = pc + 4 * VM_BranchOffset(word);
+                cur = pc;
+                if (outer) *lastOuterWord = word;
+                if (VM_TopByte(word) == VM_TOP_B) {
+                    pc = target;
+                } else {
+                    const bool taken = (VM_ReadInt(sp) != 0) == (VM_TopByte(word) == VM_TOP_BT);
+                    sp += VM_STACK_SLOT;
+                    pc = taken ? target : pc + 4;
+                }
+                continue;
+            }
+            default: break;
+        }
+        if (next) {
+            sp = next;
+            cur = pc;
+            pc += size;
+            if (outer) *lastOuterWord = word;
+            continue;
+        }
+        // Everything else: the instruction's handler, as the general loop runs it.
+        c->curPc = pc;
+        c->pc = pc + 4;
+        sp = Dispatch(word, sp, c);
+        if (outer) *lastOuterWord = word;
+        if (c->aborted || DebugActive()) return sp;
+        code = c->codeBase;
+        pc = c->pc;
+        length = c->codeLength;
+        cur = c->curPc;
+        stackLimit = c->stackBase + VM_STACK_MARGIN;
+        outer = c->callDepth == 0;
+    }
+    c->pc = pc;
+    c->curPc = cur;
+    return sp;
+}
+
 }  // namespace
 
 bool VM_GrowStack(VMExecContext* c, uint8_t** sp) {
@@ -1149,6 +1468,10 @@ void VM_ExecLoop(VMExecContext* c, Value* result) {
     bool ranOffEnd = false;
     uint32_t lastOuterWord = 0;  // the last instruction of the outermost code
     while (!c->aborted) {
+        if (!DebugActive()) {
+            sp = FastLoop(c, sp, &lastOuterWord);
+            if (c->aborted) break;
+        }
         if (c->pc >= c->codeLength) {
             if (c->callDepth > 0) {
                 VM_FreeItemsAtEnd(c, sp, false);

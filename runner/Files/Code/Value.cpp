@@ -72,10 +72,19 @@ void FillAccessError(const ValueArray* a, int32_t row, int32_t column) {
     ArrayAccessError.rowLength = (a && row >= 0 && row < a->rowCount) ? a->rows[row].length : -1;
 }
 
+// The block of n items of `size` bytes, grown to at least twice its size when
+// it must grow: filling an array one element at a time copies it a
+// logarithmic number of times.
+void* GrowBlock(void* block, size_t n, size_t size) {
+    const size_t have = MemoryManager_GetSize(block);
+    if (n * size <= have) return block;
+    size_t want = have * 2 > n * size ? have * 2 : n * size;
+    return MemoryManager_ReAlloc(block, want, __FILE__, __LINE__);
+}
+
 void GrowRows(ValueArray* a, int32_t count) {
     if (count <= a->rowCount) return;
-    a->rows = static_cast<ValueArrayRow*>(
-        MemoryManager_ReAlloc(a->rows, static_cast<size_t>(count) * sizeof(ValueArrayRow), __FILE__, __LINE__));
+    a->rows = static_cast<ValueArrayRow*>(GrowBlock(a->rows, static_cast<size_t>(count), sizeof(ValueArrayRow)));
     std::memset(a->rows + a->rowCount, 0, static_cast<size_t>(count - a->rowCount) * sizeof(ValueArrayRow));
     a->rowCount = count;
 }
@@ -83,8 +92,7 @@ void GrowRows(ValueArray* a, int32_t count) {
 void GrowRow(ValueArrayRow* row, int32_t length) {
     if (length <= row->length) return;
     const uintptr_t oldBase = reinterpret_cast<uintptr_t>(row->elements);
-    row->elements = static_cast<Value*>(
-        MemoryManager_ReAlloc(row->elements, static_cast<size_t>(length) * sizeof(Value), __FILE__, __LINE__));
+    row->elements = static_cast<Value*>(GrowBlock(row->elements, static_cast<size_t>(length), sizeof(Value)));
     std::memset(static_cast<void*>(row->elements + row->length), 0,
                 static_cast<size_t>(length - row->length) * sizeof(Value));
     // Elements that own a nested array are its owner by address: follow the move.

@@ -4,8 +4,11 @@
 
 #include "Files/Object/Collision_Grid.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
+#include <vector>
 
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
@@ -448,6 +451,30 @@ EventObjectList* Object_GetEventList(int32_t kind, int32_t subKind) {
     return &g_EventObjectLists[kind * EVENT_LIST_SUBKINDS + subKind];
 }
 
+namespace {
+
+// The chain FindInChain walks: the object, then each existing ancestor. The
+// walk stops after as many steps as there are objects, so a cycle made since
+// the parents were linked cannot hold it.
+template <typename F>
+void ForEachInChain(CObject* o, F f) {
+    for (int32_t steps = g_ObjectHash.GetCount() + 1; o && steps-- > 0;) {
+        f(o);
+        int32_t p = o->m_parent;
+        o = p >= 0 ? Object_Lookup(p) : nullptr;
+    }
+}
+
+void AppendToList(EventObjectList& list, int32_t index) {
+    if (list.count == list.capacity) {
+        list.capacity = list.capacity < 8 ? 8 : list.capacity * 2;
+        MemoryManager_SetLengthT(list.indices, static_cast<size_t>(list.capacity), __FILE__, __LINE__);
+    }
+    list.indices[list.count++] = index;
+}
+
+}  // namespace
+
 void Object_BuildEventLists() {
     struct Range {
         int32_t kind, last;  // sub-kinds 0..last; -1: counts cleared only
@@ -457,35 +484,81 @@ void Object_BuildEventLists() {
     static const Range ranges[] = {{ev_create, 0},   {ev_destroy, 0},  {ev_alarm, 12},    {ev_step, 16},
                                    {ev_collision, -1}, {ev_keyboard, 128}, {ev_mouse, 128}, {ev_other, 128},
                                    {ev_draw, 0},     {ev_keypress, 128}, {ev_keyrelease, 128}};
-    for (const Range& r : ranges) {
+    for (const Range& r : ranges)
         for (int32_t s = 0; s < EVENT_LIST_SUBKINDS; ++s) g_EventObjectLists[r.kind * EVENT_LIST_SUBKINDS + s].count = 0;
-        for (int32_t s = 0; s <= r.last; ++s) {
-            EventObjectList& list = g_EventObjectLists[r.kind * EVENT_LIST_SUBKINDS + s];
-            for (int32_t i = 0; i < g_ObjectCount; ++i) {
-                CObject* o = Object_Lookup(i);
-                if (!o || !o->GetEventWithParents(r.kind, s)) continue;
-                if (list.count == list.capacity) {
-                    list.capacity += 5;
-                    MemoryManager_SetLengthT(list.indices, static_cast<size_t>(list.capacity), __FILE__, __LINE__);
-                }
-                list.indices[list.count++] = i;
-            }
+
+    // Each object's lists come from its own events and those of its ancestors:
+    // the sub-kinds found on the chain, each list filled in object order.
+    std::vector<uint8_t> found(EVENT_LIST_SUBKINDS);
+    for (int32_t i = 0; i < g_ObjectCount; ++i) {
+        CObject* o = Object_Lookup(i);
+        if (!o) continue;
+        for (const Range& r : ranges) {
+            if (r.last < 0) continue;
+            std::fill(found.begin(), found.begin() + r.last + 1, 0);
+            bool any = false;
+            ForEachInChain(o, [&](CObject* c) {
+                const EventTable& t = c->m_events[r.kind];
+                int32_t n = t.count < r.last + 1 ? t.count : r.last + 1;
+                for (int32_t s = 0; s < n; ++s)
+                    if (t.events[s] && t.events[s]->HoldsCode()) found[s] = any = true;
+            });
+            if (!any) continue;
+            for (int32_t s = 0; s <= r.last; ++s)
+                if (found[s]) AppendToList(g_EventObjectLists[r.kind * EVENT_LIST_SUBKINDS + s], i);
         }
     }
 
+    // Collision pairs. Object a collides with b when its chain has an event for
+    // b or for an ancestor of b: b is the sub-kind itself (whether or not the
+    // object exists) or a descendant of an existing one. The pairs come in
+    // the order of a, then b, each unordered pair once.
     g_CollisionPairCount = 0;
+    std::vector<std::vector<int32_t>> children(static_cast<size_t>(g_ObjectCount > 0 ? g_ObjectCount : 0));
+    for (int32_t i = 0; i < g_ObjectCount; ++i) {
+        CObject* o = Object_Lookup(i);
+        if (!o) continue;
+        int32_t p = o->m_parent;
+        if (p >= 0 && p < g_ObjectCount && p != i && Object_Exists(p)) children[static_cast<size_t>(p)].push_back(i);
+    }
+    std::vector<uint32_t> seen(children.size(), 0);
+    uint32_t stamp = 0;
+    std::vector<int32_t> targets, stack;
+    std::unordered_set<uint64_t> known;
     for (int32_t a = 0; a < g_ObjectCount; ++a) {
         CObject* oa = Object_Lookup(a);
         if (!oa) continue;
-        for (int32_t b = 0; b < g_ObjectCount; ++b) {
-            if (!oa->GetEventWithParents(ev_collision, b)) continue;
+        ++stamp;
+        targets.clear();
+        ForEachInChain(oa, [&](CObject* c) {
+            const EventTable& t = c->m_events[ev_collision];
+            int32_t n = t.count < g_ObjectCount ? t.count : g_ObjectCount;
+            for (int32_t x = 0; x < n; ++x) {
+                if (!t.events[x] || !t.events[x]->HoldsCode() || seen[static_cast<size_t>(x)] == stamp) continue;
+                // x and, when it exists, every descendant of it.
+                seen[static_cast<size_t>(x)] = stamp;
+                targets.push_back(x);
+                if (!Object_Exists(x)) continue;
+                stack.assign(1, x);
+                while (!stack.empty()) {
+                    int32_t y = stack.back();
+                    stack.pop_back();
+                    for (int32_t child : children[static_cast<size_t>(y)]) {
+                        if (seen[static_cast<size_t>(child)] == stamp) continue;
+                        seen[static_cast<size_t>(child)] = stamp;
+                        targets.push_back(child);
+                        stack.push_back(child);
+                    }
+                }
+            }
+        });
+        std::sort(targets.begin(), targets.end());
+        for (int32_t b : targets) {
             int32_t lo = a < b ? a : b, hi = a < b ? b : a;
-            bool known = false;
-            for (int32_t k = 0; k < g_CollisionPairCount && !known; ++k)
-                known = g_CollisionPairs[k].a == lo && g_CollisionPairs[k].b == hi;
-            if (known) continue;
+            if (!known.insert((static_cast<uint64_t>(static_cast<uint32_t>(lo)) << 32) | static_cast<uint32_t>(hi)).second)
+                continue;
             if (g_CollisionPairCount == g_CollisionPairCapacity) {
-                g_CollisionPairCapacity += 5;
+                g_CollisionPairCapacity = g_CollisionPairCapacity < 8 ? 8 : g_CollisionPairCapacity * 2;
                 MemoryManager_SetLengthT(g_CollisionPairs, static_cast<size_t>(g_CollisionPairCapacity), __FILE__,
                                          __LINE__);
             }

@@ -259,6 +259,10 @@ const char* Code_Variable_GetName(int32_t id) {
     return i < g_UserNameCount ? g_UserNames[i] : "<unknown variable>";
 }
 
+bool Code_Variable_IsUser(int32_t id) {
+    return id >= VARIABLE_USER_BASE && id - VARIABLE_USER_BASE < g_UserNameCount;
+}
+
 // ---- CVariableList ----------------------------------------------------------
 
 CVariableList::CVariableList() = default;

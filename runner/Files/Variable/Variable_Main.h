@@ -42,6 +42,8 @@ int32_t Code_Variable_FindOrAdd(const char* name);
 int32_t Code_Variable_FindUser(const char* name);
 int32_t Code_Variable_Find(const char* name);
 const char* Code_Variable_GetName(int32_t id);
+// Whether the id names a user variable (one with a name).
+bool Code_Variable_IsUser(int32_t id);
 
 // A small hash map from variable id to Value, 64 chains. Nodes come from one
 // free list shared by every list and are never returned to the heap.

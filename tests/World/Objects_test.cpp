@@ -145,6 +145,27 @@ TEST_F(LookupTest, EventListsAndCollisionPairs) {
     EXPECT_EQ(Object_GetEventList(ev_create, 256), nullptr);
 }
 
+// The pairs built from each object's chain and a children index are those of
+// asking Event_Lookup about every ordered pair: in the order of a, then b,
+// each unordered pair once (collisions found through either side's parents).
+TEST_F(LookupTest, CollisionPairsMatchEveryPairAsked) {
+    std::vector<std::pair<int32_t, int32_t>> expected;
+    for (int32_t a = 0; a < g_ObjectCount; ++a) {
+        if (!Object_Lookup(a)) continue;
+        for (int32_t b = 0; b < g_ObjectCount; ++b) {
+            if (!Event_Lookup(a, ev_collision, b, nullptr)) continue;
+            std::pair<int32_t, int32_t> key{std::min(a, b), std::max(a, b)};
+            bool known = false;
+            for (auto [x, y] : expected) known = known || (std::min(x, y) == key.first && std::max(x, y) == key.second);
+            if (!known) expected.push_back({a, b});
+        }
+    }
+    ASSERT_GT(expected.size(), 2u);
+    std::vector<std::pair<int32_t, int32_t>> built;
+    for (int32_t k = 0; k < g_CollisionPairCount; ++k) built.push_back({g_CollisionPairs[k].a, g_CollisionPairs[k].b});
+    EXPECT_EQ(built, expected);
+}
+
 TEST_F(ObjectsTest, OnePairRecordForBothOrders) {
     for (int i = 0; i < 6; ++i) {
         fw::Object o{.name = "o" + std::to_string(i)};

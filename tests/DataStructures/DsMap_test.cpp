@@ -324,3 +324,47 @@ TEST_F(DsMap, AddressesAreNotWrittenIntoTheMapText) {
 }
 
 }  // namespace
+
+// Iteration runs bucket by bucket (hash & 4095) and, within a bucket, in
+// insertion order, whether the map keeps its few buckets in its short list or
+// has grown its full bucket table, and again after it is cleared.
+TEST_F(DsMap, IterationOrderIsTheSameInTheSmallAndTheFullForm) {
+    CDS_Map map;
+    std::mt19937 rng(7);
+    std::vector<std::pair<uint32_t, std::string>> model;  // (bucket, key) in insertion order
+    uint32_t serial = 0;
+    auto check = [&](const char* when) {
+        std::vector<std::pair<uint32_t, std::string>> expected = model;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::string> got, want, back;
+        for (auto& e : expected) want.push_back(e.second);
+        for (DSMapEntry* e = map.FindFirst(); e; e = map.Next(e)) got.push_back(e->key.str);
+        ASSERT_EQ(got, want) << when;
+        // Backwards through find_previous from the last entry.
+        if (DSMapEntry* e = map.FindLast()) {
+            back.push_back(e->key.str);
+            while ((e = map.FindPrevious(&e->key))) back.push_back(e->key.str);
+        }
+        std::reverse(back.begin(), back.end());
+        ASSERT_EQ(back, want) << when;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 60; ++i) {
+            std::string key = "k" + std::to_string(serial++);
+            Arg k(key);
+            map.Add(P(k), P(Arg(1.0)));
+            model.emplace_back(DS_HashKey(P(k)) & 4095u, key);
+            if (i % 3 == 2) {  // delete one at random
+                size_t victim = rng() % model.size();
+                Arg d(model[victim].second);
+                ASSERT_TRUE(map.Delete(P(d)));
+                model.erase(model.begin() + static_cast<long>(victim));
+            }
+            check(("after add " + std::to_string(i)).c_str());
+        }
+        map.Clear();
+        model.clear();
+        check("after clear");
+    }
+}

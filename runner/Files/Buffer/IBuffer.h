@@ -202,3 +202,5 @@ struct BufferSurfaceAccess {
 };
 // Null: no surface exists.
 void Buffer_SetSurfaceAccess(const BufferSurfaceAccess* access);
+// True when the installed access knows the surface.
+bool Buffer_SurfaceExists(int surfaceId);

@@ -22,6 +22,10 @@ bool SurfaceFits(const IBuffer& b, int surfaceId, int offset, int rowGap, int* w
 
 }  // namespace
 
+bool Buffer_SurfaceExists(int surfaceId) {
+    return g_SurfaceAccess && g_SurfaceAccess->Exists && g_SurfaceAccess->Exists(surfaceId);
+}
+
 void Buffer_SetSurfaceAccess(const BufferSurfaceAccess* access) { g_SurfaceAccess = access; }
 
 void IBuffer::GetSurface(int surfaceId, int mode, int offset, int rowGap) {

@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "Files/Support/Support_SecureMap.h"
 
 namespace {
 
@@ -435,10 +436,20 @@ void F_DsMapRead(DS_ARGS) {
     CDS_Map* m = Map(args);
     if (m && args[1].kind == VALUE_STRING && args[1].str) m->ReadFromString(args[1].str, false);
 }
-// Secure map files belong to the file layer, which installs the real routines
-// with Code_Function_Replace; until then they save nothing and load nothing.
-void F_DsMapSecureSave(DS_ARGS) { SetReal(result, 0.0); }
-void F_DsMapSecureLoad(DS_ARGS) { SetReal(result, -1.0); }
+// The file name argument's text, or null.
+const char* FileName(int argc, Value* args, int i) {
+    return i < argc && args[i].Kind() == VALUE_STRING ? args[i].str : nullptr;
+}
+void F_DsMapSecureSave(DS_ARGS) {
+    SetReal(result, 0.0);
+    NEED(2);
+    DS_MapSecureSave(Round(args, 0), FileName(argc, args, 1));  // a failed write is not reported
+}
+void F_DsMapSecureLoad(DS_ARGS) {
+    SetReal(result, -1.0);
+    NEED(1);
+    SetReal(result, DS_MapSecureLoad(FileName(argc, args, 0)));
+}
 
 // ---- Priority ----
 

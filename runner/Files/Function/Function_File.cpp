@@ -20,6 +20,7 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Support/Support_FileFind.h"
+#include "Files/Support/Support_Json.h"
 #include "Files/Support/Support_Registry.h"
 #include "Linux/Main_CommandLine.h"
 #include "Linux/Main_Entry.h"
@@ -621,6 +622,20 @@ void F_IniSectionDelete(Value*, CInstance*, CInstance*, int argc, Value* args) {
     ini->DeleteSection(Text(argc, args, 0));
 }
 
+// ---- JSON -------------------------------------------------------------------------
+
+void F_JsonEncode(Value* result, CInstance*, CInstance*, int argc, Value* args) {
+    Json_Encode(argc >= 1 ? Common_TruncToInt32(Number(argc, args, 0)) : -1, result);
+}
+
+void F_JsonDecode(Value* result, CInstance*, CInstance*, int argc, Value* args) {
+    if (argc < 1) {
+        Real(result, -1.0);
+        return;
+    }
+    Json_Decode(&args[0], result);
+}
+
 }  // namespace
 
 void InitFileFunctions() {
@@ -703,6 +718,8 @@ void InitFileFunctions() {
     Code_Function_Add("ini_section_exists", F_IniSectionExists, 1);
     Code_Function_Add("ini_key_delete", F_IniKeyDelete, 2);
     Code_Function_Add("ini_section_delete", F_IniSectionDelete, 1);
-    // Here follow http_post_string, http_get, http_get_file, http_request,
-    // json_encode, json_decode and zip_unzip, registered with their own modules.
+    // http_post_string, http_get, http_get_file and http_request belong here,
+    // registered by the HTTP module; zip_unzip follows the JSON pair.
+    Code_Function_Add("json_encode", F_JsonEncode, 1);
+    Code_Function_Add("json_decode", F_JsonDecode, 1);
 }

@@ -14,6 +14,7 @@ void InitInputFunctions();
 void InitGamepadFunctions();
 void InitVirtualKeyFunctions();
 void InitCollisionFunctions();
+void InitBufferFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
@@ -41,6 +42,7 @@ void InitTWLFunctions() {
     LogConsole.Output("Gamepad..");
     InitGamepadFunctions();
     LogConsole.Output("Buffers..");
+    InitBufferFunctions();
     LogConsole.Output("Networking..");
     LogConsole.Output("Shaders..");
     LogConsole.Output("Vovo..");

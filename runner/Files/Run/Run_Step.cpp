@@ -5,6 +5,7 @@
 
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/IO/Async_Requests.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Joystick.h"
 #include "Files/Object/Collision_Grid.h"
@@ -431,7 +432,8 @@ void DoAStep() {
     if (check()) return;
     HandleOther();
     if (check()) return;
-    if (check()) return;  // asynchronous results
+    Async_ProcessEvents();
+    if (check()) return;
     if (!hasWorld) HandleCollision();
     if (check()) return;
     HandleStep(2);

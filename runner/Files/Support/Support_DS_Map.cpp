@@ -1,5 +1,6 @@
 // ds_map storage: buckets for the iteration order, an open-addressed index for
 // lookups, and the map text of ds_map_write / ds_map_read.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -108,15 +109,46 @@ CDS_Map::CDS_Map(int32_t bucketCount) : m_serial(DS_NextSerial()) {
     if (bucketCount < 1) bucketCount = DEFAULT_BUCKETS;
     if (bucketCount > MAX_BUCKETS) bucketCount = MAX_BUCKETS;
     m_mask = bucketCount - 1;
-    m_heads = new Node*[static_cast<size_t>(bucketCount)]();
-    m_tails = new Node*[static_cast<size_t>(bucketCount)]();
-    m_used.assign((static_cast<size_t>(bucketCount) + 63) / 64, 0);
 }
 
 CDS_Map::~CDS_Map() {
     Clear();
-    delete[] m_heads;
-    delete[] m_tails;
+    delete[] m_ends;
+}
+
+CDS_Map::Ends* CDS_Map::EndsOf(uint32_t b, bool create) {
+    if (m_ends) return &m_ends[b];
+    auto it = std::lower_bound(m_sparse.begin(), m_sparse.end(), b,
+                               [](const SparseEnds& s, uint32_t bucket) { return s.bucket < bucket; });
+    if (it != m_sparse.end() && it->bucket == b) return &it->ends;
+    if (!create) return nullptr;
+    if (m_sparse.size() >= SPARSE_LIMIT) {
+        MakeFull();
+        return &m_ends[b];
+    }
+    return &m_sparse.insert(it, SparseEnds{b, {nullptr, nullptr}})->ends;
+}
+
+void CDS_Map::MakeFull() {
+    const size_t buckets = static_cast<size_t>(m_mask) + 1;
+    m_ends = new Ends[buckets]();
+    m_used.assign((buckets + 63) / 64, 0);
+    for (const SparseEnds& s : m_sparse) {
+        m_ends[s.bucket] = s.ends;
+        m_used[s.bucket >> 6] |= 1ull << (s.bucket & 63);
+    }
+    m_sparse.clear();
+    m_sparse.shrink_to_fit();
+}
+
+void CDS_Map::DropEnds(uint32_t b) {
+    if (m_ends) {
+        m_used[b >> 6] &= ~(1ull << (b & 63));
+        return;
+    }
+    auto it = std::lower_bound(m_sparse.begin(), m_sparse.end(), b,
+                               [](const SparseEnds& s, uint32_t bucket) { return s.bucket < bucket; });
+    if (it != m_sparse.end() && it->bucket == b) m_sparse.erase(it);
 }
 
 CDS_Map::Node* CDS_Map::NodeOf(const DSMapEntry* e) {
@@ -178,11 +210,12 @@ CDS_Map::Node* CDS_Map::Append(const Value* key, const Value* value, uint32_t ha
     DS_StoreValue(&n->entry.key, key);
     DS_StoreValue(&n->entry.value, value);
     uint32_t b = BucketOf(hash);
-    n->prev = m_tails[b];
-    if (m_tails[b]) m_tails[b]->next = n;
-    else m_heads[b] = n;
-    m_tails[b] = n;
-    m_used[b >> 6] |= 1ull << (b & 63);
+    Ends* ends = EndsOf(b, true);
+    n->prev = ends->tail;
+    if (ends->tail) ends->tail->next = n;
+    else ends->head = n;
+    ends->tail = n;
+    if (m_ends) m_used[b >> 6] |= 1ull << (b & 63);
     IndexInsert(n);
     ++m_count;
     if (IsMarkedStringKey(key)) ++m_markedStringKeys;
@@ -191,11 +224,12 @@ CDS_Map::Node* CDS_Map::Append(const Value* key, const Value* value, uint32_t ha
 
 void CDS_Map::Unlink(Node* n) {
     uint32_t b = BucketOf(n->hash);
+    Ends* ends = EndsOf(b, false);
     if (n->prev) n->prev->next = n->next;
-    else m_heads[b] = n->next;
+    else ends->head = n->next;
     if (n->next) n->next->prev = n->prev;
-    else m_tails[b] = n->prev;
-    if (!m_heads[b]) m_used[b >> 6] &= ~(1ull << (b & 63));
+    else ends->tail = n->prev;
+    if (!ends->head) DropEnds(b);
     IndexErase(n);
     --m_count;
     if (IsMarkedStringKey(&n->entry.key)) --m_markedStringKeys;
@@ -262,21 +296,31 @@ DSMapEntry* CDS_Map::Find(const Value* key) const {
 
 CDS_Map::Node* CDS_Map::FirstFrom(int64_t bucket) const {
     int64_t buckets = static_cast<int64_t>(m_mask) + 1;
+    if (!m_ends) {
+        for (const SparseEnds& s : m_sparse)
+            if (static_cast<int64_t>(s.bucket) >= bucket) return s.ends.head;
+        return nullptr;
+    }
     while (bucket < buckets) {
         size_t w = static_cast<size_t>(bucket >> 6);
         uint64_t bits = m_used[w] & (~0ull << (bucket & 63));
-        if (bits) return m_heads[(static_cast<int64_t>(w) << 6) + __builtin_ctzll(bits)];
+        if (bits) return m_ends[(static_cast<int64_t>(w) << 6) + __builtin_ctzll(bits)].head;
         bucket = (static_cast<int64_t>(w) + 1) << 6;
     }
     return nullptr;
 }
 
 CDS_Map::Node* CDS_Map::LastUpTo(int64_t bucket) const {
+    if (!m_ends) {
+        for (size_t i = m_sparse.size(); i-- > 0;)
+            if (static_cast<int64_t>(m_sparse[i].bucket) <= bucket) return m_sparse[i].ends.tail;
+        return nullptr;
+    }
     while (bucket >= 0) {
         size_t w = static_cast<size_t>(bucket >> 6);
         int s = static_cast<int>(bucket & 63);
         uint64_t bits = m_used[w] & (s == 63 ? ~0ull : ((1ull << (s + 1)) - 1));
-        if (bits) return m_tails[(static_cast<int64_t>(w) << 6) + 63 - __builtin_clzll(bits)];
+        if (bits) return m_ends[(static_cast<int64_t>(w) << 6) + 63 - __builtin_clzll(bits)].tail;
         bucket = (static_cast<int64_t>(w) << 6) - 1;
     }
     return nullptr;
@@ -321,7 +365,7 @@ CDS_Map::Node* CDS_Map::FindExact(const Value* key) const {
         Node* alt = first(DS_HashKey(&other));
         if (alt && (!found || BucketOf(alt->hash) < BucketOf(found->hash))) found = alt;
         else if (alt && found && BucketOf(alt->hash) == BucketOf(found->hash)) {
-            for (Node* n = m_heads[BucketOf(alt->hash)]; n; n = n->next) {
+            for (Node* n = FirstFrom(BucketOf(alt->hash)); n; n = n->next) {
                 if (n == alt || n == found) {
                     found = n;
                     break;
@@ -353,11 +397,12 @@ void CDS_Map::FreeAll(bool nested) {
     nodes.reserve(static_cast<size_t>(m_count));
     for (Node* n = FirstFrom(0); n; n = n->next ? n->next : FirstFrom(static_cast<int64_t>(BucketOf(n->hash)) + 1))
         nodes.push_back(n);
-    for (Node* n : nodes) {
-        uint32_t b = BucketOf(n->hash);
-        m_heads[b] = m_tails[b] = nullptr;
-    }
-    std::fill(m_used.begin(), m_used.end(), 0);
+    // Back to the sparse form: an emptied map holds no bucket table.
+    delete[] m_ends;
+    m_ends = nullptr;
+    m_used.clear();
+    m_used.shrink_to_fit();
+    m_sparse.clear();
     m_index.clear();
     m_count = 0;
     m_markedStringKeys = 0;

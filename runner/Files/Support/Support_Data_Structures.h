@@ -307,11 +307,30 @@ private:
     void IndexErase(Node* n);
     void IndexGrow();
 
+    // The first and last node of one bucket's chain.
+    struct Ends {
+        Node* head;
+        Node* tail;
+    };
+    struct SparseEnds {
+        uint32_t bucket;
+        Ends ends;
+    };
+    // While few buckets are in use their chains are kept in a short list sorted
+    // by bucket, so that a small map (every JSON object is one) does not carry a
+    // table of every bucket; past SPARSE_LIMIT buckets the full table is made.
+    static constexpr size_t SPARSE_LIMIT = 16;
+    // The chain ends of bucket b; null when the bucket is empty (sparse form),
+    // unless `create`, which adds an empty chain.
+    Ends* EndsOf(uint32_t b, bool create);
+    void MakeFull();
+    void DropEnds(uint32_t b);
+
     int32_t m_mask;
     int32_t m_count = 0;
-    Node** m_heads;                // per bucket
-    Node** m_tails;
-    std::vector<uint64_t> m_used;  // one bit per non-empty bucket
+    Ends* m_ends = nullptr;             // full form: per bucket
+    std::vector<SparseEnds> m_sparse;   // sparse form
+    std::vector<uint64_t> m_used;       // full form: one bit per non-empty bucket
     std::vector<Node*> m_index;    // open addressing by hash, linear probing
     int32_t m_markedStringKeys = 0;  // keys found only by walking
 };

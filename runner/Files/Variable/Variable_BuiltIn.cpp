@@ -12,6 +12,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Value.h"
 #include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/IO/Async_Requests.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Room/Room_Class.h"
@@ -241,6 +242,7 @@ bool GV_EventNumber(CInstance*, int32_t, Value* out) { return SetNumber(out, g_C
 bool GV_EventObject(CInstance*, int32_t, Value* out) { return SetNumber(out, g_CurrentEventObject); }
 bool GV_EventAction(CInstance*, int32_t, Value* out) { return SetNumber(out, g_CurrentEventAction); }
 bool GV_SecureMode(CInstance*, int32_t, Value* out) { return SetNumber(out, 0); }
+bool GV_AsyncLoad(CInstance*, int32_t, Value* out) { return SetNumber(out, g_AsyncLoad); }
 bool GV_ErrorOccurred(CInstance*, int32_t, Value* out) { return SetNumber(out, g_ErrorOccurred ? 1 : 0); }
 bool SV_ErrorOccurred(CInstance*, int32_t, Value* v) {
     g_ErrorOccurred = NumberOf(v) >= 0.5;
@@ -436,7 +438,7 @@ const Row ROWS[] = {
     {"timeline_position", GV_TimelinePosition, SV_TimelinePosition},
     {"timeline_speed", GV_TimelineSpeed, SV_TimelineSpeed},
     {"timeline_running", GV_TimelineRunning, SV_TimelineRunning}, {"timeline_loop", GV_TimelineLoop, SV_TimelineLoop},
-    {"async_load", nullptr, nullptr}, {"iap_data", nullptr, nullptr},
+    {"async_load", GV_AsyncLoad, nullptr}, {"iap_data", nullptr, nullptr},
     {"phy_rotation", nullptr, nullptr}, {"phy_position_x", nullptr, nullptr}, {"phy_position_y", nullptr, nullptr},
     {"phy_angular_velocity", nullptr, nullptr}, {"phy_linear_velocity_x", nullptr, nullptr},
     {"phy_linear_velocity_y", nullptr, nullptr}, {"phy_speed_x", nullptr, nullptr}, {"phy_speed_y", nullptr, nullptr},

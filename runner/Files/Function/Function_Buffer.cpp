@@ -1,0 +1,336 @@
+// The buffer built-ins: argument checks and messages; the work is in Files/Buffer.
+#include <cstring>
+#include <string>
+
+#include "Files/Base/Common.h"
+#include "Files/Buffer/Buffer_Async.h"
+#include "Files/Buffer/Buffer_Table.h"
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Value.h"
+
+namespace {
+
+#define BUF_ARGS Value *result, CInstance *, CInstance *, int argc, Value *args
+
+bool IsNumber(const Value& v) {
+    const uint32_t k = v.Kind();
+    return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64;
+}
+double Num(const Value& v) {
+    double d = 0.0;
+    Value_GetNumber(&v, &d);
+    return d;
+}
+int32_t Int(const Value& v) { return Common_TruncToInt32(Num(v)); }
+
+// Count, then kinds ('N' number, 'S' string, '*' any), then (when asked) the
+// buffer named by the first argument; messages are prefixed with `prefix`.
+bool Check(int argc, Value* args, const char* kinds, IBuffer** buffer, const char* prefix = "") {
+    std::string p = prefix;
+    if (argc != static_cast<int>(std::strlen(kinds))) {
+        Error_ShowAction((p + "Illegal argument count").c_str(), false);
+        return false;
+    }
+    for (int i = 0; i < argc; ++i) {
+        bool ok = kinds[i] == '*' || (kinds[i] == 'N' ? IsNumber(args[i]) : args[i].Kind() == VALUE_STRING);
+        if (!ok) {
+            Error_ShowAction((p + "Illegal argument type").c_str(), false);
+            return false;
+        }
+    }
+    if (buffer) {
+        *buffer = Buffer_Get(Int(args[0]));
+        if (!*buffer) {
+            Error_ShowAction((p + "Illegal Buffer Index").c_str(), false);
+            return false;
+        }
+    }
+    return true;
+}
+
+const char* Str(const Value& v) { return v.str ? v.str : ""; }
+BufferDataType Type(const Value& v) { return static_cast<BufferDataType>(Int(v)); }
+
+void F_BufferCreate(BUF_ARGS) {
+    Value_SetReal(result, -1);
+    if (argc != 3) return Error_ShowAction("buffer_create: Illegal argument count", false);
+    if (!IsNumber(args[0]) || !IsNumber(args[1]) || !IsNumber(args[2]))
+        return Error_ShowAction("buffer_create: Illegal argument type", false);
+    const double size = Num(args[0]), alignment = Num(args[2]);
+    // Sizes past what a buffer can hold are refused as well.
+    if (!(size >= 1) || size >= 2147483648.0) return Error_ShowAction("buffer_create: Illegal size", false);
+    if (!(alignment >= 1 && alignment <= 1024)) return Error_ShowAction("buffer_create: Illegal alignment size", false);
+    Value_SetReal(result, Buffer_Create(Int(args[0]), Int(args[1]), Int(args[2])));
+}
+
+void F_BufferDelete(BUF_ARGS) {
+    Value_SetReal(result, 0);
+    if (argc != 1) return Error_ShowAction("Illegal argument count", false);
+    if (!IsNumber(args[0])) return Error_ShowAction("Illegal argument type", false);
+    IBuffer* b = Buffer_Get(Int(args[0]));
+    if (!b) return;
+    if (b->m_UseCount > 0) return Error_ShowAction("Cannot delete buffer, it's in use", false);
+    Buffer_Free(Int(args[0]));
+}
+
+void F_BufferWrite(BUF_ARGS) {
+    Value_SetReal(result, -1);
+    IBuffer* b;
+    if (!Check(argc, args, "NN*", &b)) return;
+    const int type = Int(args[1]);
+    const bool wantsText = type == BUFFER_STRING || type == BUFFER_TEXT;
+    if (wantsText ? args[2].Kind() != VALUE_STRING : !IsNumber(args[2]))
+        return Error_ShowAction("Wrong twl type for buffer type", false);
+    Value v;
+    if (wantsText) Value_Copy(&v, &args[2]);
+    else Value_SetReal(&v, Num(args[2]));
+    Value_SetReal(result, b->Write(static_cast<BufferDataType>(type), &v));
+    Value_Free(&v);
+}
+
+void F_BufferRead(BUF_ARGS) {
+    Value_SetReal(result, 0);
+    IBuffer* b;
+    if (!Check(argc, args, "NN", &b)) return;
+    Value v;
+    if (b->Read(Type(args[1]), &v) == BUFFER_OK) Value_Copy(result, &v);
+    Value_Free(&v);
+}
+
+void F_BufferPeek(BUF_ARGS) {
+    Value_SetReal(result, 0);
+    IBuffer* b;
+    if (!Check(argc, args, "NNN", &b)) return;
+    Value v;
+    b->Peek(Int(args[1]), Type(args[2]), &v);
+    Value_Copy(result, &v);
+    Value_Free(&v);
+}
+
+void F_BufferPoke(BUF_ARGS) {
+    Value_SetReal(result, 0);
+    IBuffer* b;
+    if (!Check(argc, args, "NNNN", &b)) return;
+    Value v;
+    Value_SetReal(&v, Num(args[3]));
+    b->Poke(Int(args[1]), Type(args[2]), &v);
+}
+
+void F_BufferSeek(BUF_ARGS) {
+    Value_SetReal(result, -1);
+    IBuffer* b;
+    if (Check(argc, args, "NNN", &b)) Value_SetReal(result, b->Seek(Int(args[1]), Int(args[2])));
+}
+
+void F_BufferTell(BUF_ARGS) {
+    Value_SetReal(result, -1);
+    IBuffer* b;
+    if (Check(argc, args, "N", &b)) Value_SetReal(result, b->m_Position);
+}
+
+void F_BufferGetSize(BUF_ARGS) {
+    Value_SetReal(result, -1);
+    IBuffer* b;
+    if (Check(argc, args, "N", &b)) Value_SetReal(result, b->m_Size);
+}
+
+void F_BufferResize(BUF_ARGS) {
+    Value_SetReal(result, 0);
+    IBuffer* b;
+    if (Check(argc, args, "NN", &b)) b->Resize(Int(args[1]));
+}
+
+void F_BufferSizeof(BUF_ARGS) {
+    Value_SetReal(result, -1);
+    if (Check(argc, args, "N", nullptr)) Value_SetReal(result, Buffer_TypeSize(Int(args[0])));
+}
+
+void F_BufferFill(BUF_ARGS) {
+    Value_SetReal(result, 0);
+    IBuffer* b;
+    if (!Check(argc, args, "NNNNN", &b)) return;
+    Value v;
+    Value_SetReal(&v, Num(args[3]));
+    b->Fill(Int(args[1]), Int(args[4]), Type(args[2]), &v, -1, true);
+}
+
+void F_BufferCopy(BUF_ARGS) {
+    Value_SetReal(result, 0);
+    if (!Check(argc, args, "NNNNN", nullptr)) return;
+    IBuffer* src = Buffer_Get(Int(args[0]));
+    IBuffer* dst = Buffer_Get(Int(args[3]));
+    if (!src || !dst) return Error_ShowAction("Illegal Source Buffer Index", false);
+    if (src == dst) return Error_ShowAction("Source and Destination buffers can't be the same", false);
+    src->Copy(Int(args[1]), Int(args[2]), dst, Int(args[4]));
+}
+
+void F_BufferSave(BUF_ARGS) {
+    Value_SetReal(result, 0);
+    IBuffer* b;
+    if (Check(argc, args, "NS", &b)) b->Save(Str(args[1]), 0, -1);
+}
+
+void F_BufferSaveExt(BUF_ARGS) {
+    Value_SetReal(result, 0);
+    IBuffer* b;
+    if (Check(argc, args, "NSNN", &b)) b->Save(Str(args[1]), Int(args[2]), Int(args[3]));
+}
+
+// A new buffer filled by `fill`, stored when that worked.
+template <typename Fill>
+void NewBuffer(Value* result, Fill fill) {
+    IBuffer* b = new IBuffer();
+    if (!fill(b)) {
+        delete b;
+        Error_ShowAction("Cannot load buffer file", false);
+        return;
+    }
+    const int32_t index = Buffer_AllocIndex();
+    Buffer_Store(index, b);
+    Value_SetReal(result, index);
+}
+
+void F_BufferLoad(BUF_ARGS) {
+    Value_SetReal(result, -1);
+    if (!Check(argc, args, "S", nullptr)) return;
+    NewBuffer(result, [&](IBuffer* b) { return b->Load(Str(args[0]), 0, -1, 0); });
+}
+
+void F_BufferLoadExt(BUF_ARGS) {
+    Value_SetReal(result, 0);
+    IBuffer* b;
+    if (Check(argc, args, "NSN", &b)) b->Load(Str(args[1]), 0, -1, Int(args[2]));
+}
+
+void F_BufferLoadPartial(BUF_ARGS) {
+    Value_SetReal(result, 0);
+    IBuffer* b;
+    if (Check(argc, args, "NSNNN", &b)) b->Load(Str(args[1]), Int(args[2]), Int(args[3]), Int(args[4]));
+}
+
+void EmptyString(Value* result) {
+    Value_Free(result);
+    Value_SetString(result, nullptr);
+    result->kind = VALUE_STRING;
+}
+
+void F_BufferMd5(BUF_ARGS) {
+    EmptyString(result);
+    IBuffer* b;
+    if (Check(argc, args, "NNN", &b)) b->MD5(result, Int(args[1]), Int(args[2]));
+}
+
+void F_BufferSha1(BUF_ARGS) {
+    EmptyString(result);
+    IBuffer* b;
+    if (Check(argc, args, "NNN", &b)) b->SHA1(result, Int(args[1]), Int(args[2]));
+}
+
+void F_BufferBase64Encode(BUF_ARGS) {
+    Value_SetReal(result, -1);
+    IBuffer* b;
+    if (Check(argc, args, "NNN", &b)) b->Base64Encode(result, Int(args[1]), Int(args[2]));
+}
+
+void F_BufferBase64Decode(BUF_ARGS) {
+    Value_SetReal(result, -1);
+    if (!Check(argc, args, "S", nullptr)) return;
+    NewBuffer(result, [&](IBuffer* b) { return b->Base64Decode(Str(args[0]), 0, -1); });
+}
+
+void F_BufferBase64DecodeExt(BUF_ARGS) {
+    Value_SetReal(result, 0);
+    IBuffer* b;
+    if (Check(argc, args, "NSN", &b)) b->Base64Decode(Str(args[1]), Int(args[2]), -1);
+}
+
+void F_BufferGetAddress(BUF_ARGS) {
+    Value_Free(result);
+    result->ptr = 0;
+    result->kind = VALUE_PTR;
+    IBuffer* b;
+    if (Check(argc, args, "N", &b, "buffer_get_address: ")) result->ptr = reinterpret_cast<intptr_t>(b->GetData());
+}
+
+void SurfaceCall(Value* result, int argc, Value* args, bool get) {
+    Value_SetReal(result, -1);
+    const char* prefix = get ? "Error in buffer_get_surface(): " : "Error in buffer_set_surface(): ";
+    IBuffer* b;
+    if (!Check(argc, args, "NNNNN", &b, prefix)) return;
+    if (!Buffer_SurfaceExists(Int(args[1])))
+        return Error_ShowAction((std::string(prefix) + "surface does not exist").c_str(), false);
+    if (get) b->GetSurface(Int(args[1]), Int(args[2]), Int(args[3]), Int(args[4]));
+    else b->SetSurface(Int(args[1]), Int(args[3]), Int(args[4]));
+}
+void F_BufferGetSurface(BUF_ARGS) { SurfaceCall(result, argc, args, true); }
+void F_BufferSetSurface(BUF_ARGS) { SurfaceCall(result, argc, args, false); }
+
+// The async built-ins read their arguments with the run-time's accessors and
+// check nothing more themselves.
+void F_BufferSaveAsync(BUF_ARGS) {
+    if (argc < 4) return Value_SetReal(result, -1);
+    Value_SetReal(result, Buffer_SaveAsync(Code_GetArgInt32(args, 0), Code_GetArgString(args, 1),
+                                           Code_GetArgInt32(args, 2), Code_GetArgInt32(args, 3)));
+}
+void F_BufferLoadAsync(BUF_ARGS) {
+    if (argc < 4) return Value_SetReal(result, -1);
+    Value_SetReal(result, Buffer_LoadAsync(Code_GetArgInt32(args, 0), Code_GetArgString(args, 1),
+                                           Code_GetArgInt32(args, 2), Code_GetArgInt32(args, 3)));
+}
+void F_BufferAsyncGroupBegin(BUF_ARGS) {
+    if (argc >= 1) Buffer_AsyncGroupBegin(Code_GetArgString(args, 0));
+}
+void F_BufferAsyncGroupEnd(BUF_ARGS) { Value_SetReal(result, Buffer_AsyncGroupEnd()); }
+void F_BufferAsyncGroupOption(BUF_ARGS) {
+    Value_SetReal(result, 0);
+    if (argc < 2) return;
+    const char* option = args[0].Kind() == VALUE_STRING ? args[0].str : nullptr;
+    const char* text = args[1].Kind() == VALUE_STRING ? Str(args[1]) : nullptr;
+    Value_SetReal(result, Buffer_AsyncGroupOption(option, text, IsNumber(args[1]) ? Num(args[1]) : 0.0));
+}
+
+// The conversions from vertex buffers belong to the vertex buffer module, which
+// installs them with Code_Function_Replace; until then there is nothing to convert.
+void F_BufferFromVertexBuffer(BUF_ARGS) { Value_SetReal(result, -1); }
+void F_BufferCopyFromVertexBuffer(BUF_ARGS) { Value_SetReal(result, 0); }
+
+}  // namespace
+
+void InitBufferFunctions() {
+    Code_Function_Add("buffer_create", F_BufferCreate, 3);
+    Code_Function_Add("buffer_delete", F_BufferDelete, 1);
+    Code_Function_Add("buffer_write", F_BufferWrite, 3);
+    Code_Function_Add("buffer_read", F_BufferRead, 2);
+    Code_Function_Add("buffer_peek", F_BufferPeek, 3);
+    Code_Function_Add("buffer_poke", F_BufferPoke, 4);
+    Code_Function_Add("buffer_seek", F_BufferSeek, 3);
+    Code_Function_Add("buffer_tell", F_BufferTell, 1);
+    Code_Function_Add("buffer_get_size", F_BufferGetSize, 1);
+    Code_Function_Add("buffer_resize", F_BufferResize, 2);
+    Code_Function_Add("buffer_sizeof", F_BufferSizeof, 1);
+    Code_Function_Add("buffer_fill", F_BufferFill, 5);
+    Code_Function_Add("buffer_copy", F_BufferCopy, 5);
+    Code_Function_Add("buffer_save", F_BufferSave, 2);
+    Code_Function_Add("buffer_save_ext", F_BufferSaveExt, 4);
+    Code_Function_Add("buffer_load", F_BufferLoad, 1);
+    Code_Function_Add("buffer_load_ext", F_BufferLoadExt, 3);
+    Code_Function_Add("buffer_load_partial", F_BufferLoadPartial, 5);
+    Code_Function_Add("buffer_md5", F_BufferMd5, 3);
+    Code_Function_Add("buffer_sha1", F_BufferSha1, 3);
+    Code_Function_Add("buffer_base64_encode", F_BufferBase64Encode, 3);
+    Code_Function_Add("buffer_base64_decode", F_BufferBase64Decode, 1);
+    Code_Function_Add("buffer_base64_decode_ext", F_BufferBase64DecodeExt, 3);
+    Code_Function_Add("buffer_get_address", F_BufferGetAddress, 1);
+    Code_Function_Add("buffer_get_surface", F_BufferGetSurface, 5);
+    Code_Function_Add("buffer_set_surface", F_BufferSetSurface, 5);
+    Code_Function_Add("buffer_save_async", F_BufferSaveAsync, 4);
+    Code_Function_Add("buffer_load_async", F_BufferLoadAsync, 4);
+    Code_Function_Add("buffer_async_group_begin", F_BufferAsyncGroupBegin, 1);
+    Code_Function_Add("buffer_async_group_end", F_BufferAsyncGroupEnd, 0);
+    Code_Function_Add("buffer_async_group_option", F_BufferAsyncGroupOption, 2);
+    Code_Function_Add("buffer_create_from_vertex_buffer", F_BufferFromVertexBuffer, 3);
+    Code_Function_Add("buffer_create_from_vertex_buffer_ext", F_BufferFromVertexBuffer, 5);
+    Code_Function_Add("buffer_copy_from_vertex_buffer", F_BufferCopyFromVertexBuffer, 5);
+}

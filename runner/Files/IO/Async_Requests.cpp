@@ -1,0 +1,105 @@
+// The pending list of asynchronous requests.
+#include "Files/IO/Async_Requests.h"
+
+#include <cstring>
+
+#include "Files/Object/Event_Main.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Support/Support_Data_Structures.h"
+#include "Platform/MemoryManager.h"
+
+HTTP_REQ_CONTEXT* g_pHttpHead = nullptr;
+int32_t g_HttpRequestCounter = 0;
+int32_t g_AsyncLoad = -1;
+
+namespace {
+
+constexpr int32_t EV_OTHER = 7;
+
+void DestroyAsyncMap() {
+    if (g_AsyncLoad >= 0 && DS_GetMap(g_AsyncLoad)) DS_DestroyMap(g_AsyncLoad);
+    g_AsyncLoad = -1;
+}
+
+}  // namespace
+
+HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT(const char* url, int32_t capacity, AsyncProcessCallback process,
+                                   AsyncCleanupCallback cleanup, void* user)
+    : m_process(process), m_cleanup(cleanup), m_user(user), m_id(g_HttpRequestCounter++) {
+    if (url) {
+        m_url = static_cast<char*>(MemoryManager_Alloc(std::strlen(url) + 1, __FILE__, __LINE__, false));
+        std::memcpy(m_url, url, std::strlen(url) + 1);
+    }
+    if (capacity > 0) {
+        m_data = static_cast<uint8_t*>(MemoryManager_Alloc(static_cast<size_t>(capacity), __FILE__, __LINE__, false));
+        std::memset(m_data, 0xFF, static_cast<size_t>(capacity));
+        m_capacity = capacity;
+    }
+    m_pNext = g_pHttpHead;
+    g_pHttpHead = this;
+}
+
+HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
+    MemoryManager_Free(m_data);
+    MemoryManager_Free(m_url);
+    if (m_responseHeaders != -1 && DS_GetMap(m_responseHeaders)) DS_DestroyMap(m_responseHeaders);
+}
+
+void Async_DeliverEvent(int32_t kind) {
+    const bool delivered = (kind >= 60 && kind <= 64) || kind == 67 || (kind >= 69 && kind <= 75);
+    if (!delivered) return;
+    const uint64_t stamp = g_EventPassCounter++;
+    EventObjectList* list = Object_GetEventList(EV_OTHER, kind);
+    if (!list) return;
+    for (int32_t n = 0; n < list->count; ++n) {
+        CObject* object = Object_Lookup(list->indices[n]);
+        if (!object) continue;
+        for (auto* node = object->m_Instances.m_pFirst; node;) {
+            auto* next = node->m_pNext;
+            CInstance* i = node->m_pItem;
+            if (!i->m_marked && !i->m_deactivated && i->m_passStamp <= stamp)
+                PerformEvent(i, i, list->indices[n], EV_OTHER, kind);
+            node = next;
+        }
+    }
+}
+
+void Async_ProcessEvents() {
+    HTTP_REQ_CONTEXT* prev = nullptr;
+    for (HTTP_REQ_CONTEXT* r = g_pHttpHead; r;) {
+        HTTP_REQ_CONTEXT* next = r->m_pNext;
+        if (!r->m_active) {
+            prev = r;
+            r = next;
+            continue;
+        }
+        if (r->m_poll) r->m_poll(r);
+        if (r->m_state != HTTP_STATE_COMPLETE) {
+            prev = r;
+            r = next;
+            continue;
+        }
+        if (prev) prev->m_pNext = r->m_pNext;
+        else g_pHttpHead = r->m_pNext;
+        g_AsyncLoad = -1;
+        if (r->m_process) {
+            int32_t kind = r->m_process(r, r->m_user, &g_AsyncLoad);
+            if (kind >= 60) Async_DeliverEvent(kind);
+        }
+        DestroyAsyncMap();
+        if (r->m_cleanup) r->m_cleanup(r);
+        delete r;
+        // The event may have added or finished requests: start again from the head.
+        prev = nullptr;
+        r = g_pHttpHead;
+    }
+}
+
+void Async_ClearRequests() {
+    while (HTTP_REQ_CONTEXT* r = g_pHttpHead) {
+        g_pHttpHead = r->m_pNext;
+        delete r;
+    }
+}

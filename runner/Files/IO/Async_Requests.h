@@ -1,0 +1,57 @@
+// The pending list of asynchronous requests and the delivery of their results
+// as asynchronous "other" events with a ds_map in async_load.
+//
+// A minimal form of the connectivity layer's request list: records, the request
+// counter, the per-step pass and the delivery. HTTP progress (state 3) and the
+// platform updates run before the walk are that layer's and not here.
+#pragma once
+
+#include <cstdint>
+
+struct HTTP_REQ_CONTEXT;
+
+using AsyncProcessCallback = int32_t (*)(HTTP_REQ_CONTEXT* request, void* user, int32_t* outMap);
+using AsyncCleanupCallback = void (*)(HTTP_REQ_CONTEXT* request);
+using AsyncPollCallback = void (*)(HTTP_REQ_CONTEXT* request);
+
+enum HttpRequestState : int32_t { HTTP_STATE_CREATED = 1, HTTP_STATE_RECEIVING = 3, HTTP_STATE_COMPLETE = 7 };
+
+// One pending record; the constructor takes the next request id and links the
+// record at the head of the list. Whoever deletes a record unlinks it first.
+struct HTTP_REQ_CONTEXT {
+    HTTP_REQ_CONTEXT(const char* url, int32_t capacity, AsyncProcessCallback process, AsyncCleanupCallback cleanup,
+                     void* user);
+    virtual ~HTTP_REQ_CONTEXT();
+    HTTP_REQ_CONTEXT(const HTTP_REQ_CONTEXT&) = delete;
+    HTTP_REQ_CONTEXT& operator=(const HTTP_REQ_CONTEXT&) = delete;
+
+    HTTP_REQ_CONTEXT* m_pNext = nullptr;
+    bool m_active = true;
+    int32_t m_state = HTTP_STATE_CREATED;
+    AsyncProcessCallback m_process;
+    AsyncCleanupCallback m_cleanup;
+    AsyncPollCallback m_poll = nullptr;
+    void* m_user;
+    char* m_url = nullptr;
+    int32_t m_id;
+    int32_t m_httpStatus = 200;
+    int32_t m_responseHeaders = -1;
+    uint8_t* m_data = nullptr;
+    int32_t m_capacity = 0;
+    int32_t m_received = 0;
+    int32_t m_contentLength = -1;
+};
+
+extern HTTP_REQ_CONTEXT* g_pHttpHead;
+// Taken and incremented by every record.
+extern int32_t g_HttpRequestCounter;
+// The map of the event being delivered; -1 outside deliveries.
+extern int32_t g_AsyncLoad;
+
+// Once per game step: polls every active record; a completed one is unlinked,
+// its result delivered, its map destroyed, and it is deleted.
+void Async_ProcessEvents();
+// Performs the asynchronous other event `kind` on every instance that has it.
+void Async_DeliverEvent(int32_t kind);
+// Deletes every pending record without delivering it (game end, tests).
+void Async_ClearRequests();

@@ -1,0 +1,268 @@
+// json_encode and json_decode: the maps and lists decoding makes, the ids they
+// get, the wrapping of texts that are not objects, the exact output form, and
+// untrusted text (deep nesting, large and damaged documents).
+#include <json-c/json.h>
+
+#include <chrono>
+#include <random>
+
+#include "DSTestUtil.h"
+#include "Files/Support/Support_Json.h"
+
+void InitFileFunctions();
+
+namespace {
+
+int LiveLists() {
+    int n = 0;
+    for (int i = 0; i < g_DSLists.count; ++i) n += g_DSLists.Valid(i) ? 1 : 0;
+    return n;
+}
+
+class json : public DSTest {
+protected:
+    void SetUp() override {
+        DSTest::SetUp();
+        InitFileFunctions();
+    }
+    static int Decode(const Arg& a) { return static_cast<int>(Call("json_decode", {a}).real()); }
+    static std::string Encode(int map) { return Call("json_encode", {Arg(map)}).str(); }
+    static const Value* Member(int map, const char* key) {
+        CDS_Map* m = DS_GetMap(map);
+        if (!m) return nullptr;
+        DSMapEntry* e = m->Find(P(Arg(key)));
+        return e ? &e->value : nullptr;
+    }
+};
+
+TEST_F(json, NestedObjectsAndArraysBecomeMarkedMapsAndLists) {
+    int outer = Decode(Arg(R"({"a": 1, "b": [1, 2, {"c": "d"}]})"));
+    ASSERT_GE(outer, 0);
+    EXPECT_EQ(DS_GetMap(outer)->Size(), 2);
+    const Value* a = Member(outer, "a");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->kind, VALUE_REAL);
+    EXPECT_EQ(a->real, 1.0);
+    const Value* b = Member(outer, "b");
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->kind, VALUE_REAL | DS_MARK_LIST);
+    int list = static_cast<int>(b->real);
+    CDS_List* l = DS_GetList(list);
+    ASSERT_TRUE(l);
+    ASSERT_EQ(l->Size(), 3);
+    EXPECT_EQ(Show(l->Get(0)), "1");
+    EXPECT_EQ(Show(l->Get(1)), "2");
+    EXPECT_EQ(l->Get(2)->kind, VALUE_REAL | DS_MARK_MAP);
+    int inner = static_cast<int>(l->Get(2)->real);
+    EXPECT_EQ(Show(Member(inner, "c")), "\"d\"");
+    // The inner map is made, and takes its id, before the outer one.
+    EXPECT_EQ(inner, 0);
+    EXPECT_EQ(outer, 1);
+    // The result owns everything below it.
+    Call("ds_map_destroy", {Arg(outer)});
+    EXPECT_FALSE(DS_Exists(inner, ds_type_map));
+    EXPECT_FALSE(DS_Exists(list, ds_type_list));
+}
+
+TEST_F(json, TextsThatAreNotObjectsAreWrappedIntoDefault) {
+    int m = Decode(Arg("hello"));
+    EXPECT_EQ(Show(Member(m, "default")), "\"hello\"");
+    m = Decode(Arg("  [1, 2]\n"));
+    const Value* d = Member(m, "default");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->kind, VALUE_REAL | DS_MARK_LIST);
+    EXPECT_EQ(ShowList(static_cast<int>(d->real)), "1,2");
+    m = Decode(Arg(3.14159));
+    EXPECT_EQ(Show(Member(m, "default")), "\"3.14\"");
+    m = Decode(Arg("[null, 5]"));
+    EXPECT_EQ(ShowList(static_cast<int>(Member(m, "default")->real)), "0,5");
+    // An object that does not parse is tried once more as a string.
+    m = Decode(Arg("{not json}"));
+    EXPECT_EQ(Show(Member(m, "default")), "\"{not json}\"");
+}
+
+TEST_F(json, BadTextGivesMinusOneSilently) {
+    const char* bad[] = {"not \"json\" at all", "{\"a\": }\"", "[1, 2\"]"};
+    for (const char* text : bad) {
+        EXPECT_EQ(Call("json_decode", {Arg(text)}).real(), -1.0) << text;
+        EXPECT_EQ(TakeError(), "") << text;
+    }
+    EXPECT_EQ(Call("json_decode", {Undefined()}).real(), -1.0);
+    EXPECT_EQ(DS_GetMap(0), nullptr);  // nothing was left behind
+}
+
+TEST_F(json, NullMembersAreDroppedAndBooleansAreNumbers) {
+    int m = Decode(Arg(R"({"a": null, "b": true, "c": false})"));
+    EXPECT_EQ(DS_GetMap(m)->Size(), 2);
+    EXPECT_EQ(Member(m, "a"), nullptr);
+    EXPECT_EQ(Show(Member(m, "b")), "1");
+    EXPECT_EQ(Show(Member(m, "c")), "0");
+}
+
+TEST_F(json, IntegersKeepTheirValueBeyond32Bits) {
+    int m = Decode(Arg(R"({"big": 10000000000, "neg": -5000000000, "e": 1.5e3})"));
+    EXPECT_EQ(Member(m, "big")->real, 1e10);
+    EXPECT_EQ(Member(m, "neg")->real, -5e9);
+    EXPECT_EQ(Member(m, "e")->real, 1500.0);
+}
+
+TEST_F(json, OutputForm) {
+    int m = Id("ds_map_create");
+    EXPECT_EQ(Encode(m), "{ }");
+    Call("ds_map_add", {Arg(m), Arg("a"), Arg(1)});
+    std::string one = Encode(m);
+    EXPECT_EQ(one, "{ \"a\": 1.000000 }");
+    Call("ds_map_add", {Arg(m), Arg("b"), Arg("x")});
+    std::string two = Encode(m);
+    // Members come in the map's iteration order.
+    std::string first = DS_GetMap(m)->FindFirst()->key.str;
+    EXPECT_EQ(two, first == "a" ? "{ \"a\": 1.000000, \"b\": \"x\" }" : "{ \"b\": \"x\", \"a\": 1.000000 }");
+
+    int k = Id("ds_map_create");
+    Call("ds_map_add", {Arg(k), Arg(2.9), Arg(3.14159)});
+    EXPECT_EQ(Encode(k), "{ \"2\": 3.141590 }");
+
+    int l = Id("ds_list_create");
+    Call("ds_list_add", {Arg(l), Arg(1), Arg("q\"\n")});
+    int n = Id("ds_map_create");
+    Call("ds_map_add_list", {Arg(n), Arg("l"), Arg(l)});
+    Call("ds_map_add", {Arg(n), Arg("u"), Undefined()});
+    std::string text = Encode(n);
+    EXPECT_NE(text.find("\"l\": [ 1.000000, \"q\\\"\\n\" ]"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"u\": { }"), std::string::npos) << text;
+    EXPECT_EQ(Encode(999), "");
+    EXPECT_TRUE(Call("json_encode", {Arg(999)}).v.kind == VALUE_STRING);
+}
+
+TEST_F(json, HugeRealsAreWrittenWholeAndReadBack) {
+    // json-c would cut "%lf" of these at 127 characters.
+    const double values[] = {1e300, -1.5e200, 123456789.0};
+    for (double d : values) {
+        int m = Id("ds_map_create");
+        Call("ds_map_add", {Arg(m), Arg("v"), Arg(d)});
+        std::string text = Encode(m);
+        int back = Decode(Arg(text));
+        ASSERT_GE(back, 0) << text;
+        EXPECT_EQ(Member(back, "v")->real, d) << text;
+    }
+}
+
+TEST_F(json, DestroyedOrSelfContainedStructuresAreWrittenAsNull) {
+    int m = Id("ds_map_create");
+    int l = Id("ds_list_create");
+    Call("ds_map_add_list", {Arg(m), Arg("gone"), Arg(l)});
+    Call("ds_list_destroy", {Arg(l)});
+    EXPECT_EQ(Encode(m), "{ \"gone\": null }");
+    // A later list in the same slot is not the one the map was given.
+    int again = Id("ds_list_create");
+    EXPECT_EQ(again, l);
+    EXPECT_EQ(Encode(m), "{ \"gone\": null }");
+
+    // A map that holds itself is cut where it comes round again, not followed.
+    int self = Id("ds_map_create");
+    CDS_Map* s = DS_GetMap(self);
+    s->AddNested(P(Arg("me")), self, DS_MARK_MAP, false);
+    s->AddNested(P(Arg("too")), self, DS_MARK_MAP, false);
+    std::string text = Encode(self);
+    EXPECT_NE(text.find("\"me\": null"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"too\": null"), std::string::npos) << text;
+    Call("ds_map_destroy", {Arg(self)});
+    EXPECT_FALSE(DS_Exists(self, ds_type_map));
+}
+
+TEST_F(json, EncodeThenDecodeGivesAnEqualMap) {
+    int m = Id("ds_map_create");
+    Call("ds_map_add", {Arg(m), Arg("name"), Arg("Ann \\ \"quoted\" / ünï")});
+    Call("ds_map_add", {Arg(m), Arg("score"), Arg(42.5)});
+    Call("ds_map_add", {Arg(m), Arg("neg"), Arg(-7)});
+    int back = Decode(Arg(Encode(m)));
+    ASSERT_GE(back, 0);
+    EXPECT_EQ(DS_GetMap(back)->Size(), 3);
+    EXPECT_EQ(Show(Member(back, "name")), "\"Ann \\ \"quoted\" / ünï\"");
+    EXPECT_EQ(Show(Member(back, "score")), "42.5");
+    EXPECT_EQ(Show(Member(back, "neg")), "-7");
+}
+
+TEST_F(json, DeepNestingIsRefusedWithoutExhaustingTheStack) {
+    // Inside the limit: every level becomes a list.
+    const int ok = JSON_MAX_DEPTH - 2;
+    std::string text = "{\"a\":" + std::string(ok, '[') + std::string(ok, ']') + "}";
+    int m = Decode(Arg(text));
+    ASSERT_GE(m, 0);
+    EXPECT_EQ(LiveLists(), ok);
+    Call("ds_map_destroy", {Arg(m)});
+    EXPECT_EQ(LiveLists(), 0);
+
+    // Far past it: not JSON for the parser, so it is kept as a string.
+    const int deep = 200000;
+    std::string bomb = std::string(deep, '[') + std::string(deep, ']');
+    m = Decode(Arg(bomb));
+    ASSERT_GE(m, 0);
+    EXPECT_EQ(Member(m, "default")->kind, VALUE_STRING);
+    EXPECT_EQ(LiveLists(), 0);
+    std::string objects;
+    for (int i = 0; i < deep; ++i) objects += "{\"a\":";
+    EXPECT_EQ(Call("json_decode", {Arg(objects + "1" + std::string(deep, '}'))}).real(), -1.0);
+
+    // Encoding a structure nested past the limit stops there.
+    int top = Id("ds_list_create"), cur = top;
+    for (int i = 0; i < JSON_MAX_DEPTH + 50; ++i) {
+        int next = Id("ds_list_create");
+        DS_GetList(cur)->AddNested(next, DS_MARK_LIST);
+        cur = next;
+    }
+    int holder = Id("ds_map_create");
+    Call("ds_map_add_list", {Arg(holder), Arg("x"), Arg(top)});
+    std::string out = Encode(holder);
+    EXPECT_NE(out.find("null"), std::string::npos);
+    // What is written is as deep as the parser takes: it reads back as lists.
+    const int before = LiveLists();
+    int back = Decode(Arg(out));
+    ASSERT_GE(back, 0);
+    EXPECT_EQ(Member(back, "x")->kind, VALUE_REAL | DS_MARK_LIST);
+    EXPECT_EQ(LiveLists() - before, JSON_MAX_DEPTH - 2);
+}
+
+TEST_F(json, ALargeDocumentOfSmallObjects) {
+    // 100,000 objects: each is a map of its own.
+    std::string text = "{\"items\":[";
+    for (int i = 0; i < 100000; ++i) text += (i ? ",{\"i\":" : "{\"i\":") + std::to_string(i) + "}";
+    text += "]}";
+    int m = Decode(Arg(text));
+    ASSERT_GE(m, 0);
+    CDS_List* items = DS_GetList(static_cast<int>(Member(m, "items")->real));
+    ASSERT_EQ(items->Size(), 100000);
+    EXPECT_EQ(Member(static_cast<int>(items->Get(99999)->real), "i")->real, 99999.0);
+}
+
+// Truncated and bit-flipped documents through json_decode and back through
+// json_encode: a map id or -1, never a crash or a leak (ASan and LSan watch).
+TEST_F(json, FuzzDamagedDocuments) {
+    const std::string seed =
+        R"({"name": "x\u00e9\"y", "n": [1, -2.5e3, true, null, {"k": [[], {}]}], "o": {"p": "q", "r": 1e400}})";
+    std::mt19937 rng(24);
+    const auto start = std::chrono::steady_clock::now();
+    for (int round = 0; round < 3000; ++round) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) break;
+        std::string text = seed;
+        switch (round % 3) {
+            case 0: text.resize(rng() % text.size()); break;
+            case 1:
+                for (int f = 0; f < 3; ++f) text[rng() % text.size()] ^= static_cast<char>(1u << (rng() % 8));
+                break;
+            default: text.insert(rng() % text.size(), std::string(1 + rng() % 40, "[{\"]}:,"[rng() % 7]));
+        }
+        int m = Decode(Arg(text));
+        if (m >= 0) {
+            std::string out = Encode(m);
+            EXPECT_FALSE(out.empty());
+            int back = Decode(Arg(out));
+            EXPECT_GE(back, 0) << out;
+            Call("ds_map_destroy", {Arg(back)});
+            Call("ds_map_destroy", {Arg(m)});
+        }
+    }
+    EXPECT_EQ(TakeError(), "");
+}
+
+}  // namespace

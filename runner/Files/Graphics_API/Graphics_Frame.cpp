@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics_API/Graphics_Target.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Graphics_API/Graphics_Profile.h"
 #include "Files/Graphics_API/Graphics_RenderState.h"
@@ -297,6 +299,9 @@ bool GR_D3D_Reset() {
         w.savedWidth = w.savedHeight = -1;
     }
     if (!g_GpuDevice) return false;
+    // Surfaces do not live through a reset: game code makes them again.
+    Surface_ReleaseAll();
+    GR_Target_PopAll();
     Display_Query();
     if (g_D.multisample > g_GpuDevice->Caps().maxSamples) g_D.multisample = 0;
     const bool pending = w.pendingWidth > 0 && w.pendingHeight > 0;
@@ -445,6 +450,9 @@ void GR_D3D_Release() {
 }
 
 void GR_D3D_Shutdown() {
+    Surface_ReleaseAll();
+    GR_Target_PopAll();
+    GR_Target_Clear();
     if (g_D.whiteMade && g_GpuDevice) g_GpuDevice->FreeTexture(g_D.white);
     g_D.whiteMade = false;
     g_D.white = GpuTexture();

@@ -47,7 +47,11 @@ public:
         return true;
     }
     void UpdateTexture(GpuTexture&, int32_t, int32_t, int32_t, int32_t, const uint32_t*) override {}
-    void FreeTexture(GpuTexture& t) override { t = GpuTexture(); }
+    void FreeTexture(GpuTexture& t) override {
+        for (const GpuTexture*& target : targets)
+            if (target == &t) target = nullptr;
+        t = GpuTexture();
+    }
     void SetTexture(uint32_t stage, const GpuTexture* t) override {
         if (stage == 0) boundTexture = t;
     }
@@ -57,6 +61,12 @@ public:
     void DrawPrimitive(uint32_t type, const GpuBuffer& b, uint32_t fvf, uint32_t offset, uint32_t stride,
                        uint32_t primitives) override;
     bool ReadPixels(int32_t, int32_t, int32_t, int32_t, uint32_t*) override { return false; }
+    bool SetRenderTarget(uint32_t slot, const GpuTexture* t) override {
+        targetCalls.push_back({slot, t});
+        if (failTargets || slot >= 4) return false;
+        targets[slot] = t;
+        return true;
+    }
 
     GpuCaps caps;
     bool keepVertices = true;       // off in benchmarks
@@ -73,6 +83,13 @@ public:
     std::map<uint32_t, uint32_t> renderStates;          // device state -> value last sent
     std::vector<uint32_t> bufferSizes;                  // bytes of each vertex buffer created
     const GpuTexture* boundTexture = nullptr;
+    struct TargetCall {
+        uint32_t slot;
+        const GpuTexture* texture;
+    };
+    std::vector<TargetCall> targetCalls;  // every render-target change, in order
+    const GpuTexture* targets[4] = {};    // null in slot 0: the back buffer
+    bool failTargets = false;             // the device refuses every target change
 
 private:
     std::map<uint32_t, std::vector<uint8_t>> m_buffers;

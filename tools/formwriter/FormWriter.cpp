@@ -80,7 +80,7 @@ const Form::ChunkKind Form::kChunkKinds[] = {
     {"SOND", nullptr, nullptr},
     {"AGRP", nullptr, nullptr},
     {"SPRT", &Form::hasSPRT, &Form::writeSPRT},
-    {"BGND", nullptr, nullptr},
+    {"BGND", &Form::hasBGND, &Form::writeBGND},
     {"PATH", &Form::hasPATH, &Form::writePATH},
     {"SCPT", &Form::hasSCPT, &Form::writeSCPT},
     {"SHDR", nullptr, nullptr},
@@ -182,6 +182,11 @@ int32_t Form::addPageEntry(const PageEntry& entry) {
     return static_cast<int32_t>(pageEntries_.size() - 1);
 }
 
+int32_t Form::addBackground(const Background& background) {
+    backgrounds_.push_back(background);
+    return static_cast<int32_t>(backgrounds_.size() - 1);
+}
+
 int32_t Form::addEmptySlot(std::string_view tag) {
     auto empty = [](auto& table) {
         table.emplace_back();
@@ -193,6 +198,7 @@ int32_t Form::addEmptySlot(std::string_view tag) {
     if (tag == "PATH") return empty(paths_);
     if (tag == "TMLN") return empty(timelines_);
     if (tag == "SPRT") return empty(sprites_);
+    if (tag == "BGND") return empty(backgrounds_);
     return fail("no table of slots in chunk \"" + std::string(tag) + "\""), -1;
 }
 
@@ -642,6 +648,23 @@ void Form::writeSPRT(Chunk& c) const {
                     c.u8(byte);
                 }
         c.align4();
+        return true;
+    });
+}
+
+// Each entry points at its TPAG record, as sprite frames do.
+void Form::writeBGND(Chunk& c) const {
+    const size_t pageTable = 4 + 4 * pageEntries_.size();
+    c.list(backgrounds_.size(), [&](size_t i) {
+        const auto& b = backgrounds_[i];
+        if (!b) return false;
+        c.str(b->name);
+        c.flag(b->transparent);
+        c.flag(b->smooth);
+        c.flag(b->preload);
+        const size_t at = c.reserve();
+        if (b->page >= 0 && static_cast<size_t>(b->page) < pageEntries_.size())
+            c.pointInto(at, "TPAG", pageTable + 22 * static_cast<size_t>(b->page));
         return true;
     });
 }

@@ -359,6 +359,15 @@ struct Sprite {
     std::optional<int32_t> maskCountWord{};
 };
 
+// A background (BGND entry): its image is one page entry (-1: none, the background is then 0x0).
+struct Background {
+    Str name{};
+    bool transparent = false;
+    bool smooth = false;
+    bool preload = true;
+    int32_t page = -1;  // index of its TPAG entry
+};
+
 class Form {
 public:
     Form();
@@ -386,7 +395,8 @@ public:
     int32_t addTimeline(const Timeline& timeline);
     int32_t addSprite(const Sprite& sprite);
     int32_t addPageEntry(const PageEntry& entry);
-    // An empty slot (reference 0) in the table of "SCPT", "OBJT", "ROOM", "PATH", "TMLN" or "SPRT".
+    int32_t addBackground(const Background& background);
+    // An empty slot (reference 0) in the table of "SCPT", "OBJT", "ROOM", "PATH", "TMLN", "SPRT" or "BGND".
     int32_t addEmptySlot(std::string_view tag);
 
     // The index of a string in the pool (the operand of push.s); interns it when new.
@@ -439,6 +449,7 @@ private:
     void writeTMLN(Chunk& c) const;
     void writeSPRT(Chunk& c) const;
     void writeTPAG(Chunk& c) const;
+    void writeBGND(Chunk& c) const;
     void writeSTRG(Chunk& c) const;
     bool hasOPTN() const { return options_.has_value(); }
     bool hasSCPT() const { return !scripts_.empty(); }
@@ -449,6 +460,7 @@ private:
     bool hasTMLN() const { return !timelines_.empty(); }
     bool hasSPRT() const { return !sprites_.empty(); }
     bool hasTPAG() const { return !pageEntries_.empty(); }
+    bool hasBGND() const { return !backgrounds_.empty(); }
     void writeChain(Chunk& c, const std::vector<std::string>& names, CodeRef::Kind kind) const;
     void layoutCode(CodeLayout& layout) const;
     void assignIds();
@@ -465,6 +477,7 @@ private:
     std::vector<std::optional<Timeline>> timelines_;
     std::vector<std::optional<Sprite>> sprites_;
     std::vector<PageEntry> pageEntries_;
+    std::vector<std::optional<Background>> backgrounds_;
 
     // Filled by build(): ids given to the stored instances and tiles, room by room.
     std::vector<std::vector<int32_t>> instanceIds_;

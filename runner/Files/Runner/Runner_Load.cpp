@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/IniFile.h"
 #include "Files/Code/Code_Bytecode.h"
@@ -397,6 +398,7 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
     Object_Init();
     Room_Init();
     Sprite_Init();
+    Background_Init();
 
     if (!g_Form.globalSlots && g_Form.link && g_Form.link->globalSlots > 0) {
         g_Form.globalSlotCount = g_Form.link->globalSlots;
@@ -429,8 +431,9 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
                 case Tag("FUNC"): FUNC_Load(c.content, c.size); break;
                 case Tag("SCPT"): Script_Load(c.content, c.size); break;
                 case Tag("SPRT"): Sprite_Load(c.content, c.size); break;
+                case Tag("BGND"): Background_Load(c.content, c.size); break;
                 // Resources whose loaders arrive with their modules.
-                case Tag("EXTN"): case Tag("SOND"): case Tag("AGRP"): case Tag("BGND"):
+                case Tag("EXTN"): case Tag("SOND"): case Tag("AGRP"):
                 case Tag("SHDR"): case Tag("FONT"):
                 case Tag("TXTR"): case Tag("AUDO"):
                     break;
@@ -538,6 +541,7 @@ void Form_FreeResources() {
     Path_Free();
     Grid_FreeAll();
     Sprite_Free();
+    Background_Free();
     Collision_FreeGrids();
     Form_Free();
 }

@@ -117,8 +117,11 @@ Crop CropToTarget(const TexturePageEntry* e, float left, float top, float width,
     } else {
         r.skippedY = top - e->targetY;
     }
-    r.width = std::min(r.width, static_cast<float>(e->targetWidth));
-    r.height = std::min(r.height, static_cast<float>(e->targetHeight));
+    // Cut to what is left of the trimmed pixels after the skipped ones: a part
+    // reaching past the frame's right or bottom border would otherwise read the
+    // page's neighbouring frames.
+    r.width = std::min(r.width, e->targetWidth - r.skippedX);
+    r.height = std::min(r.height, e->targetHeight - r.skippedY);
     return r;
 }
 

@@ -1,11 +1,16 @@
 // The drawing state and the 2D primitives on the recording device: what each
 // primitive asks of the batch (type, layout, vertex count) and the vertices it writes.
+#include <climits>
 #include <cmath>
+#include <string>
 #include <cstring>
 #include <vector>
 
 #include "Files/Graphics/Graphics_Colour.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Run/Run_State.h"
 #include "GraphicsFixture.h"
 
 namespace {
@@ -421,6 +426,173 @@ TEST_F(Draw, HealthBarAtZeroShowsOnlyItsBackAndBorder) {
     ClearRecords();
     Draw_Healthbar(0, 0, 100, 10, 40, 0, 0, 0, 0, 0, true, true);
     EXPECT_EQ(Flushed().size(), 4u);  // back, its border, bar, its border
+}
+
+}  // namespace
+
+namespace {
+
+class PrimitiveBuilderTest : public Draw {
+protected:
+    void TearDown() override {
+        TexturePage_ForgetHandle(&entry);
+        Texture_FreeAll();
+        g_ErrorShown = false;
+        Draw::TearDown();
+    }
+    const GpuTexture* Gpu(int32_t id) { return &Texture_GetDeviceTexture(id)->gpu; }
+    // A page entry: the 8x4 pixels at (16, 8) of a 64x32 page, drawn at their size.
+    TexturePageEntry entry{16, 8, 8, 4, 0, 0, 8, 4, 8, 4, 0};
+};
+
+struct ListCase {
+    int32_t kind, vertices;
+    uint32_t primitives;  // 0: nothing drawn
+};
+
+TEST_F(PrimitiveBuilderTest, EachKindDrawsTheWholePrimitivesItsVerticesMake) {
+    const ListCase cases[] = {
+        {PR_POINTLIST, 3, 3},     {PR_LINELIST, 5, 2},      {PR_LINESTRIP, 4, 3},  {PR_TRIANGLELIST, 7, 2},
+        {PR_TRIANGLESTRIP, 2, 0}, {PR_TRIANGLESTRIP, 5, 3}, {PR_TRIANGLEFAN, 6, 4}, {PR_LINESTRIP, 1, 0},
+        {0, 6, 0},                {7, 6, 0},
+    };
+    for (const ListCase& c : cases) {
+        ClearRecords();
+        Draw_PrimitiveBegin(c.kind, -1);
+        for (int i = 0; i < c.vertices; ++i) Draw_Vertex(float(i), float(i * 2));
+        Draw_PrimitiveEnd();
+        const auto& d = Flushed();
+        if (c.primitives == 0) {
+            EXPECT_TRUE(d.empty()) << c.kind << " " << c.vertices;
+            continue;
+        }
+        ASSERT_EQ(d.size(), 1u) << c.kind;
+        EXPECT_EQ(d[0].type, static_cast<uint32_t>(c.kind));
+        EXPECT_EQ(d[0].primitives, c.primitives) << c.kind << " " << c.vertices;
+        EXPECT_EQ(d[0].stride, 24u);
+        EXPECT_EQ(d[0].texture, nullptr);
+    }
+}
+
+TEST_F(PrimitiveBuilderTest, ASpareVertexOfAListDoesNotShiftTheNextList) {
+    Draw_PrimitiveBegin(PR_LINELIST, -1);
+    for (int i = 0; i < 5; ++i) Draw_Vertex(float(i), 0);
+    Draw_PrimitiveEnd();
+    Draw_PrimitiveBegin(PR_LINELIST, -1);
+    Draw_Vertex(100, 0);
+    Draw_Vertex(200, 0);
+    Draw_PrimitiveEnd();
+    const auto& d = Flushed();
+    ASSERT_EQ(d.size(), 1u);  // one run of lines
+    EXPECT_EQ(d[0].primitives, 3u);
+    auto v = Vertices<VertexTexColour>(d[0]);
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_EQ(v[4].x, 100.0f);  // the second list's line, whole
+    EXPECT_EQ(v[5].x, 200.0f);
+}
+
+TEST_F(PrimitiveBuilderTest, VerticesCarryTheDrawColourOrTheirOwnColourAndAlpha) {
+    Draw_SetColour(0x0000FF);
+    Draw_SetAlpha(0.5f);
+    Draw_PrimitiveBegin(PR_TRIANGLELIST, -1);
+    Draw_Vertex(1, 2);
+    Draw_VertexColour(3, 4, 0x00FF00, 1.0f);  // its own alpha, not the draw alpha
+    Draw_VertexTexture(5, 6, 0.25f, 0.75f);
+    Draw_PrimitiveEnd();
+    auto v = Vertices<VertexTexColour>(Flushed()[0]);
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[0].colour, 0x7FFF0000u);
+    EXPECT_EQ(v[1].colour, 0xFF00FF00u);
+    EXPECT_EQ(v[2].colour, 0x7FFF0000u);
+    EXPECT_EQ(v[0].x, 1.0f);  // no pixel offset
+    EXPECT_EQ(v[1].y, 4.0f);
+    EXPECT_EQ(v[0].u, 0.0f);
+    EXPECT_EQ(v[2].u, 0.25f);
+    EXPECT_EQ(v[2].v, 0.75f);
+}
+
+TEST_F(PrimitiveBuilderTest, The1002ndVertexIsDropped) {
+    Draw_PrimitiveBegin(PR_POINTLIST, -1);
+    for (int i = 0; i < 1005; ++i) Draw_Vertex(float(i), 0);
+    EXPECT_EQ(g_PrimitiveBuilder.count, 1001);
+    Draw_PrimitiveEnd();
+    auto v = Vertices<VertexTexColour>(Flushed()[0]);
+    ASSERT_EQ(v.size(), 1001u);
+    EXPECT_EQ(v[1000].x, 1000.0f);
+    // The next begin starts again from nothing.
+    Draw_PrimitiveBegin(PR_POINTLIST, -1);
+    EXPECT_EQ(g_PrimitiveBuilder.count, 0);
+}
+
+TEST_F(PrimitiveBuilderTest, ATextureIdIsBoundAndItsUvsTakenAsGiven) {
+    const int32_t id = Texture_Create(16, 16, false);
+    ASSERT_TRUE(Texture_Exists(id));
+    Draw_PrimitiveBegin(PR_TRIANGLESTRIP, id);
+    Draw_VertexTexture(0, 0, 0, 0);
+    Draw_VertexTexture(10, 0, 1, 0);
+    Draw_VertexTextureColour(0, 10, 0, 1, 0xFFFFFF, 1.0f);
+    Draw_VertexTextureColour(10, 10, 1, 1, 0xFFFFFF, 0.0f);
+    Draw_PrimitiveEnd();
+    const auto& d = Flushed();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].texture, Gpu(id));
+    auto v = Vertices<VertexTexColour>(d[0]);
+    EXPECT_EQ(v[1].u, 1.0f);
+    EXPECT_EQ(v[3].v, 1.0f);
+    EXPECT_EQ(v[3].colour, 0x00FFFFFFu);
+}
+
+TEST_F(PrimitiveBuilderTest, APageEntryHandleMapsZeroToOneOntoTheEntrysRectangle) {
+    const int32_t page = Texture_Create(64, 32, false);
+    ASSERT_TRUE(Texture_Exists(page));
+    entry.texture = static_cast<int16_t>(page);
+    const int32_t handle = TexturePage_GetHandle(&entry);
+    Draw_PrimitiveBegin(PR_TRIANGLELIST, handle);
+    EXPECT_EQ(g_PrimitiveBuilder.texture, page);
+    Draw_VertexTexture(0, 0, 0, 0);
+    Draw_VertexTexture(8, 0, 1, 0);
+    Draw_VertexTexture(8, 4, 1, 1);
+    Draw_PrimitiveEnd();
+    const auto& d = Flushed();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].texture, Gpu(page));
+    auto v = Vertices<VertexTexColour>(d[0]);
+    EXPECT_FLOAT_EQ(v[0].u, 16.0f / 64.0f);
+    EXPECT_FLOAT_EQ(v[0].v, 8.0f / 32.0f);
+    EXPECT_FLOAT_EQ(v[2].u, 24.0f / 64.0f);
+    EXPECT_FLOAT_EQ(v[2].v, 12.0f / 32.0f);
+}
+
+TEST_F(PrimitiveBuilderTest, AnyOtherNumberIsAnIllegalTextureThatEndsTheGameAndIsNeverFollowed) {
+    const int32_t id = Texture_Create(4, 4, false);
+    entry.texture = static_cast<int16_t>(id);
+    const int32_t handle = TexturePage_GetHandle(&entry);
+    Error_SetExitHandler([](int) {});
+    // Small numbers that are no texture, numbers above 16384 that are no live
+    // handle (once taken as addresses), and a handle whose entry has gone.
+    for (int64_t bad : {int64_t{-2}, int64_t{id + 1}, int64_t{16384}, int64_t{16385}, int64_t{0x12345678},
+                        int64_t{handle + 1}, int64_t{0x7FFFFFFFFFFFLL}, int64_t{INT64_MIN}}) {
+        g_ErrorShown = false;
+        Draw_PrimitiveBegin(PR_TRIANGLELIST, bad);
+        EXPECT_TRUE(g_ErrorShown) << bad;
+        EXPECT_NE(std::string(g_ErrorLast ? g_ErrorLast : "").find("Illegal texture supplied."), std::string::npos)
+            << bad;
+        EXPECT_EQ(g_PrimitiveBuilder.texture, -1);
+        EXPECT_EQ(g_PrimitiveBuilder.entry, nullptr);
+    }
+    TexturePage_ForgetHandle(&entry);
+    g_ErrorShown = false;
+    Draw_PrimitiveBegin(PR_TRIANGLELIST, handle);
+    EXPECT_TRUE(g_ErrorShown);
+    g_ErrorShown = false;
+    Error_SetExitHandler(nullptr);
+    g_RunState.newRoom = -1;
+    // A freed texture id is no longer a texture.
+    Texture_Free(id);
+    Draw_PrimitiveBegin(PR_POINTLIST, -1);
+    Draw_Vertex(0, 0);
+    Draw_PrimitiveEnd();
+    EXPECT_EQ(Flushed()[0].texture, nullptr);
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Colour.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 
 DrawState g_DrawState;
+PrimitiveBuilder g_PrimitiveBuilder;
 
 namespace {
 
@@ -312,4 +315,89 @@ void Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, int32_
                                           : Colour_Lerp(minimum, middle, amount / 50.0f);
     Draw_RectangleColour(left, top, right, bottom, colour, colour, colour, colour, false);
     if (showBorder) Draw_RectangleColour(left, top, right, bottom, 0, 0, 0, 0, true);
+}
+
+namespace {
+
+void AddVertex(float x, float y, uint32_t colour, float u, float v) {
+    PrimitiveBuilder& b = g_PrimitiveBuilder;
+    if (b.count >= DRAW_MAX_PRIMITIVE_VERTICES) return;
+    b.vertices[b.count++] = PrimitiveBuilder::Vertex{x, y, D3D_GetDepth(), colour, u, v};
+}
+
+void AddTextured(float x, float y, float u, float v, uint32_t colour) {
+    const PrimitiveBuilder& b = g_PrimitiveBuilder;
+    if (b.entry) {
+        // 0..1 maps onto the entry's rectangle of its page.
+        u = (static_cast<float>(b.entry->targetWidth) * u + static_cast<float>(b.entry->sourceX)) / b.pageWidth;
+        v = (static_cast<float>(b.entry->targetHeight) * v + static_cast<float>(b.entry->sourceY)) / b.pageHeight;
+    }
+    AddVertex(x, y, colour, u, v);
+}
+
+uint32_t OwnAlpha(int32_t colour, float alpha) { return Colour_ToARGBByte(colour, Colour_AlphaToByte(alpha)); }
+
+}  // namespace
+
+void Draw_PrimitiveBegin(int32_t kind, int64_t texture) {
+    PrimitiveBuilder& b = g_PrimitiveBuilder;
+    b.count = 0;
+    b.kind = kind;
+    b.entry = nullptr;
+    b.texture = -1;
+    b.pageWidth = b.pageHeight = 1.0f;
+    if (texture == -1) return;
+    if (texture >= 0 && texture <= INT32_MAX && Texture_Exists(static_cast<int32_t>(texture))) {
+        b.texture = static_cast<int32_t>(texture);
+        return;
+    }
+    // A number from game code is only a page entry when it is a live handle; it
+    // is never taken as an address.
+    const TexturePageEntry* entry = TexturePage_FromHandle(texture);
+    if (!entry) {
+        Error_ShowAction("Illegal texture supplied.", true);
+        return;
+    }
+    b.entry = entry;
+    b.texture = entry->texture;
+    if (const DeviceTexture* page = Texture_GetDeviceTexture(entry->texture)) {
+        b.pageWidth = static_cast<float>(page->Width());
+        b.pageHeight = static_cast<float>(page->Height());
+    }
+}
+
+void Draw_Vertex(float x, float y) { AddVertex(x, y, g_DrawState.colour, 0.0f, 0.0f); }
+
+void Draw_VertexColour(float x, float y, int32_t colour, float alpha) {
+    AddVertex(x, y, OwnAlpha(colour, alpha), 0.0f, 0.0f);
+}
+
+void Draw_VertexTexture(float x, float y, float u, float v) { AddTextured(x, y, u, v, g_DrawState.colour); }
+
+void Draw_VertexTextureColour(float x, float y, float u, float v, int32_t colour, float alpha) {
+    AddTextured(x, y, u, v, OwnAlpha(colour, alpha));
+}
+
+void Draw_PrimitiveEnd() {
+    const PrimitiveBuilder& b = g_PrimitiveBuilder;
+    int32_t primitives = 0, used = b.count;
+    switch (b.kind) {
+        case PR_POINTLIST: primitives = b.count; break;
+        case PR_LINELIST: primitives = b.count / 2, used = primitives * 2; break;
+        case PR_LINESTRIP: primitives = b.count - 1; break;
+        case PR_TRIANGLELIST: primitives = b.count / 3, used = primitives * 3; break;
+        case PR_TRIANGLESTRIP:
+        case PR_TRIANGLEFAN: primitives = b.count - 2; break;
+        default: return;
+    }
+    if (primitives < 1) return;
+    // Lists queue only the vertices of whole primitives, so that a spare vertex
+    // cannot shift the next list appended to the same run.
+    const DeviceTexture* page = Texture_GetDeviceTexture(b.texture);
+    static_assert(sizeof(PrimitiveBuilder::Vertex) == sizeof(VertexTexColour));
+    auto* v = static_cast<VertexTexColour*>(GR_Batch_AllocVerts(b.kind, page ? &page->gpu : nullptr, 24, used));
+    for (int32_t i = 0; i < used; ++i) {
+        const PrimitiveBuilder::Vertex& s = b.vertices[i];
+        v[i] = VertexTexColour{s.x, s.y, s.z, s.colour, s.u, s.v};
+    }
 }

@@ -71,3 +71,32 @@ void Draw_Button(float x1, float y1, float x2, float y2, bool up);
 // amount 0..100; direction 0 from the left, 1 from the right, 2 from the top, 3 from the bottom.
 void Draw_Healthbar(float x1, float y1, float x2, float y2, float amount, int32_t back, int32_t minimum,
                     int32_t middle, int32_t maximum, int32_t direction, bool showBack, bool showBorder);
+
+// The primitive builder (draw_primitive_begin .. draw_vertex .. draw_primitive_end).
+constexpr int32_t DRAW_MAX_PRIMITIVE_VERTICES = 1001;
+struct TexturePageEntry;
+struct PrimitiveBuilder {
+    int32_t kind = 0;
+    int32_t count = 0;
+    int32_t texture = -1;                    // texture id, -1 for none
+    const TexturePageEntry* entry = nullptr;  // when the texture came as a page entry
+    float pageWidth = 1.0f, pageHeight = 1.0f;
+    struct Vertex {
+        float x, y, z;
+        uint32_t colour;
+        float u, v;
+    } vertices[DRAW_MAX_PRIMITIVE_VERTICES];
+};
+extern PrimitiveBuilder g_PrimitiveBuilder;
+
+// kind 1 point list .. 6 triangle fan. `texture` is a texture id, -1 for none, or
+// a page-entry handle as sprite_get_texture and its sisters give to game code;
+// anything else reports "Illegal texture supplied." and ends the game.
+void Draw_PrimitiveBegin(int32_t kind, int64_t texture);
+// Vertices past the 1001st are dropped. The colour forms take their own alpha.
+void Draw_Vertex(float x, float y);
+void Draw_VertexColour(float x, float y, int32_t colour, float alpha);
+void Draw_VertexTexture(float x, float y, float u, float v);
+void Draw_VertexTextureColour(float x, float y, float u, float v, int32_t colour, float alpha);
+// Draws what the vertices make (nothing when they make no whole primitive).
+void Draw_PrimitiveEnd();

@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics/Graphics_TextureStandIn.h"
+#include "Files/Graphics/Graphics_Colour.h"
+#include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 
@@ -12,9 +13,11 @@ bool g_CornerIdEnabled = false;
 
 namespace {
 
-using texture_stand_in::DrawAlpha;
-using texture_stand_in::ToARGB;
-using texture_stand_in::ToARGBByte;
+float DrawAlpha() { return Draw_GetAlpha(); }
+uint32_t ToARGB(uint32_t colour, float alpha) { return Colour_ToARGB(static_cast<int32_t>(colour), alpha); }
+uint32_t ToARGBByte(uint32_t colour, uint32_t alphaByte) {
+    return Colour_ToARGBByte(static_cast<int32_t>(colour), static_cast<int32_t>(alphaByte));
+}
 
 constexpr float EXT_THRESHOLD = 0.001f;      // rotation below this is skipped
 constexpr float GENERAL_THRESHOLD = 0.01f;

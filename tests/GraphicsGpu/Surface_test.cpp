@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Files/Graphics/Graphics_Surface.h"
-#include "Files/Graphics/Graphics_TextureStandIn.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"

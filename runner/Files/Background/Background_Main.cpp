@@ -5,8 +5,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "Files/Graphics/Graphics_QuadStandIn.h"
-#include "Files/Graphics/Graphics_TextureStandIn.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Runner/Form_Image.h"
 #include "Platform/MemoryManager.h"
 

@@ -6,8 +6,7 @@
 #include <cstring>
 
 #include "Files/Code/Code_Error.h"
-#include "Files/Graphics/Graphics_QuadStandIn.h"
-#include "Files/Graphics/Graphics_TextureStandIn.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Graphics_API/Graphics_Target.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"

@@ -23,10 +23,12 @@ layout(location = 1) in vec4 aColour;
 layout(location = 2) in vec2 aTexCoord;
 uniform mat4 uWVP;
 uniform bool uFlipClip;
+uniform vec2 uPointBias;  // clip-space nudge of points and lines (see DrawPrimitive)
 out vec4 vColour;
 out vec2 vTexCoord;
 void main() {
     vec4 p = uWVP * vec4(aPosition, 1.0);
+    p.xy += uPointBias * p.w;
     if (uFlipClip) {
         p.y = -p.y;
         p.z = 2.0 * p.z - p.w;
@@ -191,7 +193,7 @@ private:
     GLuint m_fbo = 0, m_colour = 0, m_depth = 0;
     int32_t m_width = 0, m_height = 0;
     GLuint m_program = 0, m_vao = 0;
-    GLint m_uWVP = -1, m_uFlip = -1, m_uTextured = -1, m_uAlphaTest = -1, m_uAlphaFunc = -1, m_uAlphaRef = -1;
+    GLint m_uWVP = -1, m_uFlip = -1, m_uPointBias = -1, m_uTextured = -1, m_uAlphaTest = -1, m_uAlphaFunc = -1, m_uAlphaRef = -1;
     GLuint m_samplers[8] = {};
     float m_view[16], m_projection[16], m_world[16];
     bool m_wvpDirty = true;
@@ -205,6 +207,7 @@ private:
     int32_t m_targetSizes[4][2] = {};
     std::unordered_map<GLuint, Target> m_rt;
     GLuint m_readFbo = 0;
+    bool m_pointBiasOn = true;  // the bias uniform is non-zero (or not yet set)
 };
 
 GpuDeviceGL::~GpuDeviceGL() {
@@ -277,6 +280,7 @@ bool GpuDeviceGL::Create(SDL_Window* window, int32_t width, int32_t height, bool
     glUseProgram(m_program);
     m_uWVP = glGetUniformLocation(m_program, "uWVP");
     m_uFlip = glGetUniformLocation(m_program, "uFlipClip");
+    m_uPointBias = glGetUniformLocation(m_program, "uPointBias");
     m_uTextured = glGetUniformLocation(m_program, "uTextured");
     m_uAlphaTest = glGetUniformLocation(m_program, "uAlphaTest");
     m_uAlphaFunc = glGetUniformLocation(m_program, "uAlphaFunc");
@@ -643,6 +647,17 @@ void GpuDeviceGL::DrawPrimitive(uint32_t type, const GpuBuffer& buffer, uint32_t
     } else {
         glDisableVertexAttribArray(2);
         glVertexAttrib2f(2, 0, 0);
+    }
+    // Points and lines drawn at whole coordinates with the runner's pixel offsets
+    // sit exactly on pixel edges; Direct3D's top-left rule takes the pixel above and
+    // to the left there, while GL leaves it to the driver. A 1/64-pixel nudge toward
+    // the top-left (clip y points up) makes every driver pick that pixel.
+    const bool thin = type >= 1 && type <= 3;
+    if (thin || m_pointBiasOn) {
+        const float bx = thin && m_port[2] > 0 ? -2.0f / 64.0f / static_cast<float>(m_port[2]) : 0.0f;
+        const float by = thin && m_port[3] > 0 ? 2.0f / 64.0f / static_cast<float>(m_port[3]) : 0.0f;
+        glUniform2f(m_uPointBias, bx, by);
+        m_pointBiasOn = thin;
     }
     glDrawArrays(PrimitiveMode(type), 0, VertexCount(type, primitives));
 }

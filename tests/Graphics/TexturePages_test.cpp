@@ -159,7 +159,7 @@ TEST_F(TexturePagesTest, BrokenTablesAndPagesAreCorrupt) {
 }
 
 // Damaged page images in a data file: each load either succeeds or ends as
-// corrupt data, and whatever loaded draws.
+// corrupt data, and whatever loaded names a decoded page.
 TEST_F(TexturePagesTest, FuzzDamagedPageImages) {
     std::vector<uint32_t> pixels(16 * 12);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u);
@@ -190,12 +190,15 @@ TEST_F(TexturePagesTest, FuzzDamagedPageImages) {
         const std::string m = LoadMessage();
         if (m.empty()) {
             ++loaded;
-            TexturePage_DrawExt(TPAG_GetEntry(0), 0, 0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+            // Whatever loaded is a decoded page (or, with a damaged page count, no page at all).
+            const TexturePageEntry* e = TPAG_GetEntry(0);
+            ASSERT_NE(e, nullptr);
+            for (int32_t p = 0; p < TXTR_PageCount(); ++p) EXPECT_GT(Texture_GetEntry(TXTR_GetPageTexture(p))->width, 0);
+            if (TexturePage_IsValid(e)) EXPECT_GT(Texture_GetEntry(e->texture)->width, 0);
         } else {
             ++refused;
             EXPECT_NE(m.find("The data file is corrupt (chunk TXTR)"), std::string::npos) << m;
         }
-        GraphicsFlush();
         Form_FreeResources();
     }
     EXPECT_GT(refused, 0);

@@ -41,7 +41,10 @@ TEST_F(RoomsTest, EntryFieldsLayersAndViews) {
     r.views[2] = {.visible = true, .xview = 10, .wview = 100, .hport = 50, .object = player};
     r.instances = {{.x = 1, .y = 2, .object = player, .code = 5}};
     form_.addRoom(r);
-    Background_StubDefine(7, 32, 16);
+    // Background 7 is 32x16 (its page entry's bounding size); 8 does not exist.
+    const int32_t page = form_.addPageEntry({.boundingWidth = 32, .boundingHeight = 16});
+    for (int i = 0; i < 7; ++i) form_.addEmptySlot("BGND");
+    form_.addBackground({.name = "bg", .page = page});
     Load();
     CRoom* room = Room_Get(0);
     ASSERT_NE(room, nullptr);
@@ -86,7 +89,7 @@ TEST_F(RoomsTest, StretchedBackgroundInAFullRoom) {
     fw::Room r{.name = "r"};
     r.backgrounds[0] = {.background = 0, .stretch = true};
     form_.addRoom(r);
-    Background_StubDefine(0, 32, 16);
+    form_.addBackground({.name = "bg", .page = form_.addPageEntry({.boundingWidth = 32, .boundingHeight = 16})});
     Load();
     EXPECT_FLOAT_EQ(Room_Get(0)->m_pBackgrounds[0]->xscale, 20);
     EXPECT_FLOAT_EQ(Room_Get(0)->m_pBackgrounds[0]->yscale, 30);

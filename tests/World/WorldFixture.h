@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Collision_Grid.h"
@@ -62,7 +63,7 @@ inline void ResetWorld() {
     PendingDepthChanges.Clear();
     PendingActivationChanges.Clear();
     Sprite_Init();
-    Background_StubClear();
+    Background_Init();
     Collision_FreeGrids();
     g_RunState = RunState();
     g_EventRecursionDepth = 0;

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <zlib.h>
+
 namespace formwriter {
 
 namespace {
@@ -31,7 +33,46 @@ void WriteEventEntry(Chunk& c, int32_t subKind, const std::vector<int32_t>& acti
     });
 }
 
+void putBE32(Image& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+void pngChunk(Image& out, const char* tag, const Image& body) {
+    putBE32(out, static_cast<uint32_t>(body.size()));
+    const size_t start = out.size();
+    out.insert(out.end(), tag, tag + 4);
+    out.insert(out.end(), body.begin(), body.end());
+    putBE32(out, static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+}
+
 }  // namespace
+
+Image EncodePNG(int32_t width, int32_t height, const std::vector<uint32_t>& pixels) {
+    if (width <= 0 || height <= 0 || pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+        return {};
+    Image out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    Image header;
+    putBE32(header, static_cast<uint32_t>(width));
+    putBE32(header, static_cast<uint32_t>(height));
+    for (uint8_t b : {8, 6, 0, 0, 0}) header.push_back(b);  // 8 bits, RGBA, deflate, filter 0, no interlace
+    pngChunk(out, "IHDR", header);
+    Image raw;
+    raw.reserve(static_cast<size_t>(height) * (1 + static_cast<size_t>(width) * 4));
+    for (int32_t y = 0; y < height; ++y) {
+        raw.push_back(0);
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+            for (int shift : {16, 8, 0, 24}) raw.push_back(static_cast<uint8_t>(p >> shift));
+        }
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    Image packed(packedSize);
+    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return {};
+    packed.resize(packedSize);
+    pngChunk(out, "IDAT", packed);
+    pngChunk(out, "IEND", {});
+    return out;
+}
 
 int RoomOrderWord(int bytecodeVersion) {
     switch (bytecodeVersion) {
@@ -80,7 +121,7 @@ const Form::ChunkKind Form::kChunkKinds[] = {
     {"SOND", nullptr, nullptr},
     {"AGRP", nullptr, nullptr},
     {"SPRT", &Form::hasSPRT, &Form::writeSPRT},
-    {"BGND", nullptr, nullptr},
+    {"BGND", &Form::hasBGND, &Form::writeBGND},
     {"PATH", &Form::hasPATH, &Form::writePATH},
     {"SCPT", &Form::hasSCPT, &Form::writeSCPT},
     {"SHDR", nullptr, nullptr},
@@ -94,7 +135,7 @@ const Form::ChunkKind Form::kChunkKinds[] = {
     {"VARI", &Form::hasCODE, &Form::writeVARI},
     {"FUNC", &Form::hasCODE, &Form::writeFUNC},
     {"STRG", nullptr, nullptr},  // written last, once every string is known
-    {"TXTR", nullptr, nullptr},
+    {"TXTR", &Form::hasTXTR, &Form::writeTXTR},
     {"AUDO", nullptr, nullptr},
 };
 
@@ -182,6 +223,21 @@ int32_t Form::addPageEntry(const PageEntry& entry) {
     return static_cast<int32_t>(pageEntries_.size() - 1);
 }
 
+int32_t Form::addBackground(const Background& background) {
+    backgrounds_.push_back(background);
+    return static_cast<int32_t>(backgrounds_.size() - 1);
+}
+
+int32_t Form::addTexturePage(const TexturePage& page) {
+    if (!page.png && (page.width <= 0 || page.height <= 0 ||
+                      page.pixels.size() != static_cast<size_t>(page.width) * static_cast<size_t>(page.height))) {
+        fail("a texture page's pixels do not match its size");
+        return -1;
+    }
+    texturePages_.push_back(page);
+    return static_cast<int32_t>(texturePages_.size() - 1);
+}
+
 int32_t Form::addEmptySlot(std::string_view tag) {
     auto empty = [](auto& table) {
         table.emplace_back();
@@ -193,6 +249,7 @@ int32_t Form::addEmptySlot(std::string_view tag) {
     if (tag == "PATH") return empty(paths_);
     if (tag == "TMLN") return empty(timelines_);
     if (tag == "SPRT") return empty(sprites_);
+    if (tag == "BGND") return empty(backgrounds_);
     return fail("no table of slots in chunk \"" + std::string(tag) + "\""), -1;
 }
 
@@ -646,6 +703,23 @@ void Form::writeSPRT(Chunk& c) const {
     });
 }
 
+// Each entry points at its TPAG record, as sprite frames do.
+void Form::writeBGND(Chunk& c) const {
+    const size_t pageTable = 4 + 4 * pageEntries_.size();
+    c.list(backgrounds_.size(), [&](size_t i) {
+        const auto& b = backgrounds_[i];
+        if (!b) return false;
+        c.str(b->name);
+        c.flag(b->transparent);
+        c.flag(b->smooth);
+        c.flag(b->preload);
+        const size_t at = c.reserve();
+        if (b->page >= 0 && static_cast<size_t>(b->page) < pageEntries_.size())
+            c.pointInto(at, "TPAG", pageTable + 22 * static_cast<size_t>(b->page));
+        return true;
+    });
+}
+
 void Form::writeTPAG(Chunk& c) const {
     c.u32(static_cast<uint32_t>(pageEntries_.size()));
     std::vector<size_t> refs;
@@ -658,6 +732,25 @@ void Form::writeTPAG(Chunk& c) const {
             c.u16(static_cast<uint16_t>(v));
     }
     c.align4();
+}
+
+// The page records follow the offset table; the PNGs follow the records, each on a 4-byte boundary.
+void Form::writeTXTR(Chunk& c) const {
+    c.u32(static_cast<uint32_t>(texturePages_.size()));
+    std::vector<size_t> refs, images;
+    for (size_t i = 0; i < texturePages_.size(); ++i) refs.push_back(c.reserve());
+    for (size_t i = 0; i < texturePages_.size(); ++i) {
+        c.pointHere(refs[i]);
+        c.u32(texturePages_[i].flags);
+        images.push_back(c.reserve());
+    }
+    for (size_t i = 0; i < texturePages_.size(); ++i) {
+        const TexturePage& p = texturePages_[i];
+        c.pointHere(images[i]);
+        const Image png = p.png ? *p.png : EncodePNG(p.width, p.height, p.pixels);
+        c.raw(png.data(), png.size());
+        c.align4();
+    }
 }
 
 Image Form::build() {

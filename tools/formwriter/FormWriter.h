@@ -331,6 +331,20 @@ struct PageEntry {
     int16_t texture = 0;  // the page's index in TXTR
 };
 
+// A texture page (TXTR entry): an 8-byte record {flags, image offset} and its PNG. The pixels are
+// 0xAARRGGBB words, rows top first, encoded as an 8-bit RGBA PNG; `png` replaces the encoded
+// image with bytes of the test's own (another encoder's output, or broken data on purpose).
+struct TexturePage {
+    uint32_t flags = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> pixels{};
+    std::optional<Image> png{};
+};
+
+// An 8-bit RGBA PNG (filter 0 rows, one zlib stream) of width x height 0xAARRGGBB pixels.
+Image EncodePNG(int32_t width, int32_t height, const std::vector<uint32_t>& pixels);
+
 // A sprite (SPRT entry). A bitmap sprite lists its frames as page entry indices (-1: none) and its
 // masks one byte per pixel (width x height, non-zero solid), packed 8 pixels a byte when written.
 // A special entry (kind 1 vector, 2 skeleton, other values) writes frame count -1, the kind in
@@ -357,6 +371,15 @@ struct Sprite {
     // Damage on purpose: the frame count and mask count words written in place of the real ones.
     std::optional<int32_t> frameCountWord{};
     std::optional<int32_t> maskCountWord{};
+};
+
+// A background (BGND entry): its image is one page entry (-1: none, the background is then 0x0).
+struct Background {
+    Str name{};
+    bool transparent = false;
+    bool smooth = false;
+    bool preload = true;
+    int32_t page = -1;  // index of its TPAG entry
 };
 
 class Form {
@@ -386,7 +409,9 @@ public:
     int32_t addTimeline(const Timeline& timeline);
     int32_t addSprite(const Sprite& sprite);
     int32_t addPageEntry(const PageEntry& entry);
-    // An empty slot (reference 0) in the table of "SCPT", "OBJT", "ROOM", "PATH", "TMLN" or "SPRT".
+    int32_t addBackground(const Background& background);
+    int32_t addTexturePage(const TexturePage& page);
+    // An empty slot (reference 0) in the table of "SCPT", "OBJT", "ROOM", "PATH", "TMLN", "SPRT" or "BGND".
     int32_t addEmptySlot(std::string_view tag);
 
     // The index of a string in the pool (the operand of push.s); interns it when new.
@@ -439,6 +464,8 @@ private:
     void writeTMLN(Chunk& c) const;
     void writeSPRT(Chunk& c) const;
     void writeTPAG(Chunk& c) const;
+    void writeBGND(Chunk& c) const;
+    void writeTXTR(Chunk& c) const;
     void writeSTRG(Chunk& c) const;
     bool hasOPTN() const { return options_.has_value(); }
     bool hasSCPT() const { return !scripts_.empty(); }
@@ -449,6 +476,8 @@ private:
     bool hasTMLN() const { return !timelines_.empty(); }
     bool hasSPRT() const { return !sprites_.empty(); }
     bool hasTPAG() const { return !pageEntries_.empty(); }
+    bool hasBGND() const { return !backgrounds_.empty(); }
+    bool hasTXTR() const { return !texturePages_.empty(); }
     void writeChain(Chunk& c, const std::vector<std::string>& names, CodeRef::Kind kind) const;
     void layoutCode(CodeLayout& layout) const;
     void assignIds();
@@ -465,6 +494,8 @@ private:
     std::vector<std::optional<Timeline>> timelines_;
     std::vector<std::optional<Sprite>> sprites_;
     std::vector<PageEntry> pageEntries_;
+    std::vector<std::optional<Background>> backgrounds_;
+    std::vector<TexturePage> texturePages_;
 
     // Filled by build(): ids given to the stored instances and tiles, room by room.
     std::vector<std::vector<int32_t>> instanceIds_;

@@ -15,6 +15,7 @@ void InitGamepadFunctions();
 void InitVirtualKeyFunctions();
 void InitCollisionFunctions();
 void InitBufferFunctions();
+void InitTileFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
@@ -25,6 +26,7 @@ void InitTWLFunctions() {
     LogConsole.Output("Math..");
     InitMathFunctions();
     LogConsole.Output("Graphic..");
+    InitTileFunctions();
     LogConsole.Output("Action..");
     LogConsole.Output("File..");
     InitFileFunctions();

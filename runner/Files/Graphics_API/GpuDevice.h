@@ -88,6 +88,22 @@ public:
     // Reads a rectangle of the back buffer (pixels as for textures); false when
     // nothing could be read.
     virtual bool ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) = 0;
+
+    // Render targets. Any texture can be drawn into: the device gives it a
+    // depth-stencil buffer of its own size the first time it becomes target 0
+    // and drops it with the texture. Slot 0 with null draws into the back buffer
+    // again; slots 1..3 with null are unbound. False when the device refuses.
+    virtual bool SetRenderTarget(uint32_t slot, const GpuTexture* texture) {
+        (void)slot;
+        return texture == nullptr;
+    }
+    // Reads a rectangle of a texture (pixels as for textures); false when nothing
+    // could be read.
+    virtual bool ReadTexturePixels(const GpuTexture& texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                                   uint32_t* out) {
+        (void)texture, (void)x, (void)y, (void)width, (void)height, (void)out;
+        return false;
+    }
 };
 
 // The device in use, or null when there is none (before start-up, headless, after

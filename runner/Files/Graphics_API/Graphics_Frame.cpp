@@ -9,6 +9,9 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics_API/Graphics_Target.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Graphics_API/Graphics_Profile.h"
 #include "Files/Graphics_API/Graphics_RenderState.h"
@@ -211,6 +214,7 @@ bool GR_D3D_Init(SDL_Window* window, int32_t width, int32_t height, uint32_t fla
     }
     const bool ok = GR_D3D_CreateDevice(window, g_D.screenWidth, g_D.screenHeight, flags);
     GR_D3D_ResetMatrices();
+    Texture_ClearTable();
     GR_D3D_ResetRenderStates();
     GR_D3D_SetDefaultStates();
     GR_D3D_Clear(0, 1.0f, 0, 7);
@@ -297,6 +301,9 @@ bool GR_D3D_Reset() {
         w.savedWidth = w.savedHeight = -1;
     }
     if (!g_GpuDevice) return false;
+    // Surfaces do not live through a reset: game code makes them again.
+    Surface_ReleaseAll();
+    GR_Target_PopAll();
     Display_Query();
     if (g_D.multisample > g_GpuDevice->Caps().maxSamples) g_D.multisample = 0;
     const bool pending = w.pendingWidth > 0 && w.pendingHeight > 0;
@@ -445,9 +452,14 @@ void GR_D3D_Release() {
 }
 
 void GR_D3D_Shutdown() {
+    Surface_ReleaseAll();
+    GR_Target_PopAll();
+    GR_Target_Clear();
     if (g_D.whiteMade && g_GpuDevice) g_GpuDevice->FreeTexture(g_D.white);
     g_D.whiteMade = false;
     g_D.white = GpuTexture();
+    Texture_FreeAll();
+    GR_Texture_ReleaseDeviceTextures();
     GR_Batch_FreePool();
     GR_D3D_Release();
     g_D.sceneDepth = 0;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Instance_Class.h"

@@ -104,6 +104,20 @@ public:
     void ClearTiles();
     void ScrollBackgrounds();
 
+    // The live tiles (Room_Tiles.cpp). A layer is the tiles of one depth exactly.
+    int32_t FindTileIndex(int32_t id);
+    int32_t AddTileRecord(const RoomTileLive& record);
+    void DeleteTileAt(int32_t index);
+    void HideTileLayer(float depth);
+    void ShowTileLayer(float depth);
+    void ShiftTileLayer(float depth, float dx, float dy);
+    void SetTileLayerDepth(float depth, float newDepth);
+    void DeleteTileLayer(float depth);
+    void DeleteTilesAt(float depth, float x, float y);
+    int32_t FindTileInLayer(float depth, float x, float y);
+    // Greatest depth first, ties in their order; an ordered array is left alone.
+    void SortTiles();
+
     // The room's instances.
     CInstance* AddInstance(float x, float y, int32_t objectIndex);
     void DeleteInstance(CInstance* instance);

@@ -128,27 +128,3 @@ void Sprite_DeleteAll() {
 }
 
 void Sprite_Quit() {}
-
-namespace {
-std::map<int32_t, CBackground>& Backgrounds() {
-    static std::map<int32_t, CBackground> table;
-    return table;
-}
-}  // namespace
-
-CBackground* Background_Get(int32_t index) {
-    auto it = Backgrounds().find(index);
-    return it == Backgrounds().end() ? nullptr : &it->second;
-}
-bool Background_Exists(int32_t index) { return Background_Get(index) != nullptr; }
-
-void Background_StubDefine(int32_t index, int32_t width, int32_t height) {
-    if (width < 0) {
-        Backgrounds().erase(index);
-        return;
-    }
-    CBackground& b = Backgrounds()[index];
-    b.m_width = width;
-    b.m_height = height;
-}
-void Background_StubClear() { Backgrounds().clear(); }

@@ -1,5 +1,4 @@
-// The sprite table (loaded from the SPRT chunk) and, until backgrounds are
-// loaded, the background stand-in.
+// The sprite table, loaded from the SPRT chunk.
 #pragma once
 
 #include <cstdint>
@@ -25,17 +24,3 @@ int32_t Sprite_GetFrameCount(int32_t index);
 void Sprite_Free();
 void Sprite_DeleteAll();
 void Sprite_Quit();
-
-// Backgrounds as the world model sees them. Stand-in until the BGND chunk is
-// loaded: the table is empty, so every lookup answers "no such background".
-class CBackground {
-public:
-    int GetWidth() const { return m_width; }
-    int GetHeight() const { return m_height; }
-    int32_t m_width = 0, m_height = 0;
-};
-bool Background_Exists(int32_t index);
-CBackground* Background_Get(int32_t index);
-// Test double of the stand-in; width < 0 removes the entry.
-void Background_StubDefine(int32_t index, int32_t width, int32_t height);
-void Background_StubClear();

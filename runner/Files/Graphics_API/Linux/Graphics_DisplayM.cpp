@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "Files/Base/Console.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
@@ -22,10 +23,12 @@ layout(location = 1) in vec4 aColour;
 layout(location = 2) in vec2 aTexCoord;
 uniform mat4 uWVP;
 uniform bool uFlipClip;
+uniform vec2 uPointBias;  // clip-space nudge of points and lines (see DrawPrimitive)
 out vec4 vColour;
 out vec2 vTexCoord;
 void main() {
     vec4 p = uWVP * vec4(aPosition, 1.0);
+    p.xy += uPointBias * p.w;
     if (uFlipClip) {
         p.y = -p.y;
         p.z = 2.0 * p.z - p.w;
@@ -145,7 +148,7 @@ public:
     bool Create(SDL_Window* window, int32_t width, int32_t height, bool vsync, bool fallback);
 
     const GpuCaps& Caps() const override { return m_caps; }
-    void BeginScene() override { glBindFramebuffer(GL_FRAMEBUFFER, m_fbo); }
+    void BeginScene() override { BindTargets(); }
     void EndScene() override {}
     bool Present() override;
     bool Reset(int32_t width, int32_t height, bool vsync, int32_t samples) override;
@@ -165,10 +168,22 @@ public:
     void DrawPrimitive(uint32_t type, const GpuBuffer& buffer, uint32_t fvf, uint32_t offset, uint32_t stride,
                        uint32_t primitives) override;
     bool ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) override;
+    bool SetRenderTarget(uint32_t slot, const GpuTexture* texture) override;
+    bool ReadTexturePixels(const GpuTexture& texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                           uint32_t* out) override;
 
 private:
+    // The framebuffer a texture is drawn into through, with its depth-stencil.
+    struct Target {
+        GLuint fbo = 0, depth = 0;
+    };
     bool MakeBackBuffer(int32_t width, int32_t height);
     void FreeBackBuffer();
+    // Binds the framebuffer of target slot 0 (the back buffer when none) with
+    // the textures of slots 1..3 on its further attachments.
+    bool BindTargets();
+    Target* TargetFor(GLuint texture, int32_t width, int32_t height);
+    void DropTarget(GLuint texture);
 
     SDL_Window* m_window = nullptr;
     bool m_ownWindow = false;
@@ -178,7 +193,7 @@ private:
     GLuint m_fbo = 0, m_colour = 0, m_depth = 0;
     int32_t m_width = 0, m_height = 0;
     GLuint m_program = 0, m_vao = 0;
-    GLint m_uWVP = -1, m_uFlip = -1, m_uTextured = -1, m_uAlphaTest = -1, m_uAlphaFunc = -1, m_uAlphaRef = -1;
+    GLint m_uWVP = -1, m_uFlip = -1, m_uPointBias = -1, m_uTextured = -1, m_uAlphaTest = -1, m_uAlphaFunc = -1, m_uAlphaRef = -1;
     GLuint m_samplers[8] = {};
     float m_view[16], m_projection[16], m_world[16];
     bool m_wvpDirty = true;
@@ -188,12 +203,22 @@ private:
     uint32_t m_colourMask = 15;
     bool m_depthWrite = true;
     int32_t m_port[4] = {0, 0, 0, 0};
+    GLuint m_targetIds[4] = {};
+    int32_t m_targetSizes[4][2] = {};
+    std::unordered_map<GLuint, Target> m_rt;
+    GLuint m_readFbo = 0;
+    bool m_pointBiasOn = true;  // the bias uniform is non-zero (or not yet set)
 };
 
 GpuDeviceGL::~GpuDeviceGL() {
     if (m_context) {
         SDL_GL_MakeCurrent(m_window, m_context);
         FreeBackBuffer();
+        for (auto& [id, t] : m_rt) {
+            glDeleteFramebuffers(1, &t.fbo);
+            glDeleteRenderbuffers(1, &t.depth);
+        }
+        if (m_readFbo) glDeleteFramebuffers(1, &m_readFbo);
         if (m_program) glDeleteProgram(m_program);
         if (m_vao) glDeleteVertexArrays(1, &m_vao);
         glDeleteSamplers(8, m_samplers);
@@ -255,6 +280,7 @@ bool GpuDeviceGL::Create(SDL_Window* window, int32_t width, int32_t height, bool
     glUseProgram(m_program);
     m_uWVP = glGetUniformLocation(m_program, "uWVP");
     m_uFlip = glGetUniformLocation(m_program, "uFlipClip");
+    m_uPointBias = glGetUniformLocation(m_program, "uPointBias");
     m_uTextured = glGetUniformLocation(m_program, "uTextured");
     m_uAlphaTest = glGetUniformLocation(m_program, "uAlphaTest");
     m_uAlphaFunc = glGetUniformLocation(m_program, "uAlphaFunc");
@@ -329,7 +355,7 @@ bool GpuDeviceGL::Present() {
     glDisable(GL_SCISSOR_TEST);
     glBlitFramebuffer(0, 0, m_width, m_height, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     SDL_GL_SwapWindow(m_window);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+    BindTargets();
     return true;
 }
 
@@ -470,8 +496,89 @@ void GpuDeviceGL::UpdateTexture(GpuTexture& texture, int32_t x, int32_t y, int32
 }
 
 void GpuDeviceGL::FreeTexture(GpuTexture& texture) {
-    if (texture.id) glDeleteTextures(1, &texture.id);
+    if (texture.id) {
+        bool bound = false;
+        for (GLuint& t : m_targetIds)
+            if (t == texture.id) t = 0, bound = true;
+        DropTarget(texture.id);
+        glDeleteTextures(1, &texture.id);
+        if (bound) BindTargets();
+    }
     texture = GpuTexture();
+}
+
+GpuDeviceGL::Target* GpuDeviceGL::TargetFor(GLuint texture, int32_t width, int32_t height) {
+    auto it = m_rt.find(texture);
+    if (it != m_rt.end()) return &it->second;
+    Target t;
+    glGenFramebuffers(1, &t.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    glGenRenderbuffers(1, &t.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, m_depth16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, m_depth16 ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT,
+                              GL_RENDERBUFFER, t.depth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glDeleteFramebuffers(1, &t.fbo);
+        glDeleteRenderbuffers(1, &t.depth);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        return nullptr;
+    }
+    return &m_rt.emplace(texture, t).first->second;
+}
+
+void GpuDeviceGL::DropTarget(GLuint texture) {
+    auto it = m_rt.find(texture);
+    if (it == m_rt.end()) return;
+    glDeleteFramebuffers(1, &it->second.fbo);
+    glDeleteRenderbuffers(1, &it->second.depth);
+    m_rt.erase(it);
+}
+
+bool GpuDeviceGL::BindTargets() {
+    if (!m_targetIds[0]) {
+        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        return true;
+    }
+    Target* t = TargetFor(m_targetIds[0], m_targetSizes[0][0], m_targetSizes[0][1]);
+    if (!t) {
+        m_targetIds[0] = 0;
+        glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        return false;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
+    for (GLenum slot = 1; slot < 4; ++slot)
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + slot, GL_TEXTURE_2D, m_targetIds[slot], 0);
+    // The fixed-function path writes attachment 0 only.
+    const GLenum buffers[1] = {GL_COLOR_ATTACHMENT0};
+    glDrawBuffers(1, buffers);
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+bool GpuDeviceGL::SetRenderTarget(uint32_t slot, const GpuTexture* texture) {
+    if (slot >= 4 || static_cast<int32_t>(slot) >= m_caps.maxRenderTargets) return false;
+    if (texture && !texture->id) return false;
+    m_targetIds[slot] = texture ? texture->id : 0;
+    m_targetSizes[slot][0] = texture ? texture->width : 0;
+    m_targetSizes[slot][1] = texture ? texture->height : 0;
+    return BindTargets();
+}
+
+bool GpuDeviceGL::ReadTexturePixels(const GpuTexture& texture, int32_t x, int32_t y, int32_t width, int32_t height,
+                                    uint32_t* out) {
+    if (!out || !texture.id || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > texture.width ||
+        y + height > texture.height)
+        return false;
+    if (!m_readFbo) glGenFramebuffers(1, &m_readFbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.id, 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, out);
+    const bool ok = glGetError() == GL_NO_ERROR;
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    BindTargets();
+    return ok;
 }
 
 void GpuDeviceGL::SetTexture(uint32_t stage, const GpuTexture* texture) {
@@ -541,6 +648,17 @@ void GpuDeviceGL::DrawPrimitive(uint32_t type, const GpuBuffer& buffer, uint32_t
         glDisableVertexAttribArray(2);
         glVertexAttrib2f(2, 0, 0);
     }
+    // Points and lines drawn at whole coordinates with the runner's pixel offsets
+    // sit exactly on pixel edges; Direct3D's top-left rule takes the pixel above and
+    // to the left there, while GL leaves it to the driver. A 1/64-pixel nudge toward
+    // the top-left (clip y points up) makes every driver pick that pixel.
+    const bool thin = type >= 1 && type <= 3;
+    if (thin || m_pointBiasOn) {
+        const float bx = thin && m_port[2] > 0 ? -2.0f / 64.0f / static_cast<float>(m_port[2]) : 0.0f;
+        const float by = thin && m_port[3] > 0 ? 2.0f / 64.0f / static_cast<float>(m_port[3]) : 0.0f;
+        glUniform2f(m_uPointBias, bx, by);
+        m_pointBiasOn = thin;
+    }
     glDrawArrays(PrimitiveMode(type), 0, VertexCount(type, primitives));
 }
 
@@ -550,7 +668,9 @@ bool GpuDeviceGL::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, out);
-    return glGetError() == GL_NO_ERROR;
+    const bool ok = glGetError() == GL_NO_ERROR;
+    BindTargets();
+    return ok;
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+// Backgrounds: single-image resources. The room's background layers and the
+// tile sets of its tiles are drawn from them, and game code draws them with the
+// draw_background built-ins. A data-file background draws from its texture-page
+// entry (used in place in the data file); one made at run time holds a texture
+// of its own.
+#pragma once
+
+#include <cstdint>
+
+struct TexturePageEntry;
+
+class CBackground {
+public:
+    CBackground() = default;
+    CBackground(const CBackground&) = delete;
+    CBackground& operator=(const CBackground&) = delete;
+
+    // Reads the five words of a BGND entry at image offset `entry`.
+    bool LoadFromChunk(uint64_t entry);
+    void Reset();
+    void FreeTexture();
+
+    int32_t GetWidth() const { return m_width; }
+    int32_t GetHeight() const { return m_height; }
+    bool GetTransparent() const { return m_transparent; }
+    bool GetSmooth() const { return m_smooth; }
+    bool GetPreload() const { return m_preload; }
+
+    // Drawing, with no culling: through the page entry when there is one, else the
+    // own texture. Angles in degrees; colours 0xBBGGRR.
+    void Draw(float x, float y);
+    void DrawExt(float x, float y, float xscale, float yscale, float angle, int32_t colour, float alpha);
+    void DrawStretched(float x, float y, float width, float height, int32_t colour, float alpha);
+    void DrawPart(float left, float top, float width, float height, float x, float y, float xscale, float yscale,
+                  int32_t colour, float alpha);
+    void DrawGeneral(float left, float top, float width, float height, float x, float y, float xscale, float yscale,
+                     float angle, int32_t c1, int32_t c2, int32_t c3, int32_t c4, float alpha);
+    void DrawTiled(float x, float y, float xscale, float yscale, bool htiled, bool vtiled, float left, float top,
+                   float width, float height, int32_t colour, float alpha);
+
+    int32_t m_width = 0, m_height = 0;
+    bool m_transparent = false, m_smooth = false, m_preload = false;
+    int32_t m_texture = -1;
+    TexturePageEntry* m_pTPE = nullptr;
+};
+
+// Deletes every background and empties the table; run before BGND is read.
+void Background_Init();
+// Reads the BGND chunk at image offset `chunk` of `size` bytes.
+bool Background_Load(uint64_t chunk, uint64_t size);
+void Background_InitTextures();
+bool Background_Exists(int32_t index);
+CBackground* Background_Get(int32_t index);
+// "<undefined>" outside the table or for an empty slot.
+const char* Background_GetName(int32_t index);
+// The lowest occupied index with exactly this name; -1 when none.
+int32_t Background_Find(const char* name);
+int32_t Background_GetCount();
+bool Background_Delete(int32_t index);
+// At exit: the names, the textures, then every record.
+void Background_Free();
+void Background_DeleteAll();

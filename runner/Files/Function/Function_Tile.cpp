@@ -1,0 +1,228 @@
+// The tile built-ins: finding, changing, adding and deleting the live tiles of
+// the current room, one at a time or a layer (one depth) at a time.
+#include <vector>
+
+#include "Files/Background/Background_Main.h"
+#include "Files/Base/Common.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Value.h"
+#include "Files/Function/Function_Register.h"
+#include "Files/Room/Room_Class.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+double Real(Value* args, int i) {
+    double d = 0;
+    Value_GetNumber(&args[i], &d);
+    return d;
+}
+float Float(Value* args, int i) { return static_cast<float>(Real(args, i)); }
+int32_t Rounded(Value* args, int i) { return Common_RoundToInt32(Real(args, i)); }
+int32_t RoundedFloat(Value* args, int i) { return Common_RoundToInt32(static_cast<double>(Float(args, i))); }
+
+// A one-row array of the given reals.
+void SetRealRow(Value* result, const std::vector<double>& reals) {
+    Value_SetRealArray(result, 0);
+    if (reals.empty()) return;
+    ValueArrayRow& row = result->arr->rows[0];
+    row.elements = static_cast<Value*>(
+        MemoryManager_Alloc(reals.size() * sizeof(Value), __FILE__, __LINE__, true));
+    row.length = static_cast<int32_t>(reals.size());
+    for (size_t i = 0; i < reals.size(); ++i) row.elements[i].real = reals[i];
+}
+
+// The tile of an id in the current room, or null after the message.
+RoomTileLive* TileOf(int32_t id) {
+    const int32_t index = Run_Room ? Run_Room->FindTileIndex(id) : -1;
+    if (index < 0) {
+        Error_ShowAction("Tile does not exist.", false);
+        return nullptr;
+    }
+    return &Run_Room->m_pTiles[index];
+}
+
+// Getters: the property as a real; 0 for a missing tile. tile_get_x and
+// tile_get_y make the id a float first.
+template <double (*Get)(const RoomTileLive&), bool floatId>
+void F_TileGet(Value* result, CInstance*, CInstance*, int, Value* args) {
+    Value_SetReal(result, 0);
+    if (const RoomTileLive* t = TileOf(floatId ? RoundedFloat(args, 0) : Rounded(args, 0)))
+        Value_SetReal(result, Get(*t));
+}
+
+double GetX(const RoomTileLive& t) { return t.x; }
+double GetY(const RoomTileLive& t) { return t.y; }
+double GetLeft(const RoomTileLive& t) { return t.left; }
+double GetTop(const RoomTileLive& t) { return t.top; }
+double GetWidth(const RoomTileLive& t) { return t.width; }
+double GetHeight(const RoomTileLive& t) { return t.height; }
+double GetDepth(const RoomTileLive& t) { return t.depth; }
+double GetVisible(const RoomTileLive& t) { return t.visible ? 1 : 0; }
+double GetXscale(const RoomTileLive& t) { return t.xscale; }
+double GetYscale(const RoomTileLive& t) { return t.yscale; }
+double GetBlend(const RoomTileLive& t) { return static_cast<double>(t.blend); }
+double GetAlpha(const RoomTileLive& t) { return t.alpha; }
+double GetBackground(const RoomTileLive& t) { return t.background; }
+
+void F_TileSetVisible(Value*, CInstance*, CInstance*, int, Value* args) {
+    if (RoomTileLive* t = TileOf(Rounded(args, 0))) t->visible = Float(args, 1) >= 0.5f;
+}
+void F_TileSetBackground(Value*, CInstance*, CInstance*, int, Value* args) {
+    if (RoomTileLive* t = TileOf(Rounded(args, 0))) t->background = RoundedFloat(args, 1);
+}
+void F_TileSetRegion(Value*, CInstance*, CInstance*, int, Value* args) {
+    if (RoomTileLive* t = TileOf(Rounded(args, 0))) {
+        t->left = RoundedFloat(args, 1);
+        t->top = RoundedFloat(args, 2);
+        t->width = RoundedFloat(args, 3);
+        t->height = RoundedFloat(args, 4);
+    }
+}
+void F_TileSetPosition(Value*, CInstance*, CInstance*, int, Value* args) {
+    if (RoomTileLive* t = TileOf(Rounded(args, 0))) t->x = Float(args, 1), t->y = Float(args, 2);
+}
+void F_TileSetDepth(Value*, CInstance*, CInstance*, int, Value* args) {
+    if (RoomTileLive* t = TileOf(Rounded(args, 0))) t->depth = Float(args, 1);
+}
+void F_TileSetScale(Value*, CInstance*, CInstance*, int, Value* args) {
+    if (RoomTileLive* t = TileOf(Rounded(args, 0))) t->xscale = Float(args, 1), t->yscale = Float(args, 2);
+}
+void F_TileSetBlend(Value*, CInstance*, CInstance*, int, Value* args) {
+    if (RoomTileLive* t = TileOf(Rounded(args, 0))) t->blend = static_cast<uint32_t>(Rounded(args, 1));
+}
+void F_TileSetAlpha(Value*, CInstance*, CInstance*, int, Value* args) {
+    if (RoomTileLive* t = TileOf(Rounded(args, 0))) t->alpha = Float(args, 1);
+}
+
+void F_TileGetCount(Value* result, CInstance*, CInstance*, int, Value*) {
+    Value_SetReal(result, Run_Room ? Run_Room->m_tileCount : 0);
+}
+
+void F_TileGetId(Value* result, CInstance*, CInstance*, int argc, Value* args) {
+    if (argc != 1 || args[0].Kind() != VALUE_REAL) {
+        Error_ShowAction("Incorrect argument type", false);
+        return;
+    }
+    const int32_t index = Rounded(args, 0);
+    Value_SetReal(result, Run_Room && index >= 0 && index < Run_Room->m_tileCount ? Run_Room->m_pTiles[index].id : -1);
+}
+
+void F_TileGetIds(Value* result, CInstance*, CInstance*, int argc, Value*) {
+    if (argc != 0) {
+        Error_ShowAction("Incorrect argument count", false);
+        return;
+    }
+    if (!Run_Room || Run_Room->m_tileCount == 0) return;
+    std::vector<double> ids(static_cast<size_t>(Run_Room->m_tileCount));
+    for (int32_t i = 0; i < Run_Room->m_tileCount; ++i) ids[i] = Run_Room->m_pTiles[i].id;
+    SetRealRow(result, ids);
+}
+
+void F_TileGetIdsAtDepth(Value* result, CInstance*, CInstance*, int argc, Value* args) {
+    if (argc != 1 || args[0].Kind() != VALUE_REAL) {
+        Error_ShowAction("Incorrect arguments", false);
+        return;
+    }
+    if (!Run_Room || Run_Room->m_tileCount == 0) return;
+    const float depth = Float(args, 0);
+    std::vector<double> ids;
+    for (int32_t i = 0; i < Run_Room->m_tileCount; ++i)
+        if (Run_Room->m_pTiles[i].depth == depth) ids.push_back(Run_Room->m_pTiles[i].id);
+    if (ids.empty()) ids.push_back(0);
+    SetRealRow(result, ids);
+}
+
+void F_TileAdd(Value* result, CInstance*, CInstance*, int, Value* args) {
+    const int32_t background = Rounded(args, 0);
+    if (!Background_Exists(background)) {
+        Error_ShowAction("Background does not exist.", false);
+        Value_SetReal(result, -1);
+        return;
+    }
+    if (!Run_Room) {
+        Value_SetReal(result, -1);
+        return;
+    }
+    RoomTileLive t{Float(args, 5), Float(args, 6), background, Rounded(args, 1), Rounded(args, 2), Rounded(args, 3),
+                   Rounded(args, 4), Float(args, 7), 0, 1.0f, 1.0f, 0xFFFFFF, 1.0f, true};
+    const int32_t index = Run_Room->AddTileRecord(t);
+    Value_SetReal(result, Run_Room->m_pTiles[index].id);
+}
+
+void F_TileDelete(Value*, CInstance*, CInstance*, int, Value* args) {
+    const int32_t index = Run_Room ? Run_Room->FindTileIndex(Rounded(args, 0)) : -1;
+    if (index < 0) {
+        Error_ShowAction("Tile does not exist.", false);
+        return;
+    }
+    Run_Room->DeleteTileAt(index);
+}
+
+void F_TileExists(Value* result, CInstance*, CInstance*, int, Value* args) {
+    Value_SetReal(result, Run_Room && Run_Room->FindTileIndex(Rounded(args, 0)) >= 0 ? 1 : 0);
+}
+
+void F_TileLayerHide(Value*, CInstance*, CInstance*, int, Value* args) {
+    if (Run_Room) Run_Room->HideTileLayer(Float(args, 0));
+}
+void F_TileLayerShow(Value*, CInstance*, CInstance*, int, Value* args) {
+    if (Run_Room) Run_Room->ShowTileLayer(Float(args, 0));
+}
+void F_TileLayerDelete(Value*, CInstance*, CInstance*, int, Value* args) {
+    if (Run_Room) Run_Room->DeleteTileLayer(Float(args, 0));
+}
+void F_TileLayerShift(Value*, CInstance*, CInstance*, int, Value* args) {
+    if (Run_Room) Run_Room->ShiftTileLayer(Float(args, 0), Float(args, 1), Float(args, 2));
+}
+void F_TileLayerDeleteAt(Value*, CInstance*, CInstance*, int, Value* args) {
+    if (Run_Room) Run_Room->DeleteTilesAt(Float(args, 0), Float(args, 1), Float(args, 2));
+}
+void F_TileLayerDepth(Value*, CInstance*, CInstance*, int, Value* args) {
+    if (Run_Room) Run_Room->SetTileLayerDepth(Float(args, 0), Float(args, 1));
+}
+void F_TileLayerFind(Value* result, CInstance*, CInstance*, int, Value* args) {
+    const int32_t index = Run_Room ? Run_Room->FindTileInLayer(Float(args, 0), Float(args, 1), Float(args, 2)) : -1;
+    Value_SetReal(result, index >= 0 ? Run_Room->m_pTiles[index].id : -1);
+}
+
+}  // namespace
+
+void InitTileFunctions() {
+    Function_Add<F_TileGet<GetX, true>, 1>("tile_get_x");
+    Function_Add<F_TileGet<GetY, true>, 1>("tile_get_y");
+    Function_Add<F_TileGet<GetLeft, false>, 1>("tile_get_left");
+    Function_Add<F_TileGet<GetTop, false>, 1>("tile_get_top");
+    Function_Add<F_TileGet<GetWidth, false>, 1>("tile_get_width");
+    Function_Add<F_TileGet<GetHeight, false>, 1>("tile_get_height");
+    Function_Add<F_TileGet<GetDepth, false>, 1>("tile_get_depth");
+    Function_Add<F_TileGet<GetVisible, false>, 1>("tile_get_visible");
+    Function_Add<F_TileGet<GetXscale, false>, 1>("tile_get_xscale");
+    Function_Add<F_TileGet<GetYscale, false>, 1>("tile_get_yscale");
+    Function_Add<F_TileGet<GetBlend, false>, 1>("tile_get_blend");
+    Function_Add<F_TileGet<GetAlpha, false>, 1>("tile_get_alpha");
+    Function_Add<F_TileGet<GetBackground, false>, 1>("tile_get_background");
+    Function_Add<F_TileSetVisible, 2>("tile_set_visible");
+    Function_Add<F_TileSetBackground, 2>("tile_set_background");
+    Function_Add<F_TileSetRegion, 5>("tile_set_region");
+    Function_Add<F_TileSetPosition, 3>("tile_set_position");
+    Function_Add<F_TileSetDepth, 2>("tile_set_depth");
+    Function_Add<F_TileSetScale, 3>("tile_set_scale");
+    Function_Add<F_TileSetBlend, 2>("tile_set_blend");
+    Function_Add<F_TileSetAlpha, 2>("tile_set_alpha");
+    Function_Add<F_TileGetCount, 0>("tile_get_count");
+    Function_Add<F_TileGetId, 1>("tile_get_id");
+    Function_Add<F_TileGetIds, 0>("tile_get_ids");
+    Function_Add<F_TileGetIdsAtDepth, 1>("tile_get_ids_at_depth");
+    Function_Add<F_TileAdd, 8>("tile_add");
+    Function_Add<F_TileExists, 1>("tile_exists");
+    Function_Add<F_TileDelete, 1>("tile_delete");
+    Function_Add<F_TileLayerHide, 1>("tile_layer_hide");
+    Function_Add<F_TileLayerShow, 1>("tile_layer_show");
+    Function_Add<F_TileLayerDelete, 1>("tile_layer_delete");
+    Function_Add<F_TileLayerShift, 3>("tile_layer_shift");
+    Function_Add<F_TileLayerFind, 3>("tile_layer_find");
+    Function_Add<F_TileLayerDeleteAt, 3>("tile_layer_delete_at");
+    Function_Add<F_TileLayerDepth, 2>("tile_layer_depth");
+}

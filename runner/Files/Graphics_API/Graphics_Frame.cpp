@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Graphics_API/Graphics_Profile.h"
 #include "Files/Graphics_API/Graphics_RenderState.h"
@@ -211,6 +212,7 @@ bool GR_D3D_Init(SDL_Window* window, int32_t width, int32_t height, uint32_t fla
     }
     const bool ok = GR_D3D_CreateDevice(window, g_D.screenWidth, g_D.screenHeight, flags);
     GR_D3D_ResetMatrices();
+    Texture_ClearTable();
     GR_D3D_ResetRenderStates();
     GR_D3D_SetDefaultStates();
     GR_D3D_Clear(0, 1.0f, 0, 7);
@@ -448,6 +450,8 @@ void GR_D3D_Shutdown() {
     if (g_D.whiteMade && g_GpuDevice) g_GpuDevice->FreeTexture(g_D.white);
     g_D.whiteMade = false;
     g_D.white = GpuTexture();
+    Texture_FreeAll();
+    GR_Texture_ReleaseDeviceTextures();
     GR_Batch_FreePool();
     GR_D3D_Release();
     g_D.sceneDepth = 0;

@@ -52,3 +52,34 @@ void RecordingDevice::DrawPrimitive(uint32_t type, const GpuBuffer& b, uint32_t 
     }
     draws.push_back(std::move(d));
 }
+
+bool RecordingDevice::CreateTexture(GpuTexture& t, int32_t w, int32_t h, const uint32_t* pixels) {
+    if (failTextureCreations > 0 || w <= 0 || h <= 0 || w > caps.maxTextureSize || h > caps.maxTextureSize) {
+        if (failTextureCreations > 0) --failTextureCreations;
+        t = GpuTexture();
+        return false;
+    }
+    t = GpuTexture{++nextId, w, h};
+    std::vector<uint32_t>& p = textures[t.id];
+    if (keepTextures) {
+        p.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+        if (pixels) std::memcpy(p.data(), pixels, p.size() * 4);
+    }
+    return true;
+}
+
+void RecordingDevice::UpdateTexture(GpuTexture& t, int32_t x, int32_t y, int32_t w, int32_t h, const uint32_t* pixels) {
+    ++textureUpdates;
+    auto it = textures.find(t.id);
+    if (!keepTextures || it == textures.end() || !pixels || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > t.width ||
+        y + h > t.height)
+        return;
+    for (int32_t r = 0; r < h; ++r)
+        std::memcpy(it->second.data() + static_cast<size_t>(y + r) * t.width + x, pixels + static_cast<size_t>(r) * w,
+                    static_cast<size_t>(w) * 4);
+}
+
+void RecordingDevice::FreeTexture(GpuTexture& t) {
+    textures.erase(t.id);
+    t = GpuTexture();
+}

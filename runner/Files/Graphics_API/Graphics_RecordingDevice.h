@@ -42,12 +42,9 @@ public:
     void SetTransform(uint32_t kind, const float m[16]) override;
     void SetRenderState(uint32_t state, uint32_t value) override;
     void SetSamplerState(uint32_t stage, uint32_t state, uint32_t value) override;
-    bool CreateTexture(GpuTexture& t, int32_t w, int32_t h, const uint32_t*) override {
-        t = GpuTexture{++nextId, w, h};
-        return true;
-    }
-    void UpdateTexture(GpuTexture&, int32_t, int32_t, int32_t, int32_t, const uint32_t*) override {}
-    void FreeTexture(GpuTexture& t) override { t = GpuTexture(); }
+    bool CreateTexture(GpuTexture& t, int32_t w, int32_t h, const uint32_t* pixels) override;
+    void UpdateTexture(GpuTexture& t, int32_t x, int32_t y, int32_t w, int32_t h, const uint32_t* pixels) override;
+    void FreeTexture(GpuTexture& t) override;
     void SetTexture(uint32_t stage, const GpuTexture* t) override {
         if (stage == 0) boundTexture = t;
     }
@@ -60,6 +57,8 @@ public:
 
     GpuCaps caps;
     bool keepVertices = true;       // off in benchmarks
+    bool keepTextures = true;       // texture contents in `textures` (off in benchmarks)
+    int failTextureCreations = 0;   // the next N texture creations fail
     int failBufferCreations = 0;    // the next N vertex-buffer creations fail
     bool presentResult = true;
     uint32_t nextId = 0;
@@ -73,6 +72,8 @@ public:
     std::map<uint32_t, uint32_t> renderStates;          // device state -> value last sent
     std::vector<uint32_t> bufferSizes;                  // bytes of each vertex buffer created
     const GpuTexture* boundTexture = nullptr;
+    std::map<uint32_t, std::vector<uint32_t>> textures;  // live textures: id -> pixels (rows top first)
+    int textureUpdates = 0;
 
 private:
     std::map<uint32_t, std::vector<uint8_t>> m_buffers;

@@ -26,6 +26,7 @@
 #include "Files/Run/Run_State.h"
 #include "Files/Runner/Form_Image.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Linux/Main_CommandLine.h"
@@ -398,6 +399,7 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
     Object_Init();
     Room_Init();
     Sprite_Init();
+    TXTR_Init();
 
     if (!g_Form.globalSlots && g_Form.link && g_Form.link->globalSlots > 0) {
         g_Form.globalSlotCount = g_Form.link->globalSlots;
@@ -425,16 +427,17 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
                 case Tag("OBJT"): Object_Load(c.content, c.size); break;
                 case Tag("ROOM"): Room_Load(c.content, c.size); break;
                 case Tag("OPTN"): Option_Load(c.content, c.size); break;
-                case Tag("TPAG"): g_Form.tpagChunk = c.content; break;
+                case Tag("TPAG"): g_Form.tpagChunk = c.content; TPAG_Load(c.content, c.size); break;
                 case Tag("CODE"): CODE_Scan(c.content, c.size); break;
                 case Tag("FUNC"): FUNC_Load(c.content, c.size); break;
                 case Tag("SCPT"): Script_Load(c.content, c.size); break;
                 case Tag("SPRT"): Sprite_Load(c.content, c.size); break;
                 case Tag("FONT"): Font_Init(); Font_Load(c.content, c.size); break;
+                case Tag("TXTR"): TXTR_Load(c.content, c.size); break;
                 // Resources whose loaders arrive with their modules.
                 case Tag("EXTN"): case Tag("SOND"): case Tag("AGRP"): case Tag("BGND"):
                 case Tag("SHDR"):
-                case Tag("TXTR"): case Tag("AUDO"):
+                case Tag("AUDO"):
                     break;
                 case Tag("DAFL"): case Tag("STRG"): case Tag("VARI"): case Tag("STAT"): case Tag("HELP"): break;
                 default:
@@ -541,6 +544,7 @@ void Form_FreeResources() {
     Grid_FreeAll();
     Sprite_Free();
     Font_Free();
+    TXTR_Free();
     Collision_FreeGrids();
     Form_Free();
 }

@@ -1,0 +1,37 @@
+// Image decoding from memory. Every decoder gives 32-bit pixels in the memory
+// order blue, green, red, alpha, rows top to bottom without padding. Input is
+// untrusted: a decoder never reads past the bytes it is given and fails
+// (null / false) on anything it cannot decode.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// A PNG being decoded, or the one held by the PNG loader.
+struct DecodedPNG {
+    uint8_t status = 0;          // set to 1 when decoding failed
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    int32_t width = 0, height = 0;
+    void* decoder = nullptr;     // the libpng read structures
+    void* info = nullptr;
+    void* endInfo = nullptr;
+    uint8_t* pixels = nullptr;   // height rows of width*4 bytes (C runtime allocation)
+    uint8_t** rows = nullptr;    // one pointer per row into pixels
+};
+
+// Decodes `record->data` (`record->size` bytes) into the record's pixels.
+// Failures log "ReadPNG :: a PNG error occured" (and "Not a PNG" for a wrong
+// signature), set status 1 and leave no pixels.
+bool ReadPNG(DecodedPNG* record);
+// Releases what ReadPNG made in the record (its pixels included).
+void PNG_FreeRecord(DecodedPNG* record);
+// Reads only the header: true with the image's size when `data` starts with a
+// PNG signature and a well-formed header chunk.
+bool PNG_ReadSize(const void* data, size_t size, int32_t* width, int32_t* height);
+
+// The PNG loader: decodes into the one held image and returns its pixels; the
+// same data again returns the held image. Other data replace the held image (its
+// pixels are freed). On failure the sizes are -1 and the result null.
+uint8_t* PNG_LoadImage(const void* data, size_t size, int32_t* width, int32_t* height);
+void PNG_FreeImage();

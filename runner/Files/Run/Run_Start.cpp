@@ -8,6 +8,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/IniFile.h"
 #include "Files/IO/File_Handles.h"
+#include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_RenderState.h"
 #include "Files/Graphics_API/Graphics_Window.h"
@@ -63,6 +64,7 @@ bool Main_InitSubsystems() {
     Timing_Init();
     Main_InitWin32();
     File_InitTempDirectory();
+    Draw_Init();
     Code_Constant_Init();
     Window_ClearViewPorts();
     Run_InitGlobals();

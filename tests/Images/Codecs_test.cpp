@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <random>
 
 #include "Files/FilesFixture.h"
-#include "Files/Graphics_API/JPEG_Codecs.h"
+#include "Files/Graphics_API/JPEG_Main.h"
 #include "ImageFiles.h"
 #include "Platform/MemoryManager.h"
 
@@ -150,6 +151,56 @@ TEST(ImageCodecsGif, BadPaletteIndexAndTruncationAreRefused) {
     }
 }
 
+TEST(ImageCodecsPng, GreyExpandsToEqualChannelsAndOpaqueAlpha) {
+    const auto file = images::MakePng(3, 2, PNG_FORMAT_GRAY, {0, 50, 100, 150, 200, 250});
+    int32_t w = 0, h = 0;
+    const uint8_t* p = PNG_LoadImage(file.data(), file.size(), &w, &h);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(w, 3);
+    EXPECT_EQ(h, 2);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(p[i * 4 + 0], 50 * i);
+        EXPECT_EQ(p[i * 4 + 1], 50 * i);
+        EXPECT_EQ(p[i * 4 + 2], 50 * i);
+        EXPECT_EQ(p[i * 4 + 3], 255);
+    }
+    PNG_FreeImage();
+}
+
+TEST(ImageCodecsPng, PaletteAlphaComesFromTheTransparencyChunk) {
+    // Entries as RGBA; the writer stores a PLTE and, for the alpha map, a tRNS chunk.
+    const std::vector<uint8_t> rgbaMap = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0};
+    const std::vector<uint8_t> index = {0, 1, 2, 1};
+    const auto withAlpha = images::MakePng(2, 2, PNG_FORMAT_RGBA_COLORMAP, index, rgbaMap, 3);
+    int32_t w = 0, h = 0;
+    const uint8_t* p = PNG_LoadImage(withAlpha.data(), withAlpha.size(), &w, &h);
+    ASSERT_NE(p, nullptr);
+    const uint8_t expected[4][4] = {{0, 0, 255, 255}, {0, 255, 0, 128}, {255, 0, 0, 0}, {0, 255, 0, 128}};
+    for (int i = 0; i < 4; ++i)
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(p[i * 4 + c], expected[i][c]) << i << "," << c;
+    PNG_FreeImage();
+    const std::vector<uint8_t> rgbMap = {255, 0, 0, 0, 255, 0, 0, 0, 255};
+    const auto opaque = images::MakePng(2, 2, PNG_FORMAT_RGB_COLORMAP, index, rgbMap, 3);
+    p = PNG_LoadImage(opaque.data(), opaque.size(), &w, &h);
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(p[i * 4 + 3], 255) << i;
+    PNG_FreeImage();
+}
+
+TEST(ImageCodecsPng, EncodedPixelsDecodeInBlueGreenRedAlphaOrder) {
+    const uint8_t rgba[8] = {10, 20, 30, 40, 200, 150, 100, 0};
+    size_t size = 0;
+    uint8_t* file = PNG_Encode(rgba, 2, 1, &size);
+    ASSERT_NE(file, nullptr);
+    int32_t w = 0, h = 0;
+    const uint8_t* p = PNG_LoadImage(file, size, &w, &h);
+    ASSERT_NE(p, nullptr);
+    const uint8_t bgra[8] = {30, 20, 10, 40, 100, 150, 200, 0};
+    EXPECT_EQ(std::vector<uint8_t>(p, p + 8), std::vector<uint8_t>(bgra, bgra + 8));
+    PNG_FreeImage();
+    MemoryManager_Free(file);
+}
+
 class PngWriting : public FilesFixture {};
 
 TEST_F(PngWriting, WrittenPixelsReadBackTheSame) {
@@ -200,6 +251,27 @@ void Mutate(const std::vector<uint8_t>& base, Decode decode, uint32_t seed) {
             EXPECT_EQ(w, -1);
         }
     }
+}
+
+// PNG_LoadImage hands out its held image; the fuzz copies it into a block of its own.
+uint32_t* DecodePngCopy(const void* data, size_t size, int32_t* w, int32_t* h) {
+    const uint8_t* p = PNG_LoadImage(data, size, w, h);
+    if (!p) return nullptr;
+    auto* copy = static_cast<uint32_t*>(MemoryManager_Alloc(size_t(*w) * size_t(*h) * 4, __FILE__, __LINE__, false));
+    std::memcpy(copy, p, size_t(*w) * size_t(*h) * 4);
+    PNG_FreeImage();
+    return copy;
+}
+
+TEST(ImageCodecsFuzz, MutatedPngs) {
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < 12 * 10 * 4; ++i) rgba.push_back(uint8_t(i * 13));
+    Mutate(images::MakePng(12, 10, PNG_FORMAT_RGBA, rgba), DecodePngCopy, 5);
+    const std::vector<uint8_t> map = {1, 2, 3, 255, 4, 5, 6, 0, 7, 8, 9, 100, 10, 11, 12, 255};
+    std::vector<uint8_t> index;
+    for (int i = 0; i < 12 * 10; ++i) index.push_back(uint8_t(i % 4));
+    Mutate(images::MakePng(12, 10, PNG_FORMAT_RGBA_COLORMAP, index, map, 4), DecodePngCopy, 6);
+    Mutate(images::MakePng(12, 10, PNG_FORMAT_GRAY, index), DecodePngCopy, 7);
 }
 
 TEST(ImageCodecsFuzz, MutatedJpegs) {

@@ -8,7 +8,7 @@
 #include <gif_lib.h>
 
 #include "Files/Graphics_API/Image_Limits.h"
-#include "Files/Graphics_API/JPEG_Codecs.h"
+#include "Files/Graphics_API/JPEG_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

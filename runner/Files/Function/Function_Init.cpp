@@ -14,6 +14,7 @@ void InitInputFunctions();
 void InitGamepadFunctions();
 void InitVirtualKeyFunctions();
 void InitCollisionFunctions();
+void InitGraphicsFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
@@ -24,6 +25,7 @@ void InitTWLFunctions() {
     LogConsole.Output("Math..");
     InitMathFunctions();
     LogConsole.Output("Graphic..");
+    InitGraphicsFunctions();
     LogConsole.Output("Action..");
     LogConsole.Output("File..");
     InitFileFunctions();

@@ -125,7 +125,7 @@ const Form::ChunkKind Form::kChunkKinds[] = {
     {"PATH", &Form::hasPATH, &Form::writePATH},
     {"SCPT", &Form::hasSCPT, &Form::writeSCPT},
     {"SHDR", nullptr, nullptr},
-    {"FONT", nullptr, nullptr},
+    {"FONT", &Form::hasFONT, &Form::writeFONT},
     {"TMLN", &Form::hasTMLN, &Form::writeTMLN},
     {"OBJT", &Form::hasOBJT, &Form::writeOBJT},
     {"ROOM", &Form::hasROOM, &Form::writeROOM},
@@ -250,6 +250,7 @@ int32_t Form::addEmptySlot(std::string_view tag) {
     if (tag == "TMLN") return empty(timelines_);
     if (tag == "SPRT") return empty(sprites_);
     if (tag == "BGND") return empty(backgrounds_);
+    if (tag == "FONT") return empty(fonts_);
     return fail("no table of slots in chunk \"" + std::string(tag) + "\""), -1;
 }
 
@@ -751,6 +752,54 @@ void Form::writeTXTR(Chunk& c) const {
         c.raw(png.data(), png.size());
         c.align4();
     }
+}
+
+std::array<uint16_t, 256> DefaultCodePage() {
+    std::array<uint16_t, 256> map{};
+    for (size_t i = 0; i < map.size(); ++i) map[i] = i < 128 ? static_cast<uint16_t>(i) : 63;
+    return map;
+}
+
+int32_t Form::addFont(const Font& font) {
+    fonts_.push_back(font);
+    return static_cast<int32_t>(fonts_.size() - 1);
+}
+
+// Entries, then each entry's glyph records, then the 512-byte code-page map at the very end.
+void Form::writeFONT(Chunk& c) const {
+    c.list(fonts_.size(), [&](size_t i) {
+        const auto& f = fonts_[i];
+        if (!f) return false;
+        c.str(f->name);
+        c.str(f->typeface);
+        c.i32(f->size);
+        c.flag(f->bold);
+        c.flag(f->italic);
+        c.u16(f->first);
+        c.u8(f->charset);
+        c.u8(f->antialias);
+        c.i32(f->last);
+        size_t page = c.reserve();
+        if (f->page >= 0 && static_cast<size_t>(f->page) < pageEntries_.size())
+            c.pointInto(page, "TPAG", 4 + 4 * pageEntries_.size() + 22 * size_t(f->page));
+        c.f32(f->xscale);
+        c.f32(f->yscale);
+        c.i32(static_cast<int32_t>(f->glyphs.size()));
+        std::vector<size_t> refs;
+        for (size_t g = 0; g < f->glyphs.size(); ++g) refs.push_back(c.reserve());
+        for (size_t g = 0; g < f->glyphs.size(); ++g) {
+            const auto& glyph = f->glyphs[g];
+            if (!glyph) continue;
+            c.pointHere(refs[g]);
+            c.u16(glyph->character);
+            for (int16_t v : {glyph->x, glyph->y, glyph->width, glyph->height, glyph->shift, glyph->offset})
+                c.u16(static_cast<uint16_t>(v));
+            c.u16(static_cast<uint16_t>(glyph->kerning.size()));
+            for (uint32_t pair : glyph->kerning) c.u32(pair);
+        }
+        return true;
+    });
+    for (uint16_t code : codePage_) c.u16(code);
 }
 
 Image Form::build() {

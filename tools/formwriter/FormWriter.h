@@ -382,6 +382,35 @@ struct Background {
     int32_t page = -1;  // index of its TPAG entry
 };
 
+// A glyph record of a font (16 bytes, then `kerning` 4-byte pairs).
+struct Glyph {
+    uint16_t character = 32;
+    int16_t x = 0, y = 0, width = 0, height = 0, shift = 0, offset = 0;
+    std::vector<uint32_t> kerning{};
+};
+
+// A font (FONT entry): its glyph sheet is a page entry index (-1: none); glyph records in
+// ascending character order, an empty optional writing the offset 0.
+struct Font {
+    Str name{};
+    Str typeface{};
+    int32_t size = 12;
+    bool bold = false;
+    bool italic = false;
+    uint16_t first = 32;
+    uint8_t charset = 0;
+    uint8_t antialias = 1;
+    int32_t last = 127;
+    int32_t page = -1;
+    float xscale = 1;
+    float yscale = 1;
+    std::vector<std::optional<Glyph>> glyphs{};
+};
+
+// The FONT chunk's code-page map: the character code of each byte value; by default 0..127 for
+// themselves and 63 ("?") for 128..255.
+std::array<uint16_t, 256> DefaultCodePage();
+
 class Form {
 public:
     Form();
@@ -411,7 +440,10 @@ public:
     int32_t addPageEntry(const PageEntry& entry);
     int32_t addBackground(const Background& background);
     int32_t addTexturePage(const TexturePage& page);
-    // An empty slot (reference 0) in the table of "SCPT", "OBJT", "ROOM", "PATH", "TMLN", "SPRT" or "BGND".
+    int32_t addFont(const Font& font);
+    void setCodePage(const std::array<uint16_t, 256>& map) { codePage_ = map; }
+    // An empty slot (reference 0) in the table of "SCPT", "OBJT", "ROOM", "PATH", "TMLN", "SPRT",
+    // "BGND" or "FONT".
     int32_t addEmptySlot(std::string_view tag);
 
     // The index of a string in the pool (the operand of push.s); interns it when new.
@@ -466,6 +498,7 @@ private:
     void writeTPAG(Chunk& c) const;
     void writeBGND(Chunk& c) const;
     void writeTXTR(Chunk& c) const;
+    void writeFONT(Chunk& c) const;
     void writeSTRG(Chunk& c) const;
     bool hasOPTN() const { return options_.has_value(); }
     bool hasSCPT() const { return !scripts_.empty(); }
@@ -478,6 +511,7 @@ private:
     bool hasTPAG() const { return !pageEntries_.empty(); }
     bool hasBGND() const { return !backgrounds_.empty(); }
     bool hasTXTR() const { return !texturePages_.empty(); }
+    bool hasFONT() const { return !fonts_.empty(); }
     void writeChain(Chunk& c, const std::vector<std::string>& names, CodeRef::Kind kind) const;
     void layoutCode(CodeLayout& layout) const;
     void assignIds();
@@ -496,6 +530,8 @@ private:
     std::vector<PageEntry> pageEntries_;
     std::vector<std::optional<Background>> backgrounds_;
     std::vector<TexturePage> texturePages_;
+    std::vector<std::optional<Font>> fonts_;
+    std::array<uint16_t, 256> codePage_ = DefaultCodePage();
 
     // Filled by build(): ids given to the stored instances and tiles, room by room.
     std::vector<std::vector<int32_t>> instanceIds_;

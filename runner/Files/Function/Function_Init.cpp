@@ -16,6 +16,7 @@ void InitVirtualKeyFunctions();
 void InitCollisionFunctions();
 void InitBufferFunctions();
 void InitTileFunctions();
+void InitGraphicsFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
@@ -26,6 +27,7 @@ void InitTWLFunctions() {
     LogConsole.Output("Math..");
     InitMathFunctions();
     LogConsole.Output("Graphic..");
+    InitGraphicsFunctions();
     InitTileFunctions();
     LogConsole.Output("Action..");
     LogConsole.Output("File..");

@@ -13,6 +13,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Value.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Object/Collision_Grid.h"
@@ -434,10 +435,11 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
                 case Tag("SCPT"): Script_Load(c.content, c.size); break;
                 case Tag("SPRT"): Sprite_Load(c.content, c.size); break;
                 case Tag("BGND"): Background_Load(c.content, c.size); break;
+                case Tag("FONT"): Font_Init(); Font_Load(c.content, c.size); break;
                 case Tag("TXTR"): TXTR_Load(c.content, c.size); break;
                 // Resources whose loaders arrive with their modules.
                 case Tag("EXTN"): case Tag("SOND"): case Tag("AGRP"):
-                case Tag("SHDR"): case Tag("FONT"):
+                case Tag("SHDR"):
                 case Tag("AUDO"):
                     break;
                 case Tag("DAFL"): case Tag("STRG"): case Tag("VARI"): case Tag("STAT"): case Tag("HELP"): break;
@@ -545,6 +547,7 @@ void Form_FreeResources() {
     Grid_FreeAll();
     Sprite_Free();
     Background_Free();
+    Font_Free();
     TXTR_Free();
     Collision_FreeGrids();
     Form_Free();

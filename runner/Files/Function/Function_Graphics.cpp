@@ -1,0 +1,399 @@
+// The graphics built-ins: screen capture, drawing state, colours, 2D primitives,
+// textures and text. Argument conversion and messages here, the work in the
+// graphics modules.
+#include <cmath>
+#include <cstring>
+
+#include "Files/Base/Common.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Value.h"
+#include "Files/Font/Font_Class.h"
+#include "Files/Font/Font_Main.h"
+#include "Files/Function/Function_Register.h"
+#include "Files/Graphics/Graphics_Colour.h"
+#include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics/Graphics_Text.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/Graphics_API/Graphics_RenderState.h"
+#include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/Graphics_API/JPEG_Main.h"
+#include "Files/Graphics_API/Linux/Graphics_FunctionsM.h"
+#include "Files/Graphics_API/Linux/TexturesM.h"
+#include "Platform/MemoryManager.h"
+
+namespace {
+
+using V = Value;
+using I = CInstance;
+
+// Numeric arguments are read as the real they hold.
+double Real(V* a, int i) { return a[i].Kind() == VALUE_REAL ? a[i].real : Value_ToReal(&a[i]); }
+float F(V* a, int i) { return float(Real(a, i)); }
+int32_t Round(V* a, int i) { return Common_RoundToInt32(Real(a, i)); }
+int32_t Trunc(V* a, int i) { return Common_TruncToInt32(Real(a, i)); }
+int32_t Floor(V* a, int i) { return Common_TruncToInt32(std::floor(float(Real(a, i)))); }
+bool Flag(V* a, int i) { return Real(a, i) >= 0.5; }
+void Result(V* r, double d) { Value_SetReal(r, d); }
+
+// ---- screen capture -------------------------------------------------------
+
+// Reads the back-buffer rectangle and writes it as an opaque PNG.
+void SaveScreen(const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {
+    uint32_t* pixels = GR_Screen_ReadPixels(x + w, y + h, x, y, &w, &h);
+    if (!pixels) return;
+    Graphics_SwapRedBlue(pixels, w, h);
+    Graphics_SetOpaque(pixels, w, h);
+    write_png_file(name, pixels, w, h);
+    MemoryManager_Free(pixels);
+}
+
+const char* FileName(V* a, int i) { return a[i].Kind() == VALUE_STRING ? a[i].str : nullptr; }
+
+void F_ScreenSave(V*, I*, I*, int, V* a) {
+    const char* name = FileName(a, 0);
+    if (!name || !*name) {
+        Error_ShowAction("Trying to save screen to empty image file name.", false);
+        return;
+    }
+    int32_t w = 0, h = 0;
+    GR_D3D_GetBackBufferSize(w, h);
+    SaveScreen(name, 0, 0, w, h);
+}
+
+void F_ScreenSavePart(V*, I*, I*, int, V* a) {
+    const char* name = FileName(a, 0);
+    if (!name || !*name) {
+        Error_ShowAction("Trying to save screen to empty image file name.", false);
+        return;
+    }
+    int32_t x = Round(a, 1), y = Round(a, 2), w = Round(a, 3), h = Round(a, 4);
+    if (x < 0) {
+        w += x;
+        x = 0;
+    }
+    if (y < 0) {
+        h += y;
+        y = 0;
+    }
+    int32_t bw = 0, bh = 0;
+    GR_D3D_GetBackBufferSize(bw, bh);
+    w = std::min(w, bw - x);
+    h = std::min(h, bh - y);
+    if (w < 1 || h < 1) return;
+    SaveScreen(name, x, y, w, h);
+}
+
+uint32_t ScreenPixelAt(V* a) {
+    int32_t x = 0, y = 0;
+    Window_RoomToWindow(0, F(a, 0), F(a, 1), x, y);
+    return GR_D3D_GetScreenPixel(x, y);
+}
+void F_DrawGetpixel(V* r, I*, I*, int, V* a) { Result(r, ScreenPixelAt(a) & 0xFFFFFF); }
+void F_DrawGetpixelExt(V* r, I*, I*, int, V* a) { Result(r, ScreenPixelAt(a)); }
+
+// ---- drawing state --------------------------------------------------------
+
+void F_DrawSetColour(V*, I*, I*, int, V* a) { Draw_SetColour(Trunc(a, 0)); }
+void F_DrawSetAlpha(V*, I*, I*, int, V* a) { Draw_SetAlpha(F(a, 0)); }
+void F_DrawGetColour(V* r, I*, I*, int, V*) { Result(r, Draw_GetColour() & 0xFFFFFF); }
+void F_DrawGetAlpha(V* r, I*, I*, int, V*) { Result(r, Draw_GetAlpha()); }
+void F_DrawSetBlendMode(V*, I*, I*, int, V* a) { GR_D3D_SetBlendMode(Round(a, 0)); }
+void F_DrawSetBlendModeExt(V*, I*, I*, int, V* a) { GR_D3D_SetBlendModeExt(uint32_t(Round(a, 0)), uint32_t(Round(a, 1))); }
+void F_DrawSetColourWriteEnable(V*, I*, I*, int, V* a) {
+    GR_D3D_SetColourWriteEnable(Real(a, 0) > 0.5, Real(a, 1) > 0.5, Real(a, 2) > 0.5, Real(a, 3) > 0.5);
+}
+void F_DrawSetAlphaTest(V*, I*, I*, int, V* a) { GR_D3D_SetAlphaTest(Real(a, 0) > 0.5); }
+void F_DrawSetAlphaTestRef(V*, I*, I*, int, V* a) { GR_D3D_SetAlphaTestRef(uint32_t(Round(a, 0))); }
+void F_DrawGetAlphaTest(V* r, I*, I*, int, V*) { Result(r, GR_D3D_GetAlphaTest() ? 1 : 0); }
+void F_DrawGetAlphaTestRef(V* r, I*, I*, int, V*) { Result(r, GR_D3D_GetAlphaTestRef()); }
+
+// ---- colours --------------------------------------------------------------
+
+void F_MakeColour(V* r, I*, I*, int, V* a) {
+    Result(r, double((int64_t(Trunc(a, 2)) << 16) + (int64_t(Trunc(a, 1)) << 8) + Trunc(a, 0)));
+}
+void F_MakeColourHSV(V* r, I*, I*, int, V* a) {
+    uint8_t hsv[3];
+    Colour_SetHSV(hsv, Round(a, 0), Round(a, 1), Round(a, 2));
+    Result(r, double(uint32_t(Colour_HSVToValue(hsv))));
+}
+void F_ColourGetRed(V* r, I*, I*, int, V* a) { Result(r, Round(a, 0) & 255); }
+void F_ColourGetGreen(V* r, I*, I*, int, V* a) { Result(r, (Round(a, 0) / 256) & 255); }
+void F_ColourGetBlue(V* r, I*, I*, int, V* a) { Result(r, (Round(a, 0) / 65536) & 255); }
+template <int byte>
+void F_ColourGetHSV(V* r, I*, I*, int, V* a) {
+    uint8_t hsv[3];
+    Colour_ValueToHSV(Round(a, 0), hsv);
+    Result(r, hsv[byte]);
+}
+void F_MergeColour(V* r, I*, I*, int, V* a) {
+    Result(r, double(uint32_t(Colour_Merge(Round(a, 0), Round(a, 1), F(a, 2)))));
+}
+
+// ---- primitives -----------------------------------------------------------
+
+void F_DrawClear(V*, I*, I*, int, V* a) { Draw_Clear(uint32_t(Round(a, 0)) | 0xFF000000u); }
+void F_DrawClearAlpha(V*, I*, I*, int, V* a) { Draw_ClearAlpha(uint32_t(Round(a, 0)), F(a, 1)); }
+void F_DrawPoint(V*, I*, I*, int, V* a) { Draw_Point(F(a, 0), F(a, 1)); }
+void F_DrawPointColour(V*, I*, I*, int, V* a) { Draw_PointColour(F(a, 0), F(a, 1), Trunc(a, 2)); }
+void F_DrawLine(V*, I*, I*, int, V* a) { Draw_Line(F(a, 0), F(a, 1), F(a, 2), F(a, 3)); }
+void F_DrawLineColour(V*, I*, I*, int, V* a) {
+    Draw_LineColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), Round(a, 4), Round(a, 5));
+}
+void F_DrawLineWidth(V*, I*, I*, int, V* a) { Draw_LineWidth(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4)); }
+void F_DrawLineWidthColour(V*, I*, I*, int, V* a) {
+    Draw_LineWidthColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), Round(a, 5), Round(a, 6));
+}
+void F_DrawRectangle(V*, I*, I*, int, V* a) { Draw_Rectangle(F(a, 0), F(a, 1), F(a, 2), F(a, 3), Flag(a, 4)); }
+void F_DrawRectangleColour(V*, I*, I*, int, V* a) {
+    Draw_RectangleColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), Round(a, 4), Round(a, 5), Round(a, 6), Round(a, 7),
+                         Flag(a, 8));
+}
+void F_DrawRoundRect(V*, I*, I*, int, V* a) { Draw_RoundRect(F(a, 0), F(a, 1), F(a, 2), F(a, 3), 10, 10, Flag(a, 4)); }
+void F_DrawRoundRectExt(V*, I*, I*, int, V* a) {
+    Draw_RoundRect(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Flag(a, 6));
+}
+void F_DrawRoundRectColour(V*, I*, I*, int, V* a) {
+    Draw_RoundRectColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), 10, 10, Round(a, 4), Round(a, 5), Flag(a, 6));
+}
+void F_DrawRoundRectColourExt(V*, I*, I*, int, V* a) {
+    Draw_RoundRectColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Round(a, 6), Round(a, 7), Flag(a, 8));
+}
+void F_DrawTriangle(V*, I*, I*, int, V* a) {
+    Draw_Triangle(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Flag(a, 6));
+}
+void F_DrawTriangleColour(V*, I*, I*, int, V* a) {
+    Draw_TriangleColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Round(a, 6), Round(a, 7), Round(a, 8),
+                        Flag(a, 9));
+}
+void F_DrawCircle(V*, I*, I*, int, V* a) { Draw_Circle(F(a, 0), F(a, 1), F(a, 2), Flag(a, 3)); }
+void F_DrawCircleColour(V*, I*, I*, int, V* a) {
+    Draw_CircleColour(F(a, 0), F(a, 1), F(a, 2), Round(a, 3), Round(a, 4), Flag(a, 5));
+}
+void F_DrawEllipse(V*, I*, I*, int, V* a) { Draw_Ellipse(F(a, 0), F(a, 1), F(a, 2), F(a, 3), Flag(a, 4)); }
+void F_DrawEllipseColour(V*, I*, I*, int, V* a) {
+    Draw_EllipseColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), Round(a, 4), Round(a, 5), Flag(a, 6));
+}
+void F_DrawArrow(V*, I*, I*, int, V* a) { Draw_Arrow(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4)); }
+void F_DrawButton(V*, I*, I*, int, V* a) { Draw_Button(F(a, 0), F(a, 1), F(a, 2), F(a, 3), Flag(a, 4)); }
+void F_DrawHealthbar(V*, I*, I*, int, V* a) {
+    const int32_t minimum = Round(a, 6), maximum = Round(a, 7);
+    Draw_Healthbar(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), Round(a, 5), minimum,
+                   Colour_Merge(minimum, maximum, 0.5f), maximum, Round(a, 8), Flag(a, 9), Flag(a, 10));
+}
+void F_DrawSetCirclePrecision(V*, I*, I*, int, V* a) { Draw_SetCirclePrecision(Round(a, 0)); }
+
+// ---- textures -------------------------------------------------------------
+
+// A texture argument: its integer or pointer word, floored through f32.
+int32_t TextureArg(V* a, int i) {
+    const int32_t word = Code_GetArgPointer(a, i);
+    return Common_TruncToInt32(std::floor(float(word)));
+}
+void F_TextureExists(V* r, I*, I*, int, V* a) { Result(r, Texture_Exists(TextureArg(a, 0)) ? 1 : 0); }
+void F_TextureGetWidth(V* r, I*, I*, int, V* a) { Result(r, Texture_GetUVWidth(TextureArg(a, 0))); }
+void F_TextureGetHeight(V* r, I*, I*, int, V* a) { Result(r, Texture_GetUVHeight(TextureArg(a, 0))); }
+void F_TexturePreload(V*, I*, I*, int, V* a) { Texture_Preload(TextureArg(a, 0)); }
+void F_TextureSetPriority(V*, I*, I*, int, V* a) { Texture_SetPriority(TextureArg(a, 0), uint32_t(Floor(a, 1))); }
+void F_TextureSetInterpolation(V*, I*, I*, int, V* a) { GR_D3D_SetInterpolation(Flag(a, 0)); }
+void F_TextureSetInterpolationExt(V*, I*, I*, int, V* a) {
+    GR_D3D_SetInterpolationStage(uint32_t(Floor(a, 0)), Flag(a, 1));
+}
+void F_TextureSetRepeat(V*, I*, I*, int, V* a) { GR_D3D_SetRepeat(Flag(a, 0)); }
+void F_TextureSetRepeatExt(V*, I*, I*, int, V* a) { GR_D3D_SetRepeatStage(uint32_t(Floor(a, 0)), Flag(a, 1)); }
+
+void SetPointer(V* r, int64_t value) {
+    Value_Free(r);
+    r->kind = VALUE_PTR;
+    r->ptr = intptr_t(value);
+}
+// The texture of a font: a page-entry handle or a texture id; null when missing.
+bool FontTexture(V* a, int64_t& texture) {
+    CFontTW* font = Font_Get(Floor(a, 0));
+    if (!font) {
+        Error_ShowAction("trying to get texture from non-existing font", false);
+        return false;
+    }
+    texture = font->GetTexture();
+    return true;
+}
+void F_FontGetTexture(V* r, I*, I*, int, V* a) {
+    int64_t texture = -1;
+    if (FontTexture(a, texture)) SetPointer(r, texture);
+}
+void F_FontGetUVs(V* r, I*, I*, int, V* a) {
+    int64_t texture = -1;
+    if (!FontTexture(a, texture)) return;
+    TexturePageEntry* entry = TexturePage_FromHandle(texture);
+    if (!entry) {
+        Value_SetRealArray(r, 4, 0.0, 0.0, 1.0, 1.0);
+        return;
+    }
+    DeviceTexture* page = Texture_GetDeviceTexture(entry->texture);
+    const float w = page ? float(page->gpu.width) : 0.0f, h = page ? float(page->gpu.height) : 0.0f;
+    if (w <= 0.0f || h <= 0.0f) {
+        Value_SetRealArray(r, 4, 0.0, 0.0, 1.0, 1.0);
+        return;
+    }
+    const float iw = 1.0f / w, ih = 1.0f / h;
+    Value_SetRealArray(r, 4, double(entry->sourceX * iw), double(entry->sourceY * ih),
+                       double((entry->sourceX + entry->targetWidth) * iw),
+                       double((entry->sourceY + entry->targetHeight) * ih));
+}
+
+// ---- text -----------------------------------------------------------------
+
+void F_DrawSetFont(V*, I*, I*, int, V* a) { Text_SetFont(Floor(a, 0)); }
+void F_DrawSetHalign(V*, I*, I*, int, V* a) { Text_SetHAlign(Floor(a, 0)); }
+void F_DrawSetValign(V*, I*, I*, int, V* a) { Text_SetVAlign(Floor(a, 0)); }
+void F_StringWidth(V* r, I*, I*, int, V* a) {
+    if (a[0].Kind() != VALUE_STRING) {
+        Error_ShowAction("string_width: parameter is not a string!", false);
+        Result(r, -1);
+        return;
+    }
+    Result(r, Text_StringWidth(a[0].str ? a[0].str : "", -1, -1));
+}
+void F_StringHeight(V* r, I*, I*, int, V* a) {
+    if (a[0].Kind() != VALUE_STRING) {
+        Error_ShowAction("string_height: parameter is not a string!", false);
+        Result(r, -1);
+        return;
+    }
+    Result(r, Text_StringHeight(a[0].str ? a[0].str : "", -1, -1));
+}
+// A value that is not a string is measured by its text form.
+class TextArg {
+public:
+    explicit TextArg(const V* v) {
+        if (v->Kind() == VALUE_STRING) {
+            m_text = v->str ? v->str : "";
+            return;
+        }
+        size_t capacity = 1024;
+        m_buffer = static_cast<char*>(MemoryManager_Alloc(capacity, "Function_Graphics", __LINE__, true));
+        char* cursor = m_buffer;
+        Value_AppendText(&cursor, &m_buffer, &capacity, v);
+        m_text = m_buffer;
+    }
+    ~TextArg() { MemoryManager_Free(m_buffer); }
+    TextArg(const TextArg&) = delete;
+    TextArg& operator=(const TextArg&) = delete;
+    const char* Get() const { return m_text; }
+
+private:
+    char* m_buffer = nullptr;
+    const char* m_text = "";
+};
+void F_StringWidthExt(V* r, I*, I*, int, V* a) {
+    TextArg text(&a[0]);
+    Result(r, Text_StringWidth(text.Get(), Round(a, 1), Round(a, 2)));
+}
+void F_StringHeightExt(V* r, I*, I*, int, V* a) {
+    TextArg text(&a[0]);
+    Result(r, Text_StringHeight(text.Get(), Round(a, 1), Round(a, 2)));
+}
+}  // namespace
+
+// Entry point for compiled game code.
+int32_t Colour_MakeRGB(int32_t red, int32_t green, int32_t blue) { return blue * 65536 + green * 256 + red; }
+
+void InitGraphicsFunctions() {
+    // screen
+    Function_Add<F_ScreenSave, 1>("screen_save");
+    Function_Add<F_ScreenSavePart, 5>("screen_save_part");
+    Function_Add<F_DrawGetpixel, 2>("draw_getpixel");
+    Function_Add<F_DrawGetpixelExt, 2>("draw_getpixel_ext");
+    // drawing state
+    Function_Add<F_DrawSetColour, 1>("draw_set_color");
+    Function_Add<F_DrawSetColour, 1>("draw_set_colour");
+    Function_Add<F_DrawSetAlpha, 1>("draw_set_alpha");
+    Function_Add<F_DrawGetColour, 0>("draw_get_color");
+    Function_Add<F_DrawGetColour, 0>("draw_get_colour");
+    Function_Add<F_DrawGetAlpha, 0>("draw_get_alpha");
+    Function_Add<F_DrawSetBlendMode, 1>("draw_set_blend_mode");
+    Function_Add<F_DrawSetBlendModeExt, 2>("draw_set_blend_mode_ext");
+    Function_Add<F_DrawSetColourWriteEnable, 4>("draw_set_color_write_enable");
+    Function_Add<F_DrawSetColourWriteEnable, 4>("draw_set_colour_write_enable");
+    Function_Add<F_DrawSetAlphaTest, 1>("draw_set_alpha_test");
+    Function_Add<F_DrawSetAlphaTestRef, 1>("draw_set_alpha_test_ref_value");
+    Function_Add<F_DrawGetAlphaTest, 0>("draw_get_alpha_test");
+    Function_Add<F_DrawGetAlphaTestRef, 0>("draw_get_alpha_test_ref_value");
+    // colours
+    for (const char* name : {"make_color", "make_colour", "make_color_rgb", "make_colour_rgb"})
+        Function_Add<F_MakeColour, 3>(name);
+    Function_Add<F_MakeColourHSV, 3>("make_color_hsv");
+    Function_Add<F_MakeColourHSV, 3>("make_colour_hsv");
+    Function_Add<F_ColourGetRed, 1>("color_get_red");
+    Function_Add<F_ColourGetRed, 1>("colour_get_red");
+    Function_Add<F_ColourGetGreen, 1>("color_get_green");
+    Function_Add<F_ColourGetGreen, 1>("colour_get_green");
+    Function_Add<F_ColourGetBlue, 1>("color_get_blue");
+    Function_Add<F_ColourGetBlue, 1>("colour_get_blue");
+    Function_Add<F_ColourGetHSV<0>, 1>("color_get_hue");
+    Function_Add<F_ColourGetHSV<0>, 1>("colour_get_hue");
+    Function_Add<F_ColourGetHSV<1>, 1>("color_get_saturation");
+    Function_Add<F_ColourGetHSV<1>, 1>("colour_get_saturation");
+    Function_Add<F_ColourGetHSV<2>, 1>("color_get_value");
+    Function_Add<F_ColourGetHSV<2>, 1>("colour_get_value");
+    Function_Add<F_MergeColour, 3>("merge_color");
+    Function_Add<F_MergeColour, 3>("merge_colour");
+    // primitives
+    Function_Add<F_DrawClear, 1>("draw_clear");
+    Function_Add<F_DrawClearAlpha, 2>("draw_clear_alpha");
+    Function_Add<F_DrawPoint, 2>("draw_point");
+    Function_Add<F_DrawLine, 4>("draw_line");
+    Function_Add<F_DrawLineWidth, 5>("draw_line_width");
+    Function_Add<F_DrawRectangle, 5>("draw_rectangle");
+    Function_Add<F_DrawRoundRect, 5>("draw_roundrect");
+    // The table gives draw_roundrect_ext five arguments; it reads seven.
+    Function_Add<F_DrawRoundRectExt, 7>("draw_roundrect_ext");
+    Function_Add<F_DrawTriangle, 7>("draw_triangle");
+    Function_Add<F_DrawCircle, 4>("draw_circle");
+    Function_Add<F_DrawEllipse, 5>("draw_ellipse");
+    Function_Add<F_DrawArrow, 5>("draw_arrow");
+    Function_Add<F_DrawButton, 5>("draw_button");
+    Function_Add<F_DrawHealthbar, 11>("draw_healthbar");
+    Function_Add<F_DrawPointColour, 3>("draw_point_color");
+    Function_Add<F_DrawPointColour, 3>("draw_point_colour");
+    Function_Add<F_DrawLineColour, 6>("draw_line_color");
+    Function_Add<F_DrawLineColour, 6>("draw_line_colour");
+    Function_Add<F_DrawLineWidthColour, 7>("draw_line_width_color");
+    Function_Add<F_DrawLineWidthColour, 7>("draw_line_width_colour");
+    Function_Add<F_DrawRectangleColour, 9>("draw_rectangle_color");
+    Function_Add<F_DrawRectangleColour, 9>("draw_rectangle_colour");
+    Function_Add<F_DrawRoundRectColour, 7>("draw_roundrect_color");
+    Function_Add<F_DrawRoundRectColour, 7>("draw_roundrect_colour");
+    // As draw_roundrect_ext: nine arguments read.
+    Function_Add<F_DrawRoundRectColourExt, 9>("draw_roundrect_color_ext");
+    Function_Add<F_DrawRoundRectColourExt, 9>("draw_roundrect_colour_ext");
+    Function_Add<F_DrawTriangleColour, 10>("draw_triangle_color");
+    Function_Add<F_DrawTriangleColour, 10>("draw_triangle_colour");
+    Function_Add<F_DrawCircleColour, 6>("draw_circle_color");
+    Function_Add<F_DrawCircleColour, 6>("draw_circle_colour");
+    Function_Add<F_DrawEllipseColour, 7>("draw_ellipse_color");
+    Function_Add<F_DrawEllipseColour, 7>("draw_ellipse_colour");
+    Function_Add<F_DrawSetCirclePrecision, 1>("draw_set_circle_precision");
+    // textures
+    Function_Add<F_FontGetUVs, 1>("font_get_uvs");
+    Function_Add<F_FontGetTexture, 1>("font_get_texture");
+    Function_Add<F_TextureExists, 1>("texture_exists");
+    Function_Add<F_TextureSetInterpolation, 1>("texture_set_interpolation");
+    Function_Add<F_TextureSetInterpolationExt, 2>("texture_set_interpolation_ext");
+    Function_Add<F_TextureSetRepeat, 1>("texture_set_repeat");
+    Function_Add<F_TextureSetRepeatExt, 2>("texture_set_repeat_ext");
+    Function_Add<F_TextureGetWidth, 1>("texture_get_width");
+    Function_Add<F_TextureGetHeight, 1>("texture_get_height");
+    Function_Add<F_TexturePreload, 1>("texture_preload");
+    Function_Add<F_TextureSetPriority, 2>("texture_set_priority");
+    // text
+    Function_Add<F_DrawSetFont, 1>("draw_set_font");
+    Function_Add<F_DrawSetHalign, 1>("draw_set_halign");
+    Function_Add<F_DrawSetValign, 1>("draw_set_valign");
+    Function_Add<F_StringWidth, 1>("string_width");
+    Function_Add<F_StringHeight, 1>("string_height");
+    Function_Add<F_StringWidthExt, 3>("string_width_ext");
+    Function_Add<F_StringHeightExt, 3>("string_height_ext");
+}

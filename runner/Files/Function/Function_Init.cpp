@@ -4,23 +4,19 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Variable/Variable_Main.h"
 
-void InitGameFlowFunctions();
 void InitFileFunctions();
 void InitDSFunctions();
 void InitMathFunctions();
 void InitMiscFunctions();
-void InitPathFunctions();
+void InitMotionFunctions();
 void InitInputFunctions();
 void InitGamepadFunctions();
 void InitVirtualKeyFunctions();
-void InitCollisionFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
     LogConsole.Output("Game..");
-    InitGameFlowFunctions();
-    InitPathFunctions();
-    InitCollisionFunctions();
+    InitMotionFunctions();
     LogConsole.Output("Math..");
     InitMathFunctions();
     LogConsole.Output("Graphic..");

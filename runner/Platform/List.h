@@ -31,13 +31,17 @@ public:
     // Adds the item unless it is already present; false when it was.
     bool AddUnique(T* item) {
         if (Contains(item)) return false;
+        AddAbsent(item);
+        return true;
+    }
+    // Adds an item the caller knows is not present (no search).
+    void AddAbsent(T* item) {
         if (m_Count == m_Capacity) {
             m_Capacity = m_Capacity > 0 ? m_Capacity * 2 : INITIAL_CAPACITY;
             m_pItems = static_cast<T**>(
                 MemoryManager_ReAlloc(m_pItems, static_cast<size_t>(m_Capacity) * sizeof(T*), __FILE__, __LINE__));
         }
         m_pItems[m_Count++] = item;
-        return true;
     }
     // Removes the item, keeping the order of the others; false when absent.
     bool Remove(const T* item) {

@@ -4,6 +4,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
 #include "Files/Object/Instance_Class.h"
+#include "Files/Function/Function_Motion.h"
 #include "Files/Run/Run_Collision.h"
 
 namespace {
@@ -34,6 +35,8 @@ int32_t Resolve(int32_t target, CInstance* self, CInstance* other) {
     if (target == -2 && other) return other->m_id;
     return target;
 }
+
+}  // namespace
 
 void F_PlaceFree(Value* result, CInstance* self, CInstance*, int, Value* args) {
     SetBool(result, Command_PlaceFree(self, Float(args, 0), Float(args, 1)));
@@ -119,27 +122,3 @@ void F_RectangleInCircle(Value* result, CInstance*, CInstance*, int, Value* a) {
                                                      Float(a, 5), Float(a, 6)));
 }
 
-}  // namespace
-
-// The collision and geometric rows of the motion, instance and room table, in
-// that table's order.
-void InitCollisionFunctions() {
-    Code_Function_Add("place_free", F_PlaceFree, 2);
-    Code_Function_Add("place_empty", F_PlaceEmpty, 2);
-    Code_Function_Add("place_meeting", F_PlaceMeeting, 3);
-    Code_Function_Add("collision_point", F_CollisionPoint, 5);
-    Code_Function_Add("collision_rectangle", F_CollisionRectangle, 7);
-    Code_Function_Add("collision_circle", F_CollisionCircle, 6);
-    Code_Function_Add("collision_ellipse", F_CollisionEllipse, 7);
-    Code_Function_Add("collision_line", F_CollisionLine, 7);
-    Code_Function_Add("instance_position", F_InstancePosition, 3);
-    Code_Function_Add("instance_place", F_InstancePlace, 3);
-    Code_Function_Add("position_empty", F_PositionEmpty, 2);
-    Code_Function_Add("position_meeting", F_PositionMeeting, 3);
-    Code_Function_Add("point_in_rectangle", F_PointInRectangle, 6);
-    Code_Function_Add("point_in_triangle", F_PointInTriangle, 8);
-    Code_Function_Add("point_in_circle", F_PointInCircle, 5);
-    Code_Function_Add("rectangle_in_rectangle", F_RectangleInRectangle, 8);
-    Code_Function_Add("rectangle_in_triangle", F_RectangleInTriangle, 10);
-    Code_Function_Add("rectangle_in_circle", F_RectangleInCircle, 7);
-}

@@ -18,6 +18,7 @@
 #include "Files/Code/Value.h"
 #include "Files/IO/File_Handles.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Run/Run_Command.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Support/Support_FileFind.h"
 #include "Files/Support/Support_Json.h"
@@ -636,6 +637,30 @@ void F_JsonDecode(Value* result, CInstance*, CInstance*, int argc, Value* args) 
     Json_Decode(&args[0], result);
 }
 
+// zip_unzip(zip file, destination): the archive from the save area, else from
+// the game folder; its entries written below the destination in the save area.
+void F_ZipUnzip(Value* result, CInstance*, CInstance*, int argc, Value* args) {
+    Value_SetReal(result, 0);
+    if (argc != 2) {
+        Error_Show("Wrong number of arguments to function or script.", false);
+        return;
+    }
+    if (args[0].Kind() == VALUE_REAL || args[1].Kind() == VALUE_REAL) {
+        Error_Show("Wrong type of arguments to zip_unzip()", false);
+        return;
+    }
+    const char* archive = Text(argc, args, 0);
+    const char* destination = Text(argc, args, 1);
+    if (!archive || !destination) return;
+    std::string zip = LoadSave_SaveFileExists(archive) ? LoadSave_SavePath(archive) : std::string();
+    if (zip.empty() && LoadSave_BundleFileExists(archive)) zip = LoadSave_BundlePath(archive);
+    if (zip.empty()) zip = LoadSave_SavePath(archive);
+    const std::string folder = LoadSave_SavePath(destination);
+    // A refused destination never maps onto the save area's root.
+    if (folder.empty()) return;
+    Value_SetReal(result, Command_ZipUnzip(zip.c_str(), folder.c_str(), nullptr, 0, 0));
+}
+
 }  // namespace
 
 void InitFileFunctions() {
@@ -719,7 +744,8 @@ void InitFileFunctions() {
     Code_Function_Add("ini_key_delete", F_IniKeyDelete, 2);
     Code_Function_Add("ini_section_delete", F_IniSectionDelete, 1);
     // http_post_string, http_get, http_get_file and http_request belong here,
-    // registered by the HTTP module; zip_unzip follows the JSON pair.
+    // registered by the HTTP module.
     Code_Function_Add("json_encode", F_JsonEncode, 1);
     Code_Function_Add("json_decode", F_JsonDecode, 1);
+    Code_Function_Add("zip_unzip", F_ZipUnzip, 2);
 }

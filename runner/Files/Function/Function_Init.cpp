@@ -4,16 +4,14 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Variable/Variable_Main.h"
 
-void InitGameFlowFunctions();
 void InitFileFunctions();
 void InitDSFunctions();
 void InitMathFunctions();
 void InitMiscFunctions();
-void InitPathFunctions();
+void InitMotionFunctions();
 void InitInputFunctions();
 void InitGamepadFunctions();
 void InitVirtualKeyFunctions();
-void InitCollisionFunctions();
 void InitBufferFunctions();
 void InitTileFunctions();
 void InitGraphicsFunctions();
@@ -21,9 +19,7 @@ void InitGraphicsFunctions();
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
     LogConsole.Output("Game..");
-    InitGameFlowFunctions();
-    InitPathFunctions();
-    InitCollisionFunctions();
+    InitMotionFunctions();
     LogConsole.Output("Math..");
     InitMathFunctions();
     LogConsole.Output("Graphic..");

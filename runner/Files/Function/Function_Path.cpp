@@ -4,6 +4,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
+#include "Files/Function/Function_Motion.h"
 #include "Files/Motion/Motion_Grid.h"
 #include "Files/Motion/Motion_Planner.h"
 #include "Files/Object/Instance_Class.h"
@@ -37,6 +38,8 @@ CPath* TargetPath(Value* args, int i) {
     return Path_Get(index);
 }
 
+}  // namespace
+
 void F_PathStart(Value*, CInstance* self, CInstance*, int, Value* args) {
     if (!self) return;
     self->StartPath(Rounded(args, 0), Float(args, 1), 1, 0, Real(args, 3) < 0.5, Rounded(args, 2));
@@ -45,6 +48,8 @@ void F_PathStart(Value*, CInstance* self, CInstance*, int, Value* args) {
 void F_PathEnd(Value*, CInstance* self, CInstance*, int, Value*) {
     if (self) self->StartPath(-1, 0, 1, 0, false, 0);
 }
+
+namespace {
 
 // mp_linear_step(x, y, step, checkall) and mp_potential_step: against all
 // instances; the _object forms (x, y, step, object) against one object.
@@ -58,7 +63,7 @@ void F_MpStep(Value* result, CInstance* self, CInstance*, int, Value* args) {
 
 // mp_linear_path(path, x, y, step, checkall) and its _object form.
 template <bool byObject>
-void F_MpLinearPath(Value* result, CInstance* self, CInstance*, int, Value* args) {
+void MpLinearPath(Value* result, CInstance* self, CInstance*, int, Value* args) {
     if (!self) return;
     CPath* path = TargetPath(args, 0);
     if (!path) return;
@@ -69,7 +74,7 @@ void F_MpLinearPath(Value* result, CInstance* self, CInstance*, int, Value* args
 
 // mp_potential_path(path, x, y, step, factor, checkall) and its _object form.
 template <bool byObject>
-void F_MpPotentialPath(Value* result, CInstance* self, CInstance*, int, Value* args) {
+void MpPotentialPath(Value* result, CInstance* self, CInstance*, int, Value* args) {
     if (!self) return;
     CPath* path = TargetPath(args, 0);
     if (!path) return;
@@ -78,6 +83,21 @@ void F_MpPotentialPath(Value* result, CInstance* self, CInstance*, int, Value* a
     Bool(result, Command_MpPotentialPath(self, path, Float(args, 1), Float(args, 2), Float(args, 3), Float(args, 4),
                                          object, checkAll));
 }
+
+}  // namespace
+
+void F_MpLinearStep(Value* r, CInstance* s, CInstance* o, int n, Value* a) { F_MpStep<Command_MpLinearStep, false>(r, s, o, n, a); }
+void F_MpLinearStepObject(Value* r, CInstance* s, CInstance* o, int n, Value* a) { F_MpStep<Command_MpLinearStep, true>(r, s, o, n, a); }
+void F_MpLinearPath(Value* r, CInstance* s, CInstance* o, int n, Value* a) { MpLinearPath<false>(r, s, o, n, a); }
+void F_MpLinearPathObject(Value* r, CInstance* s, CInstance* o, int n, Value* a) { MpLinearPath<true>(r, s, o, n, a); }
+void F_MpPotentialStep(Value* r, CInstance* s, CInstance* o, int n, Value* a) { F_MpStep<Command_MpPotentialStep, false>(r, s, o, n, a); }
+void F_MpPotentialStepObject(Value* r, CInstance* s, CInstance* o, int n, Value* a) { F_MpStep<Command_MpPotentialStep, true>(r, s, o, n, a); }
+void F_MpPotentialPath(Value* r, CInstance* s, CInstance* o, int n, Value* a) { MpPotentialPath<false>(r, s, o, n, a); }
+void F_MpPotentialPathObject(Value* r, CInstance* s, CInstance* o, int n, Value* a) { MpPotentialPath<true>(r, s, o, n, a); }
+// Drawing the grid comes with the drawing stack and its copy into a ds_grid
+// with the grid conversion; the names hold their ids until then.
+void F_MpGridDraw(Value*, CInstance*, CInstance*, int, Value*) {}
+void F_MpGridToDsGrid(Value*, CInstance*, CInstance*, int, Value*) {}
 
 void F_MpPotentialSettings(Value*, CInstance*, CInstance*, int, Value* args) {
     MP_PotentialSettings(Float(args, 0), Float(args, 1), Float(args, 2), Flag(args, 3));
@@ -135,28 +155,3 @@ void F_MpGridPath(Value* result, CInstance*, CInstance*, int, Value* args) {
                            Rounded(args, 5), Rounded(args, 6) != 0));
 }
 
-}  // namespace
-
-void InitPathFunctions() {
-    Code_Function_Add("path_start", F_PathStart, 4);
-    Code_Function_Add("path_end", F_PathEnd, 0);
-    Code_Function_Add("mp_linear_step", F_MpStep<Command_MpLinearStep, false>, 4);
-    Code_Function_Add("mp_linear_path", F_MpLinearPath<false>, 5);
-    Code_Function_Add("mp_linear_step_object", F_MpStep<Command_MpLinearStep, true>, 4);
-    Code_Function_Add("mp_linear_path_object", F_MpLinearPath<true>, 5);
-    Code_Function_Add("mp_potential_settings", F_MpPotentialSettings, 4);
-    Code_Function_Add("mp_potential_step", F_MpStep<Command_MpPotentialStep, false>, 4);
-    Code_Function_Add("mp_potential_path", F_MpPotentialPath<false>, 6);
-    Code_Function_Add("mp_potential_step_object", F_MpStep<Command_MpPotentialStep, true>, 4);
-    Code_Function_Add("mp_potential_path_object", F_MpPotentialPath<true>, 6);
-    Code_Function_Add("mp_grid_create", F_MpGridCreate, 6);
-    Code_Function_Add("mp_grid_destroy", F_MpGridDestroy, 1);
-    Code_Function_Add("mp_grid_clear_all", F_MpGridClearAll, 1);
-    Code_Function_Add("mp_grid_clear_cell", F_MpGridClearCell, 3);
-    Code_Function_Add("mp_grid_clear_rectangle", F_MpGridClearRectangle, 5);
-    Code_Function_Add("mp_grid_add_cell", F_MpGridAddCell, 3);
-    Code_Function_Add("mp_grid_get_cell", F_MpGridGetCell, 3);
-    Code_Function_Add("mp_grid_add_rectangle", F_MpGridAddRectangle, 5);
-    Code_Function_Add("mp_grid_add_instances", F_MpGridAddInstances, 3);
-    Code_Function_Add("mp_grid_path", F_MpGridPath, 7);
-}

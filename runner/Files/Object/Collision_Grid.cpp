@@ -48,6 +48,7 @@ void Collision_NoteBoxChange(CInstance* instance) {
 }
 
 void Collision_NoteListChange() { ++g_ListEpoch; }
+uint64_t Collision_ListEpoch() { return g_ListEpoch; }
 
 void Collision_NoteInstanceGone(CInstance*) {
     // The change list may hold the instance: nothing may read it again.

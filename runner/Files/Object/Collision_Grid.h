@@ -24,6 +24,8 @@ struct CollisionBox {
 };
 
 void Collision_NoteListChange();
+// Moves on with every change of a room or object instance list.
+uint64_t Collision_ListEpoch();
 void Collision_NoteInstanceGone(CInstance* instance);
 // A sprite's box or origin changed: every grid is rebuilt.
 void Collision_NoteSpritesChanged();

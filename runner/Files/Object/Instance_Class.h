@@ -113,6 +113,7 @@ public:
     bool m_destroyDone = false;
     bool m_carriedOver = false;
     bool m_created = false;
+    bool m_activationPending = false;  // entered in PendingActivationChanges this pass
     uint64_t m_passStamp = 0;
     int32_t m_id = 0;
     int32_t m_objectIndex = 0;

@@ -7,6 +7,8 @@
 
 class CInstance;
 class CPhysicsWorld;
+class IBuffer;
+struct SaveReader;
 struct CCode;
 
 constexpr int32_t ROOM_LAYERS = 8;
@@ -22,6 +24,10 @@ struct RoomBackground {
     float xscale = 1, yscale = 1;
     int32_t blend = 0xFFFFFF;
     float alpha = 1;
+
+    // The saved layer: 13 fields (Room_Save.cpp).
+    void Serialise(IBuffer* buffer) const;
+    void Deserialise(SaveReader* reader);
 };
 
 struct RoomView {
@@ -32,6 +38,10 @@ struct RoomView {
     int32_t hborder = 32, vborder = 32, hspeed = -1, vspeed = -1;
     int32_t object = -1;  // an object index or an instance id to follow
     int32_t surfaceId = -1;
+
+    // The saved view: 16 fields, the area in whole numbers.
+    void Serialise(IBuffer* buffer) const;
+    void Deserialise(SaveReader* reader);
 };
 
 // A stored instance: the data file's 36-byte record.
@@ -68,6 +78,10 @@ struct RoomTileLive {
     uint32_t blend;
     float alpha;
     bool visible;
+
+    // The saved tile: 14 fields.
+    void Serialise(IBuffer* buffer) const;
+    void Deserialise(SaveReader* reader);
 };
 
 // The stored instances and tiles of a room. A live copy refers to the
@@ -127,6 +141,12 @@ public:
     void ApplyActivations();
 
     const RoomDefinition* GetDefinition() const { return m_pDefinition; }
+
+    // The saved room (Room_Save.cpp). Deserialise reads into a new room: its
+    // instances are linked to nothing (no object lists, no id hash) until the
+    // loader makes the room current. False when the data is cut off or corrupt.
+    void Serialise(IBuffer* buffer);
+    bool Deserialise(IBuffer* buffer);
 
     int32_t m_lastTileIndex = -1;
     char* m_pCaption = nullptr;

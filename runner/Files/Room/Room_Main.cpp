@@ -254,3 +254,4 @@ void Room_Free() {
 
 void Tile_SetNextId(int32_t lastId) { g_LastTileId = lastId; }
 int32_t Tile_TakeNextId() { return ++g_LastTileId; }
+int32_t Tile_GetLastId() { return g_LastTileId; }

@@ -40,3 +40,4 @@ void RoomArray_Insert(int32_t index, CRoom* room);
 // Tile ids: a new tile takes the last id given out plus one.
 void Tile_SetNextId(int32_t lastId);
 int32_t Tile_TakeNextId();
+int32_t Tile_GetLastId();

@@ -11,6 +11,7 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_State.h"
 #include "Linux/Main_CommandLine.h"
 #include "Platform/MemoryManager.h"
@@ -161,7 +162,7 @@ void Room_End(bool gameEnd) {
         if (index >= 0 && static_cast<size_t>(index) < LiveRooms.size()) LiveRooms[index] = nullptr;
     }
     Run_Room = nullptr;
-    PendingActivationChanges.Clear();
+    Instance_ClearPendingActivations();
 }
 
 void Room_Goto(int32_t room) {

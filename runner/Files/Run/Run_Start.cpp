@@ -25,6 +25,7 @@
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
+#include "Files/Run/Run_GameSave.h"
 #include "Files/Run/Run_State.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Runner/Runner_Load.h"
@@ -240,6 +241,7 @@ void Run_InitGlobals() {
 }
 
 void Run_FreeGlobals() {
+    GameSave_ClearQueue();
     Main_SetGameFileName(std::string());
     Main_ClearGameFileDirectory();
 }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 struct RunState {
     bool running = false;
@@ -16,6 +18,11 @@ struct RunState {
     double health = 100.0;
     int32_t cursorSprite = -1;
     int32_t transitionKind = 0;
+    int32_t viewCurrent = 0;  // the view being drawn
+    bool showScore = true, showLives = false, showHealth = false;
+    bool captionChanged = false;  // show_score was set by the game
+    // Captions: none until set, except the health caption's text.
+    std::optional<std::string> captionScore, captionLives, captionHealth{"Health: "};
     // The data is being loaded and prepared: a fatal error now stops the
     // start instead of ending the process on the spot.
     bool preparing = false;

@@ -14,6 +14,8 @@
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_GameSave.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_State.h"
 #include "Files/Run/Run_Step.h"
@@ -359,6 +361,7 @@ void UpdateActiveLists() {
     if (PendingDepthChanges.GetCount() > 0) Instance_ProcessDepthChanges();
     if (g_ActivationChangesPending) {
         if (Run_Room) Run_Room->ApplyActivations();
+        Instance_ClearPendingActivations();
         g_ActivationChangesPending = false;
     }
 }
@@ -385,6 +388,7 @@ void DoAStep() {
     int64_t now = Timing_Microseconds();
     t.stepTime = now - t.lastStepStart;
     t.lastStepStart = now;
+    GameSave_RunDeferredLoad();
     IO_StartStep();
     if (!Run_Room) return;
 

@@ -17,12 +17,15 @@
 #include "Files/Object/Event_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_State.h"
-#include "Files/Object/Event_Main.h"
+#include "Files/Object/Collision_Grid.h"
+#include "Files/Object/Collision_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Runner/Runner_Load.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Linux/Main_Entry.h"
@@ -191,6 +194,24 @@ bool SV_TimelineLoop(CInstance* self, int32_t, Value* v) {
     self->m_timelineLoop = Common_RoundToInt32(NumberOf(v)) > 0.5;
     return true;
 }
+// The box edges, computed first when they are out of date.
+template <int edge>
+bool GV_Bbox(CInstance* self, int32_t, Value* out) {
+    if (!self) return false;
+    if (self->m_bboxDirty) Compute_BoundingBox(self);
+    const int32_t edges[] = {self->m_bboxLeft, self->m_bboxRight, self->m_bboxTop, self->m_bboxBottom};
+    return SetNumber(out, edges[edge]);
+}
+// The sprite's size and origin times the instance's scale; 0 without a sprite.
+template <int what>
+bool GV_SpriteMeasure(CInstance* self, int32_t, Value* out) {
+    if (!self) return false;
+    const CSprite* s = Sprite_Get(self->m_spriteIndex);
+    if (!s) return SetNumber(out, 0);
+    const double values[] = {s->m_width * double(self->m_imageXscale), s->m_height * double(self->m_imageYscale),
+                             s->m_xOrigin * double(self->m_imageXscale), s->m_yOrigin * double(self->m_imageYscale)};
+    return SetNumber(out, values[what]);
+}
 bool GV_WebglEnabled(CInstance*, int32_t, Value* out) { return SetNumber(out, 1); }
 
 // Game-wide state.
@@ -286,13 +307,7 @@ bool PlainFlag(const Value* v) { return RoundPlain(v) > 0.5; }
 
 bool GV_Room(CInstance*, int32_t, Value* out) { return SetNumber(out, g_RunState.room); }
 bool SV_Room(CInstance*, int32_t, Value* v) {
-    int32_t room = RoundPlain(v);
-    if (!Room_Exists(room)) {
-        Error_ShowAction(("Unexisting room number: " + std::to_string(room)).c_str(), true);
-        g_RunState.newRoom = -400;
-        return false;
-    }
-    g_RunState.newRoom = room;
+    Command_RoomGoto(RoundPlain(v));
     return true;
 }
 bool GV_RoomFirst(CInstance*, int32_t, Value* out) { return SetNumber(out, Room_GetFirst()); }
@@ -326,9 +341,24 @@ bool SV_Health(CInstance*, int32_t, Value* v) {
     return true;
 }
 bool GV_InstanceCount(CInstance*, int32_t, Value* out) { return SetNumber(out, Run_Room ? Run_Room->m_Active.m_Count : 0); }
+// The walk to the i-th instance goes on from the last one asked for while the
+// lists are unchanged, so reading instance_id[0 .. n-1] in turn costs n steps.
 bool GV_InstanceId(CInstance*, int32_t i, Value* out) {
-    CInstance* inst = Run_Room && i >= 0 ? Run_Room->m_Active.m_pFirst : nullptr;
-    for (int32_t k = 0; inst && k < i; ++k) inst = inst->m_pNext;
+    static struct {
+        const CRoom* room = nullptr;
+        uint64_t epoch = 0;
+        int32_t index = -1;
+        CInstance* instance = nullptr;
+    } last;
+    if (!Run_Room || i < 0 || i >= Run_Room->m_Active.m_Count) return SetNumber(out, -4);
+    CInstance* inst = Run_Room->m_Active.m_pFirst;
+    int32_t k = 0;
+    if (last.room == Run_Room && last.epoch == Collision_ListEpoch() && last.instance && last.index <= i) {
+        inst = last.instance;
+        k = last.index;
+    }
+    for (; inst && k < i; ++k) inst = inst->m_pNext;
+    last = {Run_Room, Collision_ListEpoch(), k, inst};
     return SetNumber(out, inst ? inst->m_id : -4);
 }
 // Room variables read and write the current room; with no room they read 0 and write nothing.
@@ -365,6 +395,128 @@ bool SV_RoomCaption(CInstance*, int32_t, Value* v) {
     Run_Room->SetCaption(v->Kind() == VALUE_STRING ? v->str : "");
     return true;
 }
+bool GV_BackgroundColor(CInstance*, int32_t, Value* out) {
+    return SetNumber(out, Run_Room ? static_cast<uint32_t>(Run_Room->m_colour) : 0);
+}
+bool SV_BackgroundColor(CInstance*, int32_t, Value* v) {
+    if (!Run_Room) return false;
+    Run_Room->m_colour = RoundPlain(v);
+    return true;
+}
+bool GV_BackgroundShowColor(CInstance*, int32_t, Value* out) { return SetNumber(out, Run_Room && Run_Room->m_showColour); }
+bool SV_BackgroundShowColor(CInstance*, int32_t, Value* v) {
+    if (!Run_Room) return false;
+    Run_Room->m_showColour = PlainFlag(v);
+    return true;
+}
+
+// Layers and views of the current room: indices 0..7, any other reaches 0.
+int32_t Slot(int32_t i) { return i >= 0 && i < 8 ? i : 0; }
+RoomBackground* Layer(int32_t i) { return Run_Room ? Run_Room->m_pBackgrounds[Slot(i)] : nullptr; }
+RoomView* View(int32_t i) { return Run_Room ? Run_Room->m_pViews[Slot(i)] : nullptr; }
+
+#define LAYER_FIELD(NAME, FIELD, KIND)                                                        \
+    bool GV_##NAME(CInstance*, int32_t i, Value* out) {                                       \
+        RoomBackground* b = Layer(i);                                                         \
+        return b && SetNumber(out, b->FIELD);                                                 \
+    }                                                                                         \
+    bool SV_##NAME(CInstance*, int32_t i, Value* v) {                                         \
+        RoomBackground* b = Layer(i);                                                         \
+        if (!b) return false;                                                                 \
+        b->FIELD = KIND(v);                                                                   \
+        return true;                                                                          \
+    }
+#define VIEW_FIELD(NAME, FIELD, KIND)                                                         \
+    bool GV_##NAME(CInstance*, int32_t i, Value* out) {                                       \
+        RoomView* w = View(i);                                                                \
+        return w && SetNumber(out, w->FIELD);                                                 \
+    }                                                                                         \
+    bool SV_##NAME(CInstance*, int32_t i, Value* v) {                                         \
+        RoomView* w = View(i);                                                                \
+        if (!w) return false;                                                                 \
+        w->FIELD = KIND(v);                                                                   \
+        return true;                                                                          \
+    }
+float AsFloat(const Value* v) { return static_cast<float>(NumberOf(v)); }
+
+LAYER_FIELD(BackgroundVisible, visible, PlainFlag)
+LAYER_FIELD(BackgroundForeground, foreground, PlainFlag)
+LAYER_FIELD(BackgroundIndex, index, RoundPlain)
+LAYER_FIELD(BackgroundX, x, AsFloat)
+LAYER_FIELD(BackgroundY, y, AsFloat)
+LAYER_FIELD(BackgroundHtiled, tileH, PlainFlag)
+LAYER_FIELD(BackgroundVtiled, tileV, PlainFlag)
+LAYER_FIELD(BackgroundXscale, xscale, AsFloat)
+LAYER_FIELD(BackgroundYscale, yscale, AsFloat)
+LAYER_FIELD(BackgroundHspeed, hspeed, AsFloat)
+LAYER_FIELD(BackgroundVspeed, vspeed, AsFloat)
+LAYER_FIELD(BackgroundBlend, blend, RoundPlain)
+LAYER_FIELD(BackgroundAlpha, alpha, AsFloat)
+template <bool height>
+bool GV_BackgroundSize(CInstance*, int32_t i, Value* out) {
+    RoomBackground* b = Layer(i);
+    if (!b) return false;
+    CBackground* resource = Background_Exists(b->index) ? Background_Get(b->index) : nullptr;
+    return SetNumber(out, resource ? (height ? resource->GetHeight() : resource->GetWidth()) : 0);
+}
+
+bool GV_ViewEnabled(CInstance*, int32_t, Value* out) { return SetNumber(out, Run_Room && Run_Room->m_enableViews); }
+bool SV_ViewEnabled(CInstance*, int32_t, Value* v) {
+    if (!Run_Room) return false;
+    Run_Room->m_enableViews = PlainFlag(v);
+    return true;
+}
+bool GV_ViewCurrent(CInstance*, int32_t, Value* out) { return SetNumber(out, g_RunState.viewCurrent); }
+VIEW_FIELD(ViewVisible, visible, PlainFlag)
+VIEW_FIELD(ViewXview, xview, AsFloat)
+VIEW_FIELD(ViewYview, yview, AsFloat)
+VIEW_FIELD(ViewWview, wview, AsFloat)
+VIEW_FIELD(ViewHview, hview, AsFloat)
+VIEW_FIELD(ViewXport, xport, RoundPlain)
+VIEW_FIELD(ViewYport, yport, RoundPlain)
+VIEW_FIELD(ViewWport, wport, RoundPlain)
+VIEW_FIELD(ViewHport, hport, RoundPlain)
+VIEW_FIELD(ViewAngle, angle, AsFloat)
+VIEW_FIELD(ViewHborder, hborder, RoundPlain)
+VIEW_FIELD(ViewVborder, vborder, RoundPlain)
+VIEW_FIELD(ViewHspeed, hspeed, RoundPlain)
+VIEW_FIELD(ViewVspeed, vspeed, RoundPlain)
+VIEW_FIELD(ViewObject, object, RoundPlain)
+VIEW_FIELD(ViewSurfaceId, surfaceId, RoundPlain)
+
+// The caption display and the cursor.
+bool GV_CursorSprite(CInstance*, int32_t, Value* out) { return SetNumber(out, g_RunState.cursorSprite); }
+bool SV_CursorSprite(CInstance*, int32_t, Value* v) {
+    g_RunState.cursorSprite = RoundPlain(v);
+    return true;
+}
+bool GV_ShowScore(CInstance*, int32_t, Value* out) { return SetNumber(out, g_RunState.showScore); }
+bool SV_ShowScore(CInstance*, int32_t, Value* v) {
+    g_RunState.showScore = PlainFlag(v);
+    g_RunState.captionChanged = true;
+    return true;
+}
+#define RUN_FLAG(NAME, FIELD)                                                                         \
+    bool GV_##NAME(CInstance*, int32_t, Value* out) { return SetNumber(out, g_RunState.FIELD); }    \
+    bool SV_##NAME(CInstance*, int32_t, Value* v) {                                                 \
+        g_RunState.FIELD = PlainFlag(v);                                                            \
+        return true;                                                                                \
+    }
+#define RUN_CAPTION(NAME, FIELD)                                                                      \
+    bool GV_##NAME(CInstance*, int32_t, Value* out) {                                               \
+        return SetText(out, g_RunState.FIELD ? *g_RunState.FIELD : std::string());                  \
+    }                                                                                               \
+    bool SV_##NAME(CInstance*, int32_t, Value* v) {                                                 \
+        g_RunState.FIELD = std::string(v->Kind() == VALUE_STRING && v->str ? v->str : "");          \
+        return true;                                                                                \
+    }
+RUN_FLAG(ShowLives, showLives)
+RUN_FLAG(ShowHealth, showHealth)
+RUN_CAPTION(CaptionScore, captionScore)
+RUN_CAPTION(CaptionLives, captionLives)
+RUN_CAPTION(CaptionHealth, captionHealth)
+bool GV_ArgumentRelative(CInstance*, int32_t, Value* out) { return SetNumber(out, g_ArgumentRelative ? 1 : 0); }
+
 // Input: the per-step input state; the mouse in room coordinates.
 bool GV_MouseX(CInstance*, int32_t, Value* out) { return SetNumber(out, Window_GetRoomMouseX(0)); }
 bool GV_MouseY(CInstance*, int32_t, Value* out) { return SetNumber(out, Window_GetRoomMouseY(0)); }
@@ -422,11 +574,11 @@ const Row ROWS[] = {
     {"gravity_direction", GV_GravityDirection, SV_GravityDirection}, {"object_index", GV_ObjectIndex, nullptr},
     {"id", GV_Id, nullptr}, {"alarm", GV_Alarm, SV_Alarm}, {"solid", GV_Solid, SV_Solid},
     {"visible", GV_Visible, SV_Visible}, {"persistent", GV_Persistent, SV_Persistent}, {"depth", GV_Depth, SV_Depth},
-    {"bbox_left", nullptr, nullptr}, {"bbox_right", nullptr, nullptr}, {"bbox_top", nullptr, nullptr},
-    {"bbox_bottom", nullptr, nullptr},
+    {"bbox_left", GV_Bbox<0>, nullptr}, {"bbox_right", GV_Bbox<1>, nullptr}, {"bbox_top", GV_Bbox<2>, nullptr},
+    {"bbox_bottom", GV_Bbox<3>, nullptr},
     {"sprite_index", GV_SpriteIndex, SV_SpriteIndex}, {"image_index", GV_ImageIndex, SV_ImageIndex},
-    {"image_single", GV_ImageSingle, SV_ImageSingle}, {"image_number", GV_ImageNumber, nullptr}, {"sprite_width", nullptr, nullptr},
-    {"sprite_height", nullptr, nullptr}, {"sprite_xoffset", nullptr, nullptr}, {"sprite_yoffset", nullptr, nullptr},
+    {"image_single", GV_ImageSingle, SV_ImageSingle}, {"image_number", GV_ImageNumber, nullptr}, {"sprite_width", GV_SpriteMeasure<0>, nullptr},
+    {"sprite_height", GV_SpriteMeasure<1>, nullptr}, {"sprite_xoffset", GV_SpriteMeasure<2>, nullptr}, {"sprite_yoffset", GV_SpriteMeasure<3>, nullptr},
     {"image_xscale", GV_ImageXscale, SV_ImageXscale}, {"image_yscale", GV_ImageYscale, SV_ImageYscale},
     {"image_angle", GV_ImageAngle, SV_ImageAngle}, {"image_alpha", GV_ImageAlpha, SV_ImageAlpha},
     {"image_blend", GV_ImageBlend, SV_ImageBlend}, {"image_speed", GV_ImageSpeed, SV_ImageSpeed},
@@ -453,7 +605,7 @@ const Row ROWS[] = {
     {"phy_col_normal_y", nullptr, nullptr},
     {"display_aa", nullptr, nullptr}, {"delta_time", GV_DeltaTime, nullptr}, {"webgl_enabled", GV_WebglEnabled, nullptr},
 
-    {"argument_relative", nullptr, nullptr}, {"argument", GV_Argument, SV_Argument},
+    {"argument_relative", GV_ArgumentRelative, nullptr}, {"argument", GV_Argument, SV_Argument},
     {"argument0", GV_ArgumentN<0>, SV_ArgumentN<0>}, {"argument1", GV_ArgumentN<1>, SV_ArgumentN<1>}, {"argument2", GV_ArgumentN<2>, SV_ArgumentN<2>},
     {"argument3", GV_ArgumentN<3>, SV_ArgumentN<3>}, {"argument4", GV_ArgumentN<4>, SV_ArgumentN<4>}, {"argument5", GV_ArgumentN<5>, SV_ArgumentN<5>},
     {"argument6", GV_ArgumentN<6>, SV_ArgumentN<6>}, {"argument7", GV_ArgumentN<7>, SV_ArgumentN<7>}, {"argument8", GV_ArgumentN<8>, SV_ArgumentN<8>},
@@ -472,29 +624,29 @@ const Row ROWS[] = {
     {"instance_id", GV_InstanceId, nullptr},
     {"room_width", GV_RoomWidth, SV_RoomWidth}, {"room_height", GV_RoomHeight, SV_RoomHeight}, {"room_caption", GV_RoomCaption, SV_RoomCaption},
     {"room_speed", GV_RoomSpeed, SV_RoomSpeed}, {"room_persistent", GV_RoomPersistent, SV_RoomPersistent},
-    {"background_color", nullptr, nullptr}, {"background_showcolor", nullptr, nullptr},
-    {"background_colour", nullptr, nullptr}, {"background_showcolour", nullptr, nullptr},
-    {"background_visible", nullptr, nullptr}, {"background_foreground", nullptr, nullptr},
-    {"background_index", nullptr, nullptr}, {"background_x", nullptr, nullptr}, {"background_y", nullptr, nullptr},
-    {"background_width", nullptr, nullptr}, {"background_height", nullptr, nullptr},
-    {"background_htiled", nullptr, nullptr}, {"background_vtiled", nullptr, nullptr},
-    {"background_xscale", nullptr, nullptr}, {"background_yscale", nullptr, nullptr},
-    {"background_hspeed", nullptr, nullptr}, {"background_vspeed", nullptr, nullptr},
-    {"background_blend", nullptr, nullptr}, {"background_alpha", nullptr, nullptr},
-    {"view_enabled", nullptr, nullptr}, {"view_current", nullptr, nullptr}, {"view_visible", nullptr, nullptr},
-    {"view_xview", nullptr, nullptr}, {"view_yview", nullptr, nullptr}, {"view_wview", nullptr, nullptr},
-    {"view_hview", nullptr, nullptr}, {"view_xport", nullptr, nullptr}, {"view_yport", nullptr, nullptr},
-    {"view_wport", nullptr, nullptr}, {"view_hport", nullptr, nullptr}, {"view_angle", nullptr, nullptr},
-    {"view_hborder", nullptr, nullptr}, {"view_vborder", nullptr, nullptr}, {"view_hspeed", nullptr, nullptr},
-    {"view_vspeed", nullptr, nullptr}, {"view_object", nullptr, nullptr}, {"view_surface_id", nullptr, nullptr},
+    {"background_color", GV_BackgroundColor, SV_BackgroundColor}, {"background_showcolor", GV_BackgroundShowColor, SV_BackgroundShowColor},
+    {"background_colour", GV_BackgroundColor, SV_BackgroundColor}, {"background_showcolour", GV_BackgroundShowColor, SV_BackgroundShowColor},
+    {"background_visible", GV_BackgroundVisible, SV_BackgroundVisible}, {"background_foreground", GV_BackgroundForeground, SV_BackgroundForeground},
+    {"background_index", GV_BackgroundIndex, SV_BackgroundIndex}, {"background_x", GV_BackgroundX, SV_BackgroundX}, {"background_y", GV_BackgroundY, SV_BackgroundY},
+    {"background_width", GV_BackgroundSize<false>, nullptr}, {"background_height", GV_BackgroundSize<true>, nullptr},
+    {"background_htiled", GV_BackgroundHtiled, SV_BackgroundHtiled}, {"background_vtiled", GV_BackgroundVtiled, SV_BackgroundVtiled},
+    {"background_xscale", GV_BackgroundXscale, SV_BackgroundXscale}, {"background_yscale", GV_BackgroundYscale, SV_BackgroundYscale},
+    {"background_hspeed", GV_BackgroundHspeed, SV_BackgroundHspeed}, {"background_vspeed", GV_BackgroundVspeed, SV_BackgroundVspeed},
+    {"background_blend", GV_BackgroundBlend, SV_BackgroundBlend}, {"background_alpha", GV_BackgroundAlpha, SV_BackgroundAlpha},
+    {"view_enabled", GV_ViewEnabled, SV_ViewEnabled}, {"view_current", GV_ViewCurrent, nullptr}, {"view_visible", GV_ViewVisible, SV_ViewVisible},
+    {"view_xview", GV_ViewXview, SV_ViewXview}, {"view_yview", GV_ViewYview, SV_ViewYview}, {"view_wview", GV_ViewWview, SV_ViewWview},
+    {"view_hview", GV_ViewHview, SV_ViewHview}, {"view_xport", GV_ViewXport, SV_ViewXport}, {"view_yport", GV_ViewYport, SV_ViewYport},
+    {"view_wport", GV_ViewWport, SV_ViewWport}, {"view_hport", GV_ViewHport, SV_ViewHport}, {"view_angle", GV_ViewAngle, SV_ViewAngle},
+    {"view_hborder", GV_ViewHborder, SV_ViewHborder}, {"view_vborder", GV_ViewVborder, SV_ViewVborder}, {"view_hspeed", GV_ViewHspeed, SV_ViewHspeed},
+    {"view_vspeed", GV_ViewVspeed, SV_ViewVspeed}, {"view_object", GV_ViewObject, SV_ViewObject}, {"view_surface_id", GV_ViewSurfaceId, SV_ViewSurfaceId},
     {"mouse_x", GV_MouseX, nullptr}, {"mouse_y", GV_MouseY, nullptr}, {"mouse_button", GV_MouseButton, SV_MouseButton},
     {"mouse_lastbutton", GV_MouseLastButton, SV_MouseLastButton}, {"keyboard_key", GV_KeyboardKey, SV_KeyboardKey},
     {"keyboard_lastkey", GV_KeyboardLastKey, SV_KeyboardLastKey},
     {"keyboard_lastchar", GV_KeyboardLastChar, SV_KeyboardLastChar},
     {"keyboard_string", GV_KeyboardString, SV_KeyboardString},
-    {"cursor_sprite", nullptr, nullptr}, {"show_score", nullptr, nullptr}, {"show_lives", nullptr, nullptr},
-    {"show_health", nullptr, nullptr}, {"caption_score", nullptr, nullptr}, {"caption_lives", nullptr, nullptr},
-    {"caption_health", nullptr, nullptr},
+    {"cursor_sprite", GV_CursorSprite, SV_CursorSprite}, {"show_score", GV_ShowScore, SV_ShowScore}, {"show_lives", GV_ShowLives, SV_ShowLives},
+    {"show_health", GV_ShowHealth, SV_ShowHealth}, {"caption_score", GV_CaptionScore, SV_CaptionScore}, {"caption_lives", GV_CaptionLives, SV_CaptionLives},
+    {"caption_health", GV_CaptionHealth, SV_CaptionHealth},
     {"fps", GV_Fps, nullptr}, {"fps_real", nullptr, nullptr}, {"current_time", GV_CurrentTime, nullptr},
     {"current_year", GV_CurrentDate<0>, nullptr}, {"current_month", GV_CurrentDate<1>, nullptr},
     {"current_day", GV_CurrentDate<2>, nullptr}, {"current_weekday", GV_CurrentDate<3>, nullptr},

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
@@ -423,17 +424,36 @@ void Variable_SerialiseGlobals(IBuffer* buffer) {
     for (int32_t i = 0; i < g_GlobalVarFlagCount; ++i) WriteS32(buffer, g_GlobalVarFlags[i]);
 }
 
-bool Variable_DeserialiseGlobals(IBuffer* buffer) {
-    if (!Globals()->Deserialise(buffer)) return false;
+bool Variable_ReadGlobals(IBuffer* buffer, CVariableList* list, std::vector<uint8_t>* flags) {
+    if (!list->Deserialise(buffer)) return false;
     int32_t count = 0;
     // Each flag is stored in 4 bytes: a count the rest of the data cannot hold is corrupt.
     if (!ReadS32(buffer, &count) || count < 0 || count > Remaining(buffer) / 4) return false;
-    ResizeGlobalVarFlags(count);
+    flags->assign(static_cast<size_t>(count), 0);
     for (int32_t i = 0; i < count; ++i) {
         int32_t flag = 0;
         ReadS32(buffer, &flag);
-        g_GlobalVarFlags[i] = flag != 0;
+        (*flags)[static_cast<size_t>(i)] = flag != 0;
     }
+    return true;
+}
+
+void Variable_TakeGlobals(CVariableList* list, const std::vector<uint8_t>& flags) {
+    delete g_GlobalVariables;
+    g_GlobalVariables = list;
+    const int32_t count = static_cast<int32_t>(flags.size());
+    ResizeGlobalVarFlags(count);
+    for (int32_t i = 0; i < count; ++i) g_GlobalVarFlags[i] = flags[static_cast<size_t>(i)];
+}
+
+bool Variable_DeserialiseGlobals(IBuffer* buffer) {
+    auto* list = new CVariableList();
+    std::vector<uint8_t> flags;
+    if (!Variable_ReadGlobals(buffer, list, &flags)) {
+        delete list;
+        return false;
+    }
+    Variable_TakeGlobals(list, flags);
     return true;
 }
 

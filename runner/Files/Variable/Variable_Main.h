@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 #include <string>
 
 #include "Files/Code/Value.h"
@@ -91,7 +92,12 @@ void Variable_GlobalSet(int32_t id, int32_t arrayIndex, Value* value);
 bool Variable_IsGlobalVar(int32_t id);
 void Variable_DeclareGlobalVar(int32_t id);
 void Variable_SerialiseGlobals(IBuffer* buffer);
+// Replaces the globals only when the whole part reads.
 bool Variable_DeserialiseGlobals(IBuffer* buffer);
+// The two halves of it: reading into a list of the caller's, then putting that
+// list (which the globals then own) and the globalvar flags in place.
+bool Variable_ReadGlobals(IBuffer* buffer, CVariableList* list, std::vector<uint8_t>* flags);
+void Variable_TakeGlobals(CVariableList* list, const std::vector<uint8_t>& flags);
 
 // Access by target: -3 all instances of the current room, ids from 100000,
 // object indices 0 .. 99999; other negative targets name nothing.

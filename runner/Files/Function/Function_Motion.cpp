@@ -1,0 +1,239 @@
+// The instance and movement built-ins (instance_*, position_*, move_*,
+// motion_*, distance_*) and the registration of the whole motion, instance and
+// room table in its order.
+#include "Files/Function/Function_Motion.h"
+
+#include "Files/Base/Common.h"
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Value.h"
+#include "Files/Function/Function_Register.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Run/Run_Collision.h"
+#include "Files/Run/Run_Command.h"
+
+namespace {
+
+constexpr double kNoone = -4;
+
+// Arguments are read as numbers whatever their kind (a text reads 0).
+double Real(Value* args, int i) {
+    double d = 0;
+    Value_GetNumber(&args[i], &d);
+    return d;
+}
+float Float(Value* args, int i) { return static_cast<float>(Real(args, i)); }
+int32_t Rounded(Value* args, int i) { return Common_RoundToInt32(Real(args, i)); }
+int32_t Truncated(Value* args, int i) { return Common_TruncToInt32(Real(args, i)); }
+bool Flag(Value* args, int i) { return Real(args, i) >= 0.5; }
+void SetBool(Value* result, bool b) { Value_SetReal(result, b ? 1 : 0); }
+void SetInstance(Value* result, const CInstance* i) { Value_SetReal(result, i ? i->m_id : kNoone); }
+
+}  // namespace
+
+// ---- Movement ----------------------------------------------------------------------------
+
+void F_MoveRandom(Value*, CInstance* self, CInstance*, int, Value* args) {
+    Command_MoveRandom(self, Float(args, 0), Float(args, 1));
+}
+void F_PlaceSnapped(Value* result, CInstance* self, CInstance*, int, Value* args) {
+    SetBool(result, Command_PlaceSnapped(self, Float(args, 0), Float(args, 1)));
+}
+void F_MoveSnap(Value*, CInstance* self, CInstance*, int, Value* args) {
+    Command_MoveSnap(self, Float(args, 0), Float(args, 1));
+}
+void F_MoveTowardsPoint(Value*, CInstance* self, CInstance*, int, Value* args) {
+    Command_MoveTowardsPoint(self, Float(args, 0), Float(args, 1), Float(args, 2));
+}
+// move_contact(direction): into contact when free of solid instances, else out of them.
+void F_MoveContact(Value*, CInstance* self, CInstance*, int, Value* args) {
+    if (!self) return;
+    if (Command_PlaceFree(self, self->m_x, self->m_y)) Command_MoveContact(self, Float(args, 0), -1, false);
+    else Command_MoveOutside(self, Float(args, 0), -1, false);
+}
+void F_MoveContactSolid(Value*, CInstance* self, CInstance*, int, Value* args) {
+    Command_MoveContact(self, Float(args, 0), Float(args, 1), false);
+}
+void F_MoveContactAll(Value*, CInstance* self, CInstance*, int, Value* args) {
+    Command_MoveContact(self, Float(args, 0), Float(args, 1), true);
+}
+void F_MoveOutsideSolid(Value*, CInstance* self, CInstance*, int, Value* args) {
+    Command_MoveOutside(self, Float(args, 0), Float(args, 1), false);
+}
+void F_MoveOutsideAll(Value*, CInstance* self, CInstance*, int, Value* args) {
+    Command_MoveOutside(self, Float(args, 0), Float(args, 1), true);
+}
+void F_MoveBounce(Value*, CInstance* self, CInstance*, int, Value* args) { Command_MoveBounce(self, Flag(args, 0), false); }
+void F_MoveBounceAll(Value*, CInstance* self, CInstance*, int, Value* args) { Command_MoveBounce(self, Flag(args, 0), true); }
+void F_MoveWrap(Value*, CInstance* self, CInstance*, int, Value* args) {
+    Command_MoveWrapMargin(self, Flag(args, 0), Flag(args, 1), Float(args, 2));
+}
+void F_MotionSet(Value*, CInstance* self, CInstance*, int, Value* args) {
+    if (!self) return;
+    self->SetDirection(Float(args, 0));
+    self->SetSpeed(Float(args, 1));
+}
+void F_MotionAdd(Value*, CInstance* self, CInstance*, int, Value* args) {
+    if (self) self->AddMotion(Float(args, 0), Float(args, 1));
+}
+void F_DistanceToPoint(Value* result, CInstance* self, CInstance*, int, Value* args) {
+    Value_SetReal(result, Command_DistanceToPoint(self, Float(args, 0), Float(args, 1)));
+}
+void F_DistanceToObject(Value* result, CInstance* self, CInstance* other, int, Value* args) {
+    Value_SetReal(result, Command_DistanceToObject(self, other, Truncated(args, 0)));
+}
+
+// ---- Instances -----------------------------------------------------------------------
+
+void F_InstanceFind(Value* result, CInstance*, CInstance*, int, Value* args) {
+    SetInstance(result, Command_InstanceFind(Truncated(args, 0), Truncated(args, 1)));
+}
+void F_InstanceExists(Value* result, CInstance* self, CInstance* other, int, Value* args) {
+    SetBool(result, Instance_Exists(self, other, Truncated(args, 0)));
+}
+void F_InstanceNumber(Value* result, CInstance* self, CInstance* other, int, Value* args) {
+    Value_SetReal(result, Instance_Number(self, other, Rounded(args, 0)));
+}
+void F_InstanceNearest(Value* result, CInstance*, CInstance*, int, Value* args) {
+    SetInstance(result, Command_InstanceNearest(Float(args, 0), Float(args, 1), Truncated(args, 2)));
+}
+void F_InstanceFurthest(Value* result, CInstance*, CInstance*, int, Value* args) {
+    SetInstance(result, Command_InstanceFurthest(Float(args, 0), Float(args, 1), Truncated(args, 2)));
+}
+void F_InstanceCreate(Value* result, CInstance*, CInstance*, int, Value* args) {
+    Value_SetReal(result, -1);
+    for (int i = 0; i < 3; ++i)
+        if (args[i].Kind() == VALUE_STRING) {
+            Error_ShowAction("instance_create( ) error: Illegal type", false);
+            return;
+        }
+    CInstance* made = Command_InstanceCreate(Truncated(args, 2), Float(args, 0), Float(args, 1));
+    if (made) Value_SetReal(result, made->m_id);
+}
+void F_InstanceCopy(Value* result, CInstance* self, CInstance*, int, Value* args) {
+    CInstance* copy = Command_InstanceCopy(self, Flag(args, 0));
+    Value_SetReal(result, copy ? copy->m_id : kNoone);
+}
+void F_InstanceChange(Value*, CInstance* self, CInstance*, int, Value* args) {
+    Command_InstanceChange(self, Truncated(args, 0), static_cast<float>(Real(args, 1)) >= 0.5f);
+}
+void F_InstanceDestroy(Value*, CInstance* self, CInstance*, int, Value*) { Command_InstanceDestroy(self); }
+void F_InstanceSprite(Value*, CInstance* self, CInstance*, int, Value* args) { Command_SetSprite(self, Truncated(args, 0)); }
+void F_PositionDestroy(Value*, CInstance*, CInstance*, int, Value* args) {
+    Command_PositionDestroy(Float(args, 0), Float(args, 1));
+}
+void F_PositionChange(Value*, CInstance*, CInstance*, int, Value* args) {
+    Command_PositionChange(Float(args, 0), Float(args, 1), Truncated(args, 2), Flag(args, 3));
+}
+void F_InstanceDeactivateAll(Value*, CInstance* self, CInstance*, int, Value* args) {
+    Command_DeactivateAll(self, Flag(args, 0));
+}
+void F_InstanceDeactivateObject(Value*, CInstance* self, CInstance* other, int, Value* args) {
+    Command_DeactivateObject(self, other, Rounded(args, 0));
+}
+void F_InstanceDeactivateRegion(Value*, CInstance* self, CInstance*, int, Value* args) {
+    Command_DeactivateRegion(self, Float(args, 0), Float(args, 1), Float(args, 2), Float(args, 3), Flag(args, 4),
+                             Flag(args, 5));
+}
+void F_InstanceActivateAll(Value*, CInstance*, CInstance*, int, Value*) { Command_ActivateAll(); }
+void F_InstanceActivateObject(Value*, CInstance* self, CInstance* other, int, Value* args) {
+    Command_ActivateObject(self, other, Rounded(args, 0));
+}
+void F_InstanceActivateRegion(Value*, CInstance*, CInstance*, int, Value* args) {
+    Command_ActivateRegion(Float(args, 0), Float(args, 1), Float(args, 2), Float(args, 3), Flag(args, 4));
+}
+
+// The motion, instance and room table: a routine's id is its row.
+void InitMotionFunctions() {
+    Function_Add<F_MoveRandom, 2>("move_random");
+    Function_Add<F_PlaceFree, 2>("place_free");
+    Function_Add<F_PlaceEmpty, 2>("place_empty");
+    Function_Add<F_PlaceMeeting, 3>("place_meeting");
+    Function_Add<F_PlaceSnapped, 2>("place_snapped");
+    Function_Add<F_MoveSnap, 2>("move_snap");
+    Function_Add<F_MoveTowardsPoint, 3>("move_towards_point");
+    Function_Add<F_MoveContact, 1>("move_contact");
+    Function_Add<F_MoveContactSolid, 2>("move_contact_solid");
+    Function_Add<F_MoveContactAll, 2>("move_contact_all");
+    Function_Add<F_MoveOutsideSolid, 2>("move_outside_solid");
+    Function_Add<F_MoveOutsideAll, 2>("move_outside_all");
+    Function_Add<F_MoveBounce, 1>("move_bounce");
+    Function_Add<F_MoveBounce, 1>("move_bounce_solid");
+    Function_Add<F_MoveBounceAll, 1>("move_bounce_all");
+    Function_Add<F_MoveWrap, 3>("move_wrap");
+    Function_Add<F_MotionSet, 2>("motion_set");
+    Function_Add<F_MotionAdd, 2>("motion_add");
+    Function_Add<F_DistanceToPoint, 2>("distance_to_point");
+    Function_Add<F_DistanceToObject, 1>("distance_to_object");
+    Function_Add<F_PathStart, 4>("path_start");
+    Function_Add<F_PathEnd, 0>("path_end");
+    Function_Add<F_MpLinearStep, 4>("mp_linear_step");
+    Function_Add<F_MpLinearPath, 5>("mp_linear_path");
+    Function_Add<F_MpLinearStepObject, 4>("mp_linear_step_object");
+    Function_Add<F_MpLinearPathObject, 5>("mp_linear_path_object");
+    Function_Add<F_MpPotentialSettings, 4>("mp_potential_settings");
+    Function_Add<F_MpPotentialStep, 4>("mp_potential_step");
+    Function_Add<F_MpPotentialPath, 6>("mp_potential_path");
+    Function_Add<F_MpPotentialStepObject, 4>("mp_potential_step_object");
+    Function_Add<F_MpPotentialPathObject, 6>("mp_potential_path_object");
+    Function_Add<F_MpGridCreate, 6>("mp_grid_create");
+    Function_Add<F_MpGridDestroy, 1>("mp_grid_destroy");
+    Function_Add<F_MpGridClearAll, 1>("mp_grid_clear_all");
+    Function_Add<F_MpGridClearCell, 3>("mp_grid_clear_cell");
+    Function_Add<F_MpGridClearRectangle, 5>("mp_grid_clear_rectangle");
+    Function_Add<F_MpGridAddCell, 3>("mp_grid_add_cell");
+    Function_Add<F_MpGridGetCell, 3>("mp_grid_get_cell");
+    Function_Add<F_MpGridAddRectangle, 5>("mp_grid_add_rectangle");
+    Function_Add<F_MpGridAddInstances, 3>("mp_grid_add_instances");
+    Function_Add<F_MpGridPath, 7>("mp_grid_path");
+    Function_Add<F_MpGridDraw, 1>("mp_grid_draw");
+    Function_Add<F_MpGridToDsGrid, 2>("mp_grid_to_ds_grid");
+    Function_Add<F_CollisionPoint, 5>("collision_point");
+    Function_Add<F_CollisionRectangle, 7>("collision_rectangle");
+    Function_Add<F_CollisionCircle, 6>("collision_circle");
+    Function_Add<F_CollisionEllipse, 7>("collision_ellipse");
+    Function_Add<F_CollisionLine, 7>("collision_line");
+    Function_Add<F_InstanceFind, 2>("instance_find");
+    Function_Add<F_InstanceExists, 1>("instance_exists");
+    Function_Add<F_InstanceNumber, 1>("instance_number");
+    Function_Add<F_InstancePosition, 3>("instance_position");
+    Function_Add<F_InstanceNearest, 3>("instance_nearest");
+    Function_Add<F_InstanceFurthest, 3>("instance_furthest");
+    Function_Add<F_InstancePlace, 3>("instance_place");
+    Function_Add<F_InstanceCreate, 3>("instance_create");
+    Function_Add<F_InstanceCopy, 1>("instance_copy");
+    Function_Add<F_InstanceChange, 2>("instance_change");
+    Function_Add<F_InstanceDestroy, 0>("instance_destroy");
+    Function_Add<F_InstanceSprite, 1>("instance_sprite");
+    Function_Add<F_PositionEmpty, 2>("position_empty");
+    Function_Add<F_PositionMeeting, 3>("position_meeting");
+    Function_Add<F_PositionDestroy, 2>("position_destroy");
+    Function_Add<F_PositionChange, 4>("position_change");
+    Function_Add<F_InstanceDeactivateAll, 1>("instance_deactivate_all");
+    Function_Add<F_InstanceDeactivateObject, 1>("instance_deactivate_object");
+    Function_Add<F_InstanceDeactivateRegion, 6>("instance_deactivate_region");
+    Function_Add<F_InstanceActivateAll, 0>("instance_activate_all");
+    Function_Add<F_InstanceActivateObject, 1>("instance_activate_object");
+    Function_Add<F_InstanceActivateRegion, 5>("instance_activate_region");
+    Function_Add<F_RoomGoto, 1>("room_goto");
+    Function_Add<F_RoomGotoPrevious, 0>("room_goto_previous");
+    Function_Add<F_RoomGotoNext, 0>("room_goto_next");
+    Function_Add<F_RoomPrevious, 1>("room_previous");
+    Function_Add<F_RoomNext, 1>("room_next");
+    Function_Add<F_RoomRestart, 0>("room_restart");
+    Function_Add<F_GameEnd, 0>("game_end");
+    Function_Add<F_GameRestart, 0>("game_restart");
+    Function_Add<F_GameLoad, 1>("game_load");
+    Function_Add<F_GameSave, 1>("game_save");
+    Function_Add<F_GameSaveBuffer, 1>("game_save_buffer");
+    Function_Add<F_GameLoadBuffer, 1>("game_load_buffer");
+    Function_Add<F_TransitionDefine, 2>("transition_define");
+    Function_Add<F_TransitionExists, 1>("transition_exists");
+    Function_Add<F_Sleep, 1>("sleep");
+    Function_Add<F_PointInRectangle, 6>("point_in_rectangle");
+    Function_Add<F_PointInTriangle, 8>("point_in_triangle");
+    Function_Add<F_PointInCircle, 5>("point_in_circle");
+    Function_Add<F_RectangleInRectangle, 8>("rectangle_in_rectangle");
+    Function_Add<F_RectangleInTriangle, 10>("rectangle_in_triangle");
+    Function_Add<F_RectangleInCircle, 7>("rectangle_in_circle");
+}

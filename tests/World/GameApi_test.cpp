@@ -1,0 +1,415 @@
+// The game-facing API: instance commands, activation, movement, room flow,
+// built-in variables and the saving and loading of the whole game.
+#include <string>
+#include <vector>
+
+#include "Files/Base/Console.h"
+#include "Files/Buffer/IBuffer.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_VM.h"
+#include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_GameSave.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_Step.h"
+#include "Files/Variable/Variable_Main.h"
+#include "WorldFixture.h"
+
+using namespace world;
+
+namespace {
+
+std::string& Log() {
+    static std::string log;
+    return log;
+}
+void Capture(const char* text, size_t length) { Log().append(text, length); }
+
+class GameApiTest : public WorldTest {
+protected:
+    // Sprite 0: a 32x32 block. Objects: 0 o_actor (create h0, destroy h1,
+    // no more lives h2) with the block, 1 o_wall (solid, the block), 2 o_dot
+    // (no sprite), 3 o_other. Room 0 holds an actor at 0,0 and a wall at 40,0.
+    void SetUp() override {
+        WorldTest::SetUp();
+        Code_Function_Free();
+        InitTWLFunctions();
+        Variable_InitBuiltIns();
+        Log().clear();
+        Console_SetDebuggerSink(Capture);
+        form_.addSprite({.name = "s_block", .width = 32, .height = 32, .bboxRight = 31, .bboxBottom = 31, .frames = {-1}});
+        actor = form_.addObject({.name = "o_actor", .sprite = 0,
+                                 .events = {{ev_create, 0, {0}}, {ev_destroy, 0, {1}}, {ev_other, 6, {2}}}});
+        wall = form_.addObject({.name = "o_wall", .sprite = 0, .solid = true});
+        dot = form_.addObject({.name = "o_dot"});
+        other = form_.addObject({.name = "o_other"});
+        form_.addRoom({.name = "room_a", .instances = {{.x = 0, .y = 0, .object = actor}, {.x = 40, .y = 0, .object = wall}}});
+        form_.addRoom({.name = "room_b"});
+    }
+    void TearDown() override {
+        Console_SetDebuggerSink(nullptr);
+        GameSave_ClearQueue();
+        Room_End(false);
+        Room_FreeLiveRooms();
+        Instance_FreePersistentCopies();
+        WorldTest::TearDown();
+    }
+    void Start() {
+        Load();
+        StartGame();
+        Calls().clear();
+        g_ErrorShown = false;
+    }
+    // Calls a built-in with numbers or texts; its result as a number (or -999 when it set none).
+    double Call(const char* name, CInstance* self, std::vector<Value> args = {}) {
+        int32_t id = -1;
+        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
+        if (id < 0) return -999;
+        Value result;
+        Value_SetReal(&result, -999);
+        g_BuiltinFunctions[id].routine(&result, self, self, static_cast<int>(args.size()), args.data());
+        double d = -999;
+        Value_GetNumber(&result, &d);
+        Value_Free(&result);
+        for (Value& v : args) Value_Free(&v);
+        return d;
+    }
+    static Value N(double d) {
+        Value v;
+        Value_SetReal(&v, d);
+        return v;
+    }
+    static Value S(const char* text) {
+        Value v;
+        Value_SetString(&v, text);
+        return v;
+    }
+    static int Count(const std::string& call) {
+        int n = 0;
+        for (const std::string& c : Calls()) n += c == call;
+        return n;
+    }
+    CInstance* First(int32_t object) {
+        for (CInstance* i = Run_Room->m_Active.m_pFirst; i; i = i->m_pNext)
+            if (i->m_objectIndex == object) return i;
+        return nullptr;
+    }
+    bool SetVar(CInstance* self, const char* name, int32_t index, Value v) {
+        bool ok = Variable_SetValue(self, Variable_FindBuiltIn(name), index, &v);
+        Value_Free(&v);
+        return ok;
+    }
+    double GetVar(CInstance* self, const char* name, int32_t index = ARRAY_INDEX_NONE) {
+        Value v;
+        double d = -999;
+        if (Variable_GetValue(self, Variable_FindBuiltIn(name), index, &v)) Value_GetNumber(&v, &d);
+        Value_Free(&v);
+        return d;
+    }
+
+    int actor = 0, wall = 0, dot = 0, other = 0;
+};
+
+TEST_F(GameApiTest, DestroyingTwiceGivesOneDestroyEvent) {
+    Start();
+    CInstance* a = First(actor);
+    Call("instance_destroy", a);
+    Call("instance_destroy", a);
+    EXPECT_EQ(Count("h1"), 1);
+    EXPECT_TRUE(a->m_marked);
+    EXPECT_EQ(Call("instance_number", nullptr, {N(actor)}), 0);
+}
+
+TEST_F(GameApiTest, CreateRefusesMissingObjectsAndTexts) {
+    Start();
+    EXPECT_EQ(Call("instance_create", nullptr, {N(0), N(0), N(99)}), -1);
+    EXPECT_NE(LastError().find("Creating instance for non-existing object: 99"), std::string::npos);
+    EXPECT_EQ(Call("instance_create", nullptr, {S("1"), N(0), N(0)}), -1);
+    EXPECT_NE(LastError().find("instance_create( ) error: Illegal type"), std::string::npos);
+    const double id = Call("instance_create", nullptr, {N(5), N(6), N(actor)});
+    EXPECT_EQ(Count("h0"), 1);
+    EXPECT_EQ(Call("instance_exists", nullptr, {N(id)}), 1);
+    EXPECT_EQ(Call("instance_number", nullptr, {N(actor)}), 2);
+}
+
+TEST_F(GameApiTest, ChangedInstanceCountsForBothObjectsUntilThePassEnds) {
+    Start();
+    CInstance* a = First(actor);
+    Call("instance_change", a, {N(other), N(0)});
+    EXPECT_EQ(Call("instance_number", nullptr, {N(other)}), 1);
+    EXPECT_EQ(Call("instance_number", nullptr, {N(actor)}), 1);
+    UpdateActiveLists();
+    EXPECT_EQ(Call("instance_number", nullptr, {N(actor)}), 0);
+    EXPECT_EQ(Call("instance_find", nullptr, {N(other), N(0)}), a->m_id);
+    EXPECT_EQ(Call("instance_find", nullptr, {N(other), N(-1)}), -4);
+}
+
+TEST_F(GameApiTest, DeactivateAllKeepsSelfAndActivationShowsAtOnce) {
+    Start();
+    CInstance* a = First(actor);
+    CInstance* w = First(wall);
+    Call("instance_deactivate_all", a, {N(1)});
+    EXPECT_FALSE(a->m_deactivated);
+    EXPECT_TRUE(w->m_deactivated);
+    EXPECT_EQ(Call("instance_exists", nullptr, {N(w->m_id)}), 0);
+    UpdateActiveLists();
+    EXPECT_EQ(Run_Room->m_Deactivated.m_Count, 1);
+    Call("instance_activate_object", a, {N(wall)});
+    EXPECT_EQ(Call("instance_exists", nullptr, {N(wall)}), 1);  // through the pending list
+    UpdateActiveLists();
+    EXPECT_EQ(Run_Room->m_Deactivated.m_Count, 0);
+    EXPECT_EQ(PendingActivationChanges.GetCount(), 0);
+}
+
+TEST_F(GameApiTest, DeactivateRegionTouchingKeepsSelf) {
+    Start();
+    CInstance* a = First(actor);
+    CInstance* w = First(wall);
+    Call("instance_deactivate_region", a, {N(0), N(0), N(45), N(10), N(1), N(1)});
+    EXPECT_FALSE(a->m_deactivated);
+    EXPECT_TRUE(w->m_deactivated);  // its box 40..71 touches 0..45
+    Call("instance_activate_region", a, {N(100), N(100), N(10), N(10), N(0)});
+    EXPECT_FALSE(w->m_deactivated);  // wholly outside the region
+}
+
+TEST_F(GameApiTest, MoveContactSolidStopsBeforeTheWall) {
+    Start();
+    CInstance* a = First(actor);
+    Call("move_contact_solid", a, {N(0), N(5)});
+    EXPECT_EQ(a->m_x, 5);  // at most 5 steps
+    Call("move_contact_solid", a, {N(0), N(20)});
+    EXPECT_EQ(a->m_x, 8);  // the box ends at 39, the wall starts at 40
+    Call("move_contact_solid", a, {N(0), N(20)});
+    EXPECT_EQ(a->m_x, 8);
+}
+
+TEST_F(GameApiTest, BounceAgainstAVerticalWallTurnsHspeedOnly) {
+    Start();
+    CInstance* a = First(actor);
+    a->SetPosition(8, 0);
+    a->SetHspeed(3);
+    a->SetVspeed(2);
+    Call("move_bounce_solid", a, {N(0)});
+    EXPECT_EQ(a->m_hspeed, -3);
+    EXPECT_EQ(a->m_vspeed, 2);
+}
+
+TEST_F(GameApiTest, MoveWrapAndSnapsAndDistances) {
+    Start();
+    CInstance* d = Run_Room->AddInstance(-1, 0, dot);
+    Call("move_wrap", d, {N(1), N(0), N(0)});
+    EXPECT_EQ(d->m_x, 639);
+    d->SetPosition(641, 0);
+    Call("move_wrap", d, {N(1), N(0), N(0)});
+    EXPECT_EQ(d->m_x, 1);
+    d->SetPosition(32.0005f, 48);
+    EXPECT_EQ(Call("place_snapped", d, {N(16), N(16)}), 1);
+    d->SetPosition(32.01f, 48);
+    EXPECT_EQ(Call("place_snapped", d, {N(16), N(16)}), 0);
+    CInstance* a = First(actor);
+    CInstance* w = First(wall);
+    w->SetPosition(31 + 3, 31 + 4);  // 3 right and 4 below a's box
+    EXPECT_DOUBLE_EQ(Call("distance_to_object", a, {N(w->m_id)}), 5);
+}
+
+TEST_F(GameApiTest, MoveRandomStaysInsideTheRoomOnTheGrid) {
+    Start();
+    CInstance* a = First(actor);
+    Call("instance_destroy", First(wall));
+    for (int n = 0; n < 50; ++n) {
+        Call("move_random", a, {N(16), N(16)});
+        EXPECT_EQ(static_cast<int>(a->m_x) % 16, 0);
+        EXPECT_EQ(static_cast<int>(a->m_y) % 16, 0);
+        EXPECT_GE(a->m_x, 0);
+        EXPECT_LE(a->m_x + 31, 640);
+    }
+}
+
+TEST_F(GameApiTest, RoomFlow) {
+    Start();
+    Call("room_goto", nullptr, {N(1)});
+    Call("room_goto", nullptr, {N(0)});
+    EXPECT_EQ(g_RunState.newRoom, 0);  // the last one wins
+    Call("game_end", nullptr);
+    EXPECT_EQ(g_RunState.newRoom, -100);
+    EXPECT_EQ(Call("room_previous", nullptr, {N(99999)}), -1);
+    EXPECT_EQ(Call("room_previous", nullptr, {N(0)}), -1);
+    EXPECT_EQ(Call("room_next", nullptr, {N(0)}), 1);
+    EXPECT_EQ(Call("room_next", nullptr, {N(1)}), -1);
+    EXPECT_EQ(Call("transition_exists", nullptr, {N(3)}), -1);
+    g_RunState.room = 1;
+    Call("room_goto_next", nullptr);
+    EXPECT_EQ(g_RunState.newRoom, -400);
+    EXPECT_NE(LastError().find("Moving to next room after the last room."), std::string::npos);
+    g_ErrorShown = false;
+    g_RunState.newRoom = -1;
+    Call("room_goto", nullptr, {N(7)});
+    EXPECT_EQ(g_RunState.newRoom, -400);
+    EXPECT_NE(LastError().find("Unexisting room number: 7"), std::string::npos);
+    g_RunState.room = 0;
+}
+
+TEST_F(GameApiTest, BuiltInVariableRules) {
+    Start();
+    CInstance* a = First(actor);
+    EXPECT_FALSE(SetVar(a, "room_speed", ARRAY_INDEX_NONE, N(0)));
+    EXPECT_NE(LastError().find("Trying to set the room speed to a value <= 0."), std::string::npos);
+    EXPECT_EQ(Run_Room->m_speed, 30);
+    struct {
+        double set, expected;
+    } speeds[] = {{29.5, 30}, {30.5, 30}, {31.4, 31}};
+    for (auto c : speeds) {
+        SetVar(a, "room_speed", ARRAY_INDEX_NONE, N(c.set));
+        EXPECT_EQ(Run_Room->m_speed, c.expected) << c.set;
+    }
+    g_RunState.lives = 1;
+    SetVar(a, "lives", ARRAY_INDEX_NONE, N(0));
+    SetVar(a, "lives", ARRAY_INDEX_NONE, N(-1));
+    EXPECT_EQ(Count("h2"), 1);
+    SetVar(a, "alarm", 15, N(10));
+    EXPECT_EQ(a->m_alarm[0], 10);
+    SetVar(a, "background_visible", 9, N(1));
+    EXPECT_TRUE(Run_Room->m_pBackgrounds[0]->visible);
+    SetVar(a, "view_xview", 3, N(10.75));
+    EXPECT_EQ(GetVar(a, "view_xview", 3), 10.75);
+    SetVar(a, "show_score", ARRAY_INDEX_NONE, N(0.5));
+    EXPECT_FALSE(g_RunState.showScore);
+    EXPECT_TRUE(g_RunState.captionChanged);
+    SetVar(a, "error_occurred", ARRAY_INDEX_NONE, N(0.5));
+    EXPECT_TRUE(g_ErrorOccurred);
+    SetVar(a, "visible", ARRAY_INDEX_NONE, N(-1));
+    EXPECT_TRUE(a->m_visible);
+    SetVar(a, "timeline_running", ARRAY_INDEX_NONE, N(-1));
+    EXPECT_FALSE(a->m_timelineRunning);
+    EXPECT_EQ(GetVar(a, "instance_id", static_cast<int32_t>(GetVar(a, "instance_count"))), -4);
+    EXPECT_EQ(GetVar(a, "instance_id", 1), First(wall)->m_id);
+    EXPECT_EQ(GetVar(a, "bbox_right"), 31);
+    EXPECT_EQ(GetVar(a, "sprite_width"), 32);
+    EXPECT_EQ(GetVar(First(dot) ? First(dot) : a, "background_width", 0), 0);
+    SetVar(a, "room", ARRAY_INDEX_NONE, N(1));
+    EXPECT_EQ(g_RunState.newRoom, 1);
+
+    ScriptArguments.count = 2;
+    g_ErrorShown = false;
+    GetVar(a, "argument", 3);
+    EXPECT_NE(LastError().find("illegal access of argument, argument is not provided to script"), std::string::npos);
+    ScriptArguments.count = 0;
+}
+
+// ---- Game save and load ---------------------------------------------------------------
+
+class GameSaveTest : public GameApiTest {
+protected:
+    // The current room's instances as (id, object, deactivated, x).
+    std::vector<std::string> Snapshot() {
+        std::vector<std::string> out;
+        if (!Run_Room) return out;
+        for (InstanceList* list : {&Run_Room->m_Active, &Run_Room->m_Deactivated})
+            for (CInstance* i = list->m_pFirst; i; i = i->m_pNext)
+                out.push_back(std::to_string(i->m_id) + ":" + std::to_string(i->m_objectIndex) + ":" +
+                              std::to_string(i->m_deactivated) + ":" + std::to_string(i->m_x));
+        return out;
+    }
+    // Saves the game with a third instance deactivated; the stream's bytes.
+    std::vector<uint8_t> SaveThree() {
+        Start();
+        CInstance* extra = Command_InstanceCreate(dot, 7, 9);
+        Instance_SetDeactivated(extra, true);
+        UpdateActiveLists();
+        g_RunState.score = 42;
+        IBuffer buffer(1024, BUFFER_GROW, 1);
+        GameSave_Write(&buffer);
+        const uint8_t* data = static_cast<const uint8_t*>(buffer.GetData());
+        return std::vector<uint8_t>(data, data + buffer.m_UsedSize);
+    }
+    bool LoadBytes(std::vector<uint8_t> bytes) {
+        auto* copy = static_cast<uint8_t*>(MemoryManager_Alloc(bytes.size() + 1, __FILE__, __LINE__, false));
+        std::memcpy(copy, bytes.data(), bytes.size());
+        EXPECT_TRUE(GameSave_QueueBuffer(new IBuffer(copy, static_cast<int32_t>(bytes.size()), BUFFER_GROW, 1, true), true));
+        return GameSave_RunDeferredLoad();
+    }
+};
+
+TEST_F(GameSaveTest, ThreeInstancesReloadInAnotherRoomWithNoEvents) {
+    const std::vector<uint8_t> saved = SaveThree();
+    const std::vector<std::string> before = Snapshot();
+    const int32_t lastId = Instance_GetLastId();
+    ASSERT_EQ(before.size(), 3u);
+    Room_Goto(1);
+    g_RunState.score = 0;
+    Calls().clear();
+    EXPECT_TRUE(LoadBytes(saved));
+    EXPECT_TRUE(Calls().empty());  // no create, destroy or room event
+    EXPECT_EQ(g_RunState.room, 0);
+    EXPECT_EQ(g_RunState.score, 42);
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(Run_Room->m_Deactivated.m_Count, 1);
+    EXPECT_EQ(Call("instance_number", nullptr, {N(actor)}), 1);
+    EXPECT_EQ(Instance_Lookup(First(wall)->m_id), First(wall));
+    // Ids go on from the saved counter.
+    CInstance* made = Command_InstanceCreate(dot, 0, 0);
+    EXPECT_EQ(made->m_id, lastId + 1);
+}
+
+TEST_F(GameSaveTest, MissingCaptionIsWrittenAsByteFour) {
+    const std::vector<uint8_t> saved = SaveThree();
+    // version, game id, room, new room, transition, score, show_score, caption changed: 8 words; then caption_score.
+    ASSERT_GT(saved.size(), 34u);
+    EXPECT_EQ(saved[32], 4);
+    EXPECT_EQ(saved[33], 0);
+}
+
+TEST_F(GameSaveTest, AnotherVersionIsIgnored) {
+    std::vector<uint8_t> saved = SaveThree();
+    saved[0] = 0x52;  // 850
+    const std::vector<std::string> before = Snapshot();
+    g_RunState.score = 7;
+    EXPECT_FALSE(LoadBytes(saved));
+    EXPECT_EQ(g_RunState.score, 7);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(GameSaveTest, CutOffOrCorruptSavesChangeNothing) {
+    const std::vector<uint8_t> saved = SaveThree();
+    Room_Goto(1);
+    Command_InstanceCreate(actor, 3, 3);
+    const std::vector<std::string> before = Snapshot();
+    g_RunState.score = 5;
+    // Every cut, and a byte flipped every few bytes: a failed load leaves the game as it was.
+    for (size_t cut = 4; cut < saved.size(); cut += saved.size() / 60 + 1) {
+        Log().clear();
+        EXPECT_FALSE(LoadBytes(std::vector<uint8_t>(saved.begin(), saved.begin() + cut))) << cut;
+        EXPECT_EQ(g_RunState.room, 1) << cut;
+        EXPECT_EQ(g_RunState.score, 5) << cut;
+        EXPECT_EQ(Snapshot(), before) << cut;
+        EXPECT_NE(Log().find("WARNING: Game load failed"), std::string::npos) << cut;
+    }
+    for (size_t at = 4; at < saved.size(); at += 7) {
+        std::vector<uint8_t> bad = saved;
+        bad[at] ^= 0xA5;
+        // A flip that still reads is a valid game; one that does not changes nothing.
+        const int32_t score = g_RunState.score;
+        const std::vector<std::string> now = Snapshot();
+        if (LoadBytes(bad)) continue;
+        EXPECT_EQ(g_RunState.score, score) << at;
+        EXPECT_EQ(Snapshot(), now) << at;
+    }
+}
+
+TEST_F(GameSaveTest, SecondQueuedLoadIsRefused) {
+    const std::vector<uint8_t> saved = SaveThree();
+    auto make = [&] {
+        auto* copy = static_cast<uint8_t*>(MemoryManager_Alloc(saved.size(), __FILE__, __LINE__, false));
+        std::memcpy(copy, saved.data(), saved.size());
+        return new IBuffer(copy, static_cast<int32_t>(saved.size()), BUFFER_GROW, 1, true);
+    };
+    EXPECT_TRUE(GameSave_QueueBuffer(make(), true));
+    EXPECT_FALSE(GameSave_QueueBuffer(make(), true));
+    EXPECT_NE(Log().find("WARNING: Load game being ignored due to load game already queued"), std::string::npos);
+    EXPECT_TRUE(GameSave_RunDeferredLoad());
+    EXPECT_FALSE(GameSave_RunDeferredLoad());
+    EXPECT_FALSE(GameSave_RequestLoad(3));
+    EXPECT_NE(Log().find("WARNING: No buffer available for 3"), std::string::npos);
+}
+
+}  // namespace

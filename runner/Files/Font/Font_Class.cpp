@@ -13,6 +13,7 @@
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Runner/Form_Image.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -334,4 +335,13 @@ void CFontTW::CreateFreeType() {
         MemoryManager_Alloc(sizeof(GlyphCacheSlot*) * size_t(m_glyphCount), __FILE__, __LINE__, true));
     m_texture = m_cache.texture;
     m_texelInset = 0;
+}
+
+int32_t CFontTW::GetTexture() const { return m_pTPE ? TexturePage_GetHandle(m_pTPE) : m_texture; }
+
+void CFontTW::FreeTexture() {
+    if (m_texture >= 0) Texture_Free(m_texture);
+    m_texture = -1;
+    m_cache.texture = -1;
+    m_cache.deviceTexture = nullptr;
 }

@@ -73,8 +73,9 @@ public:
     int32_t GetShift(uint16_t character);
     int32_t TextWidth(const uint16_t* text);
     int32_t TextHeight(const uint16_t* text) const { return m_lineHeight; }
-    // The page entry's handle when the font has a sheet, else the texture id.
-    int64_t GetTexture() const;
+    // The page entry's handle (TexturePage_GetHandle) when the font has a sheet,
+    // else the texture id.
+    int32_t GetTexture() const;
     const char* GetName() const { return m_pName; }
     int32_t GetSize() const { return m_size; }
     bool GetBold() const { return m_bold; }

@@ -7,6 +7,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Graphics/Graphics_Draw.h"
 #include "Linux/Timing.h"
 
 namespace {
@@ -84,7 +85,8 @@ CFontTW* Text_ResolveFont() {
 void Text_ResetDrawState() {
     g_CurrentFont = -1;
     g_HAlign = g_VAlign = 0;
-    Text_ResetDrawColour();
+    Draw_SetAlpha(1.0f);
+    Draw_SetColour(0);
 }
 
 void Text_Shutdown() {

@@ -48,8 +48,6 @@ CFontTW* Text_ResolveFont();
 int32_t Text_BuiltinSheetTexture();
 // Releases the glyph sheet (at exit).
 void Text_ForgetBuiltinSheet();
-// The draw colour and alpha back to opaque black.
-void Text_ResetDrawColour();
 // At game end: no font, left/top alignment, opaque black.
 void Text_ResetDrawState();
 // At exit: deletes the built-in font, then resets.

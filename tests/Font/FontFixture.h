@@ -12,6 +12,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Text.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Runner/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
 
@@ -73,6 +74,7 @@ protected:
         Console_SetDebuggerSink(nullptr);
         Text_Shutdown();
         Form_FreeResources();
+        Texture_FreeAll();
         Form_SetCorruptHandler(nullptr);
     }
     void Build() {

@@ -152,6 +152,7 @@ TEST(gfx_builtin_font, TableRowsAndFields) {
     const int16_t sheet[10] = {0, 0, 256, 128, 0, 0, 256, 128, 256, 128};
     for (int i = 0; i < 10; ++i) EXPECT_EQ(page[i], sheet[i]) << i;
     Text_Shutdown();
+    Texture_FreeAll();
 }
 
 }  // namespace

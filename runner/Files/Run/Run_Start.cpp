@@ -9,6 +9,7 @@
 #include "Files/Base/IniFile.h"
 #include "Files/IO/File_Handles.h"
 #include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_RenderState.h"
 #include "Files/Graphics_API/Graphics_Window.h"
@@ -213,6 +214,7 @@ void Main_FreeAll() {
     VM_FreeArguments();
     Variable_FreeAll();
     GR_D3D_DumpFrameStats();
+    Text_Shutdown();
     GR_D3D_Shutdown();
     Window_Destroy();
     Main_ShutdownGdiPlus();

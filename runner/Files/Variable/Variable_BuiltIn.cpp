@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Base/Date_Time.h"
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Error.h"

@@ -50,6 +50,10 @@ TEST_F(GraphicsBuiltins, RegisteredNamesAndArgumentCounts) {
         {"texture_get_width", 1}, {"texture_get_height", 1}, {"texture_preload", 1}, {"texture_set_priority", 2},
         {"draw_set_font", 1}, {"draw_set_halign", 1}, {"draw_set_valign", 1}, {"string_width", 1},
         {"string_height", 1}, {"string_width_ext", 3}, {"string_height_ext", 3},
+        {"draw_text", 3}, {"draw_text_ext", 5}, {"draw_text_transformed", 6}, {"draw_text_ext_transformed", 8},
+        {"draw_text_colour", 8}, {"draw_text_color", 8}, {"draw_text_transformed_colour", 11},
+        {"draw_text_ext_colour", 10}, {"draw_text_ext_transformed_colour", 13},
+        {"draw_text_transformed_color", 11}, {"draw_text_ext_color", 10}, {"draw_text_ext_transformed_color", 13},
     };
     for (const auto& [name, count] : expected) {
         int32_t id = -1;

@@ -295,6 +295,45 @@ void F_StringHeightExt(V* r, I*, I*, int, V* a) {
     TextArg text(&a[0]);
     Result(r, Text_StringHeight(text.Get(), Round(a, 1), Round(a, 2)));
 }
+// The draw_text family: position, text, then the optional separation and
+// width, scales and angle, four corner colours and alpha.
+uint32_t Colour(V* a, int i) { return static_cast<uint32_t>(Round(a, i)); }
+void F_DrawText(V*, I*, I*, int, V* a) {
+    TextArg text(&a[2]);
+    Text_Draw(F(a, 0), F(a, 1), text.Get(), -1, -1);
+}
+void F_DrawTextExt(V*, I*, I*, int, V* a) {
+    TextArg text(&a[2]);
+    Text_Draw(F(a, 0), F(a, 1), text.Get(), Round(a, 3), Round(a, 4));
+}
+void F_DrawTextTransformed(V*, I*, I*, int, V* a) {
+    TextArg text(&a[2]);
+    Text_DrawTransformed(F(a, 0), F(a, 1), text.Get(), -1, -1, F(a, 3), F(a, 4), F(a, 5));
+}
+void F_DrawTextExtTransformed(V*, I*, I*, int, V* a) {
+    TextArg text(&a[2]);
+    Text_DrawTransformed(F(a, 0), F(a, 1), text.Get(), Round(a, 3), Round(a, 4), F(a, 5), F(a, 6), F(a, 7));
+}
+void F_DrawTextColour(V*, I*, I*, int, V* a) {
+    TextArg text(&a[2]);
+    Text_DrawColour(F(a, 0), F(a, 1), text.Get(), -1, -1, Colour(a, 3), Colour(a, 4), Colour(a, 5), Colour(a, 6),
+                    F(a, 7));
+}
+void F_DrawTextTransformedColour(V*, I*, I*, int, V* a) {
+    TextArg text(&a[2]);
+    Text_DrawTransformedColour(F(a, 0), F(a, 1), text.Get(), -1, -1, F(a, 3), F(a, 4), F(a, 5), Colour(a, 6),
+                               Colour(a, 7), Colour(a, 8), Colour(a, 9), F(a, 10));
+}
+void F_DrawTextExtColour(V*, I*, I*, int, V* a) {
+    TextArg text(&a[2]);
+    Text_DrawColour(F(a, 0), F(a, 1), text.Get(), Round(a, 3), Round(a, 4), Colour(a, 5), Colour(a, 6),
+                    Colour(a, 7), Colour(a, 8), F(a, 9));
+}
+void F_DrawTextExtTransformedColour(V*, I*, I*, int, V* a) {
+    TextArg text(&a[2]);
+    Text_DrawTransformedColour(F(a, 0), F(a, 1), text.Get(), Round(a, 3), Round(a, 4), F(a, 5), F(a, 6), F(a, 7),
+                               Colour(a, 8), Colour(a, 9), Colour(a, 10), Colour(a, 11), F(a, 12));
+}
 }  // namespace
 
 // Entry point for compiled game code.
@@ -396,4 +435,16 @@ void InitGraphicsFunctions() {
     Function_Add<F_StringHeight, 1>("string_height");
     Function_Add<F_StringWidthExt, 3>("string_width_ext");
     Function_Add<F_StringHeightExt, 3>("string_height_ext");
+    Function_Add<F_DrawText, 3>("draw_text");
+    Function_Add<F_DrawTextExt, 5>("draw_text_ext");
+    Function_Add<F_DrawTextTransformed, 6>("draw_text_transformed");
+    Function_Add<F_DrawTextExtTransformed, 8>("draw_text_ext_transformed");
+    Function_Add<F_DrawTextColour, 8>("draw_text_color");
+    Function_Add<F_DrawTextColour, 8>("draw_text_colour");
+    Function_Add<F_DrawTextTransformedColour, 11>("draw_text_transformed_color");
+    Function_Add<F_DrawTextTransformedColour, 11>("draw_text_transformed_colour");
+    Function_Add<F_DrawTextExtColour, 10>("draw_text_ext_color");
+    Function_Add<F_DrawTextExtColour, 10>("draw_text_ext_colour");
+    Function_Add<F_DrawTextExtTransformedColour, 13>("draw_text_ext_transformed_color");
+    Function_Add<F_DrawTextExtTransformedColour, 13>("draw_text_ext_transformed_colour");
 }

@@ -11,6 +11,7 @@
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_TextSpriteStandIn.h"
+#include "Files/Sprite/Sprite_Draw.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Graphics_API/Graphics_Profile.h"
@@ -130,8 +131,7 @@ void CFontTW::Draw(float x, float y, const uint16_t* line, uint32_t colour, floa
             const FontGlyph* g = FindGlyph(*line);
             if (!g) continue;
             if (*line != 32)
-                text_sprite_stand_in::SpriteDraw(sprite, g->width, x + g->offset * m_xScale, y, m_xScale, m_yScale, 0,
-                                                 colour, alpha);
+                SpriteDraw(sprite, g->width, x + g->offset * m_xScale, y, m_xScale, m_yScale, 0, int32_t(colour), alpha);
             x += g->shift * m_xScale;
         }
         return;
@@ -171,8 +171,8 @@ void CFontTW::DrawTransformed(float x, float y, const uint16_t* line, float xsca
             const FontGlyph* g = FindGlyph(*line);
             if (!g) continue;
             if (*line != 32)
-                text_sprite_stand_in::SpriteDraw(sprite, g->width, x + co * xscale * g->offset,
-                                                 y - s * xscale * g->offset, xscale, yscale, angle, colour, alpha);
+                SpriteDraw(sprite, g->width, x + co * xscale * g->offset, y - s * xscale * g->offset, xscale, yscale,
+                           angle, int32_t(colour), alpha);
             x += co * xscale * g->shift;
             y -= s * xscale * g->shift;
         }

@@ -1,6 +1,6 @@
-// Temporary: how a sprite font draws one frame, until the sprite drawing module
-// is merged in (then SpriteDraw and CSprite::DrawGeneral take over and this
-// file goes). A frame is its page entry drawn about the sprite's origin.
+// Temporary: how a sprite font draws a part of one frame with a colour per
+// corner, until sprites have their general draw (CSprite::DrawGeneral takes
+// over and this file goes). Whole frames go through SpriteDraw.
 #pragma once
 
 #include <cstdint>
@@ -9,13 +9,6 @@
 #include "Files/Sprite/Sprite_Class.h"
 
 namespace text_sprite_stand_in {
-
-// Frame `frame` at (x, y), angle in degrees.
-inline void SpriteDraw(CSprite* sprite, int32_t frame, float x, float y, float xscale, float yscale, float angle,
-                       uint32_t colour, float alpha) {
-    TexturePage_DrawExt(sprite->GetTPE(frame), float(sprite->m_xOrigin), float(sprite->m_yOrigin), x, y, xscale,
-                        yscale, angle * 3.1415927f / 180.0f, colour, alpha);
-}
 
 // A part of frame `frame` with a colour per corner, angle in degrees.
 inline void DrawGeneral(CSprite* sprite, int32_t frame, float left, float top, float width, float height, float x,

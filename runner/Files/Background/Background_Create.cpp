@@ -37,20 +37,17 @@ void CBackground::CreateFromBitmap(IBitmap* image, bool removeBackground, bool s
     m_width = image->GetWidth();
     m_height = image->GetHeight();
     const int32_t limit = GR_Texture_GetMaxSize();
-    TBitmap* placeholder = nullptr;
+    CBitmap32* b;
     if (m_width > limit || m_height > limit) {
         LogConsole.Output("Error creating background: image width or height exceeds maximum texture size of %d\n",
                           limit);
         m_width = std::min(m_width, limit);
         m_height = std::min(m_height, limit);
-        // 0xFFFF0000 read as 0xBBGGRR: opaque blue.
-        CBitmap32 blue(m_width, m_height, 0xFFFF0000u);
-        placeholder = blue.CreateTBitmap();
-        if (!placeholder) return;
-        image = placeholder;
+        // An opaque blue image of the clamped size in place of the image.
+        b = new CBitmap32(m_width, m_height, 0xFF0000u);
+    } else {
+        b = keepAlpha ? new CBitmap32(image, false, false, true) : new CBitmap32(image, removeBackground, smooth);
     }
-    auto* b = keepAlpha ? new CBitmap32(image, false, false, true) : new CBitmap32(image, removeBackground, smooth);
-    delete placeholder;
     if (!b->IsValid()) {
         delete b;
         m_width = m_height = 0;

@@ -8,6 +8,7 @@
 
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Runner/Form_Image.h"
 #include "Platform/MemoryManager.h"
@@ -162,6 +163,8 @@ void CBackground::DrawGeneral(float left, float top, float width, float height, 
 
 void CBackground::DrawTiled(float x, float y, float xscale, float yscale, bool htiled, bool vtiled, float left,
                             float top, float width, float height, int32_t colour, float alpha) {
+    // The tiling emitter covers the cull rectangle as it stands: bring it up to date.
+    if (GR_D3D_GetCullRect().stale) GR_D3D_UpdateCullRect();
     if (m_pTPE)
         TexturePage_DrawTiled(m_pTPE, 0, 0, x, y, xscale, yscale, htiled, vtiled, left, top, width, height, colour,
                               alpha);

@@ -146,6 +146,7 @@ void CSprite::DrawTiled(int32_t frame, float x, float y, float xscale, float ysc
                         float areaLeft, float areaTop, float areaWidth, float areaHeight, int32_t colour, float alpha) {
     if (m_frameCount < 1 || m_kind != SPRITE_KIND_BITMAP) return;
     frame = SelectFrame(frame, m_frameCount);
+    UpdateCull();  // the tiling emitter covers the cull rectangle as it stands
     const Source src = FrameSource(this, frame);
     const float ox = static_cast<float>(m_xOrigin), oy = static_cast<float>(m_yOrigin);
     const bool ok = src.byEntry

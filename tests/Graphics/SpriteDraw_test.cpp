@@ -241,4 +241,25 @@ TEST_F(SpriteFormsTest, TiledCoversTheViewWithWholeCopies) {
     }
 }
 
+TEST_F(SpriteFormsTest, FramesWithoutPageEntriesDrawFromTheirTextureIds) {
+    int32_t textures[2] = {page_, -1};
+    sprite_.m_ppTPE = nullptr;
+    sprite_.m_pTextures = textures;
+    sprite_.m_textureCount = 2;
+    const GpuTexture* gpu = &Texture_GetDeviceTexture(page_)->gpu;
+    auto v = Run([](CSprite& s) { s.DrawStretched(0, 10, 10, 32, 16, 0xFFFFFF, 1); });
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_EQ(dev->draws[0].texture, gpu);
+    // Scales 32 / 8 and 16 / 8 of the sprite size, applied to the whole 16 x 8 texture.
+    EXPECT_NEAR(At(v, 74, 26).x, 74, 1e-3);
+    EXPECT_NEAR(At(v, 74, 26).y, 26, 1e-3);
+    v = Run([](CSprite& s) { SpriteDrawSimple(&s, 0, 100, 100); });
+    ASSERT_EQ(v.size(), 6u);
+    EXPECT_NEAR(At(v, 96, 96).x, 96, 1e-3);  // the origin subtracted
+    // A frame whose texture was released draws nothing and says so.
+    EXPECT_TRUE(Run([](CSprite& s) { s.DrawPart(1, 0, 0, 4, 4, 0, 0, 1, 1, 0xFFFFFF, 1); }).empty());
+    sprite_.m_pTextures = nullptr;
+    sprite_.m_textureCount = 0;
+}
+
 }  // namespace

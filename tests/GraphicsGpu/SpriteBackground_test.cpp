@@ -1,6 +1,8 @@
 // A sprite part and a tiled background drawn on the OpenGL device, probed by
 // pixel: the part shows only its crop of the frame at its place and scale, and
-// the tiled background covers the whole view with copies on its grid.
+// the tiled background covers the whole view with copies on its grid; a
+// surface rectangle copied into a bitmap becomes a sprite's and a background's
+// own pixels.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -9,7 +11,10 @@
 
 #include "FormWriter.h"
 #include "Files/Background/Background_Main.h"
+#include "Files/Graphics/Graphics_Bitmap32.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Platform/TBitmap.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Graphics_API/Graphics_RenderState.h"
@@ -33,6 +38,7 @@ protected:
         g_DisplayInfo = DisplayInfo();
         g_WindowState.shown = true;
         GR_D3D_SetDeviceFactory(nullptr);
+        Surface_ResetAll();
         ASSERT_TRUE(GR_D3D_Init(nullptr, W, H, 0)) << SDL_GetError();
         ASSERT_TRUE(Start_Frame());
         GR_D3D_SetViewArea(0, 0, W, H, 0);
@@ -43,6 +49,7 @@ protected:
     void TearDown() override {
         if (GR_D3D_InScene()) End_Frame(false);
         GR_D3D_Shutdown();
+        Surface_ResetAll();
         g_VertexBatch = VertexBatch();
         Window_ResetState();
     }
@@ -107,6 +114,38 @@ TEST_F(GlSpriteBackground, TiledBackgroundCoversTheViewOnItsGrid) {
             ASSERT_EQ(f[y * W + x], cells[cy * 2 + cx]) << x << "," << y;
         }
     Texture_Free(page);
+}
+
+TEST_F(GlSpriteBackground, SurfaceRectanglesBecomeOwnPixels) {
+    const int32_t surface = Surface_Create(16, 16, -1);
+    ASSERT_GE(surface, 0);
+    ASSERT_TRUE(Surface_SetTarget(0, surface));
+    GR_D3D_Clear(0xFF00FF00, 1.0f, 0, 7);  // green (ARGB)
+    ASSERT_TRUE(Surface_ResetTarget());
+
+    TBitmap* bitmap = Surface_CopyToBitmap(surface, 2, 3, 5, 4);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->GetWidth(), 5);
+    EXPECT_EQ(bitmap->GetHeight(), 4);
+    CSprite sprite;
+    sprite.CreateFromBitmap(bitmap, false, false, false, false, 0, 0, true);
+    ASSERT_EQ(sprite.m_bitmapCount, 1);
+    EXPECT_EQ(sprite.m_width, 5);
+    EXPECT_EQ(sprite.m_ppBitmaps[0]->Pixels()[0], 0xFF00FF00u);
+    CBackground background;
+    background.CreateFromBitmap(bitmap, false, false, false, true);
+    ASSERT_NE(background.GetBitmap(), nullptr);
+    EXPECT_EQ(background.GetBitmap()->Pixels()[19], 0xFF00FF00u);
+    delete bitmap;
+    // The sprite made from it draws its own texture.
+    sprite.DrawStretched(0, 30, 20, 5, 4, 0xFFFFFF, 1);
+    const auto f = Frame();
+    EXPECT_EQ(f[21 * W + 32], GREEN);
+    // Rectangles reaching outside the surface give nothing.
+    EXPECT_EQ(Surface_CopyToBitmap(surface, 12, 0, 5, 4), nullptr);
+    EXPECT_EQ(Surface_CopyToBitmap(surface, -1, 0, 5, 4), nullptr);
+    EXPECT_EQ(Surface_CopyToBitmap(surface + 100, 0, 0, 5, 4), nullptr);
+    Surface_Free(surface, true);
 }
 
 }  // namespace

@@ -15,6 +15,10 @@
 #include "Files/BuiltinFixture.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Instance_Main.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Graphics/GraphicsFixture.h"
@@ -468,6 +472,50 @@ TEST_F(ResourceTest, MutatedImageFilesNeverBreakTheLoaders) {
         Drawn();
     }
     EXPECT_GT(loaded, 0);  // some mutations still decode
+}
+
+TEST_F(ResourceTest, ACaptureThatCannotBeReadStillGivesAnEmptySprite) {
+    const int32_t surface = Surface_Create(8, 8, -1);
+    ASSERT_GE(surface, 0);
+    // The recording device reads no render target back.
+    const double index = CallAny("sprite_create_from_surface", {surface, 0, 0, 4, 4, 0, 0, 0, 0}).Real();
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(Call("sprite_get_number", {index}).Real(), 0);
+    EXPECT_EQ(Call("sprite_get_name", {index}).Str(), "__newsprite0");
+    EXPECT_EQ(CallAny("background_create_from_surface", {surface, 9, 9, 4, 4, 0, 0}).Real(), 0);
+    EXPECT_EQ(Call("background_get_width", {0}).Real(), 0);
+    Surface_Free(surface, true);
+}
+
+TEST_F(ResourceTest, SettersMarkTheInstancesShowingTheSprite) {
+    PutBytes(game + "/p.png", Png(4, 4, 0xFFFFFFFF));
+    ASSERT_EQ(Call("sprite_add", {"p.png", 1, 0, 0, 0, 0}).Real(), 0);
+    ASSERT_EQ(Call("sprite_add", {"p.png", 1, 0, 0, 0, 0}).Real(), 1);
+    CRoom room;
+    CInstance active(0, 0, 100001, -1, false), deactivated(0, 0, 100002, -1, false), other(0, 0, 100003, -1, false),
+        masked(0, 0, 100004, -1, false);
+    active.m_spriteIndex = deactivated.m_spriteIndex = 0;
+    other.m_spriteIndex = 1;
+    masked.m_spriteIndex = 1;
+    masked.m_maskIndex = 0;  // uses sprite 0 only as its mask
+    active.m_pNext = &other;
+    other.m_pNext = &masked;
+    room.m_Active.m_pFirst = &active;
+    room.m_Deactivated.m_pFirst = &deactivated;
+    CRoom* before = Run_Room;
+    Run_Room = &room;
+    for (CInstance* i : {&active, &deactivated, &other, &masked}) i->m_bboxDirty = false;
+    Call("sprite_set_offset", {0, 2, 3});
+    EXPECT_EQ(Call("sprite_get_xoffset", {0}).Real(), 2);
+    EXPECT_EQ(Call("sprite_get_yoffset", {0}).Real(), 3);
+    EXPECT_TRUE(active.m_bboxDirty);
+    EXPECT_TRUE(deactivated.m_bboxDirty);
+    EXPECT_FALSE(other.m_bboxDirty);
+    EXPECT_FALSE(masked.m_bboxDirty);
+    Run_Room = before;
+    room.m_Active = InstanceList();
+    room.m_Deactivated = InstanceList();
+    active.m_pNext = other.m_pNext = nullptr;
 }
 
 }  // namespace

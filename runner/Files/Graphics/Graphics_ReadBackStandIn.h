@@ -20,12 +20,13 @@ inline uint32_t* ReadPixels(DeviceTexture* t, int32_t x, int32_t y, int32_t widt
     if (int64_t(x) + width > t->Width() || int64_t(y) + height > t->Height()) return nullptr;
     auto* out = static_cast<uint32_t*>(
         MemoryManager_Alloc(size_t(width) * size_t(height) * 4, __FILE__, __LINE__, false));
-    if (t->pixels) {
+    // The device first: a render target's pixel copy does not follow what was drawn into it.
+    if (g_GpuDevice && t->gpu.id && g_GpuDevice->ReadTexturePixels(t->gpu, x, y, width, height, out)) return out;
+    if (t->pixels && !t->renderTarget) {
         for (int32_t r = 0; r < height; ++r)
             std::memcpy(out + size_t(r) * width, t->pixels + size_t(y + r) * t->Width() + x, size_t(width) * 4);
         return out;
     }
-    if (g_GpuDevice && t->gpu.id && g_GpuDevice->ReadTexturePixels(t->gpu, x, y, width, height, out)) return out;
     MemoryManager_Free(out);
     return nullptr;
 }

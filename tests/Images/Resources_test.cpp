@@ -180,6 +180,18 @@ TEST_F(ResourceTest, StripsAreCutIntoEqualFrames) {
     }
 }
 
+TEST_F(ResourceTest, AStripNarrowerThanItsFrameCountGivesFramesWithoutPixels) {
+    PutBytes(game + "/thin.png", Png(2, 2, 0xFFFFFFFF));
+    const double index = Call("sprite_add", {"thin.png", 5, 0, 0, 0, 0}).Real();
+    ASSERT_EQ(index, 0);
+    EXPECT_EQ(Call("sprite_get_number", {index}).Real(), 5);
+    EXPECT_EQ(Call("sprite_get_width", {index}).Real(), 0);
+    EXPECT_EQ(Sprite_Get(0)->m_bitmapCount, 0);
+    CallAny("draw_sprite_ext", {index, 3, 10, 10, 1, 1, 0, double(0xFFFFFF), 1});
+    CallAny("draw_sprite_stretched", {index, 3, 10, 10, 4, 4});
+    EXPECT_TRUE(Drawn().empty());
+}
+
 TEST_F(ResourceTest, FilesComeFromTheSaveAreaFirstAndNeverFromOutside) {
     PutBytes(game + "/pic.png", Png(4, 4, 0xFF0000FF));
     PutBytes(save + "pic.png", Png(6, 6, 0xFFFF0000));

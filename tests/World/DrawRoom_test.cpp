@@ -12,6 +12,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_RecordingDevice.h"
 #include "Files/Graphics_API/Graphics_Target.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Variable/Variable_Main.h"
@@ -346,6 +347,55 @@ TEST_F(DrawRoomTest, ApplicationSurfaceIsMadeAtTheWindowSizeAndDrawnToTheWindow)
     EXPECT_EQ(Surface_GetApplicationId(), SURFACE_NO_APPLICATION);
     EXPECT_TRUE(dev->draws.empty());  // nothing to draw but the clear
     EXPECT_FALSE(dev->clears.empty());
+}
+
+TEST_F(DrawRoomTest, KeepAspectLetterboxesTheApplicationSurfaceInTheWindow) {
+    form_.addRoom({.name = "r"});
+    Enter();
+    g_WindowState.keepAspect = true;
+    Draw_RequestApplicationSurfaceResize(320, 120);
+    Frame();
+    End_Frame(false);
+    Clear();
+    Frame();
+    ASSERT_FALSE(dev->draws.empty());
+    const auto& last = dev->draws.back();
+    ASSERT_EQ(last.bytes.size(), 6u * 24);
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    for (int v = 0; v < 6; ++v) {
+        VertexTexColour p;
+        std::memcpy(&p, last.bytes.data() + v * 24, sizeof p);
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    // 320x120 into 640x480: the full width, 240 high, centred.
+    EXPECT_FLOAT_EQ(x0, 0);
+    EXPECT_FLOAT_EQ(x1, 640);
+    EXPECT_FLOAT_EQ(y0, 120);
+    EXPECT_FLOAT_EQ(y1, 360);
+    // Blending was off for it and is back on afterwards.
+    const uint32_t blend = GR_DeviceRenderState(RS_ALPHABLEND);
+    ASSERT_EQ(last.renderStates.count(blend), 1u);
+    EXPECT_EQ(last.renderStates.at(blend), 0u);
+    EXPECT_EQ(g_RenderStateCache.GetRenderState(RS_ALPHABLEND), 1u);
+}
+
+TEST_F(DrawRoomTest, CursorSpriteIsDrawnLastAtTheMouseWithCullingOff) {
+    form_.addRoom({.name = "r"});
+    Enter();
+    Draw_SetApplicationSurfaceEnable(false);
+    g_RunState.cursorSprite = art.sprite;
+    IO_OnMouseMove(5000, 50);  // far outside the room: the cursor is never culled
+    IO_StartStep();
+    Clear();
+    Frame();
+    EXPECT_EQ(QuadLefts(), (std::vector<int>{5000}));
+    EXPECT_FALSE(GR_D3D_CullingOff());
+    // Its view puts window pixels on the centred projection, in front of everything.
+    EXPECT_FLOAT_EQ(dev->transforms[D3DTS_VIEW][12], -320.0f);
+    EXPECT_FLOAT_EQ(dev->transforms[D3DTS_VIEW][14], 16000.0f);
+    g_RunState.cursorSprite = -1;
+    IO_OnMouseMove(0, 0);
+    IO_StartStep();
 }
 
 TEST_F(DrawRoomTest, ScreenSizeFollowsTheRoomOrItsVisiblePorts) {

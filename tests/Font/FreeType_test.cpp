@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "FontFixture.h"
@@ -81,6 +84,29 @@ TEST_F(gfx_freetype, CacheTextureSideFollowsTheCellRule) {
     EXPECT_GT(Font_Get(big)->m_cache.textureWidth, 512);
 }
 
+// The top-left texture coordinates of every glyph quad of every draw call.
+std::vector<std::vector<std::pair<float, float>>> QuadCells(const RecordingDevice& dev) {
+    std::vector<std::vector<std::pair<float, float>>> draws;
+    for (const auto& d : dev.draws) {
+        EXPECT_EQ(d.vertices % 6, 0u);
+        EXPECT_EQ(d.bytes.size(), size_t(d.vertices) * sizeof(VertexTexColour));
+        std::vector<std::pair<float, float>> cells;
+        const auto* v = reinterpret_cast<const VertexTexColour*>(d.bytes.data());
+        for (uint32_t q = 0; q + 6 <= d.bytes.size() / sizeof(VertexTexColour); q += 6) cells.push_back({v[q].u, v[q].v});
+        draws.push_back(cells);
+    }
+    return draws;
+}
+
+// `count` distinct printable characters from "!" on, leaving out "#" (a line
+// break in text) and the backslash (it escapes a "#").
+std::string DistinctGlyphs(int32_t count) {
+    std::string text;
+    for (int c = 33; int32_t(text.size()) < count && c < 127; ++c)
+        if (c != '#' && c != '\\') text.push_back(char(c));
+    return text;
+}
+
 TEST_F(gfx_freetype, MoreDistinctGlyphsThanCellsFlushOncePerReuse) {
     ASSERT_TRUE(std::filesystem::exists(kDejaVu)) << "fonts-dejavu-core is not installed";
     const int32_t index = Font_Add("DejaVuSans.ttf", 200, false, false, 32, 128);
@@ -88,29 +114,66 @@ TEST_F(gfx_freetype, MoreDistinctGlyphsThanCellsFlushOncePerReuse) {
     ASSERT_NE(f, nullptr);
     const int32_t slots = f->m_cache.slotCount;
     const int32_t extra = 5;
-    ASSERT_LE(slots + extra, 94);
-    std::string text;
-    for (int32_t i = 0; i < slots + extra; ++i) text.push_back(char(33 + i));
+    const std::string text = DistinctGlyphs(slots + extra);
+    ASSERT_EQ(int32_t(text.size()), slots + extra);
     Text_SetFont(index);
     ClearRecords();
     Text_Draw(0, 0, text.c_str(), -1, -1);
     GraphicsFlush();
     // Measuring the line for its alignment has already cycled the cells, so
-    // drawing it reuses a cell stamped in this frame at nearly every glyph:
-    // each reuse flushes what was queued.
-    EXPECT_GT(int32_t(dev->draws.size()), extra + 1);
-    uint32_t vertices = 0;
-    for (const auto& d : dev->draws) {
-        EXPECT_EQ(d.vertices % 6, 0u);
-        vertices += d.vertices;
+    // drawing it reuses a cell stamped in this frame at every glyph: each
+    // reuse draws what was queued, one glyph per draw call.
+    const auto draws = QuadCells(*dev);
+    size_t quads = 0;
+    for (const auto& cells : draws) {
+        quads += cells.size();
+        // No draw call holds two quads of one cell: the older would show the newer glyph.
+        std::set<std::pair<float, float>> distinct(cells.begin(), cells.end());
+        EXPECT_EQ(distinct.size(), cells.size());
     }
-    EXPECT_GE(vertices, uint32_t(6 * (slots + extra - 1)));
+    EXPECT_EQ(quads, text.size());
+    EXPECT_EQ(draws.size(), text.size());
     // Glyphs still in their cells draw without another flush.
     ClearRecords();
-    const std::string few = text.substr(slots + extra - 3);  // the last three: still cached
+    const std::string few = text.substr(text.size() - 3);  // the last three: still cached
     Text_Draw(0, 0, few.c_str(), -1, -1);
     GraphicsFlush();
-    EXPECT_EQ(dev->draws.size(), 1u);
+    ASSERT_EQ(dev->draws.size(), 1u);
+    EXPECT_EQ(dev->draws[0].vertices, 18u);
+    Text_ResetDrawState();
+}
+
+// A "#" in the text is a line break, not a glyph: 45 characters holding one
+// draw 44 quads on two lines; "\\#" draws the "#" itself.
+TEST_F(gfx_freetype, AHashInTheTextBreaksTheLineAndAnEscapedHashIsDrawn) {
+    ASSERT_TRUE(std::filesystem::exists(kDejaVu)) << "fonts-dejavu-core is not installed";
+    const int32_t index = Font_Add("DejaVuSans.ttf", 12, false, false, 32, 128);
+    ASSERT_NE(Font_Get(index), nullptr);
+    Text_SetFont(index);
+    const int32_t lineHeight = Font_Get(index)->m_lineHeight;
+    ASSERT_GT(lineHeight, 0);
+    struct Case {
+        const char* text;
+        size_t quads;
+        std::set<float> tops;  // the lines' y (the font has no texel inset)
+    } const cases[] = {
+        {"AB#CD", 4, {0.0f, float(lineHeight)}},
+        {"AB\\#CD", 5, {0.0f}},
+        {"#", 0, {}},
+    };
+    for (const Case& c : cases) {
+        ClearRecords();
+        Text_Draw(0, 0, c.text, -1, -1);
+        GraphicsFlush();
+        size_t quads = 0;
+        std::set<float> tops;
+        for (const auto& d : dev->draws) {
+            const auto* v = reinterpret_cast<const VertexTexColour*>(d.bytes.data());
+            for (uint32_t q = 0; q < d.vertices; q += 6, ++quads) tops.insert(v[q].y);
+        }
+        EXPECT_EQ(quads, c.quads) << c.text;
+        EXPECT_EQ(tops, c.tops) << c.text;
+    }
     Text_ResetDrawState();
 }
 

@@ -3,7 +3,11 @@
 // flushes when a frame needs more distinct glyphs than the cache has cells.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <random>
+#include <fstream>
 #include <set>
 #include <utility>
 #include <vector>
@@ -12,6 +16,7 @@
 #include "FontFixture.h"
 #include "Graphics/GraphicsFixture.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/IO/LoadSave.h"
 #include "Linux/Main_Entry.h"
 
 namespace {
@@ -35,9 +40,14 @@ protected:
         Main_SetGameFileName(root + "/game/data.win");
         Main_ClearGameFileDirectory();
         Main_SetWorkingDirectory("");
+        Main_GetSaveAreaPath();  // its one log line comes now
+        Log().clear();
+        Console_SetDebuggerSink(fonttest::CaptureLog);
         Font_Init();
     }
     void TearDown() override {
+        Font_SetFreeTypeStarter(nullptr);
+        Console_SetDebuggerSink(nullptr);
         Font_Free();
         Main_SetProjectName("", false);
         Main_ClearSaveAreaPath();
@@ -48,6 +58,10 @@ protected:
         std::filesystem::remove_all(root);
         gfx::DeviceTest::TearDown();
     }
+    void WriteGameFile(const std::string& name, const std::string& bytes) {
+        std::ofstream(root + "/game/" + name, std::ios::binary) << bytes;
+    }
+    static std::string& Log() { return fonttest::Log(); }
     std::string root, oldCwd;
 };
 using gfx_freetype = FreeTypeTest;
@@ -175,6 +189,150 @@ TEST_F(gfx_freetype, AHashInTheTextBreaksTheLineAndAnEscapedHashIsDrawn) {
         EXPECT_EQ(tops, c.tops) << c.text;
     }
     Text_ResetDrawState();
+}
+
+// A one-glyph bitmap font of 8 pixels in the BDF text format; `registry` names
+// its character set (ISO10646 gives FreeType a Unicode map, others none).
+std::string BitmapFont(const char* registry) {
+    std::string bdf = "STARTFONT 2.1\nFONT -test-fixed-medium-r-normal--8-80-75-75-c-60-x-1\nSIZE 8 75 75\n"
+                      "FONTBOUNDINGBOX 6 8 0 -1\nSTARTPROPERTIES 5\nPIXEL_SIZE 8\nFONT_ASCENT 7\nFONT_DESCENT 1\n"
+                      "CHARSET_REGISTRY \"";
+    bdf += registry;
+    bdf += "\"\nCHARSET_ENCODING \"1\"\nENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\nSWIDTH 600 0\n"
+           "DWIDTH 6 0\nBBX 6 8 0 -1\nBITMAP\n20\n50\n88\n88\nF8\n88\n88\n00\nENDCHAR\nENDFONT\n";
+    return bdf;
+}
+
+// A 1-bit glyph taller than the font's line, rising 5 rows above the cell: its
+// pixels are fully opaque white and stay inside the cell.
+TEST_F(gfx_freetype, AGlyphBitmapIsCopiedIntoItsCellOnly) {
+    std::string bdf = BitmapFont("ISO10646");
+    std::string rows = "BBX 16 16 -4 -4\nBITMAP\n";
+    for (int i = 0; i < 16; ++i) rows += "FFFF\n";
+    bdf.replace(bdf.find("BBX"), bdf.find("ENDCHAR") - bdf.find("BBX"), rows);
+    WriteGameFile("big.bdf", bdf);
+    CFontTW* f = Font_Get(Font_Add("big.bdf", 8, false, false, 32, 128));
+    ASSERT_NE(f, nullptr);
+    ASSERT_GT(f->m_cache.slotCount, 0);
+    const FontGlyph* g = f->FindGlyph('A');
+    ASSERT_NE(g, nullptr);
+    ASSERT_GE(g->x, 0);
+    const DeviceTexture* dt = Texture_GetDeviceTexture(f->m_texture);
+    ASSERT_TRUE(dt && dt->pixels);
+    const int32_t cw = f->m_cache.cellWidth, ch = f->m_cache.cellHeight;
+    int32_t inside = 0, outside = 0, clear = 0;
+    for (int32_t y = 0; y < dt->Height(); ++y)
+        for (int32_t x = 0; x < dt->Width(); ++x) {
+            const uint32_t p = dt->pixels[size_t(y) * dt->Width() + x];
+            const bool in = x >= g->x && x < g->x + cw && y >= g->y && y < g->y + ch;
+            if (p == 0x00FFFFFFu) ++clear;
+            else if (in && p == 0xFFFFFFFFu) ++inside;
+            else ++outside;
+        }
+    EXPECT_EQ(inside, std::min(cw, 16) * ch);  // every row of the cell lies inside the 16x16 block
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(clear, dt->Width() * dt->Height() - inside);
+}
+
+// Damaged copies of a real font file: whatever FreeType makes of them is drawn
+// without reading or writing outside the cache (checked by the sanitizers).
+TEST_F(gfx_freetype, FuzzDamagedFontFiles) {
+    ASSERT_TRUE(std::filesystem::exists(kDejaVu)) << "fonts-dejavu-core is not installed";
+    std::ifstream in(kDejaVu, std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::mt19937 random(17);
+    std::string text;
+    for (int c = 32; c < 127; ++c) text.push_back(char(c));
+    for (int round = 0; round < 12; ++round) {
+        std::string damaged = original;
+        if (round % 3 == 2) damaged.resize(random() % damaged.size());
+        for (int i = 0; i < 40; ++i) damaged[random() % damaged.size()] ^= char(1 << (random() % 8));
+        WriteGameFile("damaged.ttf", damaged);
+        const int32_t index = Font_Add("damaged.ttf", 10 + round * 7, false, false, 32, 128);
+        Text_SetFont(index);
+        Text_Draw(0, 0, text.c_str(), -1, -1);
+        Text_DrawTransformedColour(5, 5, text.c_str(), -1, 200, 2, 2, 30, 0xFF, 0xFF00, 0xFF0000, 0, 1);
+        GraphicsFlush();
+        EXPECT_TRUE(Font_Delete(index));
+    }
+    Text_ResetDrawState();
+}
+
+// Every way a font file can fail is logged, and the font stays empty: no
+// glyphs, no texture, line height 0, nothing drawn; the index is still given.
+TEST_F(gfx_freetype, RejectedFontFilesAreLoggedAndGiveEmptyFonts) {
+    WriteGameFile("junk.ttf", std::string(300, 'x'));
+    WriteGameFile("bitmap.bdf", BitmapFont("ISO10646"));
+    WriteGameFile("nomap.bdf", BitmapFont("FOO"));
+    struct Case {
+        const char* file;
+        int32_t size;
+        const char* message;
+    } const cases[] = {
+        {"missing.ttf", 12, "FreeType :: unable to find font file missing.ttf\n"},
+        {"junk.ttf", 12, "FreeType :: error = 00000002(2) :: Unable to open font file junk.ttf\n"},
+        {"bitmap.bdf", 12, "FreeType :: error = 00000017(23) :: Unable to set font pixel size\n"},
+        {"nomap.bdf", 8, "FreeType :: error = 00000026(38) :: Unable to select unicode font character map\n"},
+    };
+    for (const Case& c : cases) {
+        Log().clear();
+        const int32_t index = Font_Add(c.file, c.size, false, false, 32, 128);
+        EXPECT_EQ(Log(), c.message) << c.file;
+        CFontTW* f = Font_Get(index);
+        ASSERT_NE(f, nullptr) << c.file;
+        EXPECT_EQ(f->m_glyphCount, 0) << c.file;
+        EXPECT_EQ(f->m_texture, -1) << c.file;
+        EXPECT_EQ(f->m_lineHeight, 0) << c.file;
+        Text_SetFont(index);
+        EXPECT_EQ(Text_StringWidth("AB", -1, -1), 0) << c.file;
+        ClearRecords();
+        Text_Draw(0, 0, "AB", -1, -1);
+        GraphicsFlush();
+        EXPECT_TRUE(dev->draws.empty()) << c.file;
+    }
+    // The same bitmap font at its own size opens and maps.
+    Log().clear();
+    const CFontTW* good = Font_Get(Font_Add("bitmap.bdf", 8, false, false, 32, 128));
+    EXPECT_EQ(Log(), "");
+    EXPECT_EQ(good->m_glyphCount, 2);  // the space record and "A"
+    Text_ResetDrawState();
+}
+
+// A font file in the save area is taken before the game folder's.
+TEST_F(gfx_freetype, TheSaveAreaIsAskedFirst) {
+    ASSERT_TRUE(std::filesystem::exists(kDejaVu)) << "fonts-dejavu-core is not installed";
+    const std::string saved = LoadSave_SavePath("DejaVuSans.ttf");
+    std::filesystem::create_directories(std::filesystem::path(saved).parent_path());
+    std::ofstream(saved, std::ios::binary) << std::string(300, 'x');
+    Font_Add("DejaVuSans.ttf", 12, false, false, 32, 128);
+    EXPECT_EQ(Log(), "FreeType :: error = 00000002(2) :: Unable to open font file DejaVuSans.ttf\n");
+    std::filesystem::remove(saved);
+    Log().clear();
+    EXPECT_GT(Font_Get(Font_Add("DejaVuSans.ttf", 12, false, false, 32, 128))->m_glyphCount, 100);
+    EXPECT_EQ(Log(), "");
+}
+
+// FreeType that does not start is logged with its error; loading goes on and
+// every FreeType font then fails to open.
+TEST_F(gfx_freetype, AFailedStartIsLoggedAndFontsStayEmpty) {
+    ASSERT_TRUE(std::filesystem::exists(kDejaVu)) << "fonts-dejavu-core is not installed";
+    Font_SetFreeTypeStarter([](void** library) {
+        *library = nullptr;
+        return 64;  // out of memory
+    });
+    Log().clear();
+    Font_Init();
+    EXPECT_EQ(Log(), "Error while initialising FreeType 64\n");
+    EXPECT_EQ(Font_GetFreeTypeLibrary(), nullptr);
+    Log().clear();
+    const int32_t index = Font_Add("DejaVuSans.ttf", 12, false, false, 32, 128);
+    EXPECT_EQ(Log(), "FreeType :: error = 00000021(33) :: Unable to open font file DejaVuSans.ttf\n");
+    EXPECT_EQ(Font_Get(index)->m_glyphCount, 0);
+    // Started normally again, the same file opens.
+    Font_SetFreeTypeStarter(nullptr);
+    Font_Init();
+    EXPECT_NE(Font_GetFreeTypeLibrary(), nullptr);
+    EXPECT_GT(Font_Get(Font_Add("DejaVuSans.ttf", 12, false, false, 32, 128))->m_glyphCount, 100);
 }
 
 }  // namespace

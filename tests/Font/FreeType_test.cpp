@@ -134,10 +134,12 @@ TEST_F(gfx_freetype, MoreDistinctGlyphsThanCellsFlushOncePerReuse) {
     ClearRecords();
     Text_Draw(0, 0, text.c_str(), -1, -1);
     GraphicsFlush();
-    // Measuring the line for its alignment has already cycled the cells, so
-    // drawing it reuses a cell stamped in this frame at every glyph: each
-    // reuse draws what was queued, one glyph per draw call.
+    // The first `slots` glyphs fill the empty cells; each of the `extra` more
+    // reuses a cell stamped in this frame and first draws what was queued.
     const auto draws = QuadCells(*dev);
+    ASSERT_EQ(draws.size(), size_t(extra + 1));
+    EXPECT_EQ(draws[0].size(), size_t(slots));
+    for (int32_t i = 1; i <= extra; ++i) EXPECT_EQ(draws[size_t(i)].size(), 1u);
     size_t quads = 0;
     for (const auto& cells : draws) {
         quads += cells.size();
@@ -146,7 +148,16 @@ TEST_F(gfx_freetype, MoreDistinctGlyphsThanCellsFlushOncePerReuse) {
         EXPECT_EQ(distinct.size(), cells.size());
     }
     EXPECT_EQ(quads, text.size());
-    EXPECT_EQ(draws.size(), text.size());
+    // Centred, the line is measured first, which already cycles the cells: then
+    // every glyph drawn reuses a cell of this frame, one glyph per draw call.
+    Text_SetHAlign(1);
+    ClearRecords();
+    Text_Draw(0, 0, text.c_str(), -1, -1);
+    GraphicsFlush();
+    const auto centred = QuadCells(*dev);
+    EXPECT_EQ(centred.size(), text.size());
+    for (const auto& cells : centred) EXPECT_EQ(cells.size(), 1u);
+    Text_SetHAlign(0);
     // Glyphs still in their cells draw without another flush.
     ClearRecords();
     const std::string few = text.substr(text.size() - 3);  // the last three: still cached

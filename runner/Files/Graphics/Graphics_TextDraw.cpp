@@ -261,7 +261,8 @@ void DrawBlock(float x, float y, const char* text, int32_t separation, int32_t m
     for (int32_t i = 0; i < n; ++i) {
         const uint16_t* line = lines.Line(i);
         if (!line[0]) continue;
-        const int32_t offset = AlignOffset(font->TextWidth(line));
+        // Left-aligned lines are not measured: that would look every glyph up twice.
+        const int32_t offset = Text_GetHAlign() == 0 ? 0 : AlignOffset(font->TextWidth(line));
         drawLine(font, x + static_cast<float>(offset), y + static_cast<float>(int64_t(i) * separation), line);
     }
 }
@@ -288,8 +289,9 @@ void DrawBlockTransformed(float x, float y, const char* text, int32_t separation
     for (int32_t i = 0; i < n; ++i) {
         const uint16_t* line = lines.Line(i);
         if (line[0]) {
-            const float w = static_cast<float>(font->TextWidth(line));
-            const float d = Text_GetHAlign() == 1 ? -(w * xscale * 0.5f) : Text_GetHAlign() == 2 ? -(w * xscale) : 0.0f;
+            const int32_t align = Text_GetHAlign();
+            const float w = align == 0 ? 0.0f : static_cast<float>(font->TextWidth(line));
+            const float d = align == 1 ? -(w * xscale * 0.5f) : align == 2 ? -(w * xscale) : 0.0f;
             drawLine(font, x + d * c, y - d * s, line);
         }
         x += sx;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchDevice.h"
 #include "FormWriter.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Draw.h"
@@ -34,29 +35,15 @@ namespace {
 const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int kLine = 64;  // glyphs per drawn line
 
-GpuDevice* Recording(SDL_Window*, int32_t, int32_t, bool, bool) {
-    auto* d = new RecordingDevice(GpuCaps());
-    d->keepVertices = false;
-    d->keepTextures = false;
-    return d;
-}
-
-bool StartDevice(GpuDeviceFactory factory) {
-    Window_ResetState();
-    g_WindowState.clientWidth = g_WindowState.windowWidth = g_WindowState.requestedWidth = 640;
-    g_WindowState.clientHeight = g_WindowState.windowHeight = g_WindowState.requestedHeight = 480;
-    g_WindowState.shown = true;
-    GR_D3D_SetDeviceFactory(factory);
-    return GR_D3D_Init(nullptr, 640, 480, 0) && g_GpuDevice;
-}
+using bench::Recording;
+using bench::StartDevice;
 
 void StopDevice() {
     Text_Shutdown();
     Font_Free();
     Form_FreeResources();
     Texture_FreeAll();
-    GR_D3D_Shutdown();
-    GR_D3D_SetDeviceFactory(nullptr);
+    bench::StopDevice();
     g_VertexBatch = VertexBatch();
 }
 
@@ -77,6 +64,15 @@ bool GameFolderWithDejaVu() {
         return true;
     }();
     return ok;
+}
+
+// The device started and DejaVuSans added at 12 points; null (the benchmark
+// skipped) when either is missing.
+CFontTW* StartWithDejaVu(benchmark::State& state, GpuDeviceFactory factory) {
+    if (!GameFolderWithDejaVu()) return state.SkipWithError("DejaVuSans is not installed"), nullptr;
+    if (!StartDevice(factory)) return state.SkipWithError("no device (SDL_VIDEODRIVER=offscreen for GL)"), nullptr;
+    Font_Init();
+    return Font_Get(Font_Add("DejaVuSans.ttf", 12, false, false, 32, 128));
 }
 
 // A data font of the 95 printable characters on one 512x64 page, loaded from a
@@ -114,14 +110,15 @@ std::string Line8() {
     return s;
 }
 
-// Draws the line `lines` times a frame; the counter is the time per glyph.
+// Frames of `lines` lines of kLine glyphs, each drawn by drawLine(i); the
+// counter is the time per glyph.
 template <class DrawLine>
-void DrawFrames(benchmark::State& state, DrawLine drawLine) {
+void DrawFrames(benchmark::State& state, int lines, const char* counter, DrawLine drawLine) {
     int64_t glyphs = 0;
     Start_Frame();
     for (auto _ : state) {
-        for (int i = 0; i < 100; ++i) drawLine(float(i % 64), float(i * 4 % 480));
-        glyphs += 100 * kLine;
+        for (int i = 0; i < lines; ++i) drawLine(i);
+        glyphs += int64_t(lines) * kLine;
         GraphicsFlush();
         End_Frame(false);
         GR_Batch_EndFrame();
@@ -129,8 +126,12 @@ void DrawFrames(benchmark::State& state, DrawLine drawLine) {
         Start_Frame();
     }
     End_Frame(false);
-    state.counters["per_glyph"] =
+    state.counters[counter] =
         benchmark::Counter(double(glyphs), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+template <class DrawAt>
+void DrawFrames(benchmark::State& state, DrawAt drawAt) {
+    DrawFrames(state, 100, "per_glyph", [&](int i) { drawAt(float(i % 64), float(i * 4 % 480)); });
 }
 
 // The floor: the six vertices of a glyph written into the batch, no lookup.
@@ -164,10 +165,8 @@ BENCHMARK(BM_DataFontGlyphs)->Unit(benchmark::kMicrosecond);
 
 // All glyphs of the line stay in their cells: each lookup is a hit.
 void BM_FreeTypeCachedGlyphs(benchmark::State& state) {
-    if (!GameFolderWithDejaVu()) return state.SkipWithError("DejaVuSans is not installed");
-    if (!StartDevice(Recording)) return state.SkipWithError("no recording device");
-    Font_Init();
-    CFontTW* font = Font_Get(Font_Add("DejaVuSans.ttf", 12, false, false, 32, 128));
+    CFontTW* font = StartWithDejaVu(state, Recording);
+    if (!font) return;
     DrawFrames(state, [&](float x, float y) { font->Draw(x, y, Line16().data(), 0xFFFFFF, 1); });
     StopDevice();
 }
@@ -175,10 +174,8 @@ BENCHMARK(BM_FreeTypeCachedGlyphs)->Unit(benchmark::kMicrosecond);
 
 // The whole text operation: font resolution, line split, alignment, drawing.
 void BM_TextDrawFreeType(benchmark::State& state) {
-    if (!GameFolderWithDejaVu()) return state.SkipWithError("DejaVuSans is not installed");
-    if (!StartDevice(Recording)) return state.SkipWithError("no recording device");
-    Font_Init();
-    Text_SetFont(Font_Add("DejaVuSans.ttf", 12, false, false, 32, 128));
+    if (!StartWithDejaVu(state, Recording)) return;
+    Text_SetFont(Font_GetCount() - 1);
     Text_SetHAlign(int32_t(state.range(0)));
     const std::string line = Line8();
     DrawFrames(state, [&](float x, float y) { Text_Draw(x, y, line.c_str(), -1, -1); });
@@ -191,10 +188,8 @@ BENCHMARK(BM_TextDrawFreeType)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // so each one has been evicted before it comes back. One line per frame, so a
 // reused cell was last drawn in an earlier frame (no flush).
 void CacheMisses(benchmark::State& state, GpuDeviceFactory factory) {
-    if (!GameFolderWithDejaVu()) return state.SkipWithError("DejaVuSans is not installed");
-    if (!StartDevice(factory)) return state.SkipWithError("no device (set SDL_VIDEODRIVER=offscreen for GL)");
-    Font_Init();
-    CFontTW* font = Font_Get(Font_Add("DejaVuSans.ttf", 12, false, false, 32, 128));
+    CFontTW* font = StartWithDejaVu(state, factory);
+    if (!font) return;
     const int32_t ring = font->m_cache.slotCount + 97;
     std::vector<uint16_t> codes;
     for (int32_t i = 0; i < font->m_glyphCount && int32_t(codes.size()) < ring; ++i)
@@ -202,21 +197,10 @@ void CacheMisses(benchmark::State& state, GpuDeviceFactory factory) {
     if (int32_t(codes.size()) < ring) return state.SkipWithError("the font has too few glyphs"), StopDevice();
     std::vector<uint16_t> line(kLine + 1, 0);
     size_t next = 0;
-    int64_t misses = 0;
-    Start_Frame();
-    for (auto _ : state) {
+    DrawFrames(state, 1, "per_miss", [&](int) {
         for (int i = 0; i < kLine; ++i, next = (next + 1) % codes.size()) line[size_t(i)] = codes[next];
         font->Draw(0, 100, line.data(), 0xFFFFFF, 1);
-        misses += kLine;
-        GraphicsFlush();
-        End_Frame(false);
-        GR_Batch_EndFrame();
-        DebugOverlay_Draw();
-        Start_Frame();
-    }
-    End_Frame(false);
-    state.counters["per_miss"] =
-        benchmark::Counter(double(misses), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    });
     StopDevice();
 }
 void BM_FreeTypeCacheMissRecording(benchmark::State& state) { CacheMisses(state, Recording); }

@@ -256,8 +256,22 @@ TEST_F(gfx_text_draw, SpriteFontsDrawFramesAndSkipSpaces) {
         EXPECT_FLOAT_EQ(quads[1].u0 * 64, 10) << form;
         EXPECT_FLOAT_EQ(quads[0].u0 * 64, 0) << form;
     }
-    Font_Delete(font);
-    EXPECT_EQ(Text_ResolveFont(), Text_GetBuiltinFont());
+}
+
+// A deleted current font draws in the built-in font: its sheet, line height 15.
+TEST_F(gfx_text_draw, ADeletedFontDrawsInTheBuiltInFont) {
+    ASSERT_TRUE(Font_Delete(0));
+    Text_Draw(100, 50, "A#A", -1, -1);
+    const auto quads = Quads();
+    ASSERT_EQ(quads.size(), 2u);
+    EXPECT_FLOAT_EQ(quads[1].top - quads[0].top, 15.0f);
+    GraphicsFlush();
+    Text_Draw(100, 50, "A", -1, -1);
+    GraphicsFlush();
+    ASSERT_EQ(dev->draws.size(), 1u);
+    EXPECT_EQ(dev->draws[0].texture, &Texture_GetDeviceTexture(Text_BuiltinSheetTexture())->gpu);
+    // "A" is the built-in table's row {14, 32, 11, 13}: 11 wide plus the inset.
+    EXPECT_FLOAT_EQ(quads[0].right - quads[0].left, 12.0f);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include "BenchDevice.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_RecordingDevice.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
@@ -12,25 +13,9 @@
 
 namespace {
 
-GpuDevice* Recording(SDL_Window*, int32_t, int32_t, bool, bool) {
-    auto* d = new RecordingDevice();
-    d->keepVertices = false;
-    return d;
-}
-
-bool StartDevice(GpuDeviceFactory factory) {
-    Window_ResetState();
-    g_WindowState.clientWidth = g_WindowState.windowWidth = g_WindowState.requestedWidth = 640;
-    g_WindowState.clientHeight = g_WindowState.windowHeight = g_WindowState.requestedHeight = 480;
-    g_WindowState.shown = true;
-    GR_D3D_SetDeviceFactory(factory);
-    return GR_D3D_Init(nullptr, 640, 480, 0) && g_GpuDevice;
-}
-
-void StopDevice() {
-    GR_D3D_Shutdown();
-    GR_D3D_SetDeviceFactory(nullptr);
-}
+using bench::Recording;
+using bench::StartDevice;
+using bench::StopDevice;
 
 // One sprite-like quad: two triangles of the textured layout.
 inline void EmitQuad(const GpuTexture* page, float x, float y) {

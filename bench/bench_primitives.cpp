@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include "BenchDevice.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_RecordingDevice.h"
@@ -16,28 +17,14 @@ namespace {
 
 constexpr int PER_FRAME = 10000;
 
-GpuDevice* Recording(SDL_Window*, int32_t, int32_t, bool, bool) {
-    auto* d = new RecordingDevice();
-    d->keepVertices = false;
-    return d;
-}
-
 bool StartDevice() {
-    Window_ResetState();
-    g_WindowState.clientWidth = g_WindowState.windowWidth = g_WindowState.requestedWidth = 640;
-    g_WindowState.clientHeight = g_WindowState.windowHeight = g_WindowState.requestedHeight = 480;
-    g_WindowState.shown = true;
-    GR_D3D_SetDeviceFactory(Recording);
-    if (!GR_D3D_Init(nullptr, 640, 480, 0) || !g_GpuDevice) return false;
+    if (!bench::StartDevice(bench::Recording)) return false;
     Draw_Init();
     Draw_SetColour(0x00FF00);
     return true;
 }
 
-void StopDevice() {
-    GR_D3D_Shutdown();
-    GR_D3D_SetDeviceFactory(nullptr);
-}
+using bench::StopDevice;
 
 template <typename Emit>
 void Frames(benchmark::State& state, Emit emit, const char* counter) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchDevice.h"
 #include "FormWriter.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
@@ -45,28 +46,9 @@ const std::vector<uint8_t>& PagePNG() {
     return png;
 }
 
-GpuDevice* Recording(SDL_Window*, int32_t, int32_t, bool, bool) {
-    GpuCaps caps;
-    caps.maxTextureSize = 8192;
-    auto* d = new RecordingDevice(caps);
-    d->keepVertices = false;
-    d->keepTextures = false;
-    return d;
-}
-
-bool StartDevice(GpuDeviceFactory factory) {
-    Window_ResetState();
-    g_WindowState.clientWidth = g_WindowState.windowWidth = g_WindowState.requestedWidth = 640;
-    g_WindowState.clientHeight = g_WindowState.windowHeight = g_WindowState.requestedHeight = 480;
-    g_WindowState.shown = true;
-    GR_D3D_SetDeviceFactory(factory);
-    return GR_D3D_Init(nullptr, 640, 480, 0) && g_GpuDevice;
-}
-
-void StopDevice() {
-    GR_D3D_Shutdown();
-    GR_D3D_SetDeviceFactory(nullptr);
-}
+using bench::Recording;
+using bench::StartDevice;
+using bench::StopDevice;
 
 // libpng alone: its simplified reader into B,G,R,A pixels.
 bool LibpngDecode(std::vector<uint8_t>& out) {

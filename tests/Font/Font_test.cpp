@@ -1,9 +1,11 @@
 // The font table: FONT chunk fields and the code-page map, names, growth,
 // deletion, corrupt chunks, sprite fonts.
+#include <fstream>
 #include <random>
 
 #include "FontFixture.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "TestProcess.h"
 
 using namespace fonttest;
 
@@ -218,6 +220,27 @@ TEST_F(gfx_font, CorruptChunksAreRefused) {
     small.setChunk("FONT", fw::Image(100, 0));
     image_ = small.build();
     EXPECT_NE(LoadMessage().find("(chunk FONT)"), std::string::npos);
+}
+
+// The runner itself on a data file whose font points its glyph table past the
+// chunk: the message and exit code 1.
+TEST_F(gfx_font, TheRunnerEndsWithOneOnACorruptFontChunk) {
+    form_.addPageEntry({.sourceWidth = 8});
+    form_.addFont({.name = "f", .page = 0, .glyphs = Glyphs(32, 40, 4, 4)});
+    form_.addRoom({.name = "room0"});
+    Build();
+    const size_t font = ChunkContent(image_, "FONT");
+    const int32_t n = 0x10000000;
+    std::memcpy(&image_[entryOf(image_, font) + 40], &n, 4);
+    testsupport::TempDir dir;
+    {
+        std::ofstream out(dir / "game.win", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(image_.data()), std::streamsize(image_.size()));
+    }
+    const auto r = testsupport::RunProcess({RUNNER_BINARY, "-game", "game.win", "-headless"}, dir.path(),
+                                           {"CI=1", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"}, 60);
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find("The data file is corrupt (chunk FONT)"), std::string::npos) << r.out << r.err;
 }
 
 TEST_F(gfx_font, FlippedAndTruncatedFontChunksNeverCrash) {

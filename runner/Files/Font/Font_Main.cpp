@@ -25,6 +25,7 @@ int32_t g_FontCount = 0;
 int32_t g_FontCapacity = 0;
 const uint8_t* g_pCodePage = nullptr;  // 256 little-endian u16 codes at the end of the FONT chunk
 FT_Library g_FreeType = nullptr;
+int (*g_StartFreeType)(void** library) = nullptr;  // null: FT_Init_FreeType
 
 // Name -> the indices whose slot holds a font of that name, so that the
 // lowest one is found without walking the table.
@@ -101,7 +102,9 @@ bool InRange(int32_t index) { return index >= 0 && index < g_FontCount; }
 
 void Font_Init() {
     if (!g_FreeType) {
-        const FT_Error error = FT_Init_FreeType(&g_FreeType);
+        void* library = nullptr;
+        const FT_Error error = g_StartFreeType ? g_StartFreeType(&library) : FT_Init_FreeType(&g_FreeType);
+        if (g_StartFreeType) g_FreeType = static_cast<FT_Library>(library);
         if (error) {
             LogConsole.Output("Error while initialising FreeType %d\n", int(error));
             g_FreeType = nullptr;
@@ -109,6 +112,13 @@ void Font_Init() {
     }
     EmptyTable();
     g_pCodePage = nullptr;
+}
+
+void Font_SetFreeTypeStarter(int (*start)(void** library)) {
+    EmptyTable();  // every face goes before its library
+    if (g_FreeType) FT_Done_FreeType(g_FreeType);
+    g_FreeType = nullptr;
+    g_StartFreeType = start;
 }
 
 bool Font_Load(uint64_t chunk, uint64_t size) {

@@ -39,5 +39,9 @@ void Font_Free();
 uint16_t Font_CodePage(uint8_t byte);
 // The FreeType library handle (FT_Library), null when FreeType did not start.
 void* Font_GetFreeTypeLibrary();
+// For tests: the routine that starts FreeType (null: FT_Init_FreeType), which
+// returns FreeType's error code. Empties the table and stops the running
+// library, so that the next Font_Init starts FreeType again through it.
+void Font_SetFreeTypeStarter(int (*start)(void** library));
 // The table's capacity (grows by 5 slots at a time).
 int32_t Font_GetCapacity();

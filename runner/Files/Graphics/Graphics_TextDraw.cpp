@@ -119,171 +119,129 @@ void Text_ForgetBuiltinSheet() {
 
 // ---- One line in a font ---------------------------------------------------------------
 
-void CFontTW::Draw(float x, float y, const uint16_t* line, uint32_t colour, float alpha) {
-    if (!line) return;
-    uint32_t c[4];
-    const uint32_t argb = PlainARGB(colour, alpha);
-    for (uint32_t k = 0; k < 4; ++k) c[k] = g_CornerIdEnabled ? WithCornerId(argb, k) : argb;
-    if (m_sprite >= 0) {
-        CSprite* sprite = Sprite_Get(m_sprite);
-        if (!sprite) return;
-        for (; *line; ++line) {
-            const FontGlyph* g = FindGlyph(*line);
-            if (!g) continue;
-            if (*line != 32)
-                SpriteDraw(sprite, g->width, x + g->offset * m_xScale, y, m_xScale, m_yScale, 0, int32_t(colour), alpha);
-            x += g->shift * m_xScale;
-        }
-        return;
-    }
-    const TextureEntry* e = FontTexture(this);
-    if (!e) return;
-    const float t = m_texelInset;
+namespace {
+
+// The pen walk of the four line forms: every character with a glyph is handed
+// to `glyph` with the pen's position and the unscaled shifts walked so far;
+// then the pen moves along the line (cos, -sin) by the glyph's shift x
+// `advance`. `glyph` returns false to end the line (the batch gave no vertices).
+template <class Glyph>
+void WalkLine(CFontTW* font, float x, float y, const uint16_t* line, float co, float s, float advance, Glyph glyph) {
+    int32_t p = 0;
     for (; *line; ++line) {
-        const FontGlyph* g = FindGlyph(*line);
+        const FontGlyph* g = font->FindGlyph(*line);
         if (!g) continue;
-        if (Drawable(this, g)) {
-            auto* v = static_cast<VertexTexColour*>(GR_Batch_AllocVerts(PR_TRIANGLELIST, &e->texture->gpu, 24, 6));
-            if (!v) return;
-            const float X = x + g->offset * m_xScale, W = g->width * m_xScale, H = g->height * m_yScale;
-            const Corner q[4] = {{X - t, y - t}, {X + W + t, y - t}, {X + W + t, y + H + t}, {X - t, y + H + t}};
-            float uv[4];
-            GlyphUV(this, g, e, uv);
-            WriteGlyph(v, q, c, uv[0], uv[1], uv[2], uv[3]);
-        }
-        x += g->shift * m_xScale;
+        if (!glyph(*line, *g, x, y, p)) return;
+        x += co * advance * g->shift;
+        y -= s * advance * g->shift;
+        p += g->shift;
     }
 }
 
-void CFontTW::DrawTransformed(float x, float y, const uint16_t* line, float xscale, float yscale, float angle,
-                              uint32_t colour, float alpha) {
+// The plain and transformed forms: glyph quads straight into the batch, or
+// sprite frames; one colour. Unturned (|angle| < 0.001) the corners are the
+// glyph's box; the same expressions with cos 1 and sin 0 give exactly that.
+void PlainLine(CFontTW* f, float x, float y, const uint16_t* line, float xscale, float yscale, float angle,
+               uint32_t colour, float alpha) {
     if (!line) return;
     const bool rotated = !(std::fabs(angle) < 0.001f);
     const float a = angle * kDegToRadLine;
     const float s = rotated ? std::sin(a) : 0.0f, co = rotated ? std::cos(a) : 1.0f;
+    if (f->m_sprite >= 0) {
+        CSprite* sprite = Sprite_Get(f->m_sprite);
+        if (!sprite) return;
+        WalkLine(f, x, y, line, co, s, xscale, [&](uint16_t ch, const FontGlyph& g, float px, float py, int32_t) {
+            if (ch != 32)
+                SpriteDraw(sprite, g.width, px + co * xscale * g.offset, py - s * xscale * g.offset, xscale, yscale,
+                           angle, int32_t(colour), alpha);
+            return true;
+        });
+        return;
+    }
+    const TextureEntry* e = FontTexture(f);
+    if (!e) return;
     uint32_t c[4];
     const uint32_t argb = PlainARGB(colour, alpha);
     for (uint32_t k = 0; k < 4; ++k) c[k] = g_CornerIdEnabled ? WithCornerId(argb, k) : argb;
-    if (m_sprite >= 0) {
-        CSprite* sprite = Sprite_Get(m_sprite);
-        if (!sprite) return;
-        for (; *line; ++line) {
-            const FontGlyph* g = FindGlyph(*line);
-            if (!g) continue;
-            if (*line != 32)
-                SpriteDraw(sprite, g->width, x + co * xscale * g->offset, y - s * xscale * g->offset, xscale, yscale,
-                           angle, int32_t(colour), alpha);
-            x += co * xscale * g->shift;
-            y -= s * xscale * g->shift;
+    const float t = f->m_texelInset;
+    WalkLine(f, x, y, line, co, s, xscale, [&](uint16_t, const FontGlyph& g, float px, float py, int32_t) {
+        if (!Drawable(f, &g)) return true;
+        auto* v = static_cast<VertexTexColour*>(GR_Batch_AllocVerts(PR_TRIANGLELIST, &e->texture->gpu, 24, 6));
+        if (!v) return false;
+        const float gw = g.width * xscale, gh = g.height * yscale;
+        const float X = px + co * xscale * g.offset, Y = py - s * xscale * g.offset;
+        const Corner q[4] = {{X - t, Y - t},
+                             {X + co * gw + t, Y - s * gw - t},
+                             {X + co * gw + s * gh + t, Y - s * gw + co * gh + t},
+                             {X + s * gh - t, Y + co * gh + t}};
+        float uv[4];
+        GlyphUV(f, &g, e, uv);
+        WriteGlyph(v, q, c, uv[0], uv[1], uv[2], uv[3]);
+        return true;
+    });
+}
+
+// How a gradient form places and scales its glyphs: the pen offset and advance
+// scale, the glyph image's scale and the angle in degrees.
+struct GradientForm {
+    float offsetScale, advance, xscale, yscale, angle;
+};
+
+// The coloured forms: colours 1..4 spread over the line by each glyph's place
+// in it, drawn through the general quad emitters (sprite fonts: frames).
+void GradientLine(CFontTW* f, float x, float y, const uint16_t* line, const GradientForm& form, uint32_t c1,
+                  uint32_t c2, uint32_t c3, uint32_t c4, float alpha) {
+    if (!line) return;
+    CSprite* sprite = f->m_sprite >= 0 ? Sprite_Get(f->m_sprite) : nullptr;
+    if (f->m_sprite >= 0 ? !sprite : !FontTexture(f)) return;
+    const float a = form.angle * kDegToRadLine;
+    const float s = std::sin(a), co = std::cos(a);
+    const int32_t width = f->TextWidth(line);
+    const float W = width != 0 ? static_cast<float>(width) : 1.0f;
+    WalkLine(f, x, y, line, co, s, form.advance, [&](uint16_t ch, const FontGlyph& g, float px, float py, int32_t p) {
+        uint32_t c[4];
+        GradientColours(c, c1, c2, c3, c4, p / W, (p + g.shift) / W);
+        const float gx = px + co * g.offset * form.offsetScale, gy = py - s * g.offset * form.offsetScale;
+        if (sprite) {
+            if (ch != 32)
+                text_sprite_stand_in::DrawGeneral(sprite, g.width, 0, 0, float(sprite->m_width),
+                                                  float(sprite->m_height), gx, gy, form.xscale, form.yscale,
+                                                  form.angle, c, alpha);
+        } else if (Drawable(f, &g)) {
+            if (f->m_pTPE)
+                TexturePage_DrawGeneral(f->m_pTPE, g.x, g.y, g.width, g.height, gx, gy, form.xscale, form.yscale, a,
+                                        c[0], c[1], c[2], c[3], alpha);
+            else
+                Texture_DrawGeneral(f->m_texture, g.x, g.y, g.width, g.height, gx, gy, form.xscale, form.yscale, a,
+                                    c[0], c[1], c[2], c[3], alpha);
         }
-        return;
-    }
-    const TextureEntry* e = FontTexture(this);
-    if (!e) return;
-    const float t = m_texelInset;
-    for (; *line; ++line) {
-        const FontGlyph* g = FindGlyph(*line);
-        if (!g) continue;
-        if (Drawable(this, g)) {
-            auto* v = static_cast<VertexTexColour*>(GR_Batch_AllocVerts(PR_TRIANGLELIST, &e->texture->gpu, 24, 6));
-            if (!v) return;
-            const float gw = g->width * xscale, gh = g->height * yscale;
-            Corner q[4];
-            if (!rotated) {
-                const float X = x + g->offset * xscale;
-                q[0] = {X - t, y - t};
-                q[1] = {X + gw + t, y - t};
-                q[2] = {X + gw + t, y + gh + t};
-                q[3] = {X - t, y + gh + t};
-            } else {
-                const float X = x + co * xscale * g->offset, Y = y - s * xscale * g->offset;
-                q[0] = {X - t, Y - t};
-                q[1] = {X + co * gw + t, Y - s * gw - t};
-                q[2] = {X + co * gw + s * gh + t, Y - s * gw + co * gh + t};
-                q[3] = {X + s * gh - t, Y + co * gh + t};
-            }
-            float uv[4];
-            GlyphUV(this, g, e, uv);
-            WriteGlyph(v, q, c, uv[0], uv[1], uv[2], uv[3]);
-        }
-        x += co * xscale * g->shift;
-        y -= s * xscale * g->shift;
-    }
+        return true;
+    });
+}
+
+}  // namespace
+
+void CFontTW::Draw(float x, float y, const uint16_t* line, uint32_t colour, float alpha) {
+    PlainLine(this, x, y, line, m_xScale, m_yScale, 0.0f, colour, alpha);
+}
+
+void CFontTW::DrawTransformed(float x, float y, const uint16_t* line, float xscale, float yscale, float angle,
+                              uint32_t colour, float alpha) {
+    PlainLine(this, x, y, line, xscale, yscale, angle, colour, alpha);
 }
 
 void CFontTW::DrawColour(float x, float y, const uint16_t* line, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
                          float alpha) {
-    if (!line) return;
-    const int32_t width = TextWidth(line);
-    const float W = width != 0 ? static_cast<float>(width) : 1.0f;
-    int32_t p = 0;
-    uint32_t c[4];
-    if (m_sprite >= 0) {
-        CSprite* sprite = Sprite_Get(m_sprite);
-        if (!sprite) return;
-        for (; *line; ++line) {
-            const FontGlyph* g = FindGlyph(*line);
-            if (!g) continue;
-            GradientColours(c, c1, c2, c3, c4, p / W, (p + g->shift) / W);
-            if (*line != 32)
-                text_sprite_stand_in::DrawGeneral(sprite, g->width, 0, 0, float(sprite->m_width), float(sprite->m_height),
-                                                  x + g->offset * m_xScale, y, m_xScale, m_yScale, 0, c, alpha);
-            x += g->shift * m_xScale;
-            p += g->shift;
-        }
-        return;
-    }
-    if (!FontTexture(this)) return;
-    for (; *line; ++line) {
-        const FontGlyph* g = FindGlyph(*line);
-        if (!g) continue;
-        GradientColours(c, c1, c2, c3, c4, p / W, (p + g->shift) / W);
-        if (Drawable(this, g)) {
-            if (m_pTPE)
-                TexturePage_DrawGeneral(m_pTPE, g->x, g->y, g->width, g->height, x + g->offset, y, m_xScale, m_yScale, 0,
-                                        c[0], c[1], c[2], c[3], alpha);
-            else
-                Texture_DrawGeneral(m_texture, g->x, g->y, g->width, g->height, x + g->offset, y, 1, 1, 0, c[0], c[1],
-                                    c[2], c[3], alpha);
-        }
-        x += g->shift;
-        p += g->shift;
-    }
+    // Texture fonts step by the unscaled shift; a sheet's glyphs take the
+    // font's scale, a cache texture's none. Sprite fonts scale throughout.
+    GradientForm form{1.0f, 1.0f, m_pTPE ? m_xScale : 1.0f, m_pTPE ? m_yScale : 1.0f, 0.0f};
+    if (m_sprite >= 0) form = GradientForm{m_xScale, m_xScale, m_xScale, m_yScale, 0.0f};
+    GradientLine(this, x, y, line, form, c1, c2, c3, c4, alpha);
 }
 
 void CFontTW::DrawTransformedColour(float x, float y, const uint16_t* line, float xscale, float yscale, float angle,
                                     uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, float alpha) {
-    if (!line) return;
-    const float a = angle * kDegToRadLine;
-    const float s = std::sin(a), co = std::cos(a);
-    const int32_t width = TextWidth(line);
-    const float W = width != 0 ? static_cast<float>(width) : 1.0f;
-    int32_t p = 0;
-    uint32_t c[4];
-    CSprite* sprite = m_sprite >= 0 ? Sprite_Get(m_sprite) : nullptr;
-    if (m_sprite >= 0 && !sprite) return;
-    if (!sprite && !FontTexture(this)) return;
-    for (; *line; ++line) {
-        const FontGlyph* g = FindGlyph(*line);
-        if (!g) continue;
-        GradientColours(c, c1, c2, c3, c4, p / W, (p + g->shift) / W);
-        const float gx = x + co * g->offset * xscale, gy = y - s * g->offset * xscale;
-        if (sprite) {
-            if (*line != 32)
-                text_sprite_stand_in::DrawGeneral(sprite, g->width, 0, 0, float(sprite->m_width), float(sprite->m_height),
-                                                  gx, gy, xscale, yscale, angle, c, alpha);
-        } else if (Drawable(this, g)) {
-            if (m_pTPE)
-                TexturePage_DrawGeneral(m_pTPE, g->x, g->y, g->width, g->height, gx, gy, xscale, yscale, a, c[0], c[1],
-                                        c[2], c[3], alpha);
-            else
-                Texture_DrawGeneral(m_texture, g->x, g->y, g->width, g->height, gx, gy, xscale, yscale, a, c[0], c[1],
-                                    c[2], c[3], alpha);
-        }
-        x += co * g->shift * xscale;
-        y -= s * g->shift * xscale;
-        p += g->shift;
-    }
+    GradientLine(this, x, y, line, GradientForm{xscale, xscale, xscale, yscale, angle}, c1, c2, c3, c4, alpha);
 }
 
 // ---- Text blocks ------------------------------------------------------------------------
@@ -303,7 +261,8 @@ void DrawBlock(float x, float y, const char* text, int32_t separation, int32_t m
     for (int32_t i = 0; i < n; ++i) {
         const uint16_t* line = lines.Line(i);
         if (!line[0]) continue;
-        const int32_t offset = AlignOffset(font->TextWidth(line));
+        // Left-aligned lines are not measured: that would look every glyph up twice.
+        const int32_t offset = Text_GetHAlign() == 0 ? 0 : AlignOffset(font->TextWidth(line));
         drawLine(font, x + static_cast<float>(offset), y + static_cast<float>(int64_t(i) * separation), line);
     }
 }
@@ -330,8 +289,9 @@ void DrawBlockTransformed(float x, float y, const char* text, int32_t separation
     for (int32_t i = 0; i < n; ++i) {
         const uint16_t* line = lines.Line(i);
         if (line[0]) {
-            const float w = static_cast<float>(font->TextWidth(line));
-            const float d = Text_GetHAlign() == 1 ? -(w * xscale * 0.5f) : Text_GetHAlign() == 2 ? -(w * xscale) : 0.0f;
+            const int32_t align = Text_GetHAlign();
+            const float w = align == 0 ? 0.0f : static_cast<float>(font->TextWidth(line));
+            const float d = align == 1 ? -(w * xscale * 0.5f) : align == 2 ? -(w * xscale) : 0.0f;
             drawLine(font, x + d * c, y - d * s, line);
         }
         x += sx;

@@ -14,7 +14,10 @@ void InitGamepadFunctions();
 void InitVirtualKeyFunctions();
 void InitBufferFunctions();
 void InitTileFunctions();
+void InitDisplayFunctions();
+void InitWindowFunctions();
 void InitGraphicsFunctions();
+void InitSurfaceFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
@@ -23,7 +26,10 @@ void InitTWLFunctions() {
     LogConsole.Output("Math..");
     InitMathFunctions();
     LogConsole.Output("Graphic..");
+    InitDisplayFunctions();
+    InitWindowFunctions();
     InitGraphicsFunctions();
+    InitSurfaceFunctions();
     InitTileFunctions();
     LogConsole.Output("Action..");
     LogConsole.Output("File..");

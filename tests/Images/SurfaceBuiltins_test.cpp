@@ -6,7 +6,9 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Display.h"
 #include "Files/Graphics_API/Graphics_Target.h"
+#include "Files/Graphics_API/JPEG_Main.h"
 #include "Files/Graphics_API/Linux/Graphics_FunctionsM.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Path/Path_Main.h"
@@ -412,6 +415,118 @@ TEST_F(SurfaceBuiltins, DisplayAndWindowSwitches) {
     EXPECT_EQ(row.length % 8, 0);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(row.elements[i].real, 0) << i;
     EXPECT_GT(row.elements[6].real, row.elements[4].real);  // right > left
+}
+
+// Mutated PNG, JPEG and GIF files decoded, written into a surface and taken
+// back out through surface_getpixel_ext and surface_save_part with random
+// rectangles: whatever decodes must come back out unchanged, and nothing may
+// read or write outside a buffer. Bounded in time per format.
+using Decoder = uint32_t* (*)(const void*, size_t, int32_t*, int32_t*);
+uint32_t* DecodePng(const void* data, size_t size, int32_t* w, int32_t* h) {
+    const uint8_t* p = PNG_LoadImage(data, size, w, h);
+    if (!p) return nullptr;
+    const size_t bytes = size_t(*w) * size_t(*h) * 4;
+    auto* copy = static_cast<uint32_t*>(MemoryManager_Alloc(bytes, __FILE__, __LINE__, false));
+    std::memcpy(copy, p, bytes);
+    PNG_FreeImage();
+    return copy;
+}
+
+class SurfaceImageFuzz : public SurfaceBuiltins {
+protected:
+    void Run(const std::vector<uint8_t>& base, Decoder decode, uint32_t seed) {
+        std::mt19937 rng(seed);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+        int roundTrips = 0;
+        for (int i = 0; i < 400 && std::chrono::steady_clock::now() < deadline; ++i) {
+            std::vector<uint8_t> f = base;
+            for (int k = 1 + int(rng() % 4); k > 0; --k) {
+                const size_t at = rng() % f.size();
+                if (rng() % 2) f[at] ^= uint8_t(1u << (rng() % 8));
+                else f[at] = uint8_t(rng());
+            }
+            if (rng() % 5 == 0) f.resize(1 + rng() % f.size());
+            int32_t w = 0, h = 0;
+            uint32_t* pixels = decode(f.data(), f.size(), &w, &h);
+            if (!pixels) continue;
+            const double s = Call("surface_create", {w, h}).Real();
+            if (s < 0) {
+                MemoryManager_Free(pixels);
+                continue;
+            }
+            DeviceTexture* texture = TextureOf(int32_t(s));
+            if (!texture || !texture->gpu.id) {
+                // Larger than the device takes: the surface has no pixels to give.
+                EXPECT_EQ(Ext(int32_t(s), 0, 0), 0u);
+                Call("surface_save", {s, "none.png"});
+                EXPECT_FALSE(std::filesystem::exists(save + "none.png"));
+                Call("surface_free", {s});
+                MemoryManager_Free(pixels);
+                continue;
+            }
+            GR_Texture_WritePixels(pixels, texture, 0, 0, w, h);
+            // Pixels come back in both directions; points outside answer 0.
+            for (int k = 0; k < 4; ++k) {
+                const int32_t x = int32_t(rng() % uint32_t(w + 4)) - 2, y = int32_t(rng() % uint32_t(h + 4)) - 2;
+                const uint32_t p = Ext(int32_t(s), x, y);
+                if (x >= w || y >= h) {
+                    EXPECT_EQ(p, 0u);
+                } else {
+                    const uint32_t q = pixels[size_t(std::max(y, 0)) * size_t(w) + size_t(std::max(x, 0))];
+                    EXPECT_EQ(p, (q & 0xFF00FF00u) | ((q & 0xFF) << 16) | ((q >> 16) & 0xFF));
+                }
+            }
+            const int32_t x = int32_t(rng() % uint32_t(w + 2)) - 1, y = int32_t(rng() % uint32_t(h + 2)) - 1;
+            const int32_t pw = 1 + int32_t(rng() % uint32_t(w + 2)), ph = 1 + int32_t(rng() % uint32_t(h + 2));
+            Call("surface_save_part", {s, "fuzz.png", x, y, pw, ph});
+            const std::string file = Get(save + "fuzz.png");
+            int fw = 0, fh = 0;
+            const auto rgba = images::ReadPngRgba(std::vector<uint8_t>(file.begin(), file.end()), fw, fh);
+            // A rectangle starting on the surface is saved at the size asked for,
+            // its first pixel the surface's (max(x, 0), max(y, 0)); one starting
+            // past it saves nothing.
+            const bool starts = std::max(x, 0) < w && std::max(y, 0) < h;
+            EXPECT_EQ(fw, starts ? pw : 0);
+            EXPECT_EQ(fh, starts ? ph : 0);
+            if (starts && !rgba.empty()) {
+                const uint32_t q = pixels[size_t(std::max(y, 0)) * size_t(w) + size_t(std::max(x, 0))];
+                EXPECT_EQ(rgba[0], (q >> 16) & 0xFF);
+                EXPECT_EQ(rgba[3], q >> 24);
+            }
+            std::filesystem::remove(save + "fuzz.png");
+            Call("surface_free", {s});
+            MemoryManager_Free(pixels);
+            ++roundTrips;
+        }
+        EXPECT_GT(roundTrips, 0);
+    }
+};
+
+TEST_F(SurfaceImageFuzz, MutatedPngs) {
+    std::vector<uint8_t> rgba;
+    for (int i = 0; i < 12 * 10 * 4; ++i) rgba.push_back(uint8_t(i * 13));
+    Run(images::MakePng(12, 10, PNG_FORMAT_RGBA, rgba), DecodePng, 11);
+    const std::vector<uint8_t> map = {1, 2, 3, 255, 4, 5, 6, 0, 7, 8, 9, 100, 10, 11, 12, 255};
+    std::vector<uint8_t> index;
+    for (int i = 0; i < 12 * 10; ++i) index.push_back(uint8_t(i % 4));
+    Run(images::MakePng(12, 10, PNG_FORMAT_RGBA_COLORMAP, index, map, 4), DecodePng, 12);
+}
+
+TEST_F(SurfaceImageFuzz, MutatedJpegs) {
+    std::vector<uint8_t> samples;
+    for (int i = 0; i < 24 * 16 * 3; ++i) samples.push_back(uint8_t(i * 7));
+    Run(images::MakeJpeg(24, 16, 3, samples), JPEG_Decode, 13);
+    Run(images::MakeJpeg(24, 16, 3, samples, true), JPEG_Decode, 14);
+}
+
+TEST_F(SurfaceImageFuzz, MutatedGifs) {
+    images::GifSpec g{20, 12};
+    g.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+    for (int i = 0; i < 20 * 12; ++i) g.raster.push_back(uint8_t(i % 6));
+    g.transparent = 2;
+    Run(images::MakeGif(g), GIF_Decode, 15);
+    g.interlace = true;
+    Run(images::MakeGif(g), GIF_Decode, 16);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "Files/Graphics_API/Linux/Graphics_FunctionsM.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Platform/TBitmap.h"
 #include "Files/Run/Run_State.h"
 #include "ImageFiles.h"
 
@@ -249,6 +250,26 @@ TEST_F(SurfaceBuiltins, CopiesKeepOrientationAndNegativeSourceMovesTheDestinatio
     EXPECT_EQ(TakeError(), "");
 }
 
+TEST_F(SurfaceBuiltins, CopyToBitmapTakesTheRectangleRowByRow) {
+    const int32_t s = int32_t(Call("surface_create", {6, 5}).Real());
+    Fill(s, 6, 5, [](int32_t x, int32_t y) { return 0xFF000000u | uint32_t(y) << 8 | uint32_t(x); });
+    TBitmap* b = Surface_CopyToBitmap(s, 2, 1, 3, 4);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->GetWidth(), 3);
+    EXPECT_EQ(b->GetHeight(), 4);
+    EXPECT_EQ(b->GetFormat(), BITMAP_FORMAT_32);
+    uint8_t* row = nullptr;
+    int32_t pitch = 0;
+    b->Lock(3, &row, &pitch);
+    ASSERT_NE(row, nullptr);
+    uint32_t p = 0;
+    std::memcpy(&p, row + 4, 4);  // x 1 of row 3: the surface's (3, 4)
+    EXPECT_EQ(p, 0xFF000403u);
+    delete b;
+    EXPECT_EQ(Surface_CopyToBitmap(77, 0, 0, 1, 1), nullptr);
+    EXPECT_EQ(Surface_CopyToBitmap(s, 6, 0, 1, 1), nullptr);  // nothing of it on the surface
+}
+
 TEST_F(SurfaceBuiltins, SurfaceSaveWritesThePixelsWithTheirAlpha) {
     const int32_t s = int32_t(Call("surface_create", {6, 5}).Real());
     Fill(s, 6, 5, [](int32_t x, int32_t y) { return uint32_t(x * 40) << 24 | 0x00FF0000u | uint32_t(y); });
@@ -390,7 +411,8 @@ TEST_F(SurfaceBuiltins, DisplayAndWindowSwitches) {
     // The stored mode answers: fields of 0 are left out of the change.
     g_DisplayInfo = DisplayInfo{1920, 1080, 32, 60};
     EXPECT_EQ(Call("display_get_frequency").Real(), 60);
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+    ASSERT_FALSE(SDL_WasInit(SDL_INIT_VIDEO));  // the recording device opens no video
+    {
         EXPECT_EQ(Call("display_test_all", {1920, 1080, 60, 32}).Real(), 1);
         EXPECT_EQ(Call("display_test_all", {1234, 1080, 60, 32}).Real(), 0);
         EXPECT_EQ(Call("display_set_size", {0, 0}).Real(), 1);

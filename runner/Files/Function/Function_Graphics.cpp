@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
@@ -21,6 +22,12 @@
 #include "Files/Graphics_API/JPEG_Main.h"
 #include "Files/Graphics_API/Linux/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/Linux/TexturesM.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Path/Path_Class.h"
+#include "Files/Path/Path_Main.h"
+#include "Files/Run/Run_State.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -87,7 +94,7 @@ void F_ScreenSavePart(V*, I*, I*, int, V* a) {
 
 uint32_t ScreenPixelAt(V* a) {
     int32_t x = 0, y = 0;
-    Window_RoomToWindow(0, F(a, 0), F(a, 1), x, y);
+    Window_RoomToWindow(g_RunState.viewCurrent, F(a, 0), F(a, 1), x, y);
     return GR_D3D_GetScreenPixel(x, y);
 }
 void F_DrawGetpixel(V* r, I*, I*, int, V* a) { Result(r, ScreenPixelAt(a) & 0xFFFFFF); }
@@ -184,6 +191,26 @@ void F_DrawHealthbar(V*, I*, I*, int, V* a) {
                    Colour_Merge(minimum, maximum, 0.5f), maximum, Round(a, 8), Flag(a, 9), Flag(a, 10));
 }
 void F_DrawSetCirclePrecision(V*, I*, I*, int, V* a) { Draw_SetCirclePrecision(Round(a, 0)); }
+void F_DrawPath(V*, I*, I*, int, V* a) {
+    const int32_t index = Round(a, 0);
+    if (!Path_Exists(index)) {
+        Error_ShowAction("Trying to drawn non-existing path.", false);
+        return;
+    }
+    if (Flag(a, 3)) Path_Get(index)->Draw(0, 0, true);
+    else Path_Get(index)->Draw(F(a, 1), F(a, 2), false);
+}
+void F_DrawPrimitiveBegin(V*, I*, I*, int, V* a) { Draw_PrimitiveBegin(Round(a, 0), -1); }
+void F_DrawPrimitiveBeginTexture(V*, I*, I*, int, V* a) {
+    Draw_PrimitiveBegin(Round(a, 0), Code_GetArgPointer(a, 1));
+}
+void F_DrawPrimitiveEnd(V*, I*, I*, int, V*) { Draw_PrimitiveEnd(); }
+void F_DrawVertex(V*, I*, I*, int, V* a) { Draw_Vertex(F(a, 0), F(a, 1)); }
+void F_DrawVertexColour(V*, I*, I*, int, V* a) { Draw_VertexColour(F(a, 0), F(a, 1), Round(a, 2), F(a, 3)); }
+void F_DrawVertexTexture(V*, I*, I*, int, V* a) { Draw_VertexTexture(F(a, 0), F(a, 1), F(a, 2), F(a, 3)); }
+void F_DrawVertexTextureColour(V*, I*, I*, int, V* a) {
+    Draw_VertexTextureColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), Round(a, 4), F(a, 5));
+}
 
 // ---- textures -------------------------------------------------------------
 
@@ -203,6 +230,7 @@ void F_TextureSetInterpolationExt(V*, I*, I*, int, V* a) {
 }
 void F_TextureSetRepeat(V*, I*, I*, int, V* a) { GR_D3D_SetRepeat(Flag(a, 0)); }
 void F_TextureSetRepeatExt(V*, I*, I*, int, V* a) { GR_D3D_SetRepeatStage(uint32_t(Floor(a, 0)), Flag(a, 1)); }
+void F_TextureSetBlending(V*, I*, I*, int, V* a) { GR_D3D_SetTextureBlending(Flag(a, 0)); }
 
 void SetPointer(V* r, int64_t value) {
     Value_Free(r);
@@ -241,6 +269,83 @@ void F_FontGetUVs(V* r, I*, I*, int, V* a) {
     Value_SetRealArray(r, 4, double(entry->sourceX * iw), double(entry->sourceY * ih),
                        double((entry->sourceX + entry->targetWidth) * iw),
                        double((entry->sourceY + entry->targetHeight) * ih));
+}
+
+// The four texture coordinates of a page entry on its page: [left, top,
+// right, bottom] as fractions of the page. False when the page has no size.
+bool PageUVs(const TexturePageEntry* entry, double uv[4]) {
+    DeviceTexture* page = Texture_GetDeviceTexture(entry->texture);
+    const float w = page ? float(page->gpu.width) : 0.0f, h = page ? float(page->gpu.height) : 0.0f;
+    if (w <= 0.0f || h <= 0.0f) return false;
+    const float iw = 1.0f / w, ih = 1.0f / h;
+    uv[0] = double(entry->sourceX * iw);
+    uv[1] = double(entry->sourceY * ih);
+    uv[2] = double((entry->sourceX + entry->targetWidth) * iw);
+    uv[3] = double((entry->sourceY + entry->targetHeight) * ih);
+    return true;
+}
+
+// The sprite and frame of sprite_get_texture/uvs: a negative frame is the
+// calling instance's image_index. Null (reported) for a missing sprite.
+CSprite* SpriteAndFrame(I* self, V* a, int32_t& frame, bool floored) {
+    const int32_t index = floored ? Floor(a, 0) : Round(a, 0);
+    frame = floored ? Floor(a, 1) : Round(a, 1);
+    CSprite* sprite = Sprite_Exists(index) ? Sprite_Get(index) : nullptr;
+    if (!sprite) {
+        Error_ShowAction("Trying to get texture from non-existing sprite.", false);
+        return nullptr;
+    }
+    if (frame < 0) frame = self ? Common_TruncToInt32(std::floor(self->m_imageIndex)) : 0;
+    return sprite;
+}
+void F_SpriteGetTexture(V* r, I* self, I*, int, V* a) {
+    int32_t frame = 0;
+    CSprite* sprite = SpriteAndFrame(self, a, frame, false);
+    if (!sprite) return;
+    if (sprite->m_kind == SPRITE_KIND_VECTOR || sprite->m_kind == SPRITE_KIND_SKELETON) {
+        Result(r, -1);
+        Error_ShowAction(sprite->m_kind == SPRITE_KIND_VECTOR ? "sprite_get_texture: not supported for vector sprites"
+                                                              : "sprite_get_texture: not supported for skeleton based sprites",
+                         false);
+        return;
+    }
+    TexturePageEntry* entry = sprite->GetTPE(frame);
+    SetPointer(r, entry ? TexturePage_GetHandle(entry) : -1);
+}
+void F_SpriteGetUVs(V* r, I* self, I*, int, V* a) {
+    int32_t frame = 0;
+    CSprite* sprite = SpriteAndFrame(self, a, frame, true);
+    if (!sprite) return;
+    if (sprite->m_kind != SPRITE_KIND_BITMAP) {
+        Error_ShowAction("sprite_get_uvs: not supported for vector sprites", false);
+        return;
+    }
+    const TexturePageEntry* entry = sprite->GetTPE(frame);
+    double uv[4];
+    if (!entry || !PageUVs(entry, uv)) {
+        Value_SetRealArray(r, 8, 0.0, 0.0, 1.0, 1.0, 0.0, 0.0, 1.0, 1.0);
+        return;
+    }
+    const double bw = entry->boundingWidth, bh = entry->boundingHeight;
+    Value_SetRealArray(r, 8, uv[0], uv[1], uv[2], uv[3], double(entry->targetX), double(entry->targetY),
+                       bw > 0 ? entry->sourceWidth / bw : 1.0, bh > 0 ? entry->sourceHeight / bh : 1.0);
+}
+// A background's texture: its page entry's handle or its own texture id.
+CBackground* BackgroundArg(V* a) {
+    const int32_t index = Floor(a, 0);
+    CBackground* b = Background_Exists(index) ? Background_Get(index) : nullptr;
+    if (!b) Error_ShowAction("Trying to get texture from non-existing background.", false);
+    return b;
+}
+void F_BackgroundGetTexture(V* r, I*, I*, int, V* a) {
+    if (CBackground* b = BackgroundArg(a)) SetPointer(r, b->m_pTPE ? TexturePage_GetHandle(b->m_pTPE) : b->m_texture);
+}
+void F_BackgroundGetUVs(V* r, I*, I*, int, V* a) {
+    CBackground* b = BackgroundArg(a);
+    if (!b) return;
+    double uv[4];
+    if (b->m_pTPE && PageUVs(b->m_pTPE, uv)) Value_SetRealArray(r, 4, uv[0], uv[1], uv[2], uv[3]);
+    else Value_SetRealArray(r, 4, 0.0, 0.0, 1.0, 1.0);
 }
 
 // ---- text -----------------------------------------------------------------
@@ -395,6 +500,7 @@ void InitGraphicsFunctions() {
     Function_Add<F_DrawArrow, 5>("draw_arrow");
     Function_Add<F_DrawButton, 5>("draw_button");
     Function_Add<F_DrawHealthbar, 11>("draw_healthbar");
+    Function_Add<F_DrawPath, 4>("draw_path");
     Function_Add<F_DrawPointColour, 3>("draw_point_color");
     Function_Add<F_DrawPointColour, 3>("draw_point_colour");
     Function_Add<F_DrawLineColour, 6>("draw_line_color");
@@ -415,12 +521,27 @@ void InitGraphicsFunctions() {
     Function_Add<F_DrawEllipseColour, 7>("draw_ellipse_color");
     Function_Add<F_DrawEllipseColour, 7>("draw_ellipse_colour");
     Function_Add<F_DrawSetCirclePrecision, 1>("draw_set_circle_precision");
+    Function_Add<F_DrawPrimitiveBegin, 1>("draw_primitive_begin");
+    Function_Add<F_DrawPrimitiveBeginTexture, 2>("draw_primitive_begin_texture");
+    Function_Add<F_DrawPrimitiveEnd, 0>("draw_primitive_end");
+    Function_Add<F_DrawVertex, 2>("draw_vertex");
+    Function_Add<F_DrawVertexColour, 4>("draw_vertex_color");
+    Function_Add<F_DrawVertexColour, 4>("draw_vertex_colour");
+    Function_Add<F_DrawVertexTexture, 4>("draw_vertex_texture");
+    Function_Add<F_DrawVertexTextureColour, 6>("draw_vertex_texture_color");
+    Function_Add<F_DrawVertexTextureColour, 6>("draw_vertex_texture_colour");
     // textures
+    Function_Add<F_SpriteGetUVs, 2>("sprite_get_uvs");
+    // The table gives background_get_uvs and font_get_uvs two arguments; each reads one.
+    Function_Add<F_BackgroundGetUVs, 1>("background_get_uvs");
     Function_Add<F_FontGetUVs, 1>("font_get_uvs");
+    Function_Add<F_SpriteGetTexture, 2>("sprite_get_texture");
+    Function_Add<F_BackgroundGetTexture, 1>("background_get_texture");
     Function_Add<F_FontGetTexture, 1>("font_get_texture");
     Function_Add<F_TextureExists, 1>("texture_exists");
     Function_Add<F_TextureSetInterpolation, 1>("texture_set_interpolation");
     Function_Add<F_TextureSetInterpolationExt, 2>("texture_set_interpolation_ext");
+    Function_Add<F_TextureSetBlending, 1>("texture_set_blending");
     Function_Add<F_TextureSetRepeat, 1>("texture_set_repeat");
     Function_Add<F_TextureSetRepeatExt, 2>("texture_set_repeat_ext");
     Function_Add<F_TextureGetWidth, 1>("texture_get_width");

@@ -14,11 +14,14 @@ void InitGamepadFunctions();
 void InitVirtualKeyFunctions();
 void InitBufferFunctions();
 void InitTileFunctions();
+void InitDisplayFunctions();
+void InitWindowFunctions();
 void InitGraphicsFunctions();
 void InitSpriteDrawFunctions();
 void InitBackgroundDrawFunctions();
 void InitSpriteResourceFunctions();
 void InitBackgroundResourceFunctions();
+void InitSurfaceFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
@@ -27,9 +30,12 @@ void InitTWLFunctions() {
     LogConsole.Output("Math..");
     InitMathFunctions();
     LogConsole.Output("Graphic..");
+    InitDisplayFunctions();
+    InitWindowFunctions();
     InitGraphicsFunctions();
     InitSpriteDrawFunctions();
     InitBackgroundDrawFunctions();
+    InitSurfaceFunctions();
     InitTileFunctions();
     LogConsole.Output("Action..");
     LogConsole.Output("File..");

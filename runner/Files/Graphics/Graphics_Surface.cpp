@@ -10,8 +10,12 @@
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Graphics_API/Graphics_Target.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
+#include "Files/Graphics_API/Linux/Graphics_FunctionsM.h"
+#include "Files/Graphics_API/Linux/TexturesM.h"
+#include "Files/Platform/TBitmap.h"
 #include "Files/Run/Run_Draw.h"
 #include "Platform/Hash.h"
+#include "Platform/MemoryManager.h"
 
 namespace {
 
@@ -25,6 +29,8 @@ struct SurfaceState {
     int32_t slots[GR_TARGET_SLOTS] = {-1, -1, -1, -1};
     int32_t words[SURFACE_WORD_STACK] = {};
     int wordIndex = 0;
+    bool pendingSize = false;
+    int32_t pendingWidth = 0, pendingHeight = 0;
 };
 SurfaceState g_S;
 
@@ -238,6 +244,19 @@ void Surface_GetApplicationSize(int32_t& width, int32_t& height) {
     height = g_S.applicationHeight;
 }
 
+void Surface_SetPendingApplicationSize(int32_t width, int32_t height) {
+    g_S.pendingSize = true;
+    g_S.pendingWidth = width;
+    g_S.pendingHeight = height;
+}
+bool Surface_TakePendingApplicationSize(int32_t& width, int32_t& height) {
+    if (!g_S.pendingSize) return false;
+    g_S.pendingSize = false;
+    width = g_S.pendingWidth;
+    height = g_S.pendingHeight;
+    return true;
+}
+
 void Surface_Draw(int32_t id, float x, float y) {
     if (const SurfaceRecord* r = Surface_Get(id)) Texture_Draw(r->texture, x, y);
 }
@@ -278,6 +297,28 @@ void Surface_DrawTiledExt(int32_t id, float x, float y, float xscale, float ysca
     if (const SurfaceRecord* r = Surface_Get(id))
         Texture_DrawTiled(r->texture, 0, 0, x, y, xscale, yscale, htiled, vtiled, left, top, width, height, colour,
                           alpha);
+}
+
+TBitmap* Surface_CopyToBitmap(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (!g_GpuDevice) return nullptr;
+    GraphicsFlush();
+    const SurfaceRecord* r = Surface_Get(id);
+    DeviceTexture* texture = r ? Texture_GetDeviceTexture(r->texture) : nullptr;
+    if (!texture) return nullptr;
+    uint32_t* pixels = GR_Texture_ReadPixels(texture, x, y, width, height);
+    if (!pixels) return nullptr;
+    TBitmap* bitmap = TBitmap_Create();
+    bitmap->SetFormat(BITMAP_FORMAT_32);
+    bitmap->SetWidth(width);
+    bitmap->SetHeight(height);
+    int32_t pitch = 0;
+    uint8_t* rows = nullptr;
+    if (bitmap->Lock(0, &rows, &pitch) && rows)
+        for (int32_t row = 0; row < height; ++row)
+            std::memcpy(rows + size_t(row) * size_t(pitch), pixels + size_t(row) * size_t(width), size_t(width) * 4);
+    bitmap->Unlock(nullptr);
+    MemoryManager_Free(pixels);
+    return bitmap;
 }
 
 SurfaceRecord* SurfaceMapIterator_First(SurfaceMapIterator& it) {

@@ -47,6 +47,10 @@ int32_t Surface_GetApplicationId();
 // An existing surface's size becomes the recorded application size.
 void Surface_SetApplicationId(int32_t id);
 void Surface_GetApplicationSize(int32_t& width, int32_t& height);
+// A size surface_resize asked for the application surface; the room drawing
+// takes it (true once) and applies it at its next frame.
+void Surface_SetPendingApplicationSize(int32_t width, int32_t height);
+bool Surface_TakePendingApplicationSize(int32_t& width, int32_t& height);
 
 // Drawing a surface's texture on the current target (nothing for a missing
 // surface; Surface_DrawPart reports it). Angles in degrees; colours 0xBBGGRR.
@@ -61,6 +65,11 @@ void Surface_DrawGeneral(int32_t id, float left, float top, float width, float h
                          float alpha);
 void Surface_DrawTiledExt(int32_t id, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
                           float left, float top, float width, float height, int32_t colour, float alpha);
+
+// A new 32-bit bitmap of the surface's rectangle (x, y, width, height); null
+// without a device, for a missing surface or when nothing could be read.
+class TBitmap;
+TBitmap* Surface_CopyToBitmap(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
 
 // Walks the surface map: from the iterator's bucket on, the first non-empty
 // bucket's head; {-1, null} past the last bucket.

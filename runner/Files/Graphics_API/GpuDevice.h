@@ -75,6 +75,9 @@ public:
                                const uint32_t* pixels) = 0;
     virtual void FreeTexture(GpuTexture& texture) = 0;
     virtual void SetTexture(uint32_t stage, const GpuTexture* texture) = 0;
+    // Stage 0 combine: on, texture times vertex colour (the start); off, the
+    // texture alone.
+    virtual void SetTextureModulate(bool on) { (void)on; }
 
     // Vertex buffers. Create returns false when the buffer cannot be made.
     virtual bool CreateVertexBuffer(GpuBuffer& buffer, uint32_t bytes, bool dynamic) = 0;
@@ -104,6 +107,10 @@ public:
         (void)texture, (void)x, (void)y, (void)width, (void)height, (void)out;
         return false;
     }
+    // Copies a rectangle of one texture into another (both cut to fit by the
+    // caller). This form goes through memory; a device can do better.
+    virtual bool CopyTextureRect(GpuTexture& destination, int32_t x, int32_t y, const GpuTexture& source, int32_t sx,
+                                 int32_t sy, int32_t width, int32_t height);
 };
 
 // The device in use, or null when there is none (before start-up, headless, after

@@ -18,6 +18,8 @@
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Graphics_API/Linux/Graphics_DisplayM.h"
+#include "Files/Graphics_API/Linux/Graphics_FunctionsM.h"
+#include "Platform/MemoryManager.h"
 #include "Linux/Main_CommandLine.h"
 #include "Linux/Main_Entry.h"
 #include "Linux/Timing.h"
@@ -423,10 +425,12 @@ bool GR_D3D_ShadersSupported() {
 }
 
 uint32_t GR_D3D_GetScreenPixel(int32_t x, int32_t y) {
-    if (!g_GpuDevice) return 0;
-    GraphicsFlush();
-    uint32_t pixel = 0;
-    if (!g_GpuDevice->ReadPixels(x, y, 1, 1, &pixel)) return 0;
+    // A 1x1 read of the current target (a surface when one is set).
+    int32_t w = 1, h = 1;
+    uint32_t* block = GR_Screen_ReadPixels(g_D.backBufferWidth, g_D.backBufferHeight, x, y, &w, &h);
+    if (!block) return 0;
+    const uint32_t pixel = block[0];
+    MemoryManager_Free(block);
     return SwapRedBlue(pixel);
 }
 

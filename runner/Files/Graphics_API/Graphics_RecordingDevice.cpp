@@ -79,6 +79,18 @@ void RecordingDevice::UpdateTexture(GpuTexture& t, int32_t x, int32_t y, int32_t
                     static_cast<size_t>(w) * 4);
 }
 
+bool RecordingDevice::ReadTexturePixels(const GpuTexture& t, int32_t x, int32_t y, int32_t w, int32_t h,
+                                        uint32_t* out) {
+    auto it = textures.find(t.id);
+    if (!keepTextures || it == textures.end() || !out || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > t.width ||
+        y + h > t.height)
+        return false;
+    for (int32_t r = 0; r < h; ++r)
+        std::memcpy(out + static_cast<size_t>(r) * w, it->second.data() + static_cast<size_t>(y + r) * t.width + x,
+                    static_cast<size_t>(w) * 4);
+    return true;
+}
+
 void RecordingDevice::FreeTexture(GpuTexture& t) {
     for (const GpuTexture*& target : targets)
         if (target == &t) target = nullptr;

@@ -48,12 +48,15 @@ public:
     void SetTexture(uint32_t stage, const GpuTexture* t) override {
         if (stage == 0) boundTexture = t;
     }
+    void SetTextureModulate(bool on) override { modulate = on; }
     bool CreateVertexBuffer(GpuBuffer& b, uint32_t bytes, bool dynamic) override;
     void UpdateVertexBuffer(GpuBuffer& b, uint32_t offset, const void* data, uint32_t bytes) override;
     void ReleaseVertexBuffer(GpuBuffer& b) override { b = GpuBuffer(); }
     void DrawPrimitive(uint32_t type, const GpuBuffer& b, uint32_t fvf, uint32_t offset, uint32_t stride,
                        uint32_t primitives) override;
     bool ReadPixels(int32_t, int32_t, int32_t, int32_t, uint32_t*) override { return false; }
+    // From the kept contents (keepTextures): what was uploaded or written.
+    bool ReadTexturePixels(const GpuTexture& t, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* out) override;
     bool SetRenderTarget(uint32_t slot, const GpuTexture* t) override {
         targetCalls.push_back({slot, t});
         if (failTargets || slot >= 4) return false;
@@ -78,6 +81,7 @@ public:
     std::map<uint32_t, uint32_t> renderStates;          // device state -> value last sent
     std::vector<uint32_t> bufferSizes;                  // bytes of each vertex buffer created
     const GpuTexture* boundTexture = nullptr;
+    bool modulate = true;  // the stage-0 combine last set
     struct TargetCall {
         uint32_t slot;
         const GpuTexture* texture;

@@ -7,6 +7,7 @@
 #include "Files/Graphics_API/GpuDevice.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
+#include "Files/Graphics_API/Linux/TexturesM.h"
 
 CRenderStateCache g_RenderStateCache;
 RenderSettings g_RenderSettings;
@@ -285,6 +286,12 @@ void GR_D3D_SetDefaultStates() {
     g_GpuDevice->SetTexture(s.baseStage, nullptr);
     GR_D3D_SetInterpolation(s.startupInterpolation);
     GraphicsFlush();
+    GR_Texture_SetStageModulate(true);
     GR_D3D_SetRepeat(s.repeat[0]);
     g_RenderStateCache.ForceAll();
+}
+
+void GR_D3D_SetTextureBlending(bool on) {
+    GraphicsFlush();
+    GR_Texture_SetStageModulate(on);
 }

@@ -96,6 +96,8 @@ void GR_D3D_SetInterpolationStage(uint32_t stage, bool on);
 bool GR_D3D_GetInterpolation();
 void GR_D3D_SetRepeat(bool on);
 void GR_D3D_SetRepeatStage(uint32_t stage, bool on);
+// Stage 0: on, texture times vertex colour; off, the texture alone.
+void GR_D3D_SetTextureBlending(bool on);
 bool GR_D3D_GetRepeat();
 void GR_D3D_SetCulling(bool on);
 void GR_D3D_SetHidden(bool on);

@@ -119,3 +119,12 @@ void Window_MapToRoom(int32_t windowX, int32_t windowY, int32_t& rx, int32_t& ry
 // Window_MapToRoom when the window exists, else window pixels are room pixels.
 int32_t Window_GetRoomMouseX(int device);
 int32_t Window_GetRoomMouseY(int device);
+// Device 0's mouse in client pixels.
+int32_t Window_GetMouseX();
+int32_t Window_GetMouseY();
+// Moves the cursor to a client point while the window has the focus.
+void Window_SetMousePosition(int32_t x, int32_t y);
+// Device 0's client position (letterbox offsets removed) through view `view`;
+// a view the last frame did not draw leaves the position unmapped.
+int32_t Window_GetViewMouseX(int view);
+int32_t Window_GetViewMouseY(int view);

@@ -68,6 +68,9 @@ public:
     // The point at fraction t of the length (clamped to the ends) and its speed
     // factor; (0, 0, 100) for a path without computed points.
     void GetPosition(double t, double* x, double* y, double* speed) const;
+    // Draws the path as a line strip: offset by (x, y) when absolute, else
+    // placed so that it starts at (x, y). Nothing for a path shorter than 2 pixels.
+    void Draw(float x, float y, bool absolute) const;
     double GetX(double t) const;
     double GetY(double t) const;
     double GetSpeed(double t) const;

@@ -44,6 +44,7 @@ in vec4 vColour;
 in vec2 vTexCoord;
 uniform sampler2D uTexture;
 uniform bool uTextured;
+uniform bool uModulate;
 uniform bool uAlphaTest;
 uniform int uAlphaFunc;
 uniform float uAlphaRef;
@@ -63,7 +64,7 @@ bool AlphaPasses(float alpha) {
 }
 void main() {
     vec4 c = vColour;
-    if (uTextured) c *= texture(uTexture, vTexCoord);
+    if (uTextured) c = uModulate ? c * texture(uTexture, vTexCoord) : texture(uTexture, vTexCoord);
     if (uAlphaTest && !AlphaPasses(c.a)) discard;
     fragColour = c;
 }
@@ -162,6 +163,7 @@ public:
                        const uint32_t* pixels) override;
     void FreeTexture(GpuTexture& texture) override;
     void SetTexture(uint32_t stage, const GpuTexture* texture) override;
+    void SetTextureModulate(bool on) override { glUniform1i(m_uModulate, on ? 1 : 0); }
     bool CreateVertexBuffer(GpuBuffer& buffer, uint32_t bytes, bool dynamic) override;
     void UpdateVertexBuffer(GpuBuffer& buffer, uint32_t offset, const void* data, uint32_t bytes) override;
     void ReleaseVertexBuffer(GpuBuffer& buffer) override;
@@ -171,6 +173,8 @@ public:
     bool SetRenderTarget(uint32_t slot, const GpuTexture* texture) override;
     bool ReadTexturePixels(const GpuTexture& texture, int32_t x, int32_t y, int32_t width, int32_t height,
                            uint32_t* out) override;
+    bool CopyTextureRect(GpuTexture& destination, int32_t x, int32_t y, const GpuTexture& source, int32_t sx,
+                         int32_t sy, int32_t width, int32_t height) override;
 
 private:
     // The framebuffer a texture is drawn into through, with its depth-stencil.
@@ -193,7 +197,7 @@ private:
     GLuint m_fbo = 0, m_colour = 0, m_depth = 0;
     int32_t m_width = 0, m_height = 0;
     GLuint m_program = 0, m_vao = 0;
-    GLint m_uWVP = -1, m_uFlip = -1, m_uPointBias = -1, m_uTextured = -1, m_uAlphaTest = -1, m_uAlphaFunc = -1, m_uAlphaRef = -1;
+    GLint m_uWVP = -1, m_uFlip = -1, m_uPointBias = -1, m_uTextured = -1, m_uModulate = -1, m_uAlphaTest = -1, m_uAlphaFunc = -1, m_uAlphaRef = -1;
     GLuint m_samplers[8] = {};
     float m_view[16], m_projection[16], m_world[16];
     bool m_wvpDirty = true;
@@ -206,7 +210,7 @@ private:
     GLuint m_targetIds[4] = {};
     int32_t m_targetSizes[4][2] = {};
     std::unordered_map<GLuint, Target> m_rt;
-    GLuint m_readFbo = 0;
+    GLuint m_readFbo = 0, m_copyFbo = 0;
     bool m_pointBiasOn = true;  // the bias uniform is non-zero (or not yet set)
 };
 
@@ -219,6 +223,7 @@ GpuDeviceGL::~GpuDeviceGL() {
             glDeleteRenderbuffers(1, &t.depth);
         }
         if (m_readFbo) glDeleteFramebuffers(1, &m_readFbo);
+        if (m_copyFbo) glDeleteFramebuffers(1, &m_copyFbo);
         if (m_program) glDeleteProgram(m_program);
         if (m_vao) glDeleteVertexArrays(1, &m_vao);
         glDeleteSamplers(8, m_samplers);
@@ -282,12 +287,14 @@ bool GpuDeviceGL::Create(SDL_Window* window, int32_t width, int32_t height, bool
     m_uFlip = glGetUniformLocation(m_program, "uFlipClip");
     m_uPointBias = glGetUniformLocation(m_program, "uPointBias");
     m_uTextured = glGetUniformLocation(m_program, "uTextured");
+    m_uModulate = glGetUniformLocation(m_program, "uModulate");
     m_uAlphaTest = glGetUniformLocation(m_program, "uAlphaTest");
     m_uAlphaFunc = glGetUniformLocation(m_program, "uAlphaFunc");
     m_uAlphaRef = glGetUniformLocation(m_program, "uAlphaRef");
     glUniform1i(glGetUniformLocation(m_program, "uTexture"), 0);
     glUniform1i(m_uFlip, clipControl ? 0 : 1);
     glUniform1i(m_uTextured, 0);
+    glUniform1i(m_uModulate, 1);
     glUniform1i(m_uAlphaTest, 0);
     glUniform1i(m_uAlphaFunc, 8);
     glUniform1f(m_uAlphaRef, 0.0f);
@@ -577,6 +584,34 @@ bool GpuDeviceGL::ReadTexturePixels(const GpuTexture& texture, int32_t x, int32_
     glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, out);
     const bool ok = glGetError() == GL_NO_ERROR;
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    BindTargets();
+    return ok;
+}
+
+bool GpuDeviceGL::CopyTextureRect(GpuTexture& destination, int32_t x, int32_t y, const GpuTexture& source, int32_t sx,
+                                  int32_t sy, int32_t width, int32_t height) {
+    if (!destination.id || !source.id || width <= 0 || height <= 0 || x < 0 || y < 0 || sx < 0 || sy < 0 ||
+        x + width > destination.width || y + height > destination.height || sx + width > source.width ||
+        sy + height > source.height)
+        return false;
+    // A texture copied onto itself may overlap: through memory.
+    if (destination.id == source.id) return GpuDevice::CopyTextureRect(destination, x, y, source, sx, sy, width, height);
+    if (!m_readFbo) glGenFramebuffers(1, &m_readFbo);
+    if (!m_copyFbo) glGenFramebuffers(1, &m_copyFbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source.id, 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_copyFbo);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, destination.id, 0);
+    const GLenum drawBuffer = GL_COLOR_ATTACHMENT0;
+    glDrawBuffers(1, &drawBuffer);
+    // Texture rows are kept top first on both sides: the rectangle is the same.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glBlitFramebuffer(sx, sy, sx + width, sy + height, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    const bool ok = glGetError() == GL_NO_ERROR;
+    glColorMask(m_colourMask & 1, (m_colourMask >> 1) & 1, (m_colourMask >> 2) & 1, (m_colourMask >> 3) & 1);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     BindTargets();
     return ok;
 }

@@ -269,7 +269,10 @@ void GR_Texture_Resolve(DeviceTexture* t) {
     if (t) t->flags &= ~DT_PENDING;
 }
 
-void GR_Texture_SetStageModulate(bool on) { g_T.modulate = on; }
+void GR_Texture_SetStageModulate(bool on) {
+    g_T.modulate = on;
+    if (g_GpuDevice) g_GpuDevice->SetTextureModulate(on);
+}
 bool GR_Texture_StageModulate() { return g_T.modulate; }
 void GR_Texture_Preload(DeviceTexture*) {}
 void GR_Texture_SetPriority(DeviceTexture*, uint32_t) {}

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/Buffer/Buffer_Table.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
@@ -49,6 +50,7 @@ protected:
     void TearDown() override {
         Console_SetDebuggerSink(nullptr);
         GameSave_ClearQueue();
+        Buffer_FreeAll();
         Room_End(false);
         Room_FreeLiveRooms();
         Instance_FreePersistentCopies();
@@ -410,6 +412,138 @@ TEST_F(GameSaveTest, SecondQueuedLoadIsRefused) {
     EXPECT_FALSE(GameSave_RunDeferredLoad());
     EXPECT_FALSE(GameSave_RequestLoad(3));
     EXPECT_NE(Log().find("WARNING: No buffer available for 3"), std::string::npos);
+}
+
+// game_save_buffer and game_load_buffer over the game's own buffers.
+class GameSaveBufferTest : public GameSaveTest {
+protected:
+    // The game of SaveThree saved by game_save_buffer into a new buffer of that
+    // kind, its position back at the start; the buffer's index.
+    int32_t SaveThreeIntoBuffer(int32_t size = 1024, int32_t kind = BUFFER_GROW) {
+        SaveThree();
+        const int32_t b = static_cast<int32_t>(Call("buffer_create", nullptr, {N(size), N(kind), N(1)}));
+        EXPECT_EQ(Call("game_save_buffer", nullptr, {N(b)}), -1);
+        Call("buffer_seek", nullptr, {N(b), N(0), N(0)});
+        return b;
+    }
+    void Error(std::string* out) {
+        *out = LastError();
+        MemoryManager_Free(g_ErrorLast);
+        g_ErrorLast = nullptr;
+    }
+};
+
+TEST_F(GameSaveBufferTest, RoundTripThroughABufferThatIsHeldWhileQueued) {
+    const int32_t b = SaveThreeIntoBuffer();
+    const std::vector<std::string> before = Snapshot();
+    Room_Goto(1);
+    g_RunState.score = 0;
+    Calls().clear();
+    EXPECT_EQ(Call("game_load_buffer", nullptr, {N(b)}), -1);
+    EXPECT_EQ(g_RunState.score, 0);  // nothing happens before the next step
+    // The queued buffer cannot be deleted under the load.
+    Call("buffer_delete", nullptr, {N(b)});
+    std::string error;
+    Error(&error);
+    EXPECT_NE(error.find("Cannot delete buffer, it's in use"), std::string::npos) << error;
+    ASSERT_NE(Buffer_Get(b), nullptr);
+
+    EXPECT_TRUE(GameSave_RunDeferredLoad());
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(g_RunState.room, 0);
+    EXPECT_EQ(g_RunState.score, 42);
+    EXPECT_EQ(Snapshot(), before);
+    // The game's buffer outlives the load and is free to delete afterwards.
+    ASSERT_NE(Buffer_Get(b), nullptr);
+    Call("buffer_delete", nullptr, {N(b)});
+    EXPECT_EQ(Buffer_Get(b), nullptr);
+}
+
+TEST_F(GameSaveBufferTest, BadBufferIndexesQueueNothing) {
+    const int32_t b = SaveThreeIntoBuffer();
+    const std::vector<std::string> before = Snapshot();
+    struct {
+        const char* name;
+        Value argument;
+        const char* logged;  // null: nothing logged
+    } cases[] = {{"game_load_buffer", N(99), "WARNING: No buffer available for 99\n"},
+                 {"game_load_buffer", N(-1), "WARNING: No buffer available for -1\n"},
+                 {"game_load_buffer", S("0"), nullptr},
+                 {"game_save_buffer", N(99), nullptr},
+                 {"game_save_buffer", S("0"), nullptr}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log().clear();
+        EXPECT_EQ(Call(c.name, nullptr, {c.argument}), -1);
+        if (c.logged) EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+        else EXPECT_EQ(Log().find("WARNING"), std::string::npos) << Log();
+        EXPECT_FALSE(GameSave_RunDeferredLoad());
+    }
+    // A buffer emptied from the table while its load waits (the table freed at
+    // shut-down) is not read: the load reports it and changes nothing.
+    Call("game_load_buffer", nullptr, {N(b)});
+    Buffer_FreeAll();
+    Log().clear();
+    g_RunState.score = 3;
+    EXPECT_FALSE(GameSave_RunDeferredLoad());
+    EXPECT_NE(Log().find("WARNING: No buffer available for " + std::to_string(b)), std::string::npos) << Log();
+    EXPECT_EQ(g_RunState.score, 3);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(GameSaveBufferTest, ACorruptOrShortBufferChangesNothing) {
+    const int32_t whole = SaveThreeIntoBuffer();
+    const int32_t size = static_cast<int32_t>(Call("buffer_get_size", nullptr, {N(whole)}));
+    IBuffer* saved = Buffer_Get(whole);
+    ASSERT_NE(saved, nullptr);
+    const int32_t used = saved->m_UsedSize;
+    ASSERT_GT(used, 64);
+    Room_Goto(1);
+    Command_InstanceCreate(actor, 3, 3);
+    const std::vector<std::string> before = Snapshot();
+    g_RunState.score = 5;
+    struct {
+        const char* name;
+        std::function<int32_t()> make;  // a buffer holding a bad save, position at its start
+    } cases[] = {
+        {"cut after the header", [&] {
+             const int32_t b = static_cast<int32_t>(Call("buffer_create", nullptr, {N(size), N(BUFFER_GROW), N(1)}));
+             Call("buffer_copy", nullptr, {N(whole), N(0), N(used), N(b), N(0)});
+             Call("buffer_resize", nullptr, {N(b), N(80)});
+             return b;
+         }},
+        {"a fixed buffer too small for the save", [&] {
+             const int32_t b = static_cast<int32_t>(Call("buffer_create", nullptr, {N(48), N(BUFFER_FIXED), N(1)}));
+             Call("game_save_buffer", nullptr, {N(b)});
+             Call("buffer_seek", nullptr, {N(b), N(0), N(0)});
+             return b;
+         }},
+        {"every byte after the header flipped", [&] {
+             const int32_t b = static_cast<int32_t>(Call("buffer_create", nullptr, {N(size), N(BUFFER_GROW), N(1)}));
+             Call("buffer_copy", nullptr, {N(whole), N(0), N(used), N(b), N(0)});
+             // The header is 70 bytes with no captions; the globals' count follows it.
+             auto* bytes = static_cast<uint8_t*>(Buffer_Get(b)->GetData());
+             for (int32_t at = 70; at < used; ++at) bytes[at] ^= 0xFF;
+             return b;
+         }},
+        {"a wrap buffer", [&] {
+             const int32_t b = static_cast<int32_t>(Call("buffer_create", nullptr, {N(size), N(BUFFER_WRAP), N(1)}));
+             Call("buffer_copy", nullptr, {N(whole), N(0), N(used), N(b), N(0)});
+             return b;
+         }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t b = c.make();
+        Log().clear();
+        EXPECT_EQ(Call("game_load_buffer", nullptr, {N(b)}), -1);
+        EXPECT_FALSE(GameSave_RunDeferredLoad());
+        EXPECT_NE(Log().find("WARNING: Game load failed, the saved game is cut off or corrupt"), std::string::npos) << Log();
+        EXPECT_EQ(g_RunState.room, 1);
+        EXPECT_EQ(g_RunState.score, 5);
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_NE(Buffer_Get(b), nullptr);  // the game's buffer is never freed by a load
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Buffer/Buffer_Table.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Base/Console.h"
@@ -25,9 +26,6 @@
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Variable/Variable_Main.h"
 
-// The buffer table (game code's numbered buffers).
-IBuffer* Buffer_Get(int32_t index);
-
 namespace {
 
 constexpr int32_t kSaveBufferSize = 131072;
@@ -35,7 +33,17 @@ constexpr int32_t kSaveBufferSize = 131072;
 struct LoadQueue {
     IBuffer* buffer = nullptr;
     bool owned = false;  // read from a file: freed after the load
+    int32_t index = -1;  // the game's buffer: its table slot, held in use while queued
 } g_LoadQueue;
+
+// The game's queued buffer when its slot still holds it (the table may have been
+// emptied under it); the hold on it is let go either way.
+IBuffer* ReleaseGameBuffer(const LoadQueue& queued) {
+    IBuffer* buffer = Buffer_Get(queued.index);
+    if (buffer != queued.buffer) return nullptr;
+    if (buffer->m_UseCount > 0) --buffer->m_UseCount;
+    return buffer;
+}
 
 // The run values of the header, as read.
 struct SavedHeader {
@@ -251,7 +259,7 @@ bool GameSave_QueueBuffer(IBuffer* buffer, bool owned) {
         if (owned) delete buffer;
         return false;
     }
-    g_LoadQueue = {buffer, owned};
+    g_LoadQueue = {buffer, owned, -1};
     return true;
 }
 
@@ -282,19 +290,31 @@ bool GameSave_RequestLoad(int32_t bufferIndex) {
         LogConsole.Output("WARNING: No buffer available for %d\n", bufferIndex);
         return false;
     }
-    return GameSave_QueueBuffer(buffer, false);
+    // Held in use until the load: buffer_delete refuses it meanwhile.
+    ++buffer->m_UseCount;
+    g_LoadQueue = {buffer, false, bufferIndex};
+    return true;
 }
 
 bool GameSave_RunDeferredLoad() {
     if (!g_LoadQueue.buffer) return false;
     const LoadQueue queued = g_LoadQueue;
     g_LoadQueue = LoadQueue();
-    const bool loaded = Load(queued.buffer);
-    if (queued.owned) delete queued.buffer;
-    return loaded;
+    if (queued.owned) {
+        const bool loaded = Load(queued.buffer);
+        delete queued.buffer;
+        return loaded;
+    }
+    IBuffer* buffer = ReleaseGameBuffer(queued);
+    if (!buffer) {
+        LogConsole.Output("WARNING: No buffer available for %d\n", queued.index);
+        return false;
+    }
+    return Load(buffer);
 }
 
 void GameSave_ClearQueue() {
     if (g_LoadQueue.owned) delete g_LoadQueue.buffer;
+    else if (g_LoadQueue.buffer) ReleaseGameBuffer(g_LoadQueue);
     g_LoadQueue = LoadQueue();
 }

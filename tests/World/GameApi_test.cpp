@@ -8,6 +8,7 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
+#include "Files/Physics/Physics_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_GameSave.h"
 #include "Files/Run/Run_Main.h"
@@ -249,6 +250,76 @@ TEST_F(GameApiTest, RoomFlow) {
     EXPECT_EQ(g_RunState.newRoom, -400);
     EXPECT_NE(LastError().find("Unexisting room number: 7"), std::string::npos);
     g_RunState.room = 0;
+}
+
+// Every message of bad input these commands give, where it goes (the error
+// report or the log) and whether it ends the game.
+TEST_F(GameApiTest, EveryBadInputHasItsMessage) {
+    Start();
+    CInstance* a = First(actor);
+    const int32_t b = static_cast<int32_t>(Call("buffer_create", nullptr, {N(64), N(BUFFER_GROW), N(1)}));
+    enum Where { REPORT, REPORT_FATAL, LOG };
+    struct {
+        const char* message;
+        std::function<void()> act;
+        Where where;
+    } cases[] = {
+        {"Creating instance for non-existing object: 99", [&] { Call("instance_create", nullptr, {N(0), N(0), N(99)}); }, REPORT},
+        {"instance_create( ) error: Illegal type", [&] { Call("instance_create", nullptr, {S("1"), N(0), N(0)}); }, REPORT},
+        {"Asking to change into non-existing object: 99", [&] { Call("instance_change", a, {N(99), N(1)}); }, REPORT},
+        {"Asking to change into non-existing object: -2", [&] { Call("position_change", a, {N(0), N(0), N(-2), N(0)}); }, REPORT},
+        {"Setting instance to non-existing sprite: 42", [&] { Call("instance_sprite", a, {N(42)}); }, REPORT},
+        {"Unexisting room number: 7", [&] { Call("room_goto", nullptr, {N(7)}); }, REPORT_FATAL},
+        {"Moving to previous room before the first room.", [&] { Call("room_goto_previous", nullptr); }, REPORT_FATAL},
+        {"Moving to next room after the last room.", [&] {
+             g_RunState.room = 1;
+             Call("room_goto_next", nullptr);
+             g_RunState.room = 0;
+         }, REPORT_FATAL},
+        {"Trying to set the room speed to a value <= 0.", [&] { SetVar(a, "room_speed", ARRAY_INDEX_NONE, N(-0.4)); }, REPORT},
+        {"illegal access of argument, argument is not provided to script", [&] {
+             ScriptArguments.count = 2;
+             GetVar(a, "argument", 3);
+             ScriptArguments.count = 0;
+         }, REPORT_FATAL},
+        {"BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn SV_TransitionKind() .\n",
+         [&] { SetVar(a, "transition_kind", ARRAY_INDEX_NONE, N(5)); }, LOG},
+        {"WARNING: Load game being ignored due to load game already queued\n", [&] {
+             Call("game_load_buffer", nullptr, {N(b)});
+             Call("game_load_buffer", nullptr, {N(b)});
+             GameSave_ClearQueue();
+         }, LOG},
+        {"WARNING: No buffer available for 99\n", [&] { Call("game_load_buffer", nullptr, {N(99)}); }, LOG},
+        {"WARNING: Game load failed, no_such_save.dat not found\n", [&] { Call("game_load", nullptr, {S("no_such_save.dat")}); }, LOG},
+        {"WARNING: Game load failed, null filename passed\n", [&] { GameSave_LoadFile(nullptr); }, LOG},
+        {"ERROR: game_save could not write the file \"\"", [&] { Call("game_save", nullptr, {S("")}); }, LOG},
+        {"ERROR: game_save unavailable for rooms using physics", [&] {
+             Run_Room->m_pPhysicsWorld = new CPhysicsWorld(0.1f, 30);
+             Call("game_save_buffer", nullptr, {N(b)});
+             delete Run_Room->m_pPhysicsWorld;
+             Run_Room->m_pPhysicsWorld = nullptr;
+             EXPECT_GT(Buffer_Get(b)->m_UsedSize, 100);  // the save still completes
+         }, REPORT_FATAL},
+        {"Unable to open no_such.zip for decompression\n", [&] { Call("zip_unzip", nullptr, {S("no_such.zip"), S("out")}); }, LOG},
+        {"Wrong type of arguments to zip_unzip()", [&] { Call("zip_unzip", nullptr, {N(1), S("out")}); }, REPORT},
+        {"Wrong number of arguments to function or script.", [&] { Call("zip_unzip", nullptr, {S("a.zip")}); }, REPORT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        g_ErrorShown = false;
+        MemoryManager_Free(g_ErrorLast);
+        g_ErrorLast = nullptr;
+        g_RunState.newRoom = -1;
+        Log().clear();
+        c.act();
+        if (c.where == LOG) {
+            EXPECT_NE(Log().find(c.message), std::string::npos) << Log();
+            EXPECT_EQ(LastError(), "");
+        } else {
+            EXPECT_NE(LastError().find(c.message), std::string::npos) << LastError();
+        }
+        EXPECT_EQ(g_RunState.newRoom, c.where == REPORT_FATAL ? -400 : -1);
+    }
 }
 
 TEST_F(GameApiTest, BuiltInVariableRules) {

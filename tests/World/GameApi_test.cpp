@@ -483,6 +483,14 @@ TEST_F(GameSaveTest, SecondQueuedLoadIsRefused) {
     EXPECT_FALSE(GameSave_RunDeferredLoad());
     EXPECT_FALSE(GameSave_RequestLoad(3));
     EXPECT_NE(Log().find("WARNING: No buffer available for 3"), std::string::npos);
+    // A buffer the runner keeps itself loads through the queue and stays its own.
+    IBuffer kept(1024, BUFFER_GROW, 1);
+    GameSave_Write(&kept);
+    kept.m_Position = 0;
+    g_RunState.score = 1;
+    EXPECT_TRUE(GameSave_QueueBuffer(&kept, false));
+    EXPECT_TRUE(GameSave_RunDeferredLoad());
+    EXPECT_EQ(g_RunState.score, 42);
 }
 
 // game_save_buffer and game_load_buffer over the game's own buffers.

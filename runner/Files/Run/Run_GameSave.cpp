@@ -300,9 +300,10 @@ bool GameSave_RunDeferredLoad() {
     if (!g_LoadQueue.buffer) return false;
     const LoadQueue queued = g_LoadQueue;
     g_LoadQueue = LoadQueue();
-    if (queued.owned) {
+    if (queued.index < 0) {
+        // Queued by the runner itself: read from a file (freed here) or held by the caller.
         const bool loaded = Load(queued.buffer);
-        delete queued.buffer;
+        if (queued.owned) delete queued.buffer;
         return loaded;
     }
     IBuffer* buffer = ReleaseGameBuffer(queued);
@@ -315,6 +316,6 @@ bool GameSave_RunDeferredLoad() {
 
 void GameSave_ClearQueue() {
     if (g_LoadQueue.owned) delete g_LoadQueue.buffer;
-    else if (g_LoadQueue.buffer) ReleaseGameBuffer(g_LoadQueue);
+    else if (g_LoadQueue.index >= 0) ReleaseGameBuffer(g_LoadQueue);
     g_LoadQueue = LoadQueue();
 }

@@ -369,6 +369,40 @@ TEST_F(GameApiTest, BuiltInVariableRules) {
     ScriptArguments.count = 0;
 }
 
+// The smaller rules of single rows: values read back after a write, fallbacks
+// for a missing index or sprite, and rows that answer nothing.
+TEST_F(GameApiTest, RowRulesReadBackAsTheyShould) {
+    Start();
+    CInstance* a = First(actor);
+    CInstance* d = Command_InstanceCreate(dot, 4, 4);
+    SetVar(a, "background_x", 0, N(12.5));
+    SetVar(a, "transition_steps", ARRAY_INDEX_NONE, N(9));
+    struct {
+        CInstance* self;
+        const char* name;
+        int32_t index;
+        double value;
+    } reads[] = {
+        {a, "background_x", ARRAY_INDEX_NONE, 12.5},  // no index: layer 0
+        {a, "background_x", 8, 12.5},                 // out of 0..7: layer 0
+        {a, "transition_steps", ARRAY_INDEX_NONE, 0},
+        {d, "sprite_width", ARRAY_INDEX_NONE, 0},     // no sprite
+        {d, "sprite_xoffset", ARRAY_INDEX_NONE, 0},
+        {a, "image_number", ARRAY_INDEX_NONE, 1},
+        {a, "room_first", ARRAY_INDEX_NONE, 0},
+        {a, "room_last", ARRAY_INDEX_NONE, 1},
+    };
+    for (const auto& r : reads) EXPECT_EQ(GetVar(r.self, r.name, r.index), r.value) << r.name << "[" << r.index << "]";
+    // With no physics body (and no purchases) these rows read nothing and leave the value alone.
+    for (const char* name : {"phy_speed_x", "phy_rotation", "phy_mass", "phy_collision_x", "iap_data"}) {
+        Value v;
+        Value_SetReal(&v, 7);
+        EXPECT_FALSE(Variable_GetValue(a, Variable_FindBuiltIn(name), ARRAY_INDEX_NONE, &v)) << name;
+        EXPECT_EQ(v.real, 7) << name;
+        EXPECT_FALSE(SetVar(a, name, ARRAY_INDEX_NONE, N(1))) << name;
+    }
+}
+
 // ---- Game save and load ---------------------------------------------------------------
 
 class GameSaveTest : public GameApiTest {

@@ -270,9 +270,8 @@ void Grid_Draw(int32_t index) {
 
 void Grid_ToDsGrid(int32_t index, int32_t dsGrid) {
     const CGrid* g = Grid_Get(index);
-    int32_t count = 0;
-    CDS_Grid** grids = DS_GetGrids(&count);
-    CDS_Grid* target = grids && dsGrid >= 0 && dsGrid < count ? grids[dsGrid] : nullptr;
+    // Through the table's own check: a slot reserved for a grid still being made holds none.
+    CDS_Grid* target = g_DSGrids.Get(dsGrid);
     if (!g || !target) return Error_ShowAction("Invalid source or destination grid", false);
     if (g->GetColumns() != target->Width() || g->GetRows() != target->Height())
         return Error_ShowAction("Error, grid sizes do not match (mp_grid_to_ds_grid) ", false);

@@ -43,6 +43,7 @@ std::string g_ProgramPath;
 std::string g_GameFolder;
 bool g_GameFolderKnown = false;
 std::string g_WorkingDirectory;
+bool g_QuitPosted = false;  // a quit of ours is in SDL's queue
 
 bool ReadableFile(const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -214,6 +215,7 @@ void Main_ProcessMessages() {
     while (SDL_PollEvent(&event)) {
         IO_HandleEvent(event);
         if (event.type == SDL_QUIT) {
+            g_QuitPosted = false;
             g_RunState.running = false;
             return;
         }
@@ -228,7 +230,13 @@ void Main_PostQuit() {
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
     SDL_Event quit{};
     quit.type = SDL_QUIT;
-    SDL_PushEvent(&quit);
+    if (SDL_PushEvent(&quit) == 1) g_QuitPosted = true;
+}
+
+void Main_DiscardPostedQuit() {
+    if (!g_QuitPosted) return;
+    g_QuitPosted = false;
+    if (SDL_WasInit(SDL_INIT_EVENTS)) SDL_FlushEvent(SDL_QUIT);
 }
 
 bool Main_DialogsAvailable() {

@@ -31,6 +31,9 @@ void Main_ProcessMessages();
 void Main_InitWin32();
 void Main_ShutdownGdiPlus();
 void Main_PostQuit();
+// Drops a quit that Main_PostQuit posted and no pump has taken yet: it was meant
+// for the game that is ending and must not end the next one.
+void Main_DiscardPostedQuit();
 
 // True when a dialog can be shown to somebody: not headless, not under CI, and a
 // real display is present.

@@ -55,4 +55,15 @@ TEST_F(Unzip, AnArchiveThatDoesNotOpenGivesZero) {
     EXPECT_NE(Log().find("Unable to open"), std::string::npos);
 }
 
+// An entry whose file cannot be made (its folder is a file) is reported and
+// skipped; the entries after it are still written.
+TEST_F(Unzip, AnEntryThatCannotBeWrittenIsReported) {
+    Put(save + "blocked", "a file where a folder should be");
+    MakeZip(game + "/pack.zip", {{"blocked/a.txt", "alpha"}, {"b.txt", "beta"}});
+    EXPECT_EQ(Command_ZipUnzip((game + "/pack.zip").c_str(), save.c_str(), nullptr, 0, 0), 2);
+    EXPECT_NE(Log().find("UNZIP: Failed to write compressed file entry :o\n"), std::string::npos) << Log();
+    EXPECT_EQ(Read(save + "blocked"), "a file where a folder should be");
+    EXPECT_EQ(Read(save + "b.txt"), "beta");
+}
+
 }  // namespace

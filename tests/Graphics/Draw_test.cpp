@@ -8,8 +8,11 @@
 
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Value.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Function/Function_Motion.h"
+#include "Files/Motion/Motion_Grid.h"
 #include "Files/Run/Run_State.h"
 #include "GraphicsFixture.h"
 
@@ -251,6 +254,41 @@ TEST_F(Draw, CornerColoursGoToTheirCornersAndWholeFarEdgesAreNudged) {
     Draw_RectangleColour(0, 0, 9.5f, 9.5f, 0, 0, 0, 0, true);
     auto o = Vertices<VertexTexColour>(Flushed()[0]);
     EXPECT_FLOAT_EQ(o[2].x, 10.5f);  // not whole: left alone
+}
+
+// mp_grid_draw: one filled rectangle per cell, column by column, red where the
+// cell is forbidden and green elsewhere, whatever the draw colour is.
+TEST_F(Draw, MotionGridCellsDrawRedWhenForbiddenAndGreenOtherwise) {
+    Draw_SetColour(0x123456);
+    const int32_t g = Grid_Create(10, 20, 2, 2, 16, 8);
+    Grid_AddCell(g, 1, 0);
+    Value args[1];
+    Value_SetReal(&args[0], g);
+    Value result;
+    F_MpGridDraw(&result, nullptr, nullptr, 1, args);
+    const auto& draws = Flushed();
+    ASSERT_EQ(draws.size(), 4u);
+    const struct {
+        float x, y;
+        uint32_t colour;
+    } cells[] = {{10, 20, 0xFF008000u}, {10, 28, 0xFF008000u}, {26, 20, 0xFFFF0000u}, {26, 28, 0xFF008000u}};
+    for (size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(draws[k].type, PR_TRIANGLEFAN);
+        auto v = Vertices<VertexTexColour>(draws[k]);
+        ASSERT_EQ(v.size(), 5u);
+        EXPECT_FLOAT_EQ(v[0].x, cells[k].x);
+        EXPECT_FLOAT_EQ(v[0].y, cells[k].y);
+        // The far corner is the next cell's first pixel, taken in as a rectangle's far edge is.
+        EXPECT_FLOAT_EQ(v[2].x, cells[k].x + 17.01f);
+        EXPECT_FLOAT_EQ(v[2].y, cells[k].y + 9.01f);
+        for (const auto& corner : v) EXPECT_EQ(corner.colour, cells[k].colour);
+    }
+    ClearRecords();
+    Value_SetReal(&args[0], g + 1);  // no such grid: nothing drawn
+    F_MpGridDraw(&result, nullptr, nullptr, 1, args);
+    EXPECT_TRUE(Flushed().empty());
+    Grid_FreeAll();
 }
 
 TEST_F(Draw, EllipseVerticesFollowThePrecisionTable) {

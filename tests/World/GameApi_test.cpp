@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/Buffer/Buffer_Table.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
+#include "Files/Physics/Physics_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_GameSave.h"
 #include "Files/Run/Run_Main.h"
@@ -49,6 +51,7 @@ protected:
     void TearDown() override {
         Console_SetDebuggerSink(nullptr);
         GameSave_ClearQueue();
+        Buffer_FreeAll();
         Room_End(false);
         Room_FreeLiveRooms();
         Instance_FreePersistentCopies();
@@ -249,6 +252,76 @@ TEST_F(GameApiTest, RoomFlow) {
     g_RunState.room = 0;
 }
 
+// Every message of bad input these commands give, where it goes (the error
+// report or the log) and whether it ends the game.
+TEST_F(GameApiTest, EveryBadInputHasItsMessage) {
+    Start();
+    CInstance* a = First(actor);
+    const int32_t b = static_cast<int32_t>(Call("buffer_create", nullptr, {N(64), N(BUFFER_GROW), N(1)}));
+    enum Where { REPORT, REPORT_FATAL, LOG };
+    struct {
+        const char* message;
+        std::function<void()> act;
+        Where where;
+    } cases[] = {
+        {"Creating instance for non-existing object: 99", [&] { Call("instance_create", nullptr, {N(0), N(0), N(99)}); }, REPORT},
+        {"instance_create( ) error: Illegal type", [&] { Call("instance_create", nullptr, {S("1"), N(0), N(0)}); }, REPORT},
+        {"Asking to change into non-existing object: 99", [&] { Call("instance_change", a, {N(99), N(1)}); }, REPORT},
+        {"Asking to change into non-existing object: -2", [&] { Call("position_change", a, {N(0), N(0), N(-2), N(0)}); }, REPORT},
+        {"Setting instance to non-existing sprite: 42", [&] { Call("instance_sprite", a, {N(42)}); }, REPORT},
+        {"Unexisting room number: 7", [&] { Call("room_goto", nullptr, {N(7)}); }, REPORT_FATAL},
+        {"Moving to previous room before the first room.", [&] { Call("room_goto_previous", nullptr); }, REPORT_FATAL},
+        {"Moving to next room after the last room.", [&] {
+             g_RunState.room = 1;
+             Call("room_goto_next", nullptr);
+             g_RunState.room = 0;
+         }, REPORT_FATAL},
+        {"Trying to set the room speed to a value <= 0.", [&] { SetVar(a, "room_speed", ARRAY_INDEX_NONE, N(-0.4)); }, REPORT},
+        {"illegal access of argument, argument is not provided to script", [&] {
+             ScriptArguments.count = 2;
+             GetVar(a, "argument", 3);
+             ScriptArguments.count = 0;
+         }, REPORT_FATAL},
+        {"BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn SV_TransitionKind() .\n",
+         [&] { SetVar(a, "transition_kind", ARRAY_INDEX_NONE, N(5)); }, LOG},
+        {"WARNING: Load game being ignored due to load game already queued\n", [&] {
+             Call("game_load_buffer", nullptr, {N(b)});
+             Call("game_load_buffer", nullptr, {N(b)});
+             GameSave_ClearQueue();
+         }, LOG},
+        {"WARNING: No buffer available for 99\n", [&] { Call("game_load_buffer", nullptr, {N(99)}); }, LOG},
+        {"WARNING: Game load failed, no_such_save.dat not found\n", [&] { Call("game_load", nullptr, {S("no_such_save.dat")}); }, LOG},
+        {"WARNING: Game load failed, null filename passed\n", [&] { GameSave_LoadFile(nullptr); }, LOG},
+        {"ERROR: game_save could not write the file \"\"", [&] { Call("game_save", nullptr, {S("")}); }, LOG},
+        {"ERROR: game_save unavailable for rooms using physics", [&] {
+             Run_Room->m_pPhysicsWorld = new CPhysicsWorld(0.1f, 30);
+             Call("game_save_buffer", nullptr, {N(b)});
+             delete Run_Room->m_pPhysicsWorld;
+             Run_Room->m_pPhysicsWorld = nullptr;
+             EXPECT_GT(Buffer_Get(b)->m_UsedSize, 100);  // the save still completes
+         }, REPORT_FATAL},
+        {"Unable to open no_such.zip for decompression\n", [&] { Call("zip_unzip", nullptr, {S("no_such.zip"), S("out")}); }, LOG},
+        {"Wrong type of arguments to zip_unzip()", [&] { Call("zip_unzip", nullptr, {N(1), S("out")}); }, REPORT},
+        {"Wrong number of arguments to function or script.", [&] { Call("zip_unzip", nullptr, {S("a.zip")}); }, REPORT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        g_ErrorShown = false;
+        MemoryManager_Free(g_ErrorLast);
+        g_ErrorLast = nullptr;
+        g_RunState.newRoom = -1;
+        Log().clear();
+        c.act();
+        if (c.where == LOG) {
+            EXPECT_NE(Log().find(c.message), std::string::npos) << Log();
+            EXPECT_EQ(LastError(), "");
+        } else {
+            EXPECT_NE(LastError().find(c.message), std::string::npos) << LastError();
+        }
+        EXPECT_EQ(g_RunState.newRoom, c.where == REPORT_FATAL ? -400 : -1);
+    }
+}
+
 TEST_F(GameApiTest, BuiltInVariableRules) {
     Start();
     CInstance* a = First(actor);
@@ -294,6 +367,40 @@ TEST_F(GameApiTest, BuiltInVariableRules) {
     GetVar(a, "argument", 3);
     EXPECT_NE(LastError().find("illegal access of argument, argument is not provided to script"), std::string::npos);
     ScriptArguments.count = 0;
+}
+
+// The smaller rules of single rows: values read back after a write, fallbacks
+// for a missing index or sprite, and rows that answer nothing.
+TEST_F(GameApiTest, RowRulesReadBackAsTheyShould) {
+    Start();
+    CInstance* a = First(actor);
+    CInstance* d = Command_InstanceCreate(dot, 4, 4);
+    SetVar(a, "background_x", 0, N(12.5));
+    SetVar(a, "transition_steps", ARRAY_INDEX_NONE, N(9));
+    struct {
+        CInstance* self;
+        const char* name;
+        int32_t index;
+        double value;
+    } reads[] = {
+        {a, "background_x", ARRAY_INDEX_NONE, 12.5},  // no index: layer 0
+        {a, "background_x", 8, 12.5},                 // out of 0..7: layer 0
+        {a, "transition_steps", ARRAY_INDEX_NONE, 0},
+        {d, "sprite_width", ARRAY_INDEX_NONE, 0},     // no sprite
+        {d, "sprite_xoffset", ARRAY_INDEX_NONE, 0},
+        {a, "image_number", ARRAY_INDEX_NONE, 1},
+        {a, "room_first", ARRAY_INDEX_NONE, 0},
+        {a, "room_last", ARRAY_INDEX_NONE, 1},
+    };
+    for (const auto& r : reads) EXPECT_EQ(GetVar(r.self, r.name, r.index), r.value) << r.name << "[" << r.index << "]";
+    // With no physics body (and no purchases) these rows read nothing and leave the value alone.
+    for (const char* name : {"phy_speed_x", "phy_rotation", "phy_mass", "phy_collision_x", "iap_data"}) {
+        Value v;
+        Value_SetReal(&v, 7);
+        EXPECT_FALSE(Variable_GetValue(a, Variable_FindBuiltIn(name), ARRAY_INDEX_NONE, &v)) << name;
+        EXPECT_EQ(v.real, 7) << name;
+        EXPECT_FALSE(SetVar(a, name, ARRAY_INDEX_NONE, N(1))) << name;
+    }
 }
 
 // ---- Game save and load ---------------------------------------------------------------
@@ -410,6 +517,146 @@ TEST_F(GameSaveTest, SecondQueuedLoadIsRefused) {
     EXPECT_FALSE(GameSave_RunDeferredLoad());
     EXPECT_FALSE(GameSave_RequestLoad(3));
     EXPECT_NE(Log().find("WARNING: No buffer available for 3"), std::string::npos);
+    // A buffer the runner keeps itself loads through the queue and stays its own.
+    IBuffer kept(1024, BUFFER_GROW, 1);
+    GameSave_Write(&kept);
+    kept.m_Position = 0;
+    g_RunState.score = 1;
+    EXPECT_TRUE(GameSave_QueueBuffer(&kept, false));
+    EXPECT_TRUE(GameSave_RunDeferredLoad());
+    EXPECT_EQ(g_RunState.score, 42);
+}
+
+// game_save_buffer and game_load_buffer over the game's own buffers.
+class GameSaveBufferTest : public GameSaveTest {
+protected:
+    // The game of SaveThree saved by game_save_buffer into a new buffer of that
+    // kind, its position back at the start; the buffer's index.
+    int32_t SaveThreeIntoBuffer(int32_t size = 1024, int32_t kind = BUFFER_GROW) {
+        SaveThree();
+        const int32_t b = static_cast<int32_t>(Call("buffer_create", nullptr, {N(size), N(kind), N(1)}));
+        EXPECT_EQ(Call("game_save_buffer", nullptr, {N(b)}), -1);
+        Call("buffer_seek", nullptr, {N(b), N(0), N(0)});
+        return b;
+    }
+    void Error(std::string* out) {
+        *out = LastError();
+        MemoryManager_Free(g_ErrorLast);
+        g_ErrorLast = nullptr;
+    }
+};
+
+TEST_F(GameSaveBufferTest, RoundTripThroughABufferThatIsHeldWhileQueued) {
+    const int32_t b = SaveThreeIntoBuffer();
+    const std::vector<std::string> before = Snapshot();
+    Room_Goto(1);
+    g_RunState.score = 0;
+    Calls().clear();
+    EXPECT_EQ(Call("game_load_buffer", nullptr, {N(b)}), -1);
+    EXPECT_EQ(g_RunState.score, 0);  // nothing happens before the next step
+    // The queued buffer cannot be deleted under the load.
+    Call("buffer_delete", nullptr, {N(b)});
+    std::string error;
+    Error(&error);
+    EXPECT_NE(error.find("Cannot delete buffer, it's in use"), std::string::npos) << error;
+    ASSERT_NE(Buffer_Get(b), nullptr);
+
+    EXPECT_TRUE(GameSave_RunDeferredLoad());
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(g_RunState.room, 0);
+    EXPECT_EQ(g_RunState.score, 42);
+    EXPECT_EQ(Snapshot(), before);
+    // The game's buffer outlives the load and is free to delete afterwards.
+    ASSERT_NE(Buffer_Get(b), nullptr);
+    Call("buffer_delete", nullptr, {N(b)});
+    EXPECT_EQ(Buffer_Get(b), nullptr);
+}
+
+TEST_F(GameSaveBufferTest, BadBufferIndexesQueueNothing) {
+    const int32_t b = SaveThreeIntoBuffer();
+    const std::vector<std::string> before = Snapshot();
+    struct {
+        const char* name;
+        Value argument;
+        const char* logged;  // null: nothing logged
+    } cases[] = {{"game_load_buffer", N(99), "WARNING: No buffer available for 99\n"},
+                 {"game_load_buffer", N(-1), "WARNING: No buffer available for -1\n"},
+                 {"game_load_buffer", S("0"), nullptr},
+                 {"game_save_buffer", N(99), nullptr},
+                 {"game_save_buffer", S("0"), nullptr}};
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log().clear();
+        EXPECT_EQ(Call(c.name, nullptr, {c.argument}), -1);
+        if (c.logged) EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+        else EXPECT_EQ(Log().find("WARNING"), std::string::npos) << Log();
+        EXPECT_FALSE(GameSave_RunDeferredLoad());
+    }
+    // A buffer emptied from the table while its load waits (the table freed at
+    // shut-down) is not read: the load reports it and changes nothing.
+    Call("game_load_buffer", nullptr, {N(b)});
+    Buffer_FreeAll();
+    Log().clear();
+    g_RunState.score = 3;
+    EXPECT_FALSE(GameSave_RunDeferredLoad());
+    EXPECT_NE(Log().find("WARNING: No buffer available for " + std::to_string(b)), std::string::npos) << Log();
+    EXPECT_EQ(g_RunState.score, 3);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(GameSaveBufferTest, ACorruptOrShortBufferChangesNothing) {
+    const int32_t whole = SaveThreeIntoBuffer();
+    const int32_t size = static_cast<int32_t>(Call("buffer_get_size", nullptr, {N(whole)}));
+    IBuffer* saved = Buffer_Get(whole);
+    ASSERT_NE(saved, nullptr);
+    const int32_t used = saved->m_UsedSize;
+    ASSERT_GT(used, 64);
+    Room_Goto(1);
+    Command_InstanceCreate(actor, 3, 3);
+    const std::vector<std::string> before = Snapshot();
+    g_RunState.score = 5;
+    struct {
+        const char* name;
+        std::function<int32_t()> make;  // a buffer holding a bad save, position at its start
+    } cases[] = {
+        {"cut after the header", [&] {
+             const int32_t b = static_cast<int32_t>(Call("buffer_create", nullptr, {N(size), N(BUFFER_GROW), N(1)}));
+             Call("buffer_copy", nullptr, {N(whole), N(0), N(used), N(b), N(0)});
+             Call("buffer_resize", nullptr, {N(b), N(80)});
+             return b;
+         }},
+        {"a fixed buffer too small for the save", [&] {
+             const int32_t b = static_cast<int32_t>(Call("buffer_create", nullptr, {N(48), N(BUFFER_FIXED), N(1)}));
+             Call("game_save_buffer", nullptr, {N(b)});
+             Call("buffer_seek", nullptr, {N(b), N(0), N(0)});
+             return b;
+         }},
+        {"every byte after the header flipped", [&] {
+             const int32_t b = static_cast<int32_t>(Call("buffer_create", nullptr, {N(size), N(BUFFER_GROW), N(1)}));
+             Call("buffer_copy", nullptr, {N(whole), N(0), N(used), N(b), N(0)});
+             // The header is 70 bytes with no captions; the globals' count follows it.
+             auto* bytes = static_cast<uint8_t*>(Buffer_Get(b)->GetData());
+             for (int32_t at = 70; at < used; ++at) bytes[at] ^= 0xFF;
+             return b;
+         }},
+        {"a wrap buffer", [&] {
+             const int32_t b = static_cast<int32_t>(Call("buffer_create", nullptr, {N(size), N(BUFFER_WRAP), N(1)}));
+             Call("buffer_copy", nullptr, {N(whole), N(0), N(used), N(b), N(0)});
+             return b;
+         }},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t b = c.make();
+        Log().clear();
+        EXPECT_EQ(Call("game_load_buffer", nullptr, {N(b)}), -1);
+        EXPECT_FALSE(GameSave_RunDeferredLoad());
+        EXPECT_NE(Log().find("WARNING: Game load failed, the saved game is cut off or corrupt"), std::string::npos) << Log();
+        EXPECT_EQ(g_RunState.room, 1);
+        EXPECT_EQ(g_RunState.score, 5);
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_NE(Buffer_Get(b), nullptr);  // the game's buffer is never freed by a load
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // native handlers that record what ran (handler N records "hN").
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Constant.h"
@@ -12,6 +14,7 @@
 #include "Files/Run/Run_Step.h"
 #include "Files/Timeline/TimeLine_Main.h"
 #include "Files/Variable/Variable_Main.h"
+#include "Linux/Main_Entry.h"
 #include "Linux/Timing.h"
 #include "WorldFixture.h"
 
@@ -372,6 +375,31 @@ TEST_F(GameRunTest, OverrunFrameWaitsNothingAndFpsCountsWholeSeconds) {
     Main_Frame();
     EXPECT_EQ(g_FrameTiming.fps, 8);
     Timing_SetClock(nullptr);
+}
+
+// A fatal error posts a quit for its own game: the pump ends that game, and a
+// game that ended without pumping does not hand the quit to the next one.
+TEST_F(GameRunTest, AFatalErrorsQuitEndsOnlyTheGameItWasPostedIn) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    form_.addRoom({.name = "room_a", .speed = 10});
+    Load();
+    g_RunState.wait = false;
+    Run_Start();
+    Error_Show("the first game failed", true);
+    Main_ProcessMessages();
+    EXPECT_FALSE(g_RunState.running);  // the quit reached its game
+    EndGame();
+
+    Run_Start();
+    g_ErrorShown = false;  // a new game reports its own fatal error
+    Error_Show("the second game failed", true);
+    EndGame();  // ended before any pump took the quit
+    g_RunState.running = false;
+    Run_Start();
+    EXPECT_TRUE(g_RunState.running);
+    Main_ProcessMessages();
+    EXPECT_TRUE(g_RunState.running);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 // Built-in variables of the game and the current room, set as game code sets them.

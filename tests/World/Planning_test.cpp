@@ -4,6 +4,7 @@
 #include <random>
 
 #include "Files/Motion/Motion_Planner.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "MotionFixture.h"
 
 using namespace world;
@@ -362,6 +363,48 @@ TEST_F(PlanningGrid, InstancesForbidTheCellsTheyCover) {
     EXPECT_EQ(Cell(g, 3, 0), -1);
 }
 
+// The cells go to the ds_grid at (column, row) as numbers; a missing grid on
+// either side or another size shows its message and copies nothing.
+TEST_F(PlanningGrid, CellsCopyIntoADsGridOfTheSameSize) {
+    Room(0, 0);
+    const int32_t g = Grid({0, 0, 3, 2, 16, 16});
+    Call("mp_grid_add_cell", nullptr, {double(g), 2, 0});
+    Call("mp_grid_add_cell", nullptr, {double(g), 0, 1});
+    const int32_t same = DS_CreateGrid(3, 2), other = DS_CreateGrid(2, 3);
+    Value seven;
+    Value_SetReal(&seven, 7);
+    g_DSGrids.Get(other)->Clear(&seven);
+    g_DSGrids.Get(same)->Clear(&seven);
+    auto cell = [](int32_t ds, int32_t x, int32_t y) {
+        double d = -999;
+        Value_GetNumber(g_DSGrids.Get(ds)->Cell(x, y), &d);
+        return d;
+    };
+    Call("mp_grid_to_ds_grid", nullptr, {double(g), double(same)});
+    EXPECT_EQ(LastError(), "");
+    const double expected[2][3] = {{0, 0, -1}, {-1, 0, 0}};
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(cell(same, x, y), expected[y][x]) << x << "," << y;
+
+    struct {
+        double grid, ds;
+        const char* message;
+    } refused[] = {{double(g), double(other), "Error, grid sizes do not match (mp_grid_to_ds_grid) "},
+                   {5, double(same), "Invalid source or destination grid"},
+                   {double(g), 99, "Invalid source or destination grid"},
+                   {double(g), -1, "Invalid source or destination grid"}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.message);
+        MemoryManager_Free(g_ErrorLast);
+        g_ErrorLast = nullptr;
+        Call("mp_grid_to_ds_grid", nullptr, {c.grid, c.ds});
+        EXPECT_NE(LastError().find(c.message), std::string::npos) << LastError();
+    }
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 2; ++x) EXPECT_EQ(cell(other, x, y), 7);
+    DS_FreeAll();
+}
+
 // Game code can hand the grid built-ins anything: random and extreme
 // arguments never crash, and cells stay 0 or -1.
 TEST_F(PlanningGrid, RandomArgumentsNeverCrash) {
@@ -374,7 +417,7 @@ TEST_F(PlanningGrid, RandomArgumentsNeverCrash) {
     };
     const char* names[] = {"mp_grid_clear_cell", "mp_grid_add_cell", "mp_grid_get_cell", "mp_grid_clear_rectangle",
                            "mp_grid_add_rectangle", "mp_grid_add_instances", "mp_grid_path", "mp_grid_clear_all",
-                           "mp_grid_destroy", "mp_grid_create"};
+                           "mp_grid_destroy", "mp_grid_create", "mp_grid_to_ds_grid"};
     for (int round = 0; round < 3000; ++round) {
         const char* name = names[random() % (sizeof names / sizeof names[0])];
         int32_t id = -1;

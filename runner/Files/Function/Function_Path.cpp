@@ -94,10 +94,10 @@ void F_MpPotentialStep(Value* r, CInstance* s, CInstance* o, int n, Value* a) { 
 void F_MpPotentialStepObject(Value* r, CInstance* s, CInstance* o, int n, Value* a) { F_MpStep<Command_MpPotentialStep, true>(r, s, o, n, a); }
 void F_MpPotentialPath(Value* r, CInstance* s, CInstance* o, int n, Value* a) { MpPotentialPath<false>(r, s, o, n, a); }
 void F_MpPotentialPathObject(Value* r, CInstance* s, CInstance* o, int n, Value* a) { MpPotentialPath<true>(r, s, o, n, a); }
-// Drawing the grid comes with the drawing stack and its copy into a ds_grid
-// with the grid conversion; the names hold their ids until then.
-void F_MpGridDraw(Value*, CInstance*, CInstance*, int, Value*) {}
-void F_MpGridToDsGrid(Value*, CInstance*, CInstance*, int, Value*) {}
+void F_MpGridDraw(Value*, CInstance*, CInstance*, int, Value* args) { Grid_Draw(Rounded(args, 0)); }
+void F_MpGridToDsGrid(Value*, CInstance*, CInstance*, int, Value* args) {
+    Grid_ToDsGrid(Rounded(args, 0), Rounded(args, 1));
+}
 
 void F_MpPotentialSettings(Value*, CInstance*, CInstance*, int, Value* args) {
     MP_PotentialSettings(Float(args, 0), Float(args, 1), Float(args, 2), Flag(args, 3));

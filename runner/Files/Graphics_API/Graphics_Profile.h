@@ -1,6 +1,7 @@
 // The profiler marks and debug-overlay calls the graphics layer makes. Neither the
-// profiler nor the overlay exists yet: these are the hooks they will fill, and
-// they do nothing beyond the frame bookkeeping the batcher relies on.
+// profiler nor the overlay's drawing exists yet: these are the hooks they will
+// fill; they keep the frame bookkeeping the batcher relies on and the overlay's
+// frame timer (fps_real).
 #pragma once
 
 #include <cstdint>
@@ -35,8 +36,12 @@ private:
 void DebugOverlay_Init();
 // A new overlay frame: zeroes its counters, among them the batcher's draw calls.
 void DebugOverlay_StartFrame();
-// Closes the overlay frame and advances the overlay's frame number.
+// Closes the overlay frame (starting it first when it was not started), measures
+// the frame rate and advances the overlay's frame number.
 void DebugOverlay_Draw();
+// The frame rate of the last drawn frame: 1,000,000 over its microseconds (the
+// time from the frame's start to its draw plus the last present); 0 before any.
+float DebugOverlay_FrameRate();
 void DebugOverlay_PushMarker(uint32_t colour, const char* name);
 void DebugOverlay_PopMarker();
 void DebugOverlay_PrintFPSStats();

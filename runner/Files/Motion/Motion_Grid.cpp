@@ -5,10 +5,12 @@
 #include <set>
 
 #include "Files/Code/Code_Error.h"
+#include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Motion/Motion_Collision.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Run/Run_Step.h"
+#include "Files/Support/Support_Data_Structures.h"
 
 namespace {
 
@@ -189,6 +191,20 @@ bool CGrid::FindPath(CPath* path, int32_t xstart, int32_t ystart, int32_t xgoal,
     return found;
 }
 
+void CGrid::Draw() const {
+    constexpr int32_t kRed = 255, kGreen = 32768;
+    for (int32_t i = 0; i < m_columns; ++i) {
+        const float x1 = static_cast<float>(int64_t{m_left} + int64_t{i} * m_cellWidth);
+        const float x2 = x1 + static_cast<float>(m_cellWidth);
+        for (int32_t j = 0; j < m_rows; ++j) {
+            const float y1 = static_cast<float>(int64_t{m_top} + int64_t{j} * m_cellHeight);
+            const float y2 = y1 + static_cast<float>(m_cellHeight);
+            const int32_t c = m_cells[static_cast<size_t>(i) * m_rows + j] < 0 ? kRed : kGreen;
+            Draw_RectangleColour(x1, y1, x2, y2, c, c, c, c, false);
+        }
+    }
+}
+
 // ---- The table ---------------------------------------------------------------------
 
 int32_t Grid_Create(int32_t left, int32_t top, int32_t columns, int32_t rows, int32_t cellWidth, int32_t cellHeight) {
@@ -246,6 +262,25 @@ int32_t Grid_GetCell(int32_t index, int32_t column, int32_t row) {
 bool Grid_Path(int32_t index, CPath* path, int32_t xstart, int32_t ystart, int32_t xgoal, int32_t ygoal, bool diagonal) {
     CGrid* g = Grid_Get(index);
     return g && g->FindPath(path, xstart, ystart, xgoal, ygoal, diagonal);
+}
+
+void Grid_Draw(int32_t index) {
+    if (const CGrid* g = Grid_Get(index)) g->Draw();
+}
+
+void Grid_ToDsGrid(int32_t index, int32_t dsGrid) {
+    const CGrid* g = Grid_Get(index);
+    // Through the table's own check: a slot reserved for a grid still being made holds none.
+    CDS_Grid* target = g_DSGrids.Get(dsGrid);
+    if (!g || !target) return Error_ShowAction("Invalid source or destination grid", false);
+    if (g->GetColumns() != target->Width() || g->GetRows() != target->Height())
+        return Error_ShowAction("Error, grid sizes do not match (mp_grid_to_ds_grid) ", false);
+    Value v;
+    for (int32_t row = 0; row < g->GetRows(); ++row)
+        for (int32_t column = 0; column < g->GetColumns(); ++column) {
+            Value_SetReal(&v, g->GetCell(column, row));
+            target->SetCell(column, row, &v);
+        }
 }
 
 void Grid_FreeAll() {

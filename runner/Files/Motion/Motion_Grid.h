@@ -31,6 +31,9 @@ public:
     // A path from the start point through cell centres to the goal point;
     // false (and the path unchanged) when there is none.
     bool FindPath(CPath* path, int32_t xstart, int32_t ystart, int32_t xgoal, int32_t ygoal, bool diagonal);
+    // Every cell, column by column, as a filled rectangle: red when forbidden,
+    // green otherwise.
+    void Draw() const;
 
     int32_t GetColumns() const { return m_columns; }
     int32_t GetRows() const { return m_rows; }
@@ -64,4 +67,8 @@ void Grid_AddInstance(int32_t index, CInstance* instance, bool precise);
 // -1 when the grid does not exist.
 int32_t Grid_GetCell(int32_t index, int32_t column, int32_t row);
 bool Grid_Path(int32_t index, CPath* path, int32_t xstart, int32_t ystart, int32_t xgoal, int32_t ygoal, bool diagonal);
+void Grid_Draw(int32_t index);
+// Copies the cells into the ds_grid of the same size (column, row) as numbers;
+// a missing grid on either side or another size is a non-fatal error.
+void Grid_ToDsGrid(int32_t index, int32_t dsGrid);
 void Grid_FreeAll();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Buffer/Buffer_Table.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Base/Console.h"
@@ -26,9 +27,6 @@
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Variable/Variable_Main.h"
 
-// The buffer table (game code's numbered buffers).
-IBuffer* Buffer_Get(int32_t index);
-
 namespace {
 
 constexpr int32_t kSaveBufferSize = 131072;
@@ -36,7 +34,17 @@ constexpr int32_t kSaveBufferSize = 131072;
 struct LoadQueue {
     IBuffer* buffer = nullptr;
     bool owned = false;  // read from a file: freed after the load
+    int32_t index = -1;  // the game's buffer: its table slot, held in use while queued
 } g_LoadQueue;
+
+// The game's queued buffer when its slot still holds it (the table may have been
+// emptied under it); the hold on it is let go either way.
+IBuffer* ReleaseGameBuffer(const LoadQueue& queued) {
+    IBuffer* buffer = Buffer_Get(queued.index);
+    if (buffer != queued.buffer) return nullptr;
+    if (buffer->m_UseCount > 0) --buffer->m_UseCount;
+    return buffer;
+}
 
 // The run values of the header, as read.
 struct SavedHeader {
@@ -253,7 +261,7 @@ bool GameSave_QueueBuffer(IBuffer* buffer, bool owned) {
         if (owned) delete buffer;
         return false;
     }
-    g_LoadQueue = {buffer, owned};
+    g_LoadQueue = {buffer, owned, -1};
     return true;
 }
 
@@ -284,19 +292,32 @@ bool GameSave_RequestLoad(int32_t bufferIndex) {
         LogConsole.Output("WARNING: No buffer available for %d\n", bufferIndex);
         return false;
     }
-    return GameSave_QueueBuffer(buffer, false);
+    // Held in use until the load: buffer_delete refuses it meanwhile.
+    ++buffer->m_UseCount;
+    g_LoadQueue = {buffer, false, bufferIndex};
+    return true;
 }
 
 bool GameSave_RunDeferredLoad() {
     if (!g_LoadQueue.buffer) return false;
     const LoadQueue queued = g_LoadQueue;
     g_LoadQueue = LoadQueue();
-    const bool loaded = Load(queued.buffer);
-    if (queued.owned) delete queued.buffer;
-    return loaded;
+    if (queued.index < 0) {
+        // Queued by the runner itself: read from a file (freed here) or held by the caller.
+        const bool loaded = Load(queued.buffer);
+        if (queued.owned) delete queued.buffer;
+        return loaded;
+    }
+    IBuffer* buffer = ReleaseGameBuffer(queued);
+    if (!buffer) {
+        LogConsole.Output("WARNING: No buffer available for %d\n", queued.index);
+        return false;
+    }
+    return Load(buffer);
 }
 
 void GameSave_ClearQueue() {
     if (g_LoadQueue.owned) delete g_LoadQueue.buffer;
+    else if (g_LoadQueue.index >= 0) ReleaseGameBuffer(g_LoadQueue);
     g_LoadQueue = LoadQueue();
 }

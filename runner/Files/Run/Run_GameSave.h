@@ -21,8 +21,9 @@ void GameSave_Write(IBuffer* buffer);
 bool GameSave_LoadFile(const char* fileName);
 // game_load_buffer: queues the game's buffer (never freed by the load).
 bool GameSave_RequestLoad(int32_t bufferIndex);
-// Queues a buffer; with `owned` the load frees it. False (and an owned buffer
-// freed) when a load is already queued.
+// Queues a buffer of the runner's own (not in the buffer table); with `owned`
+// the load frees it, else the caller keeps it alive until the load. False (and
+// an owned buffer freed) when a load is already queued.
 bool GameSave_QueueBuffer(IBuffer* buffer, bool owned);
 // At the start of every game step: carries out a queued load. The stream is
 // read whole before anything changes, so a file that is truncated, corrupt or

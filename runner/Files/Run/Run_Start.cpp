@@ -179,6 +179,8 @@ bool Main_Start() {
 void EndGame() {
     Room_End(true);
     Room_FreeLiveRooms();
+    // A fatal error's quit request ends this game only.
+    Main_DiscardPostedQuit();
     Window_SetCursor(0);
     GR_D3D_ResetRenderStates();
 }

@@ -13,6 +13,9 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Value.h"
 #include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Function/Vovo_Functions.h"
+#include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/Graphics_API/Graphics_Profile.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/Async_Requests.h"
 #include "Files/IO/IO_Main.h"
@@ -561,6 +564,10 @@ bool SV_KeyboardString(CInstance*, int32_t, Value* v) {
     return true;
 }
 bool GV_Fps(CInstance*, int32_t, Value* out) { return SetNumber(out, g_FrameTiming.fps); }
+// The frame rate the overlay's frame timer measured over the last drawn frame.
+bool GV_FpsReal(CInstance*, int32_t, Value* out) { return SetNumber(out, DebugOverlay_FrameRate()); }
+// The multisample counts the display device supports, as bits 2, 4, 8 and 16.
+bool GV_DisplayAa(CInstance*, int32_t, Value* out) { return SetNumber(out, GR_D3D_GetMultisampleMask()); }
 bool GV_DeltaTime(CInstance*, int32_t, Value* out) { return SetNumber(out, static_cast<double>(g_FrameTiming.stepTime)); }
 
 struct Row {
@@ -607,7 +614,7 @@ const Row ROWS[] = {
     {"phy_collision_points", nullptr, nullptr}, {"phy_collision_x", nullptr, nullptr},
     {"phy_collision_y", nullptr, nullptr}, {"phy_col_normal_x", nullptr, nullptr},
     {"phy_col_normal_y", nullptr, nullptr},
-    {"display_aa", nullptr, nullptr}, {"delta_time", GV_DeltaTime, nullptr}, {"webgl_enabled", GV_WebglEnabled, nullptr},
+    {"display_aa", GV_DisplayAa, nullptr}, {"delta_time", GV_DeltaTime, nullptr}, {"webgl_enabled", GV_WebglEnabled, nullptr},
 
     {"argument_relative", GV_ArgumentRelative, nullptr}, {"argument", GV_Argument, SV_Argument},
     {"argument0", GV_ArgumentN<0>, SV_ArgumentN<0>}, {"argument1", GV_ArgumentN<1>, SV_ArgumentN<1>}, {"argument2", GV_ArgumentN<2>, SV_ArgumentN<2>},
@@ -651,7 +658,7 @@ const Row ROWS[] = {
     {"cursor_sprite", GV_CursorSprite, SV_CursorSprite}, {"show_score", GV_ShowScore, SV_ShowScore}, {"show_lives", GV_ShowLives, SV_ShowLives},
     {"show_health", GV_ShowHealth, SV_ShowHealth}, {"caption_score", GV_CaptionScore, SV_CaptionScore}, {"caption_lives", GV_CaptionLives, SV_CaptionLives},
     {"caption_health", GV_CaptionHealth, SV_CaptionHealth},
-    {"fps", GV_Fps, nullptr}, {"fps_real", nullptr, nullptr}, {"current_time", GV_CurrentTime, nullptr},
+    {"fps", GV_Fps, nullptr}, {"fps_real", GV_FpsReal, nullptr}, {"current_time", GV_CurrentTime, nullptr},
     {"current_year", GV_CurrentDate<0>, nullptr}, {"current_month", GV_CurrentDate<1>, nullptr},
     {"current_day", GV_CurrentDate<2>, nullptr}, {"current_weekday", GV_CurrentDate<3>, nullptr},
     {"current_hour", GV_CurrentDate<4>, nullptr}, {"current_minute", GV_CurrentDate<5>, nullptr},
@@ -660,11 +667,9 @@ const Row ROWS[] = {
     {"event_object", GV_EventObject, nullptr}, {"event_action", GV_EventAction, nullptr},
     {"secure_mode", GV_SecureMode, nullptr}, {"error_occurred", GV_ErrorOccurred, SV_ErrorOccurred},
     {"error_last", GV_ErrorLast, SV_ErrorLast}, {"application_surface", GV_ApplicationSurface, nullptr},
-
-    {"os_type", nullptr, nullptr}, {"os_device", nullptr, nullptr}, {"os_version", nullptr, nullptr},
-    {"os_browser", nullptr, nullptr}, {"browser_width", nullptr, nullptr}, {"browser_height", nullptr, nullptr},
 };
-static_assert(sizeof(ROWS) / sizeof(ROWS[0]) == 84 + 116 + 6, "every built-in variable has its row");
+// The platform's six rows follow (InitVovoVariables).
+static_assert(sizeof(ROWS) / sizeof(ROWS[0]) == 84 + 116, "every built-in variable has its row");
 
 }  // namespace
 
@@ -678,6 +683,7 @@ void Variable_InitBuiltIns() {
     }
     g_BuiltinVariableCount = 0;
     for (const Row& row : ROWS) Variable_AddBuiltIn(row.name, row.get, row.set);
+    InitVovoVariables();
 }
 
 void Variable_InitWorkingDirectory(const std::string& gameFile) {

@@ -3,6 +3,7 @@
 // values); the ratios are printed after the runs.
 #include <benchmark/benchmark.h>
 #include <json-c/json.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstring>
@@ -115,6 +116,10 @@ public:
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Document();  // made before any timing
+    // The parse loop frees its whole tree each time; with the default trim
+    // threshold the C library hands that heap back and faults it in again on
+    // the next parse, which times the kernel (about 7x slower). Kept for both sides.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto ratio = [&](const char* a, const char* b, const char* what) {

@@ -165,6 +165,34 @@ void BM_VectorAdd1M(benchmark::State& state) {
 }
 BENCHMARK(BM_VectorAdd1M)->Unit(benchmark::kMillisecond);
 
+// 1,000 appends into a new list: the per-call cost, in memory the cache holds
+// (the 1M runs above are mostly the first touch of fresh pages).
+void BM_DsListAdd1k(benchmark::State& state) {
+    for (auto _ : state) {
+        CDS_List list;
+        Value v;
+        for (int i = 0; i < 1000; ++i) {
+            v.real = i;
+            list.Add(&v);
+        }
+        benchmark::DoNotOptimize(list.m_items);
+    }
+}
+BENCHMARK(BM_DsListAdd1k)->Unit(benchmark::kMicrosecond);
+
+void BM_VectorAdd1k(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<Value> list;
+        Value v;
+        for (int i = 0; i < 1000; ++i) {
+            v.real = i;
+            list.push_back(v);
+        }
+        benchmark::DoNotOptimize(list.data());
+    }
+}
+BENCHMARK(BM_VectorAdd1k)->Unit(benchmark::kMicrosecond);
+
 // Keeps each benchmark's time per iteration for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -190,7 +218,8 @@ int main(int argc, char** argv) {
     ratio("BM_DsMapAddFind", "BM_UnorderedMapAddFind", "ds_map add+find / std::unordered_map", 3);
     ratio("BM_DsListSort", "BM_StableSortReals", "ds_list_sort / std::stable_sort", 2);
     ratio("BM_DsListSortNearTies", "BM_StableSortReals", "ds_list_sort (near ties) / std::stable_sort", 2);
-    ratio("BM_DsListAdd1M", "BM_VectorAdd1M", "ds_list_add / std::vector::push_back", 0);
+    ratio("BM_DsListAdd1M", "BM_VectorAdd1M", "ds_list_add / std::vector::push_back (1M)", 0);
+    ratio("BM_DsListAdd1k", "BM_VectorAdd1k", "ds_list_add / std::vector::push_back (1k)", 0);
     benchmark::Shutdown();
     return 0;
 }

@@ -93,10 +93,15 @@ void* MemoryManager_ReAlloc(void* p, size_t size, const char* file, int line, bo
     }
     size_t old = HeaderOf(p)->size;
     if (old >= size) return p;
-    void* n = MemoryManager_Alloc(size, file, line, false);
-    std::memcpy(n, p, old);
+    if (size > SIZE_MAX - sizeof(MemoryBlockHeader)) MemoryManager_OutOfMemory();
+    // The C library's own growth: large blocks are remapped, not copied. The
+    // header (guards, size) moves with the block.
+    auto* h = static_cast<MemoryBlockHeader*>(std::realloc(HeaderOf(p), size + sizeof(MemoryBlockHeader)));
+    if (!h) MemoryManager_OutOfMemory();
+    h->size = size;
+    AddBytes(static_cast<int64_t>(size - old));
+    void* n = h + 1;
     std::memset(static_cast<char*>(n) + old, 0, size - old);
-    MemoryManager_Free(p);
     return n;
 }
 

@@ -174,14 +174,24 @@ TEST_F(BuiltinsString, HugeWidthsStayBounded) {
 }
 
 // The search's fast byte road and the character walk agree on every text,
-// malformed sequences included; random texts are cut and mutated.
+// malformed sequences included: random bytes, and texts of whole characters
+// (where the byte road answers) with odd forms mixed in.
 TEST_F(BuiltinsString, SearchAgreesWithTheCharacterWalk) {
     std::mt19937 gen(7);
     const char alphabet[] = {'a', 'b', '\xC3', '\xA9', '\xE2', '\x82', '\xAC', '\xC1', '\x81', 'A'};
+    // Whole characters (the byte road's case) with now and then a form it leaves
+    // to the walk: a 4-byte one, an overlong one, a stray or cut sequence.
+    const char* const pieces[] = {"a", "b", "A", "\xC3\xA9", "\xC3\xA8", "\xE2\x82\xAC", "\xE0\xA0\x80",
+                                  "\xED\xA0\x80", "\xEF\xBF\xBF", "\xDF\xBF", "\xC2\xAC", "\xF0\x9F\x98\x80", "\xE0\x82\xAC",
+                                  "\xC1\x81", "\x82", "\xE2\x82"};
+    bool whole = false;
     auto randomText = [&](int maxLength) {
         std::string s;
         int n = static_cast<int>(gen() % static_cast<unsigned>(maxLength + 1));
-        for (int i = 0; i < n; ++i) s += alphabet[gen() % sizeof alphabet];
+        for (int i = 0; i < n; ++i) {
+            if (!whole) s += alphabet[gen() % sizeof alphabet];
+            else s += pieces[gen() % 16 < 13 ? gen() % 11 : 11 + gen() % 5];
+        }
         return s;
     };
     // The reference: compare at every character position, as the game expects.
@@ -197,6 +207,7 @@ TEST_F(BuiltinsString, SearchAgreesWithTheCharacterWalk) {
     };
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 20000 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5); ++i) {
+        whole = i % 2 == 1;
         std::string s = randomText(24), sub = randomText(3);
         ASSERT_EQ(String_Pos(sub.c_str(), s.c_str()), reference(sub, s)) << i;
         char* replaced = String_Replace(s.c_str(), sub.c_str(), "<>", true);

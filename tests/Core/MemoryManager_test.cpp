@@ -20,14 +20,25 @@ TEST(MemoryManager, ShrinkKeepsBlockAndSize) {
 }
 
 TEST(MemoryManager, GrowthCopiesAndZeroFills) {
-    auto* p = static_cast<unsigned char*>(MemoryManager_Alloc(16, __FILE__, __LINE__, false));
-    std::memset(p, 0xAB, 16);
-    auto* q = static_cast<unsigned char*>(MemoryManager_ReAlloc(p, 64, __FILE__, __LINE__));
-    ASSERT_NE(q, nullptr);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(q[i], 0xAB);
-    for (int i = 16; i < 64; ++i) EXPECT_EQ(q[i], 0);
-    EXPECT_EQ(MemoryManager_GetSize(q), 64u);
-    MemoryManager_Free(q);
+    // Small blocks, and large ones the C library remaps in place of a copy.
+    const size_t sizes[][2] = {{16, 64}, {1 << 20, 9 << 20}, {3 << 20, (3 << 20) + 1}};
+    for (const auto& [from, to] : sizes) {
+        const int64_t before = MemoryManager_GetTotal();
+        auto* p = static_cast<unsigned char*>(MemoryManager_Alloc(from, __FILE__, __LINE__, false));
+        std::memset(p, 0xAB, from);
+        auto* q = static_cast<unsigned char*>(MemoryManager_ReAlloc(p, to, __FILE__, __LINE__));
+        ASSERT_NE(q, nullptr);
+        size_t kept = 0, zero = 0;
+        for (size_t i = 0; i < from; ++i) kept += q[i] == 0xAB;
+        for (size_t i = from; i < to; ++i) zero += q[i] == 0;
+        EXPECT_EQ(kept, from);
+        EXPECT_EQ(zero, to - from);
+        EXPECT_EQ(MemoryManager_GetSize(q), to);
+        EXPECT_TRUE(MemoryManager_IsAllocated(q));
+        EXPECT_EQ(MemoryManager_GetTotal() - before, static_cast<int64_t>(to));
+        MemoryManager_Free(q);
+        EXPECT_EQ(MemoryManager_GetTotal(), before);
+    }
 }
 
 TEST(MemoryManager, SetLengthAndReAllocToZero) {

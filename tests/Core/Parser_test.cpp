@@ -119,6 +119,15 @@ TEST_F(ParserTest, Messages) {
     for (const Case& c : cases) EXPECT_EQ(Parse(c.text), std::string("error: ") + c.expected) << c.text;
 }
 
+// A built-in with optional arguments is called with or without them; more is an error.
+TEST_F(ParserTest, OptionalArgumentsOfABuiltin) {
+    Code_Function_AddOptional("opt", compile_test::Nothing, 1, 1);
+    EXPECT_EQ(Parse("opt(1)").rfind("error", 0), std::string::npos) << Parse("opt(1)");
+    EXPECT_EQ(Parse("opt(1, 2)").rfind("error", 0), std::string::npos) << Parse("opt(1, 2)");
+    EXPECT_EQ(Parse("opt()"), "error: Wrong number of arguments to function or script.");
+    EXPECT_EQ(Parse("opt(1, 2, 3)"), "error: Wrong number of arguments to function or script.");
+}
+
 TEST_F(ParserTest, BuiltinVariablesCannotBeDeclared) {
     Variable_InitBuiltIns();
     EXPECT_EQ(Parse("var x"), "error: Cannot redeclare a builtin variable.");

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "Files/Code/Code_VM.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "Files/Run/Run_State.h"
 #include "VMTestUtil.h"
 
@@ -382,6 +383,83 @@ TEST_F(VMTest, CompiledCodeCallWithAnotherCountIsRefused) {
     VM_CallBuiltin(nullptr, nullptr, &result, 0, id, nullptr);
     EXPECT_EQ(LastVMError(), "Calling built-in function vmtest_arg with 0 arguments: it takes 1");
     Value_Free(&result);
+}
+
+// The read built-ins take an optional third argument (the legacy flag) and
+// ds_map_create an optional bucket count: calls with it pass the verifier, the
+// interpreter and the compiled-code entry and reach the routine; one more is refused.
+TEST_F(VMTest, OptionalArgumentsOfTheDataStructureBuiltinsAreAccepted) {
+    EnsureRunnerBuiltins();
+    DS_FreeAll();
+    struct Case {
+        const char* name;
+        int required;
+    };
+    const Case cases[] = {{"ds_stack_read", 2}, {"ds_queue_read", 2},    {"ds_list_read", 2}, {"ds_map_read", 2},
+                          {"ds_priority_read", 2}, {"ds_grid_read", 2}, {"ds_map_create", 0}};
+    auto program = [](const char* name, int argc) {
+        std::string p;
+        for (int k = 0; k < argc; ++k) p += "push.e 0\nconv.i.v\n";
+        return p + "call.i " + name + " " + std::to_string(argc) + "\nret.v";
+    };
+    for (const Case& c : cases) {
+        for (int argc : {c.required, c.required + 1}) {
+            std::vector<uint32_t> words = Assemble(program(c.name, argc));
+            VMBuffer code(reinterpret_cast<uint8_t*>(words.data()), static_cast<uint32_t>(words.size() * 4));
+            EXPECT_TRUE(VM_VerifyCode(&code)) << c.name << " with " << argc << ": " << LastVMError();
+        }
+        std::vector<uint32_t> words = Assemble(program(c.name, c.required + 2));
+        VMBuffer code(reinterpret_cast<uint8_t*>(words.data()), static_cast<uint32_t>(words.size() * 4));
+        EXPECT_FALSE(VM_VerifyCode(&code)) << c.name;
+        ResetErrors();
+    }
+
+    // Through the interpreter: ds_list_read with its flag refills the list.
+    CDS_List* source = new CDS_List();
+    Value seven;
+    seven.real = 7;
+    source->Add(&seven);
+    const int32_t from = g_DSLists.Alloc(source);
+    Value text;
+    source->WriteToString(&text);
+    const int32_t into = g_DSLists.Alloc(new CDS_List());
+    const std::string pushId = "push.e " + std::to_string(into) + "\nconv.i.v\n";
+    const std::string pushText = "push.s \"" + std::string(text.str) + "\"\nconv.s.v\n";
+    const std::string flag = "push.e 0\nconv.i.v\n";
+    // Arguments go on the stack last first.
+    EXPECT_EQ(Run(flag + pushText + pushId + "call.i ds_list_read 3\npopz.v"), "untouched");
+    EXPECT_EQ(LastVMError(), "");
+    ASSERT_EQ(g_DSLists.Get(into)->Size(), 1);
+    EXPECT_EQ(g_DSLists.Get(into)->Get(0)->real, 7.0);
+
+    // Compiled code's entry: ds_map_create with a bucket count, ds_map_read with its flag.
+    int32_t create = -1, read = -1;
+    ASSERT_TRUE(Code_Function_Find("ds_map_create", &create));
+    ASSERT_TRUE(Code_Function_Find("ds_map_read", &read));
+    Value buckets, result;
+    buckets.real = 64;
+    Value* one[] = {&buckets};
+    VM_CallBuiltin(nullptr, nullptr, &result, 1, create, one);
+    EXPECT_EQ(LastVMError(), "");
+    CDS_Map* map = DS_GetMap(static_cast<int32_t>(result.real));
+    ASSERT_TRUE(map);
+    EXPECT_EQ(map->BucketCount(), 64);
+    Value mapId, mapText, legacy;
+    mapId.real = result.real;
+    Value_SetString(&mapText, "2:4008:7879");
+    legacy.real = 0;
+    Value* three[] = {&mapId, &mapText, &legacy};
+    VM_CallBuiltin(nullptr, nullptr, &result, 3, read, three);
+    EXPECT_EQ(LastVMError(), "");
+    EXPECT_EQ(map->Size(), 1);
+    Value* four[] = {&mapId, &mapText, &legacy, &legacy};
+    VM_CallBuiltin(nullptr, nullptr, &result, 4, read, four);
+    EXPECT_EQ(LastVMError(), "Calling built-in function ds_map_read with 4 arguments: it takes 2");
+    Value_Free(&mapText);
+    Value_Free(&text);
+    Value_Free(&result);
+    (void)from;
+    DS_FreeAll();
 }
 
 class VMRefusals : public VMTest, public ::testing::WithParamInterface<Refusal> {

@@ -4,6 +4,7 @@
 #include <json-c/json.h>
 
 #include <chrono>
+#include <cmath>
 #include <random>
 
 #include "DSTestUtil.h"
@@ -233,6 +234,165 @@ TEST_F(json, ALargeDocumentOfSmallObjects) {
     CDS_List* items = DS_GetList(static_cast<int>(Member(m, "items")->real));
     ASSERT_EQ(items->Size(), 100000);
     EXPECT_EQ(Member(static_cast<int>(items->Get(99999)->real), "i")->real, 99999.0);
+}
+
+// ---- The direct writer against json-c's print of the same tree ----------------
+
+// Random nested maps and lists: keys and strings with quotes, slashes, control
+// characters, UTF-8 and stray bytes; reals of every size, ties at the sixth
+// decimal and the non-finite ones; keys of every kind (reals that name the same
+// member, "" and a null string); values json-c has no form for.
+class RandomDocument {
+public:
+    explicit RandomDocument(uint32_t seed) : rng_(seed) {}
+
+    int Map(int depth) {
+        auto* map = new CDS_Map();
+        const int members = static_cast<int>(rng_() % 7);
+        for (int i = 0; i < members; ++i) {
+            Value key = Key();
+            if (depth < 4 && rng_() % 4 == 0) {
+                const bool isMap = rng_() % 2;
+                const int id = isMap ? Map(depth + 1) : List(depth + 1);
+                if (!map->AddNested(&key, id, isMap ? DS_MARK_MAP : DS_MARK_LIST, false)) {
+                    Value gone;
+                    gone.real = id;
+                    gone.kind = VALUE_REAL | (isMap ? DS_MARK_MAP : DS_MARK_LIST);
+                    DS_DestroyNested(&gone);
+                }
+            } else {
+                Value v = Scalar();
+                map->Add(&key, &v);
+                Value_Free(&v);
+            }
+            Value_Free(&key);
+        }
+        return DS_AllocMapIndex(map);
+    }
+
+    int List(int depth) {
+        auto* list = new CDS_List();
+        const int elements = static_cast<int>(rng_() % 6);
+        for (int i = 0; i < elements; ++i) {
+            if (depth < 4 && rng_() % 4 == 0) {
+                const bool isMap = rng_() % 2;
+                const int id = isMap ? Map(depth + 1) : List(depth + 1);
+                list->AddNested(id, isMap ? DS_MARK_MAP : DS_MARK_LIST);
+            } else {
+                Value v = Scalar();
+                list->Add(&v);
+                Value_Free(&v);
+            }
+        }
+        return g_DSLists.Alloc(list);
+    }
+
+private:
+    std::string Text() {
+        static const char* const pieces[] = {"a", "Z", "7", " ", "\"", "\\", "/", "\b", "\f", "\n", "\r", "\t",
+                                             "\x01", "\x1f", "\x7f", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80",
+                                             "\xff", "\\u00e9", "key", ":", ",", "{", "]"};
+        std::string t;
+        const int n = static_cast<int>(rng_() % 9);
+        for (int i = 0; i < n; ++i) t += pieces[rng_() % (sizeof pieces / sizeof *pieces)];
+        return t;
+    }
+    double Real() {
+        static const double fixed[] = {0.0, -0.0, 1.0, -1.5, 1e-7, -1e-7, 1.0 / 128, -3.0 / 128, 2.5e-6,
+                                       1e100, -1.5e200, 1.7976931348623157e308, 4.9e-324, 9.2e18, 123456789.125,
+                                       std::nan(""), HUGE_VAL, -HUGE_VAL};
+        switch (rng_() % 3) {
+            case 0: return fixed[rng_() % (sizeof fixed / sizeof *fixed)];
+            case 1: return std::ldexp(static_cast<double>(static_cast<int32_t>(rng_())), static_cast<int>(rng_() % 120) - 80);
+            default: return static_cast<int32_t>(rng_() % 2001) - 1000;
+        }
+    }
+    Value Key() {
+        Value k;
+        switch (rng_() % 8) {
+            case 0: k.real = std::trunc(Real() / 1e10) + 0.1 * (rng_() % 10); break;  // reals naming one member
+            case 1: k.real = static_cast<int>(rng_() % 3) + 0.5; break;
+            case 2: Value_SetString(&k, std::to_string(rng_() % 3).c_str()); break;  // the same names as text
+            case 3:
+                if (rng_() % 2) Value_SetString(&k, "");
+                else k.kind = VALUE_STRING, k.str = nullptr;
+                break;
+            case 4:
+                if (rng_() % 2) k.kind = VALUE_INT64, k.v64 = static_cast<int64_t>(rng_() % 3);
+                else k.kind = VALUE_UNDEFINED;
+                break;
+            default: Value_SetString(&k, Text().c_str());
+        }
+        if (k.Kind() == VALUE_REAL && !std::isfinite(k.real)) k.real = 0;
+        return k;
+    }
+    Value Scalar() {
+        Value v;
+        switch (rng_() % 10) {
+            case 0: case 1: case 2: v.real = Real(); break;
+            case 3: case 4: case 5: Value_SetString(&v, Text().c_str()); break;
+            case 6: v.kind = VALUE_UNDEFINED; break;
+            case 7: v.kind = VALUE_INT64, v.v64 = 5; break;
+            case 8:
+                // Two rows of an array, the second longer.
+                for (int32_t i : {0, 1, ARRAY_ROW_STRIDE + 2}) {
+                    Value e;
+                    e.real = Real();
+                    Value_SetIndexed(&v, &e, i);
+                }
+                break;
+            default:
+                // A marked id that names nothing, or a null string.
+                if (rng_() % 2) v.real = 100000 + rng_() % 100, v.kind = VALUE_REAL | (rng_() % 2 ? DS_MARK_MAP : DS_MARK_LIST);
+                else v.kind = VALUE_STRING, v.str = nullptr;
+        }
+        return v;
+    }
+    std::mt19937 rng_;
+};
+
+std::string PrintedByJsonC(int map) {
+    json_object* o = Json_MapToObject(DS_GetMap(map));
+    size_t n = 0;
+    const char* printed = json_object_to_json_string_length(o, JSON_C_TO_STRING_SPACED, &n);
+    std::string text(printed, n);
+    json_object_put(o);
+    return text;
+}
+
+TEST_F(json, DirectTextIsWhatJsonCPrintsForTheSameTree) {
+    int differences = 0, nonEmpty = 0;
+    for (uint32_t seed = 1; seed <= 400; ++seed) {
+        RandomDocument doc(seed);
+        const int root = doc.Map(0);
+        std::string direct;
+        ASSERT_TRUE(Json_MapToString(root, &direct));
+        const std::string expected = PrintedByJsonC(root);
+        if (direct != expected && ++differences <= 3) ADD_FAILURE() << "seed " << seed << "\n" << direct << "\n" << expected;
+        nonEmpty += direct.size() > 3;
+        // json_encode is the same text.
+        EXPECT_EQ(Encode(root), direct);
+        DS_FreeAll();
+    }
+    EXPECT_EQ(differences, 0);
+    EXPECT_GT(nonEmpty, 300);
+}
+
+TEST_F(json, NonFiniteRealsAreWrittenAsJsonCWritesThemAndReadBack) {
+    int m = Id("ds_map_create");
+    Call("ds_map_add", {Arg(m), Arg("n"), Arg(std::nan(""))});
+    Call("ds_map_add", {Arg(m), Arg("p"), Arg(HUGE_VAL)});
+    Call("ds_map_add", {Arg(m), Arg("m"), Arg(-HUGE_VAL)});
+    std::string text = Encode(m);
+    EXPECT_EQ(text, PrintedByJsonC(m));
+    EXPECT_NE(text.find("\"n\": NaN"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"p\": Infinity"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"m\": -Infinity"), std::string::npos) << text;
+    int back = Decode(Arg(text));
+    ASSERT_GE(back, 0) << text;
+    EXPECT_TRUE(std::isnan(Member(back, "n")->real));
+    EXPECT_EQ(Member(back, "p")->real, HUGE_VAL);
+    EXPECT_EQ(Member(back, "m")->real, -HUGE_VAL);
 }
 
 // Truncated and bit-flipped documents through json_decode and back through

@@ -1,9 +1,10 @@
 // Character-level text operations over the runner's UTF-8.
 //
 // Searching compares characters, not bytes: a lead byte decides how many bytes
-// follow, whatever they hold. When the text before a match is plain ASCII the
-// byte search of the C library gives the same answer much faster, so searches
-// take that road first and fall back to the character walk otherwise.
+// follow, whatever they hold. When the text before a match and the searched text
+// are well-formed UTF-8 the byte search of the C library gives the same answer
+// much faster, so searches take that road first and fall back to the character
+// walk otherwise.
 #include "Files/Base/String_Utf8.h"
 
 #include <clocale>
@@ -21,18 +22,46 @@ namespace {
 // Widths and precisions beyond this are cut: the text stays bounded.
 constexpr int32_t FORMAT_LIMIT = 1 << 20;
 
-// No byte of [begin, end) has its top bit set; eight bytes at a time.
-bool IsAscii(const char* begin, const char* end) {
-    while (begin < end && (reinterpret_cast<uintptr_t>(begin) & 7) != 0)
-        if (static_cast<unsigned char>(*begin++) >= 0x80) return false;
-    for (; end - begin >= 32; begin += 32) {
-        uint64_t w[4];
-        std::memcpy(w, begin, sizeof w);
-        if (((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) != 0) return false;
+// The byte length (1 to 3) of the well-formed character at p, 0 when the bytes
+// there are not one: ASCII, C2-DF and one continuation byte, E0-EF and two (E0
+// not overlong). On these the decoder gives each character its own code, so equal
+// characters are equal bytes; 4-byte forms, stray continuation bytes and
+// overlong forms are left to the character walk.
+inline int WellFormedWidth(const unsigned char* p) {
+    const unsigned c = p[0];
+    if (c < 0x80) return c ? 1 : 0;
+    if (c >= 0xC2 && c <= 0xDF) return (p[1] & 0xC0) == 0x80 ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        if ((p[1] & 0xC0) != 0x80 || (c == 0xE0 && p[1] < 0xA0) || (p[2] & 0xC0) != 0x80) return 0;
+        return 3;
     }
-    for (; begin < end; ++begin)
-        if (static_cast<unsigned char>(*begin) >= 0x80) return false;
-    return true;
+    return 0;
+}
+
+// The number of characters in [begin, end) when every one of them is well formed
+// and whole inside it; -1 otherwise. Plain ASCII goes eight bytes at a time.
+int64_t CountWellFormed(const char* begin, const char* end) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(begin);
+    const unsigned char* const e = reinterpret_cast<const unsigned char*>(end);
+    int64_t count = 0;
+    while (p < e) {
+        for (; e - p >= 8; p += 8, count += 8) {
+            uint64_t w;
+            std::memcpy(&w, p, sizeof w);
+            if ((w & 0x8080808080808080ull) != 0) break;
+        }
+        if (p == e) break;
+        if (*p < 0x80) {
+            ++p;
+            ++count;
+            continue;
+        }
+        const int width = WellFormedWidth(p);
+        if (width == 0 || width > e - p) return -1;
+        p += width;
+        ++count;
+    }
+    return count;
 }
 
 // The first byte match of sub (n bytes) in the text: the C library's fast
@@ -119,15 +148,16 @@ const char* FindByWalk(const char* text, const char* sub, int subLength, int* ch
 const char* String_FindChars(const char* text, const char* sub, int* charIndex) {
     if (!text || !sub || !*text || !*sub) return nullptr;
     const size_t subBytes = std::strlen(sub);
-    if (IsAscii(sub, sub + subBytes)) {
-        // A byte match behind plain ASCII is a character match at the same index,
-        // and no earlier character match can exist.
+    if (CountWellFormed(sub, sub + subBytes) >= 0) {
+        // Over well-formed text a character match is a byte match at a character
+        // start and no earlier character match can exist: the byte search gives
+        // the place, and counting the characters before it gives its index.
         const char* hit = FindBytes(text, sub, subBytes);
-        if (hit && IsAscii(text, hit)) {
-            if (charIndex) *charIndex = static_cast<int>(hit - text);
+        const int64_t before = CountWellFormed(text, hit ? hit : text + std::strlen(text));
+        if (before >= 0) {
+            if (hit && charIndex) *charIndex = static_cast<int>(before);
             return hit;
         }
-        if (!hit && IsAscii(text, text + std::strlen(text))) return nullptr;
     }
     return FindByWalk(text, sub, String_Utf8Length(sub), charIndex);
 }

@@ -33,6 +33,12 @@ void Code_Function_Add(const char* name, TRoutine routine, int32_t argumentCount
     f.routine = routine;
     f.argumentCount = argumentCount;
     f.callCount = -1;
+    f.optionalCount = 0;
+}
+
+void Code_Function_AddOptional(const char* name, TRoutine routine, int32_t argumentCount, int32_t optional) {
+    Code_Function_Add(name, routine, argumentCount);
+    g_BuiltinFunctions[g_BuiltinFunctionCount - 1].optionalCount = optional > 0 ? optional : 0;
 }
 
 void Code_Function_Replace(const char* name, TRoutine routine) {
@@ -74,6 +80,12 @@ int32_t Code_Function_GetArgCount(int32_t id) {
     if (id >= FUNCTION_SCRIPT_BASE) return -1;
     if (id < 0 || id >= g_BuiltinFunctionCount) return -100;
     return g_BuiltinFunctions[id].argumentCount;
+}
+
+bool Code_Function_AcceptsArgCount(int32_t id, int32_t argc) {
+    if (id >= 0 && id < g_BuiltinFunctionCount) return Code_Function_TakesCount(g_BuiltinFunctions[id], argc);
+    const int32_t expected = Code_Function_GetArgCount(id);
+    return expected < 0 || expected == argc;
 }
 
 void Code_Function_Free() {

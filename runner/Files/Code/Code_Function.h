@@ -23,7 +23,13 @@ struct BuiltinFunction {
     TRoutine routine;
     int32_t argumentCount;  // -1: any number
     int32_t callCount;      // -1 when registered
+    int32_t optionalCount;  // further arguments it also takes (0: exactly argumentCount)
 };
+
+// True when the record takes a call with argc arguments.
+inline bool Code_Function_TakesCount(const BuiltinFunction& f, int64_t argc) {
+    return f.argumentCount < 0 || (argc >= f.argumentCount && argc <= int64_t(f.argumentCount) + f.optionalCount);
+}
 
 extern BuiltinFunction* g_BuiltinFunctions;
 extern int32_t g_BuiltinFunctionCount;
@@ -32,9 +38,14 @@ extern int32_t g_BuiltinFunctionCapacity;
 extern bool g_CodeIsNative;
 
 void Code_Function_Add(const char* name, TRoutine routine, int32_t argumentCount);
+// A built-in taking argumentCount arguments and up to `optional` more.
+void Code_Function_AddOptional(const char* name, TRoutine routine, int32_t argumentCount, int32_t optional);
 void Code_Function_Replace(const char* name, TRoutine routine);
 bool Code_Function_Find(const char* name, int32_t* id);
 int32_t Code_Function_GetArgCount(int32_t id);
+// True when a call of the function id (built-in, script or extension) with argc
+// arguments is accepted; unknown ids are left to the caller's own check.
+bool Code_Function_AcceptsArgCount(int32_t id, int32_t argc);
 void Code_Function_Free();
 
 // Registers every built-in function, area by area.

@@ -315,8 +315,7 @@ int32_t Parser::FunctionCall(int32_t i, CodeNode* node) {
     int32_t height = 0;
     i = List(i + 1, node, TOKEN_CLOSE, "Symbol ) expected.", "Symbol , or ) expected.", &height);
     if (Failed()) return i;
-    int32_t expected = Code_Function_GetArgCount(node->id);
-    if (node->childCount > 16 || (expected >= 0 && expected != node->childCount)) {
+    if (node->childCount > 16 || !Code_Function_AcceptsArgCount(node->id, node->childCount)) {
         Error(Pos(i), "Wrong number of arguments to function or script.");
         return i;
     }

@@ -373,7 +373,7 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContex
         BuiltinFunction& record = g_BuiltinFunctions[index];
         // The verifier refuses such calls; code changed since (or reached
         // another way) must not hand a routine fewer items than it reads.
-        if (record.argumentCount >= 0 && record.argumentCount != argc) {
+        if (!Code_Function_TakesCount(record, argc)) {
             VM_Fail(c, "DoCall :: Execution Error - %s takes %d arguments, not %d", record.name, record.argumentCount,
                     argc);
             return FinishCall(args, argc, areaEnd, RealZero());
@@ -630,7 +630,7 @@ Value* VM_CallBuiltin(CInstance* self, CInstance* other, Value* result, int argc
     }
     if (argc < 0) argc = 0;
     const int32_t declared = g_BuiltinFunctions[index].argumentCount;
-    if (declared >= 0 && declared != argc) {
+    if (!Code_Function_TakesCount(g_BuiltinFunctions[index], argc)) {
         Error_Raise("Calling built-in function %s with %d arguments: it takes %d", g_BuiltinFunctions[index].name, argc,
                     declared);
         return result;

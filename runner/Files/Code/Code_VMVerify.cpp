@@ -348,8 +348,7 @@ private:
                 // A built-in reads as many arguments as it declares: any other
                 // count would have it read past the call's items.
                 const int32_t id = VM_Read<int32_t>(operand);
-                if (id >= 0 && id < g_BuiltinFunctionCount && g_BuiltinFunctions[id].argumentCount >= 0 &&
-                    static_cast<uint32_t>(g_BuiltinFunctions[id].argumentCount) != argc)
+                if (id >= 0 && id < g_BuiltinFunctionCount && !Code_Function_TakesCount(g_BuiltinFunctions[id], argc))
                     return Fail("call of %s with %u arguments; it takes %d", g_BuiltinFunctions[id].name, argc,
                                 g_BuiltinFunctions[id].argumentCount);
                 return PushKind(s, VM_TYPE_VAR);

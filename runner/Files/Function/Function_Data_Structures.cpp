@@ -761,6 +761,7 @@ void InitDSFunctions() {
         const char* name;
         TRoutine routine;
         int32_t count;
+        int32_t optional = 0;  // further arguments the routine also reads
     };
     static const Entry entries[] = {
         {"ds_set_precision", F_DsSetPrecision, 1},
@@ -775,7 +776,7 @@ void InitDSFunctions() {
         {"ds_stack_pop", F_DsStackPop, 1},
         {"ds_stack_top", F_DsStackTop, 1},
         {"ds_stack_write", F_DsStackWrite, 1},
-        {"ds_stack_read", F_DsStackRead, 2},
+        {"ds_stack_read", F_DsStackRead, 2, 1},  // optional legacy flag
         {"ds_queue_create", F_DsQueueCreate, 0},
         {"ds_queue_destroy", F_DsQueueDestroy, 1},
         {"ds_queue_clear", F_DsQueueClear, 1},
@@ -787,7 +788,7 @@ void InitDSFunctions() {
         {"ds_queue_head", F_DsQueueHead, 1},
         {"ds_queue_tail", F_DsQueueTail, 1},
         {"ds_queue_write", F_DsQueueWrite, 1},
-        {"ds_queue_read", F_DsQueueRead, 2},
+        {"ds_queue_read", F_DsQueueRead, 2, 1},  // optional legacy flag
         {"ds_list_create", F_DsListCreate, 0},
         {"ds_list_destroy", F_DsListDestroy, 1},
         {"ds_list_clear", F_DsListClear, 1},
@@ -805,11 +806,11 @@ void InitDSFunctions() {
         {"ds_list_sort", F_DsListSort, 2},
         {"ds_list_shuffle", F_DsListShuffle, 1},
         {"ds_list_write", F_DsListWrite, 1},
-        {"ds_list_read", F_DsListRead, 2},
+        {"ds_list_read", F_DsListRead, 2, 1},  // optional legacy flag
         {"ds_list_set", F_DsListSet, 3},
         {"ds_list_set_post", F_DsListSetPost, 3},
         {"ds_list_set_pre", F_DsListSetPre, 3},
-        {"ds_map_create", F_DsMapCreate, 0},
+        {"ds_map_create", F_DsMapCreate, 0, 1},  // optional bucket count
         {"ds_map_destroy", F_DsMapDestroy, 1},
         {"ds_map_clear", F_DsMapClear, 1},
         {"ds_map_copy", F_DsMapCopy, 2},
@@ -832,7 +833,7 @@ void InitDSFunctions() {
         {"ds_map_find_first", F_DsMapFindFirst, 1},
         {"ds_map_find_last", F_DsMapFindLast, 1},
         {"ds_map_write", F_DsMapWrite, 1},
-        {"ds_map_read", F_DsMapRead, 2},
+        {"ds_map_read", F_DsMapRead, 2, 1},  // optional legacy flag
         {"ds_map_secure_save", F_DsMapSecureSave, 2},
         {"ds_map_secure_load", F_DsMapSecureLoad, 1},
         {"ds_priority_create", F_DsPriorityCreate, 0},
@@ -850,7 +851,7 @@ void InitDSFunctions() {
         {"ds_priority_delete_max", F_DsPriorityDeleteMax, 1},
         {"ds_priority_find_max", F_DsPriorityFindMax, 1},
         {"ds_priority_write", F_DsPriorityWrite, 1},
-        {"ds_priority_read", F_DsPriorityRead, 2},
+        {"ds_priority_read", F_DsPriorityRead, 2, 1},  // optional legacy flag
         {"ds_grid_create", F_DsGridCreate, 2},
         {"ds_grid_destroy", F_DsGridDestroy, 1},
         {"ds_grid_copy", F_DsGridCopy, 2},
@@ -889,9 +890,9 @@ void InitDSFunctions() {
         {"ds_grid_value_disk_y", F_DsGridValueDiskY, 5},
         {"ds_grid_shuffle", F_DsGridShuffle, 1},
         {"ds_grid_write", F_DsGridWrite, 1},
-        {"ds_grid_read", F_DsGridRead, 2},
+        {"ds_grid_read", F_DsGridRead, 2, 1},  // optional legacy flag
         {"ds_grid_sort", F_DsGridSort, 3},
     };
     static_assert(sizeof(entries) / sizeof(entries[0]) == 128, "128 data-structure built-ins");
-    for (const Entry& e : entries) Code_Function_Add(e.name, e.routine, e.count);
+    for (const Entry& e : entries) Code_Function_AddOptional(e.name, e.routine, e.count, e.optional);
 }

@@ -44,7 +44,16 @@ constexpr int32_t MAX_POSITION = INT32_MAX - 32;
 CDS_List::CDS_List() : m_serial(DS_NextSerial()) {}
 
 CDS_List::~CDS_List() {
-    Clear();
+    // Reals and other plain elements hold nothing to release: only a list with a
+    // text, an array or a nested structure in it needs the element walk of Clear.
+    for (int32_t i = 0; i < m_count; ++i) {
+        const uint32_t kind = m_items[i].kind;
+        const uint32_t plain = kind & VALUE_KIND_MASK;
+        if ((kind & DS_MARKS) != 0 || plain == VALUE_STRING || plain == VALUE_ARRAY) {
+            Clear();
+            break;
+        }
+    }
     MemoryManager_Free(m_items);
 }
 
@@ -55,7 +64,16 @@ void CDS_List::Reserve(int32_t slots) {
 
 void CDS_List::Add(const Value* v) {
     if (m_count >= m_capacity) Reserve(m_count + std::max(m_capacity / 8, 16));
-    DS_StoreValue(&m_items[m_count], v);
+    Value* slot = &m_items[m_count];
+    const uint32_t from = v->Kind(), to = slot->Kind();
+    if (from != VALUE_STRING && from != VALUE_ARRAY && to != VALUE_STRING && to != VALUE_ARRAY) {
+        // Nothing to copy or release but the bits: DS_StoreValue without the calls.
+        slot->v64 = v->v64;
+        slot->kind = v->kind;
+        slot->flags = (v->kind & DS_MARKS) ? v->flags : 0;
+    } else {
+        DS_StoreValue(slot, v);
+    }
     ++m_count;
 }
 

@@ -215,12 +215,9 @@ Value* DS_GrowValues(Value* items, int64_t slots) {
     size_t need = static_cast<size_t>(slots) * sizeof(Value);
     size_t have = MemoryManager_GetSize(items);
     if (need <= have) return items;
-    // A cleared block (fresh zero pages for large sizes) and one copy of the old
-    // contents: the new slots read as real 0.
-    auto* grown = static_cast<Value*>(MemoryManager_Alloc(std::max(need, have * 2), __FILE__, __LINE__, true));
-    if (have) std::memcpy(static_cast<void*>(grown), items, have);
-    MemoryManager_Free(items);
-    return grown;
+    // At least doubled, through the C library's growth (large blocks are
+    // remapped rather than copied); the new slots are cleared and read as real 0.
+    return static_cast<Value*>(MemoryManager_ReAlloc(items, std::max(need, have * 2), __FILE__, __LINE__));
 }
 
 void DS_MoveValue(Value* dst, Value* src) {

@@ -4,7 +4,8 @@
 // array, each stored in its owner with DS_MARK_MAP / DS_MARK_LIST; nested
 // structures take their ids before the structure that owns them. Encoding
 // writes a map with its nested lists and maps as one JSON object, reals with
-// "%lf" and json-c's spaced layout ("{ \"a\": 1.000000 }").
+// "%lf" and json-c's spaced layout ("{ \"a\": 1.000000 }"); the text is written
+// directly, byte for byte what json-c prints for the same tree.
 //
 // Text from outside is untrusted: the parser refuses nesting deeper than
 // JSON_MAX_DEPTH, and the conversion into maps and lists keeps its own stack
@@ -13,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Files/Code/Value.h"
 
@@ -30,6 +32,10 @@ void Json_Decode(const Value* argument, Value* result);
 // The map's JSON text into *out (a new memory-manager block); an id naming no
 // map leaves *out unchanged. True when a text was made.
 bool Json_MapToText(int32_t mapId, char** out);
+// The same text into a string; false (out unchanged) when the id names no map.
+// Written straight from the maps and lists: the text json-c prints for the tree
+// Json_MapToObject builds, without building it.
+bool Json_MapToString(int32_t mapId, std::string* out);
 // Parses the text; an object gives a new map's id, anything else -1.
 int32_t Json_TextToMap(const char* text);
 

@@ -92,8 +92,10 @@ void CSprite::InitLocalTPE() {
         auto* e = static_cast<TexturePageEntry*>(MemoryManager_Alloc(sizeof(TexturePageEntry), __FILE__, __LINE__, true));
         const int16_t w = static_cast<int16_t>(m_ppBitmaps[i]->GetWidth());
         const int16_t h = static_cast<int16_t>(m_ppBitmaps[i]->GetHeight());
-        *e = TexturePageEntry{0, 0, w, h, 0, 0, w, h, w, h, static_cast<int16_t>(GetTextureId(i) & 0xFFFF)};
-        if (GetTextureId(i) < 0) e->texture = -1;
+        // The entry holds the id in 16 bits: an id that does not fit is no texture
+        // (the frame then fails to draw) rather than some other texture.
+        const int32_t id = GetTextureId(i);
+        *e = TexturePageEntry{0, 0, w, h, 0, 0, w, h, w, h, static_cast<int16_t>(id >= 0 && id <= 0x7FFF ? id : -1)};
         m_ppTPE[i] = e;
     }
     m_ownsTPE = true;

@@ -140,7 +140,7 @@ TEST_F(ResourceTest, RegisteredNamesAndArgumentCounts) {
         {"sprite_replace", 7}, {"sprite_create_from_surface", 9}, {"sprite_add_from_surface", 8},
         {"sprite_add_sprite", 1}, {"sprite_replace_sprite", 2}, {"sprite_delete", 1}, {"sprite_duplicate", 1},
         {"sprite_assign", 2}, {"sprite_merge", 2}, {"sprite_save", 3}, {"sprite_save_strip", 2},
-        {"sprite_set_alpha_from_sprite", 2}, {"sprite_set_offset", 3}, {"sprite_set_bbox_mode", 2},
+        {"sprite_set_alpha_from_sprite", 2}, {"sprite_collision_mask", 9}, {"sprite_set_offset", 3}, {"sprite_set_bbox_mode", 2},
         {"sprite_set_bbox", 5}, {"sprite_set_precise", 2}, {"sprite_set_cache_size", 2},
         {"sprite_set_cache_size_ext", 3}, {"sprite_get_tpe", 2},
         {"background_exists", 1}, {"background_get_name", 1}, {"background_name", 1}, {"background_get_width", 1},
@@ -528,6 +528,37 @@ TEST_F(ResourceTest, SettersMarkTheInstancesShowingTheSprite) {
     room.m_Active = InstanceList();
     room.m_Deactivated = InstanceList();
     active.m_pNext = other.m_pNext = nullptr;
+}
+
+TEST_F(ResourceTest, CollisionMasksOfEachKind) {
+    // 6 x 6: opaque except a transparent left column and a half-transparent top row.
+    PutBytes(game + "/m.png", images::MakePng(6, 6, PNG_FORMAT_RGBA, Rgba(6, 6, [](int x, int y) {
+                                                  return x == 0 ? 0u : y == 0 ? 0x40FFFFFFu : 0xFFFFFFFFu;
+                                              })));
+    ASSERT_EQ(Call("sprite_add", {"m.png", 1, 0, 0, 0, 0}).Real(), 0);
+    const CSprite* s = Sprite_Get(0);
+    auto mask = [&](int x, int y) { return s->m_pMasks[0].bytes[y * 6 + x]; };
+    struct Case {
+        int kind, tolerance, mode, left, top, right, bottom;
+        std::vector<std::pair<int, int>> solid, empty;
+    } cases[] = {
+        {0, 0, 1, 0, 0, 0, 0, {{1, 0}, {3, 3}}, {{0, 3}}},
+        {0, 0x50000000, 1, 0, 0, 0, 0, {{3, 3}}, {{1, 0}, {0, 3}}},  // the tolerance compares the alpha in place
+        {1, 0, 2, 1, 1, 3, 4, {{1, 1}, {3, 4}}, {{0, 0}, {4, 4}}},
+        {2, 0, 2, 0, 0, 4, 4, {{2, 2}, {2, 0}}, {{0, 0}, {4, 4}}},
+        {3, 0, 2, 0, 0, 4, 4, {{2, 2}, {2, 0}}, {{1, 0}, {0, 1}}},
+        {1, 0, 2, -5, -5, 99, 99, {{0, 0}, {5, 5}}, {}},  // the manual box clamped to the frame
+    };
+    for (const Case& c : cases) {
+        CallAny("sprite_collision_mask", {0, 1, c.mode, c.left, c.top, c.right, c.bottom, c.kind, c.tolerance});
+        EXPECT_EQ(TakeError(), "");
+        ASSERT_TRUE(s->m_masksPresent);
+        for (auto [x, y] : c.solid) EXPECT_EQ(mask(x, y), 1) << c.kind << " " << x << "," << y;
+        for (auto [x, y] : c.empty) EXPECT_EQ(mask(x, y), 0) << c.kind << " " << x << "," << y;
+    }
+    EXPECT_EQ(Call("sprite_get_bbox_right", {0}).Real(), 5);
+    CallAny("sprite_collision_mask", {9, 1, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(TakeError(), "Trying to save non-existing sprite bitmap.");
 }
 
 }  // namespace

@@ -423,6 +423,17 @@ void MarkInstances(int32_t sprite) {
             if (i->m_spriteIndex == sprite) i->m_bboxDirty = true;
 }
 
+void F_SpriteCollisionMask(V*, I*, I*, int, V* a) {
+    CSprite* s = Existing(a);
+    if (!s) return Error_ShowAction("Trying to save non-existing sprite bitmap.", false);
+    if (s->m_kind != SPRITE_KIND_BITMAP)
+        return Error_ShowAction("sprite_collision_mask: not supported for vector sprites", false);
+    s->m_precise = true;
+    s->SetCollisionMask(Above(a, 1), Round(a, 2), {Round(a, 3), Round(a, 4), Round(a, 5), Round(a, 6)}, Round(a, 7),
+                        Round(a, 8));
+    Collision_NoteSpritesChanged();
+}
+
 void F_SpriteSetOffset(V*, I*, I*, int, V* a) {
     CSprite* s = Existing(a);
     if (!s) return;
@@ -503,6 +514,7 @@ void InitSpriteResourceFunctions() {
     Function_Add<F_SpriteSave, 3>("sprite_save");
     Function_Add<F_SpriteSaveStrip, 2>("sprite_save_strip");
     Function_Add<F_SpriteSetAlphaFromSprite, 2>("sprite_set_alpha_from_sprite");
+    Function_Add<F_SpriteCollisionMask, 9>("sprite_collision_mask");
     Function_Add<F_SpriteSetOffset, 3>("sprite_set_offset");
     Function_Add<F_SpriteSetBboxMode, 2>("sprite_set_bbox_mode");
     Function_Add<F_SpriteSetBbox, 5>("sprite_set_bbox");

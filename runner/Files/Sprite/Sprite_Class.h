@@ -83,6 +83,11 @@ public:
     void InitLocalTPE();
     void CreateMask();
     void SetPrecise(bool precise);
+    // Rebuilds the masks of a bitmap sprite with pixels of its own: kind 0 from
+    // the alpha above `tolerance`, 1 the box, 2 an ellipse, 3 a diamond in it.
+    void SetCollisionMask(bool separate, int32_t mode, const SpriteRect& rect, int32_t kind, int32_t tolerance);
+    void BuildMask(const SpriteMask* merge, SpriteMask* dest, const CBitmap32* bitmap, int32_t kind,
+                   int32_t tolerance) const;
     // True when the frames draw from page entries the sprite does not own.
     bool SharesTPE() const { return m_ppTPE && !m_ownsTPE; }
     bool LoadFromFile(const char* path, int32_t frames, bool precise, bool removeBackground, bool smooth,

@@ -3,6 +3,7 @@
 // bitmaps, copying, merging and reading data-file frames back.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -91,8 +92,10 @@ void CSprite::InitLocalTPE() {
         auto* e = static_cast<TexturePageEntry*>(MemoryManager_Alloc(sizeof(TexturePageEntry), __FILE__, __LINE__, true));
         const int16_t w = static_cast<int16_t>(m_ppBitmaps[i]->GetWidth());
         const int16_t h = static_cast<int16_t>(m_ppBitmaps[i]->GetHeight());
-        *e = TexturePageEntry{0, 0, w, h, 0, 0, w, h, w, h, static_cast<int16_t>(GetTextureId(i) & 0xFFFF)};
-        if (GetTextureId(i) < 0) e->texture = -1;
+        // The entry holds the id in 16 bits: an id that does not fit is no texture
+        // (the frame then fails to draw) rather than some other texture.
+        const int32_t id = GetTextureId(i);
+        *e = TexturePageEntry{0, 0, w, h, 0, 0, w, h, w, h, static_cast<int16_t>(id >= 0 && id <= 0x7FFF ? id : -1)};
         m_ppTPE[i] = e;
     }
     m_ownsTPE = true;
@@ -120,6 +123,65 @@ void CSprite::CreateMask() {
             for (int32_t x = 0; x < w; ++x)
                 m.bytes[size_t(y) * size_t(m_width) + size_t(x)] =
                     b->Pixels()[size_t(y) * size_t(b->GetWidth()) + size_t(x)] >= 0x01000000u ? 1 : 0;
+    }
+}
+
+void CSprite::BuildMask(const SpriteMask* merge, SpriteMask* dest, const CBitmap32* bitmap, int32_t kind,
+                        int32_t tolerance) const {
+    const int32_t w = m_width, h = m_height;
+    std::memset(dest->bytes, 0, size_t(dest->size));
+    if (kind == 0) {
+        if (bitmap) {
+            const int32_t bw = std::min(w, bitmap->GetWidth()), bh = std::min(h, bitmap->GetHeight());
+            for (int32_t y = 0; y < bh; ++y)
+                for (int32_t x = 0; x < bw; ++x)
+                    dest->bytes[size_t(y) * w + x] =
+                        (bitmap->Pixels()[size_t(y) * bitmap->GetWidth() + x] & 0xFF000000u) > uint32_t(tolerance) ? 1
+                                                                                                                   : 0;
+        }
+    } else if (kind >= 1 && kind <= 3) {
+        const int32_t left = std::max(m_bboxLeft, 0), right = std::min(m_bboxRight, w - 1);
+        const int32_t top = std::max(m_bboxTop, 0), bottom = std::min(m_bboxBottom, h - 1);
+        const int32_t cx = (m_bboxLeft + m_bboxRight) / 2, cy = (m_bboxTop + m_bboxBottom) / 2;
+        const float rx = float(cx - m_bboxLeft) + 0.5f, ry = float(cy - m_bboxTop) + 0.5f;
+        for (int32_t py = top; py <= bottom; ++py)
+            for (int32_t px = left; px <= right; ++px) {
+                bool solid = kind == 1;
+                if (kind != 1 && rx > 0 && ry > 0) {
+                    const float u = float(px - cx) / rx, v = float(py - cy) / ry;
+                    solid = kind == 2 ? u * u + v * v < 1 : std::fabs(u) + std::fabs(v) < 1;
+                }
+                if (solid) dest->bytes[size_t(py) * w + px] = 1;
+            }
+    }
+    if (merge)
+        for (int32_t i = 0; i < dest->size && i < merge->size; ++i)
+            if (merge->bytes[i]) dest->bytes[i] = 1;
+}
+
+void CSprite::SetCollisionMask(bool separate, int32_t mode, const SpriteRect& rect, int32_t kind, int32_t tolerance) {
+    if (m_kind != SPRITE_KIND_BITMAP) return;
+    FreeMasks();
+    if (SharesTPE() || m_frameCount < 1 || m_width < 1 || m_height < 1) return;
+    if (mode == BBOX_AUTOMATIC || mode == BBOX_FULL) {
+        m_bboxLeft = 0, m_bboxTop = 0, m_bboxRight = m_width - 1, m_bboxBottom = m_height - 1;
+    } else if (mode == BBOX_MANUAL) {
+        m_bboxLeft = std::clamp(rect.left, 0, m_width - 1);
+        m_bboxRight = std::clamp(rect.right, 0, m_width - 1);
+        m_bboxTop = std::clamp(rect.top, 0, m_height - 1);
+        m_bboxBottom = std::clamp(rect.bottom, 0, m_height - 1);
+    }
+    const size_t pixels = size_t(m_width) * size_t(m_height);
+    m_pMasks = static_cast<SpriteMask*>(MemoryManager_Alloc(sizeof(SpriteMask) * size_t(m_frameCount), __FILE__,
+                                                            __LINE__, true));
+    m_maskCount = m_frameCount;
+    m_masksPresent = true;
+    m_separateMasks = separate;
+    for (int32_t f = 0; f < m_frameCount; ++f) {
+        m_pMasks[f].size = static_cast<int32_t>(pixels);
+        m_pMasks[f].bytes = static_cast<uint8_t*>(MemoryManager_Alloc(pixels, __FILE__, __LINE__, true));
+        const CBitmap32* b = f < m_bitmapCount ? m_ppBitmaps[f] : nullptr;
+        BuildMask(separate || f == 0 ? nullptr : &m_pMasks[0], &m_pMasks[f], b, kind, tolerance);
     }
 }
 

@@ -200,13 +200,15 @@ BENCHMARK(BM_DrawMovingSprites)->Unit(benchmark::kMillisecond);
 constexpr double WARM_SECONDS = 0.5, RUN_SECONDS = 3.0;
 
 // Frames per second of the sprite scene on the GL device (moving, drawing,
-// presenting), waiting for each frame's pixels; 0 without a GL context.
-double RunnerFrameRate() {
+// presenting), through the application surface or straight to the window; the
+// clock stops after the last frame's pixels are read back. 0 without a GL context.
+double RunnerFrameRate(bool applicationSurface) {
     bench::QuietRunner();
     if (!StartDevice(nullptr, SCENE_W, SCENE_H) || !EnterRoom(SpriteRoom())) {
         StopAll();
         return 0;
     }
+    Draw_SetApplicationSurfaceEnable(applicationSurface);
     GiveVelocities();
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
@@ -216,19 +218,18 @@ double RunnerFrameRate() {
         MoveSprites();
         Start_Frame();
         DrawRoom();
-        GraphicsFlush();
-        uint32_t pixel;
-        g_GpuDevice->ReadPixels(0, 0, 1, 1, &pixel);
         End_Frame(true);
-        const auto now = Clock::now();
+        auto now = Clock::now();
         const double since = std::chrono::duration<double>(now - start).count();
         if (since < WARM_SECONDS) continue;
         if (frames == 0) counted = now;
         ++frames;
-        const double run = std::chrono::duration<double>(now - counted).count();
-        if (run >= RUN_SECONDS) {
+        if (std::chrono::duration<double>(now - counted).count() >= RUN_SECONDS) {
+            uint32_t pixel;
+            g_GpuDevice->ReadPixels(0, 0, 1, 1, &pixel);  // the frames drawn, not only queued
+            now = Clock::now();
             StopAll();
-            return (frames - 1) / run;
+            return (frames - 1) / std::chrono::duration<double>(now - counted).count();
         }
     }
 }
@@ -312,13 +313,14 @@ double LoveFrameRate(const std::string& love) {
 }
 
 void CompareWithLove() {
-    const double ours = RunnerFrameRate();
+    const double ours = RunnerFrameRate(true);
     std::printf("\n20,000 moving 16x16 sprites, 800x600, on the GL device:\n");
     if (ours <= 0) {
         std::printf("  runner: no GL context (set SDL_VIDEODRIVER=offscreen); comparison skipped\n");
         return;
     }
-    std::printf("  runner:    %8.2f frames per second\n", ours);
+    std::printf("  runner:    %8.2f frames per second (through the application surface)\n", ours);
+    std::printf("  runner:    %8.2f frames per second (application surface disabled)\n", RunnerFrameRate(false));
     const std::string love = FindOnPath("love");
     if (love.empty()) {
         std::printf("  LOVE 11.4: skipped (love is not on PATH)\n");

@@ -216,6 +216,16 @@ TEST_F(DrawRoomTest, ViewsDrawInOrderIntoScaledPortsWithTheirAreas) {
     EXPECT_FLOAT_EQ(sy, 4.0f);
 }
 
+TEST_F(DrawRoomTest, ViewsOnWithNoVisiblePortKeepAScaleOfOne) {
+    form_.addRoom({.name = "r", .flags = fw::RoomFlag::ViewsEnabled});
+    Enter();
+    Frame();
+    float sx = 0, sy = 0;
+    Draw_GetViewScale(sx, sy);
+    EXPECT_FLOAT_EQ(sx, 1.0f);  // not 640 / (-999999 - 999999)
+    EXPECT_FLOAT_EQ(sy, 1.0f);
+}
+
 TEST_F(DrawRoomTest, ViewsFollowTheirInstanceWithBordersSpeedAndRoomEdges) {
     const int32_t o = Object(0);
     fw::Room room{.name = "r", .width = 2000, .height = 1000, .flags = fw::RoomFlag::ViewsEnabled};

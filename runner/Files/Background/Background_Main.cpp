@@ -1,11 +1,15 @@
 // The background table and the background draws.
 #include "Files/Background/Background_Main.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 
+#include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/Graphics_Matrix.h"
+#include "Files/IO/LoadSave.h"
 #include "Files/Runner/Form_Image.h"
 #include "Platform/MemoryManager.h"
 
@@ -22,12 +26,71 @@ std::unordered_map<std::string, int32_t>& NameIndex() {
     return index;
 }
 
+int32_t g_BackgroundCapacity = 0;  // slots allocated; run-time additions grow it by half
+
 void Resize(int32_t count) {
-    MemoryManager_SetLength(reinterpret_cast<void**>(&g_ppBackgrounds), sizeof(CBackground*) * size_t(count), __FILE__,
-                            __LINE__);
-    MemoryManager_SetLength(reinterpret_cast<void**>(&g_ppBackgroundNames), sizeof(char*) * size_t(count), __FILE__,
-                            __LINE__);
+    if (count > g_BackgroundCapacity || count == 0) {
+        const int32_t capacity = count == 0 ? 0 : std::max(count, g_BackgroundCapacity + g_BackgroundCapacity / 2 + 4);
+        MemoryManager_SetLength(reinterpret_cast<void**>(&g_ppBackgrounds), sizeof(CBackground*) * size_t(capacity),
+                                __FILE__, __LINE__);
+        MemoryManager_SetLength(reinterpret_cast<void**>(&g_ppBackgroundNames), sizeof(char*) * size_t(capacity),
+                                __FILE__, __LINE__);
+        for (int32_t i = g_BackgroundCapacity; i < capacity; ++i) {
+            g_ppBackgrounds[i] = nullptr;
+            g_ppBackgroundNames[i] = nullptr;
+        }
+        g_BackgroundCapacity = capacity;
+    }
     g_NumberOfBackgrounds = g_BackgroundItems = count;
+}
+
+char* CopyName(const char* name) {
+    const size_t length = name ? std::strlen(name) : 0;
+    char* copy = static_cast<char*>(MemoryManager_Alloc(length + 1, __FILE__, __LINE__, true));
+    if (length) std::memcpy(copy, name, length);
+    return copy;
+}
+
+// Forgets slot `index` in the name index (the name then finds its next holder).
+void UnindexName(int32_t index) {
+    if (!g_ppBackgroundNames[index]) return;
+    const std::string name = g_ppBackgroundNames[index];
+    auto it = NameIndex().find(name);
+    if (it == NameIndex().end() || it->second != index) return;
+    NameIndex().erase(it);
+    for (int32_t i = index + 1; i < g_NumberOfBackgrounds; ++i)
+        if (g_ppBackgrounds[i] && g_ppBackgroundNames[i] && name == g_ppBackgroundNames[i]) {
+            NameIndex().emplace(name, i);
+            break;
+        }
+}
+
+bool IsURL(const char* name) { return std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0; }
+
+bool FileExists(const char* name) { return LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name); }
+
+// Drops the last slot again after a failed load into it.
+void DropLastSlot() {
+    const int32_t last = g_NumberOfBackgrounds - 1;
+    UnindexName(last);
+    delete g_ppBackgrounds[last];
+    g_ppBackgrounds[last] = nullptr;
+    MemoryManager_Free(g_ppBackgroundNames[last]);
+    g_ppBackgroundNames[last] = nullptr;
+    g_NumberOfBackgrounds = g_BackgroundItems = last;
+}
+
+// The record of a slot inside the table, made when the slot is empty.
+CBackground* SlotRecord(int32_t index) {
+    if (!g_ppBackgrounds[index]) {
+        g_ppBackgrounds[index] = new CBackground();
+        if (!g_ppBackgroundNames[index]) {
+            const std::string name = "__newbackground" + std::to_string(index);
+            g_ppBackgroundNames[index] = CopyName(name.c_str());
+        }
+        NameIndex().emplace(g_ppBackgroundNames[index], index);
+    }
+    return g_ppBackgrounds[index];
 }
 
 float Radians(float degrees) { return static_cast<float>(double(degrees) * PI_F / 180.0); }
@@ -39,7 +102,11 @@ void CBackground::FreeTexture() {
     m_texture = -1;
 }
 
+CBackground::~CBackground() { Reset(); }
+
 void CBackground::Reset() {
+    delete m_pBitmap;
+    m_pBitmap = nullptr;
     m_width = m_height = 0;
     m_transparent = m_smooth = m_preload = false;
     m_pTPE = nullptr;
@@ -96,6 +163,8 @@ void CBackground::DrawGeneral(float left, float top, float width, float height, 
 
 void CBackground::DrawTiled(float x, float y, float xscale, float yscale, bool htiled, bool vtiled, float left,
                             float top, float width, float height, int32_t colour, float alpha) {
+    // The tiling emitter covers the cull rectangle as it stands: bring it up to date.
+    if (GR_D3D_GetCullRect().stale) GR_D3D_UpdateCullRect();
     if (m_pTPE)
         TexturePage_DrawTiled(m_pTPE, 0, 0, x, y, xscale, yscale, htiled, vtiled, left, top, width, height, colour,
                               alpha);
@@ -111,6 +180,7 @@ void Background_DeleteAll() {
     MemoryManager_Free(g_ppBackgroundNames);  // the names themselves are freed by their owners first
     g_ppBackgroundNames = nullptr;
     g_NumberOfBackgrounds = g_BackgroundItems = 0;
+    g_BackgroundCapacity = 0;
     NameIndex().clear();
 }
 
@@ -174,22 +244,65 @@ int32_t Background_GetCount() { return g_NumberOfBackgrounds; }
 
 bool Background_Delete(int32_t index) {
     if (!Background_Exists(index)) return false;
-    const std::string name = g_ppBackgroundNames[index] ? g_ppBackgroundNames[index] : "";
+    UnindexName(index);
     g_ppBackgrounds[index]->FreeTexture();
     delete g_ppBackgrounds[index];
     g_ppBackgrounds[index] = nullptr;
     MemoryManager_Free(g_ppBackgroundNames[index]);
     g_ppBackgroundNames[index] = nullptr;
-    // The name now finds the next slot that holds it, if any.
-    auto it = NameIndex().find(name);
-    if (it != NameIndex().end() && it->second == index) {
-        NameIndex().erase(it);
-        for (int32_t i = index + 1; i < g_NumberOfBackgrounds; ++i)
-            if (g_ppBackgrounds[i] && g_ppBackgroundNames[i] && name == g_ppBackgroundNames[i]) {
-                NameIndex().emplace(name, i);
-                break;
-            }
-    }
+    return true;
+}
+
+int32_t Background_AppendSlot() {
+    const int32_t index = g_NumberOfBackgrounds;
+    Resize(index + 1);
+    g_ppBackgrounds[index] = nullptr;
+    MemoryManager_Free(g_ppBackgroundNames[index]);
+    g_ppBackgroundNames[index] = nullptr;
+    SlotRecord(index);
+    return index;
+}
+
+int32_t Background_AddEmpty() { return Background_AppendSlot(); }
+
+// Downloads are not part of this runner: a URL name is refused like a missing file.
+int32_t Background_Add(const char* name, bool removeBackground, bool smooth, bool preload) {
+    if (!name || IsURL(name) || !FileExists(name)) return -1;
+    const int32_t index = Background_AppendSlot();
+    if (g_ppBackgrounds[index]->LoadFromFile(name, removeBackground, smooth, preload, !removeBackground)) return index;
+    DropLastSlot();
+    return -1;
+}
+
+bool Background_Replace(int32_t index, const char* name, bool removeBackground, bool smooth, bool preload) {
+    if (index < 0 || index >= g_NumberOfBackgrounds || !name || IsURL(name) || !FileExists(name)) return false;
+    return SlotRecord(index)->LoadFromFile(name, removeBackground, smooth, preload, !removeBackground);
+}
+
+int32_t Background_AddAlpha(const char* name, bool preload) {
+    if (!name || IsURL(name) || !FileExists(name)) return -1;
+    const int32_t index = Background_AppendSlot();
+    if (g_ppBackgrounds[index]->LoadFromFile(name, true, false, preload, true)) return index;
+    DropLastSlot();
+    return -1;
+}
+
+bool Background_ReplaceAlpha(int32_t index, const char* name, bool preload) {
+    if (index < 0 || index >= g_NumberOfBackgrounds || !name || IsURL(name) || !FileExists(name)) return false;
+    return SlotRecord(index)->LoadFromFile(name, true, false, preload, true);
+}
+
+int32_t Background_Duplicate(int32_t index) {
+    if (!Background_Exists(index)) return -1;
+    const int32_t copy = Background_AppendSlot();
+    g_ppBackgrounds[copy]->Assign(g_ppBackgrounds[index]);
+    g_ppBackgrounds[copy]->ReadBack();
+    return copy;
+}
+
+bool Background_Assign(int32_t destination, int32_t source) {
+    if (!Background_Exists(source) || destination < 0 || destination >= g_NumberOfBackgrounds) return false;
+    SlotRecord(destination)->Assign(g_ppBackgrounds[source]);
     return true;
 }
 

@@ -15,6 +15,10 @@ void InitVirtualKeyFunctions();
 void InitBufferFunctions();
 void InitTileFunctions();
 void InitGraphicsFunctions();
+void InitSpriteDrawFunctions();
+void InitBackgroundDrawFunctions();
+void InitSpriteResourceFunctions();
+void InitBackgroundResourceFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
@@ -24,11 +28,15 @@ void InitTWLFunctions() {
     InitMathFunctions();
     LogConsole.Output("Graphic..");
     InitGraphicsFunctions();
+    InitSpriteDrawFunctions();
+    InitBackgroundDrawFunctions();
     InitTileFunctions();
     LogConsole.Output("Action..");
     LogConsole.Output("File..");
     InitFileFunctions();
     LogConsole.Output("Resource..");
+    InitSpriteResourceFunctions();
+    InitBackgroundResourceFunctions();
     LogConsole.Output("Interaction..");
     InitInputFunctions();
     LogConsole.Output("3D..");

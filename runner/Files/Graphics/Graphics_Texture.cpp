@@ -2,6 +2,8 @@
 // handles that stand for page entries in game code.
 #include "Files/Graphics/Graphics_Texture.h"
 
+#include "Files/Graphics/Graphics_Bitmap32.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -126,6 +128,17 @@ int32_t Texture_CreateFromAlpha8(int32_t width, int32_t height, const uint8_t* c
     const bool ok = GR_Texture_Upload(e->texture, 0, e->width, e->height, pixels);
     MemoryManager_Free(pixels);
     if (!ok) {
+        Texture_Free(id);
+        return -1;
+    }
+    return id;
+}
+
+int32_t Texture_CreateFromBitmap(const CBitmap32* bitmap) {
+    if (!bitmap || !bitmap->IsValid() || bitmap->GetWidth() < 1 || bitmap->GetHeight() < 1) return -1;
+    const int32_t w = bitmap->GetWidth(), h = bitmap->GetHeight();
+    const int32_t id = Texture_CreateFromData(w, h, bitmap->Pixels(), size_t(w) * size_t(h) * 4);
+    if (!Texture_Exists(id)) {
         Texture_Free(id);
         return -1;
     }

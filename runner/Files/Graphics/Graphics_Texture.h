@@ -32,6 +32,8 @@ int32_t Texture_CreateFromData(int32_t width, int32_t height, const void* data, 
 int32_t Texture_CreateFromPNG(const void* data, size_t size, int32_t flag);
 // A coverage bitmap (width x height bytes, row by row) as white pixels with that alpha.
 int32_t Texture_CreateFromAlpha8(int32_t width, int32_t height, const uint8_t* coverage);
+// A texture of a CBitmap32's pixels; -1 when it cannot be made.
+int32_t Texture_CreateFromBitmap(const class CBitmap32* bitmap);
 int32_t Texture_AddDeviceTexture(DeviceTexture* texture, int32_t width, int32_t height);
 bool Texture_Exists(int32_t id);
 // The entry of a valid id, null otherwise.

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Graphics/Graphics_Bitmap32.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Runner/Form_Image.h"
 #include "Platform/MemoryManager.h"
 
@@ -89,7 +91,10 @@ void CSprite::Clear() {
     delete m_pSkeleton;
     m_pSkeleton = nullptr;
     if (m_ownsTPE) {
-        for (int32_t i = 0; i < m_ownTPECount; ++i) MemoryManager_Free(m_ppTPE[i]);
+        for (int32_t i = 0; i < m_ownTPECount; ++i) {
+            TexturePage_ForgetHandle(m_ppTPE[i]);
+            MemoryManager_Free(m_ppTPE[i]);
+        }
         MemoryManager_Free(m_ppTPE);
         m_ownsTPE = false;
         m_ownTPECount = 0;
@@ -97,6 +102,14 @@ void CSprite::Clear() {
         MemoryManager_Free(m_ppTPE);  // the array is ours; the entries lie in the data file
     }
     m_ppTPE = nullptr;
+    for (int32_t i = 0; i < m_bitmapCount; ++i) delete m_ppBitmaps[i];
+    MemoryManager_Free(m_ppBitmaps);
+    m_ppBitmaps = nullptr;
+    m_bitmapCount = 0;
+    FreeTextures();
+    MemoryManager_Free(m_pTextures);
+    m_pTextures = nullptr;
+    m_textureCount = 0;
     m_frameCount = 0;
     m_bboxLeft = m_bboxTop = m_bboxRight = m_bboxBottom = 0;
     m_width = m_height = 1;

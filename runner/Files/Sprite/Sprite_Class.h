@@ -2,9 +2,13 @@
 // origin, the collision bounding box and masks, and the pixel-mask tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct TexturePageEntry;  // a 22-byte TPAG record, used in place in the data file
+class CBitmap32;
+class IBitmapLoader;
+class TBitmap;
 
 constexpr int32_t SPRITE_KIND_BITMAP = 0;
 constexpr int32_t SPRITE_KIND_VECTOR = 1;
@@ -55,6 +59,59 @@ public:
     // The frame's page entry (frame wrapped into the frame count); null for a
     // sprite without page entries or frames.
     TexturePageEntry* GetTPE(int32_t frame) const;
+    // The frame's texture id (frame wrapped); -1 without textures of its own.
+    int32_t GetTextureId(int32_t frame) const;
+
+    // Drawing one frame (wrapped into the frame count) on the current target; see
+    // Sprite_Draw.cpp. Angles in degrees, colours 0xBBGGRR.
+    void DrawStretched(int32_t frame, float x, float y, float width, float height, int32_t colour, float alpha);
+    void DrawPart(int32_t frame, float left, float top, float width, float height, float x, float y, float xscale,
+                  float yscale, int32_t colour, float alpha);
+    // A part with a colour per corner (top-left, top-right, bottom-right,
+    // bottom-left), rotated about (x, y); culled per axis by the cull radius.
+    void DrawGeneral(int32_t frame, float left, float top, float width, float height, float x, float y, float xscale,
+                     float yscale, float angle, int32_t c1, int32_t c2, int32_t c3, int32_t c4, float alpha);
+    // The frame mapped onto four corners; only sprites with page entries.
+    void DrawPos(int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                 int32_t colour, float alpha);
+    void DrawTiled(int32_t frame, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
+                   float areaLeft, float areaTop, float areaWidth, float areaHeight, int32_t colour, float alpha);
+
+    // Own pixels and textures (run-time sprites); see Sprite_Create.cpp.
+    void FreeTextures();
+    void InitTexture();
+    void InitLocalTPE();
+    void CreateMask();
+    void SetPrecise(bool precise);
+    // Rebuilds the masks of a bitmap sprite with pixels of its own: kind 0 from
+    // the alpha above `tolerance`, 1 the box, 2 an ellipse, 3 a diamond in it.
+    void SetCollisionMask(bool separate, int32_t mode, const SpriteRect& rect, int32_t kind, int32_t tolerance);
+    void BuildMask(const SpriteMask* merge, SpriteMask* dest, const CBitmap32* bitmap, int32_t kind,
+                   int32_t tolerance) const;
+    // True when the frames draw from page entries the sprite does not own.
+    bool SharesTPE() const { return m_ppTPE && !m_ownsTPE; }
+    bool LoadFromFile(const char* path, int32_t frames, bool precise, bool removeBackground, bool smooth,
+                      bool preload, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+    // Decodes JPEG, GIF or PNG bytes by their first bytes; false when none decodes.
+    bool LoadFromData(const uint8_t* bytes, size_t size, int32_t frames, bool precise, bool removeBackground,
+                      bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+    bool LoadFromPNGData(const uint8_t* bytes, size_t size, int32_t frames, bool precise, bool removeBackground,
+                         bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+    bool LoadFromJPEGData(const uint8_t* bytes, size_t size, int32_t frames, bool precise, bool removeBackground,
+                          bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+    bool LoadFromGIFData(const uint8_t* bytes, size_t size, int32_t frames, bool precise, bool removeBackground,
+                         bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+    bool LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t height, int32_t frames, bool precise,
+                        bool removeBackground, bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+    void LoadStrip(IBitmapLoader* loader, bool removeBackground, bool smooth, int32_t frames, bool keepAlpha);
+    void CreateFromBitmap(TBitmap* bitmap, bool precise, bool removeBackground, bool smooth, bool preload,
+                          int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+    void AddFromBitmap(TBitmap* bitmap, bool removeBackground, bool smooth, bool keepAlpha);
+    void Merge(const CSprite* source);
+    void SetAlphaFromSprite(const CSprite* source);
+    void Assign(const CSprite* source);
+    bool ReadBackFrames();
+
     // The mask a frame tests against (frame modulo the mask count); null
     // without masks.
     const SpriteMask* GetMask(int32_t frame) const;
@@ -85,6 +142,10 @@ public:
     int32_t m_ownTPECount = 0;
     int32_t m_maskCount = 0;
     SpriteMask* m_pMasks = nullptr;
+    int32_t m_bitmapCount = 0;
+    CBitmap32** m_ppBitmaps = nullptr;  // the frames' own pixels (run-time sprites)
+    int32_t m_textureCount = 0;
+    int32_t* m_pTextures = nullptr;  // texture ids of the own bitmaps, -1 when released
     TexturePageEntry** m_ppTPE = nullptr;  // frame count entries into the TPAG chunk, null for none
     CSkeletonSprite* m_pSkeleton = nullptr;
     const char* m_pName = nullptr;  // held by the sprite table

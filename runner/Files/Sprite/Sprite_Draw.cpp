@@ -1,4 +1,8 @@
-// Sprite drawing with off-view culling.
+// Sprite drawing: every form a frame of a CSprite can be drawn in, handed to the
+// textured-quad emitters. A frame draws from its page entry when the sprite has
+// page entries (data-file sprites, and run-time sprites through their own
+// entries), otherwise from its own texture id. The two busiest draws and the
+// general draw skip sprites wholly outside the visible area by the cull radius.
 #include "Files/Sprite/Sprite_Draw.h"
 
 #include <cmath>
@@ -19,13 +23,38 @@ int32_t SelectFrame(int32_t f, int32_t n) {
     return r < 0 ? r + n : r;
 }
 
-// Inside the cull rectangle grown by the radius r on every side (compared in double).
-bool InView(double r, double x, double y) {
+float Radians(float degrees) { return static_cast<float>(double(degrees) * PI_F / 180.0); }
+
+void UpdateCull() {
+    if (GR_D3D_GetCullRect().stale) GR_D3D_UpdateCullRect();
+}
+
+// Inside the cull rectangle grown by rx across and ry down (compared in double).
+bool InView(double rx, double ry, double x, double y) {
     const CullRect& c = GR_D3D_GetCullRect();
-    return r >= c.top - y && r >= y - c.bottom && r >= c.left - x && r >= x - c.right;
+    return ry >= c.top - y && ry >= y - c.bottom && rx >= c.left - x && rx >= x - c.right;
 }
 
 void Failed(const CSprite* s) { LogConsole.Output("Error attempting to draw sprite %s\n", s->m_pName ? s->m_pName : ""); }
+
+// The two sources of a selected frame: its page entry when the sprite has page
+// entries, else its texture id.
+struct Source {
+    TexturePageEntry* tpe = nullptr;
+    int32_t texture = -1;
+    bool byEntry = false;
+};
+
+Source FrameSource(const CSprite* s, int32_t frame) {
+    Source src;
+    if (s->m_ppTPE) {
+        src.byEntry = true;
+        src.tpe = s->m_ppTPE[frame];
+    } else if (s->m_pTextures && frame < s->m_textureCount) {
+        src.texture = s->m_pTextures[frame];
+    }
+    return src;
+}
 
 }  // namespace
 
@@ -33,30 +62,97 @@ void SpriteDraw(CSprite* s, int32_t frame, float x, float y, float xscale, float
                 float alpha) {
     if (!s || s->m_frameCount < 1) return;
     frame = SelectFrame(frame, s->m_frameCount);
-    if (GR_D3D_GetCullRect().stale) GR_D3D_UpdateCullRect();
+    UpdateCull();
     const float r = static_cast<float>(s->m_cullRadius);
     const float rx = std::fabs(r * xscale), ry = std::fabs(r * yscale);
     const double radius = rx > ry ? rx : ry;
-    if (!D3D_GetMode() && !GR_D3D_CullingOff() && s->m_kind != SPRITE_KIND_SKELETON && !InView(radius, x, y)) return;
+    if (!D3D_GetMode() && !GR_D3D_CullingOff() && s->m_kind != SPRITE_KIND_SKELETON &&
+        !InView(radius, radius, x, y))
+        return;
     if (s->m_kind != SPRITE_KIND_BITMAP) return;  // vector and skeleton drawing are not in the runner yet
-    TexturePageEntry* tpe = s->GetTPE(frame);
-    if (!tpe) return;
-    const float radians = static_cast<float>(double(angle) * PI_F / 180.0);
-    if (!TexturePage_DrawExt(tpe, static_cast<float>(s->m_xOrigin), static_cast<float>(s->m_yOrigin), x, y, xscale,
-                             yscale, radians, static_cast<uint32_t>(colour), alpha))
-        Failed(s);
+    const Source src = FrameSource(s, frame);
+    const float ox = static_cast<float>(s->m_xOrigin), oy = static_cast<float>(s->m_yOrigin);
+    const float a = Radians(angle);
+    const bool ok = src.byEntry
+                        ? TexturePage_DrawExt(src.tpe, ox, oy, x, y, xscale, yscale, a, uint32_t(colour), alpha)
+                        : Texture_DrawExt(src.texture, ox, oy, x, y, xscale, yscale, a, uint32_t(colour), alpha);
+    if (!ok) Failed(s);
 }
 
 void SpriteDrawSimple(CSprite* s, int32_t frame, float x, float y) {
     if (!s || s->m_frameCount < 1) return;
     frame = SelectFrame(frame, s->m_frameCount);
-    if (GR_D3D_GetCullRect().stale) GR_D3D_UpdateCullRect();
+    UpdateCull();
+    const double r = static_cast<float>(s->m_cullRadius);
     if (Surface_GetTargetSlot(0) < 0 && !GR_D3D_CullingOff() && s->m_kind != SPRITE_KIND_SKELETON &&
-        !InView(static_cast<float>(s->m_cullRadius), x, y))
+        !InView(r, r, x, y))
         return;
     if (s->m_kind != SPRITE_KIND_BITMAP) return;
-    TexturePageEntry* tpe = s->GetTPE(frame);
-    if (!tpe) return;
-    if (!TexturePage_Draw(tpe, static_cast<float>(double(x) - s->m_xOrigin), static_cast<float>(double(y) - s->m_yOrigin)))
-        Failed(s);
+    const Source src = FrameSource(s, frame);
+    const float px = static_cast<float>(double(x) - s->m_xOrigin), py = static_cast<float>(double(y) - s->m_yOrigin);
+    const bool ok = src.byEntry ? TexturePage_Draw(src.tpe, px, py) : Texture_Draw(src.texture, px, py);
+    if (!ok) Failed(s);
+}
+
+void CSprite::DrawStretched(int32_t frame, float x, float y, float width, float height, int32_t colour, float alpha) {
+    if (m_frameCount < 1 || !(width > 0) || !(height > 0) || m_width <= 0 || m_height <= 0) return;
+    if (m_kind != SPRITE_KIND_BITMAP) return;  // vector drawing is not in the runner yet; skeletons have no frames
+    frame = SelectFrame(frame, m_frameCount);
+    const float xs = width / static_cast<float>(m_width), ys = height / static_cast<float>(m_height);
+    const Source src = FrameSource(this, frame);
+    const bool ok = src.byEntry ? TexturePage_DrawExt(src.tpe, 0, 0, x, y, xs, ys, 0, uint32_t(colour), alpha)
+                                : Texture_DrawExt(src.texture, 0, 0, x, y, xs, ys, 0, uint32_t(colour), alpha);
+    if (!ok) Failed(this);
+}
+
+void CSprite::DrawPart(int32_t frame, float left, float top, float width, float height, float x, float y,
+                       float xscale, float yscale, int32_t colour, float alpha) {
+    if (m_frameCount < 1 || m_kind != SPRITE_KIND_BITMAP) return;
+    frame = SelectFrame(frame, m_frameCount);
+    const Source src = FrameSource(this, frame);
+    const bool ok =
+        src.byEntry
+            ? TexturePage_DrawPart(src.tpe, left, top, width, height, x, y, xscale, yscale, 0, uint32_t(colour), alpha)
+            : Texture_DrawPart(src.texture, left, top, width, height, x, y, xscale, yscale, 0, uint32_t(colour), alpha);
+    if (!ok) Failed(this);
+}
+
+void CSprite::DrawGeneral(int32_t frame, float left, float top, float width, float height, float x, float y,
+                          float xscale, float yscale, float angle, int32_t c1, int32_t c2, int32_t c3, int32_t c4,
+                          float alpha) {
+    if (m_frameCount < 1 || m_kind != SPRITE_KIND_BITMAP) return;
+    frame = SelectFrame(frame, m_frameCount);
+    UpdateCull();
+    const float r = static_cast<float>(m_cullRadius);
+    const double rx = std::fabs(r * xscale), ry = std::fabs(r * yscale);
+    if (Surface_GetTargetSlot(0) < 0 && !GR_D3D_CullingOff() && !InView(rx, ry, x, y)) return;
+    const Source src = FrameSource(this, frame);
+    const float a = Radians(angle);
+    const bool ok = src.byEntry ? TexturePage_DrawGeneral(src.tpe, left, top, width, height, x, y, xscale, yscale, a,
+                                                          uint32_t(c1), uint32_t(c2), uint32_t(c3), uint32_t(c4), alpha)
+                                : Texture_DrawGeneral(src.texture, left, top, width, height, x, y, xscale, yscale, a,
+                                                      uint32_t(c1), uint32_t(c2), uint32_t(c3), uint32_t(c4), alpha);
+    if (!ok) Failed(this);
+}
+
+void CSprite::DrawPos(int32_t frame, float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                      int32_t colour, float alpha) {
+    if (m_frameCount < 1 || m_kind != SPRITE_KIND_BITMAP || !m_ppTPE) return;
+    frame = SelectFrame(frame, m_frameCount);
+    if (!TexturePage_DrawPos(m_ppTPE[frame], x1, y1, x2, y2, x3, y3, x4, y4, uint32_t(colour), alpha)) Failed(this);
+}
+
+void CSprite::DrawTiled(int32_t frame, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
+                        float areaLeft, float areaTop, float areaWidth, float areaHeight, int32_t colour, float alpha) {
+    if (m_frameCount < 1 || m_kind != SPRITE_KIND_BITMAP) return;
+    frame = SelectFrame(frame, m_frameCount);
+    UpdateCull();  // the tiling emitter covers the cull rectangle as it stands
+    const Source src = FrameSource(this, frame);
+    const float ox = static_cast<float>(m_xOrigin), oy = static_cast<float>(m_yOrigin);
+    const bool ok = src.byEntry
+                        ? TexturePage_DrawTiled(src.tpe, ox, oy, x, y, xscale, yscale, htiled, vtiled, areaLeft,
+                                                areaTop, areaWidth, areaHeight, uint32_t(colour), alpha)
+                        : Texture_DrawTiled(src.texture, ox, oy, x, y, xscale, yscale, htiled, vtiled, areaLeft,
+                                            areaTop, areaWidth, areaHeight, uint32_t(colour), alpha);
+    if (!ok) Failed(this);
 }

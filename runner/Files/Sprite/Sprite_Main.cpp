@@ -1,11 +1,13 @@
 // The sprite table: loading from SPRT, lookups by index and name, freeing.
 #include "Files/Sprite/Sprite_Main.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
 #include <unordered_map>
 
+#include "Files/IO/LoadSave.h"
 #include "Files/Runner/Form_Image.h"
 #include "Platform/MemoryManager.h"
 
@@ -21,10 +23,88 @@ std::unordered_map<std::string, int32_t>& NameIndex() {
     return index;
 }
 
+int32_t g_SpriteCapacity = 0;  // slots allocated; run-time additions grow it by half
+
 void Resize(int32_t count) {
-    MemoryManager_SetLength(reinterpret_cast<void**>(&g_ppSprites), sizeof(CSprite*) * size_t(count), __FILE__, __LINE__);
-    MemoryManager_SetLength(reinterpret_cast<void**>(&g_ppSpriteNames), sizeof(char*) * size_t(count), __FILE__, __LINE__);
+    if (count > g_SpriteCapacity || count == 0) {
+        const int32_t capacity = count == 0 ? 0 : std::max(count, g_SpriteCapacity + g_SpriteCapacity / 2 + 4);
+        MemoryManager_SetLength(reinterpret_cast<void**>(&g_ppSprites), sizeof(CSprite*) * size_t(capacity), __FILE__,
+                                __LINE__);
+        MemoryManager_SetLength(reinterpret_cast<void**>(&g_ppSpriteNames), sizeof(char*) * size_t(capacity), __FILE__,
+                                __LINE__);
+        for (int32_t i = g_SpriteCapacity; i < capacity; ++i) {
+            g_ppSprites[i] = nullptr;
+            g_ppSpriteNames[i] = nullptr;
+        }
+        g_SpriteCapacity = capacity;
+    }
     g_NumberOfSprites = g_SpriteItems = count;
+}
+
+char* CopyName(const char* name) {
+    const size_t length = name ? std::strlen(name) : 0;
+    char* copy = static_cast<char*>(MemoryManager_Alloc(length + 1, __FILE__, __LINE__, true));
+    if (length) std::memcpy(copy, name, length);
+    return copy;
+}
+
+// Forgets slot `index` in the name index (the name then finds its next holder).
+void UnindexName(int32_t index) {
+    if (!g_ppSpriteNames[index]) return;
+    const std::string name = g_ppSpriteNames[index];
+    auto it = NameIndex().find(name);
+    if (it == NameIndex().end() || it->second != index) return;
+    NameIndex().erase(it);
+    for (int32_t i = index + 1; i < g_NumberOfSprites; ++i)
+        if (g_ppSprites[i] && g_ppSpriteNames[i] && name == g_ppSpriteNames[i]) {
+            NameIndex().emplace(name, i);
+            break;
+        }
+}
+
+bool IsURL(const char* name) { return std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0; }
+
+bool FileExists(const char* name) { return LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name); }
+
+// The sprite of a slot inside the table, made when the slot is empty; it
+// carries its index and its name.
+CSprite* SlotSprite(int32_t index) {
+    if (!g_ppSprites[index]) {
+        g_ppSprites[index] = new CSprite();
+        if (!g_ppSpriteNames[index]) {
+            const std::string name = "__newsprite" + std::to_string(index);
+            g_ppSpriteNames[index] = CopyName(name.c_str());
+        }
+        NameIndex().emplace(g_ppSpriteNames[index], index);
+    }
+    return g_ppSprites[index];
+}
+
+// The loaders clear a sprite: it gets its place in the table back.
+void Restore(int32_t index) {
+    g_ppSprites[index]->m_index = index;
+    g_ppSprites[index]->m_pName = g_ppSpriteNames[index];
+}
+
+int32_t AppendSlot() {
+    const int32_t index = g_NumberOfSprites;
+    Resize(index + 1);
+    g_ppSprites[index] = nullptr;
+    MemoryManager_Free(g_ppSpriteNames[index]);
+    g_ppSpriteNames[index] = nullptr;
+    SlotSprite(index);
+    Restore(index);
+    return index;
+}
+
+void DropLastSlot() {
+    const int32_t last = g_NumberOfSprites - 1;
+    UnindexName(last);
+    delete g_ppSprites[last];
+    g_ppSprites[last] = nullptr;
+    MemoryManager_Free(g_ppSpriteNames[last]);
+    g_ppSpriteNames[last] = nullptr;
+    g_NumberOfSprites = g_SpriteItems = last;
 }
 
 void RebuildNameIndex() {
@@ -45,6 +125,7 @@ void Sprite_Init() {
     g_ppSprites = nullptr;
     g_ppSpriteNames = nullptr;
     g_NumberOfSprites = g_SpriteItems = 0;
+    g_SpriteCapacity = 0;
     NameIndex().clear();
 }
 
@@ -124,7 +205,87 @@ void Sprite_DeleteAll() {
     MemoryManager_Free(g_ppSpriteNames);  // already freed by Sprite_Free on the exit path
     g_ppSpriteNames = nullptr;
     g_NumberOfSprites = g_SpriteItems = 0;
+    g_SpriteCapacity = 0;
     NameIndex().clear();
 }
 
 void Sprite_Quit() {}
+
+// Downloads are not part of this runner: a URL name is refused like a missing
+// file. Vector sprite files are not read either: they fail to decode.
+int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth, bool preload,
+                   int32_t xOrigin, int32_t yOrigin) {
+    if (!name || IsURL(name) || !FileExists(name)) return -1;
+    const int32_t index = AppendSlot();
+    if (g_ppSprites[index]->LoadFromFile(name, frames, precise, removeBackground, smooth, preload, xOrigin, yOrigin,
+                                         !removeBackground)) {
+        Restore(index);
+        return index;
+    }
+    DropLastSlot();
+    return -1;
+}
+
+bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth,
+                    bool preload, int32_t xOrigin, int32_t yOrigin) {
+    if (index < 0 || index >= g_NumberOfSprites || !name || IsURL(name) || !FileExists(name)) return false;
+    const bool ok = SlotSprite(index)->LoadFromFile(name, frames, precise, removeBackground, smooth, preload, xOrigin,
+                                                    yOrigin, !removeBackground);
+    Restore(index);
+    return ok;
+}
+
+int32_t Sprite_AddAlpha(const char* name, int32_t frames, bool precise, bool preload, int32_t xOrigin,
+                        int32_t yOrigin) {
+    if (!name || IsURL(name) || !FileExists(name)) return -1;
+    const int32_t index = AppendSlot();
+    if (g_ppSprites[index]->LoadFromFile(name, frames, precise, true, false, preload, xOrigin, yOrigin, true)) {
+        Restore(index);
+        return index;
+    }
+    DropLastSlot();
+    return -1;
+}
+
+bool Sprite_ReplaceAlpha(int32_t index, const char* name, int32_t frames, bool precise, bool preload, int32_t xOrigin,
+                         int32_t yOrigin) {
+    if (index < 0 || index >= g_NumberOfSprites || !name || IsURL(name) || !FileExists(name)) return false;
+    const bool ok = SlotSprite(index)->LoadFromFile(name, frames, precise, true, false, preload, xOrigin, yOrigin, true);
+    Restore(index);
+    return ok;
+}
+
+bool Sprite_Delete(int32_t index) {
+    if (!Sprite_Exists(index)) return false;
+    UnindexName(index);
+    delete g_ppSprites[index];
+    g_ppSprites[index] = nullptr;
+    MemoryManager_Free(g_ppSpriteNames[index]);
+    g_ppSpriteNames[index] = nullptr;
+    return true;
+}
+
+int32_t Sprite_Duplicate(int32_t index) {
+    if (!Sprite_Exists(index)) return -1;
+    const int32_t copy = AppendSlot();
+    CSprite* s = g_ppSprites[copy];
+    s->Assign(g_ppSprites[index]);
+    if (s->m_bitmapCount < 1 && s->ReadBackFrames()) {
+        // The copy draws from its own pixels from now on.
+        MemoryManager_Free(s->m_ppTPE);
+        s->m_ppTPE = nullptr;
+        s->InitTexture();
+        s->InitLocalTPE();
+    }
+    Restore(copy);
+    return copy;
+}
+
+bool Sprite_Assign(int32_t destination, int32_t source) {
+    if (!Sprite_Exists(source) || destination < 0 || destination >= g_NumberOfSprites) return false;
+    SlotSprite(destination)->Assign(g_ppSprites[source]);
+    Restore(destination);
+    return true;
+}
+
+int32_t Sprite_AddEmpty() { return AppendSlot(); }

@@ -24,3 +24,19 @@ int32_t Sprite_GetFrameCount(int32_t index);
 void Sprite_Free();
 void Sprite_DeleteAll();
 void Sprite_Quit();
+
+// Run-time sprites. File names are looked up in the save area, then in the game
+// folder; a name that maps outside both is refused. New slots are named
+// "__newsprite" and their index.
+int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth, bool preload,
+                   int32_t xOrigin, int32_t yOrigin);
+bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth,
+                    bool preload, int32_t xOrigin, int32_t yOrigin);
+int32_t Sprite_AddAlpha(const char* name, int32_t frames, bool precise, bool preload, int32_t xOrigin,
+                        int32_t yOrigin);
+bool Sprite_ReplaceAlpha(int32_t index, const char* name, int32_t frames, bool precise, bool preload, int32_t xOrigin,
+                         int32_t yOrigin);
+bool Sprite_Delete(int32_t index);
+int32_t Sprite_Duplicate(int32_t index);
+bool Sprite_Assign(int32_t destination, int32_t source);
+int32_t Sprite_AddEmpty();

@@ -1,0 +1,151 @@
+// A sprite part and a tiled background drawn on the OpenGL device, probed by
+// pixel: the part shows only its crop of the frame at its place and scale, and
+// the tiled background covers the whole view with copies on its grid; a
+// surface rectangle copied into a bitmap becomes a sprite's and a background's
+// own pixels.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <vector>
+
+#include "FormWriter.h"
+#include "Files/Background/Background_Main.h"
+#include "Files/Graphics/Graphics_Bitmap32.h"
+#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Platform/TBitmap.h"
+#include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/Graphics_API/Graphics_Matrix.h"
+#include "Files/Graphics_API/Graphics_RenderState.h"
+#include "Files/Graphics_API/Graphics_VertexBatch.h"
+#include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Linux/Main_CommandLine.h"
+
+namespace {
+
+constexpr int W = 64, H = 48;
+constexpr uint32_t RED = 0xFF0000FF, GREEN = 0xFF00FF00, BLUE = 0xFFFF0000, WHITE = 0xFFFFFFFF;  // 0xAABBGGRR
+constexpr uint32_t BLACK = 0xFF000000;
+
+class GlSpriteBackground : public testing::Test {
+protected:
+    void SetUp() override {
+        Window_ResetState();
+        g_WindowState.clientWidth = g_WindowState.windowWidth = g_WindowState.requestedWidth = W;
+        g_WindowState.clientHeight = g_WindowState.windowHeight = g_WindowState.requestedHeight = H;
+        g_DisplayInfo = DisplayInfo();
+        g_WindowState.shown = true;
+        GR_D3D_SetDeviceFactory(nullptr);
+        Surface_ResetAll();
+        ASSERT_TRUE(GR_D3D_Init(nullptr, W, H, 0)) << SDL_GetError();
+        ASSERT_TRUE(Start_Frame());
+        GR_D3D_SetViewArea(0, 0, W, H, 0);
+        GR_D3D_InvalidateCullRect();
+        GR_D3D_SetInterpolation(false);
+        GR_D3D_Clear(BLACK, 1.0f, 0, 7);
+    }
+    void TearDown() override {
+        if (GR_D3D_InScene()) End_Frame(false);
+        GR_D3D_Shutdown();
+        Surface_ResetAll();
+        g_VertexBatch = VertexBatch();
+        Window_ResetState();
+    }
+    // A page of 2 x 2 cells of `cell` pixels each: red, green / blue, white (0xAARRGGBB words).
+    static int32_t Page(int cell) {
+        const uint32_t colours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 2 * cell; ++y)
+            for (int x = 0; x < 2 * cell; ++x) pixels.push_back(colours[(y / cell) * 2 + x / cell]);
+        const auto png = formwriter::EncodePNG(2 * cell, 2 * cell, pixels);
+        return Texture_CreateFromPNG(png.data(), png.size(), 0);
+    }
+    std::vector<uint32_t> Frame() {
+        GraphicsFlush();
+        std::vector<uint32_t> pixels(W * H);
+        EXPECT_TRUE(g_GpuDevice->ReadPixels(0, 0, W, H, pixels.data()));
+        for (uint32_t& p : pixels) p = (p & 0xFF00FF00u) | ((p & 0xFF) << 16) | ((p >> 16) & 0xFF);
+        return pixels;
+    }
+};
+
+TEST_F(GlSpriteBackground, SpritePartShowsOnlyItsCropScaled) {
+    const int32_t page = Page(2);
+    ASSERT_NE(Texture_GetDeviceTexture(page), nullptr);
+    TexturePageEntry entry{0, 0, 4, 4, 0, 0, 4, 4, 4, 4, static_cast<int16_t>(page)};
+    TexturePageEntry* frames[1] = {&entry};
+    CSprite sprite;
+    sprite.m_frameCount = 1;
+    sprite.m_width = sprite.m_height = 4;
+    sprite.m_ppTPE = frames;
+    // The top-right cell (green), four times its size, at (10, 12).
+    sprite.DrawPart(0, 2, 0, 2, 2, 10, 12, 4, 4, 0xFFFFFF, 1);
+    sprite.m_ppTPE = nullptr;
+    sprite.m_frameCount = 0;
+    const auto f = Frame();
+    int lit = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const bool inside = x >= 10 && x < 18 && y >= 12 && y < 20;
+            EXPECT_EQ(f[y * W + x], inside ? GREEN : BLACK) << x << "," << y;
+            lit += f[y * W + x] != BLACK;
+        }
+    EXPECT_EQ(lit, 64);
+    Texture_Free(page);
+}
+
+TEST_F(GlSpriteBackground, TiledBackgroundCoversTheViewOnItsGrid) {
+    const int32_t page = Page(1);
+    ASSERT_NE(Texture_GetDeviceTexture(page), nullptr);
+    TexturePageEntry entry{0, 0, 2, 2, 0, 0, 2, 2, 2, 2, static_cast<int16_t>(page)};
+    CBackground b;
+    b.m_pTPE = &entry;
+    b.m_width = b.m_height = 2;
+    // Scale 4: 8 x 8 copies whose corners lie on x = 1 + 8k, y = 3 + 8k.
+    b.DrawTiled(1, 3, 4, 4, true, true, 0, 0, W, H, 0xFFFFFF, 1);
+    b.m_pTPE = nullptr;
+    const auto f = Frame();
+    const uint32_t cells[4] = {RED, GREEN, BLUE, WHITE};
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const int cx = ((x - 1 + 64) % 8) / 4, cy = ((y - 3 + 64) % 8) / 4;
+            ASSERT_EQ(f[y * W + x], cells[cy * 2 + cx]) << x << "," << y;
+        }
+    Texture_Free(page);
+}
+
+TEST_F(GlSpriteBackground, SurfaceRectanglesBecomeOwnPixels) {
+    const int32_t surface = Surface_Create(16, 16, -1);
+    ASSERT_GE(surface, 0);
+    ASSERT_TRUE(Surface_SetTarget(0, surface));
+    GR_D3D_Clear(0xFF00FF00, 1.0f, 0, 7);  // green (ARGB)
+    ASSERT_TRUE(Surface_ResetTarget());
+
+    TBitmap* bitmap = Surface_CopyToBitmap(surface, 2, 3, 5, 4);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->GetWidth(), 5);
+    EXPECT_EQ(bitmap->GetHeight(), 4);
+    CSprite sprite;
+    sprite.CreateFromBitmap(bitmap, false, false, false, false, 0, 0, true);
+    ASSERT_EQ(sprite.m_bitmapCount, 1);
+    EXPECT_EQ(sprite.m_width, 5);
+    EXPECT_EQ(sprite.m_ppBitmaps[0]->Pixels()[0], 0xFF00FF00u);
+    CBackground background;
+    background.CreateFromBitmap(bitmap, false, false, false, true);
+    ASSERT_NE(background.GetBitmap(), nullptr);
+    EXPECT_EQ(background.GetBitmap()->Pixels()[19], 0xFF00FF00u);
+    delete bitmap;
+    // The sprite made from it draws its own texture.
+    sprite.DrawStretched(0, 30, 20, 5, 4, 0xFFFFFF, 1);
+    const auto f = Frame();
+    EXPECT_EQ(f[21 * W + 32], GREEN);
+    // Rectangles reaching outside the surface give nothing.
+    EXPECT_EQ(Surface_CopyToBitmap(surface, 12, 0, 5, 4), nullptr);
+    EXPECT_EQ(Surface_CopyToBitmap(surface, -1, 0, 5, 4), nullptr);
+    EXPECT_EQ(Surface_CopyToBitmap(surface + 100, 0, 0, 5, 4), nullptr);
+    Surface_Free(surface, true);
+}
+
+}  // namespace

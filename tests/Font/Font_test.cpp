@@ -222,6 +222,22 @@ TEST_F(gfx_font, CorruptChunksAreRefused) {
     EXPECT_NE(LoadMessage().find("(chunk FONT)"), std::string::npos);
 }
 
+// A glyph offset of 0 is no glyph: the array holds only records, so every
+// lookup meets one.
+TEST_F(gfx_font, EmptyGlyphOffsetsAreLeftOut) {
+    std::vector<std::optional<fw::Glyph>> glyphs = Glyphs(65, 69, 4, 4);
+    glyphs[1].reset();
+    glyphs[3].reset();
+    form_.addFont({.name = "holes", .first = 65, .last = 69, .glyphs = glyphs});
+    Load();
+    CFontTW* f = Font_Get(0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->m_glyphCount, 3);
+    for (uint16_t c = 60; c < 75; ++c) EXPECT_EQ(f->FindGlyph(c) != nullptr, c == 'A' || c == 'C' || c == 'E') << c;
+    const uint16_t text[] = {'A', 'B', 'C', 'D', 'E', 0};
+    EXPECT_EQ(f->TextWidth(text), 12);  // the missing ones measure 0
+}
+
 // The runner itself on a data file whose font points its glyph table past the
 // chunk: the message and exit code 1.
 TEST_F(gfx_font, TheRunnerEndsWithOneOnACorruptFontChunk) {

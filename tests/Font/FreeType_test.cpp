@@ -214,6 +214,46 @@ std::string BitmapFont(const char* registry) {
     return bdf;
 }
 
+// A bitmap font of 2000 pixels whose "A" is 2000 wide: its cells want a
+// cache side of 16384, more than the device's largest texture (4096 here).
+// The cache gets the largest the device has, its cells laid out in that
+// texture, and the glyph's cell lies inside it.
+TEST_F(gfx_freetype, TheCacheNeverOutgrowsTheDevicesLargestTexture) {
+    ASSERT_EQ(g_GpuDevice->Caps().maxTextureSize, 4096);
+    std::string bdf = BitmapFont("ISO10646");
+    for (auto [from, to] : {std::pair<std::string, std::string>{"PIXEL_SIZE 8", "PIXEL_SIZE 2000"},
+                            {"FONT_ASCENT 7", "FONT_ASCENT 1800"},
+                            {"FONT_DESCENT 1", "FONT_DESCENT 200"},
+                            {"SIZE 8 75 75", "SIZE 2000 72 72"}})
+        bdf.replace(bdf.find(from), from.size(), to);
+    std::string glyph = "BBX 2000 8 0 -1\nBITMAP\n";
+    for (int i = 0; i < 8; ++i) glyph += "80" + std::string(498, '0') + "\n";
+    bdf.replace(bdf.find("BBX"), bdf.find("ENDCHAR") - bdf.find("BBX"), glyph);
+    WriteGameFile("huge.bdf", bdf);
+    dev->keepTextures = false;  // 64 MB of texture: not copied again
+    const int32_t index = Font_Add("huge.bdf", 2000, false, false, 32, 128);
+    CFontTW* f = Font_Get(index);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(Log(), "");
+    const GlyphCache& c = f->m_cache;
+    EXPECT_EQ(c.cellWidth, 2000);
+    EXPECT_EQ(c.textureWidth, 4096);
+    ASSERT_NE(c.deviceTexture, nullptr);
+    EXPECT_EQ(c.deviceTexture->Width(), 4096);
+    EXPECT_EQ(c.slotCount, 4);  // (4092 / 2002) squared
+    Text_SetFont(index);
+    ClearRecords();
+    Text_Draw(0, 0, "A", -1, -1);
+    GraphicsFlush();
+    ASSERT_EQ(dev->draws.size(), 1u);
+    EXPECT_EQ(dev->draws[0].vertices, 6u);
+    const FontGlyph* g = f->FindGlyph('A');
+    ASSERT_NE(g, nullptr);
+    EXPECT_LE(g->x + c.cellWidth, 4096);
+    EXPECT_LE(g->y + c.cellHeight, 4096);
+    Text_ResetDrawState();
+}
+
 // A 1-bit glyph taller than the font's line, rising 5 rows above the cell: its
 // pixels are fully opaque white and stay inside the cell.
 TEST_F(gfx_freetype, AGlyphBitmapIsCopiedIntoItsCellOnly) {

@@ -48,7 +48,8 @@ protected:
         glyphs.push_back(fw::Glyph{.character = 'A', .x = 10, .y = 2, .width = 7, .height = 12, .shift = 7});
         glyphs.push_back(fw::Glyph{.character = 'B', .x = 20, .y = 2, .width = 5, .height = 12, .shift = 6,
                                    .offset = 1});
-        form_.addFont({.name = "f", .first = 32, .last = 66, .page = sheet, .glyphs = glyphs});
+        glyphs.push_back(fw::Glyph{.character = 'C', .x = 30, .y = 2, .width = 4, .height = 12, .shift = 0});
+        form_.addFont({.name = "f", .first = 32, .last = 67, .page = sheet, .glyphs = glyphs});
         image_ = form_.build();
         ASSERT_FALSE(image_.empty()) << form_.error();
         Form_ProcessChunks(image_.data(), image_.size());
@@ -231,6 +232,13 @@ TEST_F(gfx_text_draw, GradientColoursSpreadOverEachLine) {
         EXPECT_EQ(quads[2].tl, argb(red));
         EXPECT_EQ(quads[2].tr, argb(blue));
     }
+    // A line whose glyphs advance 0 has width 0: its glyphs take the left colours.
+    Text_DrawColour(10, 10, "C", -1, -1, red, blue, green, white, 1);
+    const auto flat = Quads();
+    ASSERT_EQ(flat.size(), 1u);
+    EXPECT_EQ(flat[0].tl, argb(red));
+    EXPECT_EQ(flat[0].tr, argb(red));
+    EXPECT_EQ(flat[0].br, argb(white));
     // The plain form's alpha byte is truncated: 0.5 gives 127.
     Draw_SetColour(red);
     Draw_SetAlpha(0.5f);

@@ -328,8 +328,12 @@ void CFontTW::CreateFreeType() {
     m_lineHeight = Ceil26(metrics.height);
     // The cache texture: at least 20 cells of (maximum advance + 4) x (line height + 4).
     const int64_t cell = (int64_t(Ceil26(metrics.max_advance)) + 4) * (int64_t(m_lineHeight) + 4);
+    // No larger than the device's largest texture: the cells must lie in the
+    // texture the device really makes.
+    const int32_t largest = GR_Texture_GetMaxSize();
     int32_t side = 512;
-    while (side < 16384 && cell > 0 && (int64_t(side) * side) / cell < 20) side *= 2;
+    while (side < largest && cell > 0 && (int64_t(side) * side) / cell < 20) side *= 2;
+    side = std::min(side, largest);
     InitGlyphCache(side);
     m_ppCacheSlots = static_cast<GlyphCacheSlot**>(
         MemoryManager_Alloc(sizeof(GlyphCacheSlot*) * size_t(m_glyphCount), __FILE__, __LINE__, true));

@@ -50,6 +50,8 @@ void CFontTW::InitGlyphCache(int32_t size) {
     GlyphCache& cache = m_cache;
     cache.texture = Texture_Create(size, size, false);
     cache.deviceTexture = Texture_GetDeviceTexture(cache.texture);
+    // The cells are laid out in the texture as made.
+    if (const DeviceTexture* dt = cache.deviceTexture) size = std::min({size, dt->Width(), dt->Height()});
     cache.textureWidth = cache.textureHeight = size;
     if (DeviceTexture* dt = cache.deviceTexture; dt && dt->pixels && BytesPerPixel(dt->formatCode) == 4) {
         std::fill(dt->pixels, dt->pixels + size_t(dt->Width()) * size_t(dt->Height()), kClearPixel);
@@ -124,6 +126,7 @@ void CFontTW::CacheGlyph(int32_t index) {
     // The cell, clipped to the texture.
     const int32_t x0 = slot->x, y0 = slot->y;
     const int32_t x1 = std::min(x0 + cache.cellWidth, dt->Width()), y1 = std::min(y0 + cache.cellHeight, dt->Height());
+    if (x1 <= x0 || y1 <= y0) return;
     for (int32_t y = y0; y < y1; ++y) std::fill(dt->pixels + size_t(y) * stride + x0, dt->pixels + size_t(y) * stride + x1, kClearPixel);
 
     FT_Face face = static_cast<FT_Face>(cache.face);

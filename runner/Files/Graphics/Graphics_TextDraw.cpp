@@ -10,7 +10,6 @@
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Text.h"
-#include "Files/Graphics/Graphics_TextSpriteStandIn.h"
 #include "Files/Sprite/Sprite_Draw.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
@@ -204,9 +203,9 @@ void GradientLine(CFontTW* f, float x, float y, const uint16_t* line, const Grad
         const float gx = px + co * g.offset * form.offsetScale, gy = py - s * g.offset * form.offsetScale;
         if (sprite) {
             if (ch != 32)
-                text_sprite_stand_in::DrawGeneral(sprite, g.width, 0, 0, float(sprite->m_width),
-                                                  float(sprite->m_height), gx, gy, form.xscale, form.yscale,
-                                                  form.angle, c, alpha);
+                sprite->DrawGeneral(g.width, 0, 0, float(sprite->m_width), float(sprite->m_height), gx, gy,
+                                    form.xscale, form.yscale, form.angle, int32_t(c[0]), int32_t(c[1]), int32_t(c[2]),
+                                    int32_t(c[3]), alpha);
         } else if (Drawable(f, &g)) {
             if (f->m_pTPE)
                 TexturePage_DrawGeneral(f->m_pTPE, g.x, g.y, g.width, g.height, gx, gy, form.xscale, form.yscale, a,

@@ -4,6 +4,7 @@
 
 #include "Core/BytecodeAssembler.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Run/Run_Draw.h"
 #include "Files/Run/Run_Room.h"
 #include "GraphicsFixture.h"
 #include "TestProcess.h"
@@ -30,6 +31,7 @@ protected:
         GR_D3D_Shutdown();
         GR_D3D_SetDeviceFactory(nullptr);
         g_VertexBatch = VertexBatch();
+        Draw_ResetState();
         WorldTest::TearDown();
     }
 };
@@ -47,12 +49,15 @@ TEST_F(RoomFrames, EveryFrameIsClearedToTheRoomColourAndPresented) {
     Run_Start();
     for (int i = 0; i < 3 && g_RunState.running; ++i) Main_Frame();
     EXPECT_FALSE(g_RunState.running);  // the game ended itself
-    // The step that ends the game stops before the drawing: two frames drew, three presented.
-    ASSERT_EQ(dev->clears.size(), 2u);
-    for (const auto& c : dev->clears) {
-        EXPECT_EQ(c.argb, 0xFF4080FFu);  // 0xBBGGRR room colour as ARGB
-        EXPECT_EQ(c.flags, 1u);
-    }
+    // The step that ends the game stops before the drawing: two frames drew the
+    // room, three presented. The room's clear covers colour, depth and stencil.
+    int roomClears = 0;
+    for (const auto& c : dev->clears)
+        if (c.argb == 0xFF4080FFu) {  // 0xBBGGRR room colour as ARGB
+            ++roomClears;
+            EXPECT_EQ(c.flags, 7u);
+        }
+    EXPECT_EQ(roomClears, 2);
     EXPECT_EQ(dev->presents, 3);
 }
 

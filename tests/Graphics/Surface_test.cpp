@@ -110,6 +110,8 @@ TEST_F(SurfaceTest, FreeingASurfaceSavedOnTheStackLeavesNoStaleTarget) {
 TEST_F(SurfaceTest, ApplicationSurfaceIsKeptWithoutForce) {
     const int32_t id = Surface_Create(320, 240, -1);
     Surface_SetApplicationId(id);
+    EXPECT_EQ(Surface_GetWidth(id), 320);  // the application surface answers its own size
+    EXPECT_EQ(Surface_GetHeight(id), 240);
     Surface_Free(id, false);
     EXPECT_TRUE(Surface_Exists(id));
     Surface_Free(id, true);

@@ -234,7 +234,11 @@ int32_t Surface_GetTargetSlot(int slot) { return slot >= 0 && slot < GR_TARGET_S
 int Surface_StackWords() { return g_S.wordIndex; }
 
 int32_t Surface_GetApplicationId() { return g_S.applicationId; }
-void Surface_SetApplicationId(int32_t id) { g_S.applicationId = id; }
+void Surface_SetApplicationId(int32_t id) {
+    g_S.applicationId = id;
+    // A surface that becomes the application surface answers its own size.
+    if (const SurfaceRecord* r = Surface_Get(id)) g_S.applicationWidth = r->width, g_S.applicationHeight = r->height;
+}
 void Surface_GetApplicationSize(int32_t& width, int32_t& height) {
     width = g_S.applicationWidth;
     height = g_S.applicationHeight;

@@ -44,6 +44,7 @@ int32_t Surface_GetTargetSlot(int slot);
 int Surface_StackWords();
 
 int32_t Surface_GetApplicationId();
+// An existing surface's size becomes the recorded application size.
 void Surface_SetApplicationId(int32_t id);
 void Surface_GetApplicationSize(int32_t& width, int32_t& height);
 // A size surface_resize asked for the application surface; the room drawing

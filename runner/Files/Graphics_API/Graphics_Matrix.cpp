@@ -300,6 +300,10 @@ void GR_D3D_GetCullCorners(int32_t& left, int32_t& top, int32_t& right, int32_t&
 
 void GR_D3D_InvalidateCullRect() { g_M.cull.stale = true; }
 
+void GR_D3D_SetCullRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    g_M.cull = CullRect{left, top, right, bottom, false};
+}
+
 void GR_D3D_UpdateCullRect() {
     if (!g_M.cull.stale) return;
     float inv[16];

@@ -55,6 +55,9 @@ const ViewArea& GR_D3D_GetViewArea();
 // The integer bounding box of the view area (rotated when the angle is not near 0).
 void GR_D3D_GetCullCorners(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom);
 void GR_D3D_InvalidateCullRect();
+// Makes a rectangle of room coordinates the cull rectangle as it is (the room
+// drawing's passes).
+void GR_D3D_SetCullRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
 void GR_D3D_UpdateCullRect();
 const CullRect& GR_D3D_GetCullRect();
 const ProjectionRecord& GR_D3D_GetProjectionRecord();

@@ -12,6 +12,10 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/Random.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Graphics/Graphics_Colour.h"
+#include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/Graphics_API/JPEG_Main.h"
+#include "Files/Graphics_API/Linux/Graphics_FunctionsM.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Object/Collision_Main.h"
 #include "Files/Object/Event_Main.h"
@@ -640,6 +644,19 @@ bool SafeEntryName(const char* name) {
 constexpr zip_uint64_t kMaxEntrySize = 256u * 1024 * 1024;
 
 }  // namespace
+
+void Command_ScreenSave(const char* name) {
+    if (!name || !*name) {
+        Error_ShowAction("Trying to save screen to empty image file name.", false);
+        return;
+    }
+    int32_t w = Window_GetClientWidth(), h = Window_GetClientHeight();
+    uint32_t* pixels = GR_Screen_ReadPixels(w, h, 0, 0, &w, &h);
+    if (!pixels) return;
+    Graphics_SwapRedBlue(pixels, w, h);
+    write_png_file(name, pixels, w, h);
+    MemoryManager_Free(pixels);
+}
 
 int Command_ZipUnzip(const char* archive, const char* destination, char* names, int stride, int limit) {
     int error = 0;

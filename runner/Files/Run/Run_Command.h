@@ -73,6 +73,10 @@ void Command_GameEnd();
 void Command_GameRestart();
 void Room_GotoNext();
 
+// Writes the back buffer at the window's client size as a PNG file (in the save
+// area); an empty name is the non-fatal "Trying to save screen to empty image file name.".
+void Command_ScreenSave(const char* name);
+
 // Extracts every entry of the archive below `destination` in the save area;
 // the number of entries, 0 when the archive does not open. Entry names that
 // are absolute or climb out with ".." are refused. With a name array, entry i

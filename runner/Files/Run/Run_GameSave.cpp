@@ -2,6 +2,7 @@
 // staging copies first (run values, globals, rooms) and changes the running
 // game only once every part has read, so a bad file leaves it as it was.
 #include "Files/Run/Run_GameSave.h"
+#include "Files/Run/Run_Draw.h"
 
 #include <optional>
 #include <string>
@@ -216,6 +217,7 @@ bool Load(IBuffer* b) {
     Tile_SetNextId(rooms.lastTileId);
     const int32_t room = g_RunState.room;
     Run_Room = room >= 0 && static_cast<size_t>(room) < LiveRooms.size() ? LiveRooms[static_cast<size_t>(room)] : nullptr;
+    Draw_ResizeWindowForRoom();
     LinkCurrentRoom();
     return true;
 }

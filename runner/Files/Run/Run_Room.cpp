@@ -1,5 +1,6 @@
 // Entering and leaving rooms.
 #include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_Draw.h"
 
 #include <cstdlib>
 
@@ -87,6 +88,7 @@ void Room_Start(int32_t room, bool gameStart) {
         if (CRoom* definition = Room_Get(room)) Run_Room->CopyFrom(definition, true);
     }
 
+    Draw_ResizeWindowForRoom();
     TakePersistentCarry();
 
     if (!restored) {

@@ -15,6 +15,7 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_Draw.h"
 #include "Files/Run/Run_GameSave.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_State.h"
@@ -444,12 +445,14 @@ void DoAStep() {
     if (check()) return;
 
     if (!Run_Room) return;
-    // Drawing: only the room's colour so far (nothing without a device).
-    if (g_RunState.drawing && Run_Room->m_showColour)
-        GR_D3D_Clear(0xFF000000u | (static_cast<uint32_t>(Run_Room->m_colour) & 0xFFFFFFu), 1.0f, 0, 1);
     Run_Room->RemoveMarked();
-    if (g_RunState.drawing) UpdateActiveLists();
+    if (g_RunState.drawing) {
+        DrawRoom();
+        UpdateActiveLists();
+    }
+    if (!Run_Room) return;
     Run_Room->ScrollBackgrounds();
     UpdateActiveLists();
     ++g_RunState.stepCounter;
+    Draw_AdvanceCursorFrame();
 }

@@ -12,6 +12,7 @@
 #include "Files/Code/Code_VM.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Value.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/Async_Requests.h"
 #include "Files/IO/IO_Main.h"
@@ -270,6 +271,8 @@ bool SV_ErrorOccurred(CInstance*, int32_t, Value* v) {
     g_ErrorOccurred = NumberOf(v) >= 0.5;
     return true;
 }
+// The application surface's id: the freed marker (0xFEEEDEAD) while there is none.
+bool GV_ApplicationSurface(CInstance*, int32_t, Value* out) { return SetNumber(out, Surface_GetApplicationId()); }
 bool GV_ErrorLast(CInstance*, int32_t, Value* out) { return SetText(out, g_ErrorLast ? g_ErrorLast : ""); }
 bool SV_ErrorLast(CInstance*, int32_t, Value* v) {
     String_Assign(&g_ErrorLast, v->Kind() == VALUE_STRING ? v->str : nullptr);
@@ -656,7 +659,7 @@ const Row ROWS[] = {
     {"event_type", GV_EventType, nullptr}, {"event_number", GV_EventNumber, nullptr},
     {"event_object", GV_EventObject, nullptr}, {"event_action", GV_EventAction, nullptr},
     {"secure_mode", GV_SecureMode, nullptr}, {"error_occurred", GV_ErrorOccurred, SV_ErrorOccurred},
-    {"error_last", GV_ErrorLast, SV_ErrorLast}, {"application_surface", nullptr, nullptr},
+    {"error_last", GV_ErrorLast, SV_ErrorLast}, {"application_surface", GV_ApplicationSurface, nullptr},
 
     {"os_type", nullptr, nullptr}, {"os_device", nullptr, nullptr}, {"os_version", nullptr, nullptr},
     {"os_browser", nullptr, nullptr}, {"browser_width", nullptr, nullptr}, {"browser_height", nullptr, nullptr},

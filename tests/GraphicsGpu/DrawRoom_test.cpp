@@ -1,0 +1,127 @@
+// Whole rooms drawn on the OpenGL device from data files the writer makes,
+// probed by pixel: the room colour, a background layer, a sprite instance, a tile
+// above it by depth, a view offset moving all of them, and a view drawn into a
+// surface that is drawn back the right way up.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Files/Graphics/Graphics_Surface.h"
+#include "World/DrawRoomFixture.h"
+
+namespace {
+
+using namespace world;
+
+constexpr int W = 64, H = 48;
+constexpr uint32_t ROOM = 0xFF404040;
+
+class GlDrawRoom : public DrawRoomWorld {
+protected:
+    void SetUp() override {
+        DrawRoomWorld::SetUp();
+        StartDevice(nullptr, W, H);
+        art = AddRoomArt(form_);
+    }
+    void TearDown() override {
+        if (HasFailure()) SaveFrame();
+        Room_End(false);
+        StopDevice();
+        Instance_FreePersistentCopies();
+        DrawRoomWorld::TearDown();
+    }
+    // The room of every case: colour 0x404040, the blue layer at (40, 0), a red
+    // sprite instance at (8, 24) and a green tile at (16, 24) in front of it.
+    fw::Room Room() {
+        const int32_t o = form_.addObject({.name = "o_red", .sprite = art.sprite, .depth = 0});
+        fw::Room room{.name = "r", .width = W, .height = H, .colour = 0x404040};
+        room.backgrounds[0] = {.visible = true, .background = art.layer, .x = 40, .y = 0, .tileH = false, .tileV = false};
+        room.instances = {{.x = 8, .y = 24, .object = o}};
+        room.tiles = {{.x = 16, .y = 24, .background = art.tiles, .depth = -10}};
+        return room;
+    }
+    uint32_t At(int x, int y) { return GR_D3D_GetScreenPixel(x, y); }
+    void SaveFrame() {
+        std::vector<uint32_t> pixels(W * H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const uint32_t p = At(x, y);  // 0xAABBGGRR to 0xAARRGGBB
+                pixels[static_cast<size_t>(y * W + x)] = (p & 0xFF00FF00u) | ((p & 0xFF) << 16) | ((p >> 16) & 0xFF);
+            }
+        const auto png = fw::EncodePNG(W, H, pixels);
+        const std::string name = std::string(TEST_PROGRAM_DIR) + "/" +
+                                 testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
+        std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+    }
+    // The same picture moved by (-dx, -dy).
+    void ExpectRoom(int dx, int dy) {
+        EXPECT_EQ(At(60 - dx, 44 - dy), ROOM) << "room colour";
+        EXPECT_EQ(At(48 - dx, 8 - dy), BLUE) << "background layer";
+        EXPECT_EQ(At(12 - dx, 30 - dy), RED) << "sprite instance";
+        EXPECT_EQ(At(20 - dx, 30 - dy), GREEN) << "tile in front of the instance";
+        EXPECT_EQ(At(28 - dx, 30 - dy), GREEN) << "tile";
+        EXPECT_EQ(At(12 - dx, 20 - dy), ROOM) << "above the instance";
+    }
+    RoomArt art;
+};
+
+TEST_F(GlDrawRoom, ColourLayerInstanceAndTileThroughTheApplicationSurface) {
+    form_.addRoom(Room());
+    Enter();
+    Frame();
+    ASSERT_TRUE(Surface_Exists(Surface_GetApplicationId()));
+    ExpectRoom(0, 0);
+    // Exactly the instance's 16x16 square less the tile's overlap is red.
+    int red = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) red += At(x, y) == RED;
+    EXPECT_EQ(red, 8 * 16);
+}
+
+TEST_F(GlDrawRoom, WithoutTheApplicationSurfaceTheRoomDrawsStraightToTheWindow) {
+    form_.addRoom(Room());
+    Enter();
+    Draw_SetApplicationSurfaceEnable(false);
+    Frame();
+    EXPECT_FALSE(Surface_Exists(Surface_GetApplicationId()));
+    ExpectRoom(0, 0);
+}
+
+TEST_F(GlDrawRoom, AViewOffsetMovesEverything) {
+    fw::Room room = Room();
+    room.flags = fw::RoomFlag::ViewsEnabled;
+    room.width = 200;
+    room.views[0] = {.visible = true, .xview = 8, .yview = 4, .wview = W, .hview = H, .xport = 0, .yport = 0,
+                     .wport = W, .hport = H};
+    form_.addRoom(room);
+    Enter();
+    Frame();
+    ExpectRoom(8, 4);
+}
+
+TEST_F(GlDrawRoom, AViewDrawnIntoASurfaceIsDrawnBackTheRightWayUp) {
+    int32_t surface = -1;
+    On(0, [&](CInstance*, CInstance*) { Surface_DrawExt(surface, 0, 0, 0.5f, 0.5f, 0, 0xFFFFFF, 1); });
+    fw::Room room = Room();
+    room.flags = fw::RoomFlag::ViewsEnabled;
+    room.views[0] = {.visible = true, .wview = W, .hview = H, .wport = W, .hport = H};
+    const int32_t gui = form_.addObject({.name = "o_gui", .events = {{fw::ev_draw, 64, {0}}}});
+    room.instances.push_back({.x = 0, .y = 0, .object = gui});
+    form_.addRoom(room);
+    Enter();
+    surface = Surface_Create(W, H, -1);
+    ASSERT_GE(surface, 0);
+    Run_Room->m_pViews[0]->surfaceId = surface;
+    Frame();
+    // The GUI event drew the view's surface at half size in the top-left corner.
+    EXPECT_EQ(At(24, 2), BLUE);
+    EXPECT_EQ(At(6, 16), RED);
+    EXPECT_EQ(At(14, 16), GREEN);
+    EXPECT_EQ(At(2, 2), ROOM);
+}
+
+}  // namespace

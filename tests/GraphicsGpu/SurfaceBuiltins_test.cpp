@@ -16,6 +16,7 @@
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Graphics_API/Linux/Graphics_FunctionsM.h"
+#include "Files/Run/Run_State.h"
 #include "Linux/Main_CommandLine.h"
 
 void InitGraphicsFunctions();
@@ -78,6 +79,20 @@ TEST_F(GlSurfaceBuiltins, RedDrawnIntoASurfaceReadsBackAsRedThroughBothForms) {
     EXPECT_EQ(Call("surface_getpixel_ext", {s, 5, 7}).Real(), double(0xFF0000FFu));
     EXPECT_EQ(Call("surface_getpixel_ext", {s, 32, 0}).Real(), 0);  // past the width
     EXPECT_EQ(Call("draw_getpixel", {3, 3}).Real(), GREEN);        // the frame again
+}
+
+TEST_F(GlSurfaceBuiltins, DrawGetpixelMapsThroughTheViewBeingDrawn) {
+    Call("draw_clear", {GREEN});
+    Call("draw_set_colour", {RED});
+    Call("draw_rectangle", {10, 5, 13, 8, 0});  // window pixels 10..12, 5..7
+    // View 1 shows the room from (100, 200) at port (0, 0), unscaled.
+    Window_SetViewPort(1, 0, 0, W, H, 100, 200, W, H, 0, -1);
+    g_RunState.viewCurrent = 1;
+    EXPECT_EQ(Call("draw_getpixel", {111, 206}).Real(), RED);
+    EXPECT_EQ(Call("draw_getpixel", {11, 6}).Real(), GREEN);  // not the rectangle through this view
+    g_RunState.viewCurrent = 0;
+    Window_ClearViewPorts();
+    EXPECT_EQ(Call("draw_getpixel", {11, 6}).Real(), RED);
 }
 
 TEST_F(GlSurfaceBuiltins, SurfaceSaveOf100x100KeepsAlpha) {

@@ -186,11 +186,6 @@ TEST_F(SurfaceBuiltins, CreationAndResizeCheckTheirArguments) {
     Surface_SetApplicationId(s);
     EXPECT_EQ(Call("surface_resize", {s, 1280, 720}).Real(), 1);
     EXPECT_EQ(Surface_Get(s)->width, 32);
-    int32_t w = 0, h = 0;
-    ASSERT_TRUE(Surface_TakePendingApplicationSize(w, h));
-    EXPECT_EQ(w, 1280);
-    EXPECT_EQ(h, 720);
-    EXPECT_FALSE(Surface_TakePendingApplicationSize(w, h));
     Surface_SetApplicationId(SURFACE_NO_APPLICATION);
 }
 

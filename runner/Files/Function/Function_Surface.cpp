@@ -16,6 +16,7 @@
 #include "Files/Graphics_API/Linux/Graphics_FunctionsM.h"
 #include "Files/Graphics_API/Linux/TexturesM.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Draw.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -77,7 +78,8 @@ void F_SurfaceResize(V* r, I*, I*, int argc, V* a) {
     }
     const int32_t id = Trunc(a, 0), width = Common_TruncToInt32(w), height = Common_TruncToInt32(h);
     if (id == Surface_GetApplicationId()) {
-        Surface_SetPendingApplicationSize(width, height);
+        // The room drawing applies it at its next frame.
+        Draw_RequestApplicationSurfaceResize(width, height);
         Result(r, 1);
         return;
     }

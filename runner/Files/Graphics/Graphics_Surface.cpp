@@ -29,8 +29,6 @@ struct SurfaceState {
     int32_t slots[GR_TARGET_SLOTS] = {-1, -1, -1, -1};
     int32_t words[SURFACE_WORD_STACK] = {};
     int wordIndex = 0;
-    bool pendingSize = false;
-    int32_t pendingWidth = 0, pendingHeight = 0;
 };
 SurfaceState g_S;
 
@@ -242,19 +240,6 @@ void Surface_SetApplicationId(int32_t id) {
 void Surface_GetApplicationSize(int32_t& width, int32_t& height) {
     width = g_S.applicationWidth;
     height = g_S.applicationHeight;
-}
-
-void Surface_SetPendingApplicationSize(int32_t width, int32_t height) {
-    g_S.pendingSize = true;
-    g_S.pendingWidth = width;
-    g_S.pendingHeight = height;
-}
-bool Surface_TakePendingApplicationSize(int32_t& width, int32_t& height) {
-    if (!g_S.pendingSize) return false;
-    g_S.pendingSize = false;
-    width = g_S.pendingWidth;
-    height = g_S.pendingHeight;
-    return true;
 }
 
 void Surface_Draw(int32_t id, float x, float y) {

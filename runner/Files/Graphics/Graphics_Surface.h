@@ -47,10 +47,6 @@ int32_t Surface_GetApplicationId();
 // An existing surface's size becomes the recorded application size.
 void Surface_SetApplicationId(int32_t id);
 void Surface_GetApplicationSize(int32_t& width, int32_t& height);
-// A size surface_resize asked for the application surface; the room drawing
-// takes it (true once) and applies it at its next frame.
-void Surface_SetPendingApplicationSize(int32_t width, int32_t height);
-bool Surface_TakePendingApplicationSize(int32_t& width, int32_t& height);
 
 // Drawing a surface's texture on the current target (nothing for a missing
 // surface; Surface_DrawPart reports it). Angles in degrees; colours 0xBBGGRR.

@@ -339,6 +339,33 @@ TEST_F(BuiltinsMath, EntryPointsEqualBuiltins) {
     }
 }
 
+// lengthdir_x / lengthdir_y and the degree forms of the trigonometric built-ins
+// against their float steps written out ((dir * pi) / 180 with a float division),
+// over every float of a sweep of directions and a spread of random lengths.
+TEST_F(BuiltinsMath, LengthdirIsItsStatedFloatSteps) {
+    constexpr float kPi = 3.1415927410125732f;
+    auto snap = [](float v) {
+        const float whole = std::trunc(v);
+        return std::fabs(v - whole) < 9.999999747378752e-05f ? whole : v;
+    };
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<float> length(-1e4f, 1e4f);
+    auto check = [&](float dir) {
+        const float len = length(gen);
+        const float r = dir * kPi / 180.0f;
+        ASSERT_TRUE(SameBits(Math_LengthdirX(len, dir), snap(std::cos(r) * len))) << len << " " << dir;
+        ASSERT_TRUE(SameBits(Math_LengthdirY(len, dir), snap(-(std::sin(r) * len)))) << len << " " << dir;
+    };
+    // -720 to 720 every 1/1024 of a degree, 100,000 consecutive floats from 0 and
+    // from 89.99, and huge, tiny and non-finite directions.
+    for (float dir = -720.0f; dir <= 720.0f; dir += 0.0009765625f) check(dir);
+    for (float dir : {89.99f, 0.0f}) {
+        float d = dir;
+        for (int i = 0; i < 100000; ++i, d = std::nextafter(d, 1000.0f)) check(d);
+    }
+    for (float dir : {1e30f, -3e38f, 1e-40f, -1e-45f, 45.0f, 180.0f, 270.0f, 360.0f, HUGE_VALF, NAN}) check(dir);
+}
+
 TEST_F(BuiltinsMath, EntryPointEdges) {
     EXPECT_EQ(Math_Irandom(0), 0);
     Value s;

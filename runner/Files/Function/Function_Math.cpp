@@ -252,7 +252,13 @@ void F_Radtodeg(Value* result, CInstance*, CInstance*, int, Value* args) {
 
 // ---- trigonometry, in floats ----
 
-float DegreesToRadiansF(float degrees) { return degrees * PI_F / 180.0f; }
+// (degrees * pi) / 180 in floats. The division is made as a multiply in double
+// rounded once to a float, which gives the same float: a float over 180 (45 * 4)
+// is a whole number or has a 12-bit repeating binary tail, so it never lies
+// within the double product's error of a point halfway between two floats.
+float DegreesToRadiansF(float degrees) {
+    return static_cast<float>(static_cast<double>(degrees * PI_F) * (1.0 / 180.0));
+}
 float RadiansToDegreesF(float radians) { return radians * 180.0f / PI_F; }
 
 template <float (*f)(float)>

@@ -141,9 +141,19 @@ TEST_F(GlSpriteBackground, SurfaceRectanglesBecomeOwnPixels) {
     sprite.DrawStretched(0, 30, 20, 5, 4, 0xFFFFFF, 1);
     const auto f = Frame();
     EXPECT_EQ(f[21 * W + 32], GREEN);
-    // Rectangles reaching outside the surface give nothing.
-    EXPECT_EQ(Surface_CopyToBitmap(surface, 12, 0, 5, 4), nullptr);
-    EXPECT_EQ(Surface_CopyToBitmap(surface, -1, 0, 5, 4), nullptr);
+    // A rectangle reaching past the edge is cut to the surface: the bitmap keeps
+    // the asked size and the part outside stays clear; one wholly outside gives nothing.
+    TBitmap* cut = Surface_CopyToBitmap(surface, 12, 0, 5, 4);
+    ASSERT_NE(cut, nullptr);
+    int32_t pitch = 0;
+    uint8_t* rows = nullptr;
+    ASSERT_TRUE(cut->Lock(0, &rows, &pitch) && rows);
+    const auto* row0 = reinterpret_cast<const uint32_t*>(rows);
+    EXPECT_EQ(row0[3], 0xFF00FF00u);
+    EXPECT_EQ(row0[4], 0u);
+    cut->Unlock(nullptr);
+    delete cut;
+    EXPECT_EQ(Surface_CopyToBitmap(surface, 16, 0, 5, 4), nullptr);
     EXPECT_EQ(Surface_CopyToBitmap(surface + 100, 0, 0, 5, 4), nullptr);
     Surface_Free(surface, true);
 }

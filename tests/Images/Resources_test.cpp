@@ -489,8 +489,8 @@ TEST_F(ResourceTest, MutatedImageFilesNeverBreakTheLoaders) {
 TEST_F(ResourceTest, ACaptureThatCannotBeReadStillGivesAnEmptySprite) {
     const int32_t surface = Surface_Create(8, 8, -1);
     ASSERT_GE(surface, 0);
-    // The recording device reads no render target back.
-    const double index = CallAny("sprite_create_from_surface", {surface, 0, 0, 4, 4, 0, 0, 0, 0}).Real();
+    // A rectangle wholly outside the surface reads nothing back.
+    const double index = CallAny("sprite_create_from_surface", {surface, 9, 9, 4, 4, 0, 0, 0, 0}).Real();
     EXPECT_EQ(index, 0);
     EXPECT_EQ(Call("sprite_get_number", {index}).Real(), 0);
     EXPECT_EQ(Call("sprite_get_name", {index}).Str(), "__newsprite0");

@@ -7,7 +7,7 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
-#include "Files/Graphics/Graphics_ReadBackStandIn.h"
+#include "Files/Graphics_API/Linux/Graphics_FunctionsM.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/JPEG_Main.h"
 #include "Files/IO/LoadSave.h"
@@ -116,7 +116,7 @@ bool CBackground::ReadBack() {
     if (m_pBitmap) return false;
     const TexturePageEntry* e = m_pTPE;
     if (!TexturePage_IsValid(e) || e->sourceWidth <= 0 || e->sourceHeight <= 0) return false;
-    uint32_t* read = read_back_stand_in::ReadPixels(Texture_GetDeviceTexture(e->texture), e->sourceX, e->sourceY,
+    uint32_t* read = GR_Texture_ReadPixels(Texture_GetDeviceTexture(e->texture), e->sourceX, e->sourceY,
                                                     e->sourceWidth, e->sourceHeight);
     if (!read) return false;
     const int32_t w = std::max<int32_t>(e->boundingWidth, 1), h = std::max<int32_t>(e->boundingHeight, 1);

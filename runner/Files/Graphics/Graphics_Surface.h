@@ -78,7 +78,3 @@ SurfaceRecord* SurfaceMapIterator_First(SurfaceMapIterator& it);
 // Empties the map and the stacks without touching the device (start of a run; tests).
 void Surface_ResetAll();
 
-// A 32-bit TBitmap of a rectangle of the surface (Graphics_SurfaceBitmap.cpp);
-// null without a device, for a missing surface or a rectangle not inside it.
-class TBitmap;
-TBitmap* Surface_CopyToBitmap(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);

@@ -10,7 +10,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
-#include "Files/Graphics/Graphics_ReadBackStandIn.h"
+#include "Files/Graphics_API/Linux/Graphics_FunctionsM.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/JPEG_Main.h"
 #include "Files/IO/LoadSave.h"
@@ -448,7 +448,7 @@ bool CSprite::ReadBackFrames() {
     for (int32_t f = 0; f < m_frameCount; ++f) {
         const TexturePageEntry* e = m_ppTPE[f];
         if (!TexturePage_IsValid(e) || e->sourceWidth <= 0 || e->sourceHeight <= 0) return false;
-        uint32_t* read = read_back_stand_in::ReadPixels(Texture_GetDeviceTexture(e->texture), e->sourceX, e->sourceY,
+        uint32_t* read = GR_Texture_ReadPixels(Texture_GetDeviceTexture(e->texture), e->sourceX, e->sourceY,
                                                         e->sourceWidth, e->sourceHeight);
         if (!read) return false;
         // The frame of the entry's whole size, transparent where the page

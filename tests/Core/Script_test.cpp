@@ -55,7 +55,9 @@ TEST_F(Scripts, FindIsExactAndTakesTheFirst) {
 
 TEST_F(Scripts, ArgumentsAreSeenAndTheCallersPutBack) {
     Value_SetString(&ScriptArguments.values[0], "mine");
+    ScriptArguments.Touch(0);  // a slot written directly is marked in use
     Value_SetString(&ScriptArguments.values[5], "mine too");
+    ScriptArguments.Touch(5);  // a slot written directly is marked in use
     ScriptArguments.count = 2;
     EXPECT_EQ(Execute("s_arg", 3), "real 1");
     EXPECT_EQ(Execute("s_five", 3), "real 0");  // slots past the arguments are 0

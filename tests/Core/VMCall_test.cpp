@@ -89,6 +89,7 @@ TEST_F(VMScripts, ScriptWithoutRetOrWithExitGivesZero) {
 
 TEST_F(VMScripts, UnusedArgumentSlotsAreZeroAndTheCallersComeBack) {
     Value_SetString(&ScriptArguments.values[3], "caller");
+    ScriptArguments.Touch(3);  // a slot written directly is marked in use
     ScriptArguments.count = 5;
     EXPECT_EQ(RunMain("push.e 1\nconv.i.v\npush.e 2\nconv.i.v\n" + Call("s_arg3", 2)), "real 0");
     EXPECT_EQ(Describe(ScriptArguments.values[3]), "string caller");
@@ -124,6 +125,7 @@ TEST_F(VMScripts, DeepRecursionGrowsTheStack) {
 // Each frame holds a text below its call: the leak checker sees them all released.
 TEST_F(VMScripts, RunawayRecursionEndsTheRun) {
     Value_SetString(&ScriptArguments.values[0], "caller");
+    ScriptArguments.Touch(0);  // a slot written directly is marked in use
     EXPECT_EQ(RunMain(Call("s_forever_text", 0)), "untouched");
     EXPECT_EQ(VM_LocalsLevel(), 0);
     EXPECT_EQ(Describe(ScriptArguments.values[0]), "string caller");
@@ -178,6 +180,7 @@ TEST_F(VMScripts, EarlyStopsReleaseTheStack) {
 
 TEST_F(VMScripts, ErrorInsideAScriptUnwindsEveryFrame) {
     Value_SetString(&ScriptArguments.values[1], "caller");
+    ScriptArguments.Touch(1);  // a slot written directly is marked in use
     RunMain("call.i vmtest_text 0\n" + Call("s_bad", 1));
     EXPECT_EQ(LastVMError(), "DoDiv :: Divide by zero");
     EXPECT_EQ(VM_LocalsLevel(), 0);

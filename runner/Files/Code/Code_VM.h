@@ -33,6 +33,9 @@ public:
     uint32_t m_verifiedSize = 0;
     // The stack shapes asked of this code so far (VM_GetStackShape).
     std::shared_ptr<struct VMShapeCache> m_pShapes;
+    // The fused forms of verified code (made on its first run by the fast
+    // loop); remade when the block or its size changes.
+    std::shared_ptr<struct VMFastCode> m_pFast;
 };
 
 // Why the verifier refused a code buffer: the instruction's offset and a line of text.
@@ -99,6 +102,13 @@ constexpr int SCRIPT_ARGUMENT_COUNT = 16;
 struct TScriptArguments {
     Value values[SCRIPT_ARGUMENT_COUNT];
     int32_t count = 0;
+    // Slots from `used` on hold a real 0 that nothing has changed: a script
+    // call saves, clears and restores only the slots below it. Whatever writes
+    // a slot raises it (the argument variables' setters, script calls).
+    int32_t used = 0;
+    void Touch(int32_t slot) {
+        if (slot >= used) used = slot + 1;
+    }
 };
 extern TScriptArguments ScriptArguments;
 
@@ -108,6 +118,7 @@ struct VMCallFrame {
     int32_t returnPc;
     int32_t argumentCount;
     int32_t previousFrame;  // distance from the end of the stack block to the caller's frame
+    int32_t argumentsUsed;  // the caller's ScriptArguments.used: how many of `arguments` are saved
     CInstance* self;
     CInstance* other;
     VMBuffer* code;
@@ -197,6 +208,14 @@ extern VMDebugState g_VMDebug;
 // Writes 0xFFFF0000 over every breakpoint's instruction / puts the saved words back.
 void VM_ApplyBreakpoints();
 void VM_RemoveBreakpoints();
+
+// Which loop runs bytecode while no debugger is active: VM_RUN_GENERAL only the
+// general loop (every instruction through its handler), VM_RUN_WORDS the fast
+// loop one instruction at a time, VM_RUN_FUSED (the default) the fast loop with
+// the fused forms of common sequences. All three give the same results and
+// messages; the switch is for tests that compare them.
+enum VMRunMode : int { VM_RUN_GENERAL = 0, VM_RUN_WORDS = 1, VM_RUN_FUSED = 2 };
+extern int g_VMRunMode;
 
 // Branches taken so far (the message pump runs when the low 12 bits wrap).
 extern uint32_t g_VMBranchCount;

@@ -119,9 +119,14 @@ uint8_t* EndCall(VMExecContext* c, const Value& result) {
     c->locals = frame->locals;
     c->codeBase = c->code ? c->code->m_pBuffer : nullptr;
     c->codeLength = c->code ? static_cast<int32_t>(c->code->m_size) : 0;
+    // The call's argument slots are released and the caller's come back; the
+    // slots above both stay (or become again) a real 0.
     ScriptArguments.count = frame->argumentCount;
-    for (Value& v : ScriptArguments.values) Value_Free(&v);
-    std::memcpy(static_cast<void*>(ScriptArguments.values), frame->arguments, sizeof frame->arguments);
+    const int32_t used = ScriptArguments.used, saved = frame->argumentsUsed;
+    for (int32_t k = 0; k < used; ++k) Value_Release(&ScriptArguments.values[k]);
+    std::memcpy(static_cast<void*>(ScriptArguments.values), frame->arguments, 16ull * static_cast<size_t>(saved));
+    for (int32_t k = saved; k < used; ++k) ScriptArguments.values[k] = RealZero();
+    ScriptArguments.used = saved;
     uint8_t* sp = reinterpret_cast<uint8_t*>(frame) + sizeof(VMCallFrame) - sizeof(Value);
     std::memcpy(static_cast<void*>(sp), &result, sizeof(Value));
     return sp;
@@ -265,6 +270,8 @@ void VM_FreeInstanceList() {
 
 void VM_FreeArguments() {
     for (Value& v : ScriptArguments.values) Value_Free(&v);
+    // Undefined now, not a real 0: every slot counts as in use.
+    ScriptArguments.used = SCRIPT_ARGUMENT_COUNT;
 }
 
 // ---- A run -----------------------------------------------------------------------------
@@ -420,24 +427,30 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContex
     }
     if (g_Switches.trace) LogConsole.Output("script call = %s\n", script->GetName());
 
-    // The arguments move into the script's argument slots; the frame then
-    // takes the area's place, ending where the arguments began.
-    VMCallFrame record;
-    record.returnPc = c->pc;
-    record.argumentCount = ScriptArguments.count;
-    record.previousFrame = static_cast<int32_t>(VM_StackEnd(c) - c->framePtr);
-    record.self = c->self;
-    record.other = c->other;
-    record.code = c->code;
-    record.lineTable = c->lineTable;
-    record.source = c->source;
-    record.name = c->name;
-    record.locals = c->locals;
-    std::memcpy(static_cast<void*>(record.arguments), ScriptArguments.values, sizeof record.arguments);
-    std::memcpy(static_cast<void*>(ScriptArguments.values), args, 16ull * static_cast<size_t>(argc));
-    for (int32_t k = argc; k < SCRIPT_ARGUMENT_COUNT; ++k) ScriptArguments.values[k] = RealZero();
+    // The arguments move into the script's argument slots and the caller's
+    // slots in use go to the frame (the rest are a real 0 already); the frame
+    // takes the area's place, ending where the arguments began. The arguments
+    // lie inside the frame's slot array, so they are set aside first; only the
+    // saved slots of the frame are written (no other is read).
+    const int32_t used = ScriptArguments.used;
+    alignas(Value) uint8_t moved[16 * SCRIPT_ARGUMENT_COUNT];
+    std::memcpy(moved, args, 16ull * static_cast<size_t>(argc));
     auto* frame = reinterpret_cast<VMCallFrame*>(areaEnd - sizeof(VMCallFrame));
-    std::memcpy(static_cast<void*>(frame), &record, sizeof record);
+    frame->returnPc = c->pc;
+    frame->argumentCount = ScriptArguments.count;
+    frame->previousFrame = static_cast<int32_t>(VM_StackEnd(c) - c->framePtr);
+    frame->argumentsUsed = used;
+    frame->self = c->self;
+    frame->other = c->other;
+    frame->code = c->code;
+    frame->lineTable = c->lineTable;
+    frame->source = c->source;
+    frame->name = c->name;
+    frame->locals = c->locals;
+    std::memcpy(static_cast<void*>(frame->arguments), ScriptArguments.values, 16ull * static_cast<size_t>(used));
+    std::memcpy(static_cast<void*>(ScriptArguments.values), moved, 16ull * static_cast<size_t>(argc));
+    for (int32_t k = argc; k < used; ++k) ScriptArguments.values[k] = RealZero();
+    ScriptArguments.used = argc;
 
     c->pc = 0;
     c->code = code->m_pCode;

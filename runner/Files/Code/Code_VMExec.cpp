@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "Files/Base/Common.h"
@@ -1188,18 +1189,11 @@ inline uint8_t* PlaceNum(uint8_t* base, bool isInt, int32_t i, double d, bool as
     return sp;
 }
 
-// A binary operator on two numbers, as Compute does it; null when the pair or
-// its values are not one this computes (a divisor of 0 is left to the handler,
-// which reports it).
-inline uint8_t* FastBinary(uint8_t op, uint32_t word, uint8_t* sp) {
-    const uint8_t tr = VM_Type1(word), tl = VM_Type2(word);
-    Num r, l;
-    if (!ReadNum(tr, sp, &r)) return nullptr;
-    const int32_t sr = ItemSize(tr);
-    if (!ReadNum(tl, sp + sr, &l)) return nullptr;
-    uint8_t* base = sp + sr + ItemSize(tl);
-    const bool asValue = tr == VM_TYPE_VAR || tl == VM_TYPE_VAR;
-    bool isInt = l.isInt && r.isInt;
+// The work of add, sub, mul, div, rem and mod on two numbers, as Compute does
+// it; false when this does not compute it (a divisor of 0 is left to the
+// handler, which reports it).
+inline bool ComputeNum(uint8_t op, const Num& l, const Num& r, Num* out) {
+    const bool isInt = l.isInt && r.isInt;
     int32_t i = 0;
     double d = 0;
     switch (op) {
@@ -1217,7 +1211,7 @@ inline uint8_t* FastBinary(uint8_t op, uint32_t word, uint8_t* sp) {
             break;
         case VM_DIV:
         case VM_MOD:
-            if (r.isInt ? r.i == 0 : std::fabs(r.d) < 1e-10) return nullptr;
+            if (r.isInt ? r.i == 0 : std::fabs(r.d) < 1e-10) return false;
             if (isInt) {
                 if (r.i == -1) i = op == VM_DIV ? Wrap32(0u - static_cast<uint32_t>(l.i)) : 0;
                 else i = op == VM_DIV ? l.i / r.i : l.i % r.i;
@@ -1229,7 +1223,7 @@ inline uint8_t* FastBinary(uint8_t op, uint32_t word, uint8_t* sp) {
             // Both sides truncated to integers; a double divisor of an int32 to 32 bits.
             const int64_t a = l.isInt ? l.i : Common_TruncToInt64(l.d);
             const int64_t b = r.isInt ? r.i : l.isInt ? Common_TruncToInt32(r.d) : Common_TruncToInt64(r.d);
-            if (b == 0) return nullptr;
+            if (b == 0) return false;
             if (isInt) {
                 i = b == -1 ? Wrap32(0u - static_cast<uint32_t>(l.i)) : l.i / r.i;
             } else {
@@ -1237,33 +1231,49 @@ inline uint8_t* FastBinary(uint8_t op, uint32_t word, uint8_t* sp) {
             }
             break;
         }
-        default: return nullptr;
+        default: return false;
     }
-    return PlaceNum(base, isInt, i, d, asValue);
+    out->isInt = isInt;
+    out->i = i;
+    out->d = d;
+    return true;
 }
 
-// slt .. sgt on two numbers, as DoSet compares them.
+// A binary operator on two number items; null when the pair or its values are
+// not one ComputeNum computes.
+inline uint8_t* FastBinary(uint8_t op, uint32_t word, uint8_t* sp) {
+    const uint8_t tr = VM_Type1(word), tl = VM_Type2(word);
+    Num r, l, out;
+    if (!ReadNum(tr, sp, &r)) return nullptr;
+    const int32_t sr = ItemSize(tr);
+    if (!ReadNum(tl, sp + sr, &l)) return nullptr;
+    if (!ComputeNum(op, l, r, &out)) return nullptr;
+    return PlaceNum(sp + sr + ItemSize(tl), out.isInt, out.i, out.d, tr == VM_TYPE_VAR || tl == VM_TYPE_VAR);
+}
+
+// slt .. sgt (the top byte) on two numbers, as DoSet compares them.
+inline bool CompareNum(uint8_t which, const Num& l, const Num& r) {
+    const double diff = l.isInt && r.isInt ? static_cast<double>(Wrap32(static_cast<uint32_t>(l.i) - static_cast<uint32_t>(r.i)))
+                                           : NumD(l) - NumD(r);
+    const double e = g_MathEpsilon;
+    switch (which) {
+        case VM_SLT: return diff < -e;
+        case VM_SLE: return diff <= e;
+        case VM_SEQ: return diff >= -e && diff <= e;
+        case VM_SNE: return diff < -e || diff > e;
+        case VM_SGE: return diff >= -e;
+        default: return diff > e;
+    }
+}
+
 inline uint8_t* FastCompare(uint32_t word, uint8_t* sp) {
     const uint8_t tr = VM_Type1(word), tl = VM_Type2(word);
     Num r, l;
     if (!ReadNum(tr, sp, &r)) return nullptr;
     const int32_t sr = ItemSize(tr);
     if (!ReadNum(tl, sp + sr, &l)) return nullptr;
-    uint8_t* base = sp + sr + ItemSize(tl);
-    const double diff = l.isInt && r.isInt ? static_cast<double>(Wrap32(static_cast<uint32_t>(l.i) - static_cast<uint32_t>(r.i)))
-                                           : NumD(l) - NumD(r);
-    const double e = g_MathEpsilon;
-    bool result;
-    switch (VM_TopByte(word)) {
-        case VM_SLT: result = diff < -e; break;
-        case VM_SLE: result = diff <= e; break;
-        case VM_SEQ: result = diff >= -e && diff <= e; break;
-        case VM_SNE: result = diff < -e || diff > e; break;
-        case VM_SGE: result = diff >= -e; break;
-        default: result = diff > e; break;
-    }
-    uint8_t* out = base - VM_STACK_SLOT;
-    VM_WriteInt(out, result ? 1 : 0);
+    uint8_t* out = sp + sr + ItemSize(tl) - VM_STACK_SLOT;
+    VM_WriteInt(out, CompareNum(VM_TopByte(word), l, r) ? 1 : 0);
     return out;
 }
 
@@ -1302,14 +1312,517 @@ inline CVariableList* PlainList(uint32_t word, uint32_t ref, VMExecContext* c) {
 }
 
 // Runs from c->pc until the code ends, the stack needs to grow, the run stops
+
+// ---- Fused forms ----------------------------------------------------------------
+//
+// On its first run in the fast loop, verified code gets a table with one entry
+// per code word. At the first instruction of a common sequence the entry holds
+// the fused form that runs the whole sequence at once, its operands decoded
+// (variable references, constants, branch target). The pc stays the bytecode
+// offset throughout, so messages, line lookups and the general loop see the
+// offsets they see without the table. A fused form runs only when every one of
+// its instructions would take the fast path, and before it changes anything it
+// has checked that they all do; otherwise (and when a branch lands inside the
+// sequence) the instructions run one by one.
+
+// Where a variable of a fused form lives.
+enum class Where : uint8_t { Local, Self, SelfUnlessGlobal, Argument };
+struct VarRef {
+    Where where = Where::Local;
+    int32_t id = 0;  // the variable id; for Argument the argument's number
+};
+
+enum FusedKind : uint8_t {
+    FUSE_NONE,
+    FUSE_VAR,             // push.v X
+    FUSE_VAR_CONV_I,      // push.v X; conv.v.i
+    FUSE_VAR_K_OP,        // push.v X; push K; op (; conv.v.i)
+    FUSE_VAR_VAR_OP,      // push.v X; push.v Y; op (; conv.v.i)
+    FUSE_VAR_K_OP_POP,    // push.v X; push K; op; pop.v.v Z
+    FUSE_VAR_VAR_OP_POP,  // push.v X; push.v Y; op; pop.v.v Z
+    FUSE_VAR_K_CMP_BR,    // push.v X; push K; cmp; bt or bf
+    FUSE_VAR_VAR_CMP_BR,  // push.v X; push.v Y; cmp; bt or bf
+    FUSE_K_OP_TOP,        // push K; op          (the top item op K)
+    FUSE_VAR_OP_TOP,      // push.v Y; op        (the top item op Y)
+    FUSE_VAR_I_OP_TOP,    // push.v Y; conv.v.i; op (the top item op Y as an int32)
+};
+
+struct FusedOp;
+using FusedRun = bool (*)(const FusedOp& f, VMExecContext* c, uint8_t** sp, int32_t* pc);
+
+struct FusedOp {
+    FusedRun run = nullptr;  // the form's routine, made for its kind and operator
+    FusedKind kind = FUSE_NONE;
+    uint8_t op = 0;             // the operator's or the comparison's top byte
+    bool branchIfTrue = false;  // bt rather than bf
+    bool toInt = false;         // a conv.v.i ends the sequence: an int32 item results
+    uint8_t top = 0;            // the *_TOP forms: the type of the item they work on
+    VarRef x, y, z;
+    Num k;
+    int32_t next = 0;    // the offset after the sequence
+    int32_t target = 0;  // where its branch goes
+    int32_t last = 0;    // the offset of its last instruction
+    uint32_t lastWord = 0;
+};
+
+}  // namespace
+
+struct VMFastCode {
+    const uint8_t* base = nullptr;
+    uint32_t size = 0;
+    std::vector<FusedOp> ops;  // one per code word, by offset / 4
+};
+
+int g_VMRunMode = VM_RUN_FUSED;
+
+namespace {
+
+// Breakpoint words are written into the code: the fused forms (made from the
+// code as it was) are not used while any is in place.
+bool g_BreakpointsApplied = false;
+
+// The argument number of built-in variable `id` when it is argument0 .. argument15, else -1.
+int32_t ArgumentNumber(int32_t id) {
+    if (id < 0 || id >= g_BuiltinVariableCount || !g_BuiltinVariables[id].name) return -1;
+    const char* name = g_BuiltinVariables[id].name;
+    if (std::strncmp(name, "argument", 8) != 0) return -1;
+    const char* d = name + 8;
+    if (d[0] < '0' || d[0] > '9') return -1;
+    int32_t n = d[0] - '0';
+    if (d[1]) {
+        if (d[1] < '0' || d[1] > '9' || d[2] || d[0] == '0') return -1;
+        n = n * 10 + (d[1] - '0');
+    }
+    return n < SCRIPT_ARGUMENT_COUNT ? n : -1;
+}
+
+// A plain reference (instance in the word, no index) that a fused form may use:
+// a local, a user variable of self, or (read only) one of the script's arguments.
+bool DecodeVar(uint32_t word, uint32_t ref, bool write, VarRef* out) {
+    if ((ref & (VARREF_INSTANCE_IN_WORD | VARREF_NO_INDEX | VARREF_INSTANCE_ID)) !=
+        (VARREF_INSTANCE_IN_WORD | VARREF_NO_INDEX))
+        return false;
+    const int32_t id = static_cast<int32_t>(ref & VARREF_ID_MASK);
+    const int16_t instance = VM_Field16(word);
+    out->id = id;
+    if (instance == -7) {
+        out->where = Where::Local;
+        return true;
+    }
+    if (instance != -6 && instance != -1) return false;
+    if (id >= VARIABLE_BUILTIN_LIMIT) {
+        out->where = instance == -6 ? Where::SelfUnlessGlobal : Where::Self;
+        return true;
+    }
+    const int32_t n = write ? -1 : ArgumentNumber(id);
+    if (n < 0) return false;
+    out->where = Where::Argument;
+    out->id = n;
+    return true;
+}
+
+inline Value* FindVar(const VarRef& r, VMExecContext* c) {
+    switch (r.where) {
+        case Where::Local: return c->locals ? c->locals->Find(r.id) : nullptr;
+        case Where::SelfUnlessGlobal:
+            if (Variable_IsGlobalVar(r.id)) return nullptr;
+            [[fallthrough]];
+        case Where::Self: return c->self && c->self->m_pVariables ? c->self->m_pVariables->Find(r.id) : nullptr;
+        default: return &ScriptArguments.values[r.id];
+    }
+}
+
+// A variable that holds a real or an int32, as a number.
+inline bool VarNum(const Value* v, Num* n) {
+    if (!v) return false;
+    const uint32_t k = v->Kind();
+    if (k == VALUE_REAL) {
+        n->isInt = false;
+        n->d = v->real;
+        return true;
+    }
+    if (k == VALUE_INT32) {
+        n->isInt = true;
+        n->i = v->v32;
+        return true;
+    }
+    return false;
+}
+
+uint32_t WordAt(const uint8_t* base, const std::vector<int32_t>& at, size_t k) {
+    return k < at.size() ? VM_Read<uint32_t>(base + at[k]) : 0xFFFFFFFFu;
+}
+
+bool IsConstPush(uint32_t word, const uint8_t* operand, Num* k, uint8_t* type) {
+    if (VM_TopByte(word) != VM_TOP_PUSH) return false;
+    switch (VM_Type1(word)) {
+        case VM_TYPE_SHORT: k->isInt = true; k->i = VM_Field16(word); *type = VM_TYPE_INT; return true;
+        case VM_TYPE_INT: k->isInt = true; k->i = VM_Read<int32_t>(operand); *type = VM_TYPE_INT; return true;
+        case VM_TYPE_DOUBLE: k->isInt = false; k->d = VM_Read<double>(operand); *type = VM_TYPE_DOUBLE; return true;
+        default: return false;
+    }
+}
+
+bool IsArith(uint32_t word, uint8_t right) {
+    switch (VM_TopByte(word)) {
+        case VM_ADD: case VM_SUB: case VM_MUL: case VM_DIV: case VM_REM: case VM_MOD:
+            return VM_Type1(word) == right && VM_Type2(word) == VM_TYPE_VAR;
+        default: return false;
+    }
+}
+
+// An operator on the top item (d, i or a Value) and a right operand of type `right`.
+bool IsArithOnTop(uint32_t word, uint8_t right) {
+    switch (VM_TopByte(word)) {
+        case VM_ADD: case VM_SUB: case VM_MUL: case VM_DIV: case VM_REM: case VM_MOD: {
+            const uint8_t left = VM_Type2(word);
+            return VM_Type1(word) == right &&
+                   (left == VM_TYPE_DOUBLE || left == VM_TYPE_INT || left == VM_TYPE_VAR);
+        }
+        default: return false;
+    }
+}
+
+bool IsCompare(uint32_t word, uint8_t right) {
+    const uint8_t top = VM_TopByte(word);
+    return top >= VM_SLT && top <= VM_SGT && VM_Type1(word) == right && VM_Type2(word) == VM_TYPE_VAR;
+}
+
+bool IsConvVarToInt(uint32_t word) {
+    return VM_TopByte(word) == VM_CONV && VM_Type1(word) == VM_TYPE_VAR && VM_Type2(word) == VM_TYPE_INT;
+}
+
+FusedRun PickRun(FusedKind kind, uint8_t op);
+
+std::shared_ptr<VMFastCode> Translate(const VMBuffer* code) {
+    auto fast = std::make_shared<VMFastCode>();
+    const uint8_t* base = code->m_pBuffer;
+    const uint32_t size = code->m_size;
+    fast->base = base;
+    fast->size = size;
+    fast->ops.resize(size / 4 + 1);
+    std::vector<int32_t> at;
+    at.reserve(size / 4);
+    for (uint32_t off = 0; off + 4 <= size;) {
+        at.push_back(static_cast<int32_t>(off));
+        off += VM_InstructionSize(VM_Read<uint32_t>(base + off));
+    }
+    auto end = [&](size_t k) { return k + 1 < at.size() ? at[k + 1] : static_cast<int32_t>(size); };
+    auto operand = [&](size_t k) { return base + at[k] + 4; };
+    auto readRef = [&](size_t k) { return VM_Read<uint32_t>(operand(k)); };
+    for (size_t n = 0; n < at.size(); ++n) {
+        const uint32_t w0 = WordAt(base, at, n);
+        const uint32_t w1 = WordAt(base, at, n + 1), w2 = WordAt(base, at, n + 2), w3 = WordAt(base, at, n + 3);
+        FusedOp f;
+        auto ends = [&](size_t k, uint32_t word) {
+            f.next = end(k);
+            f.last = at[k];
+            f.lastWord = word;
+        };
+        uint8_t right = 0;
+        if (IsConstPush(w0, operand(n), &f.k, &right)) {
+            // The top item (a number of any stack type) op a constant.
+            if (!IsArithOnTop(w1, right)) continue;
+            f.kind = FUSE_K_OP_TOP;
+            f.op = VM_TopByte(w1);
+            f.top = VM_Type2(w1);
+            ends(n + 1, w1);
+        } else if (VM_TopByte(w0) == VM_TOP_PUSH && VM_Type1(w0) == VM_TYPE_VAR && DecodeVar(w0, readRef(n), false, &f.x)) {
+            f.kind = FUSE_VAR;
+            ends(n, w0);
+            bool second = false, byVar = false;
+            if (IsConstPush(w1, n + 1 < at.size() ? operand(n + 1) : nullptr, &f.k, &right)) {
+                second = true;
+            } else if (VM_TopByte(w1) == VM_TOP_PUSH && VM_Type1(w1) == VM_TYPE_VAR &&
+                       DecodeVar(w1, readRef(n + 1), false, &f.y)) {
+                second = byVar = true;
+                right = VM_TYPE_VAR;
+            } else if (IsConvVarToInt(w1)) {
+                if (IsArithOnTop(w2, VM_TYPE_INT)) {
+                    f.kind = FUSE_VAR_I_OP_TOP;
+                    f.op = VM_TopByte(w2);
+                    f.top = VM_Type2(w2);
+                    ends(n + 2, w2);
+                } else {
+                    f.kind = FUSE_VAR_CONV_I;
+                    ends(n + 1, w1);
+                }
+            } else if (IsArithOnTop(w1, VM_TYPE_VAR)) {
+                f.kind = FUSE_VAR_OP_TOP;
+                f.op = VM_TopByte(w1);
+                f.top = VM_Type2(w1);
+                ends(n + 1, w1);
+            }
+            if (second && IsArith(w2, right)) {
+                f.op = VM_TopByte(w2);
+                if (VM_TopByte(w3) == VM_TOP_POP && VM_Type1(w3) == VM_TYPE_VAR && VM_Type2(w3) == VM_TYPE_VAR &&
+                    DecodeVar(w3, readRef(n + 3), true, &f.z)) {
+                    f.kind = byVar ? FUSE_VAR_VAR_OP_POP : FUSE_VAR_K_OP_POP;
+                    ends(n + 3, w3);
+                } else {
+                    f.kind = byVar ? FUSE_VAR_VAR_OP : FUSE_VAR_K_OP;
+                    f.toInt = IsConvVarToInt(w3);
+                    if (f.toInt) ends(n + 3, w3);
+                    else ends(n + 2, w2);
+                }
+            } else if (second && IsCompare(w2, right) && (VM_TopByte(w3) == VM_TOP_BT || VM_TopByte(w3) == VM_TOP_BF)) {
+                f.kind = byVar ? FUSE_VAR_VAR_CMP_BR : FUSE_VAR_K_CMP_BR;
+                f.op = VM_TopByte(w2);
+                f.branchIfTrue = VM_TopByte(w3) == VM_TOP_BT;
+                ends(n + 3, w3);
+                f.target = at[n + 3] + 4 * VM_BranchOffset(w3);
+            }
+        } else {
+            continue;
+        }
+        f.run = PickRun(f.kind, f.op);
+        if (f.run) fast->ops[static_cast<size_t>(at[n]) / 4] = f;
+    }
+    return fast;
+}
+
+// The fused table of the running code, or null when the fast loop goes word by word.
+const FusedOp* FusedTable(VMExecContext* c) {
+    VMBuffer* code = c->code;
+    if (g_VMRunMode != VM_RUN_FUSED || g_BreakpointsApplied || !code || code->m_verdict != 1 ||
+        code->m_verifiedBase != code->m_pBuffer || code->m_verifiedSize != code->m_size ||
+        code->m_pBuffer != c->codeBase || static_cast<int32_t>(code->m_size) != c->codeLength)
+        return nullptr;
+    std::shared_ptr<VMFastCode>& fast = code->m_pFast;
+    if (!fast || fast->base != code->m_pBuffer || fast->size != code->m_size) fast = Translate(code);
+    return fast->ops.data();
+}
+
+// A number item of stack type `type` at p (d, i, or a Value holding a real or an int32).
+inline bool TopNum(uint8_t type, const uint8_t* p, Num* n) { return ReadNum(type, p, n); }
+
+// Runs a fused form of kind K with operator OP; false, with nothing changed,
+// when one of its instructions would not take the fast path.
+template <FusedKind K, uint8_t OP>
+bool RunFusedForm(const FusedOp& f, VMExecContext* c, uint8_t** spp, int32_t* pc) {
+    uint8_t* sp = *spp;
+    if constexpr (K == FUSE_VAR) {
+        const Value* v = FindVar(f.x, c);
+        if (!v || !PlainNumber(v->kind)) return false;
+        sp -= sizeof(Value);
+        Value out;
+        out.v64 = v->v64;
+        out.kind = v->kind;
+        std::memcpy(sp, &out, sizeof out);
+    } else if constexpr (K == FUSE_VAR_CONV_I) {
+        Num n;
+        if (!VarNum(FindVar(f.x, c), &n)) return false;
+        sp -= VM_STACK_SLOT;
+        VM_WriteInt(sp, n.isInt ? n.i : Common_TruncToInt32(n.d));
+    } else if constexpr (K == FUSE_K_OP_TOP || K == FUSE_VAR_OP_TOP || K == FUSE_VAR_I_OP_TOP) {
+        Num l, r, out;
+        if (!TopNum(f.top, sp, &l)) return false;
+        if constexpr (K == FUSE_K_OP_TOP) {
+            r = f.k;
+        } else {
+            if (!VarNum(FindVar(f.x, c), &r)) return false;
+            if constexpr (K == FUSE_VAR_I_OP_TOP) {
+                if (!r.isInt) r.i = Common_TruncToInt32(r.d);
+                r.isInt = true;
+            }
+        }
+        if (!ComputeNum(OP, l, r, &out)) return false;
+        const bool asValue = f.top == VM_TYPE_VAR || K == FUSE_VAR_OP_TOP;
+        sp = PlaceNum(sp + ItemSize(f.top), out.isInt, out.i, out.d, asValue);
+    } else if constexpr (K == FUSE_VAR_K_CMP_BR || K == FUSE_VAR_VAR_CMP_BR) {
+        // The branch that pumps the messages runs in the general loop.
+        if (((g_VMBranchCount + 1) & 0xFFF) == 0) return false;
+        Num l, r;
+        if (!VarNum(FindVar(f.x, c), &l)) return false;
+        if constexpr (K == FUSE_VAR_VAR_CMP_BR) {
+            if (!VarNum(FindVar(f.y, c), &r)) return false;
+        } else {
+            r = f.k;
+        }
+        ++g_VMBranchCount;
+        *pc = CompareNum(OP, l, r) == f.branchIfTrue ? f.target : f.next;
+        return true;
+    } else {
+        Num l, r, out;
+        if (!VarNum(FindVar(f.x, c), &l)) return false;
+        if constexpr (K == FUSE_VAR_VAR_OP || K == FUSE_VAR_VAR_OP_POP) {
+            if (!VarNum(FindVar(f.y, c), &r)) return false;
+        } else {
+            r = f.k;
+        }
+        if (!ComputeNum(OP, l, r, &out)) return false;
+        if constexpr (K == FUSE_VAR_K_OP_POP || K == FUSE_VAR_VAR_OP_POP) {
+            // The variable keeps its flags: only payload and kind change.
+            Value* z = FindVar(f.z, c);
+            if (!z || !PlainNumber(z->kind)) return false;
+            if (out.isInt) {
+                z->v64 = 0;
+                z->v32 = out.i;
+                z->kind = VALUE_INT32;
+            } else {
+                z->real = out.d;
+                z->kind = VALUE_REAL;
+            }
+        } else {
+            if (f.toInt) {
+                sp -= VM_STACK_SLOT;
+                VM_WriteInt(sp, out.isInt ? out.i : Common_TruncToInt32(out.d));
+            } else {
+                sp = PlaceNum(sp, out.isInt, out.i, out.d, true);
+            }
+        }
+    }
+    *spp = sp;
+    *pc = f.next;
+    return true;
+}
+
+template <FusedKind K>
+FusedRun PickArith(uint8_t op) {
+    switch (op) {
+        case VM_MUL: return RunFusedForm<K, VM_MUL>;
+        case VM_DIV: return RunFusedForm<K, VM_DIV>;
+        case VM_REM: return RunFusedForm<K, VM_REM>;
+        case VM_MOD: return RunFusedForm<K, VM_MOD>;
+        case VM_ADD: return RunFusedForm<K, VM_ADD>;
+        case VM_SUB: return RunFusedForm<K, VM_SUB>;
+        default: return nullptr;
+    }
+}
+
+template <FusedKind K>
+FusedRun PickCompare(uint8_t op) {
+    switch (op) {
+        case VM_SLT: return RunFusedForm<K, VM_SLT>;
+        case VM_SLE: return RunFusedForm<K, VM_SLE>;
+        case VM_SEQ: return RunFusedForm<K, VM_SEQ>;
+        case VM_SNE: return RunFusedForm<K, VM_SNE>;
+        case VM_SGE: return RunFusedForm<K, VM_SGE>;
+        case VM_SGT: return RunFusedForm<K, VM_SGT>;
+        default: return nullptr;
+    }
+}
+
+FusedRun PickRun(FusedKind kind, uint8_t op) {
+    switch (kind) {
+        case FUSE_VAR: return RunFusedForm<FUSE_VAR, 0>;
+        case FUSE_VAR_CONV_I: return RunFusedForm<FUSE_VAR_CONV_I, 0>;
+        case FUSE_VAR_K_OP: return PickArith<FUSE_VAR_K_OP>(op);
+        case FUSE_VAR_VAR_OP: return PickArith<FUSE_VAR_VAR_OP>(op);
+        case FUSE_VAR_K_OP_POP: return PickArith<FUSE_VAR_K_OP_POP>(op);
+        case FUSE_VAR_VAR_OP_POP: return PickArith<FUSE_VAR_VAR_OP_POP>(op);
+        case FUSE_K_OP_TOP: return PickArith<FUSE_K_OP_TOP>(op);
+        case FUSE_VAR_OP_TOP: return PickArith<FUSE_VAR_OP_TOP>(op);
+        case FUSE_VAR_I_OP_TOP: return PickArith<FUSE_VAR_I_OP_TOP>(op);
+        case FUSE_VAR_K_CMP_BR: return PickCompare<FUSE_VAR_K_CMP_BR>(op);
+        case FUSE_VAR_VAR_CMP_BR: return PickCompare<FUSE_VAR_VAR_CMP_BR>(op);
+        default: return nullptr;
+    }
+}
+
+// ---- Array elements ----------------------------------------------------------------
+
+// The variable of an indexed reference the fast loop may read or write an
+// element of: a local, or a user variable of self that is not a global, with
+// the instance in the word or on the stack below the index. *slots receives
+// the bytes the reference takes on the stack.
+inline Value* IndexedVar(uint32_t word, uint32_t ref, const uint8_t* sp, VMExecContext* c, int32_t* index,
+                         int32_t* slots) {
+    if (ref & (VARREF_NO_INDEX | VARREF_INSTANCE_ID)) return nullptr;
+    *index = VM_ReadInt(sp);
+    int32_t instance;
+    if (ref & VARREF_INSTANCE_IN_WORD) {
+        instance = VM_Field16(word);
+        *slots = VM_STACK_SLOT;
+    } else {
+        instance = VM_ReadInt(sp + VM_STACK_SLOT);
+        *slots = 2 * VM_STACK_SLOT;
+    }
+    const int32_t id = static_cast<int32_t>(ref & VARREF_ID_MASK);
+    CVariableList* list;
+    switch (instance) {
+        case -7: list = c->locals; break;
+        case -6:
+            if (Variable_IsGlobalVar(id)) return nullptr;
+            [[fallthrough]];
+        case -1:
+            if (id < VARIABLE_BUILTIN_LIMIT || !c->self) return nullptr;
+            list = c->self->m_pVariables;
+            break;
+        default: return nullptr;
+    }
+    return list ? list->Find(id) : nullptr;
+}
+
+// push.v of an element that holds a number, in range; null otherwise (the handler decides).
+inline uint8_t* FastPushElement(uint32_t word, uint32_t ref, uint8_t* sp, VMExecContext* c) {
+    int32_t index, slots;
+    Value* v = IndexedVar(word, ref, sp, c, &index, &slots);
+    if (!v || v->Kind() != VALUE_ARRAY || !v->arr || index < 0) return nullptr;
+    ValueArray* a = v->arr;
+    const int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+    if (row >= a->rowCount || column >= a->rows[row].length) return nullptr;
+    const Value& e = a->rows[row].elements[column];
+    if (!PlainNumber(e.kind)) return nullptr;
+    if (!a->owner) a->owner = v;
+    uint8_t* out = sp + slots - sizeof(Value);
+    Value copy;
+    copy.v64 = e.v64;
+    copy.kind = e.kind;
+    std::memcpy(out, &copy, sizeof copy);
+    return out;
+}
+
+// pop.v.{d,i,b,v} of a number into an element of an array this variable may
+// write in place (growing it as an assignment does); null otherwise.
+inline uint8_t* FastPopElement(uint32_t word, uint32_t ref, uint8_t* sp, VMExecContext* c) {
+    int32_t index, slots;
+    Value* v = IndexedVar(word, ref, sp, c, &index, &slots);
+    if (!v || v->Kind() != VALUE_ARRAY || !v->arr || index < 0) return nullptr;
+    if (v->arr->owner != v && v->arr->refCount != 1) return nullptr;
+    const uint8_t* item = sp + slots;
+    Value source;
+    int32_t itemSize = VM_STACK_SLOT;
+    switch (VM_Type2(word)) {
+        case VM_TYPE_DOUBLE: source.real = VM_Read<double>(item); break;
+        case VM_TYPE_INT: source.real = VM_ReadInt(item); break;
+        case VM_TYPE_BOOL: source.real = VM_ReadInt(item) != 0 ? 1.0 : 0.0; break;
+        case VM_TYPE_VAR: {
+            const auto* s = reinterpret_cast<const Value*>(item);
+            if (!PlainNumber(s->kind)) return nullptr;
+            source.v64 = s->v64;
+            source.kind = s->kind;
+            itemSize = sizeof(Value);
+            break;
+        }
+        default: return nullptr;
+    }
+    // Makes the array writable (it already is) and grows it to hold the element.
+    Value* e = Value_GetArrayElementForWrite(v, index);
+    if (!e || !PlainNumber(e->kind)) return nullptr;
+    e->v64 = source.v64;
+    e->kind = source.kind;
+    return sp + slots + itemSize;
+}
+
+// Runs from c->pc until the code ends, the stack needs to grow, the run stops
 // or a debugger becomes active; the general loop then goes on from c->pc.
 uint8_t* FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
     const uint8_t* code = c->codeBase;
     int32_t pc = c->pc, length = c->codeLength, cur = c->curPc;
     const uint8_t* stackLimit = c->stackBase + VM_STACK_MARGIN;
     bool outer = c->callDepth == 0;
+    const FusedOp* fused = FusedTable(c);
     for (;;) {
         if (pc + 4 > length || sp < stackLimit) break;
+        if (fused) {
+            const FusedOp& f = fused[pc >> 2];
+            if (f.run && f.run(f, c, &sp, &pc)) {
+                cur = f.last;
+                if (outer) *lastOuterWord = f.lastWord;
+                continue;
+            }
+        }
         const uint32_t word = VM_Read<uint32_t>(code + pc);
         const uint8_t* operand = code + pc + 4;
         uint8_t* next = nullptr;
@@ -1333,6 +1846,11 @@ uint8_t* FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
                         break;
                     case VM_TYPE_VAR: {
                         const uint32_t ref = VM_Read<uint32_t>(operand);
+                        size = 8;
+                        if (!(ref & VARREF_NO_INDEX)) {
+                            next = FastPushElement(word, ref, sp, c);
+                            break;
+                        }
                         CVariableList* list = PlainList(word, ref, c);
                         const Value* v = list ? list->Find(static_cast<int32_t>(ref & VARREF_ID_MASK)) : nullptr;
                         if (v && PlainNumber(v->kind)) {
@@ -1341,7 +1859,6 @@ uint8_t* FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
                             out.v64 = v->v64;
                             out.kind = v->kind;
                             std::memcpy(next, &out, sizeof out);
-                            size = 8;
                         }
                         break;
                     }
@@ -1351,6 +1868,11 @@ uint8_t* FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
             case VM_TOP_POP:
                 if (VM_Type1(word) == VM_TYPE_VAR) {
                     const uint32_t ref = VM_Read<uint32_t>(operand);
+                    size = 8;
+                    if (!(ref & VARREF_NO_INDEX)) {
+                        next = FastPopElement(word, ref, sp, c);
+                        break;
+                    }
                     CVariableList* list = PlainList(word, ref, c);
                     Value* v = list ? list->Find(static_cast<int32_t>(ref & VARREF_ID_MASK)) : nullptr;
                     if (!v || !PlainNumber(v->kind)) break;
@@ -1373,7 +1895,6 @@ uint8_t* FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
                         }
                         default: break;
                     }
-                    size = 8;
                 }
                 break;
             case VM_ADD: case VM_SUB: case VM_MUL: case VM_DIV: case VM_REM: case VM_MOD:
@@ -1436,12 +1957,12 @@ uint8_t* FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
         cur = c->curPc;
         stackLimit = c->stackBase + VM_STACK_MARGIN;
         outer = c->callDepth == 0;
+        fused = FusedTable(c);
     }
     c->pc = pc;
     c->curPc = cur;
     return sp;
 }
-
 }  // namespace
 
 bool VM_GrowStack(VMExecContext* c, uint8_t** sp) {
@@ -1468,7 +1989,7 @@ void VM_ExecLoop(VMExecContext* c, Value* result) {
     bool ranOffEnd = false;
     uint32_t lastOuterWord = 0;  // the last instruction of the outermost code
     while (!c->aborted) {
-        if (!DebugActive()) {
+        if (g_VMRunMode != VM_RUN_GENERAL && !DebugActive()) {
             sp = FastLoop(c, sp, &lastOuterWord);
             if (c->aborted) break;
         }
@@ -1542,11 +2063,15 @@ void VM_ExecLoop(VMExecContext* c, Value* result) {
 // ---- Breakpoints ----------------------------------------------------------------------
 
 void VM_ApplyBreakpoints() {
-    for (VMBreakpoint& b : g_VMDebug.breakpoints)
-        if (b.address) VM_Write<uint32_t>(reinterpret_cast<uint8_t*>(b.address), VM_BREAKPOINT_WORD);
+    for (VMBreakpoint& b : g_VMDebug.breakpoints) {
+        if (!b.address) continue;
+        VM_Write<uint32_t>(reinterpret_cast<uint8_t*>(b.address), VM_BREAKPOINT_WORD);
+        g_BreakpointsApplied = true;
+    }
 }
 
 void VM_RemoveBreakpoints() {
     for (VMBreakpoint& b : g_VMDebug.breakpoints)
         if (b.address) VM_Write<uint32_t>(reinterpret_cast<uint8_t*>(b.address), b.savedWord);
+    g_BreakpointsApplied = false;
 }

@@ -99,9 +99,11 @@ bool Script_Execute(int32_t index, CInstance* self, CInstance* other, int argc, 
     if (argc > SCRIPT_ARGUMENT_COUNT) argc = SCRIPT_ARGUMENT_COUNT;
 
     Value saved[SCRIPT_ARGUMENT_COUNT];
+    const int32_t savedUsed = ScriptArguments.used;
     std::memcpy(static_cast<void*>(saved), ScriptArguments.values, sizeof saved);
     for (int k = 0; k < SCRIPT_ARGUMENT_COUNT; ++k) ScriptArguments.values[k] = Value();
     for (int k = 0; k < argc; ++k) Value_Copy(&ScriptArguments.values[k], &args[k]);
+    ScriptArguments.used = argc;
 
     bool ok = true;
     if (CCode* code = script->GetCode()) {
@@ -115,10 +117,13 @@ bool Script_Execute(int32_t index, CInstance* self, CInstance* other, int argc, 
     } else if (LinkCodeEntry* native = script->GetNative(); native && native->function) {
         Value* pointers[SCRIPT_ARGUMENT_COUNT];
         for (int k = 0; k < SCRIPT_ARGUMENT_COUNT; ++k) pointers[k] = &ScriptArguments.values[k];
+        // Compiled code may write any slot through these.
+        ScriptArguments.used = SCRIPT_ARGUMENT_COUNT;
         reinterpret_cast<LinkScriptFunction>(native->function)(self, other, result, argc, pointers);
     }
 
     for (Value& v : ScriptArguments.values) Value_Free(&v);
     std::memcpy(static_cast<void*>(ScriptArguments.values), saved, sizeof saved);
+    ScriptArguments.used = savedUsed;
     return ok;
 }

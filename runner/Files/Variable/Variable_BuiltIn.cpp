@@ -290,6 +290,7 @@ bool GV_ArgumentN(CInstance*, int32_t index, Value* out) {
 template <int N>
 bool SV_ArgumentN(CInstance*, int32_t index, Value* v) {
     Value_SetIndexed(&ScriptArguments.values[N], v, index);
+    ScriptArguments.Touch(N);
     return true;
 }
 bool GV_ArgumentCount(CInstance*, int32_t, Value* out) { return SetNumber(out, ScriptArguments.count); }
@@ -304,7 +305,9 @@ bool GV_Argument(CInstance*, int32_t i, Value* out) {
     return true;
 }
 bool SV_Argument(CInstance*, int32_t i, Value* v) {
-    Value_Copy(&ScriptArguments.values[i >= 0 && i < SCRIPT_ARGUMENT_COUNT ? i : 0], v);
+    const int32_t slot = i >= 0 && i < SCRIPT_ARGUMENT_COUNT ? i : 0;
+    Value_Copy(&ScriptArguments.values[slot], v);
+    ScriptArguments.Touch(slot);
     return true;
 }
 

@@ -289,6 +289,7 @@ CVariableList::Node* CVariableList::NewNode(int32_t id) {
 }
 
 void CVariableList::Clear() {
+    if (!m_all) return;  // nothing to free, the buckets are empty already
     for (Node* n = m_all; n;) {
         Node* next = n->nextInAll;
         Value_Free(&n->value);
@@ -299,12 +300,6 @@ void CVariableList::Clear() {
     std::memset(m_buckets, 0, sizeof m_buckets);
     m_all = nullptr;
     m_count = 0;
-}
-
-Value* CVariableList::Find(int32_t id) const {
-    for (Node* n = m_buckets[static_cast<uint32_t>(id) % BUCKETS]; n; n = n->nextInBucket)
-        if (n->id == id) return &n->value;
-    return nullptr;
 }
 
 bool CVariableList::Exists(int32_t id) const { return Find(id) != nullptr; }

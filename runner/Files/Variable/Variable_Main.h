@@ -74,8 +74,12 @@ public:
     bool Deserialise(IBuffer* buffer);
     void Dump(tagIConsole* console) const;
     int32_t Count() const { return m_count; }
-    // The node's value, or null.
-    Value* Find(int32_t id) const;
+    // The node's value, or null. Inline: the interpreter's fast loop asks it per access.
+    Value* Find(int32_t id) const {
+        for (Node* n = m_buckets[static_cast<uint32_t>(id) % BUCKETS]; n; n = n->nextInBucket)
+            if (n->id == id) return &n->value;
+        return nullptr;
+    }
 
 private:
     Node* NewNode(int32_t id);

@@ -1,0 +1,343 @@
+// The fast paths of the bytecode interpreter against its general loop and the
+// tree interpreter: generated programs (expressions, loops, arrays, script
+// calls) run in every mode of the bytecode loop (general, word by word, fused)
+// must leave the same variables and, when they fail, raise the same report
+// (message and line); the tree must agree on success and variables. A table of
+// edge cases of the fused forms (int32 wrap, string operands, NaN compares,
+// division by zero, argument access, shared arrays) checks the same across the
+// three modes, with the expected outcome.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CompileTestUtil.h"
+#include "Files/Script/Script_Main.h"
+#include "Linux/Main_CommandLine.h"
+#include "VMGameUtil.h"
+
+namespace {
+
+struct ScriptSource {
+    const char* name;
+    const char* source;
+};
+
+const ScriptSource kScripts[] = {
+    {"s_add", "return argument0 + argument1"},
+    {"s_fib", "if argument0 < 2 return argument0; return s_fib(argument0 - 1) + s_fib(argument0 - 2)"},
+    {"s_arg", "return argument[argument0]"},
+    {"s_count", "var n; n = 0; for (i = 0; i < argument0; i += 1) n += argument1; return n"},
+    {"s_read5", "return argument5"},
+    {"s_set5", "argument5 = 7; var v; v = s_read5(1); return argument5 * 10 + v"},
+};
+
+struct Outcome {
+    bool ok = false;
+    std::string vars;
+    std::string report;  // the whole error report (message, place and line), when it failed
+};
+
+const int kModes[] = {VM_RUN_GENERAL, VM_RUN_WORDS, VM_RUN_FUSED};
+
+// Whether the text shows a number of 16 digits or more: beyond 2^53 the two
+// interpreters truncate for div and mod differently, so the tree is not asked.
+bool Huge(const std::string& vars) {
+    int run = 0;
+    for (char ch : vars) {
+        run = ch >= '0' && ch <= '9' ? run + 1 : 0;
+        if (run >= 16) return true;
+    }
+    return false;
+}
+
+// Random programs over self variables a, b, locals lx, ly, an array arr and the
+// scripts above. Loop counters are distinct per nesting depth, so every loop ends.
+class ProgramGenerator {
+public:
+    explicit ProgramGenerator(uint32_t seed) : rng_(seed) {}
+
+    std::string Program() {
+        std::string s = "var lx, ly; lx = " + Small() + "; ly = " + Small() + "; a = " + Small() + "; b = " + Small() +
+                        "; arr[0] = 1; arr[1] = 2; ";
+        const int count = 2 + R(5);
+        for (int k = 0; k < count; ++k) s += Statement(2) + "; ";
+        s += "r = a + b * 2 + lx; s = lx - ly + arr[0]; t = arr[1] + b";
+        return s;
+    }
+
+private:
+    int R(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
+    std::string Small() { return std::to_string(R(21) - 5); }
+    std::string Var() {
+        static const char* const kVars[] = {"a", "b", "lx", "ly"};
+        return kVars[R(4)];
+    }
+    // Mostly in range, now and then past the end (a read fails). Never a
+    // computed fraction: the tree refuses a negative one that bytecode truncates to 0.
+    std::string Index() { return std::to_string(R(4) == 0 ? R(6) : R(2)); }
+    std::string Expression(int depth) {
+        if (depth == 0 || R(3) == 0) {
+            switch (R(5)) {
+                case 0: return Small();
+                case 1: return std::to_string(R(50)) + ".5";
+                case 2: return "arr[" + std::to_string(R(2)) + "]";
+                default: return Var();
+            }
+        }
+        // Comparisons stay out of operands: the two interpreters are known to
+        // differ on a bool compared with a real.
+        static const char* const kOps[] = {" + ", " - ", " * ", " div ", " mod ", " / "};
+        switch (R(8)) {
+            case 0: return "s_add(" + Expression(depth - 1) + ", " + Expression(depth - 1) + ")";
+            case 1: return "s_fib(" + std::to_string(R(8)) + ")";
+            default: return "(" + Expression(depth - 1) + kOps[R(6)] + Expression(depth - 1) + ")";
+        }
+    }
+    std::string Statement(int depth) {
+        static const char* const kCompare[] = {" < ", " >= ", " == ", " != ", " > ", " <= "};
+        const int kind = depth > 0 ? R(8) : R(5);
+        switch (kind) {
+            case 0: return Var() + " = " + Expression(2);
+            case 4: return Var() + " = (" + Expression(1) + kCompare[R(6)] + Expression(1) + ")";
+            case 1: {
+                static const char* const kAssign[] = {" += ", " -= ", " *= "};
+                return Var() + kAssign[R(3)] + Expression(1);
+            }
+            case 2: return "arr[" + Index() + "] = " + Expression(2);
+            case 3: return Var() + " += arr[" + Index() + "]";
+            case 5: case 6: {
+                const std::string i = "i" + std::to_string(depth);
+                return "for (" + i + " = 0; " + i + " < " + std::to_string(1 + R(6)) + "; " + i + " += 1) { " +
+                       Statement(depth - 1) + "; " + Var() + " += " + i + " }";
+            }
+            default:
+                return "if " + Expression(1) + " < " + Expression(1) + " { " + Statement(depth - 1) + " } else { " +
+                       Statement(depth - 1) + " }";
+        }
+    }
+    std::mt19937 rng_;
+};
+
+class VMFastTest : public VMGame {
+protected:
+    void SetUp() override {
+        VMGame::SetUp();
+        Code_Function_Add("sum", compile_test::Sum, -1);
+        Code_Constant_Free();
+        Code_Constant_Init();
+        Variable_InitBuiltIns();
+        self.m_pVariables = new CVariableList();
+        other.m_pVariables = new CVariableList();
+        self.m_id = 100001;
+        other.m_id = 100002;
+    }
+    void TearDown() override {
+        delete self.m_pVariables;
+        delete other.m_pVariables;
+        self.m_pVariables = other.m_pVariables = nullptr;
+        g_Switches.useBytecode = true;
+        g_VMRunMode = VM_RUN_FUSED;
+        Code_Constant_Free();
+        VMGame::TearDown();
+    }
+
+    void LoadScripts() {
+        Script_Free();
+        Form_Free();
+        form_ = formwriter::Form();
+        for (const ScriptSource& s : kScripts) form_.addScript({.name = s.name, .source = s.source});
+        Load();
+        Variable_InitGlobals();
+    }
+
+    std::string Get(const char* name) {
+        ScopedValue v;
+        if (!Variable_GetValue(&self, Code_Variable_Find(name), ARRAY_INDEX_NONE, &v.v)) return "<missing>";
+        return TextOf(&v.v);
+    }
+
+    // Sets self variable `name` before a run (Value kinds source text cannot make).
+    void Preset(const char* name, const Value& v) {
+        Value copy = v;
+        Variable_SetValue(&self, Code_Variable_FindOrAdd(name), ARRAY_INDEX_NONE, &copy);
+    }
+
+    Outcome RunOnce(const std::string& text, const std::vector<std::pair<const char*, Value>>& presets = {}) {
+        Outcome out;
+        self.m_pVariables->Clear();
+        other.m_pVariables->Clear();
+        for (const auto& [name, value] : presets) Preset(name, value);
+        ResetErrors();
+        SourceCode source(text, false);
+        if (!source.Compile()) {
+            out.report = "compile: " + LastReported();
+            return out;
+        }
+        ScopedValue result;
+        out.ok = Code_Execute(&self, &other, source.code, &result.v);
+        if (!out.ok) out.report = g_Switches.useBytecode ? (g_ErrorLast ? g_ErrorLast : "") : LastReported();
+        out.vars = "r=" + Get("r") + " s=" + Get("s") + " t=" + Get("t");
+        return out;
+    }
+
+    CInstance self, other;
+};
+
+TEST_F(VMFastTest, GeneratedProgramsAgreeInEveryLoopAndWithTheTree) {
+    std::vector<std::string> programs;
+    ProgramGenerator generator(20261215);
+    for (int k = 0; k < 250; ++k) programs.push_back(generator.Program());
+
+    std::vector<Outcome> outcomes[4];  // the three bytecode modes, then the tree
+    for (int m = 0; m < 4; ++m) {
+        g_Switches.useBytecode = m < 3;
+        g_VMRunMode = m < 3 ? kModes[m] : VM_RUN_FUSED;
+        LoadScripts();
+        for (const std::string& p : programs) outcomes[m].push_back(RunOnce(p));
+    }
+    int failed = 0;
+    for (size_t i = 0; i < programs.size(); ++i) {
+        const Outcome& general = outcomes[0][i];
+        if (!general.ok) ++failed;
+        for (int m = 1; m < 3; ++m) {
+            const Outcome& fast = outcomes[m][i];
+            EXPECT_EQ(fast.ok, general.ok) << "mode " << m << ": " << programs[i];
+            EXPECT_EQ(fast.vars, general.vars) << "mode " << m << ": " << programs[i];
+            EXPECT_EQ(fast.report, general.report) << "mode " << m << ": " << programs[i];
+        }
+        const Outcome& tree = outcomes[3][i];
+        if (Huge(general.vars)) continue;
+        EXPECT_EQ(tree.ok, general.ok) << programs[i] << "\n bytecode: " << general.report << "\n tree: " << tree.report;
+        if (tree.ok && general.ok) EXPECT_EQ(tree.vars, general.vars) << programs[i];
+    }
+    // The generator reaches both outcomes.
+    EXPECT_GT(failed, 0);
+    EXPECT_LT(failed, static_cast<int>(programs.size()) / 2);
+}
+
+Value Int32(int32_t i) {
+    Value v;
+    v.kind = VALUE_INT32;
+    v.v64 = 0;
+    v.v32 = i;
+    return v;
+}
+Value Real(double d) {
+    Value v;
+    v.real = d;
+    return v;
+}
+
+struct EdgeCase {
+    const char* text;
+    std::vector<std::pair<const char*, Value>> presets;
+    bool ok;
+    const char* vars;     // r, s, t as the run leaves them (checked when ok)
+    const char* message;  // a part of the report (checked when it fails)
+};
+
+TEST_F(VMFastTest, FusedFormEdgesGiveTheGeneralLoopsResultsAndMessages) {
+    const EdgeCase cases[] = {
+        // int32 variables wrap in add, sub and mul (var op const, var op var, compare and branch).
+        {"a += 1; r = a; b = b * 3; s = b; if a < 0 t = 1 else t = 2", {{"a", Int32(2147483647)}, {"b", Int32(1 << 30)}},
+         true, "r=-2147483648 s=-1073741824 t=1", nullptr},
+        {"c = a - b; r = c; s = a + a; t = b - 1", {{"a", Int32(INT32_MIN)}, {"b", Int32(1)}}, true,
+         "r=2147483647 s=0 t=0", nullptr},
+        // A real on either side makes the result real.
+        {"r = a + 0.5; s = a * b; t = a div 2", {{"a", Int32(7)}, {"b", Real(0.5)}}, true, "r=7.50 s=3.50 t=3", nullptr},
+        // A string operand leaves the fused form to the handler and its message.
+        {"var w; w = 1; w = 'q'; r = w + 1", {}, false, nullptr, "DoAdd :: Execution Error"},
+        {"a = 'q'; r = 0; for (i = 0; i < 3; i += 1) r = a - 1", {}, false, nullptr, "Cannot operate on string type"},
+        {"a = 'q'; if a < 2 r = 1", {}, false, nullptr, "DoSet :: Invalid comparison type"},
+        // NaN: every comparison is false except !=... as the general loop has it.
+        {"if a < 1 r = 1 else r = 2; if a > 1 s = 1 else s = 2; if a == a t = 1 else t = 2", {{"a", Real(NAN)}},
+         true, "r=2 s=2 t=2", nullptr},
+        {"if a != 1 r = 1 else r = 2; if a >= b s = 1 else s = 2; t = a < b", {{"a", Real(NAN)}, {"b", Real(1)}}, true,
+         "r=2 s=2 t=0", nullptr},
+        // Division by zero keeps its message in every fused shape.
+        {"var z; z = 0; r = 5 / z", {}, false, nullptr, "DoDiv :: Divide by zero"},
+        {"var z, w; z = 0; w = 5; r = w / z", {}, false, nullptr, "DoDiv :: Divide by zero"},
+        {"var w; w = 5; w = w mod 0", {}, false, nullptr, "DoMod :: Divide by zero"},
+        {"var w; w = 5; r = w div 0", {}, false, nullptr, "DoRem :: Divide by zero"},
+        {"r = a div b", {{"a", Int32(5)}, {"b", Int32(0)}}, false, nullptr, "DoRem :: Divide by zero"},
+        // Smallest int32 by -1 wraps; its remainder is 0.
+        {"r = a div b; s = a mod b", {{"a", Int32(INT32_MIN)}, {"b", Int32(-1)}}, true, "r=-2147483648 s=0 t=0", nullptr},
+        // Arguments read directly; argument[i] beyond the count keeps its message.
+        {"r = s_add(2, 3); s = s_fib(10); t = s_count(4, 2)", {}, true, "r=5 s=55 t=8", nullptr},
+        // (a message shown, the run goes on)
+        {"r = s_arg(5); s = s_arg(0)", {}, true, "r=0 s=0 t=0", nullptr},
+        // A slot a script wrote is 0 again in the script it calls and its own again after the call.
+        {"r = s_set5(1); s = s_read5(2); t = s_set5(3) + s_read5(4)", {}, true, "r=70 s=0 t=70", nullptr},
+        // Arrays: growth, reads out of range, negative index, shared rows copied on write.
+        {"for (i = 0; i < 50; i += 1) arr[i] = i; r = arr[49]; s = 0; for (i = 0; i < 50; i += 1) s += arr[i]", {},
+         true, "r=49 s=1225 t=0", nullptr},
+        {"arr[2] = 1; r = arr[40000]", {}, false, nullptr, "out of range"},
+        {"arr[0] = 1; arr[-1] = 2", {}, false, nullptr, "out of range"},
+        {"var l; l[3] = 4; l[3] = l[3] * 2; r = l[3]", {}, true, "r=8 s=0 t=0", nullptr},
+        {"arr[0] = 1; b = arr; b[0] = 2; r = arr[0]; s = b[0]", {}, true, "r=1 s=2 t=0", nullptr},
+        {"arr[0] = 1; b = arr; arr[0] = 5; r = b[0]; s = arr[0]", {}, true, nullptr, nullptr},
+        {"arr[0] = 'w'; arr[0] = 3; r = arr[0] + 1; arr[1] = 'v'; s = arr[1]", {}, true, "r=4 s=v t=0", nullptr},
+    };
+    LoadScripts();
+    for (const EdgeCase& c : cases) {
+        Outcome outcomes[3];
+        for (int m = 0; m < 3; ++m) {
+            g_VMRunMode = kModes[m];
+            outcomes[m] = RunOnce(c.text, c.presets);
+        }
+        EXPECT_EQ(outcomes[0].ok, c.ok) << c.text << "\n" << outcomes[0].report;
+        if (c.ok && c.vars) {
+            EXPECT_EQ(outcomes[0].vars, c.vars) << c.text;
+        }
+        if (!c.ok && c.message) {
+            EXPECT_NE(outcomes[0].report.find(c.message), std::string::npos) << c.text << "\n" << outcomes[0].report;
+        }
+        for (int m = 1; m < 3; ++m) {
+            EXPECT_EQ(outcomes[m].ok, outcomes[0].ok) << "mode " << m << ": " << c.text;
+            EXPECT_EQ(outcomes[m].vars, outcomes[0].vars) << "mode " << m << ": " << c.text;
+            EXPECT_EQ(outcomes[m].report, outcomes[0].report) << "mode " << m << ": " << c.text;
+        }
+    }
+}
+
+// An error after many fused iterations is reported at the same instruction in
+// every mode: the code gets a line table with one line per code word, so the
+// line of the report names the failing instruction's offset.
+TEST_F(VMFastTest, ErrorInsideAFusedLoopReportsTheSameOffset) {
+    const char* text =
+        "var lx, k; lx = 0; for (k = 0; k < 1000; k += 1) { lx += k; if k == 777 lx = 'late'; lx = lx - 1 }";
+    LoadScripts();
+    std::string reports[3];
+    for (int m = 0; m < 3; ++m) {
+        g_VMRunMode = kModes[m];
+        self.m_pVariables->Clear();
+        ResetErrors();
+        SourceCode source(text, false);
+        ASSERT_TRUE(source.Compile());
+        const uint32_t words = source.code->m_pCode->m_size / 4;
+        std::vector<VMDebugEntry> entries;
+        std::string lines;
+        for (uint32_t w = 0; w < words; ++w) {
+            entries.push_back({static_cast<int32_t>(4 * w), static_cast<int32_t>(lines.size())});
+            lines += "word " + std::to_string(4 * w) + "\n";
+        }
+        delete source.code->m_pLineTable;  // the compiler's (empty) table
+        source.code->m_pLineTable = new VMBuffer(reinterpret_cast<uint8_t*>(entries.data()),
+                                                 static_cast<uint32_t>(entries.size() * sizeof(VMDebugEntry)));
+        source.code->m_pSource = lines.c_str();
+        ScopedValue result;
+        EXPECT_FALSE(Code_Execute(&self, &other, source.code, &result.v));
+        reports[m] = g_ErrorLast ? g_ErrorLast : "";
+        source.code->m_pSource = nullptr;
+    }
+    EXPECT_NE(reports[0].find("DoSub :: Execution Engine - Cannot operate on string type"), std::string::npos)
+        << reports[0];
+    EXPECT_EQ(reports[0].find("line -1"), std::string::npos) << reports[0];
+    EXPECT_EQ(reports[1], reports[0]);
+    EXPECT_EQ(reports[2], reports[0]);
+}
+
+}  // namespace

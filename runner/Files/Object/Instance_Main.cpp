@@ -6,6 +6,7 @@
 #include "Files/Object/Instance_Class.h"
 
 CHash<CInstance> InstanceIdHash(512);
+int32_t g_MarkedInstanceCount = 0;
 CList<CInstance> PendingObjectChanges;
 CList<CInstance> PendingDepthChanges;
 CList<CInstance> PendingActivationChanges;
@@ -64,6 +65,7 @@ void InstanceList_InsertByDepth(InstanceList* list, CInstance* instance) {
     }
     CInstance* at = after ? after->m_pNext : list->m_pFirst;
     ++list->m_Count;
+    instance->m_pList = list;
     instance->m_pNext = at;
     instance->m_pPrev = after;
     if (after) after->m_pNext = instance;
@@ -74,6 +76,7 @@ void InstanceList_InsertByDepth(InstanceList* list, CInstance* instance) {
 void InstanceList_Append(InstanceList* list, CInstance* instance) {
     Collision_NoteListChange();
     ++list->m_Count;
+    instance->m_pList = list;
     instance->m_pNext = nullptr;
     instance->m_pPrev = list->m_pLast;
     if (list->m_pLast) list->m_pLast->m_pNext = instance;
@@ -88,9 +91,13 @@ void InstanceList_Unlink(InstanceList* list, CInstance* instance) {
     if (instance->m_pNext) instance->m_pNext->m_pPrev = instance->m_pPrev;
     else list->m_pLast = instance->m_pPrev;
     --list->m_Count;
+    if (instance->m_pList == list) instance->m_pList = nullptr;
 }
 
 bool InstanceList_Contains(const InstanceList* list, const CInstance* instance) {
+    // Chained by the functions above, the instance knows its list; one
+    // chained by hand is found by walking back to its list's head.
+    if (instance->m_pList) return instance->m_pList == list;
     const CInstance* first = instance;
     while (first->m_pPrev) first = first->m_pPrev;
     return first == list->m_pFirst;

@@ -68,16 +68,13 @@ public:
     }
 
 private:
+    // Fibonacci hashing: keys in a run (indices, ids) spread over the table,
+    // so runs of occupied slots stay short and an erase moves few entries.
     uint32_t Home(K key) const {
-        if constexpr (std::is_pointer_v<K>) {
-            uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
-            return static_cast<uint32_t>(h >> 32) & m_mask;
-        } else {
-            // Keys in a run (indices, ids) stay next to each other; the high
-            // bits folded in keep keys a power of two apart off one slot.
-            uint32_t h = static_cast<uint32_t>(key);
-            return (h ^ (h >> 12) ^ (h >> 24)) & m_mask;
-        }
+        uint64_t h;
+        if constexpr (std::is_pointer_v<K>) h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(key));
+        else h = static_cast<uint32_t>(key);
+        return static_cast<uint32_t>((h * 0x9E3779B97F4A7C15ull) >> 32) & m_mask;
     }
     void Place(const Slot& entry) {
         uint32_t i = Home(entry.key);

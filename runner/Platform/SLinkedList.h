@@ -44,8 +44,34 @@ public:
         auto* slot = m_Index.Find(item);
         return slot ? slot->node : nullptr;
     }
-    void RemoveNode(Node* node) {
-        if (auto* slot = m_Index.Find(node->m_pItem)) {
+    void RemoveNode(Node* node) { Unchain(node, m_Index.Find(node->m_pItem)); }
+    // Removes the first node of the item; false when absent.
+    bool Remove(const T* item) {
+        auto* slot = m_Index.Find(item);
+        if (!slot) return false;
+        Unchain(slot->node, slot);
+        return true;
+    }
+    // Frees every node; the items are left alone.
+    void Clear() {
+        for (Node* n = m_pFirst; n;) {
+            Node* next = n->m_pNext;
+            MemoryManager_Free(n);
+            n = next;
+        }
+        m_pFirst = m_pLast = nullptr;
+        m_Count = 0;
+        m_Index.Reset();
+    }
+
+    Node* m_pFirst = nullptr;
+    Node* m_pLast = nullptr;
+    int32_t m_Count = 0;
+
+private:
+    // Takes the node out of the chain and the index (slot: its item's entry).
+    void Unchain(Node* node, typename KeyIndex<const T*, Node>::Slot* slot) {
+        if (slot) {
             if (slot->node == node) {
                 if (slot->count > 1) {
                     // The item's next node along the list becomes its first.
@@ -67,29 +93,6 @@ public:
         MemoryManager_Free(node);
         --m_Count;
     }
-    // Removes the first node of the item; false when absent.
-    bool Remove(const T* item) {
-        Node* n = Find(item);
-        if (!n) return false;
-        RemoveNode(n);
-        return true;
-    }
-    // Frees every node; the items are left alone.
-    void Clear() {
-        for (Node* n = m_pFirst; n;) {
-            Node* next = n->m_pNext;
-            MemoryManager_Free(n);
-            n = next;
-        }
-        m_pFirst = m_pLast = nullptr;
-        m_Count = 0;
-        m_Index.Reset();
-    }
 
-    Node* m_pFirst = nullptr;
-    Node* m_pLast = nullptr;
-    int32_t m_Count = 0;
-
-private:
     KeyIndex<const T*, Node> m_Index;
 };

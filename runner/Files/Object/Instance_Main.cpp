@@ -54,11 +54,18 @@ void InstanceIdHash_DeleteAll() {
 void InstanceList_InsertByDepth(InstanceList* list, CInstance* instance) {
     Collision_NoteListChange();
     // The list is sorted by sorted depth, so the place is after the last instance
-    // whose sorted depth is not greater. The walk starts at the tail: instances
-    // of one depth, or made in rising depth, go in without a walk.
+    // whose sorted depth is not greater: an instance whose sorted depth is not
+    // greater and whose next one's is greater. The last insert's instance is
+    // tried first (instances made one after another at one depth); else the walk
+    // starts at the tail (instances made in rising depth go in without a walk).
+    const float depth = instance->m_depth;
     CInstance* after = list->m_pLast;
-    while (after && after->m_sortedDepth > instance->m_depth) after = after->m_pPrev;
-    instance->m_sortedDepth = instance->m_depth;
+    CInstance* hint = list->m_pHint;
+    if (hint && hint->m_sortedDepth <= depth && (!hint->m_pNext || hint->m_pNext->m_sortedDepth > depth)) after = hint;
+    else
+        while (after && after->m_sortedDepth > depth) after = after->m_pPrev;
+    instance->m_sortedDepth = depth;
+    list->m_pHint = instance;
     if (after == list->m_pLast) {
         InstanceList_Append(list, instance);
         return;
@@ -92,6 +99,7 @@ void InstanceList_Unlink(InstanceList* list, CInstance* instance) {
     else list->m_pLast = instance->m_pPrev;
     --list->m_Count;
     if (instance->m_pList == list) instance->m_pList = nullptr;
+    if (list->m_pHint == instance) list->m_pHint = instance->m_pPrev;
 }
 
 bool InstanceList_Contains(const InstanceList* list, const CInstance* instance) {

@@ -1,12 +1,16 @@
 // CHash: a chained hash map from int32 keys to value pointers with a fixed,
 // power-of-two bucket count. The bucket of a key is key AND mask; each bucket
 // is a doubly linked chain, new nodes at its tail, nodes from the memory manager.
+// Beside the buckets a key index (Platform/KeyIndex.h) leads from each key to
+// its first node, so a lookup costs the same however long the chains grow; the
+// buckets alone decide the order of a walk.
 #pragma once
 
 #include <cstdint>
 #include <cstdlib>
 #include <type_traits>
 
+#include "Platform/KeyIndex.h"
 #include "Platform/MemoryManager.h"
 
 // What Clear and Delete do with the values they drop.
@@ -62,12 +66,13 @@ public:
         else b.m_pFirst = node;
         b.m_pLast = node;
         ++m_Count;
+        m_Index.Add(key, node);
     }
 
+    // The first node of the key in its bucket's chain, or null.
     HashNode<T>* FindNode(int32_t key) {
-        for (HashNode<T>* n = Bucket(key).m_pFirst; n; n = n->m_pNext)
-            if (n->m_Key == key) return n;
-        return nullptr;
+        auto* slot = m_Index.Find(key);
+        return slot ? slot->node : nullptr;
     }
     // The first value stored under the key, or null.
     T* Find(int32_t key) {
@@ -77,8 +82,18 @@ public:
 
     // Unlinks the first node of the key; false when the key is absent.
     bool Delete(int32_t key, int freeMode = HASH_KEEP_VALUES) {
-        HashNode<T>* n = FindNode(key);
-        if (!n) return false;
+        auto* slot = m_Index.Find(key);
+        if (!slot) return false;
+        HashNode<T>* n = slot->node;
+        if (slot->count > 1) {
+            // The key's next node along the chain becomes its first.
+            HashNode<T>* next = n->m_pNext;
+            while (next->m_Key != key) next = next->m_pNext;
+            slot->node = next;
+            --slot->count;
+        } else {
+            m_Index.Erase(slot);
+        }
         HashBucket<T>& b = Bucket(key);
         if (n->m_pPrev) n->m_pPrev->m_pNext = n->m_pNext;
         else b.m_pFirst = n->m_pNext;
@@ -97,6 +112,9 @@ public:
             HashBucket<T>& b = m_pBuckets[i];
             HashNode<T>* n = b.m_pFirst;
             b.m_pFirst = b.m_pLast = nullptr;
+            // The whole chain leaves at once: none of its keys is found any more.
+            for (HashNode<T>* k = n; k; k = k->m_pNext)
+                if (auto* slot = m_Index.Find(k->m_Key)) m_Index.Erase(slot);
             while (n) {
                 HashNode<T>* next = n->m_pNext;
                 FreeValue(n->m_pValue, freeMode);
@@ -105,6 +123,7 @@ public:
                 n = next;
             }
         }
+        if (m_Count == 0) m_Index.Reset();
     }
 
     HashBucket<T>* m_pBuckets = nullptr;
@@ -112,6 +131,8 @@ public:
     int32_t m_Count = 0;
 
 private:
+    KeyIndex<int32_t, HashNode<T>> m_Index;
+
     static void FreeValue(T* value, int freeMode) {
         if (!value) return;
         if (freeMode == HASH_FREE_VALUES_MEMORY) {

@@ -1,9 +1,13 @@
 // CList: a growable array of pointers that holds each entry once. It starts
 // with room for 32 entries and doubles when an entry is added to a full list.
+// An index of the entries beside the array (Platform/KeyIndex.h) answers
+// "is it in the list" at the same cost however long the list is, so adding
+// without repeats and removing an absent entry need no walk.
 #pragma once
 
 #include <cstdint>
 
+#include "Platform/KeyIndex.h"
 #include "Platform/MemoryManager.h"
 
 template <typename T>
@@ -24,6 +28,7 @@ public:
     T* operator[](int32_t i) const { return m_pItems[i]; }
 
     bool Contains(const T* item) const {
+        if (item) return m_Index.Find(item) != nullptr;
         for (int32_t i = 0; i < m_Count; ++i)
             if (m_pItems[i] == item) return true;
         return false;
@@ -42,9 +47,16 @@ public:
                 MemoryManager_ReAlloc(m_pItems, static_cast<size_t>(m_Capacity) * sizeof(T*), __FILE__, __LINE__));
         }
         m_pItems[m_Count++] = item;
+        if (item) m_Index.Add(item, item);
     }
     // Removes the item, keeping the order of the others; false when absent.
     bool Remove(const T* item) {
+        if (item) {
+            auto* slot = m_Index.Find(item);
+            if (!slot) return false;
+            if (slot->count > 1) --slot->count;
+            else m_Index.Erase(slot);
+        }
         for (int32_t i = 0; i < m_Count; ++i) {
             if (m_pItems[i] != item) continue;
             for (int32_t j = i + 1; j < m_Count; ++j) m_pItems[j - 1] = m_pItems[j];
@@ -54,15 +66,27 @@ public:
         return false;
     }
     // Empties the list; the storage stays.
-    void Clear() { m_Count = 0; }
+    void Clear() {
+        // Entry by entry: the cost follows what the list held, and the index
+        // keeps its storage for the next filling, as the array does.
+        for (int32_t i = 0; i < m_Count; ++i)
+            if (auto* slot = m_pItems[i] ? m_Index.Find(m_pItems[i]) : nullptr) m_Index.Erase(slot);
+        m_Count = 0;
+    }
     // Frees the storage; all fields 0.
     void Free() {
         MemoryManager_Free(m_pItems);
         m_pItems = nullptr;
         m_Capacity = m_Count = 0;
+        m_Index.Reset();
     }
 
     T** m_pItems = nullptr;
     int32_t m_Capacity = 0;
     int32_t m_Count = 0;
+
+private:
+    // The entries (each with how many times it is held); the slot's node is
+    // only a non-null marker.
+    KeyIndex<const T*, T> m_Index;
 };

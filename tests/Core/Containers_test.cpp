@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "Files/Platform/cARRAY_CLASS.h"
 #include "Files/Platform/cARRAY_MEMORY.h"
@@ -170,6 +171,90 @@ TEST(Containers, LinkedListKeepsOrder) {
     EXPECT_EQ(i, 2);
     EXPECT_EQ(list.m_pLast->m_pItem, &c);
     EXPECT_EQ(list.GetCount(), 2);
+}
+
+// The key index beside the buckets: a key held twice is found at its first
+// node until that one goes, then at the next; thousands of keys in 512 buckets
+// (long chains) are each found, deleted in any order, and a walk still goes
+// bucket by bucket in insertion order.
+TEST(Containers, HashIndexFollowsDuplicatesAndLongChains) {
+    CHash<Tracked> hash(512);
+    Tracked first(1), second(2), third(3);
+    hash.Insert(7, &first);
+    hash.Insert(519, &third);  // same bucket, another key
+    hash.Insert(7, &second);
+    EXPECT_EQ(hash.Find(7), &first);
+    EXPECT_TRUE(hash.Delete(7));
+    EXPECT_EQ(hash.Find(7), &second);
+    EXPECT_EQ(hash.Find(519), &third);
+    EXPECT_TRUE(hash.Delete(7));
+    EXPECT_EQ(hash.Find(7), nullptr);
+    EXPECT_FALSE(hash.Delete(7));
+    EXPECT_EQ(hash.Find(519), &third);
+    hash.Clear(HASH_KEEP_VALUES);
+    EXPECT_EQ(hash.Find(519), nullptr);
+
+    constexpr int kKeys = 20000;
+    std::vector<Tracked> items;
+    items.reserve(kKeys);
+    for (int k = 0; k < kKeys; ++k) items.emplace_back(k);
+    for (int k = 0; k < kKeys; ++k) hash.Insert(100000 + k, &items[k]);
+    hash.Insert(-5, &first);
+    for (int k = 0; k < kKeys; ++k) ASSERT_EQ(hash.Find(100000 + k), &items[k]);
+    EXPECT_EQ(hash.Find(100000 + kKeys), nullptr);
+    // Every third key, from the top down.
+    for (int k = kKeys - 1; k >= 0; k -= 3) ASSERT_TRUE(hash.Delete(100000 + k));
+    for (int k = 0; k < kKeys; ++k)
+        ASSERT_EQ(hash.Find(100000 + k), (kKeys - 1 - k) % 3 == 0 ? nullptr : &items[k]) << k;
+    EXPECT_EQ(hash.Find(-5), &first);
+    int32_t previous = -1;
+    for (HashNode<Tracked>* n = hash.m_pBuckets[(100000 + 1) & 511].m_pFirst; n; n = n->m_pNext) {
+        EXPECT_GT(n->m_Key, previous);  // insertion order within the bucket
+        previous = n->m_Key;
+    }
+    hash.Clear(HASH_KEEP_VALUES);
+    EXPECT_EQ(hash.GetCount(), 0);
+    EXPECT_EQ(hash.Find(100001), nullptr);
+}
+
+// Lists find their entries through an index: a repeated entry counts, and
+// removing entries of a long list in any order keeps the others' order.
+TEST(Containers, ListsFindEntriesInLongListsAndKeepOrder) {
+    constexpr int kItems = 5000;
+    std::vector<int> items(kItems);
+    CList<int> list;
+    for (int& item : items) EXPECT_TRUE(list.AddUnique(&item));
+    EXPECT_FALSE(list.AddUnique(&items[kItems - 1]));
+    EXPECT_EQ(list.GetCount(), kItems);
+    list.AddAbsent(&items[3]);  // held twice
+    EXPECT_TRUE(list.Remove(&items[3]));
+    EXPECT_TRUE(list.Contains(&items[3]));
+    EXPECT_TRUE(list.Remove(&items[3]));
+    EXPECT_FALSE(list.Contains(&items[3]));
+    EXPECT_FALSE(list.Remove(&items[3]));
+    EXPECT_EQ(list[3], &items[4]);
+    list.Clear();
+    EXPECT_FALSE(list.Contains(&items[0]));
+    EXPECT_TRUE(list.AddUnique(&items[0]));
+    EXPECT_EQ(list.GetCount(), 1);
+
+    CSLinkedList<int> linked;
+    for (int& item : items) linked.Add(&item);
+    linked.Add(&items[10]);  // a second node of item 10, at the end
+    for (int k = kItems - 1; k >= 0; k -= 2) ASSERT_TRUE(linked.Remove(&items[k]));
+    EXPECT_EQ(linked.GetCount(), kItems / 2 + 1);
+    int expected = 0;
+    auto* n = linked.m_pFirst;
+    for (; n && n->m_pNext; n = n->m_pNext, expected += 2) ASSERT_EQ(n->m_pItem, &items[expected]);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->m_pItem, &items[10]);
+    EXPECT_EQ(linked.Find(&items[10]), linked.m_pFirst->m_pNext->m_pNext->m_pNext->m_pNext->m_pNext);
+    EXPECT_TRUE(linked.Remove(&items[10]));
+    EXPECT_EQ(linked.Find(&items[10]), linked.m_pLast);  // the later node remains
+    EXPECT_TRUE(linked.Remove(&items[10]));
+    EXPECT_EQ(linked.Find(&items[10]), nullptr);
+    EXPECT_EQ(linked.Find(&items[1]), nullptr);
+    EXPECT_NE(linked.Find(&items[0]), nullptr);
 }
 
 }  // namespace

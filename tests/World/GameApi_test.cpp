@@ -123,6 +123,47 @@ TEST_F(GameApiTest, DestroyingTwiceGivesOneDestroyEvent) {
     EXPECT_EQ(Call("instance_number", nullptr, {N(actor)}), 0);
 }
 
+// Many instances made and destroyed out of order in one step: the survivors
+// keep their order in the room and in their object's list, every id is found
+// until its instance goes, and new ids continue after the removed ones. A
+// destroyed instance deactivated before the removal stays until it is active
+// again, then goes with the next removal.
+TEST_F(GameApiTest, DestroyingOutOfOrderKeepsTheOrderOfTheRest) {
+    Start();
+    std::vector<CInstance*> made;
+    for (int n = 0; n < 600; ++n) made.push_back(Command_InstanceCreate(dot, static_cast<float>(n), 0));
+    const int32_t lastId = made.back()->m_id;
+    // Every third from the back, then one more from the front.
+    for (int n = 599; n >= 0; n -= 3) Command_InstanceDestroy(made[n]);
+    Command_InstanceDestroy(made[0]);
+    CInstance* parked = made[1];
+    Command_InstanceDestroy(parked);
+    Instance_SetDeactivated(parked, true);
+    UpdateActiveLists();  // the parked one moves to the deactivated list
+    for (int n = 0; n < 600; ++n) EXPECT_EQ(Instance_Lookup(made[n]->m_id), made[n]) << n;
+    Run_Room->RemoveMarked();
+    std::vector<int32_t> expected;
+    for (int n = 2; n < 600; ++n)
+        if ((599 - n) % 3 != 0) expected.push_back(made[n]->m_id);
+    std::vector<int32_t> inRoom, inObject;
+    for (CInstance* i = Run_Room->m_Active.m_pFirst; i; i = i->m_pNext)
+        if (i->m_objectIndex == dot) inRoom.push_back(i->m_id);
+    for (auto* n = Object_Lookup(dot)->m_Instances.m_pFirst; n; n = n->m_pNext) inObject.push_back(n->m_pItem->m_id);
+    EXPECT_EQ(inRoom, expected);
+    EXPECT_EQ(inObject, expected);
+    EXPECT_EQ(Instance_Lookup(lastId), nullptr);
+    EXPECT_EQ(Instance_Lookup(parked->m_id), parked);
+    EXPECT_EQ(Command_InstanceCreate(dot, 0, 0)->m_id, lastId + 1);
+
+    // Active again: the next removal takes it.
+    Instance_SetDeactivated(parked, false);
+    UpdateActiveLists();
+    const int32_t parkedId = parked->m_id;
+    Run_Room->RemoveMarked();
+    EXPECT_EQ(Instance_Lookup(parkedId), nullptr);
+    EXPECT_EQ(Call("instance_number", nullptr, {N(dot)}), static_cast<double>(expected.size() + 1));
+}
+
 TEST_F(GameApiTest, CreateRefusesMissingObjectsAndTexts) {
     Start();
     EXPECT_EQ(Call("instance_create", nullptr, {N(0), N(0), N(99)}), -1);

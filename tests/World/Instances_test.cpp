@@ -2,6 +2,7 @@
 // layout, the id hash and the depth order.
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "Files/Buffer/IBuffer.h"
@@ -375,6 +376,38 @@ TEST(InstanceDepthOrder, InsertsMatchAStableSortByDepth) {
         EXPECT_EQ(backward, expected) << testing::PrintToString(depths);
         EXPECT_EQ(list.m_Count, static_cast<int32_t>(depths.size()));
     }
+}
+
+// Runs of inserts at one depth go in after the previous insert without a
+// walk; mixed with other depths and with removals (of the previous insert
+// too) the list still equals a stable sort by depth of what it holds.
+TEST(InstanceDepthOrder, RunsAndRemovalsKeepTheStableOrder) {
+    std::mt19937 random(7);
+    std::vector<CInstance> is(2000);
+    InstanceList list;
+    std::vector<CInstance*> held;  // in insertion order
+    for (size_t k = 0; k < is.size(); ++k) {
+        is[k].m_depth = static_cast<float>(static_cast<int>(random() % 5) - 2);
+        if (k % 3 == 0) is[k].m_depth = 1;  // runs of one depth between the others
+        InstanceList_InsertByDepth(&list, &is[k]);
+        held.push_back(&is[k]);
+        if (random() % 4 == 0) {
+            // The newest, or any other held instance, leaves.
+            size_t at = random() % 2 ? held.size() - 1 : random() % held.size();
+            InstanceList_Unlink(&list, held[at]);
+            held.erase(held.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+    }
+    std::vector<CInstance*> expected = held;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const CInstance* a, const CInstance* b) { return a->m_depth < b->m_depth; });
+    std::vector<CInstance*> forward, backward;
+    for (CInstance* i = list.m_pFirst; i; i = i->m_pNext) forward.push_back(i);
+    for (CInstance* i = list.m_pLast; i; i = i->m_pPrev) backward.insert(backward.begin(), i);
+    EXPECT_EQ(forward, expected);
+    EXPECT_EQ(backward, expected);
+    EXPECT_EQ(list.m_Count, static_cast<int32_t>(held.size()));
+    for (CInstance* i : held) EXPECT_TRUE(InstanceList_Contains(&list, i));
 }
 
 TEST_F(InstancesTest, IdHashBuckets) {

@@ -1,13 +1,12 @@
 // The constant table.
 #include "Files/Code/Code_Constant.h"
 
-#include <strings.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/NameIndex.h"
 #include "Files/Code/Code_ConstantTable.h"
 #include "Files/Code/Value.h"
 #include "Files/Object/Object_Main.h"
@@ -23,6 +22,15 @@ namespace {
 char** g_ConstantNames = nullptr;
 Value* g_ConstantValues = nullptr;
 int g_ConstantCount = 0;
+int g_ConstantCapacity = 0;
+
+// The constant names, the last of a name winning (searches go from the back):
+// exactly as written for name resolution, without case for Code_Constant_Find.
+NameIndex g_ConstantExact;
+NameIndex g_ConstantFolded(true);
+void FillConstants(NameIndex& index) {
+    for (int i = 0; i < g_ConstantCount; ++i) index.AddLast(g_ConstantNames[i], i);
+}
 
 char* CopyName(const char* name) {
     if (!name) return nullptr;
@@ -83,13 +91,17 @@ const ResourceFinder RESOURCE_FINDERS[] = {
 }  // namespace
 
 void Code_Constant_Add(const char* name, const Value* value) {
-    size_t n = static_cast<size_t>(g_ConstantCount) + 1;
-    MemoryManager_SetLengthT(g_ConstantNames, n, __FILE__, __LINE__);
-    MemoryManager_SetLengthT(g_ConstantValues, n, __FILE__, __LINE__);
+    if (g_ConstantCount == g_ConstantCapacity) {
+        g_ConstantCapacity = g_ConstantCapacity ? g_ConstantCapacity * 2 : 256;
+        MemoryManager_SetLengthT(g_ConstantNames, static_cast<size_t>(g_ConstantCapacity), __FILE__, __LINE__);
+        MemoryManager_SetLengthT(g_ConstantValues, static_cast<size_t>(g_ConstantCapacity), __FILE__, __LINE__);
+    }
     g_ConstantNames[g_ConstantCount] = CopyName(name);
     Value& slot = g_ConstantValues[g_ConstantCount];
     slot = Value();
     Value_Copy(&slot, value);
+    if (!g_ConstantExact.IsStale()) g_ConstantExact.AddLast(g_ConstantNames[g_ConstantCount], g_ConstantCount);
+    if (!g_ConstantFolded.IsStale()) g_ConstantFolded.AddLast(g_ConstantNames[g_ConstantCount], g_ConstantCount);
     ++g_ConstantCount;
 }
 
@@ -106,9 +118,8 @@ void Code_Constant_Init() {
 
 Value* Code_Constant_Find(const char* name) {
     if (!name) return nullptr;
-    for (int i = g_ConstantCount - 1; i >= 0; --i)
-        if (g_ConstantNames[i] && strcasecmp(g_ConstantNames[i], name) == 0) return &g_ConstantValues[i];
-    return nullptr;
+    int i = g_ConstantFolded.Find(name, FillConstants);
+    return i >= 0 ? &g_ConstantValues[i] : nullptr;
 }
 
 bool Code_Constant_IsValidName(const char* text) {
@@ -166,12 +177,10 @@ bool Code_Constant_LookupResource(const char* name, Value* out) {
             return true;
         }
     }
-    for (int i = g_ConstantCount - 1; i >= 0; --i)
-        if (g_ConstantNames[i] && std::strcmp(g_ConstantNames[i], name) == 0) {
-            Value_Copy(out, &g_ConstantValues[i]);
-            return true;
-        }
-    return false;
+    int i = g_ConstantExact.Find(name, FillConstants);
+    if (i < 0) return false;
+    Value_Copy(out, &g_ConstantValues[i]);
+    return true;
 }
 
 void Code_Constant_Free() {
@@ -183,7 +192,9 @@ void Code_Constant_Free() {
     MemoryManager_Free(g_ConstantValues);
     g_ConstantNames = nullptr;
     g_ConstantValues = nullptr;
-    g_ConstantCount = 0;
+    g_ConstantCount = g_ConstantCapacity = 0;
+    g_ConstantExact.Reset();
+    g_ConstantFolded.Reset();
 }
 
 int Code_Constant_Count() { return g_ConstantCount; }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/NameIndex.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Value.h"
@@ -20,6 +21,13 @@ bool g_CodeIsNative = false;
 namespace {
 constexpr int32_t FUNCTION_GROWTH = 500;
 const char* CurrentName() { return g_CurrentBuiltinName ? g_CurrentBuiltinName : "<unknown>"; }
+
+// The built-in names as stored (cut to the name field): the first of a name wins.
+NameIndex g_BuiltinNames;
+void FillBuiltinNames(NameIndex& index) {
+    for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i) index.AddFirst(g_BuiltinFunctions[i].name, i);
+}
+int32_t FindBuiltin(const char* name) { return g_BuiltinNames.Find(name, FillBuiltinNames); }
 }  // namespace
 
 void Code_Function_Add(const char* name, TRoutine routine, int32_t argumentCount) {
@@ -34,6 +42,7 @@ void Code_Function_Add(const char* name, TRoutine routine, int32_t argumentCount
     f.argumentCount = argumentCount;
     f.callCount = -1;
     f.optionalCount = 0;
+    if (!g_BuiltinNames.IsStale()) g_BuiltinNames.AddFirst(f.name, g_BuiltinFunctionCount - 1);
 }
 
 void Code_Function_AddOptional(const char* name, TRoutine routine, int32_t argumentCount, int32_t optional) {
@@ -43,11 +52,8 @@ void Code_Function_AddOptional(const char* name, TRoutine routine, int32_t argum
 
 void Code_Function_Replace(const char* name, TRoutine routine) {
     if (!name) return;
-    for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i)
-        if (std::strcmp(g_BuiltinFunctions[i].name, name) == 0) {
-            g_BuiltinFunctions[i].routine = routine;
-            return;
-        }
+    int32_t i = FindBuiltin(name);
+    if (i >= 0) g_BuiltinFunctions[i].routine = routine;
 }
 
 bool Code_Function_Find(const char* name, int32_t* id) {
@@ -67,12 +73,10 @@ bool Code_Function_Find(const char* name, int32_t* id) {
         *id = FUNCTION_SCRIPT_EXECUTE;
         return true;
     }
-    for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i)
-        if (std::strcmp(g_BuiltinFunctions[i].name, name) == 0) {
-            *id = i;
-            return true;
-        }
-    return false;
+    int32_t i = FindBuiltin(name);
+    if (i < 0) return false;
+    *id = i;
+    return true;
 }
 
 int32_t Code_Function_GetArgCount(int32_t id) {
@@ -92,6 +96,7 @@ void Code_Function_Free() {
     MemoryManager_Free(g_BuiltinFunctions);
     g_BuiltinFunctions = nullptr;
     g_BuiltinFunctionCount = g_BuiltinFunctionCapacity = 0;
+    g_BuiltinNames.Reset();
 }
 
 int32_t Code_GetArgPointer(Value* args, int i) {

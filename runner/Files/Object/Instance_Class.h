@@ -37,6 +37,32 @@ private:
     bool m_value = true;
 };
 
+// How many instances exist with their destroyed mark set: the mark below
+// keeps the count through every assignment, so a pass that removes marked
+// instances has nothing to look for when it is 0, and can stop when it has
+// removed that many.
+extern int32_t g_MarkedInstanceCount;
+class MarkedFlag {
+public:
+    MarkedFlag() = default;
+    MarkedFlag(const MarkedFlag&) = delete;
+    ~MarkedFlag() {
+        if (m_value) --g_MarkedInstanceCount;
+    }
+    MarkedFlag& operator=(bool value) {
+        if (value != m_value) g_MarkedInstanceCount += value ? 1 : -1;
+        m_value = value;
+        return *this;
+    }
+    MarkedFlag& operator=(const MarkedFlag& other) { return *this = other.m_value; }
+    operator bool() const { return m_value; }
+
+private:
+    bool m_value = false;
+};
+
+struct InstanceList;
+
 class CInstance {
 public:
     // A bare record with the field defaults: no object, no variables. The
@@ -108,7 +134,7 @@ public:
     bool m_visible = true;
     bool m_solid = false;
     bool m_persistent = false;
-    bool m_marked = false;       // destroyed: dead everywhere, removed before drawing
+    MarkedFlag m_marked;         // destroyed: dead everywhere, removed before drawing
     bool m_deactivated = false;
     bool m_destroyDone = false;
     bool m_carriedOver = false;
@@ -144,6 +170,7 @@ public:
     int32_t m_mouseState = 2;
     CInstance* m_pNext = nullptr;
     CInstance* m_pPrev = nullptr;
+    InstanceList* m_pList = nullptr;  // the list the instance functions chained it into (null: none)
     float m_depth = 0;
     float m_sortedDepth = 0;
     int32_t m_slotCount = 0;  // length of m_pSlots

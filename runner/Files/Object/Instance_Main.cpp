@@ -6,6 +6,7 @@
 #include "Files/Object/Instance_Class.h"
 
 CHash<CInstance> InstanceIdHash(512);
+int32_t g_MarkedInstanceCount = 0;
 CList<CInstance> PendingObjectChanges;
 CList<CInstance> PendingDepthChanges;
 CList<CInstance> PendingActivationChanges;
@@ -53,17 +54,25 @@ void InstanceIdHash_DeleteAll() {
 void InstanceList_InsertByDepth(InstanceList* list, CInstance* instance) {
     Collision_NoteListChange();
     // The list is sorted by sorted depth, so the place is after the last instance
-    // whose sorted depth is not greater. The walk starts at the tail: instances
-    // of one depth, or made in rising depth, go in without a walk.
+    // whose sorted depth is not greater: an instance whose sorted depth is not
+    // greater and whose next one's is greater. The last insert's instance is
+    // tried first (instances made one after another at one depth); else the walk
+    // starts at the tail (instances made in rising depth go in without a walk).
+    const float depth = instance->m_depth;
     CInstance* after = list->m_pLast;
-    while (after && after->m_sortedDepth > instance->m_depth) after = after->m_pPrev;
-    instance->m_sortedDepth = instance->m_depth;
+    CInstance* hint = list->m_pHint;
+    if (hint && hint->m_sortedDepth <= depth && (!hint->m_pNext || hint->m_pNext->m_sortedDepth > depth)) after = hint;
+    else
+        while (after && after->m_sortedDepth > depth) after = after->m_pPrev;
+    instance->m_sortedDepth = depth;
+    list->m_pHint = instance;
     if (after == list->m_pLast) {
         InstanceList_Append(list, instance);
         return;
     }
     CInstance* at = after ? after->m_pNext : list->m_pFirst;
     ++list->m_Count;
+    instance->m_pList = list;
     instance->m_pNext = at;
     instance->m_pPrev = after;
     if (after) after->m_pNext = instance;
@@ -74,6 +83,7 @@ void InstanceList_InsertByDepth(InstanceList* list, CInstance* instance) {
 void InstanceList_Append(InstanceList* list, CInstance* instance) {
     Collision_NoteListChange();
     ++list->m_Count;
+    instance->m_pList = list;
     instance->m_pNext = nullptr;
     instance->m_pPrev = list->m_pLast;
     if (list->m_pLast) list->m_pLast->m_pNext = instance;
@@ -88,9 +98,14 @@ void InstanceList_Unlink(InstanceList* list, CInstance* instance) {
     if (instance->m_pNext) instance->m_pNext->m_pPrev = instance->m_pPrev;
     else list->m_pLast = instance->m_pPrev;
     --list->m_Count;
+    if (instance->m_pList == list) instance->m_pList = nullptr;
+    if (list->m_pHint == instance) list->m_pHint = instance->m_pPrev;
 }
 
 bool InstanceList_Contains(const InstanceList* list, const CInstance* instance) {
+    // Chained by the functions above, the instance knows its list; one
+    // chained by hand is found by walking back to its list's head.
+    if (instance->m_pList) return instance->m_pList == list;
     const CInstance* first = instance;
     while (first->m_pPrev) first = first->m_pPrev;
     return first == list->m_pFirst;

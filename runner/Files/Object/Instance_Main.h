@@ -14,6 +14,9 @@ struct InstanceList {
     CInstance* m_pFirst = nullptr;
     CInstance* m_pLast = nullptr;
     int32_t m_Count = 0;
+    // The instance the last depth insert placed (null once it leaves): the
+    // place of the next insert of the same depth, found without a walk.
+    CInstance* m_pHint = nullptr;
 };
 
 extern CHash<CInstance> InstanceIdHash;

@@ -12,6 +12,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
+#include "Files/Base/NameIndex.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Event_Main.h"
@@ -37,6 +38,27 @@ void ForEachObject(F f) {
     for (int32_t b = 0; b < g_ObjectHash.GetBucketCount(); ++b)
         for (HashNode<CObject>* n = g_ObjectHash.m_pBuckets[b].m_pFirst; n; n = n->m_pNext)
             if (n->m_pValue) f(n->m_pValue);
+}
+
+// The object names: the first object of a name in the order above wins.
+NameIndex g_ObjectNames;
+void FillObjectNames(NameIndex& index) {
+    ForEachObject([&](CObject* o) { index.AddFirst(o->m_pName, o->m_index); });
+}
+
+// An object just inserted (at its bucket's tail) enters the name index: it
+// wins a name only over an object of a later bucket.
+void NoteInsertedName(CObject* o) {
+    if (g_ObjectNames.IsStale() || !o->m_pName) return;
+    int32_t held = g_ObjectNames.Find(o->m_pName, FillObjectNames);
+    const int32_t mask = g_ObjectHash.m_CurrentMask;
+    if (held < 0) g_ObjectNames.AddFirst(o->m_pName, o->m_index);
+    else if ((o->m_index & mask) < (held & mask)) g_ObjectNames.AddLast(o->m_pName, o->m_index);
+}
+
+// A change of a listed object's name.
+void NoteRenamed(CObject* o) {
+    if (Object_Lookup(o->m_index) == o) g_ObjectNames.MarkStale();
 }
 
 }  // namespace
@@ -223,11 +245,13 @@ void CObject::SetName(const char* text) {
     MemoryManager_Free(m_pName);
     m_pName = nullptr;
     if (text && *text) String_Assign(&m_pName, text);
+    NoteRenamed(this);
 }
 
 void CObject::SetNameOwned(char* block) {
     MemoryManager_Free(m_pName);
     m_pName = block;
+    NoteRenamed(this);
 }
 
 bool CObject::Compile() {
@@ -300,11 +324,13 @@ void Object_Init() {
 void Object_Free() {
     g_ObjectCount = 0;
     g_ObjectHash.Clear(HASH_FREE_VALUES_C);
+    g_ObjectNames.Reset();
 }
 
 bool Object_Load(uint32_t content, uint32_t size) {
     uint32_t count = Form_Count(content, 4);
     g_ObjectCount = static_cast<int32_t>(count);
+    g_ObjectNames.MarkStale();
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t entry = Form_U32(content + 4ull + 4ull * i);
         if (entry == 0) continue;
@@ -378,11 +404,7 @@ const char* Object_GetName(int index) {
 
 int32_t Object_Find(const char* name) {
     if (!name) return -1;
-    int32_t found = -1;
-    ForEachObject([&](CObject* o) {
-        if (found < 0 && o->m_pName && std::strcmp(o->m_pName, name) == 0) found = o->m_index;
-    });
-    return found;
+    return g_ObjectNames.Find(name, FillObjectNames);
 }
 
 int32_t Object_Add() {
@@ -392,12 +414,14 @@ int32_t Object_Add() {
     std::snprintf(name, sizeof name, "__newobject%d", index);
     o->SetName(name);
     g_ObjectHash.Insert(index, o);
+    NoteInsertedName(o);
     ++g_ObjectCount;
     return index;
 }
 
 bool Object_Delete(int32_t index) {
     CObject* o = Object_Lookup(index);
+    g_ObjectNames.MarkStale();
     if (!o) return g_ObjectHash.Delete(index);
     // Nothing may keep pointing at the record: children lose their parent
     // object, and the instances of this object leave the ancestors' lists.

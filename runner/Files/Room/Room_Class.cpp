@@ -358,7 +358,9 @@ void CRoom::DeleteInstance(CInstance* instance) {
 }
 
 void CRoom::RemoveMarked() {
-    for (CInstance* i = m_Active.m_pFirst; i;) {
+    // With no marked instance anywhere there is nothing to walk; the walk
+    // stops once every marked instance is gone (each deletion counts down).
+    for (CInstance* i = m_Active.m_pFirst; i && g_MarkedInstanceCount > 0;) {
         CInstance* next = i->m_pNext;
         if (i->m_marked) {
             PendingDepthChanges.Remove(i);

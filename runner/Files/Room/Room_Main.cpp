@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/NameIndex.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Instance_Main.h"
@@ -28,7 +29,15 @@ int32_t g_LastTileId = 10000000;
 CRoom** g_RetiredRooms = nullptr;
 int32_t g_RetiredRoomCount = 0;
 
+// The room names by index: the first index of a name wins. Every change of the
+// name table below marks it stale.
+NameIndex g_RoomIndex;
+void FillRoomIndex(NameIndex& index) {
+    for (int32_t i = 0; i < g_RoomCount; ++i) index.AddFirst(g_RoomNames[i], i);
+}
+
 void GrowTable(int32_t count) {
+    g_RoomIndex.MarkStale();
     MemoryManager_SetLengthT(g_Rooms, static_cast<size_t>(count), __FILE__, __LINE__);
     MemoryManager_SetLengthT(g_RoomNames, static_cast<size_t>(count), __FILE__, __LINE__);
     for (int32_t i = g_RoomCount; i < count; ++i) {
@@ -42,6 +51,7 @@ void NewRoomName(int32_t index) {
     char name[32];
     std::snprintf(name, sizeof name, "__newroom%d", index);
     String_Assign(&g_RoomNames[index], name);
+    g_RoomIndex.MarkStale();
     g_Rooms[index]->SetName(name);
 }
 
@@ -67,6 +77,7 @@ bool Room_Load(uint32_t content, uint32_t size) {
         room->LoadFromChunk(entry);
         String_Assign(&g_RoomNames[i], room->m_pName);
     }
+    g_RoomIndex.MarkStale();
     return true;
 }
 
@@ -141,9 +152,7 @@ const char* Room_GetName(int32_t index) {
 
 int32_t Room_Find(const char* name) {
     if (!name) return -1;
-    for (int32_t i = 0; i < g_RoomCount; ++i)
-        if (g_RoomNames[i] && std::strcmp(g_RoomNames[i], name) == 0) return i;
-    return -1;
+    return g_RoomIndex.Find(name, FillRoomIndex);
 }
 
 int32_t Room_GetFirst() { return g_RoomOrderCount > 0 ? g_RoomOrder[0] : -1; }
@@ -174,6 +183,7 @@ void RoomArray_Insert(int32_t index, CRoom* room) {
     }
     g_Rooms[index] = room;
     g_RoomNames[index] = nullptr;
+    g_RoomIndex.MarkStale();
 }
 
 int32_t Room_Add() {
@@ -242,6 +252,7 @@ void Room_FreeRooms() {
     g_RoomNames = nullptr;
     g_RetiredRooms = nullptr;
     g_RoomCount = g_RetiredRoomCount = 0;
+    g_RoomIndex.MarkStale();
 }
 
 void Room_Free() {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/NameIndex.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VM.h"
@@ -20,7 +21,15 @@ CScript** g_Scripts = nullptr;
 char** g_ScriptNames = nullptr;  // owned copies, by index
 int32_t g_ScriptCount = 0;
 
+// The names of the filled slots: the first slot of a name wins.
+NameIndex g_ScriptIndex;
+void FillScriptIndex(NameIndex& index) {
+    for (int32_t i = 0; i < g_ScriptCount; ++i)
+        if (g_Scripts[i]) index.AddFirst(g_ScriptNames[i], i);
+}
+
 void FreeTable() {
+    g_ScriptIndex.MarkStale();
     for (int32_t i = 0; i < g_ScriptCount; ++i) {
         CScript_Delete(g_Scripts[i]);
         MemoryManager_Free(g_ScriptNames[i]);
@@ -55,6 +64,7 @@ bool Script_Load(uint32_t content, uint32_t /*size*/) {
         script->LoadFromChunk(entry);
         g_ScriptNames[i] = String_Duplicate(script->m_pName);
     }
+    g_ScriptIndex.MarkStale();
     return true;
 }
 
@@ -84,9 +94,7 @@ const char* Script_GetName(int32_t index) {
 
 int32_t Script_Find(const char* name) {
     if (!name) return -1;
-    for (int32_t i = 0; i < g_ScriptCount; ++i)
-        if (g_Scripts[i] && g_ScriptNames[i] && std::strcmp(g_ScriptNames[i], name) == 0) return i;
-    return -1;
+    return g_ScriptIndex.Find(name, FillScriptIndex);
 }
 
 CScript* Script_Get(int32_t index) { return index >= 0 && index < g_ScriptCount ? g_Scripts[index] : nullptr; }

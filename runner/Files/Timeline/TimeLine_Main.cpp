@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/NameIndex.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Code/Value.h"
@@ -128,6 +129,15 @@ bool CTimeLine::Compile(int32_t index) {
 
 // ---- The table -------------------------------------------------------------------
 
+namespace {
+// The names of the filled, named slots: the first slot of a name wins.
+NameIndex g_TimeLineIndex;
+void FillTimeLineIndex(NameIndex& index) {
+    for (int32_t i = 0; i < TimeLine_GetCount(); ++i)
+        if (g_TimeLines[i].timeline && g_TimeLines[i].named) index.AddFirst(g_TimeLines[i].name.c_str(), i);
+}
+}  // namespace
+
 void TimeLine_Init() { TimeLine_Free(); }
 
 void TimeLine_Load(uint32_t offset, uint32_t /*size*/) {
@@ -143,11 +153,13 @@ void TimeLine_Load(uint32_t offset, uint32_t /*size*/) {
         g_TimeLines[i].timeline = new CTimeLine();  // owned before it is read
         g_TimeLines[i].timeline->LoadFromChunk(entry);
     }
+    g_TimeLineIndex.MarkStale();
 }
 
 void TimeLine_Free() {
     for (TimeLineSlot& s : g_TimeLines) delete s.timeline;
     g_TimeLines.clear();
+    g_TimeLineIndex.MarkStale();
 }
 
 int32_t TimeLine_GetCount() { return static_cast<int32_t>(g_TimeLines.size()); }
@@ -163,9 +175,7 @@ const char* TimeLine_GetName(int index) {
 
 int32_t TimeLine_Find(const char* name) {
     if (!name) return -1;
-    for (int32_t i = 0; i < TimeLine_GetCount(); ++i)
-        if (g_TimeLines[i].timeline && g_TimeLines[i].named && g_TimeLines[i].name == name) return i;
-    return -1;
+    return g_TimeLineIndex.Find(name, FillTimeLineIndex);
 }
 
 int32_t TimeLine_Add() {
@@ -173,6 +183,7 @@ int32_t TimeLine_Add() {
     char name[32];
     std::snprintf(name, sizeof name, "__newtimeline%d", index);
     g_TimeLines.push_back(TimeLineSlot{new CTimeLine(), name, true});
+    if (!g_TimeLineIndex.IsStale()) g_TimeLineIndex.AddFirst(name, index);
     return index;
 }
 
@@ -180,6 +191,7 @@ bool TimeLine_Delete(int32_t index) {
     if (!TimeLine_Exists(index)) return false;
     delete g_TimeLines[index].timeline;
     g_TimeLines.erase(g_TimeLines.begin() + index);
+    g_TimeLineIndex.MarkStale();
     return true;
 }
 

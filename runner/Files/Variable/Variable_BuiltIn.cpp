@@ -685,6 +685,7 @@ void Variable_InitBuiltIns() {
         row.canSet = false;
     }
     g_BuiltinVariableCount = 0;
+    Variable_BuiltInNamesChanged();
     for (const Row& row : ROWS) Variable_AddBuiltIn(row.name, row.get, row.set);
     InitVovoVariables();
 }

@@ -10,6 +10,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
+#include "Files/Base/NameIndex.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
@@ -44,6 +45,12 @@ constexpr int32_t GLOBALVAR_INITIAL = 10000;
 constexpr int32_t GLOBALVAR_STEP = 1000;
 
 CVariableList::Node* g_FreeNodes = nullptr;
+
+// The built-in variable names: the first row of a name wins.
+NameIndex g_BuiltinVariableNames;
+void FillBuiltinVariableNames(NameIndex& index) {
+    for (int32_t i = 0; i < g_BuiltinVariableCount; ++i) index.AddFirst(g_BuiltinVariables[i].name, i);
+}
 
 char* CopyName(const char* name) {
     size_t n = std::strlen(name) + 1;
@@ -166,13 +173,14 @@ void Variable_AddBuiltIn(const char* name, TGetVarRoutine getter, TSetVarRoutine
     row.getter = getter;
     row.setter = setter;
     row.canSet = setter != nullptr;
+    if (!g_BuiltinVariableNames.IsStale()) g_BuiltinVariableNames.AddFirst(row.name, g_BuiltinVariableCount - 1);
 }
+
+void Variable_BuiltInNamesChanged() { g_BuiltinVariableNames.MarkStale(); }
 
 int32_t Variable_FindBuiltIn(const char* name) {
     if (!name) return -1;
-    for (int32_t i = 0; i < g_BuiltinVariableCount; ++i)
-        if (g_BuiltinVariables[i].name && std::strcmp(g_BuiltinVariables[i].name, name) == 0) return i;
-    return -1;
+    return g_BuiltinVariableNames.Find(name, FillBuiltinVariableNames);
 }
 
 const char* Variable_GetBuiltInName(int32_t index) {
@@ -221,6 +229,7 @@ void Variable_FreeAll() {
         row = BuiltinVariable{};
     }
     g_BuiltinVariableCount = 0;
+    g_BuiltinVariableNames.Reset();
     delete g_GlobalVariables;
     g_GlobalVariables = nullptr;
     ResizeGlobalVarFlags(0);

@@ -34,6 +34,8 @@ extern int32_t g_BuiltinVariableCount;
 
 void Variable_AddBuiltIn(const char* name, TGetVarRoutine getter, TSetVarRoutine setter, bool unused = false);
 int32_t Variable_FindBuiltIn(const char* name);
+// The rows were reset or renamed outside Variable_AddBuiltIn: names are found afresh.
+void Variable_BuiltInNamesChanged();
 const char* Variable_GetBuiltInName(int32_t index);
 bool Variable_GetValue(CInstance* instance, int32_t id, int32_t arrayIndex, Value* out);
 bool Variable_SetValue(CInstance* instance, int32_t id, int32_t arrayIndex, Value* value);

@@ -126,7 +126,7 @@ protected:
 
 TEST_F(ResourceTest, RegisteredNamesAndArgumentCounts) {
     const std::map<std::string, int> expected = {
-        {"draw_sprite", 4}, {"draw_sprite_ext", 9}, {"draw_sprite_pos", 11}, {"draw_sprite_stretched", 6},
+        {"draw_self", 0}, {"draw_sprite", 4}, {"draw_sprite_ext", 9}, {"draw_sprite_pos", 11}, {"draw_sprite_stretched", 6},
         {"draw_sprite_stretched_ext", 8}, {"draw_sprite_part", 8}, {"draw_sprite_part_ext", 12},
         {"draw_sprite_general", 16}, {"draw_sprite_tiled", 4}, {"draw_sprite_tiled_ext", 8},
         {"draw_background", 3}, {"draw_background_ext", 8}, {"draw_background_stretched", 5},
@@ -562,3 +562,29 @@ TEST_F(ResourceTest, CollisionMasksOfEachKind) {
 }
 
 }  // namespace
+
+TEST_F(ResourceTest, DrawSelfDrawsTheCallersSpriteFrameAndTransform) {
+    PutBytes(game + "/strip.png", Png(4, 2, 0xFFFFFFFF));
+    ASSERT_EQ(Call("sprite_add", {"strip.png", 2, 0, 0, 0, 0}).Real(), 0);
+    int32_t id = -1;
+    ASSERT_TRUE(Code_Function_Find("draw_self", &id));
+    CInstance self;
+    self.m_spriteIndex = 0;
+    self.m_imageIndex = 1.7f;  // frame 1
+    self.m_x = 30, self.m_y = 40;
+    self.m_imageXscale = 2, self.m_imageYscale = 3, self.m_imageAngle = 30;
+    self.m_imageAlpha = 0.5f;
+    self.m_imageBlend = 0xFF00FF;
+    Value r{};
+    g_BuiltinFunctions[id].routine(&r, &self, &self, 0, nullptr);
+    const auto own = Drawn();
+    ASSERT_EQ(own.size(), 6u);
+    CallAny("draw_sprite_ext", {0, 1, 30, 40, 2, 3, 30, double(0xFF00FF), 0.5});
+    const auto ext = Drawn();
+    ASSERT_EQ(ext.size(), own.size());
+    EXPECT_EQ(std::memcmp(own.data(), ext.data(), own.size() * sizeof own[0]), 0);
+    self.m_spriteIndex = 5;
+    g_BuiltinFunctions[id].routine(&r, &self, &self, 0, nullptr);
+    EXPECT_EQ(TakeError(), "Trying to draw non-existing sprite.");
+    EXPECT_TRUE(Drawn().empty());
+}

@@ -74,6 +74,18 @@ void RoomSize(float* w, float* h) {
     *h = Run_Room ? float(Run_Room->m_height) : 0;
 }
 
+// The calling instance's own sprite, frame, place and image transform.
+void F_DrawSelf(V*, I* self, I*, int, V*) {
+    if (!self) return;
+    CSprite* s = Sprite_Exists(self->m_spriteIndex) ? Sprite_Get(self->m_spriteIndex) : nullptr;
+    if (!s) {
+        Error_ShowAction("Trying to draw non-existing sprite.", false);
+        return;
+    }
+    SpriteDraw(s, FloorF(self->m_imageIndex), self->m_x, self->m_y, self->m_imageXscale, self->m_imageYscale,
+               self->m_imageAngle, static_cast<int32_t>(self->m_imageBlend & 0xFFFFFFu), self->m_imageAlpha);
+}
+
 void F_DrawSprite(V*, I* self, I*, int, V* a) {
     int32_t f;
     if (CSprite* s = DrawTarget(self, a, &f)) SpriteDrawSimple(s, f, F(a, 2), F(a, 3));
@@ -471,6 +483,7 @@ void F_SpriteSetPrecise(V*, I*, I*, int, V* a) {
 }  // namespace
 
 void InitSpriteDrawFunctions() {
+    Function_Add<F_DrawSelf, 0>("draw_self");
     Function_Add<F_DrawSprite, 4>("draw_sprite");
     Function_Add<F_DrawSpriteExt, 9>("draw_sprite_ext");
     Function_Add<F_DrawSpritePos, 11>("draw_sprite_pos");

@@ -78,7 +78,7 @@ inline ProcessResult RunProcess(const std::vector<std::string>& args, const std:
 
     ProcessResult result;
     pid_t pid;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
         int status = 0;
         struct rusage usage {};
         for (double waited = 0;; waited += 0.005) {

@@ -150,7 +150,10 @@ const char* Form_GetString(uint32_t index) {
 bool RunnerLoadGame() {
     std::string name = Main_GetGameFileName();
     LogConsole.Output("RunnerLoadGame: %s\n", name.empty() ? "(null)" : name.c_str());
-    if (!g_Form.link) g_Form.link = new LinkRecord{};
+    if (!g_Form.link) {
+        g_Form.link = new LinkRecord{};
+        g_Form.ownsLink = true;
+    }
     Link_FillRecord(g_Form.link);
     g_CodeIsNative = g_Form.link->codes != nullptr;
 
@@ -522,7 +525,7 @@ bool Form_LoadDebugFile(uint8_t* image, size_t size) {
 void Form_Free() {
     MemoryManager_Free(g_Form.image);
     MemoryManager_Free(g_Form.debugImage);
-    delete g_Form.link;
+    if (g_Form.ownsLink) delete g_Form.link;  // a record handed in stays its owner's
     Value* globals = g_Form.globalSlots;
     int32_t globalCount = g_Form.globalSlotCount;
     std::string first = g_Form.firstGameFileName;

@@ -64,6 +64,7 @@ extern GameHeader g_GameHeader;
 // The loader's state.
 struct FormState {
     LinkRecord* link = nullptr;
+    bool ownsLink = false;  // link was made by the loader (freed with the rest)
     uint8_t* image = nullptr;  // writable copy of the data file
     size_t imageSize = 0;
     uint32_t stringCount = 0;

@@ -1189,10 +1189,21 @@ inline uint8_t* PlaceNum(uint8_t* base, bool isInt, int32_t i, double d, bool as
     return sp;
 }
 
+// fmod of two doubles. When both are whole and below 2^31 the remainder is
+// the integer one (exact, as fmod is), with the dividend's sign (also on a zero).
+inline double RealMod(double a, double b) {
+    if (a > -2147483648.0 && a < 2147483648.0 && b > -2147483648.0 && b < 2147483648.0) {
+        const int32_t ia = static_cast<int32_t>(a), ib = static_cast<int32_t>(b);
+        if (static_cast<double>(ia) == a && static_cast<double>(ib) == b && ib != 0 && ib != -1)
+            return std::copysign(static_cast<double>(ia % ib), a);
+    }
+    return std::fmod(a, b);
+}
+
 // The work of add, sub, mul, div, rem and mod on two numbers, as Compute does
 // it; false when this does not compute it (a divisor of 0 is left to the
 // handler, which reports it).
-inline bool ComputeNum(uint8_t op, const Num& l, const Num& r, Num* out) {
+[[gnu::always_inline]] inline bool ComputeNum(uint8_t op, const Num& l, const Num& r, Num* out) {
     const bool isInt = l.isInt && r.isInt;
     int32_t i = 0;
     double d = 0;
@@ -1216,7 +1227,7 @@ inline bool ComputeNum(uint8_t op, const Num& l, const Num& r, Num* out) {
                 if (r.i == -1) i = op == VM_DIV ? Wrap32(0u - static_cast<uint32_t>(l.i)) : 0;
                 else i = op == VM_DIV ? l.i / r.i : l.i % r.i;
             } else {
-                d = op == VM_DIV ? NumD(l) / NumD(r) : std::fmod(NumD(l), NumD(r));
+                d = op == VM_DIV ? NumD(l) / NumD(r) : RealMod(NumD(l), NumD(r));
             }
             break;
         case VM_REM: {
@@ -1226,6 +1237,8 @@ inline bool ComputeNum(uint8_t op, const Num& l, const Num& r, Num* out) {
             if (b == 0) return false;
             if (isInt) {
                 i = b == -1 ? Wrap32(0u - static_cast<uint32_t>(l.i)) : l.i / r.i;
+            } else if (a > INT32_MIN && a <= INT32_MAX && b >= INT32_MIN && b <= INT32_MAX) {
+                d = static_cast<double>(b == -1 ? -a : static_cast<int32_t>(a) / static_cast<int32_t>(b));
             } else {
                 d = static_cast<double>(b == -1 ? Wrap64(0 - static_cast<uint64_t>(a)) : a / b);
             }
@@ -1252,7 +1265,7 @@ inline uint8_t* FastBinary(uint8_t op, uint32_t word, uint8_t* sp) {
 }
 
 // slt .. sgt (the top byte) on two numbers, as DoSet compares them.
-inline bool CompareNum(uint8_t which, const Num& l, const Num& r) {
+[[gnu::always_inline]] inline bool CompareNum(uint8_t which, const Num& l, const Num& r) {
     const double diff = l.isInt && r.isInt ? static_cast<double>(Wrap32(static_cast<uint32_t>(l.i) - static_cast<uint32_t>(r.i)))
                                            : NumD(l) - NumD(r);
     const double e = g_MathEpsilon;
@@ -1345,13 +1358,31 @@ enum FusedKind : uint8_t {
     FUSE_K_OP_TOP,        // push K; op          (the top item op K)
     FUSE_VAR_OP_TOP,      // push.v Y; op        (the top item op Y)
     FUSE_VAR_I_OP_TOP,    // push.v Y; conv.v.i; op (the top item op Y as an int32)
+    FUSE_B,               // b
+    FUSE_ELEM_PUSH,       // push.i I; index; push.v A[index]
+    FUSE_ELEM_PUSH_OP,    // push.i I; index; push.v A[index]; op (the item below op the element)
+    FUSE_ELEM_PUSH_OP_POP,  // the same; pop.v.v Z
+    FUSE_ELEM_POP,        // push.i I; index; pop.v.x A[index]
 };
 
-struct FusedOp;
-using FusedRun = bool (*)(const FusedOp& f, VMExecContext* c, uint8_t** sp, int32_t* pc);
+// One int32 term of an element index: push.v X; conv.v.i, or push.v X; push K;
+// op; conv.v.i, or a constant int32 push.
+struct IndexTerm {
+    enum Form : uint8_t { VAR, VAR_K_OP, CONST } form = CONST;
+    uint8_t op = 0;
+    VarRef x;
+    Num k;
+};
+
+// The code of a form in the fast loop's switch: its kind and the operator's
+// place among the six arithmetic operators or the six comparisons.
+constexpr uint8_t OpSlot(uint8_t op) {
+    return op >= VM_SLT ? static_cast<uint8_t>(op - VM_SLT) : op >= VM_MUL ? static_cast<uint8_t>(op - VM_MUL) : 0;
+}
+constexpr uint8_t FusedCode(FusedKind kind, uint8_t op) { return static_cast<uint8_t>(kind * 8 + OpSlot(op)); }
 
 struct FusedOp {
-    FusedRun run = nullptr;  // the form's routine, made for its kind and operator
+    uint8_t code = 0;  // FusedCode of the form; 0 where none starts
     FusedKind kind = FUSE_NONE;
     uint8_t op = 0;             // the operator's or the comparison's top byte
     bool branchIfTrue = false;  // bt rather than bf
@@ -1363,6 +1394,13 @@ struct FusedOp {
     int32_t target = 0;  // where its branch goes
     int32_t last = 0;    // the offset of its last instruction
     uint32_t lastWord = 0;
+    // The element forms: the index terms (two for [row, column]: t1 * stride + t2),
+    // the array variable and the type of the item a pop stores.
+    IndexTerm t1, t2;
+    bool twoTerms = false;
+    int32_t stride = 0;
+    VarRef a;
+    uint8_t itemType = 0;
 };
 
 }  // namespace
@@ -1421,7 +1459,7 @@ bool DecodeVar(uint32_t word, uint32_t ref, bool write, VarRef* out) {
     return true;
 }
 
-inline Value* FindVar(const VarRef& r, VMExecContext* c) {
+[[gnu::always_inline]] inline Value* FindVar(const VarRef& r, VMExecContext* c) {
     switch (r.where) {
         case Where::Local: return c->locals ? c->locals->Find(r.id) : nullptr;
         case Where::SelfUnlessGlobal:
@@ -1433,7 +1471,7 @@ inline Value* FindVar(const VarRef& r, VMExecContext* c) {
 }
 
 // A variable that holds a real or an int32, as a number.
-inline bool VarNum(const Value* v, Num* n) {
+[[gnu::always_inline]] inline bool VarNum(const Value* v, Num* n) {
     if (!v) return false;
     const uint32_t k = v->Kind();
     if (k == VALUE_REAL) {
@@ -1492,7 +1530,92 @@ bool IsConvVarToInt(uint32_t word) {
     return VM_TopByte(word) == VM_CONV && VM_Type1(word) == VM_TYPE_VAR && VM_Type2(word) == VM_TYPE_INT;
 }
 
-FusedRun PickRun(FusedKind kind, uint8_t op);
+bool Supported(FusedKind kind, uint8_t op);
+
+bool IsPushInt(uint32_t word, const uint8_t* operand, int32_t* value) {
+    Num k;
+    uint8_t type = 0;
+    if (!IsConstPush(word, operand, &k, &type) || type != VM_TYPE_INT) return false;
+    *value = k.i;
+    return true;
+}
+
+bool IsIntOp(uint32_t word, uint8_t op) {
+    return VM_TopByte(word) == op && VM_Type1(word) == VM_TYPE_INT && VM_Type2(word) == VM_TYPE_INT;
+}
+
+// An index term at instruction k: how many instructions it takes, 0 when none starts there.
+size_t ParseTerm(const uint8_t* base, const std::vector<int32_t>& at, size_t k, IndexTerm* t) {
+    if (k >= at.size()) return 0;
+    const uint32_t w = WordAt(base, at, k);
+    const uint8_t* operand = base + at[k] + 4;
+    int32_t constant = 0;
+    if (IsPushInt(w, operand, &constant)) {
+        t->form = IndexTerm::CONST;
+        t->k.isInt = true;
+        t->k.i = constant;
+        return 1;
+    }
+    if (VM_TopByte(w) != VM_TOP_PUSH || VM_Type1(w) != VM_TYPE_VAR ||
+        !DecodeVar(w, VM_Read<uint32_t>(operand), false, &t->x))
+        return 0;
+    const uint32_t w1 = WordAt(base, at, k + 1);
+    if (IsConvVarToInt(w1)) {
+        t->form = IndexTerm::VAR;
+        return 2;
+    }
+    uint8_t right = 0;
+    if (k + 3 < at.size() && IsConstPush(w1, base + at[k + 1] + 4, &t->k, &right) &&
+        IsArith(WordAt(base, at, k + 2), right) && IsConvVarToInt(WordAt(base, at, k + 3))) {
+        t->form = IndexTerm::VAR_K_OP;
+        t->op = VM_TopByte(WordAt(base, at, k + 2));
+        return 4;
+    }
+    return 0;
+}
+
+// An element access at instruction n: push.i I (I local, self or self unless
+// global); the index (a term, or term * stride + term); push.v or pop.v of a
+// user variable's element with the instance on the stack. *k receives the
+// position of the element instruction.
+bool ParseElement(const uint8_t* base, const std::vector<int32_t>& at, size_t n, FusedOp* f, size_t* k) {
+    int32_t instance = 0;
+    if (!IsPushInt(WordAt(base, at, n), base + at[n] + 4, &instance)) return false;
+    if (instance != -7 && instance != -6 && instance != -1) return false;
+    size_t m = n + 1;
+    const size_t first = ParseTerm(base, at, m, &f->t1);
+    if (!first) return false;
+    m += first;
+    int32_t stride = 0;
+    if (m + 1 < at.size() && IsPushInt(WordAt(base, at, m), base + at[m] + 4, &stride) &&
+        IsIntOp(WordAt(base, at, m + 1), VM_MUL)) {
+        const size_t second = ParseTerm(base, at, m + 2, &f->t2);
+        if (!second || !IsIntOp(WordAt(base, at, m + 2 + second), VM_ADD)) return false;
+        f->twoTerms = true;
+        f->stride = stride;
+        m += 2 + second + 1;
+    }
+    if (m >= at.size()) return false;
+    const uint32_t w = WordAt(base, at, m);
+    const uint32_t ref = VM_Read<uint32_t>(base + at[m] + 4);
+    const int32_t id = static_cast<int32_t>(ref & VARREF_ID_MASK);
+    if ((ref & (VARREF_NO_INDEX | VARREF_INSTANCE_IN_WORD | VARREF_INSTANCE_ID)) || id < VARIABLE_BUILTIN_LIMIT)
+        return false;
+    if (VM_TopByte(w) == VM_TOP_PUSH && VM_Type1(w) == VM_TYPE_VAR) {
+        f->kind = FUSE_ELEM_PUSH;
+    } else if (VM_TopByte(w) == VM_TOP_POP && VM_Type1(w) == VM_TYPE_VAR) {
+        const uint8_t type = VM_Type2(w);
+        if (type != VM_TYPE_DOUBLE && type != VM_TYPE_INT && type != VM_TYPE_BOOL && type != VM_TYPE_VAR) return false;
+        f->kind = FUSE_ELEM_POP;
+        f->itemType = type;
+    } else {
+        return false;
+    }
+    f->a.id = id;
+    f->a.where = instance == -7 ? Where::Local : instance == -6 ? Where::SelfUnlessGlobal : Where::Self;
+    *k = m;
+    return true;
+}
 
 std::shared_ptr<VMFastCode> Translate(const VMBuffer* code) {
     auto fast = std::make_shared<VMFastCode>();
@@ -1520,7 +1643,30 @@ std::shared_ptr<VMFastCode> Translate(const VMBuffer* code) {
             f.lastWord = word;
         };
         uint8_t right = 0;
-        if (IsConstPush(w0, operand(n), &f.k, &right)) {
+        size_t element = 0;
+        FusedOp e;
+        if (ParseElement(base, at, n, &e, &element)) {
+            f = e;
+            ends(element, WordAt(base, at, element));
+            const uint32_t w = WordAt(base, at, element + 1);
+            if (f.kind == FUSE_ELEM_PUSH && IsArithOnTop(w, VM_TYPE_VAR)) {
+                // The element is the right operand of the item below it.
+                f.op = VM_TopByte(w);
+                f.top = VM_Type2(w);
+                f.kind = FUSE_ELEM_PUSH_OP;
+                ends(element + 1, w);
+                const uint32_t w4 = WordAt(base, at, element + 2);
+                if (VM_TopByte(w4) == VM_TOP_POP && VM_Type1(w4) == VM_TYPE_VAR && VM_Type2(w4) == VM_TYPE_VAR &&
+                    DecodeVar(w4, readRef(element + 2), true, &f.z)) {
+                    f.kind = FUSE_ELEM_PUSH_OP_POP;
+                    ends(element + 2, w4);
+                }
+            }
+        } else if (VM_TopByte(w0) == VM_TOP_B) {
+            f.kind = FUSE_B;
+            ends(n, w0);
+            f.target = at[n] + 4 * VM_BranchOffset(w0);
+        } else if (IsConstPush(w0, operand(n), &f.k, &right)) {
             // The top item (a number of any stack type) op a constant.
             if (!IsArithOnTop(w1, right)) continue;
             f.kind = FUSE_K_OP_TOP;
@@ -1575,8 +1721,9 @@ std::shared_ptr<VMFastCode> Translate(const VMBuffer* code) {
         } else {
             continue;
         }
-        f.run = PickRun(f.kind, f.op);
-        if (f.run) fast->ops[static_cast<size_t>(at[n]) / 4] = f;
+        if (!Supported(f.kind, f.op)) continue;
+        f.code = FusedCode(f.kind, f.op);
+        fast->ops[static_cast<size_t>(at[n]) / 4] = f;
     }
     return fast;
 }
@@ -1598,10 +1745,139 @@ inline bool TopNum(uint8_t type, const uint8_t* p, Num* n) { return ReadNum(type
 
 // Runs a fused form of kind K with operator OP; false, with nothing changed,
 // when one of its instructions would not take the fast path.
+// An index term's int32 value; false when one of its instructions would not
+// take the fast path.
+[[gnu::always_inline]] inline bool TermValue(const IndexTerm& t, VMExecContext* c, int32_t* out) {
+    if (t.form == IndexTerm::CONST) {
+        *out = t.k.i;
+        return true;
+    }
+    Num n;
+    if (!VarNum(FindVar(t.x, c), &n)) return false;
+    if (t.form == IndexTerm::VAR_K_OP) {
+        Num r;
+        if (!ComputeNum(t.op, n, t.k, &r)) return false;
+        n = r;
+    }
+    *out = n.isInt ? n.i : Common_TruncToInt32(n.d);
+    return true;
+}
+
+// The index of an element form (int32 arithmetic wraps as mul.i.i and add.i.i do).
+[[gnu::always_inline]] inline bool ElementIndex(const FusedOp& f, VMExecContext* c, int32_t* index) {
+    int32_t a = 0, b = 0;
+    if (!TermValue(f.t1, c, &a)) return false;
+    if (!f.twoTerms) {
+        *index = a;
+        return true;
+    }
+    if (!TermValue(f.t2, c, &b)) return false;
+    *index = Wrap32(static_cast<uint32_t>(a) * static_cast<uint32_t>(f.stride) + static_cast<uint32_t>(b));
+    return true;
+}
+
+// The element of v at index when it holds a number and is in range (claiming
+// the array as Value_GetIndexed does); null otherwise (the handler decides).
+[[gnu::always_inline]] inline const Value* NumberElement(Value* v, int32_t index) {
+    if (!v || v->Kind() != VALUE_ARRAY || !v->arr || index < 0) return nullptr;
+    ValueArray* a = v->arr;
+    const int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+    if (row >= a->rowCount || column >= a->rows[row].length) return nullptr;
+    const Value* e = &a->rows[row].elements[column];
+    if (!PlainNumber(e->kind)) return nullptr;
+    if (!a->owner) a->owner = v;
+    return e;
+}
+
+// Stores a number into element `index` of the array v may write in place
+// (growing it as an assignment does); false, with nothing stored, otherwise.
+[[gnu::always_inline]] inline bool StoreNumberElement(Value* v, int32_t index, const Value& source) {
+    if (!v || v->Kind() != VALUE_ARRAY || !v->arr || index < 0) return false;
+    ValueArray* a = v->arr;
+    if (a->owner != v && a->refCount != 1) return false;
+    const int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
+    Value* e;
+    if (a->owner == v && row < a->rowCount && column < a->rows[row].length) {
+        e = &a->rows[row].elements[column];
+    } else {
+        // Makes the array writable (it already is) and grows it to hold the element.
+        e = Value_GetArrayElementForWrite(v, index);
+    }
+    if (!e || !PlainNumber(e->kind)) return false;
+    e->v64 = source.v64;
+    e->kind = source.kind;
+    return true;
+}
+
+// A stack item of type d, i, b or a Value holding a number, as the Value a pop stores.
+[[gnu::always_inline]] inline bool ItemAsValue(uint8_t type, const uint8_t* item, Value* out) {
+    switch (type) {
+        case VM_TYPE_DOUBLE: out->real = VM_Read<double>(item); return true;
+        case VM_TYPE_INT: out->real = VM_ReadInt(item); return true;
+        case VM_TYPE_BOOL: out->real = VM_ReadInt(item) != 0 ? 1.0 : 0.0; return true;
+        case VM_TYPE_VAR: {
+            const auto* s = reinterpret_cast<const Value*>(item);
+            if (!PlainNumber(s->kind)) return false;
+            out->v64 = s->v64;
+            out->kind = s->kind;
+            return true;
+        }
+        default: return false;
+    }
+}
+
 template <FusedKind K, uint8_t OP>
-bool RunFusedForm(const FusedOp& f, VMExecContext* c, uint8_t** spp, int32_t* pc) {
+[[gnu::always_inline]] inline bool RunFusedForm(const FusedOp& f, VMExecContext* c, uint8_t** spp, int32_t* pc) {
     uint8_t* sp = *spp;
-    if constexpr (K == FUSE_VAR) {
+    if constexpr (K == FUSE_B) {
+        // The branch that pumps the messages runs in the general loop.
+        if (((g_VMBranchCount + 1) & 0xFFF) == 0) return false;
+        ++g_VMBranchCount;
+        *pc = f.target;
+        return true;
+    } else if constexpr (K == FUSE_ELEM_PUSH || K == FUSE_ELEM_PUSH_OP || K == FUSE_ELEM_PUSH_OP_POP) {
+        int32_t index;
+        if (!ElementIndex(f, c, &index)) return false;
+        const Value* e = NumberElement(FindVar(f.a, c), index);
+        if (!e) return false;
+        if constexpr (K == FUSE_ELEM_PUSH) {
+            sp -= sizeof(Value);
+            Value copy;
+            copy.v64 = e->v64;
+            copy.kind = e->kind;
+            std::memcpy(sp, &copy, sizeof copy);
+        } else {
+            Num l, r, out;
+            if (!TopNum(f.top, sp, &l)) return false;
+            r.isInt = e->Kind() == VALUE_INT32;
+            if (r.isInt) r.i = e->v32;
+            else if (e->Kind() == VALUE_REAL) r.d = e->real;
+            else return false;
+            if (!ComputeNum(OP, l, r, &out)) return false;
+            if constexpr (K == FUSE_ELEM_PUSH_OP_POP) {
+                Value* z = FindVar(f.z, c);
+                if (!z || !PlainNumber(z->kind)) return false;
+                if (out.isInt) {
+                    z->v64 = 0;
+                    z->v32 = out.i;
+                    z->kind = VALUE_INT32;
+                } else {
+                    z->real = out.d;
+                    z->kind = VALUE_REAL;
+                }
+                sp += ItemSize(f.top);
+            } else {
+                sp = PlaceNum(sp + ItemSize(f.top), out.isInt, out.i, out.d, true);
+            }
+        }
+    } else if constexpr (K == FUSE_ELEM_POP) {
+        int32_t index;
+        if (!ElementIndex(f, c, &index)) return false;
+        Value source;
+        if (!ItemAsValue(f.itemType, sp, &source)) return false;
+        if (!StoreNumberElement(FindVar(f.a, c), index, source)) return false;
+        sp += ItemSize(f.itemType);
+    } else if constexpr (K == FUSE_VAR) {
         const Value* v = FindVar(f.x, c);
         if (!v || !PlainNumber(v->kind)) return false;
         sp -= sizeof(Value);
@@ -1677,48 +1953,36 @@ bool RunFusedForm(const FusedOp& f, VMExecContext* c, uint8_t** spp, int32_t* pc
     return true;
 }
 
-template <FusedKind K>
-FusedRun PickArith(uint8_t op) {
-    switch (op) {
-        case VM_MUL: return RunFusedForm<K, VM_MUL>;
-        case VM_DIV: return RunFusedForm<K, VM_DIV>;
-        case VM_REM: return RunFusedForm<K, VM_REM>;
-        case VM_MOD: return RunFusedForm<K, VM_MOD>;
-        case VM_ADD: return RunFusedForm<K, VM_ADD>;
-        case VM_SUB: return RunFusedForm<K, VM_SUB>;
-        default: return nullptr;
-    }
-}
-
-template <FusedKind K>
-FusedRun PickCompare(uint8_t op) {
-    switch (op) {
-        case VM_SLT: return RunFusedForm<K, VM_SLT>;
-        case VM_SLE: return RunFusedForm<K, VM_SLE>;
-        case VM_SEQ: return RunFusedForm<K, VM_SEQ>;
-        case VM_SNE: return RunFusedForm<K, VM_SNE>;
-        case VM_SGE: return RunFusedForm<K, VM_SGE>;
-        case VM_SGT: return RunFusedForm<K, VM_SGT>;
-        default: return nullptr;
-    }
-}
-
-FusedRun PickRun(FusedKind kind, uint8_t op) {
+bool Supported(FusedKind kind, uint8_t op) {
+    const bool arith = op >= VM_MUL && op <= VM_SUB;
     switch (kind) {
-        case FUSE_VAR: return RunFusedForm<FUSE_VAR, 0>;
-        case FUSE_VAR_CONV_I: return RunFusedForm<FUSE_VAR_CONV_I, 0>;
-        case FUSE_VAR_K_OP: return PickArith<FUSE_VAR_K_OP>(op);
-        case FUSE_VAR_VAR_OP: return PickArith<FUSE_VAR_VAR_OP>(op);
-        case FUSE_VAR_K_OP_POP: return PickArith<FUSE_VAR_K_OP_POP>(op);
-        case FUSE_VAR_VAR_OP_POP: return PickArith<FUSE_VAR_VAR_OP_POP>(op);
-        case FUSE_K_OP_TOP: return PickArith<FUSE_K_OP_TOP>(op);
-        case FUSE_VAR_OP_TOP: return PickArith<FUSE_VAR_OP_TOP>(op);
-        case FUSE_VAR_I_OP_TOP: return PickArith<FUSE_VAR_I_OP_TOP>(op);
-        case FUSE_VAR_K_CMP_BR: return PickCompare<FUSE_VAR_K_CMP_BR>(op);
-        case FUSE_VAR_VAR_CMP_BR: return PickCompare<FUSE_VAR_VAR_CMP_BR>(op);
-        default: return nullptr;
+        case FUSE_VAR: case FUSE_VAR_CONV_I: case FUSE_B: case FUSE_ELEM_PUSH: case FUSE_ELEM_POP: return true;
+        case FUSE_VAR_K_OP: case FUSE_VAR_VAR_OP: case FUSE_VAR_K_OP_POP: case FUSE_VAR_VAR_OP_POP: case FUSE_K_OP_TOP:
+        case FUSE_VAR_OP_TOP: case FUSE_VAR_I_OP_TOP: case FUSE_ELEM_PUSH_OP: case FUSE_ELEM_PUSH_OP_POP:
+            return arith;
+        case FUSE_VAR_K_CMP_BR: case FUSE_VAR_VAR_CMP_BR: return op >= VM_SLT && op <= VM_SGT;
+        default: return false;
     }
 }
+
+// The fast loop's cases for every form (a form's kind and operator are constants in its case).
+#define FUSED_CASE(KIND, OP)                                        \
+    case FusedCode(KIND, OP):                                       \
+        done = RunFusedForm<KIND, OP>(f, c, &sp, &pc);              \
+        break;
+#define FUSED_ARITH(KIND)                                                                                    \
+    FUSED_CASE(KIND, VM_MUL) FUSED_CASE(KIND, VM_DIV) FUSED_CASE(KIND, VM_REM) FUSED_CASE(KIND, VM_MOD)    \
+    FUSED_CASE(KIND, VM_ADD) FUSED_CASE(KIND, VM_SUB)
+#define FUSED_COMPARE(KIND)                                                                                  \
+    FUSED_CASE(KIND, VM_SLT) FUSED_CASE(KIND, VM_SLE) FUSED_CASE(KIND, VM_SEQ) FUSED_CASE(KIND, VM_SNE)    \
+    FUSED_CASE(KIND, VM_SGE) FUSED_CASE(KIND, VM_SGT)
+#define FUSED_CASES                                                                                          \
+    FUSED_CASE(FUSE_VAR, 0) FUSED_CASE(FUSE_VAR_CONV_I, 0) FUSED_CASE(FUSE_B, 0)                             \
+    FUSED_CASE(FUSE_ELEM_PUSH, 0) FUSED_CASE(FUSE_ELEM_POP, 0)                                               \
+    FUSED_ARITH(FUSE_VAR_K_OP) FUSED_ARITH(FUSE_VAR_VAR_OP) FUSED_ARITH(FUSE_VAR_K_OP_POP)                  \
+    FUSED_ARITH(FUSE_VAR_VAR_OP_POP) FUSED_ARITH(FUSE_K_OP_TOP) FUSED_ARITH(FUSE_VAR_OP_TOP)                \
+    FUSED_ARITH(FUSE_VAR_I_OP_TOP) FUSED_ARITH(FUSE_ELEM_PUSH_OP) FUSED_ARITH(FUSE_ELEM_PUSH_OP_POP)        \
+    FUSED_COMPARE(FUSE_VAR_K_CMP_BR) FUSED_COMPARE(FUSE_VAR_VAR_CMP_BR)
 
 // ---- Array elements ----------------------------------------------------------------
 
@@ -1758,17 +2022,12 @@ inline Value* IndexedVar(uint32_t word, uint32_t ref, const uint8_t* sp, VMExecC
 inline uint8_t* FastPushElement(uint32_t word, uint32_t ref, uint8_t* sp, VMExecContext* c) {
     int32_t index, slots;
     Value* v = IndexedVar(word, ref, sp, c, &index, &slots);
-    if (!v || v->Kind() != VALUE_ARRAY || !v->arr || index < 0) return nullptr;
-    ValueArray* a = v->arr;
-    const int32_t row = index / ARRAY_ROW_STRIDE, column = index % ARRAY_ROW_STRIDE;
-    if (row >= a->rowCount || column >= a->rows[row].length) return nullptr;
-    const Value& e = a->rows[row].elements[column];
-    if (!PlainNumber(e.kind)) return nullptr;
-    if (!a->owner) a->owner = v;
+    const Value* e = v ? NumberElement(v, index) : nullptr;
+    if (!e) return nullptr;
     uint8_t* out = sp + slots - sizeof(Value);
     Value copy;
-    copy.v64 = e.v64;
-    copy.kind = e.kind;
+    copy.v64 = e->v64;
+    copy.kind = e->kind;
     std::memcpy(out, &copy, sizeof copy);
     return out;
 }
@@ -1778,31 +2037,12 @@ inline uint8_t* FastPushElement(uint32_t word, uint32_t ref, uint8_t* sp, VMExec
 inline uint8_t* FastPopElement(uint32_t word, uint32_t ref, uint8_t* sp, VMExecContext* c) {
     int32_t index, slots;
     Value* v = IndexedVar(word, ref, sp, c, &index, &slots);
-    if (!v || v->Kind() != VALUE_ARRAY || !v->arr || index < 0) return nullptr;
-    if (v->arr->owner != v && v->arr->refCount != 1) return nullptr;
-    const uint8_t* item = sp + slots;
+    if (!v) return nullptr;
+    const uint8_t type = VM_Type2(word);
     Value source;
-    int32_t itemSize = VM_STACK_SLOT;
-    switch (VM_Type2(word)) {
-        case VM_TYPE_DOUBLE: source.real = VM_Read<double>(item); break;
-        case VM_TYPE_INT: source.real = VM_ReadInt(item); break;
-        case VM_TYPE_BOOL: source.real = VM_ReadInt(item) != 0 ? 1.0 : 0.0; break;
-        case VM_TYPE_VAR: {
-            const auto* s = reinterpret_cast<const Value*>(item);
-            if (!PlainNumber(s->kind)) return nullptr;
-            source.v64 = s->v64;
-            source.kind = s->kind;
-            itemSize = sizeof(Value);
-            break;
-        }
-        default: return nullptr;
-    }
-    // Makes the array writable (it already is) and grows it to hold the element.
-    Value* e = Value_GetArrayElementForWrite(v, index);
-    if (!e || !PlainNumber(e->kind)) return nullptr;
-    e->v64 = source.v64;
-    e->kind = source.kind;
-    return sp + slots + itemSize;
+    if (!ItemAsValue(type, sp + slots, &source)) return nullptr;
+    if (!StoreNumberElement(v, index, source)) return nullptr;
+    return sp + slots + ItemSize(type);
 }
 
 // Runs from c->pc until the code ends, the stack needs to grow, the run stops
@@ -1817,7 +2057,12 @@ uint8_t* FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
         if (pc + 4 > length || sp < stackLimit) break;
         if (fused) {
             const FusedOp& f = fused[pc >> 2];
-            if (f.run && f.run(f, c, &sp, &pc)) {
+            bool done = false;
+            switch (f.code) {
+                FUSED_CASES
+                default: break;
+            }
+            if (done) {
                 cur = f.last;
                 if (outer) *lastOuterWord = f.lastWord;
                 continue;

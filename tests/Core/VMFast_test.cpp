@@ -121,6 +121,90 @@ private:
     std::mt19937 rng_;
 };
 
+// Programs over one- and two-index elements whose indices are computed: a
+// variable, X div K, X mod K, X + K or a constant, where X may be negative, a
+// fraction or a string, so that indices leave the range, go negative and
+// truncate; arrays shared before a write; constant stores and element tests.
+class ElementProgramGenerator {
+public:
+    explicit ElementProgramGenerator(uint32_t seed) : rng_(seed) {}
+
+    std::string Program() {
+        std::string s = "var lx, ly, lg; lx = " + Value() + "; ly = " + Value() + "; a = " + Value() + "; b = " + Value() +
+                        "; sv = '" + std::to_string(R(4)) + "'; t = 0; ";
+        // Every array starts with a few rows, so that most reads land.
+        s += "for (i9 = 0; i9 < 4; i9 += 1) for (j9 = 0; j9 < 12; j9 += 1) { g[i9, j9] = i9 * 100 + j9; lg[i9, j9] = j9; "
+             "arr[i9 * 12 + j9] = j9 }; ";
+        const int count = 2 + R(5);
+        for (int k = 0; k < count; ++k) s += Statement(2) + "; ";
+        s += "r = a + b * 2 + lx + g[1, 1] + lg[2, 3]; s = lx - ly + arr[3] + g[3, 11]; t += ly";
+        return s;
+    }
+
+private:
+    int R(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
+    std::string Value() {
+        switch (R(6)) {
+            case 0: return std::to_string(R(5) - 3);
+            case 1: return std::to_string(R(30)) + ".5";
+            case 2: return std::to_string(R(8) == 0 ? R(40000) : R(48));
+            default: return std::to_string(R(14));
+        }
+    }
+    std::string Var() {
+        static const char* const kVars[] = {"a", "b", "lx", "ly"};
+        return kVars[R(4)];
+    }
+    // A variable of an index: now and then the string.
+    std::string IndexVar() { return R(8) == 0 ? "sv" : Var(); }
+    std::string Term() {
+        // Mostly divisors that keep rows and columns in range; now and then -1, a fraction or 0.
+        static const char* const kDivisors[] = {"3", "10", "12", "4", "1000", "-1", "0.5", "0"};
+        switch (R(8)) {
+            case 0: return std::to_string(R(4));
+            case 1: return IndexVar() + " div " + kDivisors[R(R(5) == 0 ? 8 : 5)];
+            case 2: return IndexVar() + " mod " + kDivisors[R(R(5) == 0 ? 8 : 4)];
+            case 3: return IndexVar();
+            case 4: return "(" + Var() + " div 10) + 1";
+            default: return Var() + " mod 4";
+        }
+    }
+    std::string Element() {
+        static const char* const kArrays[] = {"g", "lg", "g", "h"};
+        switch (R(5)) {
+            case 0: return "arr[" + Term() + "]";
+            case 1: {
+                // One variable by div and mod of one divisor, as a flat index split in rows.
+                static const char* const kDivisors[] = {"10", "12", "3", "-1"};
+                const std::string v = Var(), k = kDivisors[R(4)];
+                return std::string(kArrays[R(4)]) + "[" + v + " div " + k + ", " + v + " mod " + k + "]";
+            }
+            default: return std::string(kArrays[R(4)]) + "[" + Term() + ", " + Term() + "]";
+        }
+    }
+    std::string Statement(int depth) {
+        static const char* const kOps[] = {" + ", " - ", " * ", " / ", " div ", " mod "};
+        const int kind = depth > 0 ? R(11) : R(8);
+        switch (kind) {
+            case 0: return Element() + " = " + Var() + kOps[R(6)] + std::to_string(R(5));
+            case 1: return Element() + " = " + std::to_string(R(4));
+            case 2: return Var() + " += " + Element();
+            case 3: return Var() + " = " + Var() + kOps[R(6)] + Element();
+            case 4: return "t = (" + Var() + " + 1)" + kOps[R(6)] + Element();
+            case 5: return "if " + Element() + " t += 1 else t -= 1";
+            case 6: return "h = g";  // shared until one is written
+            case 7: return Var() + " = " + Value();
+            case 8: case 9: {
+                const std::string i = "i" + std::to_string(depth);
+                return "for (" + i + " = 0; " + i + " < " + std::to_string(2 + R(20)) + "; " + i + " += 1) { " +
+                       Var() + " = " + i + kOps[R(3)] + std::to_string(1 + R(4)) + "; " + Statement(depth - 1) + " }";
+            }
+            default: return "if " + Element() + " < " + Var() + " { " + Statement(depth - 1) + " }";
+        }
+    }
+    std::mt19937 rng_;
+};
+
 class VMFastTest : public VMGame {
 protected:
     void SetUp() override {
@@ -218,6 +302,35 @@ TEST_F(VMFastTest, GeneratedProgramsAgreeInEveryLoopAndWithTheTree) {
     EXPECT_LT(failed, static_cast<int>(programs.size()) / 2);
 }
 
+// The fused element forms against the other two modes: reads and writes of
+// computed indices, in range or not, through every variable place the forms
+// take, with the same variables and the same whole report.
+TEST_F(VMFastTest, GeneratedElementProgramsAgreeInEveryLoop) {
+    std::vector<std::string> programs;
+    ElementProgramGenerator generator(20261216);
+    for (int k = 0; k < 300; ++k) programs.push_back(generator.Program());
+    std::vector<Outcome> outcomes[3];
+    LoadScripts();
+    for (int m = 0; m < 3; ++m) {
+        g_VMRunMode = kModes[m];
+        for (const std::string& p : programs) outcomes[m].push_back(RunOnce(p));
+    }
+    int failed = 0;
+    for (size_t i = 0; i < programs.size(); ++i) {
+        const Outcome& general = outcomes[0][i];
+        EXPECT_EQ(general.report.find("compile:"), std::string::npos) << general.report << "\n" << programs[i];
+        if (!general.ok) ++failed;
+        for (int m = 1; m < 3; ++m) {
+            const Outcome& fast = outcomes[m][i];
+            EXPECT_EQ(fast.ok, general.ok) << "mode " << m << ": " << programs[i];
+            EXPECT_EQ(fast.vars, general.vars) << "mode " << m << ": " << programs[i];
+            EXPECT_EQ(fast.report, general.report) << "mode " << m << ": " << programs[i];
+        }
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_LT(failed, static_cast<int>(programs.size()) * 3 / 4);
+}
+
 Value Int32(int32_t i) {
     Value v;
     v.kind = VALUE_INT32;
@@ -280,6 +393,45 @@ TEST_F(VMFastTest, FusedFormEdgesGiveTheGeneralLoopsResultsAndMessages) {
         {"arr[0] = 1; b = arr; b[0] = 2; r = arr[0]; s = b[0]", {}, true, "r=1 s=2 t=0", nullptr},
         {"arr[0] = 1; b = arr; arr[0] = 5; r = b[0]; s = arr[0]", {}, true, nullptr, nullptr},
         {"arr[0] = 'w'; arr[0] = 3; r = arr[0] + 1; arr[1] = 'v'; s = arr[1]", {}, true, "r=4 s=v t=0", nullptr},
+        // Two-index elements through div and mod of one variable, filled, summed and tested.
+        {"for (i = 0; i < 30; i += 1) g[i div 10, i mod 10] = i; r = g[2, 9]; s = 0; "
+         "for (i = 0; i < 30; i += 1) s += g[i div 10, i mod 10]; t = 0; g[1, 4] = 0; "
+         "for (i = 0; i < 30; i += 1) if g[i div 10, i mod 10] t += 1",
+         {}, true, "r=29 s=435 t=28", nullptr},
+        {"g[12, 345] = 5; r = g[a div 1000, a mod 1000]; g[a div 1000, a mod 1000] = 6; s = g[12, 345]",
+         {{"a", Int32(12345)}}, true, "r=5 s=6 t=0", nullptr},
+        // A negative variable: a negative row, reported as out of range.
+        {"var m; m = -7; g[0, 0] = 1; r = g[m div 3, m mod 3]", {}, false, nullptr, "out of range"},
+        {"g[0, 0] = 1; g[a div 3, a mod 3] = 2", {{"a", Int32(-7)}}, false, nullptr, "out of range"},
+        // A fraction truncates in div and in the index of mod.
+        {"var m; m = 7.5; g[2, 1] = 9; r = g[m div 3, m mod 3]; s = m mod 3", {}, true, "r=9 s=1.50 t=0", nullptr},
+        // Smallest int32 by -1 as an index term wraps, and so does the row times 32000: element 0.
+        {"g[0, 0] = 1; r = g[a div -1, a mod -1]", {{"a", Int32(INT32_MIN)}}, true, "r=1 s=0 t=0", nullptr},
+        // A string index is read as its leading integer.
+        {"var w; w = '3'; arr[3] = 7; g[3, 1] = 8; r = arr[w]; s = g[w, 1]; g[w, 2] = 4; t = g[3, 2]", {}, true,
+         "r=7 s=8 t=4", nullptr},
+        // An index past the end of a row read in a fused loop fails at the same place.
+        {"g[0, 2] = 1; s = 0; for (i = 0; i < 5; i += 1) s += g[0, i]", {}, false, nullptr, "out of range"},
+        // A shared two-index array: its owner writes in place, the other holder gets a copy.
+        {"g[1, 1] = 1; h = g; g[1, 1] = 2; r = h[1, 1]; s = g[1, 1]; h[1, 1] = 3; t = g[1, 1]", {}, true,
+         "r=2 s=2 t=2", nullptr},
+        {"var l; l[1, 2] = 3; l[1, 2] = l[1, 2] * 2; r = l[1, 2]; s = 1 + l[1, 2]", {}, true, "r=6 s=7 t=0", nullptr},
+        {"self.g[1, 2] = 4; r = self.g[1, 2] + g[1, 2]", {}, true, "r=8 s=0 t=0", nullptr},
+        {"globalvar gv; gv[1, 1] = 3; r = gv[1, 1] + global.gv[1, 1]", {}, true, "r=6 s=0 t=0", nullptr},
+        // An element op: a string element, a zero divisor, the item below a string.
+        {"g[0, 0] = 'x'; r = 1 + g[0, 0]", {}, false, nullptr, "DoAdd :: Execution Error"},
+        {"g[0, 0] = 0; r = (a + 1) / g[0, 0]", {{"a", Int32(4)}}, false, nullptr, "DoDiv :: Divide by zero"},
+        {"g[0, 0] = 2; r = (a + 1) - g[0, 0]; s = 10; s -= g[0, 0]; t = s * g[0, 0]", {{"a", Int32(4)}}, true,
+         "r=3 s=8 t=16", nullptr},
+        // Element tests: a string element is true only as "true".
+        {"f[0] = 'x'; if f[0] r = 1 else r = 2; f[1] = 0.6; if f[1] s = 1 else s = 2; f[2] = 0.5; t = 0; "
+         "if !f[2] t = 3",
+         {}, true, "r=2 s=1 t=3", nullptr},
+        // Real mod and div by whole numbers keep fmod's sign, fractions and large values.
+        {"var w; w = -14; r = w mod 7; s = -7.5 mod 2; t = (3000000000 mod 7) + (-3000000000 div 7) + (7 mod -3)", {},
+         true, nullptr, nullptr},
+        {"r = a mod 7; s = a div 7; t = b mod 1000", {{"a", Real(-2147483647)}, {"b", Real(-0.0)}}, true, nullptr,
+         nullptr},
     };
     LoadScripts();
     for (const EdgeCase& c : cases) {

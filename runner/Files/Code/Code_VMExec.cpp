@@ -1342,7 +1342,18 @@ inline CVariableList* PlainList(uint32_t word, uint32_t ref, VMExecContext* c) {
 enum class Where : uint8_t { Local, Self, SelfUnlessGlobal, Argument };
 struct VarRef {
     Where where = Where::Local;
-    int32_t id = 0;  // the variable id; for Argument the argument's number
+    int8_t slot = -1;  // its place in the fast loop's cache of variable addresses; -1 none
+    int32_t id = 0;    // the variable id; for Argument the argument's number
+};
+
+// Variable addresses the fast loop has looked up since its last handler call:
+// a variable's node stays where it is until a handler runs (only handlers add
+// or free variables, change self or the locals), so between handler calls a
+// variable is found once.
+constexpr int kVarCacheSlots = 32;
+struct FusedEnv {
+    VMExecContext* ctx;
+    Value** cache;
 };
 
 enum FusedKind : uint8_t {
@@ -1363,6 +1374,9 @@ enum FusedKind : uint8_t {
     FUSE_ELEM_PUSH_OP,    // push.i I; index; push.v A[index]; op (the item below op the element)
     FUSE_ELEM_PUSH_OP_POP,  // the same; pop.v.v Z
     FUSE_ELEM_POP,        // push.i I; index; pop.v.x A[index]
+    FUSE_K_ELEM_POP,      // push K; push.i I; index; pop.v.x A[index]
+    FUSE_ELEM_BR,         // push.i I; index; push.v A[index]; conv.v.b; bt or bf
+    FUSE_VAR_ELEM_OP_POP,  // push.v X; push.i I; index; push.v A[index]; op; pop.v.v Z
 };
 
 // One int32 term of an element index: push.v X; conv.v.i, or push.v X; push K;
@@ -1401,6 +1415,11 @@ struct FusedOp {
     int32_t stride = 0;
     VarRef a;
     uint8_t itemType = 0;
+    // [X div K, X mod K] with one variable and one int32 divisor K: both terms
+    // from one integer division while X is a whole number below 2^31.
+    bool divMod = false;
+    // A form that ends with a store is followed by a b, which it takes too.
+    bool thenBranch = false;
 };
 
 }  // namespace
@@ -1409,6 +1428,7 @@ struct VMFastCode {
     const uint8_t* base = nullptr;
     uint32_t size = 0;
     std::vector<FusedOp> ops;  // one per code word, by offset / 4
+    int32_t slotCount = 0;     // cache slots the forms' variables use
 };
 
 int g_VMRunMode = VM_RUN_FUSED;
@@ -1459,7 +1479,7 @@ bool DecodeVar(uint32_t word, uint32_t ref, bool write, VarRef* out) {
     return true;
 }
 
-[[gnu::always_inline]] inline Value* FindVar(const VarRef& r, VMExecContext* c) {
+[[gnu::always_inline]] inline Value* LookUpVar(const VarRef& r, VMExecContext* c) {
     switch (r.where) {
         case Where::Local: return c->locals ? c->locals->Find(r.id) : nullptr;
         case Where::SelfUnlessGlobal:
@@ -1468,6 +1488,13 @@ bool DecodeVar(uint32_t word, uint32_t ref, bool write, VarRef* out) {
         case Where::Self: return c->self && c->self->m_pVariables ? c->self->m_pVariables->Find(r.id) : nullptr;
         default: return &ScriptArguments.values[r.id];
     }
+}
+
+[[gnu::always_inline]] inline Value* FindVar(const VarRef& r, FusedEnv& env) {
+    if (r.slot < 0) return LookUpVar(r, env.ctx);
+    Value*& cached = env.cache[r.slot];
+    if (!cached) cached = LookUpVar(r, env.ctx);
+    return cached;
 }
 
 // A variable that holds a real or an int32, as a number.
@@ -1579,6 +1606,8 @@ size_t ParseTerm(const uint8_t* base, const std::vector<int32_t>& at, size_t k, 
 // user variable's element with the instance on the stack. *k receives the
 // position of the element instruction.
 bool ParseElement(const uint8_t* base, const std::vector<int32_t>& at, size_t n, FusedOp* f, size_t* k) {
+    *f = FusedOp();
+    if (n >= at.size()) return false;
     int32_t instance = 0;
     if (!IsPushInt(WordAt(base, at, n), base + at[n] + 4, &instance)) return false;
     if (instance != -7 && instance != -6 && instance != -1) return false;
@@ -1649,7 +1678,14 @@ std::shared_ptr<VMFastCode> Translate(const VMBuffer* code) {
             f = e;
             ends(element, WordAt(base, at, element));
             const uint32_t w = WordAt(base, at, element + 1);
-            if (f.kind == FUSE_ELEM_PUSH && IsArithOnTop(w, VM_TYPE_VAR)) {
+            const uint32_t wb = WordAt(base, at, element + 2);
+            if (f.kind == FUSE_ELEM_PUSH && VM_TopByte(w) == VM_CONV && VM_Type1(w) == VM_TYPE_VAR &&
+                VM_Type2(w) == VM_TYPE_BOOL && (VM_TopByte(wb) == VM_TOP_BT || VM_TopByte(wb) == VM_TOP_BF)) {
+                f.kind = FUSE_ELEM_BR;
+                f.branchIfTrue = VM_TopByte(wb) == VM_TOP_BT;
+                ends(element + 2, wb);
+                f.target = at[element + 2] + 4 * VM_BranchOffset(wb);
+            } else if (f.kind == FUSE_ELEM_PUSH && IsArithOnTop(w, VM_TYPE_VAR)) {
                 // The element is the right operand of the item below it.
                 f.op = VM_TopByte(w);
                 f.top = VM_Type2(w);
@@ -1662,6 +1698,27 @@ std::shared_ptr<VMFastCode> Translate(const VMBuffer* code) {
                     ends(element + 2, w4);
                 }
             }
+        } else if (IsConstPush(w0, operand(n), &f.k, &right) && ParseElement(base, at, n + 1, &e, &element) &&
+                   e.kind == FUSE_ELEM_POP && e.itemType == right) {
+            // A constant stored into an element.
+            const Num k = f.k;
+            f = e;
+            f.k = k;
+            f.kind = FUSE_K_ELEM_POP;
+            ends(element, WordAt(base, at, element));
+        } else if (VM_TopByte(w0) == VM_TOP_PUSH && VM_Type1(w0) == VM_TYPE_VAR && DecodeVar(w0, readRef(n), false, &f.x) &&
+                   ParseElement(base, at, n + 1, &e, &element) && e.kind == FUSE_ELEM_PUSH &&
+                   IsArith(WordAt(base, at, element + 1), VM_TYPE_VAR) &&
+                   VM_TopByte(WordAt(base, at, element + 2)) == VM_TOP_POP &&
+                   VM_Type1(WordAt(base, at, element + 2)) == VM_TYPE_VAR &&
+                   VM_Type2(WordAt(base, at, element + 2)) == VM_TYPE_VAR &&
+                   DecodeVar(WordAt(base, at, element + 2), readRef(element + 2), true, &e.z)) {
+            // X op an element, stored into Z.
+            e.x = f.x;
+            f = e;
+            f.kind = FUSE_VAR_ELEM_OP_POP;
+            f.op = VM_TopByte(WordAt(base, at, element + 1));
+            ends(element + 2, WordAt(base, at, element + 2));
         } else if (VM_TopByte(w0) == VM_TOP_B) {
             f.kind = FUSE_B;
             ends(n, w0);
@@ -1722,14 +1779,69 @@ std::shared_ptr<VMFastCode> Translate(const VMBuffer* code) {
             continue;
         }
         if (!Supported(f.kind, f.op)) continue;
+        if (f.twoTerms && f.t1.form == IndexTerm::VAR_K_OP && f.t2.form == IndexTerm::VAR_K_OP &&
+            f.t1.op == VM_REM && f.t2.op == VM_MOD && f.t1.x.where == f.t2.x.where && f.t1.x.id == f.t2.x.id &&
+            f.t1.k.isInt && f.t2.k.isInt && f.t1.k.i == f.t2.k.i && f.t1.k.i != 0 && f.t1.k.i != -1)
+            f.divMod = true;
+        switch (f.kind) {
+            case FUSE_VAR_K_OP_POP: case FUSE_VAR_VAR_OP_POP: case FUSE_ELEM_PUSH_OP_POP: case FUSE_ELEM_POP:
+            case FUSE_K_ELEM_POP: case FUSE_VAR_ELEM_OP_POP: {
+                // The store's next instruction is a b: the form takes it.
+                const size_t k = static_cast<size_t>(std::lower_bound(at.begin(), at.end(), f.last) - at.begin());
+                const uint32_t w = WordAt(base, at, k + 1);
+                if (VM_TopByte(w) == VM_TOP_B) {
+                    f.thenBranch = true;
+                    ends(k + 1, w);
+                    f.target = at[k + 1] + 4 * VM_BranchOffset(w);
+                }
+                break;
+            }
+            default: break;
+        }
         f.code = FusedCode(f.kind, f.op);
         fast->ops[static_cast<size_t>(at[n]) / 4] = f;
     }
+    // Cache slots, one per variable (place and id) the forms use, as many as there are slots.
+    std::vector<std::pair<uint64_t, int8_t>> slots;
+    auto slotOf = [&](VarRef* r) {
+        if (r->where == Where::Argument) return;
+        const uint64_t key = (static_cast<uint64_t>(r->where) << 32) | static_cast<uint32_t>(r->id);
+        for (const auto& entry : slots)
+            if (entry.first == key) {
+                r->slot = entry.second;
+                return;
+            }
+        if (static_cast<int>(slots.size()) >= kVarCacheSlots) return;
+        r->slot = static_cast<int8_t>(slots.size());
+        slots.emplace_back(key, r->slot);
+    };
+    for (FusedOp& f : fast->ops) {
+        switch (f.kind) {
+            case FUSE_NONE: case FUSE_B: case FUSE_K_OP_TOP: break;
+            case FUSE_VAR_VAR_OP_POP: slotOf(&f.y); [[fallthrough]];
+            case FUSE_VAR_K_OP_POP: slotOf(&f.z); slotOf(&f.x); break;
+            case FUSE_VAR_VAR_OP: case FUSE_VAR_VAR_CMP_BR: slotOf(&f.y); [[fallthrough]];
+            case FUSE_VAR: case FUSE_VAR_CONV_I: case FUSE_VAR_OP_TOP: case FUSE_VAR_I_OP_TOP: case FUSE_VAR_K_OP:
+            case FUSE_VAR_K_CMP_BR:
+                slotOf(&f.x);
+                break;
+            case FUSE_VAR_ELEM_OP_POP: slotOf(&f.x); [[fallthrough]];
+            case FUSE_ELEM_PUSH_OP_POP: slotOf(&f.z); [[fallthrough]];
+            case FUSE_ELEM_PUSH: case FUSE_ELEM_PUSH_OP: case FUSE_ELEM_POP: case FUSE_K_ELEM_POP: case FUSE_ELEM_BR:
+                slotOf(&f.a);
+                if (f.t1.form != IndexTerm::CONST) slotOf(&f.t1.x);
+                if (f.twoTerms && f.t2.form != IndexTerm::CONST) slotOf(&f.t2.x);
+                break;
+        }
+    }
+    fast->slotCount = static_cast<int32_t>(slots.size());
     return fast;
 }
 
 // The fused table of the running code, or null when the fast loop goes word by word.
-const FusedOp* FusedTable(VMExecContext* c) {
+// *slots receives how many cache slots its forms use.
+const FusedOp* FusedTable(VMExecContext* c, int32_t* slots) {
+    *slots = 0;
     VMBuffer* code = c->code;
     if (g_VMRunMode != VM_RUN_FUSED || g_BreakpointsApplied || !code || code->m_verdict != 1 ||
         code->m_verifiedBase != code->m_pBuffer || code->m_verifiedSize != code->m_size ||
@@ -1737,6 +1849,7 @@ const FusedOp* FusedTable(VMExecContext* c) {
         return nullptr;
     std::shared_ptr<VMFastCode>& fast = code->m_pFast;
     if (!fast || fast->base != code->m_pBuffer || fast->size != code->m_size) fast = Translate(code);
+    *slots = fast->slotCount;
     return fast->ops.data();
 }
 
@@ -1747,7 +1860,7 @@ inline bool TopNum(uint8_t type, const uint8_t* p, Num* n) { return ReadNum(type
 // when one of its instructions would not take the fast path.
 // An index term's int32 value; false when one of its instructions would not
 // take the fast path.
-[[gnu::always_inline]] inline bool TermValue(const IndexTerm& t, VMExecContext* c, int32_t* out) {
+[[gnu::always_inline]] inline bool TermValue(const IndexTerm& t, FusedEnv& c, int32_t* out) {
     if (t.form == IndexTerm::CONST) {
         *out = t.k.i;
         return true;
@@ -1764,8 +1877,26 @@ inline bool TopNum(uint8_t type, const uint8_t* p, Num* n) { return ReadNum(type
 }
 
 // The index of an element form (int32 arithmetic wraps as mul.i.i and add.i.i do).
-[[gnu::always_inline]] inline bool ElementIndex(const FusedOp& f, VMExecContext* c, int32_t* index) {
+[[gnu::always_inline]] inline bool ElementIndex(const FusedOp& f, FusedEnv& c, int32_t* index) {
     int32_t a = 0, b = 0;
+    if (f.divMod) {
+        Num n;
+        if (!VarNum(FindVar(f.t1.x, c), &n)) return false;
+        int32_t whole = n.i;
+        if (!n.isInt) {
+            if (n.d > -2147483648.0 && n.d < 2147483648.0 && static_cast<double>(static_cast<int32_t>(n.d)) == n.d)
+                whole = static_cast<int32_t>(n.d);
+            else
+                goto general;
+        }
+        {
+            const int32_t k = f.t1.k.i;
+            *index = Wrap32(static_cast<uint32_t>(whole / k) * static_cast<uint32_t>(f.stride) +
+                            static_cast<uint32_t>(whole % k));
+            return true;
+        }
+    }
+general:
     if (!TermValue(f.t1, c, &a)) return false;
     if (!f.twoTerms) {
         *index = a;
@@ -1827,8 +1958,10 @@ inline bool TopNum(uint8_t type, const uint8_t* p, Num* n) { return ReadNum(type
 }
 
 template <FusedKind K, uint8_t OP>
-[[gnu::always_inline]] inline bool RunFusedForm(const FusedOp& f, VMExecContext* c, uint8_t** spp, int32_t* pc) {
+[[gnu::always_inline]] inline bool RunFusedForm(const FusedOp& f, FusedEnv& c, uint8_t** spp, int32_t* pc) {
     uint8_t* sp = *spp;
+    // The b a store form takes: the one that pumps the messages runs in the general loop.
+    if (f.thenBranch && ((g_VMBranchCount + 1) & 0xFFF) == 0) return false;
     if constexpr (K == FUSE_B) {
         // The branch that pumps the messages runs in the general loop.
         if (((g_VMBranchCount + 1) & 0xFFF) == 0) return false;
@@ -1870,6 +2003,43 @@ template <FusedKind K, uint8_t OP>
                 sp = PlaceNum(sp + ItemSize(f.top), out.isInt, out.i, out.d, true);
             }
         }
+    } else if constexpr (K == FUSE_ELEM_BR) {
+        if (((g_VMBranchCount + 1) & 0xFFF) == 0) return false;
+        int32_t index;
+        if (!ElementIndex(f, c, &index)) return false;
+        const Value* e = NumberElement(FindVar(f.a, c), index);
+        if (!e) return false;
+        bool truth;
+        if (e->Kind() == VALUE_REAL) truth = e->real > 0.5;
+        else if (e->Kind() == VALUE_INT32) truth = e->v32 > 0;
+        else return false;
+        ++g_VMBranchCount;
+        *pc = truth == f.branchIfTrue ? f.target : f.next;
+        return true;
+    } else if constexpr (K == FUSE_VAR_ELEM_OP_POP) {
+        Num l, r, out;
+        if (!VarNum(FindVar(f.x, c), &l)) return false;
+        int32_t index;
+        if (!ElementIndex(f, c, &index)) return false;
+        const Value* e = NumberElement(FindVar(f.a, c), index);
+        if (!e || !VarNum(e, &r)) return false;
+        if (!ComputeNum(OP, l, r, &out)) return false;
+        Value* z = FindVar(f.z, c);
+        if (!z || !PlainNumber(z->kind)) return false;
+        if (out.isInt) {
+            z->v64 = 0;
+            z->v32 = out.i;
+            z->kind = VALUE_INT32;
+        } else {
+            z->real = out.d;
+            z->kind = VALUE_REAL;
+        }
+    } else if constexpr (K == FUSE_K_ELEM_POP) {
+        int32_t index;
+        if (!ElementIndex(f, c, &index)) return false;
+        Value source;
+        source.real = f.k.isInt ? static_cast<double>(f.k.i) : f.k.d;
+        if (!StoreNumberElement(FindVar(f.a, c), index, source)) return false;
     } else if constexpr (K == FUSE_ELEM_POP) {
         int32_t index;
         if (!ElementIndex(f, c, &index)) return false;
@@ -1949,16 +2119,24 @@ template <FusedKind K, uint8_t OP>
         }
     }
     *spp = sp;
-    *pc = f.next;
+    if (f.thenBranch) {
+        ++g_VMBranchCount;
+        *pc = f.target;
+    } else {
+        *pc = f.next;
+    }
     return true;
 }
 
 bool Supported(FusedKind kind, uint8_t op) {
     const bool arith = op >= VM_MUL && op <= VM_SUB;
     switch (kind) {
-        case FUSE_VAR: case FUSE_VAR_CONV_I: case FUSE_B: case FUSE_ELEM_PUSH: case FUSE_ELEM_POP: return true;
+        case FUSE_VAR: case FUSE_VAR_CONV_I: case FUSE_B: case FUSE_ELEM_PUSH: case FUSE_ELEM_POP: case FUSE_K_ELEM_POP:
+        case FUSE_ELEM_BR:
+            return true;
         case FUSE_VAR_K_OP: case FUSE_VAR_VAR_OP: case FUSE_VAR_K_OP_POP: case FUSE_VAR_VAR_OP_POP: case FUSE_K_OP_TOP:
         case FUSE_VAR_OP_TOP: case FUSE_VAR_I_OP_TOP: case FUSE_ELEM_PUSH_OP: case FUSE_ELEM_PUSH_OP_POP:
+        case FUSE_VAR_ELEM_OP_POP:
             return arith;
         case FUSE_VAR_K_CMP_BR: case FUSE_VAR_VAR_CMP_BR: return op >= VM_SLT && op <= VM_SGT;
         default: return false;
@@ -1968,7 +2146,7 @@ bool Supported(FusedKind kind, uint8_t op) {
 // The fast loop's cases for every form (a form's kind and operator are constants in its case).
 #define FUSED_CASE(KIND, OP)                                        \
     case FusedCode(KIND, OP):                                       \
-        done = RunFusedForm<KIND, OP>(f, c, &sp, &pc);              \
+        done = RunFusedForm<KIND, OP>(f, env, &sp, &pc);            \
         break;
 #define FUSED_ARITH(KIND)                                                                                    \
     FUSED_CASE(KIND, VM_MUL) FUSED_CASE(KIND, VM_DIV) FUSED_CASE(KIND, VM_REM) FUSED_CASE(KIND, VM_MOD)    \
@@ -1978,7 +2156,8 @@ bool Supported(FusedKind kind, uint8_t op) {
     FUSED_CASE(KIND, VM_SGE) FUSED_CASE(KIND, VM_SGT)
 #define FUSED_CASES                                                                                          \
     FUSED_CASE(FUSE_VAR, 0) FUSED_CASE(FUSE_VAR_CONV_I, 0) FUSED_CASE(FUSE_B, 0)                             \
-    FUSED_CASE(FUSE_ELEM_PUSH, 0) FUSED_CASE(FUSE_ELEM_POP, 0)                                               \
+    FUSED_CASE(FUSE_ELEM_PUSH, 0) FUSED_CASE(FUSE_ELEM_POP, 0) FUSED_CASE(FUSE_K_ELEM_POP, 0)                \
+    FUSED_CASE(FUSE_ELEM_BR, 0) FUSED_ARITH(FUSE_VAR_ELEM_OP_POP)                                          \
     FUSED_ARITH(FUSE_VAR_K_OP) FUSED_ARITH(FUSE_VAR_VAR_OP) FUSED_ARITH(FUSE_VAR_K_OP_POP)                  \
     FUSED_ARITH(FUSE_VAR_VAR_OP_POP) FUSED_ARITH(FUSE_K_OP_TOP) FUSED_ARITH(FUSE_VAR_OP_TOP)                \
     FUSED_ARITH(FUSE_VAR_I_OP_TOP) FUSED_ARITH(FUSE_ELEM_PUSH_OP) FUSED_ARITH(FUSE_ELEM_PUSH_OP_POP)        \
@@ -2052,7 +2231,11 @@ uint8_t* FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
     int32_t pc = c->pc, length = c->codeLength, cur = c->curPc;
     const uint8_t* stackLimit = c->stackBase + VM_STACK_MARGIN;
     bool outer = c->callDepth == 0;
-    const FusedOp* fused = FusedTable(c);
+    int32_t slotCount = 0;
+    const FusedOp* fused = FusedTable(c, &slotCount);
+    Value* cache[kVarCacheSlots];
+    std::memset(cache, 0, sizeof cache);
+    FusedEnv env{c, cache};
     for (;;) {
         if (pc + 4 > length || sp < stackLimit) break;
         if (fused) {
@@ -2202,7 +2385,9 @@ uint8_t* FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
         cur = c->curPc;
         stackLimit = c->stackBase + VM_STACK_MARGIN;
         outer = c->callDepth == 0;
-        fused = FusedTable(c);
+        fused = FusedTable(c, &slotCount);
+        // The handler may have added or freed variables, or changed self or the locals.
+        std::memset(cache, 0, sizeof(Value*) * static_cast<size_t>(slotCount));
     }
     c->pc = pc;
     c->curPc = cur;

@@ -1350,10 +1350,10 @@ struct VarRef {
 // a variable's node stays where it is until a handler runs (only handlers add
 // or free variables, change self or the locals), so between handler calls a
 // variable is found once.
-constexpr int kVarCacheSlots = 32;
+constexpr int kVarCacheSlots = 64;
 struct FusedEnv {
     VMExecContext* ctx;
-    Value** cache;
+    Value* cache[kVarCacheSlots];
 };
 
 enum FusedKind : uint8_t {
@@ -1490,8 +1490,8 @@ bool DecodeVar(uint32_t word, uint32_t ref, bool write, VarRef* out) {
     }
 }
 
+// Every variable of a form in use has a slot.
 [[gnu::always_inline]] inline Value* FindVar(const VarRef& r, FusedEnv& env) {
-    if (r.slot < 0) return LookUpVar(r, env.ctx);
     Value*& cached = env.cache[r.slot];
     if (!cached) cached = LookUpVar(r, env.ctx);
     return cached;
@@ -1558,6 +1558,7 @@ bool IsConvVarToInt(uint32_t word) {
 }
 
 bool Supported(FusedKind kind, uint8_t op);
+bool HandledCode(uint8_t code);
 
 bool IsPushInt(uint32_t word, const uint8_t* operand, int32_t* value) {
     Num k;
@@ -1803,19 +1804,23 @@ std::shared_ptr<VMFastCode> Translate(const VMBuffer* code) {
     }
     // Cache slots, one per variable (place and id) the forms use, as many as there are slots.
     std::vector<std::pair<uint64_t, int8_t>> slots;
+    bool placed = true;
     auto slotOf = [&](VarRef* r) {
-        if (r->where == Where::Argument) return;
         const uint64_t key = (static_cast<uint64_t>(r->where) << 32) | static_cast<uint32_t>(r->id);
         for (const auto& entry : slots)
             if (entry.first == key) {
                 r->slot = entry.second;
                 return;
             }
-        if (static_cast<int>(slots.size()) >= kVarCacheSlots) return;
+        if (static_cast<int>(slots.size()) >= kVarCacheSlots) {
+            placed = false;
+            return;
+        }
         r->slot = static_cast<int8_t>(slots.size());
         slots.emplace_back(key, r->slot);
     };
     for (FusedOp& f : fast->ops) {
+        placed = true;
         switch (f.kind) {
             case FUSE_NONE: case FUSE_B: case FUSE_K_OP_TOP: break;
             case FUSE_VAR_VAR_OP_POP: slotOf(&f.y); [[fallthrough]];
@@ -1833,6 +1838,8 @@ std::shared_ptr<VMFastCode> Translate(const VMBuffer* code) {
                 if (f.twoTerms && f.t2.form != IndexTerm::CONST) slotOf(&f.t2.x);
                 break;
         }
+        // A form whose variables do not all have a slot is not used; nor is one the loop has no case for.
+        if (!placed || !HandledCode(f.code)) f = FusedOp();
     }
     fast->slotCount = static_cast<int32_t>(slots.size());
     return fast;
@@ -1960,8 +1967,11 @@ general:
 template <FusedKind K, uint8_t OP>
 [[gnu::always_inline]] inline bool RunFusedForm(const FusedOp& f, FusedEnv& c, uint8_t** spp, int32_t* pc) {
     uint8_t* sp = *spp;
+    constexpr bool kStores = K == FUSE_VAR_K_OP_POP || K == FUSE_VAR_VAR_OP_POP || K == FUSE_ELEM_PUSH_OP_POP ||
+                             K == FUSE_ELEM_POP || K == FUSE_K_ELEM_POP || K == FUSE_VAR_ELEM_OP_POP;
     // The b a store form takes: the one that pumps the messages runs in the general loop.
-    if (f.thenBranch && ((g_VMBranchCount + 1) & 0xFFF) == 0) return false;
+    if constexpr (kStores)
+        if (f.thenBranch && ((g_VMBranchCount + 1) & 0xFFF) == 0) return false;
     if constexpr (K == FUSE_B) {
         // The branch that pumps the messages runs in the general loop.
         if (((g_VMBranchCount + 1) & 0xFFF) == 0) return false;
@@ -2090,7 +2100,8 @@ template <FusedKind K, uint8_t OP>
         return true;
     } else {
         Num l, r, out;
-        if (!VarNum(FindVar(f.x, c), &l)) return false;
+        Value* x = FindVar(f.x, c);
+        if (!VarNum(x, &l)) return false;
         if constexpr (K == FUSE_VAR_VAR_OP || K == FUSE_VAR_VAR_OP_POP) {
             if (!VarNum(FindVar(f.y, c), &r)) return false;
         } else {
@@ -2098,8 +2109,9 @@ template <FusedKind K, uint8_t OP>
         }
         if (!ComputeNum(OP, l, r, &out)) return false;
         if constexpr (K == FUSE_VAR_K_OP_POP || K == FUSE_VAR_VAR_OP_POP) {
-            // The variable keeps its flags: only payload and kind change.
-            Value* z = FindVar(f.z, c);
+            // The variable keeps its flags: only payload and kind change. X op= Y
+            // stores into the variable it read (a number already).
+            Value* z = f.z.slot == f.x.slot ? x : FindVar(f.z, c);
             if (!z || !PlainNumber(z->kind)) return false;
             if (out.isInt) {
                 z->v64 = 0;
@@ -2119,7 +2131,7 @@ template <FusedKind K, uint8_t OP>
         }
     }
     *spp = sp;
-    if (f.thenBranch) {
+    if (kStores && f.thenBranch) {
         ++g_VMBranchCount;
         *pc = f.target;
     } else {
@@ -2144,10 +2156,6 @@ bool Supported(FusedKind kind, uint8_t op) {
 }
 
 // The fast loop's cases for every form (a form's kind and operator are constants in its case).
-#define FUSED_CASE(KIND, OP)                                        \
-    case FusedCode(KIND, OP):                                       \
-        done = RunFusedForm<KIND, OP>(f, env, &sp, &pc);            \
-        break;
 #define FUSED_ARITH(KIND)                                                                                    \
     FUSED_CASE(KIND, VM_MUL) FUSED_CASE(KIND, VM_DIV) FUSED_CASE(KIND, VM_REM) FUSED_CASE(KIND, VM_MOD)    \
     FUSED_CASE(KIND, VM_ADD) FUSED_CASE(KIND, VM_SUB)
@@ -2162,6 +2170,23 @@ bool Supported(FusedKind kind, uint8_t op) {
     FUSED_ARITH(FUSE_VAR_VAR_OP_POP) FUSED_ARITH(FUSE_K_OP_TOP) FUSED_ARITH(FUSE_VAR_OP_TOP)                \
     FUSED_ARITH(FUSE_VAR_I_OP_TOP) FUSED_ARITH(FUSE_ELEM_PUSH_OP) FUSED_ARITH(FUSE_ELEM_PUSH_OP_POP)        \
     FUSED_COMPARE(FUSE_VAR_K_CMP_BR) FUSED_COMPARE(FUSE_VAR_VAR_CMP_BR)
+
+struct HandledCodes {
+    bool codes[256] = {};
+    constexpr HandledCodes() {
+#define FUSED_CASE(KIND, OP) codes[FusedCode(KIND, OP)] = true;
+        FUSED_CASES
+#undef FUSED_CASE
+    }
+};
+constexpr HandledCodes kHandledCodes;
+
+bool HandledCode(uint8_t code) { return code != 0 && kHandledCodes.codes[code]; }
+
+#define FUSED_CASE(KIND, OP)                                        \
+    case FusedCode(KIND, OP):                                       \
+        done = RunFusedForm<KIND, OP>(f, env, &sp, &pc);            \
+        break;
 
 // ---- Array elements ----------------------------------------------------------------
 
@@ -2233,21 +2258,23 @@ uint8_t* FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
     bool outer = c->callDepth == 0;
     int32_t slotCount = 0;
     const FusedOp* fused = FusedTable(c, &slotCount);
-    Value* cache[kVarCacheSlots];
-    std::memset(cache, 0, sizeof cache);
-    FusedEnv env{c, cache};
+    FusedEnv env;
+    env.ctx = c;
+    std::memset(env.cache, 0, sizeof env.cache);
+    uint32_t lastWord = *lastOuterWord;
     for (;;) {
         if (pc + 4 > length || sp < stackLimit) break;
         if (fused) {
             const FusedOp& f = fused[pc >> 2];
             bool done = false;
             switch (f.code) {
+                case 0: break;
                 FUSED_CASES
-                default: break;
+                default: __builtin_unreachable();  // Translate makes only codes with a case
             }
             if (done) {
                 cur = f.last;
-                if (outer) *lastOuterWord = f.lastWord;
+                lastWord = f.lastWord;
                 continue;
             }
         }
@@ -2350,11 +2377,12 @@ uint8_t* FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
                     c->pc = pc;
                     c->curPc = cur;
                     --g_VMBranchCount;
+                    if (outer) *lastOuterWord = lastWord;
                     return sp;
                 }
                 const int32_t target = pc + 4 * VM_BranchOffset(word);
                 cur = pc;
-                if (outer) *lastOuterWord = word;
+                lastWord = word;
                 if (VM_TopByte(word) == VM_TOP_B) {
                     pc = target;
                 } else {
@@ -2370,7 +2398,7 @@ uint8_t* FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
             sp = next;
             cur = pc;
             pc += size;
-            if (outer) *lastOuterWord = word;
+            lastWord = word;
             continue;
         }
         // Everything else: the instruction's handler, as the general loop runs it.
@@ -2378,6 +2406,7 @@ uint8_t* FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
         c->pc = pc + 4;
         sp = Dispatch(word, sp, c);
         if (outer) *lastOuterWord = word;
+        lastWord = *lastOuterWord;
         if (c->aborted || DebugActive()) return sp;
         code = c->codeBase;
         pc = c->pc;
@@ -2387,10 +2416,11 @@ uint8_t* FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
         outer = c->callDepth == 0;
         fused = FusedTable(c, &slotCount);
         // The handler may have added or freed variables, or changed self or the locals.
-        std::memset(cache, 0, sizeof(Value*) * static_cast<size_t>(slotCount));
+        std::memset(env.cache, 0, sizeof(Value*) * static_cast<size_t>(slotCount));
     }
     c->pc = pc;
     c->curPc = cur;
+    if (outer) *lastOuterWord = lastWord;
     return sp;
 }
 }  // namespace

@@ -1936,6 +1936,23 @@ uint8_t* FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
                 }
                 continue;
             }
+            case VM_TOP_CALL: case VM_TOP_RET: {
+                // Script calls and returns without the handler (Code_VMCall.cpp).
+                const VMBuffer* from = c->code;
+                uint8_t* moved = VM_TopByte(word) == VM_TOP_CALL ? VM_FastCall(word, sp, pc, c)
+                                                                 : VM_FastReturn(word, sp, pc, c);
+                if (!moved) break;
+                sp = moved;
+                if (outer) *lastOuterWord = word;
+                code = c->codeBase;
+                pc = c->pc;
+                length = c->codeLength;
+                cur = c->curPc;
+                outer = c->callDepth == 0;
+                // Nothing else changed: the same code keeps its table.
+                if (c->code != from) fused = FusedTable(c);
+                continue;
+            }
             default: break;
         }
         if (next) {

@@ -1,6 +1,7 @@
 // Calls, returns and with-statements of the bytecode interpreter, the entry of
 // a bytecode run, the local-variable pool and the script arguments; and the
 // entry points that natively compiled game code calls.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -257,7 +258,9 @@ namespace {
 
 inline CVariableList* AcquireLocals() {
     if (g_LocalsLevel >= g_LocalsCapacity) {
-        g_LocalsCapacity = g_LocalsLevel + 1;
+        // Doubles: deep recursion reallocates the pointer array a logarithmic
+        // number of times, not once per new level.
+        g_LocalsCapacity = std::max(g_LocalsLevel + 1, 2 * g_LocalsCapacity);
         MemoryManager_SetLengthT(g_LocalsPool, static_cast<size_t>(g_LocalsCapacity), __FILE__, __LINE__);
     }
     CVariableList*& slot = g_LocalsPool[g_LocalsLevel];

@@ -1813,6 +1813,10 @@ uint8_t* FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
     const uint8_t* stackLimit = c->stackBase + VM_STACK_MARGIN;
     bool outer = c->callDepth == 0;
     const FusedOp* fused = FusedTable(c);
+    // The caller's code and table across the last script call (a ret back
+    // into it needs no new lookup); forgotten whenever a handler runs.
+    const VMBuffer* callerCode = nullptr;
+    const FusedOp* callerFused = nullptr;
     for (;;) {
         if (pc + 4 > length || sp < stackLimit) break;
         if (fused) {
@@ -1950,7 +1954,14 @@ uint8_t* FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
                 cur = c->curPc;
                 outer = c->callDepth == 0;
                 // Nothing else changed: the same code keeps its table.
-                if (c->code != from) fused = FusedTable(c);
+                if (c->code == from) continue;
+                if (VM_TopByte(word) == VM_TOP_CALL) {
+                    callerCode = from;
+                    callerFused = fused;
+                    fused = FusedTable(c);
+                } else {
+                    fused = c->code == callerCode ? callerFused : FusedTable(c);
+                }
                 continue;
             }
             default: break;
@@ -1975,6 +1986,7 @@ uint8_t* FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
         stackLimit = c->stackBase + VM_STACK_MARGIN;
         outer = c->callDepth == 0;
         fused = FusedTable(c);
+        callerCode = nullptr;
     }
     c->pc = pc;
     c->curPc = cur;

@@ -569,7 +569,8 @@ uint8_t* VM_FastCall(uint32_t word, uint8_t* sp, int32_t pc, VMExecContext* c) {
 
 uint8_t* VM_FastReturn(uint32_t word, uint8_t* sp, int32_t pc, VMExecContext* c) {
     const uint8_t t = VM_Type1(word);
-    const int32_t size = VM_GetStackItemSize(t);
+    // VM_GetStackItemSize, inline.
+    const int32_t size = t == VM_TYPE_VAR ? static_cast<int32_t>(sizeof(Value)) : t <= VM_TYPE_STRING ? VM_STACK_SLOT : 0;
     if (c->callDepth == 0 || size == 0 || sp + size != c->framePtr ||
         (c->withCount > 0 && c->withFrames[c->withCount - 1].callDepth >= c->callDepth))
         return nullptr;

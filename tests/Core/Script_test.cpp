@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Files/Script/Script_Class.h"
+#include "Files/Variable/Variable_Main.h"
 #include "VMGameUtil.h"
 
 namespace {
@@ -64,6 +65,32 @@ TEST_F(Scripts, ArgumentsAreSeenAndTheCallersPutBack) {
     EXPECT_EQ(Describe(ScriptArguments.values[0]), "string mine");
     EXPECT_EQ(Describe(ScriptArguments.values[5]), "string mine too");
     EXPECT_EQ(ScriptArguments.count, 2);
+}
+
+// A script that writes a text into a slot above its arguments and above the
+// caller's: the text is released, the slot is a real 0 again, and the
+// caller's slots and the count of slots in use come back.
+TEST_F(Scripts, SlotsWrittenByTheScriptAreReleasedAndZeroAgain) {
+    Script_Free();
+    Form_Free();
+    form_ = formwriter::Form();
+    Variable_InitBuiltIns();
+    const std::string slot7 = std::to_string(Code_Variable_Find("argument7"));
+    AddScript("s_write7", "call.i vmtest_text 0\npop.v.v builtin.#" + slot7 + "\npush.e 0\nconv.i.v\n"
+                          "call.i vmtest_arg 1\nret.v");
+    Load();
+    // Slots as at start-up: a real 0 each, none in use (they own nothing now).
+    for (Value& v : ScriptArguments.values) v = Value();
+    ScriptArguments.used = 0;
+    Value_SetString(&ScriptArguments.values[1], "mine");
+    ScriptArguments.Touch(1);
+    Execute("s_write7", 1);  // the pools a first run fills stay
+    const int64_t before = MemoryManager_GetTotal();
+    EXPECT_EQ(Execute("s_write7", 1), "real 1");
+    EXPECT_EQ(MemoryManager_GetTotal(), before);
+    EXPECT_EQ(Describe(ScriptArguments.values[1]), "string mine");
+    EXPECT_EQ(Describe(ScriptArguments.values[7]), "real 0");
+    EXPECT_EQ(ScriptArguments.used, 2);
 }
 
 TEST_F(Scripts, SixteenArgumentsAndNoMore) {

@@ -5,6 +5,7 @@
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Script/Script_Class.h"
 #include "Files/Variable/Variable_Main.h"
 #include "VMGameUtil.h"
 #include "WorldTestUtil.h"
@@ -47,8 +48,10 @@ protected:
         AddScript("s_exit_items", "call.i vmtest_text 0\ncall.i vmtest_text 0\nconv.v.s\nexit");
         AddScript("s_leftover", "call.i vmtest_text 0\ncall.i vmtest_text 0\nconv.v.s");
         AddScript("s_forever_text", "call.i vmtest_text 0\ncall.i @s_forever_text 0\nret.v");
+        AddMoreScripts();
         Load();
     }
+    virtual void AddMoreScripts() {}
     // Code run against the loaded game: scripts are called by number, and
     // texts come from vmtest_text (the string table is the game's).
     std::string RunMain(const std::string& text) {
@@ -225,6 +228,207 @@ TEST_F(VMScripts, ErrorReportShowsTheCallStack) {
     ASSERT_NE(g_ErrorLast, nullptr);
     EXPECT_NE(std::string(g_ErrorLast).find("stack frame is\ns_bad"), std::string::npos) << g_ErrorLast;
     EXPECT_NE(std::string(g_ErrorLast).find("\ntest\n"), std::string::npos) << g_ErrorLast;
+}
+
+// ---- Script calls in every loop ------------------------------------------------------------
+//
+// The fast loop runs script calls and returns itself; the general loop through
+// DoCall / DoRet. Both must give the same results, messages, reports, argument
+// slots and releases.
+
+const int kModes[] = {VM_RUN_GENERAL, VM_RUN_WORDS, VM_RUN_FUSED};
+
+class VMCallModes : public VMScripts {
+protected:
+    void TearDown() override {
+        g_VMRunMode = VM_RUN_FUSED;
+        VMScripts::TearDown();
+    }
+    void AddMoreScripts() override {
+        // Arguments read as variables (the fused forms' argument path).
+        // The variables by id: the data file's variable chain would name instance variables.
+        Variable_InitBuiltIns();
+        auto arg = [](int n) {
+            return "push.v builtin.#" + std::to_string(Code_Variable_Find(("argument" + std::to_string(n)).c_str())) +
+                   "\n";
+        };
+        AddScript("s_sum16",
+                  arg(0) + arg(15) + "add.v.v\n" + arg(7) + "add.v.v\ncall.i vmtest_argcount 0\nadd.v.v\nret.v");
+        AddScript("s_zero", "call.i vmtest_argcount 0\npush.e 100\nadd.i.v\nret.v");
+        AddScript("s_chain", "push.e 1\nconv.i.v\npop.v.v local.y\ncall.i @s_bad 0\nret.v");
+        AddScript("s_concat",
+                  "push.e 1\nconv.i.v\ncall.i vmtest_arg 1\npush.e 0\nconv.i.v\ncall.i vmtest_arg 1\n"
+                  "add.v.v\nret.v");
+        AddScript("s_one", "push.e 1\nconv.i.v\nret.v");
+        AddScript("s_two", "push.e 2\nconv.i.v\nret.v");
+    }
+    // What one run shows: result, message, whole report, argument slots 0..3
+    // and count afterwards, memory change, locals level.
+    std::string Observe(const std::string& program) {
+        RunMain(program);  // the pools a first run fills stay
+        ResetErrors();
+        const int64_t before = MemoryManager_GetTotal();
+        std::string seen = RunMain(program);
+        seen += " | " + LastVMError();
+        seen += " | " + std::string(g_ErrorLast ? g_ErrorLast : "");
+        for (int k = 0; k < 4; ++k) seen += " | " + Describe(ScriptArguments.values[k]);
+        seen += " | count " + std::to_string(ScriptArguments.count);
+        seen += " | pending " + std::to_string(g_ErrorPending);
+        ResetErrors();
+        seen += " | memory " + std::to_string(MemoryManager_GetTotal() - before);
+        seen += " | level " + std::to_string(VM_LocalsLevel());
+        return seen;
+    }
+    // The observation in each mode; all must be the same.
+    std::string SameInEveryMode(const std::string& program) {
+        std::string first;
+        for (int m : kModes) {
+            g_VMRunMode = m;
+            std::string seen = Observe(program);
+            if (m == kModes[0]) first = seen;
+            else EXPECT_EQ(seen, first) << "mode " << m << "\n" << program;
+        }
+        g_VMRunMode = VM_RUN_FUSED;
+        return first;
+    }
+};
+
+std::string Pushes(int count, const char* text = nullptr) {
+    std::string program;
+    for (int k = count - 1; k >= 0; --k)
+        program += text ? std::string("call.i vmtest_text 0\n") : "push.e " + std::to_string(k * 10) + "\nconv.i.v\n";
+    return program;
+}
+
+TEST_F(VMCallModes, ResultsMessagesAndSlotsAreTheSameInEveryLoop) {
+    // The caller's own slots: a text in 1, a number in 2, its count 3.
+    auto callerSlots = [] {
+        Value_SetString(&ScriptArguments.values[1], "caller");
+        Value_SetReal(&ScriptArguments.values[2], 9);
+        ScriptArguments.Touch(2);
+        ScriptArguments.count = 3;
+    };
+    const struct {
+        std::string program;
+        const char* result;  // the start of the observation
+    } cases[] = {
+        {Call("s_zero", 0), "real 100"},
+        {"push.e 5\nconv.i.v\n" + Call("s_sum16", 1), "real 6 "},
+        {Call("s_argc", 0), "real 0"},
+        {Pushes(16) + Call("s_sum16", 16), "real 236"},
+        {Pushes(16) + Call("s_argc", 16), "real 16"},
+        {Pushes(2) + Call("s_arg3", 2), "real 0"},
+        {"push.e 15\nconv.i.v\n" + Call("s_fib", 1), "real 610"},
+        {"push.i 2000\nconv.i.v\n" + Call("s_deep", 1), "real 2000"},
+        {Pushes(2, "text") + Call("s_concat", 2), "string mademade"},
+        {Pushes(16, "text") + Call("s_arg3", 16), "string made"},
+        {Call("s_chain", 0), "untouched"},
+        {"call.i vmtest_text 0\n" + Call("s_bad", 1), "untouched"},
+        {Call("s_noret", 0), "real 0"},
+        {"push.e 3\nconv.i.v\n" + Call("s_exit", 0) + "\nadd.v.v", "real 3"},
+        {"call.i vmtest_text 0\n" + Call("s_with_ret", 0) + "\nadd.v.v", "string mademade"},
+        {Call("s_leftover", 0) + "\nret.v", "real 0"},
+        {"push.e 4\nconv.i.v\ncall.i vmtest_text 0\n" + Call("s_empty", 1) + "\nadd.v.v", "real 4"},
+        {Pushes(17, "text") + Call("s_argc", 17), "untouched"},
+        {"push.e 2\nconv.i.v\npush.e 5\nconv.i.v\npush.e " + std::to_string(Script_Find("s_add")) +
+             "\nconv.i.v\ncall.i 499999 3",
+         "real 7"},
+        {"call.i 100999 0", "untouched"},
+    };
+    for (const auto& c : cases) {
+        callerSlots();
+        std::string seen = SameInEveryMode(c.program);
+        EXPECT_EQ(seen.substr(0, std::strlen(c.result)), c.result) << c.program << "\n" << seen;
+        // The caller's slots come back whatever the call did.
+        EXPECT_EQ(Describe(ScriptArguments.values[1]), "string caller") << c.program;
+        EXPECT_EQ(Describe(ScriptArguments.values[2]), "real 9") << c.program;
+        EXPECT_EQ(ScriptArguments.count, 3) << c.program;
+    }
+}
+
+// An error two calls deep: the report lists both frames, the same in every loop.
+TEST_F(VMCallModes, ErrorInsideACalleeReportsTheWholeCallStack) {
+    std::string first;
+    for (int m : kModes) {
+        g_VMRunMode = m;
+        ResetErrors();
+        RunMain(Call("s_chain", 0));
+        ASSERT_NE(g_ErrorLast, nullptr);
+        std::string report = g_ErrorLast;
+        EXPECT_NE(report.find("stack frame is\ns_bad"), std::string::npos) << report;
+        EXPECT_NE(report.find("s_chain"), std::string::npos) << report;
+        EXPECT_EQ(VM_LocalsLevel(), 0);
+        if (m == kModes[0]) first = report;
+        else EXPECT_EQ(report, first) << "mode " << m;
+    }
+}
+
+// Each call looks its script up again: a script whose code object is swapped,
+// taken away or whose table is gone is seen at once by the same caller code.
+TEST_F(VMCallModes, ReplacedOrDeletedScriptsAreSeenByTheNextCall) {
+    const int32_t one = Script_Find("s_one"), two = Script_Find("s_two");
+    for (int m : kModes) {
+        g_VMRunMode = m;
+        // One caller buffer, run repeatedly: its fused table and call sites stay.
+        words_ = Assemble(Call("s_one", 0) + "\n" + Call("s_one", 0) + "\nadd.v.v");
+        EXPECT_EQ(RunWords(words_), "real 2");
+        std::swap(Script_Get(one)->m_pCode, Script_Get(two)->m_pCode);
+        EXPECT_EQ(RunWords(words_), "real 4") << m;
+        std::swap(Script_Get(one)->m_pCode, Script_Get(two)->m_pCode);
+        EXPECT_EQ(RunWords(words_), "real 2") << m;
+        // Without code the call gives 0.
+        CCode* kept = Script_Get(one)->m_pCode;
+        Script_Get(one)->m_pCode = nullptr;
+        EXPECT_EQ(RunWords(words_), "real 0") << m;
+        Script_Get(one)->m_pCode = kept;
+        // Code changed since it was verified is verified again and refused.
+        VMBuffer* bytecode = kept->m_pCode;
+        uint8_t* good = bytecode->m_pBuffer;
+        std::vector<uint32_t> bad = Assemble("push.e 1\nadd.i.i\nret.v");
+        bytecode->m_pBuffer = reinterpret_cast<uint8_t*>(bad.data());
+        ResetErrors();
+        EXPECT_EQ(RunWords(words_), "untouched") << m;
+        EXPECT_NE(LastVMError().find("Stack underflow"), std::string::npos) << LastVMError();
+        bytecode->m_pBuffer = good;
+        ResetErrors();
+        EXPECT_EQ(RunWords(words_), "real 2") << m;
+    }
+    // The table gone: the same caller reports the missing script.
+    Script_Free();
+    for (int m : kModes) {
+        g_VMRunMode = m;
+        ResetErrors();
+        EXPECT_EQ(RunWords(words_), "untouched");
+        EXPECT_EQ(LastVMError(), "call to non-existent script\n");
+    }
+}
+
+// The deepest recursion the stack holds is the same in every loop, and one
+// level more ends the run with the same message.
+TEST_F(VMCallModes, RecursionDepthLimitIsTheSameInEveryLoop) {
+    auto depth = [&](int n) {
+        ResetErrors();
+        std::string r = RunMain("push.i " + std::to_string(n) + "\nconv.i.v\n" + Call("s_deep", 1));
+        return r == "real " + std::to_string(n);
+    };
+    g_VMRunMode = VM_RUN_GENERAL;
+    int low = 1000, high = 200000;  // low succeeds, high fails
+    ASSERT_TRUE(depth(low));
+    ASSERT_FALSE(depth(high));
+    while (high - low > 1) {
+        const int mid = low + (high - low) / 2;
+        (depth(mid) ? low : high) = mid;
+    }
+    for (int m : kModes) {
+        g_VMRunMode = m;
+        EXPECT_TRUE(depth(low)) << "mode " << m << " depth " << low;
+        EXPECT_EQ(VM_LocalsLevel(), 0);
+        ResetErrors();
+        RunMain("push.i " + std::to_string(high) + "\nconv.i.v\n" + Call("s_deep", 1));
+        EXPECT_TRUE(g_ErrorPending) << "mode " << m;
+        EXPECT_STREQ(g_ErrorPendingText ? g_ErrorPendingText : "", "Stack overflow...") << "mode " << m;
+        EXPECT_EQ(VM_LocalsLevel(), 0);
+    }
 }
 
 // ---- With-statements ---------------------------------------------------------------------------

@@ -2262,6 +2262,11 @@ uint8_t* FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
     env.ctx = c;
     std::memset(env.cache, 0, sizeof env.cache);
     uint32_t lastWord = *lastOuterWord;
+    // The caller's code and table across the last script call (a ret back
+    // into it needs no new lookup); forgotten whenever a handler runs.
+    const VMBuffer* callerCode = nullptr;
+    const FusedOp* callerFused = nullptr;
+    int32_t callerSlotCount = 0;
     for (;;) {
         if (pc + 4 > length || sp < stackLimit) break;
         if (fused) {
@@ -2392,6 +2397,39 @@ uint8_t* FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
                 }
                 continue;
             }
+            case VM_TOP_CALL: case VM_TOP_RET: {
+                // Script calls and returns without the handler (Code_VMCall.cpp).
+                const VMBuffer* from = c->code;
+                uint8_t* moved = VM_TopByte(word) == VM_TOP_CALL ? VM_FastCall(word, sp, pc, c)
+                                                                 : VM_FastReturn(word, sp, pc, c);
+                if (!moved) break;
+                sp = moved;
+                if (outer) *lastOuterWord = word;
+                lastWord = *lastOuterWord;
+                code = c->codeBase;
+                pc = c->pc;
+                length = c->codeLength;
+                cur = c->curPc;
+                outer = c->callDepth == 0;
+                // The same code keeps its table; another code's table is the
+                // caller's again on the ret back into it.
+                if (c->code != from) {
+                    if (VM_TopByte(word) == VM_TOP_CALL) {
+                        callerCode = from;
+                        callerFused = fused;
+                        callerSlotCount = slotCount;
+                        fused = FusedTable(c, &slotCount);
+                    } else if (c->code == callerCode) {
+                        fused = callerFused;
+                        slotCount = callerSlotCount;
+                    } else {
+                        fused = FusedTable(c, &slotCount);
+                    }
+                }
+                // Locals and arguments are the new frame's: no cached address holds.
+                std::memset(env.cache, 0, sizeof(Value*) * static_cast<size_t>(slotCount));
+                continue;
+            }
             default: break;
         }
         if (next) {
@@ -2417,6 +2455,7 @@ uint8_t* FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
         fused = FusedTable(c, &slotCount);
         // The handler may have added or freed variables, or changed self or the locals.
         std::memset(env.cache, 0, sizeof(Value*) * static_cast<size_t>(slotCount));
+        callerCode = nullptr;
     }
     c->pc = pc;
     c->curPc = cur;

@@ -70,6 +70,10 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext
 uint8_t* DoExit(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context);
 uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context);
 uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context);
+// The fast loop's script call or ret at pc: the new stack pointer, with the
+// context switched (pc, code, frame), or null when the handler must run it.
+uint8_t* VM_FastCall(uint32_t word, uint8_t* sp, int32_t pc, VMExecContext* context);
+uint8_t* VM_FastReturn(uint32_t word, uint8_t* sp, int32_t pc, VMExecContext* context);
 // A script's code ran off its end, or exit inside a script: the call yields 0.
 uint8_t* VM_PopFrame(VMExecContext* context, uint8_t* sp);
 // The running code ended with items still on its frame (it ran off its end):

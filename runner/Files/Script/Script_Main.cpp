@@ -106,11 +106,15 @@ bool Script_Execute(int32_t index, CInstance* self, CInstance* other, int argc, 
     if (argc < 0 || !args) argc = 0;
     if (argc > SCRIPT_ARGUMENT_COUNT) argc = SCRIPT_ARGUMENT_COUNT;
 
-    Value saved[SCRIPT_ARGUMENT_COUNT];
+    // Only the slots in use are saved and cleared: those from `used` on hold
+    // a real 0 already (TScriptArguments).
+    Value* slots = ScriptArguments.values;
+    alignas(Value) uint8_t aside[sizeof(Value) * SCRIPT_ARGUMENT_COUNT];
+    auto* saved = reinterpret_cast<Value*>(aside);
     const int32_t savedUsed = ScriptArguments.used;
-    std::memcpy(static_cast<void*>(saved), ScriptArguments.values, sizeof saved);
-    for (int k = 0; k < SCRIPT_ARGUMENT_COUNT; ++k) ScriptArguments.values[k] = Value();
-    for (int k = 0; k < argc; ++k) Value_Copy(&ScriptArguments.values[k], &args[k]);
+    std::memcpy(static_cast<void*>(saved), slots, sizeof(Value) * static_cast<size_t>(savedUsed));
+    for (int k = 0; k < savedUsed; ++k) slots[k] = Value();
+    for (int k = 0; k < argc; ++k) Value_Copy(&slots[k], &args[k]);
     ScriptArguments.used = argc;
 
     bool ok = true;
@@ -130,8 +134,12 @@ bool Script_Execute(int32_t index, CInstance* self, CInstance* other, int argc, 
         reinterpret_cast<LinkScriptFunction>(native->function)(self, other, result, argc, pointers);
     }
 
-    for (Value& v : ScriptArguments.values) Value_Free(&v);
-    std::memcpy(static_cast<void*>(ScriptArguments.values), saved, sizeof saved);
+    // The slots the run used are released; the caller's come back and the
+    // rest are a real 0 again.
+    const int32_t used = ScriptArguments.used;
+    for (int k = 0; k < used; ++k) Value_Release(&slots[k]);
+    std::memcpy(static_cast<void*>(slots), saved, sizeof(Value) * static_cast<size_t>(savedUsed));
+    for (int k = savedUsed; k < used; ++k) slots[k] = Value();
     ScriptArguments.used = savedUsed;
     return ok;
 }

@@ -284,7 +284,7 @@ private:
                 refs.push_back({true, a.substr(1), static_cast<uint32_t>(words_.size())});
             } else if (!Code_Function_Find(a.c_str(), &id)) return Fail("unknown function " + a);
             else refs.push_back({true, a, static_cast<uint32_t>(words_.size())});
-            Push32(Word(VM_TOP_CALL, hasT1 ? t1 : VM_TYPE_INT, 0, static_cast<uint16_t>(std::atoi(b.c_str()))));
+            Push32(Word(VM_TOP_CALL, hasT1 ? t1 : static_cast<uint8_t>(VM_TYPE_INT), 0, static_cast<uint16_t>(std::atoi(b.c_str()))));
             Push32(static_cast<uint32_t>(id));
             return true;
         }

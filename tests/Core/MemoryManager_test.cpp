@@ -52,7 +52,7 @@ TEST(MemoryManager, SetLengthAndReAllocToZero) {
 }
 
 TEST(MemoryManager, ForeignPointersAreNotBlocks) {
-    void* c = std::malloc(32);
+    void* c = std::calloc(1, 32);
     static const char literal[] = "0123456789abcdef0123456789";
     EXPECT_FALSE(MemoryManager_IsAllocated(c));
     EXPECT_FALSE(MemoryManager_IsAllocated(literal + 16));

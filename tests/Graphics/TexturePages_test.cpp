@@ -194,7 +194,9 @@ TEST_F(TexturePagesTest, FuzzDamagedPageImages) {
             const TexturePageEntry* e = TPAG_GetEntry(0);
             ASSERT_NE(e, nullptr);
             for (int32_t p = 0; p < TXTR_PageCount(); ++p) EXPECT_GT(Texture_GetEntry(TXTR_GetPageTexture(p))->width, 0);
-            if (TexturePage_IsValid(e)) EXPECT_GT(Texture_GetEntry(e->texture)->width, 0);
+            if (TexturePage_IsValid(e)) {
+                EXPECT_GT(Texture_GetEntry(e->texture)->width, 0);
+            }
         } else {
             ++refused;
             EXPECT_NE(m.find("The data file is corrupt (chunk TXTR)"), std::string::npos) << m;

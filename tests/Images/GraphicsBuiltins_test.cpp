@@ -182,7 +182,9 @@ TEST_F(GraphicsBuiltins, FamiliesAreRegisteredInTableOrder) {
             highest = std::max(highest, id);
             ++found;
         }
-        if (RegisteredHere(f.name)) EXPECT_EQ(found, int32_t(f.names.size())) << f.name;
+        if (RegisteredHere(f.name)) {
+            EXPECT_EQ(found, int32_t(f.names.size())) << f.name;
+        }
         if (!found) continue;
         EXPECT_GT(lowest, previousMax) << f.name << " registered before the end of " << previous;
         previousMax = highest;

@@ -318,7 +318,7 @@ TEST_F(GameRunTest, EventInheritedClimbsOneParentPerCall) {
     CallBuiltin("event_user", instance, {0});  // user event 0 is "other" 10
     EXPECT_EQ(Ran(), (Calls_{"h2", "h1", "h0"}));
     Calls().clear();
-    CallBuiltin("event_perform_object", instance, {grand, ev_other, 10});
+    CallBuiltin("event_perform_object", instance, {double(grand), ev_other, 10});
     EXPECT_EQ(Ran(), (Calls_{"h0"}));
 }
 

@@ -114,7 +114,9 @@ TEST_F(LookupTest, ParentWalkAndCollisionAncestors) {
         int32_t found = -1;
         CEvent* e = Event_Lookup(c.object, c.kind, c.subKind, &found);
         EXPECT_EQ(e != nullptr, c.found) << c.object << " " << c.kind << " " << c.subKind;
-        if (c.found) EXPECT_EQ(found, c.foundObject) << c.object << " " << c.kind << " " << c.subKind;
+        if (c.found) {
+            EXPECT_EQ(found, c.foundObject) << c.object << " " << c.kind << " " << c.subKind;
+        }
     }
     EXPECT_TRUE(Object_Lookup(5)->HasAncestor(0));
     EXPECT_FALSE(Object_Lookup(5)->HasAncestor(5));

@@ -427,6 +427,23 @@ TEST_F(VMFastTest, FusedFormEdgesGiveTheGeneralLoopsResultsAndMessages) {
         {"f[0] = 'x'; if f[0] r = 1 else r = 2; f[1] = 0.6; if f[1] s = 1 else s = 2; f[2] = 0.5; t = 0; "
          "if !f[2] t = 3",
          {}, true, "r=2 s=1 t=3", nullptr},
+        // Loop steps with their tests: a constant or a variable step, the stepped
+        // variable on either side of the test, int32 wrap, reals, a test that
+        // stops being numeric, another variable of the same id, and enough branches
+        // to pass the message pump's count.
+        {"var n, k, m; n = 10; k = 0; for (m = 0; m < n; m += 3) k += m; r = k; s = m; t = 0; "
+         "for (m = 0; n > m; m += 1) t += 1",
+         {}, true, "r=18 s=12 t=10", nullptr},
+        {"t = 0; for (i = 0; a > 0; a += 1) t += 1; r = a", {{"a", Int32(INT32_MAX - 2)}}, true,
+         "r=-2147483648 s=0 t=3", nullptr},
+        {"var m; t = 0; for (m = 0.5; m < 3; m += 1) t += m; r = m; s = 0; for (m = 3; m >= 0; m += -1) s += m", {},
+         true, "r=3.50 s=6 t=4.50", nullptr},
+        {"var m, n; n = 5; for (m = 0; m < n; m += 1) n = 'z'", {}, false, nullptr, "DoSet :: Invalid comparison type"},
+        {"var m; n = 4; for (m = 0; m < n; m += 1) n = 'z'", {}, false, nullptr, "DoSet :: Invalid comparison type"},
+        {"t = 0; for (self.q = 0; q < 5; self.q += 1) t += 1; r = q", {}, true, "r=5 s=0 t=5", nullptr},
+        {"var lq; lq = 0; q = 100; for (lq = 0; q > lq; lq += 40) t += 1; r = lq", {}, true, "r=120 s=0 t=3", nullptr},
+        {"r = 0; for (i = 0; i < 10000; i += 1) r += i; s = 0; for (i = 0; i < 9000; i += 2) s += 1", {}, true,
+         "r=49995000 s=4500 t=0", nullptr},
         // Real mod and div by whole numbers keep fmod's sign, fractions and large values.
         {"var w; w = -14; r = w mod 7; s = -7.5 mod 2; t = (3000000000 mod 7) + (-3000000000 div 7) + (7 mod -3)", {},
          true, nullptr, nullptr},

@@ -1377,6 +1377,12 @@ enum FusedKind : uint8_t {
     FUSE_K_ELEM_POP,      // push K; push.i I; index; pop.v.x A[index]
     FUSE_ELEM_BR,         // push.i I; index; push.v A[index]; conv.v.b; bt or bf
     FUSE_VAR_ELEM_OP_POP,  // push.v X; push.i I; index; push.v A[index]; op; pop.v.v Z
+    // A loop's step and test: push.v X; push K or push.v Y; add; pop.v.v X; b L,
+    // where L holds the form push.v C; push K or push.v D; cmp; bt or bf.
+    FUSE_STEP_K_K,
+    FUSE_STEP_K_V,
+    FUSE_STEP_V_K,
+    FUSE_STEP_V_V,
 };
 
 // One int32 term of an element index: push.v X; conv.v.i, or push.v X; push K;
@@ -1420,6 +1426,12 @@ struct FusedOp {
     bool divMod = false;
     // A form that ends with a store is followed by a b, which it takes too.
     bool thenBranch = false;
+    // The step forms: the test's operands (C is X itself when cIsX, D when dIsX),
+    // its constant, branch sense, target and fall-through.
+    VarRef cx, cy;
+    bool cIsX = false, dIsX = false, testIfTrue = false;
+    Num ck;
+    int32_t testTarget = 0, testNext = 0;
 };
 
 }  // namespace
@@ -1802,6 +1814,35 @@ std::shared_ptr<VMFastCode> Translate(const VMBuffer* code) {
         f.code = FusedCode(f.kind, f.op);
         fast->ops[static_cast<size_t>(at[n]) / 4] = f;
     }
+    // A step stored into X followed by a b onto a test: one form. The test's
+    // variables are X itself or variables of other ids (read before the store).
+    for (FusedOp& f : fast->ops) {
+        if (!f.code || !f.thenBranch || (f.kind != FUSE_VAR_K_OP_POP && f.kind != FUSE_VAR_VAR_OP_POP) ||
+            f.op != VM_ADD || f.z.where != f.x.where || f.z.id != f.x.id)
+            continue;
+        const FusedOp& g = fast->ops[static_cast<size_t>(f.target) / 4];
+        if (!g.code || (g.kind != FUSE_VAR_K_CMP_BR && g.kind != FUSE_VAR_VAR_CMP_BR)) continue;
+        auto same = [&](const VarRef& r) { return r.where == f.x.where && r.id == f.x.id; };
+        const bool byVar = g.kind == FUSE_VAR_VAR_CMP_BR;
+        if (!same(g.x) && g.x.id == f.x.id) continue;
+        if (byVar && !same(g.y) && g.y.id == f.x.id) continue;
+        FusedOp step = f;
+        step.kind = f.kind == FUSE_VAR_K_OP_POP ? (byVar ? FUSE_STEP_K_V : FUSE_STEP_K_K)
+                                                 : (byVar ? FUSE_STEP_V_V : FUSE_STEP_V_K);
+        step.op = g.op;
+        step.cx = g.x;
+        step.cy = g.y;
+        step.cIsX = same(g.x);
+        step.dIsX = byVar && same(g.y);
+        step.ck = g.k;
+        step.testIfTrue = g.branchIfTrue;
+        step.testTarget = g.target;
+        step.testNext = g.next;
+        step.last = g.last;
+        step.lastWord = g.lastWord;
+        step.code = FusedCode(step.kind, step.op);
+        f = step;
+    }
     // Cache slots, one per variable (place and id) the forms use, as many as there are slots.
     std::vector<std::pair<uint64_t, int8_t>> slots;
     bool placed = true;
@@ -1823,6 +1864,12 @@ std::shared_ptr<VMFastCode> Translate(const VMBuffer* code) {
         placed = true;
         switch (f.kind) {
             case FUSE_NONE: case FUSE_B: case FUSE_K_OP_TOP: break;
+            case FUSE_STEP_K_K: case FUSE_STEP_K_V: case FUSE_STEP_V_K: case FUSE_STEP_V_V:
+                slotOf(&f.x);
+                if (f.kind == FUSE_STEP_V_K || f.kind == FUSE_STEP_V_V) slotOf(&f.y);
+                if (!f.cIsX) slotOf(&f.cx);
+                if ((f.kind == FUSE_STEP_K_V || f.kind == FUSE_STEP_V_V) && !f.dIsX) slotOf(&f.cy);
+                break;
             case FUSE_VAR_VAR_OP_POP: slotOf(&f.y); [[fallthrough]];
             case FUSE_VAR_K_OP_POP: slotOf(&f.z); slotOf(&f.x); break;
             case FUSE_VAR_VAR_OP: case FUSE_VAR_VAR_CMP_BR: slotOf(&f.y); [[fallthrough]];
@@ -1972,7 +2019,43 @@ template <FusedKind K, uint8_t OP>
     // The b a store form takes: the one that pumps the messages runs in the general loop.
     if constexpr (kStores)
         if (f.thenBranch && ((g_VMBranchCount + 1) & 0xFFF) == 0) return false;
-    if constexpr (K == FUSE_B) {
+    if constexpr (K == FUSE_STEP_K_K || K == FUSE_STEP_K_V || K == FUSE_STEP_V_K || K == FUSE_STEP_V_V) {
+        constexpr bool stepByVar = K == FUSE_STEP_V_K || K == FUSE_STEP_V_V;
+        constexpr bool testByVar = K == FUSE_STEP_K_V || K == FUSE_STEP_V_V;
+        // Two branches: either one pumping the messages sends the words to the general loop.
+        if (((g_VMBranchCount + 1) & 0xFFF) == 0 || ((g_VMBranchCount + 2) & 0xFFF) == 0) return false;
+        Num l, r, out;
+        Value* x = FindVar(f.x, c);
+        if (!VarNum(x, &l)) return false;
+        if constexpr (stepByVar) {
+            if (!VarNum(FindVar(f.y, c), &r)) return false;
+        } else {
+            r = f.k;
+        }
+        if (!ComputeNum(VM_ADD, l, r, &out)) return false;
+        // The test's operands as they are once X holds the sum.
+        Num tl, tr;
+        if (f.cIsX) tl = out;
+        else if (!VarNum(FindVar(f.cx, c), &tl)) return false;
+        if constexpr (testByVar) {
+            if (f.dIsX) tr = out;
+            else if (!VarNum(FindVar(f.cy, c), &tr)) return false;
+        } else {
+            tr = f.ck;
+        }
+        // X holds a number: only payload and kind change.
+        if (out.isInt) {
+            x->v64 = 0;
+            x->v32 = out.i;
+            x->kind = VALUE_INT32;
+        } else {
+            x->real = out.d;
+            x->kind = VALUE_REAL;
+        }
+        g_VMBranchCount += 2;
+        *pc = CompareNum(OP, tl, tr) == f.testIfTrue ? f.testTarget : f.testNext;
+        return true;
+    } else if constexpr (K == FUSE_B) {
         // The branch that pumps the messages runs in the general loop.
         if (((g_VMBranchCount + 1) & 0xFFF) == 0) return false;
         ++g_VMBranchCount;
@@ -2169,7 +2252,8 @@ bool Supported(FusedKind kind, uint8_t op) {
     FUSED_ARITH(FUSE_VAR_K_OP) FUSED_ARITH(FUSE_VAR_VAR_OP) FUSED_ARITH(FUSE_VAR_K_OP_POP)                  \
     FUSED_ARITH(FUSE_VAR_VAR_OP_POP) FUSED_ARITH(FUSE_K_OP_TOP) FUSED_ARITH(FUSE_VAR_OP_TOP)                \
     FUSED_ARITH(FUSE_VAR_I_OP_TOP) FUSED_ARITH(FUSE_ELEM_PUSH_OP) FUSED_ARITH(FUSE_ELEM_PUSH_OP_POP)        \
-    FUSED_COMPARE(FUSE_VAR_K_CMP_BR) FUSED_COMPARE(FUSE_VAR_VAR_CMP_BR)
+    FUSED_COMPARE(FUSE_VAR_K_CMP_BR) FUSED_COMPARE(FUSE_VAR_VAR_CMP_BR) FUSED_COMPARE(FUSE_STEP_K_K)            \
+    FUSED_COMPARE(FUSE_STEP_K_V) FUSED_COMPARE(FUSE_STEP_V_K) FUSED_COMPARE(FUSE_STEP_V_V)
 
 struct HandledCodes {
     bool codes[256] = {};

@@ -295,7 +295,9 @@ TEST_F(VMFastTest, GeneratedProgramsAgreeInEveryLoopAndWithTheTree) {
         const Outcome& tree = outcomes[3][i];
         if (Huge(general.vars)) continue;
         EXPECT_EQ(tree.ok, general.ok) << programs[i] << "\n bytecode: " << general.report << "\n tree: " << tree.report;
-        if (tree.ok && general.ok) EXPECT_EQ(tree.vars, general.vars) << programs[i];
+        if (tree.ok && general.ok) {
+            EXPECT_EQ(tree.vars, general.vars) << programs[i];
+        }
     }
     // The generator reaches both outcomes.
     EXPECT_GT(failed, 0);

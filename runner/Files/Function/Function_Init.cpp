@@ -21,6 +21,7 @@ void InitSpriteDrawFunctions();
 void InitBackgroundDrawFunctions();
 void InitSpriteResourceFunctions();
 void InitBackgroundResourceFunctions();
+void InitFontResourceFunctions();
 void InitSurfaceFunctions();
 
 void InitTWLFunctions() {
@@ -43,6 +44,7 @@ void InitTWLFunctions() {
     LogConsole.Output("Resource..");
     InitSpriteResourceFunctions();
     InitBackgroundResourceFunctions();
+    InitFontResourceFunctions();
     LogConsole.Output("Interaction..");
     InitInputFunctions();
     LogConsole.Output("3D..");

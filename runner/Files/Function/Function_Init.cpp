@@ -22,6 +22,9 @@ void InitBackgroundDrawFunctions();
 void InitSpriteResourceFunctions();
 void InitBackgroundResourceFunctions();
 void InitFontResourceFunctions();
+void InitScriptResourceFunctions();
+void InitPathResourceFunctions();
+void InitTimeLineResourceFunctions();
 void InitSurfaceFunctions();
 
 void InitTWLFunctions() {
@@ -45,6 +48,9 @@ void InitTWLFunctions() {
     InitSpriteResourceFunctions();
     InitBackgroundResourceFunctions();
     InitFontResourceFunctions();
+    InitScriptResourceFunctions();
+    InitPathResourceFunctions();
+    InitTimeLineResourceFunctions();
     LogConsole.Output("Interaction..");
     InitInputFunctions();
     LogConsole.Output("3D..");

@@ -8,6 +8,7 @@
 #include "Files/Base/Common.h"
 #include "Files/Base/Crc32.h"
 #include "Files/Base/Random.h"
+#include "Files/Base/SlotNameIndex.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -36,6 +37,42 @@ TEST(Common, StringCombine) {
     char* all = String_Combine(nullptr, "1", "2", "3", "4", "5", "6", "7", "8", "9", "10");
     EXPECT_STREQ(all, "12345678910");
     MemoryManager_Free(all);
+}
+
+TEST(Common, CopyNameOwnsItsBlockAndChoosesWhatNullGives) {
+    char* text = String_CopyName("spr_player");
+    EXPECT_STREQ(text, "spr_player");
+    char* empty = String_CopyName("");
+    EXPECT_STREQ(empty, "");
+    EXPECT_EQ(String_CopyName(nullptr), nullptr);
+    char* fromNull = String_CopyName(nullptr, true);
+    ASSERT_NE(fromNull, nullptr);
+    EXPECT_STREQ(fromNull, "");
+    for (char* p : {text, empty, fromNull}) MemoryManager_Free(p);
+}
+
+TEST(Common, SlotNamesFindTheLowestHolderThroughRemovals) {
+    SlotNameIndex names;
+    names.Add("a", 4);
+    names.Add("a", 2);
+    names.Add("a", 7);
+    names.Add("b", 1);
+    names.Add(nullptr, 3);
+    EXPECT_EQ(names.Find("a"), 2);
+    EXPECT_EQ(names.Find("A"), -1);  // exact names
+    EXPECT_EQ(names.Find(nullptr), -1);
+    names.Remove("a", 4);  // not the lowest: the lowest stays
+    EXPECT_EQ(names.Find("a"), 2);
+    names.Remove("a", 2);  // the next holder takes over
+    EXPECT_EQ(names.Find("a"), 7);
+    names.Remove("a", 9);  // a slot that never held the name
+    names.Remove("zz", 1);
+    EXPECT_EQ(names.Find("a"), 7);
+    names.Remove("a", 7);
+    EXPECT_EQ(names.Find("a"), -1);
+    EXPECT_EQ(names.Find("b"), 1);
+    names.Clear();
+    EXPECT_EQ(names.Find("b"), -1);
 }
 
 TEST(Common, AssignTrimmed) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "Files/Base/Common.h"
+#include "Files/Base/SlotNameIndex.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
@@ -21,8 +23,9 @@ CBackground** g_ppBackgrounds = nullptr;
 char** g_ppBackgroundNames = nullptr;
 int32_t g_NumberOfBackgrounds = 0;
 int32_t g_BackgroundItems = 0;  // kept equal to the count on every resize
-std::unordered_map<std::string, int32_t>& NameIndex() {
-    static std::unordered_map<std::string, int32_t> index;
+// Name -> lowest index holding a background of that name.
+SlotNameIndex& Names() {
+    static SlotNameIndex index;
     return index;
 }
 
@@ -44,30 +47,8 @@ void Resize(int32_t count) {
     g_NumberOfBackgrounds = g_BackgroundItems = count;
 }
 
-char* CopyName(const char* name) {
-    const size_t length = name ? std::strlen(name) : 0;
-    char* copy = static_cast<char*>(MemoryManager_Alloc(length + 1, __FILE__, __LINE__, true));
-    if (length) std::memcpy(copy, name, length);
-    return copy;
-}
-
 // Forgets slot `index` in the name index (the name then finds its next holder).
-void UnindexName(int32_t index) {
-    if (!g_ppBackgroundNames[index]) return;
-    const std::string name = g_ppBackgroundNames[index];
-    auto it = NameIndex().find(name);
-    if (it == NameIndex().end() || it->second != index) return;
-    NameIndex().erase(it);
-    for (int32_t i = index + 1; i < g_NumberOfBackgrounds; ++i)
-        if (g_ppBackgrounds[i] && g_ppBackgroundNames[i] && name == g_ppBackgroundNames[i]) {
-            NameIndex().emplace(name, i);
-            break;
-        }
-}
-
-bool IsURL(const char* name) { return std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0; }
-
-bool FileExists(const char* name) { return LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name); }
+void UnindexName(int32_t index) { Names().Remove(g_ppBackgroundNames[index], index); }
 
 // Drops the last slot again after a failed load into it.
 void DropLastSlot() {
@@ -86,9 +67,9 @@ CBackground* SlotRecord(int32_t index) {
         g_ppBackgrounds[index] = new CBackground();
         if (!g_ppBackgroundNames[index]) {
             const std::string name = "__newbackground" + std::to_string(index);
-            g_ppBackgroundNames[index] = CopyName(name.c_str());
+            g_ppBackgroundNames[index] = String_CopyName(name.c_str());
         }
-        NameIndex().emplace(g_ppBackgroundNames[index], index);
+        Names().Add(g_ppBackgroundNames[index], index);
     }
     return g_ppBackgrounds[index];
 }
@@ -181,7 +162,7 @@ void Background_DeleteAll() {
     g_ppBackgroundNames = nullptr;
     g_NumberOfBackgrounds = g_BackgroundItems = 0;
     g_BackgroundCapacity = 0;
-    NameIndex().clear();
+    Names().Clear();
 }
 
 void Background_Init() {
@@ -209,12 +190,8 @@ bool Background_Load(uint64_t chunk, uint64_t size) {
         auto* b = new CBackground();
         g_ppBackgrounds[i] = b;
         b->LoadFromChunk(offset);
-        const char* name = Form_String(Form_U32(offset));
-        const size_t length = name ? std::strlen(name) : 0;
-        char* copy = static_cast<char*>(MemoryManager_Alloc(length + 1, __FILE__, __LINE__, true));
-        if (length) std::memcpy(copy, name, length);
-        g_ppBackgroundNames[i] = copy;
-        NameIndex().emplace(copy, static_cast<int32_t>(i));  // the first (lowest) index of a name stays
+        g_ppBackgroundNames[i] = String_CopyName(Form_String(Form_U32(offset)), true);
+        Names().Add(g_ppBackgroundNames[i], static_cast<int32_t>(i));
     }
     return true;
 }
@@ -235,9 +212,7 @@ const char* Background_GetName(int32_t index) {
 }
 
 int32_t Background_Find(const char* name) {
-    if (!name) return -1;
-    auto it = NameIndex().find(name);
-    return it == NameIndex().end() ? -1 : it->second;
+    return Names().Find(name);
 }
 
 int32_t Background_GetCount() { return g_NumberOfBackgrounds; }
@@ -267,7 +242,7 @@ int32_t Background_AddEmpty() { return Background_AppendSlot(); }
 
 // Downloads are not part of this runner: a URL name is refused like a missing file.
 int32_t Background_Add(const char* name, bool removeBackground, bool smooth, bool preload) {
-    if (!name || IsURL(name) || !FileExists(name)) return -1;
+    if (!LoadSave_LocalFileExists(name)) return -1;
     const int32_t index = Background_AppendSlot();
     if (g_ppBackgrounds[index]->LoadFromFile(name, removeBackground, smooth, preload, !removeBackground)) return index;
     DropLastSlot();
@@ -275,12 +250,12 @@ int32_t Background_Add(const char* name, bool removeBackground, bool smooth, boo
 }
 
 bool Background_Replace(int32_t index, const char* name, bool removeBackground, bool smooth, bool preload) {
-    if (index < 0 || index >= g_NumberOfBackgrounds || !name || IsURL(name) || !FileExists(name)) return false;
+    if (index < 0 || index >= g_NumberOfBackgrounds || !LoadSave_LocalFileExists(name)) return false;
     return SlotRecord(index)->LoadFromFile(name, removeBackground, smooth, preload, !removeBackground);
 }
 
 int32_t Background_AddAlpha(const char* name, bool preload) {
-    if (!name || IsURL(name) || !FileExists(name)) return -1;
+    if (!LoadSave_LocalFileExists(name)) return -1;
     const int32_t index = Background_AppendSlot();
     if (g_ppBackgrounds[index]->LoadFromFile(name, true, false, preload, true)) return index;
     DropLastSlot();
@@ -288,7 +263,7 @@ int32_t Background_AddAlpha(const char* name, bool preload) {
 }
 
 bool Background_ReplaceAlpha(int32_t index, const char* name, bool preload) {
-    if (index < 0 || index >= g_NumberOfBackgrounds || !name || IsURL(name) || !FileExists(name)) return false;
+    if (index < 0 || index >= g_NumberOfBackgrounds || !LoadSave_LocalFileExists(name)) return false;
     return SlotRecord(index)->LoadFromFile(name, true, false, preload, true);
 }
 

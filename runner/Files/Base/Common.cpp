@@ -89,6 +89,15 @@ void String_AssignTrimmed(char** destination, const char* text) {
     AssignRange(destination, reinterpret_cast<const char*>(begin), static_cast<size_t>(end - begin));
 }
 
+char* String_CopyName(const char* name, bool emptyForNull) {
+    if (!name && !emptyForNull) return nullptr;
+    const size_t length = name ? std::strlen(name) : 0;
+    char* copy = static_cast<char*>(MemoryManager_Alloc(length + 1, __FILE__, __LINE__, false));
+    if (length) std::memcpy(copy, name, length);
+    copy[length] = '\0';
+    return copy;
+}
+
 void String_Assign(char** destination, const char* text) {
     if (!text) {
         MemoryManager_Free(*destination);

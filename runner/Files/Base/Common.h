@@ -22,6 +22,9 @@ void String_AssignTrimmed(char** destination, const char* text);
 // *destination := a copy of text (its block reused when large enough). A null
 // text frees it and stores null.
 void String_Assign(char** destination, const char* text);
+// A new block holding a copy of name with its terminator. A null name gives
+// null, or a new empty string when emptyForNull.
+char* String_CopyName(const char* name, bool emptyForNull = false);
 // A new block holding the low byte of each UTF-16 unit; null gives null.
 char* String_NarrowFromWide(const uint16_t* wide);
 

@@ -32,14 +32,6 @@ void FillConstants(NameIndex& index) {
     for (int i = 0; i < g_ConstantCount; ++i) index.AddLast(g_ConstantNames[i], i);
 }
 
-char* CopyName(const char* name) {
-    if (!name) return nullptr;
-    size_t n = std::strlen(name) + 1;
-    char* copy = static_cast<char*>(MemoryManager_Alloc(n, __FILE__, __LINE__, false));
-    std::memcpy(copy, name, n);
-    return copy;
-}
-
 bool IsIdentifierStart(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 
 // A number literal of the whole text: decimal (with fraction and exponent),
@@ -96,7 +88,7 @@ void Code_Constant_Add(const char* name, const Value* value) {
         MemoryManager_SetLengthT(g_ConstantNames, static_cast<size_t>(g_ConstantCapacity), __FILE__, __LINE__);
         MemoryManager_SetLengthT(g_ConstantValues, static_cast<size_t>(g_ConstantCapacity), __FILE__, __LINE__);
     }
-    g_ConstantNames[g_ConstantCount] = CopyName(name);
+    g_ConstantNames[g_ConstantCount] = String_CopyName(name);
     Value& slot = g_ConstantValues[g_ConstantCount];
     slot = Value();
     Value_Copy(&slot, value);

@@ -13,6 +13,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
+#include "Files/Base/SlotNameIndex.h"
 #include "Files/Runner/Form_Image.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
@@ -27,31 +28,15 @@ const uint8_t* g_pCodePage = nullptr;  // 256 little-endian u16 codes at the end
 FT_Library g_FreeType = nullptr;
 int (*g_StartFreeType)(void** library) = nullptr;  // null: FT_Init_FreeType
 
-// Name -> the indices whose slot holds a font of that name, so that the
-// lowest one is found without walking the table.
-std::unordered_map<std::string, std::set<int32_t>>& NameIndex() {
-    static std::unordered_map<std::string, std::set<int32_t>> index;
+// Name -> the lowest index whose slot holds a font of that name.
+SlotNameIndex& Names() {
+    static SlotNameIndex index;
     return index;
 }
 
-char* CopyName(const char* text) {
-    const size_t length = text ? std::strlen(text) : 0;
-    char* copy = static_cast<char*>(MemoryManager_Alloc(length + 1, __FILE__, __LINE__, true));
-    if (length) std::memcpy(copy, text, length);
-    return copy;
-}
+void IndexName(int32_t index) { Names().Add(g_ppFontNames[index], index); }
 
-void IndexName(int32_t index) {
-    if (g_ppFontNames[index]) NameIndex()[g_ppFontNames[index]].insert(index);
-}
-
-void UnindexName(int32_t index) {
-    if (!g_ppFontNames[index]) return;
-    auto it = NameIndex().find(g_ppFontNames[index]);
-    if (it == NameIndex().end()) return;
-    it->second.erase(index);
-    if (it->second.empty()) NameIndex().erase(it);
-}
+void UnindexName(int32_t index) { Names().Remove(g_ppFontNames[index], index); }
 
 void SetCapacity(int32_t capacity) {
     MemoryManager_SetLength(reinterpret_cast<void**>(&g_ppFonts), sizeof(CFontTW*) * size_t(capacity), __FILE__, __LINE__);
@@ -74,7 +59,7 @@ void EmptyTable() {
     g_ppFonts = nullptr;
     g_ppFontNames = nullptr;
     g_FontCount = g_FontCapacity = 0;
-    NameIndex().clear();
+    Names().Clear();
 }
 
 int32_t Append(CFontTW* font) {
@@ -82,7 +67,7 @@ int32_t Append(CFontTW* font) {
     const int32_t index = g_FontCount++;
     g_ppFonts[index] = font;
     const std::string name = "__newfont" + std::to_string(index);
-    g_ppFontNames[index] = CopyName(name.c_str());
+    g_ppFontNames[index] = String_CopyName(name.c_str());
     IndexName(index);
     return index;
 }
@@ -136,7 +121,7 @@ bool Font_Load(uint64_t chunk, uint64_t size) {
         auto* font = new CFontTW();
         g_ppFonts[i] = font;
         font->LoadFromChunk(entry, chunk, map);
-        g_ppFontNames[i] = CopyName(Form_String(Form_U32(entry)));
+        g_ppFontNames[i] = String_CopyName(Form_String(Form_U32(entry)), true);
         IndexName(static_cast<int32_t>(i));
     }
     return true;
@@ -152,10 +137,7 @@ const char* Font_GetName(int32_t index) {
 }
 
 int32_t Font_Find(const char* name) {
-    if (!name) return -1;
-    auto it = NameIndex().find(name);
-    if (it == NameIndex().end() || it->second.empty()) return -1;
-    return *it->second.begin();
+    return Names().Find(name);
 }
 
 int32_t Font_GetCount() { return g_FontCount; }

@@ -21,6 +21,10 @@ void InitSpriteDrawFunctions();
 void InitBackgroundDrawFunctions();
 void InitSpriteResourceFunctions();
 void InitBackgroundResourceFunctions();
+void InitFontResourceFunctions();
+void InitScriptResourceFunctions();
+void InitPathResourceFunctions();
+void InitTimeLineResourceFunctions();
 void InitSurfaceFunctions();
 
 void InitTWLFunctions() {
@@ -43,6 +47,10 @@ void InitTWLFunctions() {
     LogConsole.Output("Resource..");
     InitSpriteResourceFunctions();
     InitBackgroundResourceFunctions();
+    InitFontResourceFunctions();
+    InitScriptResourceFunctions();
+    InitPathResourceFunctions();
+    InitTimeLineResourceFunctions();
     LogConsole.Output("Interaction..");
     InitInputFunctions();
     LogConsole.Output("3D..");

@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
+#include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Register.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Run/Run_Collision.h"
@@ -17,15 +18,11 @@ namespace {
 constexpr double kNoone = -4;
 
 // Arguments are read as numbers whatever their kind (a text reads 0).
-double Real(Value* args, int i) {
-    double d = 0;
-    Value_GetNumber(&args[i], &d);
-    return d;
-}
-float Float(Value* args, int i) { return static_cast<float>(Real(args, i)); }
-int32_t Rounded(Value* args, int i) { return Common_RoundToInt32(Real(args, i)); }
-int32_t Truncated(Value* args, int i) { return Common_TruncToInt32(Real(args, i)); }
-bool Flag(Value* args, int i) { return Real(args, i) >= 0.5; }
+using fnarg::Float;
+using fnarg::Real;
+using fnarg::Round;
+using fnarg::Trunc;
+bool Flag(Value* args, int i) { return fnarg::AtLeast(args, i); }
 void SetBool(Value* result, bool b) { Value_SetReal(result, b ? 1 : 0); }
 void SetInstance(Value* result, const CInstance* i) { Value_SetReal(result, i ? i->m_id : kNoone); }
 
@@ -80,25 +77,25 @@ void F_DistanceToPoint(Value* result, CInstance* self, CInstance*, int, Value* a
     Value_SetReal(result, Command_DistanceToPoint(self, Float(args, 0), Float(args, 1)));
 }
 void F_DistanceToObject(Value* result, CInstance* self, CInstance* other, int, Value* args) {
-    Value_SetReal(result, Command_DistanceToObject(self, other, Truncated(args, 0)));
+    Value_SetReal(result, Command_DistanceToObject(self, other, Trunc(args, 0)));
 }
 
 // ---- Instances -----------------------------------------------------------------------
 
 void F_InstanceFind(Value* result, CInstance*, CInstance*, int, Value* args) {
-    SetInstance(result, Command_InstanceFind(Truncated(args, 0), Truncated(args, 1)));
+    SetInstance(result, Command_InstanceFind(Trunc(args, 0), Trunc(args, 1)));
 }
 void F_InstanceExists(Value* result, CInstance* self, CInstance* other, int, Value* args) {
-    SetBool(result, Instance_Exists(self, other, Truncated(args, 0)));
+    SetBool(result, Instance_Exists(self, other, Trunc(args, 0)));
 }
 void F_InstanceNumber(Value* result, CInstance* self, CInstance* other, int, Value* args) {
-    Value_SetReal(result, Instance_Number(self, other, Rounded(args, 0)));
+    Value_SetReal(result, Instance_Number(self, other, Round(args, 0)));
 }
 void F_InstanceNearest(Value* result, CInstance*, CInstance*, int, Value* args) {
-    SetInstance(result, Command_InstanceNearest(Float(args, 0), Float(args, 1), Truncated(args, 2)));
+    SetInstance(result, Command_InstanceNearest(Float(args, 0), Float(args, 1), Trunc(args, 2)));
 }
 void F_InstanceFurthest(Value* result, CInstance*, CInstance*, int, Value* args) {
-    SetInstance(result, Command_InstanceFurthest(Float(args, 0), Float(args, 1), Truncated(args, 2)));
+    SetInstance(result, Command_InstanceFurthest(Float(args, 0), Float(args, 1), Trunc(args, 2)));
 }
 void F_InstanceCreate(Value* result, CInstance*, CInstance*, int, Value* args) {
     Value_SetReal(result, -1);
@@ -107,7 +104,7 @@ void F_InstanceCreate(Value* result, CInstance*, CInstance*, int, Value* args) {
             Error_ShowAction("instance_create( ) error: Illegal type", false);
             return;
         }
-    CInstance* made = Command_InstanceCreate(Truncated(args, 2), Float(args, 0), Float(args, 1));
+    CInstance* made = Command_InstanceCreate(Trunc(args, 2), Float(args, 0), Float(args, 1));
     if (made) Value_SetReal(result, made->m_id);
 }
 void F_InstanceCopy(Value* result, CInstance* self, CInstance*, int, Value* args) {
@@ -115,21 +112,21 @@ void F_InstanceCopy(Value* result, CInstance* self, CInstance*, int, Value* args
     Value_SetReal(result, copy ? copy->m_id : kNoone);
 }
 void F_InstanceChange(Value*, CInstance* self, CInstance*, int, Value* args) {
-    Command_InstanceChange(self, Truncated(args, 0), static_cast<float>(Real(args, 1)) >= 0.5f);
+    Command_InstanceChange(self, Trunc(args, 0), static_cast<float>(Real(args, 1)) >= 0.5f);
 }
 void F_InstanceDestroy(Value*, CInstance* self, CInstance*, int, Value*) { Command_InstanceDestroy(self); }
-void F_InstanceSprite(Value*, CInstance* self, CInstance*, int, Value* args) { Command_SetSprite(self, Truncated(args, 0)); }
+void F_InstanceSprite(Value*, CInstance* self, CInstance*, int, Value* args) { Command_SetSprite(self, Trunc(args, 0)); }
 void F_PositionDestroy(Value*, CInstance*, CInstance*, int, Value* args) {
     Command_PositionDestroy(Float(args, 0), Float(args, 1));
 }
 void F_PositionChange(Value*, CInstance*, CInstance*, int, Value* args) {
-    Command_PositionChange(Float(args, 0), Float(args, 1), Truncated(args, 2), Flag(args, 3));
+    Command_PositionChange(Float(args, 0), Float(args, 1), Trunc(args, 2), Flag(args, 3));
 }
 void F_InstanceDeactivateAll(Value*, CInstance* self, CInstance*, int, Value* args) {
     Command_DeactivateAll(self, Flag(args, 0));
 }
 void F_InstanceDeactivateObject(Value*, CInstance* self, CInstance* other, int, Value* args) {
-    Command_DeactivateObject(self, other, Rounded(args, 0));
+    Command_DeactivateObject(self, other, Round(args, 0));
 }
 void F_InstanceDeactivateRegion(Value*, CInstance* self, CInstance*, int, Value* args) {
     Command_DeactivateRegion(self, Float(args, 0), Float(args, 1), Float(args, 2), Float(args, 3), Flag(args, 4),
@@ -137,7 +134,7 @@ void F_InstanceDeactivateRegion(Value*, CInstance* self, CInstance*, int, Value*
 }
 void F_InstanceActivateAll(Value*, CInstance*, CInstance*, int, Value*) { Command_ActivateAll(); }
 void F_InstanceActivateObject(Value*, CInstance* self, CInstance* other, int, Value* args) {
-    Command_ActivateObject(self, other, Rounded(args, 0));
+    Command_ActivateObject(self, other, Round(args, 0));
 }
 void F_InstanceActivateRegion(Value*, CInstance*, CInstance*, int, Value* args) {
     Command_ActivateRegion(Float(args, 0), Float(args, 1), Float(args, 2), Float(args, 3), Flag(args, 4));

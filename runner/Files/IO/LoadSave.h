@@ -44,6 +44,11 @@ void* LoadSave_ReadSaveFile(const char* name, size_t* outSize);
 void* LoadSave_ReadBundleFile(const char* name, size_t* outSize);
 bool LoadSave_SaveFileExists(const char* name);
 bool LoadSave_BundleFileExists(const char* name);
+// True for a name starting "http://" or "https://".
+bool LoadSave_IsURL(const char* name);
+// True when the name is no URL and names a file of the save area or the game
+// bundle: what the resource loaders accept. Null gives false.
+bool LoadSave_LocalFileExists(const char* name);
 // Writes the whole save-area file of the name, creating its folders first.
 bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size);
 // Called once by start-up after the game data is located; nothing to do here.

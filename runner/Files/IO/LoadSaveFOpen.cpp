@@ -8,17 +8,11 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Base/Common.h"
 #include "Files/IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
-
-char* CopyName(const char* name) {
-    size_t n = std::strlen(name) + 1;
-    char* copy = static_cast<char*>(MemoryManager_Alloc(n, __FILE__, __LINE__, false));
-    std::memcpy(copy, name, n);
-    return copy;
-}
 
 bool IsCSpace(uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
@@ -62,7 +56,7 @@ LoadSaveFile* LoadSave_FOpen(const char* name, const char* mode) {
         } else if (append) {
             file->position = static_cast<int64_t>(file->bytes.size());
         }
-        file->name = CopyName(name);
+        file->name = String_CopyName(name);
         file->writing = true;
     }
     if (file) file->text = text;

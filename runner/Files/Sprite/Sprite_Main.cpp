@@ -7,6 +7,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "Files/Base/Common.h"
+#include "Files/Base/SlotNameIndex.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Runner/Form_Image.h"
 #include "Platform/MemoryManager.h"
@@ -18,8 +20,8 @@ char** g_ppSpriteNames = nullptr;
 int32_t g_NumberOfSprites = 0;
 int32_t g_SpriteItems = 0;  // kept equal to the count whenever the arrays are resized
 // Name -> lowest index holding a sprite of that name.
-std::unordered_map<std::string, int32_t>& NameIndex() {
-    static std::unordered_map<std::string, int32_t> index;
+SlotNameIndex& Names() {
+    static SlotNameIndex index;
     return index;
 }
 
@@ -41,30 +43,8 @@ void Resize(int32_t count) {
     g_NumberOfSprites = g_SpriteItems = count;
 }
 
-char* CopyName(const char* name) {
-    const size_t length = name ? std::strlen(name) : 0;
-    char* copy = static_cast<char*>(MemoryManager_Alloc(length + 1, __FILE__, __LINE__, true));
-    if (length) std::memcpy(copy, name, length);
-    return copy;
-}
-
 // Forgets slot `index` in the name index (the name then finds its next holder).
-void UnindexName(int32_t index) {
-    if (!g_ppSpriteNames[index]) return;
-    const std::string name = g_ppSpriteNames[index];
-    auto it = NameIndex().find(name);
-    if (it == NameIndex().end() || it->second != index) return;
-    NameIndex().erase(it);
-    for (int32_t i = index + 1; i < g_NumberOfSprites; ++i)
-        if (g_ppSprites[i] && g_ppSpriteNames[i] && name == g_ppSpriteNames[i]) {
-            NameIndex().emplace(name, i);
-            break;
-        }
-}
-
-bool IsURL(const char* name) { return std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0; }
-
-bool FileExists(const char* name) { return LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name); }
+void UnindexName(int32_t index) { Names().Remove(g_ppSpriteNames[index], index); }
 
 // The sprite of a slot inside the table, made when the slot is empty; it
 // carries its index and its name.
@@ -73,9 +53,9 @@ CSprite* SlotSprite(int32_t index) {
         g_ppSprites[index] = new CSprite();
         if (!g_ppSpriteNames[index]) {
             const std::string name = "__newsprite" + std::to_string(index);
-            g_ppSpriteNames[index] = CopyName(name.c_str());
+            g_ppSpriteNames[index] = String_CopyName(name.c_str());
         }
-        NameIndex().emplace(g_ppSpriteNames[index], index);
+        Names().Add(g_ppSpriteNames[index], index);
     }
     return g_ppSprites[index];
 }
@@ -108,9 +88,9 @@ void DropLastSlot() {
 }
 
 void RebuildNameIndex() {
-    NameIndex().clear();
+    Names().Clear();
     for (int32_t i = 0; i < g_NumberOfSprites; ++i)
-        if (g_ppSprites[i] && g_ppSpriteNames[i]) NameIndex().emplace(g_ppSpriteNames[i], i);
+        if (g_ppSprites[i]) Names().Add(g_ppSpriteNames[i], i);
 }
 
 }  // namespace
@@ -126,7 +106,7 @@ void Sprite_Init() {
     g_ppSpriteNames = nullptr;
     g_NumberOfSprites = g_SpriteItems = 0;
     g_SpriteCapacity = 0;
-    NameIndex().clear();
+    Names().Clear();
 }
 
 bool Sprite_Load(uint64_t chunk, uint64_t size) {
@@ -144,11 +124,7 @@ bool Sprite_Load(uint64_t chunk, uint64_t size) {
         auto* sprite = new CSprite();
         g_ppSprites[i] = sprite;
         sprite->LoadFromChunk(offset, chunk, end);
-        const char* name = Form_String(Form_U32(offset));
-        const size_t length = name ? std::strlen(name) : 0;
-        char* copy = static_cast<char*>(MemoryManager_Alloc(length + 1, __FILE__, __LINE__, true));
-        if (length) std::memcpy(copy, name, length);
-        g_ppSpriteNames[i] = copy;
+        g_ppSpriteNames[i] = String_CopyName(Form_String(Form_U32(offset)), true);
     }
     for (int32_t i = 0; i < g_NumberOfSprites; ++i)
         if (CSprite* s = g_ppSprites[i]) {
@@ -174,9 +150,7 @@ const char* Sprite_GetName(int32_t index) {
 }
 
 int32_t Sprite_Find(const char* name) {
-    if (!name) return -1;
-    auto it = NameIndex().find(name);
-    return it == NameIndex().end() ? -1 : it->second;
+    return Names().Find(name);
 }
 
 int32_t Sprite_GetCount() { return g_NumberOfSprites; }
@@ -194,7 +168,7 @@ void Sprite_Free() {
     }
     MemoryManager_Free(g_ppSpriteNames);
     g_ppSpriteNames = nullptr;
-    NameIndex().clear();
+    Names().Clear();
     Sprite_DeleteAll();
 }
 
@@ -206,7 +180,7 @@ void Sprite_DeleteAll() {
     g_ppSpriteNames = nullptr;
     g_NumberOfSprites = g_SpriteItems = 0;
     g_SpriteCapacity = 0;
-    NameIndex().clear();
+    Names().Clear();
 }
 
 void Sprite_Quit() {}
@@ -215,7 +189,7 @@ void Sprite_Quit() {}
 // file. Vector sprite files are not read either: they fail to decode.
 int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth, bool preload,
                    int32_t xOrigin, int32_t yOrigin) {
-    if (!name || IsURL(name) || !FileExists(name)) return -1;
+    if (!LoadSave_LocalFileExists(name)) return -1;
     const int32_t index = AppendSlot();
     if (g_ppSprites[index]->LoadFromFile(name, frames, precise, removeBackground, smooth, preload, xOrigin, yOrigin,
                                          !removeBackground)) {
@@ -228,7 +202,7 @@ int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBa
 
 bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth,
                     bool preload, int32_t xOrigin, int32_t yOrigin) {
-    if (index < 0 || index >= g_NumberOfSprites || !name || IsURL(name) || !FileExists(name)) return false;
+    if (index < 0 || index >= g_NumberOfSprites || !LoadSave_LocalFileExists(name)) return false;
     const bool ok = SlotSprite(index)->LoadFromFile(name, frames, precise, removeBackground, smooth, preload, xOrigin,
                                                     yOrigin, !removeBackground);
     Restore(index);
@@ -237,7 +211,7 @@ bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precis
 
 int32_t Sprite_AddAlpha(const char* name, int32_t frames, bool precise, bool preload, int32_t xOrigin,
                         int32_t yOrigin) {
-    if (!name || IsURL(name) || !FileExists(name)) return -1;
+    if (!LoadSave_LocalFileExists(name)) return -1;
     const int32_t index = AppendSlot();
     if (g_ppSprites[index]->LoadFromFile(name, frames, precise, true, false, preload, xOrigin, yOrigin, true)) {
         Restore(index);
@@ -249,7 +223,7 @@ int32_t Sprite_AddAlpha(const char* name, int32_t frames, bool precise, bool pre
 
 bool Sprite_ReplaceAlpha(int32_t index, const char* name, int32_t frames, bool precise, bool preload, int32_t xOrigin,
                          int32_t yOrigin) {
-    if (index < 0 || index >= g_NumberOfSprites || !name || IsURL(name) || !FileExists(name)) return false;
+    if (index < 0 || index >= g_NumberOfSprites || !LoadSave_LocalFileExists(name)) return false;
     const bool ok = SlotSprite(index)->LoadFromFile(name, frames, precise, true, false, preload, xOrigin, yOrigin, true);
     Restore(index);
     return ok;

@@ -52,13 +52,6 @@ void FillBuiltinVariableNames(NameIndex& index) {
     for (int32_t i = 0; i < g_BuiltinVariableCount; ++i) index.AddFirst(g_BuiltinVariables[i].name, i);
 }
 
-char* CopyName(const char* name) {
-    size_t n = std::strlen(name) + 1;
-    char* copy = static_cast<char*>(MemoryManager_Alloc(n, __FILE__, __LINE__, false));
-    std::memcpy(copy, name, n);
-    return copy;
-}
-
 void ResizeGlobalVarFlags(int32_t count) {
     if (count <= 0) {
         MemoryManager_Free(g_GlobalVarFlags);
@@ -252,7 +245,7 @@ int32_t Code_Variable_FindOrAdd(const char* name) {
         g_UserNameCapacity = g_UserNameCapacity ? g_UserNameCapacity * 2 : 256;
         MemoryManager_SetLengthT(g_UserNames, static_cast<size_t>(g_UserNameCapacity), __FILE__, __LINE__);
     }
-    char* copy = CopyName(name);
+    char* copy = String_CopyName(name);
     g_UserNames[g_UserNameCount] = copy;
     UserNameIndex().emplace(std::string_view(copy), g_UserNameCount);
     return VARIABLE_USER_BASE + g_UserNameCount++;

@@ -288,6 +288,14 @@ bool LoadSave_SaveFileExists(const char* name) { return LoadSave_FileOpens(LoadS
 
 bool LoadSave_BundleFileExists(const char* name) { return LoadSave_FileOpens(LoadSave_BundlePath(name).c_str()); }
 
+bool LoadSave_IsURL(const char* name) {
+    return name && (std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0);
+}
+
+bool LoadSave_LocalFileExists(const char* name) {
+    return name && !LoadSave_IsURL(name) && (LoadSave_SaveFileExists(name) || LoadSave_BundleFileExists(name));
+}
+
 bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size) {
     std::string path = LoadSave_SavePath(name);
     if (path.empty()) return false;

@@ -24,12 +24,9 @@ char* NewString(size_t length) {
     return s;
 }
 
-// left := a new string of the texts a and b joined.
+// target := a new string of the texts a and b joined.
 void SetJoined(Value* target, const char* a, const char* b) {
-    const size_t la = std::strlen(a), lb = std::strlen(b);
-    char* s = NewString(la + lb);
-    std::memcpy(s, a, la);
-    std::memcpy(s + la, b, lb);
+    char* s = String_Join(a, String_Length(a), b, String_Length(b));
     Value_Release(target);
     target->str = s;
     target->kind = VALUE_STRING;
@@ -133,7 +130,7 @@ bool Operator_Binary(CCode* code, int position, int op, Value* left, const Value
                 return true;
             }
             if (IsString(left) && IsString(right)) {
-                SetJoined(left, TextOf(left), TextOf(right));
+                Value_AppendString(left, TextOf(right), String_Length(right->str));
                 return true;
             }
             return Fail(code, position, "Wrong type of arguments to +.");

@@ -118,7 +118,7 @@ size_t MemoryManager_GetSize(const void* p) {
 bool MemoryManager_IsAllocated(const void* p) { return p && HasGuards(p); }
 
 void MemoryManager_SetTextLength(void* p, size_t length) {
-    if (!p || !HasGuards(p)) return;
+    if (!p || reinterpret_cast<uintptr_t>(p) % alignof(MemoryBlockHeader) != 0 || !HasGuards(p)) return;
     MemoryBlockHeader* h = HeaderOf(p);
     if (length < h->size && length < UINT32_MAX) {
         h->guard1 = static_cast<uint32_t>(length);
@@ -130,7 +130,8 @@ void MemoryManager_SetTextLength(void* p, size_t length) {
 }
 
 bool MemoryManager_GetTextLength(const void* p, size_t* length) {
-    if (!p || !HasGuards(p)) return false;
+    // Our blocks follow a header and are aligned as it is.
+    if (!p || reinterpret_cast<uintptr_t>(p) % alignof(MemoryBlockHeader) != 0 || !HasGuards(p)) return false;
     const MemoryBlockHeader* h = HeaderOf(p);
     if (h->guard2 != MEMORY_GUARD_TEXT || h->guard1 >= h->size) return false;
     if (static_cast<const char*>(p)[h->guard1] != 0) return false;

@@ -232,6 +232,22 @@ TEST(StringPayload, TextFromInsideTheBlockIsAppendedWhileItGrows) {
     EXPECT_EQ(std::string(v.v.str).substr((3u << 12) - 3), "abcbc");
 }
 
+// Text that is not a payload (a literal, a pointer into other data) is
+// measured, whatever the bytes before it look like.
+TEST(StringPayload, TextAfterBytesThatLookLikeARecordIsMeasured) {
+    alignas(16) unsigned char data[64] = {};
+    MemoryBlockHeader fake{1000, 500, MEMORY_GUARD_TEXT};
+    std::memcpy(data, &fake, sizeof fake);
+    std::memcpy(data + sizeof fake, "abc", 4);
+    ScopedValue v;
+    Value_SetString(&v.v, reinterpret_cast<const char*>(data + sizeof fake));
+    EXPECT_STREQ(v.v.str, "abc");
+    EXPECT_EQ(String_Length(v.v.str), 3u);
+    // A misaligned pointer is never one of the manager's blocks.
+    size_t n;
+    EXPECT_FALSE(MemoryManager_GetTextLength(reinterpret_cast<const char*>(data + sizeof fake + 1), &n));
+}
+
 TEST(StringPayload, CopyIntoABiggerBlockRecordsTheShorterLength) {
     ScopedValue dest, src;
     Value_SetString(&dest.v, "a much longer text than the source");

@@ -287,7 +287,7 @@ bool Compute(VMExecContext* c, BinOp op, const Operand& l, const Operand& r, Res
     if (op == OP_ADD && l.k == K::S && r.k == K::S) {
         const char* a = l.s ? l.s : "";
         const char* b = r.s ? r.s : "";
-        *out = MakeS(NewText(a, String_Length(a), b, String_Length(b)));
+        *out = MakeS(NewText(a, String_Length(l.s), b, String_Length(r.s)));
         return true;
     }
     if (op == OP_MUL && r.k == K::S && (l.k == K::D || l.k == K::I)) {

@@ -13,7 +13,14 @@ const char* g_CurrentBuiltinName = "";
 
 namespace {
 
+// A copy of any text (measured).
 char* DuplicateString(const char* s) {
+    if (!s) return nullptr;
+    return String_Join(s, std::strlen(s), nullptr, 0);
+}
+
+// A copy of a string payload (its block may record its length).
+char* DuplicatePayload(const char* s) {
     if (!s) return nullptr;
     return String_Join(s, String_Length(s), nullptr, 0);
 }
@@ -25,7 +32,7 @@ void CopyPayloadBits(Value* dest, const Value* src) { std::memcpy(&dest->v64, &s
 void TakeCopy(Value* tmp, const Value* src) {
     tmp->kind = src->kind;
     switch (src->Kind()) {
-        case VALUE_STRING: tmp->str = DuplicateString(src->str); break;
+        case VALUE_STRING: tmp->str = DuplicatePayload(src->str); break;
         case VALUE_ARRAY:
             tmp->arr = src->arr;
             if (tmp->arr) ++tmp->arr->refCount;

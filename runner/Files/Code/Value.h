@@ -119,7 +119,9 @@ void Value_SetString(Value* v, const char* text);
 // SetTextLength) and appended ones keep spare room that doubles as they grow.
 // Text is what precedes the first zero byte, whatever the block holds after it.
 
-// The length of the text (null: 0), read from the block when it records it.
+// The length of a string payload's text (null: 0), read from its block when
+// the block records it. Only for payloads (and the interpreter's string items):
+// other text is measured with strlen.
 size_t String_Length(const char* s);
 // A new block holding a's first an bytes then b's first bn bytes (no zero
 // bytes among them), zero-terminated, its length recorded.

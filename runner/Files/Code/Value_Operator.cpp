@@ -24,9 +24,9 @@ char* NewString(size_t length) {
     return s;
 }
 
-// target := a new string of the texts a and b joined.
-void SetJoined(Value* target, const char* a, const char* b) {
-    char* s = String_Join(a, String_Length(a), b, String_Length(b));
+// target := a new string of the texts of strings a and b joined.
+void SetJoined(Value* target, const Value* a, const Value* b) {
+    char* s = String_Join(TextOf(a), String_Length(a->str), TextOf(b), String_Length(b->str));
     Value_Release(target);
     target->str = s;
     target->kind = VALUE_STRING;
@@ -267,7 +267,7 @@ Value* Value_Add(Value* out, const Value* left, const Value* right) {
         // A string joins only with a string; a number is refused as in "+=".
         if (right->Kind() == VALUE_STRING) {
             Value tmp;
-            SetJoined(&tmp, TextOf(left), TextOf(right));
+            SetJoined(&tmp, left, right);
             Value_Copy(out, &tmp);
             Value_Free(&tmp);
             return out;

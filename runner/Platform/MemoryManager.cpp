@@ -38,7 +38,7 @@ bool HasGuards(const void* p) {
         return false;
 #endif
     const MemoryBlockHeader* h = HeaderOf(p);
-    return h->guard1 == MEMORY_GUARD1 && h->guard2 == MEMORY_GUARD2;
+    return (h->guard1 == MEMORY_GUARD1 && h->guard2 == MEMORY_GUARD2) || h->guard2 == MEMORY_GUARD_TEXT;
 }
 
 void NewHandler() { MemoryManager_OutOfMemory(); }
@@ -116,6 +116,28 @@ size_t MemoryManager_GetSize(const void* p) {
 }
 
 bool MemoryManager_IsAllocated(const void* p) { return p && HasGuards(p); }
+
+void MemoryManager_SetTextLength(void* p, size_t length) {
+    if (!p || reinterpret_cast<uintptr_t>(p) % alignof(MemoryBlockHeader) != 0 || !HasGuards(p)) return;
+    MemoryBlockHeader* h = HeaderOf(p);
+    if (length < h->size && length < UINT32_MAX) {
+        h->guard1 = static_cast<uint32_t>(length);
+        h->guard2 = MEMORY_GUARD_TEXT;
+    } else {
+        h->guard1 = MEMORY_GUARD1;
+        h->guard2 = MEMORY_GUARD2;
+    }
+}
+
+bool MemoryManager_GetTextLength(const void* p, size_t* length) {
+    // Our blocks follow a header and are aligned as it is.
+    if (!p || reinterpret_cast<uintptr_t>(p) % alignof(MemoryBlockHeader) != 0 || !HasGuards(p)) return false;
+    const MemoryBlockHeader* h = HeaderOf(p);
+    if (h->guard2 != MEMORY_GUARD_TEXT || h->guard1 >= h->size) return false;
+    if (static_cast<const char*>(p)[h->guard1] != 0) return false;
+    *length = h->guard1;
+    return true;
+}
 
 int64_t MemoryManager_GetTotal() { return g_BytesInUse.load(std::memory_order_relaxed); }
 

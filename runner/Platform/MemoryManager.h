@@ -11,13 +11,19 @@
 
 struct MemoryBlockHeader {
     uint64_t size;   // the size the caller asked for
-    uint32_t guard1; // 0xDEADC0DE
-    uint32_t guard2; // 0xBAADB00B
+    uint32_t guard1; // 0xDEADC0DE, or the text length of a text block
+    uint32_t guard2; // 0xBAADB00B, or MEMORY_GUARD_TEXT for a text block
 };
 static_assert(sizeof(MemoryBlockHeader) == 16, "the block header is 16 bytes");
 
 constexpr uint32_t MEMORY_GUARD1 = 0xDEADC0DEu;
 constexpr uint32_t MEMORY_GUARD2 = 0xBAADB00Bu;
+// A block holding zero-terminated text may record the text's length in its
+// header (in place of the first guard word), so that copies and appends need
+// not measure it. Whoever changes the text of such a block records the new
+// length (or calls MemoryManager_SetTextLength with MEMORY_NO_TEXT_LENGTH).
+constexpr uint32_t MEMORY_GUARD_TEXT = 0x7E47B00Bu;
+constexpr size_t MEMORY_NO_TEXT_LENGTH = SIZE_MAX;
 
 // size 0 gives null; never returns null otherwise. `clear` zero-fills the block.
 void* MemoryManager_Alloc(size_t size, const char* file, int line, bool clear);
@@ -28,6 +34,12 @@ void* MemoryManager_ReAlloc(void* p, size_t size, const char* file, int line, bo
 // ReAlloc of *pp, stored back.
 void* MemoryManager_SetLength(void** pp, size_t size, const char* file, int line);
 size_t MemoryManager_GetSize(const void* p);
+// Records the length of the text in block p (one of ours, length below its
+// size and below 2^32 - 1; otherwise the block records none). Blocks not made
+// here are left alone.
+void MemoryManager_SetTextLength(void* p, size_t length);
+// The length block p records (its text then ends there), else false.
+bool MemoryManager_GetTextLength(const void* p, size_t* length);
 bool MemoryManager_IsAllocated(const void* p);
 // Bytes handed out and not yet returned.
 int64_t MemoryManager_GetTotal();

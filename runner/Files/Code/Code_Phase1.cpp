@@ -15,8 +15,26 @@ struct LexerBuffer {
     int32_t capacity = 0;
     int32_t length = 0;  // the text's length plus three
     int32_t position = 0;
+    TokenList* list = nullptr;  // while Tokenize runs: token texts go into its blocks
 };
 LexerBuffer g_Lexer;
+
+// Room for `size` bytes in the list's text blocks: a new block (at least
+// twice the last one) when the current one is full.
+char* TextRoom(TokenList* list, size_t size, size_t hint) {
+    if (!list->textBlock || list->textRoom - list->textUsed < size) {
+        size_t room = list->textRoom * 2 > hint ? list->textRoom * 2 : hint;
+        if (room < size) room = size;
+        char* block = static_cast<char*>(MemoryManager_Alloc(sizeof(char*) + room, __FILE__, __LINE__, false));
+        std::memcpy(block, &list->textBlock, sizeof(char*));
+        list->textBlock = block;
+        list->textUsed = 0;
+        list->textRoom = room;
+    }
+    char* at = list->textBlock + sizeof(char*) + list->textUsed;
+    list->textUsed += size;
+    return at;
+}
 
 // A word longer than the word buffer was met; Tokenize reports it.
 bool g_WordTooLong = false;
@@ -198,7 +216,9 @@ void Code_Phase1_MakeToken(int32_t kind, const char* characters, int32_t length,
     token->position = position;
     token->text = nullptr;
     if (!characters) return;
-    token->text = static_cast<char*>(MemoryManager_Alloc(static_cast<size_t>(length) + 1, __FILE__, __LINE__, false));
+    const size_t size = static_cast<size_t>(length) + 1;
+    token->text = g_Lexer.list ? TextRoom(g_Lexer.list, size, static_cast<size_t>(g_Lexer.length) + 64)
+                               : static_cast<char*>(MemoryManager_Alloc(size, __FILE__, __LINE__, false));
     std::memcpy(token->text, characters, static_cast<size_t>(length));
     token->text[length] = 0;
 }
@@ -240,24 +260,41 @@ bool Code_Phase1_Tokenize(CCode* code, TokenList* list) {
     std::memcpy(g_Lexer.text + length, "   ", 4);
     g_Lexer.length = needed;
     g_Lexer.position = 0;
+    g_Lexer.list = list;
     for (;;) {
         Token token;
         Code_Phase1_NextToken(code, &token);
         Append(list, token);
         if (token.kind == TOKEN_ERROR) {
+            g_Lexer.list = nullptr;
             Code_ReportError(code, token.position,
                              g_WordTooLong ? "Name longer than 511 characters." : "Unexpected symbol.");
             return false;
         }
-        if (token.kind == TOKEN_END) return true;
+        if (token.kind == TOKEN_END) {
+            g_Lexer.list = nullptr;
+            return true;
+        }
     }
 }
 
 void Code_Phase1_FreeTokens(TokenList* list) {
-    for (int32_t i = 0; i < list->count; ++i) MemoryManager_Free(list->tokens[i].text);
+    if (list->textBlock) {
+        // Tokenize's list: the texts live in the blocks.
+        for (char* block = list->textBlock; block;) {
+            char* previous;
+            std::memcpy(&previous, block, sizeof(char*));
+            MemoryManager_Free(block);
+            block = previous;
+        }
+    } else {
+        for (int32_t i = 0; i < list->count; ++i) MemoryManager_Free(list->tokens[i].text);
+    }
     MemoryManager_Free(list->tokens);
     list->tokens = nullptr;
     list->count = list->capacity = 0;
+    list->textBlock = nullptr;
+    list->textUsed = list->textRoom = 0;
 }
 
 void Code_Phase1_Shutdown() {

@@ -88,7 +88,7 @@ constexpr int LEXER_MAX_WORD = 511;
 
 struct Token {
     int32_t kind;
-    char* text;  // owned copy of the characters; null for the end and error tokens
+    char* text;  // copy of the characters (in its list's text blocks, or owned); null for the end and error tokens
     int32_t position;
 };
 
@@ -96,6 +96,11 @@ struct TokenList {
     int32_t count = 0;
     int32_t capacity = 0;
     Token* tokens = nullptr;
+    // The texts of the tokens Tokenize made: packed into blocks, each starting
+    // with a pointer to the block before it.
+    char* textBlock = nullptr;
+    size_t textUsed = 0;
+    size_t textRoom = 0;
 };
 
 struct ResolvedToken {

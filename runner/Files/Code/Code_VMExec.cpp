@@ -231,12 +231,15 @@ uint8_t* PlaceResult(uint8_t* base, const Result& r, bool asValue) {
     return sp;
 }
 
-char* NewText(const char* a, size_t an, const char* b, size_t bn) {
-    char* s = static_cast<char*>(MemoryManager_Alloc(an + bn + 1, __FILE__, __LINE__, false));
-    if (an) std::memcpy(s, a, an);
-    if (bn) std::memcpy(s + an, b, bn);
-    s[an + bn] = 0;
-    return s;
+char* NewText(const char* a, size_t an, const char* b, size_t bn) { return String_Join(a, an, b, bn); }
+
+// Text `index` of the running code's string table (null when there is none).
+// Code compiled at run time carries its own literals; other code uses the data file's.
+const char* StringConstant(const VMExecContext* c, uint32_t index) {
+    const VMBuffer* code = c->code;
+    return code && code->m_pStrings
+               ? (index < static_cast<uint32_t>(code->m_stringCount) ? code->m_pStrings[index] : nullptr)
+               : Form_GetString(index);
 }
 char* CopyText(const char* text) {
     if (!text) text = "";
@@ -284,7 +287,7 @@ bool Compute(VMExecContext* c, BinOp op, const Operand& l, const Operand& r, Res
     if (op == OP_ADD && l.k == K::S && r.k == K::S) {
         const char* a = l.s ? l.s : "";
         const char* b = r.s ? r.s : "";
-        *out = MakeS(NewText(a, std::strlen(a), b, std::strlen(b)));
+        *out = MakeS(NewText(a, String_Length(l.s), b, String_Length(r.s)));
         return true;
     }
     if (op == OP_MUL && r.k == K::S && (l.k == K::D || l.k == K::I)) {
@@ -431,6 +434,18 @@ uint8_t* DoBinary(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* c) 
     Operand r = ReadOperand(c, tr, pr, READ_PLAIN, malformed);
     Operand l = c->aborted ? Operand() : ReadOperand(c, tl, pl, READ_PLAIN, malformed);
     Result res;
+    if (OP == OP_ADD && l.k == K::S && r.k == K::S && !c->aborted) {
+        // The left item's block is the stack's own: the right text is appended to it.
+        Value joined;
+        joined.kind = VALUE_STRING;
+        joined.str = tl == VM_TYPE_STRING ? VM_Read<char*>(pl) : reinterpret_cast<Value*>(pl)->str;
+        Value_AppendString(&joined, r.s ? r.s : "", String_Length(r.s));
+        if (tl == VM_TYPE_STRING) VM_Write<char*>(pl, nullptr);
+        else reinterpret_cast<Value*>(pl)->str = nullptr;
+        VM_ReleaseItem(tr, pr);
+        VM_ReleaseItem(tl, pl);
+        return PlaceResult(base, MakeS(joined.str), tr == VM_TYPE_VAR || tl == VM_TYPE_VAR);
+    }
     bool ok = !c->aborted && Compute(c, OP, l, r, &res);
     VM_ReleaseItem(tr, pr);
     VM_ReleaseItem(tl, pl);
@@ -826,11 +841,7 @@ uint8_t* Push(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext*
             return sp;
         case VM_TYPE_STRING: {
             uint32_t index = VM_Read<uint32_t>(operand);
-            // Code compiled at run time carries its own literals; other code uses the data file's.
-            const VMBuffer* code = c->code;
-            const char* text = code && code->m_pStrings
-                                   ? (index < static_cast<uint32_t>(code->m_stringCount) ? code->m_pStrings[index] : nullptr)
-                                   : Form_GetString(index);
+            const char* text = StringConstant(c, index);
             sp -= VM_STACK_SLOT;
             if (!text) {
                 VM_Fail(c, "Push :: Execution Error - string %u is not in the string table", index);
@@ -1383,6 +1394,7 @@ enum FusedKind : uint8_t {
     FUSE_STEP_K_V,
     FUSE_STEP_V_K,
     FUSE_STEP_V_V,
+    FUSE_VAR_S_APPEND,    // push.v X; push.s K; add.s.v; pop.v.v X (X a string: K appended in place)
 };
 
 // One int32 term of an element index: push.v X; conv.v.i, or push.v X; push K;
@@ -1432,6 +1444,7 @@ struct FusedOp {
     bool cIsX = false, dIsX = false, testIfTrue = false;
     Num ck;
     int32_t testTarget = 0, testNext = 0;
+    uint32_t text = 0;   // FUSE_VAR_S_APPEND: K's index in the string table
 };
 
 }  // namespace
@@ -1747,7 +1760,14 @@ std::shared_ptr<VMFastCode> Translate(const VMBuffer* code) {
             f.kind = FUSE_VAR;
             ends(n, w0);
             bool second = false, byVar = false;
-            if (IsConstPush(w1, n + 1 < at.size() ? operand(n + 1) : nullptr, &f.k, &right)) {
+            if (VM_TopByte(w1) == VM_TOP_PUSH && VM_Type1(w1) == VM_TYPE_STRING && VM_TopByte(w2) == VM_ADD &&
+                VM_Type1(w2) == VM_TYPE_STRING && VM_Type2(w2) == VM_TYPE_VAR && VM_TopByte(w3) == VM_TOP_POP &&
+                VM_Type1(w3) == VM_TYPE_VAR && VM_Type2(w3) == VM_TYPE_VAR &&
+                DecodeVar(w3, readRef(n + 3), true, &f.z) && f.z.where == f.x.where && f.z.id == f.x.id) {
+                f.kind = FUSE_VAR_S_APPEND;
+                f.text = VM_Read<uint32_t>(operand(n + 1));
+                ends(n + 3, w3);
+            } else if (IsConstPush(w1, n + 1 < at.size() ? operand(n + 1) : nullptr, &f.k, &right)) {
                 second = true;
             } else if (VM_TopByte(w1) == VM_TOP_PUSH && VM_Type1(w1) == VM_TYPE_VAR &&
                        DecodeVar(w1, readRef(n + 1), false, &f.y)) {
@@ -1874,7 +1894,7 @@ std::shared_ptr<VMFastCode> Translate(const VMBuffer* code) {
             case FUSE_VAR_K_OP_POP: slotOf(&f.z); slotOf(&f.x); break;
             case FUSE_VAR_VAR_OP: case FUSE_VAR_VAR_CMP_BR: slotOf(&f.y); [[fallthrough]];
             case FUSE_VAR: case FUSE_VAR_CONV_I: case FUSE_VAR_OP_TOP: case FUSE_VAR_I_OP_TOP: case FUSE_VAR_K_OP:
-            case FUSE_VAR_K_CMP_BR:
+            case FUSE_VAR_K_CMP_BR: case FUSE_VAR_S_APPEND:
                 slotOf(&f.x);
                 break;
             case FUSE_VAR_ELEM_OP_POP: slotOf(&f.x); [[fallthrough]];
@@ -2168,6 +2188,14 @@ template <FusedKind K, uint8_t OP>
         if (!ComputeNum(OP, l, r, &out)) return false;
         const bool asValue = f.top == VM_TYPE_VAR || K == FUSE_VAR_OP_TOP;
         sp = PlaceNum(sp + ItemSize(f.top), out.isInt, out.i, out.d, asValue);
+    } else if constexpr (K == FUSE_VAR_S_APPEND) {
+        // The variable owns its text: appending to it gives what the copy, the
+        // join and the store would give. It keeps its flags.
+        Value* x = FindVar(f.x, c);
+        if (!x || x->kind != VALUE_STRING) return false;
+        const char* text = StringConstant(c.ctx, f.text);
+        if (!text) return false;
+        Value_AppendString(x, text, std::strlen(text));
     } else if constexpr (K == FUSE_VAR_K_CMP_BR || K == FUSE_VAR_VAR_CMP_BR) {
         // The branch that pumps the messages runs in the general loop.
         if (((g_VMBranchCount + 1) & 0xFFF) == 0) return false;
@@ -2227,7 +2255,7 @@ bool Supported(FusedKind kind, uint8_t op) {
     const bool arith = op >= VM_MUL && op <= VM_SUB;
     switch (kind) {
         case FUSE_VAR: case FUSE_VAR_CONV_I: case FUSE_B: case FUSE_ELEM_PUSH: case FUSE_ELEM_POP: case FUSE_K_ELEM_POP:
-        case FUSE_ELEM_BR:
+        case FUSE_ELEM_BR: case FUSE_VAR_S_APPEND:
             return true;
         case FUSE_VAR_K_OP: case FUSE_VAR_VAR_OP: case FUSE_VAR_K_OP_POP: case FUSE_VAR_VAR_OP_POP: case FUSE_K_OP_TOP:
         case FUSE_VAR_OP_TOP: case FUSE_VAR_I_OP_TOP: case FUSE_ELEM_PUSH_OP: case FUSE_ELEM_PUSH_OP_POP:
@@ -2246,7 +2274,7 @@ bool Supported(FusedKind kind, uint8_t op) {
     FUSED_CASE(KIND, VM_SLT) FUSED_CASE(KIND, VM_SLE) FUSED_CASE(KIND, VM_SEQ) FUSED_CASE(KIND, VM_SNE)    \
     FUSED_CASE(KIND, VM_SGE) FUSED_CASE(KIND, VM_SGT)
 #define FUSED_CASES                                                                                          \
-    FUSED_CASE(FUSE_VAR, 0) FUSED_CASE(FUSE_VAR_CONV_I, 0) FUSED_CASE(FUSE_B, 0)                             \
+    FUSED_CASE(FUSE_VAR, 0) FUSED_CASE(FUSE_VAR_CONV_I, 0) FUSED_CASE(FUSE_B, 0) FUSED_CASE(FUSE_VAR_S_APPEND, 0) \
     FUSED_CASE(FUSE_ELEM_PUSH, 0) FUSED_CASE(FUSE_ELEM_POP, 0) FUSED_CASE(FUSE_K_ELEM_POP, 0)                \
     FUSED_CASE(FUSE_ELEM_BR, 0) FUSED_ARITH(FUSE_VAR_ELEM_OP_POP)                                          \
     FUSED_ARITH(FUSE_VAR_K_OP) FUSED_ARITH(FUSE_VAR_VAR_OP) FUSED_ARITH(FUSE_VAR_K_OP_POP)                  \

@@ -13,12 +13,16 @@ const char* g_CurrentBuiltinName = "";
 
 namespace {
 
+// A copy of any text (measured).
 char* DuplicateString(const char* s) {
     if (!s) return nullptr;
-    size_t length = std::strlen(s);
-    char* copy = static_cast<char*>(MemoryManager_Alloc(length + 1, __FILE__, __LINE__, false));
-    std::memcpy(copy, s, length + 1);
-    return copy;
+    return String_Join(s, std::strlen(s), nullptr, 0);
+}
+
+// A copy of a string payload (its block may record its length).
+char* DuplicatePayload(const char* s) {
+    if (!s) return nullptr;
+    return String_Join(s, String_Length(s), nullptr, 0);
 }
 
 void CopyPayloadBits(Value* dest, const Value* src) { std::memcpy(&dest->v64, &src->v64, sizeof(int64_t)); }
@@ -28,7 +32,7 @@ void CopyPayloadBits(Value* dest, const Value* src) { std::memcpy(&dest->v64, &s
 void TakeCopy(Value* tmp, const Value* src) {
     tmp->kind = src->kind;
     switch (src->Kind()) {
-        case VALUE_STRING: tmp->str = DuplicateString(src->str); break;
+        case VALUE_STRING: tmp->str = DuplicatePayload(src->str); break;
         case VALUE_ARRAY:
             tmp->arr = src->arr;
             if (tmp->arr) ++tmp->arr->refCount;
@@ -205,6 +209,47 @@ void Value_SetString(Value* v, const char* text) {
     v->kind = VALUE_STRING;
 }
 
+size_t String_Length(const char* s) {
+    if (!s) return 0;
+    size_t length;
+    return MemoryManager_GetTextLength(s, &length) ? length : std::strlen(s);
+}
+
+char* String_Join(const char* a, size_t an, const char* b, size_t bn) {
+    char* s = static_cast<char*>(MemoryManager_Alloc(an + bn + 1, __FILE__, __LINE__, false));
+    if (an) std::memcpy(s, a, an);
+    if (bn) std::memcpy(s + an, b, bn);
+    s[an + bn] = 0;
+    MemoryManager_SetTextLength(s, an + bn);
+    return s;
+}
+
+void Value_AppendString(Value* v, const char* b, size_t bn) {
+    char* s = v->str;
+    const size_t an = String_Length(s);
+    const size_t need = an + bn + 1;
+    const size_t have = MemoryManager_GetSize(s);  // 0 for null and for blocks not made by the manager
+    if (need > have) {
+        // Where b lies inside the text it moves with the block.
+        const uintptr_t from = reinterpret_cast<uintptr_t>(s), at = reinterpret_cast<uintptr_t>(b);
+        const bool inside = s && at >= from && at <= from + an;
+        const size_t offset = inside ? at - from : 0;
+        if (have == 0) {
+            char* grown = static_cast<char*>(MemoryManager_Alloc(need < 16 ? 16 : need, __FILE__, __LINE__, false));
+            if (an) std::memcpy(grown, s, an);
+            MemoryManager_Free(s);  // null, or a block of the C library
+            s = grown;
+        } else {
+            s = static_cast<char*>(MemoryManager_ReAlloc(s, need > have * 2 ? need : have * 2, __FILE__, __LINE__));
+        }
+        if (inside) b = s + offset;
+    }
+    if (bn) std::memmove(s + an, b, bn);
+    s[an + bn] = 0;
+    MemoryManager_SetTextLength(s, an + bn);
+    v->str = s;
+}
+
 void Value_CopyInto(Value* dest, const Value* src) {
     if (dest == src) return;
     // The new payload is made before anything of dest is released: src may be
@@ -216,12 +261,14 @@ void Value_CopyInto(Value* dest, const Value* src) {
     switch (src->Kind()) {
         case VALUE_STRING:
             if (src->str) {
-                size_t length = std::strlen(src->str);
+                size_t length = String_Length(src->str);
                 if (!oldString || MemoryManager_GetSize(oldString) < length + 1) {
                     MemoryManager_Free(oldString);
                     oldString = static_cast<char*>(MemoryManager_Alloc(length + 1, __FILE__, __LINE__, true));
                 }
-                std::memcpy(oldString, src->str, length + 1);
+                std::memcpy(oldString, src->str, length);
+                oldString[length] = 0;
+                MemoryManager_SetTextLength(oldString, length);
                 next.str = oldString;
             } else {
                 MemoryManager_Free(oldString);

@@ -3,7 +3,7 @@
 // VALUE_ARRAY points to.
 //
 // Ownership in one paragraph: a string belongs to its value alone (copies
-// duplicate it); an array is shared and reference-counted. Each array records
+// duplicate it), so its owner may append to it in place; an array is shared and reference-counted. Each array records
 // one owner, the value allowed to write into it in place; every other holder
 // takes a private copy on its first write unless it holds the only reference.
 // All storage comes from the memory manager.
@@ -112,6 +112,24 @@ void Value_CopyInto(Value* dest, const Value* src);
 void Value_SetReal(Value* v, double d);
 // dest becomes a string holding a copy of text (null stays null).
 void Value_SetString(Value* v, const char* text);
+
+// ---- String payloads ------------------------------------------------------------
+// A string payload is zero-terminated text in a memory-manager block; blocks
+// made by the routines below record their text's length (MemoryManager_
+// SetTextLength) and appended ones keep spare room that doubles as they grow.
+// Text is what precedes the first zero byte, whatever the block holds after it.
+
+// The length of a string payload's text (null: 0), read from its block when
+// the block records it. Only for payloads (and the interpreter's string items):
+// other text is measured with strlen.
+size_t String_Length(const char* s);
+// A new block holding a's first an bytes then b's first bn bytes (no zero
+// bytes among them), zero-terminated, its length recorded.
+char* String_Join(const char* a, size_t an, const char* b, size_t bn);
+// v (a string) := its text followed by b's first bn bytes (no zero bytes among
+// them), written in v's own block when it has room, else in one grown to at
+// least twice its size. b may lie inside v's text.
+void Value_AppendString(Value* v, const char* b, size_t bn);
 
 // Reads the element `index` (or the whole value for ARRAY_INDEX_NONE) into out.
 // False, with out the real 0 and ArrayAccessError filled, when it does not exist.

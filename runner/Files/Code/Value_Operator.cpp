@@ -24,12 +24,9 @@ char* NewString(size_t length) {
     return s;
 }
 
-// left := a new string of the texts a and b joined.
-void SetJoined(Value* target, const char* a, const char* b) {
-    const size_t la = std::strlen(a), lb = std::strlen(b);
-    char* s = NewString(la + lb);
-    std::memcpy(s, a, la);
-    std::memcpy(s + la, b, lb);
+// target := a new string of the texts of strings a and b joined.
+void SetJoined(Value* target, const Value* a, const Value* b) {
+    char* s = String_Join(TextOf(a), String_Length(a->str), TextOf(b), String_Length(b->str));
     Value_Release(target);
     target->str = s;
     target->kind = VALUE_STRING;
@@ -133,7 +130,7 @@ bool Operator_Binary(CCode* code, int position, int op, Value* left, const Value
                 return true;
             }
             if (IsString(left) && IsString(right)) {
-                SetJoined(left, TextOf(left), TextOf(right));
+                Value_AppendString(left, TextOf(right), String_Length(right->str));
                 return true;
             }
             return Fail(code, position, "Wrong type of arguments to +.");
@@ -270,7 +267,7 @@ Value* Value_Add(Value* out, const Value* left, const Value* right) {
         // A string joins only with a string; a number is refused as in "+=".
         if (right->Kind() == VALUE_STRING) {
             Value tmp;
-            SetJoined(&tmp, TextOf(left), TextOf(right));
+            SetJoined(&tmp, left, right);
             Value_Copy(out, &tmp);
             Value_Free(&tmp);
             return out;

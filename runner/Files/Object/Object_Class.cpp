@@ -331,6 +331,9 @@ bool Object_Load(uint32_t content, uint32_t size) {
     uint32_t count = Form_Count(content, 4);
     g_ObjectCount = static_cast<int32_t>(count);
     g_ObjectNames.MarkStale();
+    // With no parent anywhere the link walk has nothing to do (and on a large
+    // table it is a walk through memory in bucket order).
+    bool anyParent = g_ObjectHash.GetCount() > 0;
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t entry = Form_U32(content + 4ull + 4ull * i);
         if (entry == 0) continue;
@@ -339,8 +342,9 @@ bool Object_Load(uint32_t content, uint32_t size) {
         g_ObjectHash.Insert(static_cast<int32_t>(i), o);
         o->Load(entry);
         o->SetName(Form_String(Form_U32(entry)));
+        anyParent |= o->m_parent >= 0;
     }
-    Object_LinkParents();
+    if (anyParent) Object_LinkParents();
     return true;
 }
 
@@ -379,17 +383,18 @@ bool ChainReaches(int32_t start, int32_t index) {
 void Object_LinkParents() {
     // A parent chain that leads back to its object would make every walk up
     // the chain endless: the link that closes it is cut (parent -1).
+    // One walk: the check reads parent indices only, so linking each object
+    // right after its own check links what a second walk would.
     ForEachObject([](CObject* o) {
-        if (o->m_parent >= 0 && ChainReaches(o->m_parent, o->m_index)) {
+        if (o->m_parent < 0) return;
+        if (ChainReaches(o->m_parent, o->m_index)) {
             LogConsole.Output("Object %s: parent %d makes a cycle, parent removed\n", o->m_pName ? o->m_pName : "",
                               o->m_parent);
             o->m_parent = -1;
             o->m_pParentObject = nullptr;
-        }
-    });
-    ForEachObject([](CObject* o) {
-        if (o->m_parent >= 0 && o->m_parent < 100000)
+        } else if (o->m_parent < 100000) {
             if (CObject* p = Object_Lookup(o->m_parent)) o->m_pParentObject = p;
+        }
     });
 }
 

@@ -17,35 +17,35 @@
 
 namespace {
 
-const char* VERTEX_SHADER = R"(#version 330 core
+// The shaders are built in variants by the #defines put in front of them (see
+// ShaderSource): the state a draw needs is fixed when the program is compiled,
+// so no fragment pays for a branch or a discard it does not use (a software
+// rasteriser runs both sides of a branch on every pixel block).
+const char* VERTEX_SHADER = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColour;
 layout(location = 2) in vec2 aTexCoord;
 uniform mat4 uWVP;
-uniform bool uFlipClip;
 uniform vec2 uPointBias;  // clip-space nudge of points and lines (see DrawPrimitive)
 out vec4 vColour;
 out vec2 vTexCoord;
 void main() {
     vec4 p = uWVP * vec4(aPosition, 1.0);
     p.xy += uPointBias * p.w;
-    if (uFlipClip) {
-        p.y = -p.y;
-        p.z = 2.0 * p.z - p.w;
-    }
+#if FLIP_CLIP
+    p.y = -p.y;
+    p.z = 2.0 * p.z - p.w;
+#endif
     gl_Position = p;
     vColour = aColour;
     vTexCoord = aTexCoord;
 }
 )";
 
-const char* FRAGMENT_SHADER = R"(#version 330 core
+const char* FRAGMENT_SHADER = R"(
 in vec4 vColour;
 in vec2 vTexCoord;
 uniform sampler2D uTexture;
-uniform bool uTextured;
-uniform bool uModulate;
-uniform bool uAlphaTest;
 uniform int uAlphaFunc;
 uniform float uAlphaRef;
 out vec4 fragColour;
@@ -63,9 +63,16 @@ bool AlphaPasses(float alpha) {
     }
 }
 void main() {
+#if TEXTURED && MODULATE
+    vec4 c = vColour * texture(uTexture, vTexCoord);
+#elif TEXTURED
+    vec4 c = texture(uTexture, vTexCoord);
+#else
     vec4 c = vColour;
-    if (uTextured) c = uModulate ? c * texture(uTexture, vTexCoord) : texture(uTexture, vTexCoord);
-    if (uAlphaTest && !AlphaPasses(c.a)) discard;
+#endif
+#if ALPHA_TEST
+    if (!AlphaPasses(c.a)) discard;
+#endif
     fragColour = c;
 }
 )";
@@ -127,9 +134,14 @@ GLsizei VertexCount(uint32_t type, uint32_t primitives) {
     }
 }
 
-GLuint Compile(GLenum kind, const char* source) {
+// Program variants: bit 0 textured, bit 1 texture times vertex colour, bit 2
+// alpha test. The modulate bit means nothing without a texture.
+constexpr uint32_t VARIANT_TEXTURED = 1, VARIANT_MODULATE = 2, VARIANT_ALPHA_TEST = 4, VARIANTS = 8;
+
+GLuint Compile(GLenum kind, const char* defines, const char* body) {
     GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
+    const char* sources[3] = {"#version 330 core\n", defines, body};
+    glShaderSource(s, 3, sources, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -163,7 +175,7 @@ public:
                        const uint32_t* pixels) override;
     void FreeTexture(GpuTexture& texture) override;
     void SetTexture(uint32_t stage, const GpuTexture* texture) override;
-    void SetTextureModulate(bool on) override { glUniform1i(m_uModulate, on ? 1 : 0); }
+    void SetTextureModulate(bool on) override { m_modulate = on; }
     bool CreateVertexBuffer(GpuBuffer& buffer, uint32_t bytes, bool dynamic) override;
     void UpdateVertexBuffer(GpuBuffer& buffer, uint32_t offset, const void* data, uint32_t bytes) override;
     void ReleaseVertexBuffer(GpuBuffer& buffer) override;
@@ -196,8 +208,25 @@ private:
     bool m_depth16 = false;
     GLuint m_fbo = 0, m_colour = 0, m_depth = 0;
     int32_t m_width = 0, m_height = 0;
-    GLuint m_program = 0, m_vao = 0;
-    GLint m_uWVP = -1, m_uFlip = -1, m_uPointBias = -1, m_uTextured = -1, m_uModulate = -1, m_uAlphaTest = -1, m_uAlphaFunc = -1, m_uAlphaRef = -1;
+    // One compiled variant: its program and uniform places.
+    struct Program {
+        GLuint id = 0;
+        GLint wvp = -1, pointBias = -1, alphaFunc = -1, alphaRef = -1;
+    };
+    // The program for the state of the next draw, made the first time it is
+    // needed and bound with every uniform it reads brought up to date; null when
+    // it cannot be built.
+    const Program* UseProgram();
+    bool BuildProgram(uint32_t variant);
+
+    Program m_programs[VARIANTS];
+    int32_t m_current = -1;  // the bound variant
+    bool m_flipClip = false;
+    bool m_textured = false, m_modulate = true, m_alphaTest = false;
+    GLint m_alphaFunc = 8;
+    GLfloat m_alphaRef = 0.0f;
+    bool m_alphaDirty = true;
+    GLuint m_vao = 0;
     GLuint m_samplers[8] = {};
     float m_view[16], m_projection[16], m_world[16];
     bool m_wvpDirty = true;
@@ -212,6 +241,7 @@ private:
     std::unordered_map<GLuint, Target> m_rt;
     GLuint m_readFbo = 0, m_copyFbo = 0;
     bool m_pointBiasOn = true;  // the bias uniform is non-zero (or not yet set)
+    float m_pointBias[2] = {0, 0};
 };
 
 GpuDeviceGL::~GpuDeviceGL() {
@@ -224,7 +254,8 @@ GpuDeviceGL::~GpuDeviceGL() {
         }
         if (m_readFbo) glDeleteFramebuffers(1, &m_readFbo);
         if (m_copyFbo) glDeleteFramebuffers(1, &m_copyFbo);
-        if (m_program) glDeleteProgram(m_program);
+        for (Program& p : m_programs)
+            if (p.id) glDeleteProgram(p.id);
         if (m_vao) glDeleteVertexArrays(1, &m_vao);
         glDeleteSamplers(8, m_samplers);
         SDL_GL_DeleteContext(m_context);
@@ -271,33 +302,8 @@ bool GpuDeviceGL::Create(SDL_Window* window, int32_t width, int32_t height, bool
     const bool clipControl = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
     if (clipControl) glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
 
-    GLuint vs = Compile(GL_VERTEX_SHADER, VERTEX_SHADER), fs = Compile(GL_FRAGMENT_SHADER, FRAGMENT_SHADER);
-    if (!vs || !fs) return false;
-    m_program = glCreateProgram();
-    glAttachShader(m_program, vs);
-    glAttachShader(m_program, fs);
-    glLinkProgram(m_program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint linked = 0;
-    glGetProgramiv(m_program, GL_LINK_STATUS, &linked);
-    if (!linked) return false;
-    glUseProgram(m_program);
-    m_uWVP = glGetUniformLocation(m_program, "uWVP");
-    m_uFlip = glGetUniformLocation(m_program, "uFlipClip");
-    m_uPointBias = glGetUniformLocation(m_program, "uPointBias");
-    m_uTextured = glGetUniformLocation(m_program, "uTextured");
-    m_uModulate = glGetUniformLocation(m_program, "uModulate");
-    m_uAlphaTest = glGetUniformLocation(m_program, "uAlphaTest");
-    m_uAlphaFunc = glGetUniformLocation(m_program, "uAlphaFunc");
-    m_uAlphaRef = glGetUniformLocation(m_program, "uAlphaRef");
-    glUniform1i(glGetUniformLocation(m_program, "uTexture"), 0);
-    glUniform1i(m_uFlip, clipControl ? 0 : 1);
-    glUniform1i(m_uTextured, 0);
-    glUniform1i(m_uModulate, 1);
-    glUniform1i(m_uAlphaTest, 0);
-    glUniform1i(m_uAlphaFunc, 8);
-    glUniform1f(m_uAlphaRef, 0.0f);
+    m_flipClip = !clipControl;
+    if (!BuildProgram(0)) return false;
 
     glGenVertexArrays(1, &m_vao);
     glBindVertexArray(m_vao);
@@ -415,9 +421,15 @@ void GpuDeviceGL::SetRenderState(uint32_t state, uint32_t value) {
             m_depthWrite = value != 0;
             glDepthMask(m_depthWrite);
             break;
-        case D3DRS_ALPHATESTENABLE: glUniform1i(m_uAlphaTest, value ? 1 : 0); break;
-        case D3DRS_ALPHAREF: glUniform1f(m_uAlphaRef, static_cast<float>(value & 0xFF)); break;
-        case D3DRS_ALPHAFUNC: glUniform1i(m_uAlphaFunc, static_cast<GLint>(value)); break;
+        case D3DRS_ALPHATESTENABLE: m_alphaTest = value != 0; break;
+        case D3DRS_ALPHAREF:
+            m_alphaRef = static_cast<float>(value & 0xFF);
+            m_alphaDirty = true;
+            break;
+        case D3DRS_ALPHAFUNC:
+            m_alphaFunc = static_cast<GLint>(value);
+            m_alphaDirty = true;
+            break;
         case D3DRS_SRCBLEND:
         case D3DRS_DESTBLEND: {
             (state == D3DRS_SRCBLEND ? m_srcBlend : m_destBlend) = value;
@@ -620,7 +632,7 @@ void GpuDeviceGL::SetTexture(uint32_t stage, const GpuTexture* texture) {
     if (stage >= 8) return;
     glActiveTexture(GL_TEXTURE0 + stage);
     glBindTexture(GL_TEXTURE_2D, texture ? texture->id : 0);
-    if (stage == 0) glUniform1i(m_uTextured, texture && texture->id ? 1 : 0);
+    if (stage == 0) m_textured = texture && texture->id;
     glActiveTexture(GL_TEXTURE0);
 }
 
@@ -654,13 +666,21 @@ void GpuDeviceGL::DrawPrimitive(uint32_t type, const GpuBuffer& buffer, uint32_t
     if (!buffer.id || (fvf & 0x1000000) || !(fvf & 0x6) || stride == 0) return;
     const uint64_t end = offset + static_cast<uint64_t>(VertexCount(type, primitives)) * stride;
     if (end > buffer.bytes) return;
-    if (m_wvpDirty) {
-        float wv[16], wvp[16];
-        Matrix_Multiply(wv, m_world, m_view);
-        Matrix_Multiply(wvp, wv, m_projection);
-        glUniformMatrix4fv(m_uWVP, 1, GL_FALSE, wvp);
-        m_wvpDirty = false;
+    // Points and lines drawn at whole coordinates with the runner's pixel offsets
+    // sit exactly on pixel edges; Direct3D's top-left rule takes the pixel above and
+    // to the left there, while GL leaves it to the driver. A 1/64-pixel nudge toward
+    // the top-left (clip y points up) makes every driver pick that pixel.
+    const bool thin = type >= 1 && type <= 3;
+    if (thin || m_pointBiasOn) {
+        m_pointBias[0] = thin && m_port[2] > 0 ? -2.0f / 64.0f / static_cast<float>(m_port[2]) : 0.0f;
+        m_pointBias[1] = thin && m_port[3] > 0 ? 2.0f / 64.0f / static_cast<float>(m_port[3]) : 0.0f;
     }
+    const bool biasChanged = thin || m_pointBiasOn;
+    m_pointBiasOn = thin;
+    const int32_t before = m_current;
+    const Program* program = UseProgram();
+    if (!program) return;
+    if (biasChanged || before != m_current) glUniform2f(program->pointBias, m_pointBias[0], m_pointBias[1]);
     glBindBuffer(GL_ARRAY_BUFFER, buffer.id);
     uintptr_t at = offset;
     glEnableVertexAttribArray(0);
@@ -683,18 +703,69 @@ void GpuDeviceGL::DrawPrimitive(uint32_t type, const GpuBuffer& buffer, uint32_t
         glDisableVertexAttribArray(2);
         glVertexAttrib2f(2, 0, 0);
     }
-    // Points and lines drawn at whole coordinates with the runner's pixel offsets
-    // sit exactly on pixel edges; Direct3D's top-left rule takes the pixel above and
-    // to the left there, while GL leaves it to the driver. A 1/64-pixel nudge toward
-    // the top-left (clip y points up) makes every driver pick that pixel.
-    const bool thin = type >= 1 && type <= 3;
-    if (thin || m_pointBiasOn) {
-        const float bx = thin && m_port[2] > 0 ? -2.0f / 64.0f / static_cast<float>(m_port[2]) : 0.0f;
-        const float by = thin && m_port[3] > 0 ? 2.0f / 64.0f / static_cast<float>(m_port[3]) : 0.0f;
-        glUniform2f(m_uPointBias, bx, by);
-        m_pointBiasOn = thin;
-    }
     glDrawArrays(PrimitiveMode(type), 0, VertexCount(type, primitives));
+}
+
+bool GpuDeviceGL::BuildProgram(uint32_t variant) {
+    char defines[160];
+    std::snprintf(defines, sizeof defines, "#define FLIP_CLIP %d\n#define TEXTURED %d\n#define MODULATE %d\n#define ALPHA_TEST %d\n",
+                  m_flipClip ? 1 : 0, (variant & VARIANT_TEXTURED) ? 1 : 0, (variant & VARIANT_MODULATE) ? 1 : 0,
+                  (variant & VARIANT_ALPHA_TEST) ? 1 : 0);
+    GLuint vs = Compile(GL_VERTEX_SHADER, defines, VERTEX_SHADER), fs = Compile(GL_FRAGMENT_SHADER, defines, FRAGMENT_SHADER);
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
+        return false;
+    }
+    const GLuint id = glCreateProgram();
+    glAttachShader(id, vs);
+    glAttachShader(id, fs);
+    glLinkProgram(id);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint linked = 0;
+    glGetProgramiv(id, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        glDeleteProgram(id);
+        return false;
+    }
+    Program& p = m_programs[variant];
+    p.id = id;
+    p.wvp = glGetUniformLocation(id, "uWVP");
+    p.pointBias = glGetUniformLocation(id, "uPointBias");
+    p.alphaFunc = glGetUniformLocation(id, "uAlphaFunc");
+    p.alphaRef = glGetUniformLocation(id, "uAlphaRef");
+    glUseProgram(id);
+    glUniform1i(glGetUniformLocation(id, "uTexture"), 0);
+    glUseProgram(m_current >= 0 ? m_programs[m_current].id : 0);
+    return true;
+}
+
+const GpuDeviceGL::Program* GpuDeviceGL::UseProgram() {
+    uint32_t variant = 0;
+    if (m_textured) variant |= VARIANT_TEXTURED | (m_modulate ? VARIANT_MODULATE : 0);
+    if (m_alphaTest) variant |= VARIANT_ALPHA_TEST;
+    Program& p = m_programs[variant];
+    if (!p.id && !BuildProgram(variant)) return nullptr;
+    if (m_current != static_cast<int32_t>(variant)) {
+        // Uniforms live in each program: a newly bound one gets them all.
+        glUseProgram(p.id);
+        m_current = static_cast<int32_t>(variant);
+        m_wvpDirty = m_alphaDirty = true;
+    }
+    if (m_wvpDirty) {
+        float wv[16], wvp[16];
+        Matrix_Multiply(wv, m_world, m_view);
+        Matrix_Multiply(wvp, wv, m_projection);
+        glUniformMatrix4fv(p.wvp, 1, GL_FALSE, wvp);
+        m_wvpDirty = false;
+    }
+    if (m_alphaDirty && (variant & VARIANT_ALPHA_TEST)) {
+        glUniform1i(p.alphaFunc, m_alphaFunc);
+        glUniform1f(p.alphaRef, m_alphaRef);
+        m_alphaDirty = false;
+    }
+    return &p;
 }
 
 bool GpuDeviceGL::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) {

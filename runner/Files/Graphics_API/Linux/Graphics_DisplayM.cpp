@@ -8,9 +8,11 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "Files/Base/Console.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
@@ -242,6 +244,24 @@ private:
     GLuint m_readFbo = 0, m_copyFbo = 0;
     bool m_pointBiasOn = true;  // the bias uniform is non-zero (or not yet set)
     float m_pointBias[2] = {0, 0};
+
+    // Quads sent as 4 vertices. The quad emitters write each quad as the triangle
+    // list v0 v1 v2, v2 v3 v0 (six vertices, the third repeated as the fourth and
+    // the first as the sixth). A triangle-list draw of exactly the range last
+    // uploaded whose every group of six repeats so is drawn from its 4 distinct
+    // vertices per quad with the index list 0 1 2 2 3 0, which makes the same
+    // triangles in the same order from a third fewer vertices to shade.
+    // m_upload is a copy of the last upload (buffer, offset, bytes); the buffer
+    // itself always gets the whole upload too, so later draws of it are unchanged.
+    bool PackQuads(uint32_t stride, uint32_t quads);
+    bool MakeQuadIndices(uint32_t quads);
+    std::vector<uint8_t> m_upload;
+    GLuint m_uploadBuffer = 0;
+    uint32_t m_uploadOffset = 0, m_uploadBytes = 0;
+    std::vector<uint8_t> m_quadVertices;
+    GLuint m_quadVbo = 0, m_quadIbo = 0;
+    uint32_t m_quadIndexCapacity = 0;  // quads the index buffer holds
+    GLenum m_quadIndexType = GL_UNSIGNED_SHORT;
 };
 
 GpuDeviceGL::~GpuDeviceGL() {
@@ -257,6 +277,8 @@ GpuDeviceGL::~GpuDeviceGL() {
         for (Program& p : m_programs)
             if (p.id) glDeleteProgram(p.id);
         if (m_vao) glDeleteVertexArrays(1, &m_vao);
+        if (m_quadVbo) glDeleteBuffers(1, &m_quadVbo);
+        if (m_quadIbo) glDeleteBuffers(1, &m_quadIbo);
         glDeleteSamplers(8, m_samplers);
         SDL_GL_DeleteContext(m_context);
     }
@@ -651,12 +673,19 @@ bool GpuDeviceGL::CreateVertexBuffer(GpuBuffer& buffer, uint32_t bytes, bool dyn
 }
 
 void GpuDeviceGL::UpdateVertexBuffer(GpuBuffer& buffer, uint32_t offset, const void* data, uint32_t bytes) {
-    if (!buffer.id || offset > buffer.bytes || bytes > buffer.bytes - offset) return;
+    m_uploadBuffer = 0;
+    if (!buffer.id || !data || offset > buffer.bytes || bytes > buffer.bytes - offset) return;
     glBindBuffer(GL_ARRAY_BUFFER, buffer.id);
     glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, data);
+    const auto* from = static_cast<const uint8_t*>(data);
+    m_upload.assign(from, from + bytes);
+    m_uploadBuffer = buffer.id;
+    m_uploadOffset = offset;
+    m_uploadBytes = bytes;
 }
 
 void GpuDeviceGL::ReleaseVertexBuffer(GpuBuffer& buffer) {
+    if (buffer.id && buffer.id == m_uploadBuffer) m_uploadBuffer = 0;
     if (buffer.id) glDeleteBuffers(1, &buffer.id);
     buffer = GpuBuffer();
 }
@@ -664,7 +693,8 @@ void GpuDeviceGL::ReleaseVertexBuffer(GpuBuffer& buffer) {
 void GpuDeviceGL::DrawPrimitive(uint32_t type, const GpuBuffer& buffer, uint32_t fvf, uint32_t offset,
                                 uint32_t stride, uint32_t primitives) {
     if (!buffer.id || (fvf & 0x1000000) || !(fvf & 0x6) || stride == 0) return;
-    const uint64_t end = offset + static_cast<uint64_t>(VertexCount(type, primitives)) * stride;
+    const GLsizei count = VertexCount(type, primitives);
+    const uint64_t end = offset + static_cast<uint64_t>(count) * stride;
     if (end > buffer.bytes) return;
     // Points and lines drawn at whole coordinates with the runner's pixel offsets
     // sit exactly on pixel edges; Direct3D's top-left rule takes the pixel above and
@@ -681,8 +711,11 @@ void GpuDeviceGL::DrawPrimitive(uint32_t type, const GpuBuffer& buffer, uint32_t
     const Program* program = UseProgram();
     if (!program) return;
     if (biasChanged || before != m_current) glUniform2f(program->pointBias, m_pointBias[0], m_pointBias[1]);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer.id);
-    uintptr_t at = offset;
+    const uint32_t quads = static_cast<uint32_t>(count) / 6;
+    const bool packed = type == 4 && count % 6 == 0 && quads > 0 && m_uploadBuffer == buffer.id &&
+                        m_uploadOffset == offset && end - offset == m_uploadBytes && PackQuads(stride, quads);
+    glBindBuffer(GL_ARRAY_BUFFER, packed ? m_quadVbo : buffer.id);
+    uintptr_t at = packed ? 0 : offset;
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride), reinterpret_cast<void*>(at));
     at += (fvf & 0x4) ? 16 : 12;
@@ -703,7 +736,70 @@ void GpuDeviceGL::DrawPrimitive(uint32_t type, const GpuBuffer& buffer, uint32_t
         glDisableVertexAttribArray(2);
         glVertexAttrib2f(2, 0, 0);
     }
-    glDrawArrays(PrimitiveMode(type), 0, VertexCount(type, primitives));
+    if (packed) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_quadIbo);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), m_quadIndexType, nullptr);
+        return;
+    }
+    glDrawArrays(PrimitiveMode(type), 0, count);
+}
+
+bool GpuDeviceGL::PackQuads(uint32_t stride, uint32_t quads) {
+    const uint8_t* v = m_upload.data();
+    const size_t group = static_cast<size_t>(stride) * 6;
+    for (uint32_t q = 0; q < quads; ++q, v += group)
+        if (std::memcmp(v + 3 * stride, v + 2 * stride, stride) != 0 || std::memcmp(v + 5 * stride, v, stride) != 0)
+            return false;
+    if (!MakeQuadIndices(quads)) return false;
+    const size_t quad = static_cast<size_t>(stride) * 4;
+    m_quadVertices.resize(quad * quads);
+    v = m_upload.data();
+    uint8_t* out = m_quadVertices.data();
+    for (uint32_t q = 0; q < quads; ++q, v += group, out += quad) {
+        std::memcpy(out, v, static_cast<size_t>(stride) * 3);
+        std::memcpy(out + 3 * stride, v + 4 * stride, stride);
+    }
+    if (!m_quadVbo) glGenBuffers(1, &m_quadVbo);
+    if (!m_quadVbo) return false;
+    glBindBuffer(GL_ARRAY_BUFFER, m_quadVbo);
+    // A new store each time: the driver may still be reading the last one.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_quadVertices.size()), m_quadVertices.data(),
+                 GL_STREAM_DRAW);
+    return true;
+}
+
+bool GpuDeviceGL::MakeQuadIndices(uint32_t quads) {
+    if (quads <= m_quadIndexCapacity) return true;
+    // Made for the largest batch seen so far (at least 4096 quads, then doubling):
+    // rebuilt only a handful of times in a run.
+    uint32_t capacity = std::max<uint32_t>(m_quadIndexCapacity * 2, 4096);
+    while (capacity < quads) capacity *= 2;
+    if (capacity > 0x3FFFFFFFu / 6) return false;
+    if (!m_quadIbo) glGenBuffers(1, &m_quadIbo);
+    if (!m_quadIbo) return false;
+    const bool shorts = static_cast<uint64_t>(capacity) * 4 <= 0x10000;
+    const size_t n = static_cast<size_t>(capacity) * 6;
+    std::vector<uint8_t> bytes(n * (shorts ? 2 : 4));
+    for (uint32_t q = 0; q < capacity; ++q) {
+        const uint32_t b = q * 4, list[6] = {b, b + 1, b + 2, b + 2, b + 3, b};
+        for (int k = 0; k < 6; ++k) {
+            if (shorts) {
+                const auto i = static_cast<uint16_t>(list[k]);
+                std::memcpy(bytes.data() + (static_cast<size_t>(q) * 6 + k) * 2, &i, 2);
+            } else {
+                std::memcpy(bytes.data() + (static_cast<size_t>(q) * 6 + k) * 4, &list[k], 4);
+            }
+        }
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_quadIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes.size()), bytes.data(), GL_STATIC_DRAW);
+    if (glGetError() == GL_OUT_OF_MEMORY) {
+        m_quadIndexCapacity = 0;
+        return false;
+    }
+    m_quadIndexCapacity = capacity;
+    m_quadIndexType = shorts ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+    return true;
 }
 
 bool GpuDeviceGL::BuildProgram(uint32_t variant) {

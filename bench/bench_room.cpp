@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -198,21 +200,36 @@ void BM_DrawMovingSprites(benchmark::State& state) {
 BENCHMARK(BM_DrawMovingSprites)->Unit(benchmark::kMillisecond);
 
 constexpr double WARM_SECONDS = 0.5, RUN_SECONDS = 3.0;
+constexpr int ROUNDS = 3;
 
-// Frames per second of the sprite scene on the GL device (moving, drawing,
-// presenting), through the application surface or straight to the window; the
-// clock stops after the last frame's pixels are read back. 0 without a GL context.
-double RunnerFrameRate(bool applicationSurface) {
+// One measured run: frames per second (wall clock) and the process's CPU time
+// per frame over all its threads (the GL driver's rasteriser threads too), which
+// moves far less than the frame rate when other work shares the machine.
+struct Rate {
+    double fps = 0, cpuMs = 0;
+};
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The sprite scene on the GL device (moving, drawing, presenting), through the
+// application surface or straight to the window; the clock stops after the last
+// frame's pixels are read back. fps 0 without a GL context.
+Rate RunnerFrameRate(bool applicationSurface) {
     bench::QuietRunner();
     if (!StartDevice(nullptr, SCENE_W, SCENE_H) || !EnterRoom(SpriteRoom())) {
         StopAll();
-        return 0;
+        return {};
     }
     Draw_SetApplicationSurfaceEnable(applicationSurface);
     GiveVelocities();
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     Clock::time_point counted{};
+    double cpuStart = 0;
     int frames = 0;
     for (;;) {
         MoveSprites();
@@ -222,14 +239,15 @@ double RunnerFrameRate(bool applicationSurface) {
         auto now = Clock::now();
         const double since = std::chrono::duration<double>(now - start).count();
         if (since < WARM_SECONDS) continue;
-        if (frames == 0) counted = now;
+        if (frames == 0) counted = now, cpuStart = ProcessCpuSeconds();
         ++frames;
         if (std::chrono::duration<double>(now - counted).count() >= RUN_SECONDS) {
             uint32_t pixel;
             g_GpuDevice->ReadPixels(0, 0, 1, 1, &pixel);  // the frames drawn, not only queued
             now = Clock::now();
+            const double cpu = ProcessCpuSeconds() - cpuStart;
             StopAll();
-            return (frames - 1) / std::chrono::duration<double>(now - counted).count();
+            return {(frames - 1) / std::chrono::duration<double>(now - counted).count(), 1000.0 * cpu / (frames - 1)};
         }
     }
 }
@@ -244,9 +262,11 @@ std::string FindOnPath(const char* name) {
     return "";
 }
 
-// The same scene in LOVE: 20,000 draws of a 16x16 image per frame, moved and
-// bounced the same way, vsync off; it prints its frame rate and quits.
-double LoveFrameRate(const std::string& love) {
+// The same scene in LOVE: 20,000 draws of a 16x16 image per frame (nearest
+// filtering, alpha blending, the same page colour), moved and bounced the same
+// way, 800x600, vsync off; it prints its frame rate and CPU time per frame
+// (os.clock is the process's CPU time over all threads) and quits.
+Rate LoveFrameRate(const std::string& love) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("bench_room_love_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "conf.lua") << "function love.conf(t)\n"
@@ -256,12 +276,14 @@ double LoveFrameRate(const std::string& love) {
     std::ofstream(dir / "main.lua")
         << "local N, W, H, WARM, RUN = 20000, 800, 600, " << WARM_SECONDS << ", " << RUN_SECONDS << "\n"
         << "local img, xs, ys, vx, vy = nil, {}, {}, {}, {}\n"
-           "local start, counted, frames = nil, nil, 0\n"
+           "local start, counted, cpu, frames = nil, nil, nil, 0\n"
            "function love.load()\n"
+           "  love.graphics.setDefaultFilter('nearest', 'nearest')\n"
            "  local d = love.image.newImageData(16, 16)\n"
            "  d:mapPixel(function() return 1, 0, 0, 1 end)\n"
            "  img = love.graphics.newImage(d)\n"
-           "  love.graphics.setDefaultFilter('nearest', 'nearest')\n"
+           "  img:setFilter('nearest', 'nearest')\n"
+           "  love.graphics.setBlendMode('alpha')\n"
            "  math.randomseed(7)\n"
            "  for i = 1, N do\n"
            "    xs[i] = math.random(0, W - 17); ys[i] = math.random(0, H - 17)\n"
@@ -281,10 +303,11 @@ double LoveFrameRate(const std::string& love) {
            "  local now = love.timer.getTime()\n"
            "  start = start or now\n"
            "  if now - start < WARM then return end\n"
-           "  counted = counted or now\n"
+           "  if not counted then counted, cpu = now, os.clock() end\n"
            "  frames = frames + 1\n"
            "  if now - counted >= RUN then\n"
-           "    print(string.format('fps %.3f', (frames - 1) / (now - counted)))\n"
+           "    print(string.format('fps %.3f cpu %.3f', (frames - 1) / (now - counted),\n"
+           "                        1000 * (os.clock() - cpu) / (frames - 1)))\n"
            "    io.stdout:flush(); love.event.quit()\n"
            "  end\n"
            "end\n";
@@ -298,41 +321,60 @@ double LoveFrameRate(const std::string& love) {
     const std::string game = dir.string();
     char* argv[] = {const_cast<char*>(love.c_str()), const_cast<char*>(game.c_str()), nullptr};
     pid_t pid = -1;
-    double fps = 0;
+    Rate rate;
     if (posix_spawn(&pid, love.c_str(), &actions, nullptr, argv, environ) == 0) {
         int status = 0;
         waitpid(pid, &status, 0);
         std::ifstream in(out);
         std::string word;
-        while (in >> word)
-            if (word == "fps") in >> fps;
+        while (in >> word) {
+            if (word == "fps") in >> rate.fps;
+            if (word == "cpu") in >> rate.cpuMs;
+        }
     }
     posix_spawn_file_actions_destroy(&actions);
     std::filesystem::remove_all(dir);
-    return fps;
+    return rate;
 }
 
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Rounds of runner (application surface on, then off) and LOVE one after the
+// other, so a change in the machine's load falls on both sides alike.
 void CompareWithLove() {
-    const double ours = RunnerFrameRate(true);
-    std::printf("\n20,000 moving 16x16 sprites, 800x600, on the GL device:\n");
-    if (ours <= 0) {
-        std::printf("  runner: no GL context (set SDL_VIDEODRIVER=offscreen); comparison skipped\n");
-        return;
-    }
-    std::printf("  runner:    %8.2f frames per second (through the application surface)\n", ours);
-    std::printf("  runner:    %8.2f frames per second (application surface disabled)\n", RunnerFrameRate(false));
+    std::printf("\n20,000 moving 16x16 sprites, 800x600, on the GL device (fps; CPU ms per frame, all threads):\n");
     const std::string love = FindOnPath("love");
-    if (love.empty()) {
-        std::printf("  LOVE 11.4: skipped (love is not on PATH)\n");
-        return;
+    std::vector<double> ratios, cpuRatios;
+    for (int round = 0; round < ROUNDS; ++round) {
+        double load[3] = {};
+        if (getloadavg(load, 3) < 1) load[0] = -1;
+        const Rate on = RunnerFrameRate(true);
+        if (on.fps <= 0) {
+            std::printf("  runner: no GL context (set SDL_VIDEODRIVER=offscreen); comparison skipped\n");
+            return;
+        }
+        const Rate off = RunnerFrameRate(false);
+        std::printf("  round %d (load %.1f): runner %7.2f fps %6.1f ms | surface off %7.2f fps %6.1f ms", round + 1,
+                    load[0], on.fps, on.cpuMs, off.fps, off.cpuMs);
+        if (love.empty()) {
+            std::printf(" | LOVE 11.4 skipped (love is not on PATH)\n");
+            continue;
+        }
+        const Rate theirs = LoveFrameRate(love);
+        if (theirs.fps <= 0) {
+            std::printf(" | LOVE 11.4 skipped (love did not report a frame rate)\n");
+            continue;
+        }
+        std::printf(" | LOVE 11.4 %7.2f fps %6.1f ms | ratio %.2f\n", theirs.fps, theirs.cpuMs, on.fps / theirs.fps);
+        ratios.push_back(on.fps / theirs.fps);
+        if (on.cpuMs > 0) cpuRatios.push_back(theirs.cpuMs / on.cpuMs);
     }
-    const double theirs = LoveFrameRate(love);
-    if (theirs <= 0) {
-        std::printf("  LOVE 11.4: skipped (love did not report a frame rate)\n");
-        return;
-    }
-    std::printf("  LOVE 11.4: %8.2f frames per second\n", theirs);
-    std::printf("  ratio (runner / LOVE): %.2f\n", ours / theirs);
+    if (!ratios.empty())
+        std::printf("  median ratio (runner fps / LOVE fps): %.2f; median CPU ratio (LOVE ms / runner ms): %.2f\n",
+                    Median(ratios), Median(cpuRatios));
 }
 
 }  // namespace

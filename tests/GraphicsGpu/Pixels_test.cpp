@@ -11,6 +11,7 @@
 #include "Files/Graphics_API/Graphics_RenderState.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/Graphics_API/Linux/TexturesM.h"
 #include "Linux/Main_CommandLine.h"
 
 namespace {
@@ -122,6 +123,56 @@ TEST_F(GlDevice, ATextureIsSampledTheRightWayUpAndRoundWithPointFiltering) {
     EXPECT_EQ(f[12 * W + 12], 0xFFFFFFFFu);  // white
     GraphicsFlush();
     g_GpuDevice->FreeTexture(t);
+}
+
+// The device compiles one program per texture/combine/alpha-test state: draws in
+// every state in one frame, each with the matrices and alpha reference it was
+// given, and back again.
+TEST_F(GlDevice, EachTextureAndAlphaTestStateDrawsItsOwnPixelsInOneFrame) {
+    // Texels as 0xAARRGGBB (memory order blue, green, red, alpha).
+    const uint32_t white = 0xFFFFFFFF, blue = 0xFF0000FF;
+    const uint32_t halves[2] = {0x20FF0000, 0xFFFF0000};  // red at alpha 32, then opaque red
+    GpuTexture tw, tb, th;
+    ASSERT_TRUE(g_GpuDevice->CreateTexture(tw, 1, 1, &white));
+    ASSERT_TRUE(g_GpuDevice->CreateTexture(tb, 1, 1, &blue));
+    ASSERT_TRUE(g_GpuDevice->CreateTexture(th, 2, 1, halves));
+    GR_D3D_SetInterpolation(false);
+    GR_D3D_Clear(0xFF000000, 1.0f, 0, 7);
+    Rect(0, 0, 8, 8, 0xFFFF0000);         // no texture: the vertex colour (red, ARGB)
+    Rect(10, 0, 18, 8, 0xFF00FF00, &tw);  // white texture times green
+    GraphicsFlush();
+    GR_Texture_SetStageModulate(false);
+    Rect(20, 0, 28, 8, 0xFF00FF00, &tb);  // the blue texture alone
+    GraphicsFlush();
+    GR_Texture_SetStageModulate(true);
+    g_RenderStateCache.SetRenderState(RS_ALPHAFUNC, 7);  // greater or equal
+    GR_D3D_SetAlphaTestRef(128);
+    GR_D3D_SetAlphaTest(true);
+    Rect(30, 0, 46, 8, 0xFFFFFFFF, &th);  // left half under the reference: nothing, not a faint blend
+    GraphicsFlush();
+    GR_D3D_SetAlphaTest(false);
+    Rect(30, 10, 46, 18, 0xFFFFFFFF, &th);  // no test: the left half blends faintly
+    GraphicsFlush();
+    float world[16];
+    Matrix_Identity(world);
+    world[13] = 20;  // moved down 20 while another program was bound
+    GR_D3D_SetMatrix(MATRIX_WORLD, world);
+    Rect(0, 0, 8, 8, 0xFF0000FF);  // no texture again: blue
+    std::vector<uint32_t> f = Frame();
+    Matrix_Identity(world);
+    GR_D3D_SetMatrix(MATRIX_WORLD, world);
+    // Pixels as 0xAABBGGRR.
+    EXPECT_EQ(f[4 * W + 4], 0xFF0000FFu);
+    EXPECT_EQ(f[4 * W + 14], 0xFF00FF00u);
+    EXPECT_EQ(f[4 * W + 24], 0xFFFF0000u);
+    EXPECT_EQ(f[4 * W + 34], 0xFF000000u);
+    EXPECT_EQ(f[4 * W + 42], 0xFF0000FFu);
+    EXPECT_NE(f[14 * W + 34] & 0xFF, 0u);
+    EXPECT_LT(f[14 * W + 34] & 0xFF, 0x40u);
+    EXPECT_EQ(f[14 * W + 42], 0xFF0000FFu);
+    EXPECT_EQ(f[24 * W + 4], 0xFFFF0000u);
+    GraphicsFlush();
+    for (GpuTexture* t : {&tw, &tb, &th}) g_GpuDevice->FreeTexture(*t);
 }
 
 TEST_F(GlDevice, AdditiveBlendingAddsTheColours) {

@@ -116,6 +116,36 @@ TEST_F(GlSpriteBackground, TiledBackgroundCoversTheViewOnItsGrid) {
     Texture_Free(page);
 }
 
+// The frame on screen read into a bitmap: rows top first, a negative corner moved
+// to 0, the size cut to the view area, nothing outside it.
+TEST_F(GlSpriteBackground, ScreenRectanglesBecomeBitmapsTheRightWayUp) {
+    GR_D3D_Clear(0xFF00FF00, 1.0f, 0, 7);  // green (ARGB)
+    auto* v = static_cast<VertexColour*>(GR_Batch_AllocVerts(PR_TRIANGLELIST, nullptr, 16, 6));
+    const float xs[6] = {0, 3, 0, 3, 3, 0}, ys[6] = {0, 0, 2, 0, 2, 2};
+    for (int i = 0; i < 6; ++i) v[i] = VertexColour{xs[i], ys[i], 0, 0xFFFF0000};  // red 3 x 2 at the top left
+    GraphicsFlush();
+    TBitmap* bitmap = GR_D3D_ScreenToBitmap(-10, -10, 20, 20);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->GetWidth(), 20);
+    EXPECT_EQ(bitmap->GetHeight(), 20);
+    CSprite sprite;
+    sprite.CreateFromBitmap(bitmap, false, false, false, false, 0, 0, true);
+    ASSERT_EQ(sprite.m_bitmapCount, 1);
+    const uint32_t* p = sprite.m_ppBitmaps[0]->Pixels();
+    EXPECT_EQ(p[0], 0xFFFF0000u);           // 0xAARRGGBB
+    EXPECT_EQ(p[20 + 2], 0xFFFF0000u);
+    EXPECT_EQ(p[3], 0xFF00FF00u);
+    EXPECT_EQ(p[2 * 20], 0xFF00FF00u);
+    delete bitmap;
+    TBitmap* edge = GR_D3D_ScreenToBitmap(W - 2, H - 3, 5, 5);
+    ASSERT_NE(edge, nullptr);
+    EXPECT_EQ(edge->GetWidth(), 2);
+    EXPECT_EQ(edge->GetHeight(), 3);
+    delete edge;
+    EXPECT_EQ(GR_D3D_ScreenToBitmap(W, 0, 5, 5), nullptr);
+    EXPECT_EQ(GR_D3D_ScreenToBitmap(0, 0, 0, 5), nullptr);
+}
+
 TEST_F(GlSpriteBackground, SurfaceRectanglesBecomeOwnPixels) {
     const int32_t surface = Surface_Create(16, 16, -1);
     ASSERT_GE(surface, 0);

@@ -20,6 +20,8 @@
 #include "Files/Object/Instance_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/Graphics_Matrix.h"
+#include "Files/Graphics_API/Linux/Graphics_FunctionsM.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Graphics/GraphicsFixture.h"
 #include "ImageFiles.h"
@@ -137,7 +139,8 @@ TEST_F(ResourceTest, RegisteredNamesAndArgumentCounts) {
         {"sprite_get_preload", 1}, {"sprite_get_xoffset", 1}, {"sprite_get_yoffset", 1},
         {"sprite_get_bbox_mode", 1}, {"sprite_get_bbox_left", 1}, {"sprite_get_bbox_right", 1},
         {"sprite_get_bbox_top", 1}, {"sprite_get_bbox_bottom", 1}, {"sprite_get_precise", 1}, {"sprite_add", 6},
-        {"sprite_replace", 7}, {"sprite_create_from_surface", 9}, {"sprite_add_from_surface", 8},
+        {"sprite_replace", 7}, {"sprite_create_from_screen", 8}, {"sprite_add_from_screen", 7},
+        {"sprite_create_from_surface", 9}, {"sprite_add_from_surface", 8},
         {"sprite_add_sprite", 1}, {"sprite_replace_sprite", 2}, {"sprite_delete", 1}, {"sprite_duplicate", 1},
         {"sprite_assign", 2}, {"sprite_merge", 2}, {"sprite_save", 3}, {"sprite_save_strip", 2},
         {"sprite_set_alpha_from_sprite", 2}, {"sprite_collision_mask", 9}, {"sprite_set_offset", 3}, {"sprite_set_bbox_mode", 2},
@@ -146,7 +149,8 @@ TEST_F(ResourceTest, RegisteredNamesAndArgumentCounts) {
         {"background_exists", 1}, {"background_get_name", 1}, {"background_name", 1}, {"background_get_width", 1},
         {"background_get_height", 1}, {"background_get_transparent", 1}, {"background_get_smooth", 1},
         {"background_get_preload", 1}, {"background_set_alpha_from_background", 2}, {"background_create_color", 3},
-        {"background_create_colour", 3}, {"background_create_gradient", 5}, {"background_create_from_surface", 7},
+        {"background_create_colour", 3}, {"background_create_gradient", 5}, {"background_create_from_screen", 6},
+        {"background_create_from_surface", 7},
         {"background_add", 3}, {"background_replace", 4}, {"background_add_background", 1},
         {"background_replace_background", 2}, {"background_delete", 1}, {"background_duplicate", 1},
         {"background_assign", 2}, {"background_save", 2},
@@ -374,6 +378,9 @@ TEST_F(ResourceTest, BadIndicesAndKindsGiveTheirMessages) {
         {"sprite_replace", {0, "p.png", 1, 0, 0, 0, 0, 0}, "sprite_replace: illegal argument count", 0},
         {"sprite_replace", {0, 5, 1, 0, 0, 0, 0}, "sprite_replace: illegal argument type", 0},
         {"sprite_add_from_surface", {9, 0, 0, 0, 1, 1, 0, 0}, "Trying to add to non-existing sprite.", none},
+        {"sprite_add_from_screen", {9, 0, 0, 1, 1, 0, 0}, "Trying to add to non-existing sprite.", none},
+        {"sprite_add_from_screen", {vec, 0, 0, 1, 1, 0, 0}, "sprite_add_from_screen: not supported with vector sprites",
+         none},
         {"sprite_add_from_surface", {vec, 0, 0, 0, 1, 1, 0, 0},
          "sprite_add_from_surface: not supported with vector sprites", none},
         {"sprite_save", {9, 0, "a.png"}, "Trying to save non-existing sprite bitmap.", none},
@@ -496,6 +503,54 @@ TEST_F(ResourceTest, ACaptureThatCannotBeReadStillGivesAnEmptySprite) {
     EXPECT_EQ(Call("sprite_get_name", {index}).Str(), "__newsprite0");
     EXPECT_EQ(CallAny("background_create_from_surface", {surface, 9, 9, 4, 4, 0, 0}).Real(), 0);
     EXPECT_EQ(Call("background_get_width", {0}).Real(), 0);
+    Surface_Free(surface, true);
+}
+
+// Captures of the screen read the current target (here a surface, which the
+// recording device keeps pixels for) within the view area's box.
+TEST_F(ResourceTest, ScreenCapturesReadTheTargetWithinTheViewArea) {
+    const int32_t surface = Surface_Create(16, 8, -1);
+    ASSERT_GE(surface, 0);
+    std::vector<uint32_t> pixels(16 * 8, 0xFF00FF00);
+    pixels[0] = 0xFFFF0000;       // the top-left pixel red (0xAARRGGBB)
+    pixels[16 + 15] = 0xFF0000FF;  // row 1, last column blue
+    GR_Texture_WritePixels(pixels.data(), Texture_GetDeviceTexture(Surface_GetTexture(surface)), 0, 0, 16, 8);
+    ASSERT_TRUE(Surface_SetTarget(0, surface));
+    GR_D3D_SetViewArea(0, 0, 16, 8, 0);
+    // A negative corner moves to 0 without shrinking the size; the size is cut to the area.
+    const double s = CallAny("sprite_create_from_screen", {-10, -10, 20, 20, 0, 0, 0, 0}).Real();
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(Call("sprite_get_number", {s}).Real(), 1);
+    EXPECT_EQ(Call("sprite_get_width", {s}).Real(), 16);
+    EXPECT_EQ(Call("sprite_get_height", {s}).Real(), 8);
+    CSprite* sprite = Sprite_Get(0);
+    ASSERT_NE(sprite, nullptr);
+    ASSERT_EQ(sprite->m_bitmapCount, 1);
+    EXPECT_EQ(sprite->m_ppBitmaps[0]->Pixels()[0], 0xFFFF0000u);
+    EXPECT_EQ(sprite->m_ppBitmaps[0]->Pixels()[16 + 15], 0xFF0000FFu);
+    // A further frame from the screen.
+    CallAny("sprite_add_from_screen", {s, 0, 0, 16, 8, 0, 0});
+    EXPECT_EQ(Call("sprite_get_number", {s}).Real(), 2);
+    EXPECT_EQ(TakeError(), "");
+    // A background of a rectangle one pixel in.
+    const double b = CallAny("background_create_from_screen", {12, 1, 8, 8, 0, 0}).Real();
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(Call("background_get_width", {b}).Real(), 4);
+    EXPECT_EQ(Call("background_get_height", {b}).Real(), 7);
+    ASSERT_NE(Background_Get(0)->GetBitmap(), nullptr);
+    EXPECT_EQ(Background_Get(0)->GetBitmap()->Pixels()[3], 0xFF0000FFu);
+    // Wholly outside the area: an empty sprite and background still get their index.
+    const double empty = CallAny("sprite_create_from_screen", {16, 0, 4, 4, 0, 0, 0, 0}).Real();
+    EXPECT_EQ(empty, 1);
+    EXPECT_EQ(Call("sprite_get_number", {empty}).Real(), 0);
+    EXPECT_EQ(Call("sprite_get_name", {empty}).Str(), "__newsprite1");
+    EXPECT_EQ(CallAny("background_create_from_screen", {0, 8, 4, 4, 0, 0}).Real(), 1);
+    EXPECT_EQ(Call("background_get_width", {1}).Real(), 0);
+    CallAny("sprite_add_from_screen", {s, 0, -5, 4, 5, 0, 0});  // read as 4 x 5 at (0, 0)
+    EXPECT_EQ(Call("sprite_get_number", {s}).Real(), 3);
+    CallAny("sprite_add_from_screen", {s, 20, 0, 4, 4, 0, 0});  // outside: nothing appended
+    EXPECT_EQ(Call("sprite_get_number", {s}).Real(), 3);
+    ASSERT_TRUE(Surface_ResetTarget());
     Surface_Free(surface, true);
 }
 

@@ -14,6 +14,7 @@
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/JPEG_Main.h"
 #include "Files/Platform/TBitmap.h"
 #include "Files/Room/Room_Class.h"
@@ -126,6 +127,18 @@ void F_BackgroundCreateGradient(V* r, I*, I*, int argc, V* a) {
                                           argc >= 6 ? Above(a, 5) : true);
 }
 
+void F_BackgroundCreateFromScreen(V* r, I*, I*, int argc, V* a) {
+    const int32_t index = Background_AddEmpty();
+    Value_SetReal(r, index);
+    TBitmap* bitmap = GR_D3D_ScreenToBitmap(Round(a, 0), Round(a, 1), Round(a, 2), Round(a, 3));
+    if (!bitmap) return;
+    if (argc == 6)
+        Background_Get(index)->CreateFromBitmap(bitmap, Above(a, 4), Above(a, 5), false, !Above(a, 4));
+    else if (argc == 7)
+        Background_Get(index)->CreateFromBitmap(bitmap, Above(a, 4), Above(a, 5), Above(a, 6), false);
+    delete bitmap;
+}
+
 void F_BackgroundCreateFromSurface(V* r, I*, I*, int argc, V* a) {
     const int32_t index = Background_AddEmpty();
     Value_SetReal(r, index);
@@ -226,6 +239,7 @@ void InitBackgroundResourceFunctions() {
     Function_Add<F_BackgroundCreateColour, 3>("background_create_color");
     Function_Add<F_BackgroundCreateColour, 3>("background_create_colour");
     Function_Add<F_BackgroundCreateGradient, 5>("background_create_gradient");
+    Function_Add<F_BackgroundCreateFromScreen, 6>("background_create_from_screen");
     Function_Add<F_BackgroundCreateFromSurface, 7>("background_create_from_surface");
     Function_Add<F_BackgroundAdd, 3>("background_add");
     Function_Add<F_BackgroundReplace, 4>("background_replace");

@@ -15,6 +15,7 @@
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/JPEG_Main.h"
 #include "Files/Object/Collision_Grid.h"
 #include "Files/Object/Instance_Class.h"
@@ -229,7 +230,38 @@ void F_SpriteReplace(V* r, I*, I*, int argc, V* a) {
     Value_SetReal(r, ok ? 1 : 0);
 }
 
-// ---- creation from surfaces ---------------------------------------------------
+// ---- creation from the screen and from surfaces -------------------------------
+
+void F_SpriteCreateFromScreen(V* r, I*, I*, int argc, V* a) {
+    const int32_t index = Sprite_AddEmpty();
+    Value_SetReal(r, index);
+    TBitmap* bitmap = GR_D3D_ScreenToBitmap(Round(a, 0), Round(a, 1), Round(a, 2), Round(a, 3));
+    if (!bitmap) return;
+    CSprite* s = Sprite_Get(index);
+    if (argc == 8)
+        s->CreateFromBitmap(bitmap, true, Above(a, 4), Above(a, 5), true, Round(a, 6), Round(a, 7), !Above(a, 4));
+    else
+        s->CreateFromBitmap(bitmap, Above(a, 4), Above(a, 5), Above(a, 6), Above(a, 7), Round(a, 8), Round(a, 9), false);
+    s->m_index = index;
+    s->m_pName = Sprite_GetName(index);
+    delete bitmap;
+}
+
+void F_SpriteAddFromScreen(V*, I*, I*, int, V* a) {
+    CSprite* s = Existing(a);
+    if (!s) {
+        Error_ShowAction("Trying to add to non-existing sprite.", false);
+        return;
+    }
+    if (s->m_kind != SPRITE_KIND_BITMAP) {
+        Error_ShowAction("sprite_add_from_screen: not supported with vector sprites", false);
+        return;
+    }
+    TBitmap* bitmap = GR_D3D_ScreenToBitmap(Round(a, 1), Round(a, 2), Round(a, 3), Round(a, 4));
+    if (!bitmap) return;
+    s->AddFromBitmap(bitmap, Above(a, 5), Above(a, 6), !Above(a, 5));
+    delete bitmap;
+}
 
 void F_SpriteCreateFromSurface(V* r, I*, I*, int argc, V* a) {
     const int32_t index = Sprite_AddEmpty();
@@ -516,6 +548,8 @@ void InitSpriteResourceFunctions() {
     Function_Add<F_SpriteGet<GetPrecise>, 1>("sprite_get_precise");
     Function_Add<F_SpriteAdd, 6>("sprite_add");
     Function_Add<F_SpriteReplace, 7>("sprite_replace");
+    Function_Add<F_SpriteCreateFromScreen, 8>("sprite_create_from_screen");
+    Function_Add<F_SpriteAddFromScreen, 7>("sprite_add_from_screen");
     Function_Add<F_SpriteCreateFromSurface, 9>("sprite_create_from_surface");
     Function_Add<F_SpriteAddFromSurface, 8>("sprite_add_from_surface");
     Function_Add<F_Unsupported, 1>("sprite_add_sprite");

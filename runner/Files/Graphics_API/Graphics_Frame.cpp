@@ -18,7 +18,9 @@
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Graphics_API/Linux/Graphics_DisplayM.h"
+#include "Files/Graphics_API/Image_Limits.h"
 #include "Files/Graphics_API/Linux/Graphics_FunctionsM.h"
+#include "Files/Platform/TBitmap.h"
 #include "Platform/MemoryManager.h"
 #include "Linux/Main_CommandLine.h"
 #include "Linux/Main_Entry.h"
@@ -432,6 +434,35 @@ uint32_t GR_D3D_GetScreenPixel(int32_t x, int32_t y) {
     const uint32_t pixel = block[0];
     MemoryManager_Free(block);
     return SwapRedBlue(pixel);
+}
+
+TBitmap* GR_D3D_ScreenToBitmap(int32_t x, int32_t y, int32_t width, int32_t height) {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    GR_D3D_GetViewAreaBounds(left, top, right, bottom);
+    const int64_t areaW = int64_t(right) - left, areaH = int64_t(bottom) - top;
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    int64_t w = width, h = height;
+    if (x + w > areaW) w = areaW - x;
+    if (y + h > areaH) h = areaH - y;
+    if (w <= 0 || h <= 0 || areaW > INT32_MAX || areaH > INT32_MAX || !Image_SizeAllowed(w, h)) return nullptr;
+    TBitmap* bitmap = TBitmap_Create();
+    bitmap->SetFormat(BITMAP_FORMAT_32);
+    bitmap->SetWidth(int32_t(w));
+    bitmap->SetHeight(int32_t(h));
+    int32_t readW = int32_t(w), readH = int32_t(h);
+    uint32_t* pixels = GR_Screen_ReadPixels(int32_t(areaW), int32_t(areaH), x, y, &readW, &readH);
+    if (pixels) {
+        int32_t pitch = 0;
+        uint8_t* rows = nullptr;
+        if (bitmap->Lock(0, &rows, &pitch) && rows)
+            for (int32_t row = 0; row < readH && row < h; ++row)
+                std::memcpy(rows + size_t(row) * size_t(pitch), pixels + size_t(row) * size_t(readW),
+                            size_t(std::min<int64_t>(readW, w)) * 4);
+        bitmap->Unlock(nullptr);
+        MemoryManager_Free(pixels);
+    }
+    return bitmap;
 }
 
 bool GR_D3D_ShowWindowIfHidden() {

@@ -70,6 +70,11 @@ void GR_D3D_SetVsync(bool on);
 bool GR_D3D_ShadersSupported();
 // One pixel of the frame as 0xAABBGGRR; 0 when nothing could be read.
 uint32_t GR_D3D_GetScreenPixel(int32_t x, int32_t y);
+// A new 32-bit bitmap of a rectangle of the current target, read within the view
+// area's bounding box (a negative corner moves to 0, the size is cut to the
+// area); null when nothing of it is left. Blank when the pixels could not be read.
+class TBitmap;
+TBitmap* GR_D3D_ScreenToBitmap(int32_t x, int32_t y, int32_t width, int32_t height);
 bool GR_D3D_ShowWindowIfHidden();
 void GR_D3D_ShowError(const char* text);
 void GR_D3D_Shutdown();

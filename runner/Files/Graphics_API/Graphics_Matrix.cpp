@@ -276,21 +276,27 @@ void GR_D3D_SetViewPort(int32_t x, int32_t y, int32_t width, int32_t height) {
 const ViewPort& GR_D3D_GetViewPort() { return g_M.port; }
 const ViewArea& GR_D3D_GetViewArea() { return g_M.area; }
 
+void GR_D3D_GetViewAreaBounds(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) {
+    const ViewArea& a = g_M.area;
+    const float x = a.x, y = a.y, w = a.width, h = a.height;
+    if (std::fabs(a.angle) < 0.001f) {
+        left = static_cast<int32_t>(x - 0.999f);
+        top = static_cast<int32_t>(y - 0.999f);
+        right = static_cast<int32_t>(x + w + 0.999f);
+        bottom = static_cast<int32_t>(y + h + 0.999f);
+    } else {
+        const double s = std::fabs(std::sin(a.angle * DEG)), c = std::fabs(std::cos(a.angle * DEG));
+        const double rw = c * w + s * h, rh = s * w + c * h;
+        left = static_cast<int32_t>(x + (w - rw) / 2);
+        top = static_cast<int32_t>(y + (h - rh) / 2);
+        right = static_cast<int32_t>(x + (w + rw) / 2);
+        bottom = static_cast<int32_t>(y + (h + rh) / 2);
+    }
+}
+
 void GR_D3D_SetViewArea(float x, float y, float w, float h, float angle) {
     g_M.area = ViewArea{x, y, w, h, angle};
-    if (std::fabs(angle) < 0.001f) {
-        g_M.cullLeft = static_cast<int32_t>(x - 0.999f);
-        g_M.cullTop = static_cast<int32_t>(y - 0.999f);
-        g_M.cullRight = static_cast<int32_t>(x + w + 0.999f);
-        g_M.cullBottom = static_cast<int32_t>(y + h + 0.999f);
-    } else {
-        const double s = std::fabs(std::sin(angle * DEG)), c = std::fabs(std::cos(angle * DEG));
-        const double rw = c * w + s * h, rh = s * w + c * h;
-        g_M.cullLeft = static_cast<int32_t>(x + (w - rw) / 2);
-        g_M.cullTop = static_cast<int32_t>(y + (h - rh) / 2);
-        g_M.cullRight = static_cast<int32_t>(x + (w + rw) / 2);
-        g_M.cullBottom = static_cast<int32_t>(y + (h + rh) / 2);
-    }
+    GR_D3D_GetViewAreaBounds(g_M.cullLeft, g_M.cullTop, g_M.cullRight, g_M.cullBottom);
     BuildView(x, y, w, h, angle, g_M.mode3D && g_RenderSettings.perspective, !g_M.mode3D);
 }
 

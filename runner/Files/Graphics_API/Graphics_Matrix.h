@@ -53,6 +53,8 @@ const ViewPort& GR_D3D_GetViewPort();
 void GR_D3D_SetViewArea(float x, float y, float width, float height, float angle);
 const ViewArea& GR_D3D_GetViewArea();
 // The integer bounding box of the view area (rotated when the angle is not near 0).
+// The integer bounding box of the view area (turned when its angle is not near 0).
+void GR_D3D_GetViewAreaBounds(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom);
 void GR_D3D_GetCullCorners(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom);
 void GR_D3D_InvalidateCullRect();
 // Makes a rectangle of room coordinates the cull rectangle as it is (the room

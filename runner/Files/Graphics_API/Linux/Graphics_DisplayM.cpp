@@ -8,44 +8,46 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "Files/Base/Console.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
 
 namespace {
 
-const char* VERTEX_SHADER = R"(#version 330 core
+// The shaders are built in variants by the #defines put in front of them (see
+// ShaderSource): the state a draw needs is fixed when the program is compiled,
+// so no fragment pays for a branch or a discard it does not use (a software
+// rasteriser runs both sides of a branch on every pixel block).
+const char* VERTEX_SHADER = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColour;
 layout(location = 2) in vec2 aTexCoord;
 uniform mat4 uWVP;
-uniform bool uFlipClip;
 uniform vec2 uPointBias;  // clip-space nudge of points and lines (see DrawPrimitive)
 out vec4 vColour;
 out vec2 vTexCoord;
 void main() {
     vec4 p = uWVP * vec4(aPosition, 1.0);
     p.xy += uPointBias * p.w;
-    if (uFlipClip) {
-        p.y = -p.y;
-        p.z = 2.0 * p.z - p.w;
-    }
+#if FLIP_CLIP
+    p.y = -p.y;
+    p.z = 2.0 * p.z - p.w;
+#endif
     gl_Position = p;
     vColour = aColour;
     vTexCoord = aTexCoord;
 }
 )";
 
-const char* FRAGMENT_SHADER = R"(#version 330 core
+const char* FRAGMENT_SHADER = R"(
 in vec4 vColour;
 in vec2 vTexCoord;
 uniform sampler2D uTexture;
-uniform bool uTextured;
-uniform bool uModulate;
-uniform bool uAlphaTest;
 uniform int uAlphaFunc;
 uniform float uAlphaRef;
 out vec4 fragColour;
@@ -63,9 +65,16 @@ bool AlphaPasses(float alpha) {
     }
 }
 void main() {
+#if TEXTURED && MODULATE
+    vec4 c = vColour * texture(uTexture, vTexCoord);
+#elif TEXTURED
+    vec4 c = texture(uTexture, vTexCoord);
+#else
     vec4 c = vColour;
-    if (uTextured) c = uModulate ? c * texture(uTexture, vTexCoord) : texture(uTexture, vTexCoord);
-    if (uAlphaTest && !AlphaPasses(c.a)) discard;
+#endif
+#if ALPHA_TEST
+    if (!AlphaPasses(c.a)) discard;
+#endif
     fragColour = c;
 }
 )";
@@ -127,9 +136,14 @@ GLsizei VertexCount(uint32_t type, uint32_t primitives) {
     }
 }
 
-GLuint Compile(GLenum kind, const char* source) {
+// Program variants: bit 0 textured, bit 1 texture times vertex colour, bit 2
+// alpha test. The modulate bit means nothing without a texture.
+constexpr uint32_t VARIANT_TEXTURED = 1, VARIANT_MODULATE = 2, VARIANT_ALPHA_TEST = 4, VARIANTS = 8;
+
+GLuint Compile(GLenum kind, const char* defines, const char* body) {
     GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
+    const char* sources[3] = {"#version 330 core\n", defines, body};
+    glShaderSource(s, 3, sources, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -163,7 +177,7 @@ public:
                        const uint32_t* pixels) override;
     void FreeTexture(GpuTexture& texture) override;
     void SetTexture(uint32_t stage, const GpuTexture* texture) override;
-    void SetTextureModulate(bool on) override { glUniform1i(m_uModulate, on ? 1 : 0); }
+    void SetTextureModulate(bool on) override { m_modulate = on; }
     bool CreateVertexBuffer(GpuBuffer& buffer, uint32_t bytes, bool dynamic) override;
     void UpdateVertexBuffer(GpuBuffer& buffer, uint32_t offset, const void* data, uint32_t bytes) override;
     void ReleaseVertexBuffer(GpuBuffer& buffer) override;
@@ -196,8 +210,25 @@ private:
     bool m_depth16 = false;
     GLuint m_fbo = 0, m_colour = 0, m_depth = 0;
     int32_t m_width = 0, m_height = 0;
-    GLuint m_program = 0, m_vao = 0;
-    GLint m_uWVP = -1, m_uFlip = -1, m_uPointBias = -1, m_uTextured = -1, m_uModulate = -1, m_uAlphaTest = -1, m_uAlphaFunc = -1, m_uAlphaRef = -1;
+    // One compiled variant: its program and uniform places.
+    struct Program {
+        GLuint id = 0;
+        GLint wvp = -1, pointBias = -1, alphaFunc = -1, alphaRef = -1;
+    };
+    // The program for the state of the next draw, made the first time it is
+    // needed and bound with every uniform it reads brought up to date; null when
+    // it cannot be built.
+    const Program* UseProgram();
+    bool BuildProgram(uint32_t variant);
+
+    Program m_programs[VARIANTS];
+    int32_t m_current = -1;  // the bound variant
+    bool m_flipClip = false;
+    bool m_textured = false, m_modulate = true, m_alphaTest = false;
+    GLint m_alphaFunc = 8;
+    GLfloat m_alphaRef = 0.0f;
+    bool m_alphaDirty = true;
+    GLuint m_vao = 0;
     GLuint m_samplers[8] = {};
     float m_view[16], m_projection[16], m_world[16];
     bool m_wvpDirty = true;
@@ -212,6 +243,25 @@ private:
     std::unordered_map<GLuint, Target> m_rt;
     GLuint m_readFbo = 0, m_copyFbo = 0;
     bool m_pointBiasOn = true;  // the bias uniform is non-zero (or not yet set)
+    float m_pointBias[2] = {0, 0};
+
+    // Quads sent as 4 vertices. The quad emitters write each quad as the triangle
+    // list v0 v1 v2, v2 v3 v0 (six vertices, the third repeated as the fourth and
+    // the first as the sixth). A triangle-list draw of exactly the range last
+    // uploaded whose every group of six repeats so is drawn from its 4 distinct
+    // vertices per quad with the index list 0 1 2 2 3 0, which makes the same
+    // triangles in the same order from a third fewer vertices to shade.
+    // m_upload is a copy of the last upload (buffer, offset, bytes); the buffer
+    // itself always gets the whole upload too, so later draws of it are unchanged.
+    bool PackQuads(uint32_t stride, uint32_t quads);
+    bool MakeQuadIndices(uint32_t quads);
+    std::vector<uint8_t> m_upload;
+    GLuint m_uploadBuffer = 0;
+    uint32_t m_uploadOffset = 0, m_uploadBytes = 0;
+    std::vector<uint8_t> m_quadVertices;
+    GLuint m_quadVbo = 0, m_quadIbo = 0;
+    uint32_t m_quadIndexCapacity = 0;  // quads the index buffer holds
+    GLenum m_quadIndexType = GL_UNSIGNED_SHORT;
 };
 
 GpuDeviceGL::~GpuDeviceGL() {
@@ -224,8 +274,11 @@ GpuDeviceGL::~GpuDeviceGL() {
         }
         if (m_readFbo) glDeleteFramebuffers(1, &m_readFbo);
         if (m_copyFbo) glDeleteFramebuffers(1, &m_copyFbo);
-        if (m_program) glDeleteProgram(m_program);
+        for (Program& p : m_programs)
+            if (p.id) glDeleteProgram(p.id);
         if (m_vao) glDeleteVertexArrays(1, &m_vao);
+        if (m_quadVbo) glDeleteBuffers(1, &m_quadVbo);
+        if (m_quadIbo) glDeleteBuffers(1, &m_quadIbo);
         glDeleteSamplers(8, m_samplers);
         SDL_GL_DeleteContext(m_context);
     }
@@ -271,33 +324,8 @@ bool GpuDeviceGL::Create(SDL_Window* window, int32_t width, int32_t height, bool
     const bool clipControl = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
     if (clipControl) glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
 
-    GLuint vs = Compile(GL_VERTEX_SHADER, VERTEX_SHADER), fs = Compile(GL_FRAGMENT_SHADER, FRAGMENT_SHADER);
-    if (!vs || !fs) return false;
-    m_program = glCreateProgram();
-    glAttachShader(m_program, vs);
-    glAttachShader(m_program, fs);
-    glLinkProgram(m_program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint linked = 0;
-    glGetProgramiv(m_program, GL_LINK_STATUS, &linked);
-    if (!linked) return false;
-    glUseProgram(m_program);
-    m_uWVP = glGetUniformLocation(m_program, "uWVP");
-    m_uFlip = glGetUniformLocation(m_program, "uFlipClip");
-    m_uPointBias = glGetUniformLocation(m_program, "uPointBias");
-    m_uTextured = glGetUniformLocation(m_program, "uTextured");
-    m_uModulate = glGetUniformLocation(m_program, "uModulate");
-    m_uAlphaTest = glGetUniformLocation(m_program, "uAlphaTest");
-    m_uAlphaFunc = glGetUniformLocation(m_program, "uAlphaFunc");
-    m_uAlphaRef = glGetUniformLocation(m_program, "uAlphaRef");
-    glUniform1i(glGetUniformLocation(m_program, "uTexture"), 0);
-    glUniform1i(m_uFlip, clipControl ? 0 : 1);
-    glUniform1i(m_uTextured, 0);
-    glUniform1i(m_uModulate, 1);
-    glUniform1i(m_uAlphaTest, 0);
-    glUniform1i(m_uAlphaFunc, 8);
-    glUniform1f(m_uAlphaRef, 0.0f);
+    m_flipClip = !clipControl;
+    if (!BuildProgram(0)) return false;
 
     glGenVertexArrays(1, &m_vao);
     glBindVertexArray(m_vao);
@@ -415,9 +443,15 @@ void GpuDeviceGL::SetRenderState(uint32_t state, uint32_t value) {
             m_depthWrite = value != 0;
             glDepthMask(m_depthWrite);
             break;
-        case D3DRS_ALPHATESTENABLE: glUniform1i(m_uAlphaTest, value ? 1 : 0); break;
-        case D3DRS_ALPHAREF: glUniform1f(m_uAlphaRef, static_cast<float>(value & 0xFF)); break;
-        case D3DRS_ALPHAFUNC: glUniform1i(m_uAlphaFunc, static_cast<GLint>(value)); break;
+        case D3DRS_ALPHATESTENABLE: m_alphaTest = value != 0; break;
+        case D3DRS_ALPHAREF:
+            m_alphaRef = static_cast<float>(value & 0xFF);
+            m_alphaDirty = true;
+            break;
+        case D3DRS_ALPHAFUNC:
+            m_alphaFunc = static_cast<GLint>(value);
+            m_alphaDirty = true;
+            break;
         case D3DRS_SRCBLEND:
         case D3DRS_DESTBLEND: {
             (state == D3DRS_SRCBLEND ? m_srcBlend : m_destBlend) = value;
@@ -620,7 +654,7 @@ void GpuDeviceGL::SetTexture(uint32_t stage, const GpuTexture* texture) {
     if (stage >= 8) return;
     glActiveTexture(GL_TEXTURE0 + stage);
     glBindTexture(GL_TEXTURE_2D, texture ? texture->id : 0);
-    if (stage == 0) glUniform1i(m_uTextured, texture && texture->id ? 1 : 0);
+    if (stage == 0) m_textured = texture && texture->id;
     glActiveTexture(GL_TEXTURE0);
 }
 
@@ -639,12 +673,19 @@ bool GpuDeviceGL::CreateVertexBuffer(GpuBuffer& buffer, uint32_t bytes, bool dyn
 }
 
 void GpuDeviceGL::UpdateVertexBuffer(GpuBuffer& buffer, uint32_t offset, const void* data, uint32_t bytes) {
-    if (!buffer.id || offset > buffer.bytes || bytes > buffer.bytes - offset) return;
+    m_uploadBuffer = 0;
+    if (!buffer.id || !data || offset > buffer.bytes || bytes > buffer.bytes - offset) return;
     glBindBuffer(GL_ARRAY_BUFFER, buffer.id);
     glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, data);
+    const auto* from = static_cast<const uint8_t*>(data);
+    m_upload.assign(from, from + bytes);
+    m_uploadBuffer = buffer.id;
+    m_uploadOffset = offset;
+    m_uploadBytes = bytes;
 }
 
 void GpuDeviceGL::ReleaseVertexBuffer(GpuBuffer& buffer) {
+    if (buffer.id && buffer.id == m_uploadBuffer) m_uploadBuffer = 0;
     if (buffer.id) glDeleteBuffers(1, &buffer.id);
     buffer = GpuBuffer();
 }
@@ -652,17 +693,29 @@ void GpuDeviceGL::ReleaseVertexBuffer(GpuBuffer& buffer) {
 void GpuDeviceGL::DrawPrimitive(uint32_t type, const GpuBuffer& buffer, uint32_t fvf, uint32_t offset,
                                 uint32_t stride, uint32_t primitives) {
     if (!buffer.id || (fvf & 0x1000000) || !(fvf & 0x6) || stride == 0) return;
-    const uint64_t end = offset + static_cast<uint64_t>(VertexCount(type, primitives)) * stride;
+    const GLsizei count = VertexCount(type, primitives);
+    const uint64_t end = offset + static_cast<uint64_t>(count) * stride;
     if (end > buffer.bytes) return;
-    if (m_wvpDirty) {
-        float wv[16], wvp[16];
-        Matrix_Multiply(wv, m_world, m_view);
-        Matrix_Multiply(wvp, wv, m_projection);
-        glUniformMatrix4fv(m_uWVP, 1, GL_FALSE, wvp);
-        m_wvpDirty = false;
+    // Points and lines drawn at whole coordinates with the runner's pixel offsets
+    // sit exactly on pixel edges; Direct3D's top-left rule takes the pixel above and
+    // to the left there, while GL leaves it to the driver. A 1/64-pixel nudge toward
+    // the top-left (clip y points up) makes every driver pick that pixel.
+    const bool thin = type >= 1 && type <= 3;
+    if (thin || m_pointBiasOn) {
+        m_pointBias[0] = thin && m_port[2] > 0 ? -2.0f / 64.0f / static_cast<float>(m_port[2]) : 0.0f;
+        m_pointBias[1] = thin && m_port[3] > 0 ? 2.0f / 64.0f / static_cast<float>(m_port[3]) : 0.0f;
     }
-    glBindBuffer(GL_ARRAY_BUFFER, buffer.id);
-    uintptr_t at = offset;
+    const bool biasChanged = thin || m_pointBiasOn;
+    m_pointBiasOn = thin;
+    const int32_t before = m_current;
+    const Program* program = UseProgram();
+    if (!program) return;
+    if (biasChanged || before != m_current) glUniform2f(program->pointBias, m_pointBias[0], m_pointBias[1]);
+    const uint32_t quads = static_cast<uint32_t>(count) / 6;
+    const bool packed = type == 4 && count % 6 == 0 && quads > 0 && m_uploadBuffer == buffer.id &&
+                        m_uploadOffset == offset && end - offset == m_uploadBytes && PackQuads(stride, quads);
+    glBindBuffer(GL_ARRAY_BUFFER, packed ? m_quadVbo : buffer.id);
+    uintptr_t at = packed ? 0 : offset;
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride), reinterpret_cast<void*>(at));
     at += (fvf & 0x4) ? 16 : 12;
@@ -683,18 +736,132 @@ void GpuDeviceGL::DrawPrimitive(uint32_t type, const GpuBuffer& buffer, uint32_t
         glDisableVertexAttribArray(2);
         glVertexAttrib2f(2, 0, 0);
     }
-    // Points and lines drawn at whole coordinates with the runner's pixel offsets
-    // sit exactly on pixel edges; Direct3D's top-left rule takes the pixel above and
-    // to the left there, while GL leaves it to the driver. A 1/64-pixel nudge toward
-    // the top-left (clip y points up) makes every driver pick that pixel.
-    const bool thin = type >= 1 && type <= 3;
-    if (thin || m_pointBiasOn) {
-        const float bx = thin && m_port[2] > 0 ? -2.0f / 64.0f / static_cast<float>(m_port[2]) : 0.0f;
-        const float by = thin && m_port[3] > 0 ? 2.0f / 64.0f / static_cast<float>(m_port[3]) : 0.0f;
-        glUniform2f(m_uPointBias, bx, by);
-        m_pointBiasOn = thin;
+    if (packed) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_quadIbo);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), m_quadIndexType, nullptr);
+        return;
     }
-    glDrawArrays(PrimitiveMode(type), 0, VertexCount(type, primitives));
+    glDrawArrays(PrimitiveMode(type), 0, count);
+}
+
+bool GpuDeviceGL::PackQuads(uint32_t stride, uint32_t quads) {
+    const uint8_t* v = m_upload.data();
+    const size_t group = static_cast<size_t>(stride) * 6;
+    for (uint32_t q = 0; q < quads; ++q, v += group)
+        if (std::memcmp(v + 3 * stride, v + 2 * stride, stride) != 0 || std::memcmp(v + 5 * stride, v, stride) != 0)
+            return false;
+    if (!MakeQuadIndices(quads)) return false;
+    const size_t quad = static_cast<size_t>(stride) * 4;
+    m_quadVertices.resize(quad * quads);
+    v = m_upload.data();
+    uint8_t* out = m_quadVertices.data();
+    for (uint32_t q = 0; q < quads; ++q, v += group, out += quad) {
+        std::memcpy(out, v, static_cast<size_t>(stride) * 3);
+        std::memcpy(out + 3 * stride, v + 4 * stride, stride);
+    }
+    if (!m_quadVbo) glGenBuffers(1, &m_quadVbo);
+    if (!m_quadVbo) return false;
+    glBindBuffer(GL_ARRAY_BUFFER, m_quadVbo);
+    // A new store each time: the driver may still be reading the last one.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_quadVertices.size()), m_quadVertices.data(),
+                 GL_STREAM_DRAW);
+    return true;
+}
+
+bool GpuDeviceGL::MakeQuadIndices(uint32_t quads) {
+    if (quads <= m_quadIndexCapacity) return true;
+    // Made for the largest batch seen so far (at least 4096 quads, then doubling):
+    // rebuilt only a handful of times in a run.
+    uint32_t capacity = std::max<uint32_t>(m_quadIndexCapacity * 2, 4096);
+    while (capacity < quads) capacity *= 2;
+    if (capacity > 0x3FFFFFFFu / 6) return false;
+    if (!m_quadIbo) glGenBuffers(1, &m_quadIbo);
+    if (!m_quadIbo) return false;
+    const bool shorts = static_cast<uint64_t>(capacity) * 4 <= 0x10000;
+    const size_t n = static_cast<size_t>(capacity) * 6;
+    std::vector<uint8_t> bytes(n * (shorts ? 2 : 4));
+    for (uint32_t q = 0; q < capacity; ++q) {
+        const uint32_t b = q * 4, list[6] = {b, b + 1, b + 2, b + 2, b + 3, b};
+        for (int k = 0; k < 6; ++k) {
+            if (shorts) {
+                const auto i = static_cast<uint16_t>(list[k]);
+                std::memcpy(bytes.data() + (static_cast<size_t>(q) * 6 + k) * 2, &i, 2);
+            } else {
+                std::memcpy(bytes.data() + (static_cast<size_t>(q) * 6 + k) * 4, &list[k], 4);
+            }
+        }
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_quadIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes.size()), bytes.data(), GL_STATIC_DRAW);
+    if (glGetError() == GL_OUT_OF_MEMORY) {
+        m_quadIndexCapacity = 0;
+        return false;
+    }
+    m_quadIndexCapacity = capacity;
+    m_quadIndexType = shorts ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+    return true;
+}
+
+bool GpuDeviceGL::BuildProgram(uint32_t variant) {
+    char defines[160];
+    std::snprintf(defines, sizeof defines, "#define FLIP_CLIP %d\n#define TEXTURED %d\n#define MODULATE %d\n#define ALPHA_TEST %d\n",
+                  m_flipClip ? 1 : 0, (variant & VARIANT_TEXTURED) ? 1 : 0, (variant & VARIANT_MODULATE) ? 1 : 0,
+                  (variant & VARIANT_ALPHA_TEST) ? 1 : 0);
+    GLuint vs = Compile(GL_VERTEX_SHADER, defines, VERTEX_SHADER), fs = Compile(GL_FRAGMENT_SHADER, defines, FRAGMENT_SHADER);
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
+        return false;
+    }
+    const GLuint id = glCreateProgram();
+    glAttachShader(id, vs);
+    glAttachShader(id, fs);
+    glLinkProgram(id);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint linked = 0;
+    glGetProgramiv(id, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        glDeleteProgram(id);
+        return false;
+    }
+    Program& p = m_programs[variant];
+    p.id = id;
+    p.wvp = glGetUniformLocation(id, "uWVP");
+    p.pointBias = glGetUniformLocation(id, "uPointBias");
+    p.alphaFunc = glGetUniformLocation(id, "uAlphaFunc");
+    p.alphaRef = glGetUniformLocation(id, "uAlphaRef");
+    glUseProgram(id);
+    glUniform1i(glGetUniformLocation(id, "uTexture"), 0);
+    glUseProgram(m_current >= 0 ? m_programs[m_current].id : 0);
+    return true;
+}
+
+const GpuDeviceGL::Program* GpuDeviceGL::UseProgram() {
+    uint32_t variant = 0;
+    if (m_textured) variant |= VARIANT_TEXTURED | (m_modulate ? VARIANT_MODULATE : 0);
+    if (m_alphaTest) variant |= VARIANT_ALPHA_TEST;
+    Program& p = m_programs[variant];
+    if (!p.id && !BuildProgram(variant)) return nullptr;
+    if (m_current != static_cast<int32_t>(variant)) {
+        // Uniforms live in each program: a newly bound one gets them all.
+        glUseProgram(p.id);
+        m_current = static_cast<int32_t>(variant);
+        m_wvpDirty = m_alphaDirty = true;
+    }
+    if (m_wvpDirty) {
+        float wv[16], wvp[16];
+        Matrix_Multiply(wv, m_world, m_view);
+        Matrix_Multiply(wvp, wv, m_projection);
+        glUniformMatrix4fv(p.wvp, 1, GL_FALSE, wvp);
+        m_wvpDirty = false;
+    }
+    if (m_alphaDirty && (variant & VARIANT_ALPHA_TEST)) {
+        glUniform1i(p.alphaFunc, m_alphaFunc);
+        glUniform1f(p.alphaRef, m_alphaRef);
+        m_alphaDirty = false;
+    }
+    return &p;
 }
 
 bool GpuDeviceGL::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) {

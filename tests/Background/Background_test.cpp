@@ -153,7 +153,9 @@ TEST_F(BackgroundTest, BitFlippedChunksNeverCrash) {
         }
         LoadMessage();  // loads or reports; either way no crash under the sanitizers
         for (int32_t b = 0; b < Background_GetCount(); ++b)
-            if (CBackground* bg = Background_Get(b)) EXPECT_GE(bg->GetWidth(), -32768);
+            if (CBackground* bg = Background_Get(b)) {
+                EXPECT_GE(bg->GetWidth(), -32768);
+            }
         Form_FreeResources();
     }
 }

@@ -35,7 +35,9 @@ void ExpectResult(const Value* result, const Operand& before, const Operand& exp
     if (expected.kind == Operand::Error) {
         EXPECT_FALSE(ok);
         EXPECT_EQ(reported, expected.text);
-        if (before.kind == Operand::String) EXPECT_STREQ(result->str, before.text);
+        if (before.kind == Operand::String) {
+            EXPECT_STREQ(result->str, before.text);
+        }
         else EXPECT_EQ(result->real, before.number);
         return;
     }

@@ -320,7 +320,9 @@ TEST_F(TargetTest, SlotsOutsideTheArrayAreNotTouched) {
         SCOPED_TRACE(c.slot);
         EXPECT_TRUE(Variable_SetSlotByTarget(TestWorld::OBJECT, c.slot, ARRAY_INDEX_NONE, &v.v));
         EXPECT_EQ(Variable_GetSlotByTarget(TestWorld::OBJECT, c.slot, ARRAY_INDEX_NONE, &out.v), c.inside);
-        if (c.inside) EXPECT_EQ(out.v.real, 6.0);
+        if (c.inside) {
+            EXPECT_EQ(out.v.real, 6.0);
+        }
     }
     EXPECT_EQ(instances_[2].m_pSlots[1].real, 6.0);
 }

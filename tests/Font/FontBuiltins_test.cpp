@@ -268,7 +268,9 @@ TEST_F(gfx_font_builtins, WrongKindsAndCountsDoNotCrash) {
         const Outcome exists = Call("font_exists", {Arg(double(i))});
         const Outcome name = Call("font_get_name", {Arg(double(i))});
         EXPECT_EQ(exists.text == "1", Font_Exists(i)) << i;
-        if (!Font_Exists(i)) EXPECT_EQ(name.text, "<undefined>") << i;
+        if (!Font_Exists(i)) {
+            EXPECT_EQ(name.text, "<undefined>") << i;
+        }
     }
     // Fewer arguments than registered: the result stays as the caller made it.
     EXPECT_EQ(Real("font_add_sprite", {Arg(0.0)}), "0");

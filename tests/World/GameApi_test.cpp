@@ -629,7 +629,9 @@ TEST_F(GameSaveBufferTest, BadBufferIndexesQueueNothing) {
         SCOPED_TRACE(c.name);
         Log().clear();
         EXPECT_EQ(Call(c.name, nullptr, {c.argument}), -1);
-        if (c.logged) EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+        if (c.logged) {
+            EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+        }
         else EXPECT_EQ(Log().find("WARNING"), std::string::npos) << Log();
         EXPECT_FALSE(GameSave_RunDeferredLoad());
     }

@@ -37,7 +37,7 @@ const std::vector<uint8_t>& PagePNG() {
                 if (fx > 4 && fx < 60 && fy > 4 && fy < 60) {
                     seed = seed * 1664525u + 1013904223u;
                     const uint32_t base = static_cast<uint32_t>((x / 64) * 37 + (y / 64) * 91);
-                    p = 0xFF000000u | (base * 0x010203u & 0xFFFFFFu) ^ ((seed >> 28) * 0x010101u);
+                    p = 0xFF000000u | ((base * 0x010203u & 0xFFFFFFu) ^ ((seed >> 28) * 0x010101u));
                 }
                 pixels[static_cast<size_t>(y) * PAGE + x] = p;
             }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
@@ -752,13 +753,7 @@ Value* VM_CallBuiltin(CInstance* self, CInstance* other, Value* result, int argc
     return result;
 }
 
-char* String_Duplicate(const char* text) {
-    if (!text) return nullptr;
-    size_t n = std::strlen(text);
-    char* s = static_cast<char*>(MemoryManager_Alloc(n + 1, __FILE__, __LINE__, false));
-    std::memcpy(s, text, n + 1);
-    return s;
-}
+char* String_Duplicate(const char* text) { return String_CopyName(text); }
 
 char* String_Concat(const char* a, const char* b) {
     if (!a) return String_Duplicate(b);

@@ -1539,6 +1539,19 @@ bool DecodeVar(uint32_t word, uint32_t ref, bool write, VarRef* out) {
     return false;
 }
 
+// A number into a variable that holds a number: only payload and kind change
+// (the variable keeps its flags).
+[[gnu::always_inline]] inline void StoreNum(Value* v, const Num& n) {
+    if (n.isInt) {
+        v->v64 = 0;
+        v->v32 = n.i;
+        v->kind = VALUE_INT32;
+    } else {
+        v->real = n.d;
+        v->kind = VALUE_REAL;
+    }
+}
+
 uint32_t WordAt(const uint8_t* base, const std::vector<int32_t>& at, size_t k) {
     return k < at.size() ? VM_Read<uint32_t>(base + at[k]) : 0xFFFFFFFFu;
 }
@@ -2064,14 +2077,7 @@ template <FusedKind K, uint8_t OP>
             tr = f.ck;
         }
         // X holds a number: only payload and kind change.
-        if (out.isInt) {
-            x->v64 = 0;
-            x->v32 = out.i;
-            x->kind = VALUE_INT32;
-        } else {
-            x->real = out.d;
-            x->kind = VALUE_REAL;
-        }
+        StoreNum(x, out);
         g_VMBranchCount += 2;
         *pc = CompareNum(OP, tl, tr) == f.testIfTrue ? f.testTarget : f.testNext;
         return true;
@@ -2095,22 +2101,12 @@ template <FusedKind K, uint8_t OP>
         } else {
             Num l, r, out;
             if (!TopNum(f.top, sp, &l)) return false;
-            r.isInt = e->Kind() == VALUE_INT32;
-            if (r.isInt) r.i = e->v32;
-            else if (e->Kind() == VALUE_REAL) r.d = e->real;
-            else return false;
+            if (!VarNum(e, &r)) return false;
             if (!ComputeNum(OP, l, r, &out)) return false;
             if constexpr (K == FUSE_ELEM_PUSH_OP_POP) {
                 Value* z = FindVar(f.z, c);
                 if (!z || !PlainNumber(z->kind)) return false;
-                if (out.isInt) {
-                    z->v64 = 0;
-                    z->v32 = out.i;
-                    z->kind = VALUE_INT32;
-                } else {
-                    z->real = out.d;
-                    z->kind = VALUE_REAL;
-                }
+                StoreNum(z, out);
                 sp += ItemSize(f.top);
             } else {
                 sp = PlaceNum(sp + ItemSize(f.top), out.isInt, out.i, out.d, true);
@@ -2139,14 +2135,7 @@ template <FusedKind K, uint8_t OP>
         if (!ComputeNum(OP, l, r, &out)) return false;
         Value* z = FindVar(f.z, c);
         if (!z || !PlainNumber(z->kind)) return false;
-        if (out.isInt) {
-            z->v64 = 0;
-            z->v32 = out.i;
-            z->kind = VALUE_INT32;
-        } else {
-            z->real = out.d;
-            z->kind = VALUE_REAL;
-        }
+        StoreNum(z, out);
     } else if constexpr (K == FUSE_K_ELEM_POP) {
         int32_t index;
         if (!ElementIndex(f, c, &index)) return false;
@@ -2224,14 +2213,7 @@ template <FusedKind K, uint8_t OP>
             // stores into the variable it read (a number already).
             Value* z = f.z.slot == f.x.slot ? x : FindVar(f.z, c);
             if (!z || !PlainNumber(z->kind)) return false;
-            if (out.isInt) {
-                z->v64 = 0;
-                z->v32 = out.i;
-                z->kind = VALUE_INT32;
-            } else {
-                z->real = out.d;
-                z->kind = VALUE_REAL;
-            }
+            StoreNum(z, out);
         } else {
             if (f.toInt) {
                 sp -= VM_STACK_SLOT;

@@ -30,6 +30,9 @@ struct GpuCaps {
     bool vertexFog = false;
     uint32_t vertexShaderVersion = 0xFFFE0300, pixelShaderVersion = 0xFFFF0300;
     char renderer[256] = "";
+    // Drawing to the back buffer goes straight into the window's own framebuffer
+    // (no copy at present); false when the device keeps a back buffer of its own.
+    bool windowBackBuffer = false;
 };
 
 // Direct3D 9 render states the cache sends (D3DRENDERSTATETYPE numbers).

@@ -99,6 +99,13 @@ void Window_ResetState() {
     g_AppSurface = ApplicationSurface();
 }
 
+void Window_SetFramebufferAttributes() {
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, driver && std::strcmp(driver, "offscreen") == 0 ? 8 : 0);
+}
+
 bool Window_Create(int32_t width, int32_t height) {
     WindowState& w = g_WindowState;
     const bool video = VideoUp();
@@ -128,8 +135,7 @@ bool Window_Create(int32_t width, int32_t height) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // drawing goes to the device's own back buffer
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    Window_SetFramebufferAttributes();
     w.window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cw, ch,
                                 SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | w.windowedStyle);
     if (!w.window) {

@@ -3,6 +3,14 @@
 // rows run bottom-up) and swaps. With glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE),
 // or the same flip done in the vertex shader where that is missing, row 0 of
 // every target is its top row and clip depth runs 0..1, as the layers above expect.
+//
+// A window whose own framebuffer keeps its pixels from frame to frame (single
+// buffered, as the offscreen video driver's are) and matches the back buffer in
+// size, channels, depth and stencil is drawn into directly instead: there the clip
+// origin is GL's lower left, so the picture stands the right way up in the window,
+// view ports and scissors are turned over, and reads turn the rows back. That saves
+// the copy at every present, and with it the wait for the frame to be finished that
+// a software rasteriser takes before it can copy.
 #include "Files/Graphics_API/Linux/Graphics_DisplayM.h"
 
 #include <SDL.h>
@@ -16,6 +24,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
+#include "Files/Graphics_API/Graphics_Window.h"
 
 namespace {
 
@@ -138,6 +147,9 @@ GLsizei VertexCount(uint32_t type, uint32_t primitives) {
 
 // Program variants: bit 0 textured, bit 1 texture times vertex colour, bit 2
 // alpha test. The modulate bit means nothing without a texture.
+// Vertices drawn into a target that is read later before they are sent on.
+constexpr uint32_t FLUSH_VERTICES = 32768;
+
 constexpr uint32_t VARIANT_TEXTURED = 1, VARIANT_MODULATE = 2, VARIANT_ALPHA_TEST = 4, VARIANTS = 8;
 
 GLuint Compile(GLenum kind, const char* defines, const char* body) {
@@ -210,6 +222,16 @@ private:
     bool m_depth16 = false;
     GLuint m_fbo = 0, m_colour = 0, m_depth = 0;
     int32_t m_width = 0, m_height = 0;
+    // The window's framebuffer is the back buffer (m_fbo 0), and whether drawing
+    // goes to it now (target slot 0 empty): its rows and clip origin are GL's.
+    bool m_direct = false, m_onWindow = false;
+    bool m_clipControl = false;
+    bool WindowCanBeBackBuffer();
+    void SetOnWindow(bool on);
+    void ApplyViewport();
+    // Pending drawing of a target that will be read is sent to the rasteriser in
+    // parts, so that the read waits only for the last part (see DrawPrimitive).
+    uint32_t m_verticesSinceFlush = 0;
     // One compiled variant: its program and uniform places.
     struct Program {
         GLuint id = 0;
@@ -296,6 +318,7 @@ bool GpuDeviceGL::Create(SDL_Window* window, int32_t width, int32_t height, bool
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     m_window = window;
     if (!m_window) {
+        Window_SetFramebufferAttributes();
         m_window = SDL_CreateWindow("", 0, 0, width > 0 ? width : 1, height > 0 ? height : 1,
                                     SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         m_ownWindow = m_window != nullptr;
@@ -323,7 +346,7 @@ bool GpuDeviceGL::Create(SDL_Window* window, int32_t width, int32_t height, bool
 
     const bool clipControl = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control");
     if (clipControl) glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
-
+    m_clipControl = clipControl;
     m_flipClip = !clipControl;
     if (!BuildProgram(0)) return false;
 
@@ -354,10 +377,41 @@ bool GpuDeviceGL::Create(SDL_Window* window, int32_t width, int32_t height, bool
     return true;
 }
 
+bool GpuDeviceGL::WindowCanBeBackBuffer() {
+    if (!m_clipControl) return false;
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(m_window, &dw, &dh);
+    if (dw != m_width || dh != m_height) return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLboolean doubleBuffered = GL_TRUE;
+    glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
+    if (doubleBuffered) return false;  // the pixels of a swapped buffer are not kept
+    GLint bits[6] = {};
+    const GLenum channels[4] = {GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE,
+                                GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE};
+    for (int i = 0; i < 4; ++i) glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_FRONT_LEFT, channels[i], &bits[i]);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &bits[4]);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &bits[5]);
+    if (glGetError() != GL_NO_ERROR) return false;
+    return bits[0] == 8 && bits[1] == 8 && bits[2] == 8 && bits[3] == 8 && bits[4] >= (m_depth16 ? 16 : 24) &&
+           bits[5] >= (m_depth16 ? 0 : 8);
+}
+
 bool GpuDeviceGL::MakeBackBuffer(int32_t width, int32_t height) {
     FreeBackBuffer();
     m_width = width;
     m_height = height;
+    m_direct = WindowCanBeBackBuffer();
+    m_caps.windowBackBuffer = m_direct;
+    if (m_direct) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        m_onWindow = false;
+        SetOnWindow(true);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        return true;
+    }
+    SetOnWindow(false);
     glGenFramebuffers(1, &m_fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
     glGenRenderbuffers(1, &m_colour);
@@ -385,6 +439,17 @@ void GpuDeviceGL::FreeBackBuffer() {
 bool GpuDeviceGL::Present() {
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(m_window, &dw, &dh);
+    if (m_direct) {
+        // Nothing to copy; the frame goes to the rasteriser now, while the next is built.
+        glFlush();
+        m_verticesSinceFlush = 0;
+        SDL_GL_SwapWindow(m_window);
+        // A window made larger or smaller no longer fits the back buffer.
+        if (dw != m_width || dh != m_height) return MakeBackBuffer(m_width, m_height) && BindTargets();
+        BindTargets();
+        return true;
+    }
+    m_verticesSinceFlush = 0;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
@@ -398,13 +463,15 @@ bool GpuDeviceGL::Reset(int32_t width, int32_t height, bool vsync, int32_t) {
     SDL_GL_SetSwapInterval(vsync ? 1 : 0);
     if (width <= 0 || height <= 0) return false;
     if (width == m_width && height == m_height) return true;
-    return MakeBackBuffer(width, height);
+    const bool ok = MakeBackBuffer(width, height);
+    BindTargets();
+    return ok;
 }
 
 void GpuDeviceGL::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
     // A clear covers the current view port, whatever the masks say.
     glEnable(GL_SCISSOR_TEST);
-    glScissor(m_port[0], m_port[1], m_port[2], m_port[3]);
+    glScissor(m_port[0], m_onWindow ? m_height - m_port[1] - m_port[3] : m_port[1], m_port[2], m_port[3]);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glStencilMask(0xFFFFFFFF);
@@ -425,8 +492,20 @@ void GpuDeviceGL::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil
 
 void GpuDeviceGL::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
     m_port[0] = x, m_port[1] = y, m_port[2] = width, m_port[3] = height;
-    glViewport(x, y, width, height);
+    ApplyViewport();
     glDepthRange(0.0, 1.0);
+}
+
+void GpuDeviceGL::ApplyViewport() {
+    glViewport(m_port[0], m_onWindow ? m_height - m_port[1] - m_port[3] : m_port[1], m_port[2], m_port[3]);
+}
+
+void GpuDeviceGL::SetOnWindow(bool on) {
+    if (on == m_onWindow) return;
+    m_onWindow = on;
+    // Textures keep their top row first; the window shows GL's last row on top.
+    if (m_clipControl) glClipControl(on ? GL_LOWER_LEFT : GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+    ApplyViewport();
 }
 
 void GpuDeviceGL::SetTransform(uint32_t kind, const float m[16]) {
@@ -580,14 +659,17 @@ void GpuDeviceGL::DropTarget(GLuint texture) {
 bool GpuDeviceGL::BindTargets() {
     if (!m_targetIds[0]) {
         glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        SetOnWindow(m_direct);
         return true;
     }
     Target* t = TargetFor(m_targetIds[0], m_targetSizes[0][0], m_targetSizes[0][1]);
     if (!t) {
         m_targetIds[0] = 0;
         glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
+        SetOnWindow(m_direct);
         return false;
     }
+    SetOnWindow(false);
     glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
     for (GLenum slot = 1; slot < 4; ++slot)
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + slot, GL_TEXTURE_2D, m_targetIds[slot], 0);
@@ -739,9 +821,20 @@ void GpuDeviceGL::DrawPrimitive(uint32_t type, const GpuBuffer& buffer, uint32_t
     if (packed) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_quadIbo);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), m_quadIndexType, nullptr);
-        return;
+    } else {
+        glDrawArrays(PrimitiveMode(type), 0, count);
     }
-    glDrawArrays(PrimitiveMode(type), 0, count);
+    // A texture target (or a back buffer of our own) is read later in the frame,
+    // and a software rasteriser makes that read wait until all of its drawing is
+    // done. Sent on in parts, the drawing is rasterised while the rest is still
+    // being built, and the read waits for the last part only.
+    if (!m_onWindow) {
+        m_verticesSinceFlush += static_cast<uint32_t>(count);
+        if (m_verticesSinceFlush >= FLUSH_VERTICES) {
+            glFlush();
+            m_verticesSinceFlush = 0;
+        }
+    }
 }
 
 bool GpuDeviceGL::PackQuads(uint32_t stride, uint32_t quads) {
@@ -868,9 +961,15 @@ bool GpuDeviceGL::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height
     if (!out || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > m_width || y + height > m_height)
         return false;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
-    glReadPixels(x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, out);
+    glReadBuffer(m_direct ? GL_FRONT : GL_COLOR_ATTACHMENT0);
+    glReadPixels(x, m_direct ? m_height - y - height : y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, out);
     const bool ok = glGetError() == GL_NO_ERROR;
+    if (ok && m_direct) {
+        // GL gave the rows bottom first.
+        const size_t row = static_cast<size_t>(width);
+        for (int32_t top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+            std::swap_ranges(out + top * row, out + (top + 1) * row, out + bottom * row);
+    }
     BindTargets();
     return ok;
 }

@@ -1,0 +1,136 @@
+// The back buffer on a real GL context, drawn either straight into the window's
+// own framebuffer (where it keeps its pixels) or into one the device keeps and
+// copies at present: the same frame must come out of both, the right way up, and
+// stay there after a present.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/Graphics_API/Graphics_VertexBatch.h"
+#include "Files/Graphics_API/Graphics_Window.h"
+#include "Linux/Main_CommandLine.h"
+
+namespace {
+
+constexpr int W = 64, H = 48;
+constexpr uint32_t BLACK = 0xFF000000;
+
+class GlBackBuffer : public testing::Test {
+protected:
+    void SetUp() override {
+        Window_ResetState();
+        g_WindowState.clientWidth = g_WindowState.windowWidth = g_WindowState.requestedWidth = W;
+        g_WindowState.clientHeight = g_WindowState.windowHeight = g_WindowState.requestedHeight = H;
+        g_DisplayInfo = DisplayInfo();
+        g_WindowState.shown = true;
+        Surface_ResetAll();
+        GR_D3D_SetDeviceFactory(nullptr);
+        ASSERT_TRUE(GR_D3D_Init(nullptr, W, H, 0)) << SDL_GetError();
+        ASSERT_TRUE(Start_Frame());
+        g_DrawState = DrawState();
+        Draw_Init();
+    }
+    void TearDown() override {
+        if (GR_D3D_InScene()) End_Frame(false);
+        Surface_ResetAll();
+        GR_D3D_Shutdown();
+        g_VertexBatch = VertexBatch();
+        g_DrawState = DrawState();
+        Draw_Init();
+        Window_ResetState();
+    }
+    std::vector<uint32_t> Frame() {
+        GraphicsFlush();
+        std::vector<uint32_t> pixels(W * H);
+        EXPECT_TRUE(g_GpuDevice->ReadPixels(0, 0, W, H, pixels.data()));
+        return pixels;
+    }
+    // A frame with something in every corner, lines and points on pixel edges, a
+    // clear of part of the view port, and a surface drawn into and drawn back.
+    void DrawScene() {
+        Draw_Clear(BLACK);
+        Draw_SetColour(0x0000FF);  // red
+        Draw_Rectangle(0, 0, 9, 4, false);
+        Draw_SetColour(0x00FF00);
+        Draw_Rectangle(W - 6, H - 3, W - 1, H - 1, false);
+        Draw_SetColour(0xFF0000);
+        Draw_Line(2, 20, 30, 26);
+        Draw_Point(40, 2);
+        Draw_Point(1, H - 1);
+        Draw_Triangle(20, 30, 34, 30, 20, 44, false);
+        g_GpuDevice->SetViewport(44, 10, 8, 6);
+        GR_D3D_Clear(0xFFFFFF00, 1.0f, 0, 7);  // cyan (the colour is blue, green, red)
+        g_GpuDevice->SetViewport(0, 0, W, H);
+        const int32_t s = Surface_Create(8, 8, -1);
+        ASSERT_GE(s, 0);
+        ASSERT_TRUE(Surface_SetTarget(0, s));
+        Draw_Clear(0xFF808080);
+        Draw_SetColour(0xFFFFFF);
+        Draw_Rectangle(0, 0, 7, 1, false);  // the surface's top two rows are white
+        ASSERT_TRUE(Surface_ResetTarget());
+        Surface_Draw(s, 50, 30);
+        Surface_Free(s, true);
+    }
+    static std::string Picture(const std::vector<uint32_t>& f) {
+        std::string out = "\n";
+        for (int y = 0; y < H; ++y) {
+            for (int x = 0; x < W; ++x) {
+                const uint32_t p = f[y * W + x] & 0xFFFFFF;
+                out += p == 0 ? '.' : p == 0xFF0000 ? 'r' : p == 0x00FF00 ? 'g' : p == 0x0000FF ? 'b'
+                       : p == 0xFFFFFF ? 'w' : p == 0x808080 ? 'o' : p == 0x00FFFF ? 'c' : '?';
+            }
+            out += '\n';
+        }
+        return out;
+    }
+};
+
+TEST_F(GlBackBuffer, EitherBackBufferGivesTheSameFrameRightWayUpAndKeepsItAfterAPresent) {
+    if (!g_GpuDevice->Caps().windowBackBuffer) GTEST_SKIP() << "this window does not keep its pixels";
+    DrawScene();
+    const std::vector<uint32_t> direct = Frame();
+    // Spot checks that the frame stands the right way up (rows top first, BGRA).
+    EXPECT_EQ(direct[0] & 0xFFFFFF, 0xFF0000u) << Picture(direct);             // red, top left
+    EXPECT_EQ(direct[(H - 1) * W + W - 1] & 0xFFFFFF, 0x00FF00u);              // green, bottom right
+    EXPECT_EQ(direct[10 * W + 44] & 0xFFFFFF, 0x00FFFFu) << Picture(direct);   // the view port clear
+    EXPECT_EQ(direct[15 * W + 51] & 0xFFFFFF, 0x00FFFFu);
+    EXPECT_EQ(direct[9 * W + 47] & 0xFFFFFF, 0u);
+    EXPECT_EQ(direct[16 * W + 47] & 0xFFFFFF, 0u);
+    EXPECT_EQ(direct[30 * W + 53] & 0xFFFFFF, 0xFFFFFFu) << Picture(direct);   // the surface's top row
+    EXPECT_EQ(direct[37 * W + 53] & 0xFFFFFF, 0x808080u);
+    ASSERT_TRUE(End_Frame(true));
+    EXPECT_EQ(Frame(), direct) << "after the present" << Picture(Frame());
+
+    // A window of another size no longer fits: the device takes a back buffer of
+    // its own at the next present, and everything comes out the same.
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
+    SDL_SetWindowSize(window, W + 16, H + 8);
+    ASSERT_TRUE(Start_Frame());
+    ASSERT_TRUE(End_Frame(true));
+    ASSERT_FALSE(g_GpuDevice->Caps().windowBackBuffer);
+    ASSERT_TRUE(Start_Frame());
+    DrawScene();
+    const std::vector<uint32_t> own = Frame();
+    EXPECT_EQ(own, direct) << Picture(own) << Picture(direct);
+    ASSERT_TRUE(End_Frame(true));
+    EXPECT_EQ(Frame(), own) << "after the present";
+}
+
+TEST_F(GlBackBuffer, TheWindowServesOnlyWhenItMatchesTheBackBuffer) {
+    if (!g_GpuDevice->Caps().windowBackBuffer) GTEST_SKIP() << "this window does not keep its pixels";
+    // Another back buffer size than the window's: a framebuffer of the device's own.
+    ASSERT_TRUE(End_Frame(false));
+    ASSERT_TRUE(g_GpuDevice->Reset(W / 2, H / 2, false, 0));
+    EXPECT_FALSE(g_GpuDevice->Caps().windowBackBuffer);
+    ASSERT_TRUE(g_GpuDevice->Reset(W, H, false, 0));
+    EXPECT_TRUE(g_GpuDevice->Caps().windowBackBuffer);
+}
+
+}  // namespace

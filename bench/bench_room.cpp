@@ -347,7 +347,7 @@ double Median(std::vector<double> v) {
 void CompareWithLove() {
     std::printf("\n20,000 moving 16x16 sprites, 800x600, on the GL device (fps; CPU ms per frame, all threads):\n");
     const std::string love = FindOnPath("love");
-    std::vector<double> ratios, cpuRatios;
+    std::vector<double> ratios, offRatios, cpuRatios;
     for (int round = 0; round < ROUNDS; ++round) {
         double load[3] = {};
         if (getloadavg(load, 3) < 1) load[0] = -1;
@@ -368,13 +368,17 @@ void CompareWithLove() {
             std::printf(" | LOVE 11.4 skipped (love did not report a frame rate)\n");
             continue;
         }
-        std::printf(" | LOVE 11.4 %7.2f fps %6.1f ms | ratio %.2f\n", theirs.fps, theirs.cpuMs, on.fps / theirs.fps);
+        std::printf(" | LOVE 11.4 %7.2f fps %6.1f ms | ratio %.2f, surface off %.2f\n", theirs.fps, theirs.cpuMs,
+                    on.fps / theirs.fps, off.fps / theirs.fps);
         ratios.push_back(on.fps / theirs.fps);
+        offRatios.push_back(off.fps / theirs.fps);
         if (on.cpuMs > 0) cpuRatios.push_back(theirs.cpuMs / on.cpuMs);
     }
     if (!ratios.empty())
-        std::printf("  median ratio (runner fps / LOVE fps): %.2f; median CPU ratio (LOVE ms / runner ms): %.2f\n",
-                    Median(ratios), Median(cpuRatios));
+        std::printf(
+            "  median ratio (runner fps / LOVE fps): %.2f, surface off %.2f; median CPU ratio (LOVE ms / runner ms): "
+            "%.2f\n",
+            Median(ratios), Median(offRatios), Median(cpuRatios));
 }
 
 }  // namespace

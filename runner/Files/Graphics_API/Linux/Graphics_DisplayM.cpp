@@ -145,11 +145,12 @@ GLsizei VertexCount(uint32_t type, uint32_t primitives) {
     }
 }
 
+// Vertices drawn into a target that is read later before they are sent on: one
+// full vertex batch.
+constexpr uint32_t FLUSH_VERTICES = 16384;
+
 // Program variants: bit 0 textured, bit 1 texture times vertex colour, bit 2
 // alpha test. The modulate bit means nothing without a texture.
-// Vertices drawn into a target that is read later before they are sent on.
-constexpr uint32_t FLUSH_VERTICES = 32768;
-
 constexpr uint32_t VARIANT_TEXTURED = 1, VARIANT_MODULATE = 2, VARIANT_ALPHA_TEST = 4, VARIANTS = 8;
 
 GLuint Compile(GLenum kind, const char* defines, const char* body) {

@@ -59,10 +59,11 @@ enum : uint32_t { WINDOW_FLAG_FULLSCREEN = 0x01, WINDOW_FLAG_KEEP_ASPECT = 0x10,
 // Creates the window (SDL video, falling back to the offscreen driver when no
 // display answers). False when no window could be made.
 bool Window_Create(int32_t width, int32_t height);
-// Asks for the framebuffer a window is made with: depth and stencil, so that the
-// device can draw into it directly where it keeps its pixels, and an alpha
-// channel only under the offscreen video driver (on a desktop it could make a
-// composited window see-through).
+// Asks for the framebuffer a window is made with. Under the offscreen video driver
+// (single-buffered windows that keep their pixels) an alpha channel, depth and
+// stencil, so that the device can draw into the window directly; elsewhere colour
+// only, as the device draws into a back buffer of its own there (and an alpha
+// channel could make a composited desktop window see-through).
 void Window_SetFramebufferAttributes();
 void Window_Destroy();
 // Back to the state before creation (start of a turn; tests).

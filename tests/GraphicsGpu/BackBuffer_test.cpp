@@ -15,6 +15,7 @@
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Linux/Main_CommandLine.h"
+#include "GraphicsGpu/GlTestDevice.h"
 
 namespace {
 
@@ -24,33 +25,16 @@ constexpr uint32_t BLACK = 0xFF000000;
 class GlBackBuffer : public testing::Test {
 protected:
     void SetUp() override {
-        Window_ResetState();
-        g_WindowState.clientWidth = g_WindowState.windowWidth = g_WindowState.requestedWidth = W;
-        g_WindowState.clientHeight = g_WindowState.windowHeight = g_WindowState.requestedHeight = H;
-        g_DisplayInfo = DisplayInfo();
-        g_WindowState.shown = true;
-        Surface_ResetAll();
-        GR_D3D_SetDeviceFactory(nullptr);
-        ASSERT_TRUE(GR_D3D_Init(nullptr, W, H, 0)) << SDL_GetError();
-        ASSERT_TRUE(Start_Frame());
+        ASSERT_NO_FATAL_FAILURE(GlTest_StartDevice(W, H));
         g_DrawState = DrawState();
         Draw_Init();
     }
     void TearDown() override {
-        if (GR_D3D_InScene()) End_Frame(false);
-        Surface_ResetAll();
-        GR_D3D_Shutdown();
-        g_VertexBatch = VertexBatch();
+        GlTest_StopDevice();
         g_DrawState = DrawState();
         Draw_Init();
-        Window_ResetState();
     }
-    std::vector<uint32_t> Frame() {
-        GraphicsFlush();
-        std::vector<uint32_t> pixels(W * H);
-        EXPECT_TRUE(g_GpuDevice->ReadPixels(0, 0, W, H, pixels.data()));
-        return pixels;
-    }
+    std::vector<uint32_t> Frame() { return GlTest_ReadFrame(W, H); }
     // A frame with something in every corner, lines and points on pixel edges, a
     // clear of part of the view port, and a surface drawn into and drawn back.
     void DrawScene() {

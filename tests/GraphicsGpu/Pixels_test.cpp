@@ -13,6 +13,7 @@
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Graphics_API/Linux/TexturesM.h"
 #include "Linux/Main_CommandLine.h"
+#include "GraphicsGpu/GlTestDevice.h"
 
 namespace {
 
@@ -21,15 +22,7 @@ constexpr int W = 64, H = 48;
 class GlDevice : public testing::Test {
 protected:
     void SetUp() override {
-        Window_ResetState();
-        g_WindowState.clientWidth = g_WindowState.windowWidth = g_WindowState.requestedWidth = W;
-        g_WindowState.clientHeight = g_WindowState.windowHeight = g_WindowState.requestedHeight = H;
-        g_DisplayInfo = DisplayInfo();
-        g_WindowState.shown = true;  // no window to show: the device makes a hidden one of its own
-        GR_D3D_SetDeviceFactory(nullptr);
-        ASSERT_TRUE(GR_D3D_Init(nullptr, W, H, 0)) << SDL_GetError();
-        ASSERT_NE(g_GpuDevice, nullptr);
-        ASSERT_TRUE(Start_Frame());
+        ASSERT_NO_FATAL_FAILURE(GlTest_StartDevice(W, H));
     }
     void TearDown() override {
         if (GR_D3D_InScene()) End_Frame(false);
@@ -39,13 +32,7 @@ protected:
         Window_ResetState();
     }
     // The whole frame as 0xAABBGGRR pixels, rows top first.
-    std::vector<uint32_t> Frame() {
-        GraphicsFlush();
-        std::vector<uint32_t> pixels(W * H);
-        EXPECT_TRUE(g_GpuDevice->ReadPixels(0, 0, W, H, pixels.data()));
-        for (uint32_t& p : pixels) p = (p & 0xFF00FF00u) | ((p & 0xFF) << 16) | ((p >> 16) & 0xFF);
-        return pixels;
-    }
+    std::vector<uint32_t> Frame() { return GlTest_ReadFrameABGR(W, H); }
     static void Rect(float x0, float y0, float x1, float y1, uint32_t argb, const GpuTexture* texture = nullptr) {
         auto* v = static_cast<VertexTexColour*>(GR_Batch_AllocVerts(PR_TRIANGLELIST, texture, 24, 6));
         const float xs[6] = {x0, x1, x0, x1, x1, x0}, ys[6] = {y0, y0, y1, y0, y1, y1};

@@ -12,6 +12,7 @@
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Linux/Main_CommandLine.h"
+#include "GraphicsGpu/GlTestDevice.h"
 
 namespace {
 
@@ -21,35 +22,19 @@ constexpr uint32_t BLACK = 0xFF000000, WHITE = 0xFFFFFFFF;
 class GlPrimitives : public testing::Test {
 protected:
     void SetUp() override {
-        Window_ResetState();
-        g_WindowState.clientWidth = g_WindowState.windowWidth = g_WindowState.requestedWidth = W;
-        g_WindowState.clientHeight = g_WindowState.windowHeight = g_WindowState.requestedHeight = H;
-        g_DisplayInfo = DisplayInfo();
-        g_WindowState.shown = true;
-        GR_D3D_SetDeviceFactory(nullptr);
-        ASSERT_TRUE(GR_D3D_Init(nullptr, W, H, 0)) << SDL_GetError();
-        ASSERT_TRUE(Start_Frame());
+        ASSERT_NO_FATAL_FAILURE(GlTest_StartDevice(W, H));
         g_DrawState = DrawState();
         Draw_Init();
         Draw_Clear(BLACK);
         Draw_SetColour(0xFFFFFF);
     }
     void TearDown() override {
-        if (GR_D3D_InScene()) End_Frame(false);
-        GR_D3D_Shutdown();
-        g_VertexBatch = VertexBatch();
+        GlTest_StopDevice();
         g_DrawState = DrawState();
         Draw_Init();
-        Window_ResetState();
     }
     // The frame as 0xAABBGGRR, rows top first.
-    std::vector<uint32_t> Frame() {
-        GraphicsFlush();
-        std::vector<uint32_t> pixels(W * H);
-        EXPECT_TRUE(g_GpuDevice->ReadPixels(0, 0, W, H, pixels.data()));
-        for (uint32_t& p : pixels) p = (p & 0xFF00FF00u) | ((p & 0xFF) << 16) | ((p >> 16) & 0xFF);
-        return pixels;
-    }
+    std::vector<uint32_t> Frame() { return GlTest_ReadFrameABGR(W, H); }
     static int Lit(const std::vector<uint32_t>& f) {
         int n = 0;
         for (uint32_t p : f) n += p != BLACK;

@@ -12,6 +12,7 @@
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Graphics_API/Linux/Graphics_FunctionsM.h"
 #include "Linux/Main_CommandLine.h"
+#include "GraphicsGpu/GlTestDevice.h"
 
 void InitGraphicsFunctions();
 
@@ -25,21 +26,11 @@ protected:
         BuiltinFixture::SetUp();
         Code_Function_Free();
         InitGraphicsFunctions();
-        Window_ResetState();
-        g_WindowState.clientWidth = g_WindowState.windowWidth = g_WindowState.requestedWidth = W;
-        g_WindowState.clientHeight = g_WindowState.windowHeight = g_WindowState.requestedHeight = H;
-        g_DisplayInfo = DisplayInfo();
-        g_WindowState.shown = true;
-        GR_D3D_SetDeviceFactory(nullptr);
-        ASSERT_TRUE(GR_D3D_Init(nullptr, W, H, 0)) << SDL_GetError();
-        ASSERT_TRUE(Start_Frame());
+        ASSERT_NO_FATAL_FAILURE(GlTest_StartDevice(W, H));
         Draw_Init();
     }
     void TearDown() override {
-        if (GR_D3D_InScene()) End_Frame(false);
-        GR_D3D_Shutdown();
-        g_VertexBatch = VertexBatch();
-        Window_ResetState();
+        GlTest_StopDevice();
         BuiltinFixture::TearDown();
     }
 };

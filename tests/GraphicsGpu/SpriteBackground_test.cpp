@@ -22,6 +22,7 @@
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Linux/Main_CommandLine.h"
+#include "GraphicsGpu/GlTestDevice.h"
 
 namespace {
 
@@ -32,26 +33,14 @@ constexpr uint32_t BLACK = 0xFF000000;
 class GlSpriteBackground : public testing::Test {
 protected:
     void SetUp() override {
-        Window_ResetState();
-        g_WindowState.clientWidth = g_WindowState.windowWidth = g_WindowState.requestedWidth = W;
-        g_WindowState.clientHeight = g_WindowState.windowHeight = g_WindowState.requestedHeight = H;
-        g_DisplayInfo = DisplayInfo();
-        g_WindowState.shown = true;
-        GR_D3D_SetDeviceFactory(nullptr);
-        Surface_ResetAll();
-        ASSERT_TRUE(GR_D3D_Init(nullptr, W, H, 0)) << SDL_GetError();
-        ASSERT_TRUE(Start_Frame());
+        ASSERT_NO_FATAL_FAILURE(GlTest_StartDevice(W, H));
         GR_D3D_SetViewArea(0, 0, W, H, 0);
         GR_D3D_InvalidateCullRect();
         GR_D3D_SetInterpolation(false);
         GR_D3D_Clear(BLACK, 1.0f, 0, 7);
     }
     void TearDown() override {
-        if (GR_D3D_InScene()) End_Frame(false);
-        GR_D3D_Shutdown();
-        Surface_ResetAll();
-        g_VertexBatch = VertexBatch();
-        Window_ResetState();
+        GlTest_StopDevice();
     }
     // A page of 2 x 2 cells of `cell` pixels each: red, green / blue, white (0xAARRGGBB words).
     static int32_t Page(int cell) {
@@ -62,13 +51,7 @@ protected:
         const auto png = formwriter::EncodePNG(2 * cell, 2 * cell, pixels);
         return Texture_CreateFromPNG(png.data(), png.size(), 0);
     }
-    std::vector<uint32_t> Frame() {
-        GraphicsFlush();
-        std::vector<uint32_t> pixels(W * H);
-        EXPECT_TRUE(g_GpuDevice->ReadPixels(0, 0, W, H, pixels.data()));
-        for (uint32_t& p : pixels) p = (p & 0xFF00FF00u) | ((p & 0xFF) << 16) | ((p >> 16) & 0xFF);
-        return pixels;
-    }
+    std::vector<uint32_t> Frame() { return GlTest_ReadFrameABGR(W, H); }
 };
 
 TEST_F(GlSpriteBackground, SpritePartShowsOnlyItsCropScaled) {

@@ -18,6 +18,7 @@
 #include "Files/Graphics_API/Linux/Graphics_FunctionsM.h"
 #include "Files/Run/Run_State.h"
 #include "Linux/Main_CommandLine.h"
+#include "GraphicsGpu/GlTestDevice.h"
 
 void InitGraphicsFunctions();
 void InitSurfaceFunctions();
@@ -34,15 +35,7 @@ protected:
         Code_Function_Free();
         InitGraphicsFunctions();
         InitSurfaceFunctions();
-        Window_ResetState();
-        g_WindowState.clientWidth = g_WindowState.windowWidth = g_WindowState.requestedWidth = W;
-        g_WindowState.clientHeight = g_WindowState.windowHeight = g_WindowState.requestedHeight = H;
-        g_DisplayInfo = DisplayInfo();
-        g_WindowState.shown = true;
-        GR_D3D_SetDeviceFactory(nullptr);
-        Surface_ResetAll();
-        ASSERT_TRUE(GR_D3D_Init(nullptr, W, H, 0)) << SDL_GetError();
-        ASSERT_TRUE(Start_Frame());
+        ASSERT_NO_FATAL_FAILURE(GlTest_StartDevice(W, H));
         Draw_Init();
     }
     void TearDown() override {

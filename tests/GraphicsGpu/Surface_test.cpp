@@ -12,6 +12,7 @@
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "Files/Graphics_API/Graphics_Window.h"
+#include "GraphicsGpu/GlTestDevice.h"
 
 namespace {
 
@@ -20,22 +21,10 @@ constexpr int W = 64, H = 48;
 class GlSurface : public testing::Test {
 protected:
     void SetUp() override {
-        Window_ResetState();
-        g_WindowState.clientWidth = g_WindowState.windowWidth = g_WindowState.requestedWidth = W;
-        g_WindowState.clientHeight = g_WindowState.windowHeight = g_WindowState.requestedHeight = H;
-        g_DisplayInfo = DisplayInfo();
-        g_WindowState.shown = true;
-        GR_D3D_SetDeviceFactory(nullptr);
-        Surface_ResetAll();
-        ASSERT_TRUE(GR_D3D_Init(nullptr, W, H, 0)) << SDL_GetError();
-        ASSERT_TRUE(Start_Frame());
+        ASSERT_NO_FATAL_FAILURE(GlTest_StartDevice(W, H));
     }
     void TearDown() override {
-        if (GR_D3D_InScene()) End_Frame(false);
-        GR_D3D_Shutdown();
-        Surface_ResetAll();
-        g_VertexBatch = VertexBatch();
-        Window_ResetState();
+        GlTest_StopDevice();
     }
     static uint32_t Swap(uint32_t p) { return (p & 0xFF00FF00u) | ((p & 0xFF) << 16) | ((p >> 16) & 0xFF); }
     static void Rect(float x0, float y0, float x1, float y1, uint32_t argb, const GpuTexture* texture = nullptr) {

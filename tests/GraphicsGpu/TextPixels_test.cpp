@@ -19,6 +19,7 @@
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Runner/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
+#include "GraphicsGpu/GlTestDevice.h"
 
 namespace fw = formwriter;
 
@@ -38,14 +39,7 @@ protected:
     // (2, 2), and "B", a green 3x6 block at (10, 2). "A" advances 6; "B" advances
     // 5 and is drawn 1 right of the pen; the space is a clear part of the sheet.
     void SetUp() override {
-        Window_ResetState();
-        g_WindowState.clientWidth = g_WindowState.windowWidth = g_WindowState.requestedWidth = W;
-        g_WindowState.clientHeight = g_WindowState.windowHeight = g_WindowState.requestedHeight = H;
-        g_DisplayInfo = DisplayInfo();
-        g_WindowState.shown = true;
-        GR_D3D_SetDeviceFactory(nullptr);
-        ASSERT_TRUE(GR_D3D_Init(nullptr, W, H, 0)) << SDL_GetError();
-        ASSERT_TRUE(Start_Frame());
+        ASSERT_NO_FATAL_FAILURE(GlTest_StartDevice(W, H));
 
         std::vector<uint32_t> sheet(32 * 16, 0x00000000);
         for (int y = 2; y < 8; ++y) {
@@ -81,13 +75,7 @@ protected:
         g_VertexBatch = VertexBatch();
         Window_ResetState();
     }
-    std::vector<uint32_t> Frame() {
-        GraphicsFlush();
-        std::vector<uint32_t> pixels(W * H);
-        EXPECT_TRUE(g_GpuDevice->ReadPixels(0, 0, W, H, pixels.data()));
-        for (uint32_t& p : pixels) p = (p & 0xFF00FF00u) | ((p & 0xFF) << 16) | ((p >> 16) & 0xFF);
-        return pixels;
-    }
+    std::vector<uint32_t> Frame() { return GlTest_ReadFrameABGR(W, H); }
     // Exactly the blocks are lit, each in its colour; the rest stays black.
     void ExpectBlocks(const std::vector<Block>& blocks) {
         const auto f = Frame();

@@ -16,6 +16,7 @@
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Graphics_API/Linux/TexturesM.h"
 #include "Linux/Main_CommandLine.h"
+#include "GraphicsGpu/GlTestDevice.h"
 
 namespace {
 
@@ -25,14 +26,7 @@ constexpr uint32_t RED = 0xFF0000FF, GREEN = 0xFF00FF00, BLUE = 0xFFFF0000, WHIT
 class GlTexturePage : public testing::Test {
 protected:
     void SetUp() override {
-        Window_ResetState();
-        g_WindowState.clientWidth = g_WindowState.windowWidth = g_WindowState.requestedWidth = W;
-        g_WindowState.clientHeight = g_WindowState.windowHeight = g_WindowState.requestedHeight = H;
-        g_DisplayInfo = DisplayInfo();
-        g_WindowState.shown = true;
-        GR_D3D_SetDeviceFactory(nullptr);
-        ASSERT_TRUE(GR_D3D_Init(nullptr, W, H, 0)) << SDL_GetError();
-        ASSERT_TRUE(Start_Frame());
+        ASSERT_NO_FATAL_FAILURE(GlTest_StartDevice(W, H));
         // The page: red, green / blue, white, as a PNG (0xAARRGGBB words).
         const auto png = formwriter::EncodePNG(2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF});
         const int32_t id = Texture_CreateFromPNG(png.data(), png.size(), 0);
@@ -43,18 +37,9 @@ protected:
         GR_D3D_Clear(0xFF000000, 1.0f, 0, 7);
     }
     void TearDown() override {
-        if (GR_D3D_InScene()) End_Frame(false);
-        GR_D3D_Shutdown();
-        g_VertexBatch = VertexBatch();
-        Window_ResetState();
+        GlTest_StopDevice();
     }
-    std::vector<uint32_t> Frame() {
-        GraphicsFlush();
-        std::vector<uint32_t> pixels(W * H);
-        EXPECT_TRUE(g_GpuDevice->ReadPixels(0, 0, W, H, pixels.data()));
-        for (uint32_t& p : pixels) p = (p & 0xFF00FF00u) | ((p & 0xFF) << 16) | ((p >> 16) & 0xFF);
-        return pixels;
-    }
+    std::vector<uint32_t> Frame() { return GlTest_ReadFrameABGR(W, H); }
     // The four quadrants of the 16x16 square at (16, 16), probed at their centres.
     void ExpectQuadrants(uint32_t tl, uint32_t tr, uint32_t bl, uint32_t br) {
         const auto f = Frame();

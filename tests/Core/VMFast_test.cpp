@@ -37,28 +37,45 @@ bool Huge(const std::string& vars) {
     return false;
 }
 
+// What the generators below draw from: a seeded source, the variables a, b,
+// lx, ly, and a run of statements.
+class RandomSource {
+protected:
+    explicit RandomSource(uint32_t seed) : rng_(seed) {}
+    int R(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
+    std::string Var() {
+        static const char* const kVars[] = {"a", "b", "lx", "ly"};
+        return kVars[R(4)];
+    }
+    // Two to six statements of depth 2, each ended by "; ".
+    template <typename Statement>
+    std::string Statements(Statement statement) {
+        std::string s;
+        const int count = 2 + R(5);
+        for (int k = 0; k < count; ++k) s += statement(2) + "; ";
+        return s;
+    }
+
+private:
+    std::mt19937 rng_;
+};
+
 // Random programs over self variables a, b, locals lx, ly, an array arr and the
 // scripts above. Loop counters are distinct per nesting depth, so every loop ends.
-class ProgramGenerator {
+class ProgramGenerator : RandomSource {
 public:
-    explicit ProgramGenerator(uint32_t seed) : rng_(seed) {}
+    explicit ProgramGenerator(uint32_t seed) : RandomSource(seed) {}
 
     std::string Program() {
         std::string s = "var lx, ly; lx = " + Small() + "; ly = " + Small() + "; a = " + Small() + "; b = " + Small() +
                         "; arr[0] = 1; arr[1] = 2; ";
-        const int count = 2 + R(5);
-        for (int k = 0; k < count; ++k) s += Statement(2) + "; ";
+        s += Statements([this](int depth) { return Statement(depth); });
         s += "r = a + b * 2 + lx; s = lx - ly + arr[0]; t = arr[1] + b";
         return s;
     }
 
 private:
-    int R(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
     std::string Small() { return std::to_string(R(21) - 5); }
-    std::string Var() {
-        static const char* const kVars[] = {"a", "b", "lx", "ly"};
-        return kVars[R(4)];
-    }
     // Mostly in range, now and then past the end (a read fails). Never a
     // computed fraction: the tree refuses a negative one that bytecode truncates to 0.
     std::string Index() { return std::to_string(R(4) == 0 ? R(6) : R(2)); }
@@ -102,16 +119,15 @@ private:
                        Statement(depth - 1) + " }";
         }
     }
-    std::mt19937 rng_;
 };
 
 // Programs over one- and two-index elements whose indices are computed: a
 // variable, X div K, X mod K, X + K or a constant, where X may be negative, a
 // fraction or a string, so that indices leave the range, go negative and
 // truncate; arrays shared before a write; constant stores and element tests.
-class ElementProgramGenerator {
+class ElementProgramGenerator : RandomSource {
 public:
-    explicit ElementProgramGenerator(uint32_t seed) : rng_(seed) {}
+    explicit ElementProgramGenerator(uint32_t seed) : RandomSource(seed) {}
 
     std::string Program() {
         std::string s = "var lx, ly, lg; lx = " + Value() + "; ly = " + Value() + "; a = " + Value() + "; b = " + Value() +
@@ -119,14 +135,12 @@ public:
         // Every array starts with a few rows, so that most reads land.
         s += "for (i9 = 0; i9 < 4; i9 += 1) for (j9 = 0; j9 < 12; j9 += 1) { g[i9, j9] = i9 * 100 + j9; lg[i9, j9] = j9; "
              "arr[i9 * 12 + j9] = j9 }; ";
-        const int count = 2 + R(5);
-        for (int k = 0; k < count; ++k) s += Statement(2) + "; ";
+        s += Statements([this](int depth) { return Statement(depth); });
         s += "r = a + b * 2 + lx + g[1, 1] + lg[2, 3]; s = lx - ly + arr[3] + g[3, 11]; t += ly";
         return s;
     }
 
 private:
-    int R(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
     std::string Value() {
         switch (R(6)) {
             case 0: return std::to_string(R(5) - 3);
@@ -134,10 +148,6 @@ private:
             case 2: return std::to_string(R(8) == 0 ? R(40000) : R(48));
             default: return std::to_string(R(14));
         }
-    }
-    std::string Var() {
-        static const char* const kVars[] = {"a", "b", "lx", "ly"};
-        return kVars[R(4)];
     }
     // A variable of an index: now and then the string.
     std::string IndexVar() { return R(8) == 0 ? "sv" : Var(); }
@@ -186,7 +196,6 @@ private:
             default: return "if " + Element() + " < " + Var() + " { " + Statement(depth - 1) + " }";
         }
     }
-    std::mt19937 rng_;
 };
 
 class VMFastTest : public ProgramRunTest {

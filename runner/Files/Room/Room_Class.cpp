@@ -14,6 +14,7 @@
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/MemoryManager_Grow.h"
 
 CRoom* Run_Room = nullptr;
 
@@ -305,7 +306,7 @@ int32_t CRoom::AddInstanceRecord(float x, float y, int32_t objectIndex) {
     if (!m_pDefinition) CreateDefinition();
     RoomDefinition& d = *m_pDefinition;
     int32_t id = Instance_TakeNextId();
-    MemoryManager_SetLengthT(d.instances, static_cast<size_t>(d.instanceCount) + 1, __FILE__, __LINE__);
+    MemoryManager_GrowT(d.instances, static_cast<size_t>(d.instanceCount) + 1, __FILE__, __LINE__);
     d.instances[d.instanceCount++] = {Common_TruncToInt32(x), Common_TruncToInt32(y), objectIndex, id, -1, 1, 1,
                                       0xFFFFFFFFu, 0};
     return id;
@@ -316,7 +317,7 @@ int32_t CRoom::AddTile(int32_t background, int32_t left, int32_t top, int32_t wi
     if (!m_pDefinition) CreateDefinition();
     RoomDefinition& d = *m_pDefinition;
     int32_t id = Tile_TakeNextId();
-    MemoryManager_SetLengthT(d.tiles, static_cast<size_t>(d.tileCount) + 1, __FILE__, __LINE__);
+    MemoryManager_GrowT(d.tiles, static_cast<size_t>(d.tileCount) + 1, __FILE__, __LINE__);
     d.tiles[d.tileCount++] = {Common_TruncToInt32(x), Common_TruncToInt32(y), background, left, top, width, height,
                               depth, id, xscale, yscale, colour};
     return id;

@@ -16,6 +16,7 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/MemoryManager_Grow.h"
 #include "Files/Platform/TBitmap.h"
 
 namespace {
@@ -23,11 +24,11 @@ namespace {
 bool IsJPEG(const uint8_t* b, size_t n) { return n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF; }
 bool IsGIF(const uint8_t* b, size_t n) { return n >= 4 && b[0] == 'G' && b[1] == 'I' && b[2] == 'F' && b[3] == '8'; }
 
-// Grows an array of `count` items to `count + extra` (zero-filled new items).
+// Grows an array of `count` items to `count + extra` (zero-filled new items);
+// the block at least doubles when it grows.
 template <typename T>
 void GrowArray(T** array, int32_t count, int32_t extra) {
-    MemoryManager_SetLength(reinterpret_cast<void**>(array), sizeof(T) * (size_t(count) + size_t(extra)), __FILE__,
-                            __LINE__);
+    MemoryManager_GrowT(*array, size_t(count) + size_t(extra), __FILE__, __LINE__);
     std::memset(*array + count, 0, sizeof(T) * size_t(extra));
 }
 

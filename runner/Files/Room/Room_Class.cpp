@@ -79,7 +79,7 @@ void CRoom::ResetToDefaults() {
     m_physics = false;
     m_enableViews = false;
     m_clearViewBackground = m_clearDisplayBuffer = false;
-    m_lastTileIndex = -1;
+    TilesMoved();
     for (auto* b : m_pBackgrounds) *b = RoomBackground();
     for (auto* v : m_pViews) {
         int32_t surface = v->surfaceId;
@@ -251,6 +251,7 @@ void CRoom::CopyFrom(CRoom* source, bool createInstances) {
             m_pTiles = static_cast<RoomTileLive*>(MemoryManager_Alloc(
                 sizeof(RoomTileLive) * static_cast<size_t>(def->tileCount), __FILE__, __LINE__, true));
             m_tileCount = m_tileCapacity = def->tileCount;
+            TilesMoved();
             for (int32_t i = 0; i < def->tileCount; ++i) {
                 const RoomTile& t = def->tiles[i];
                 m_pTiles[i] = {static_cast<float>(t.x), static_cast<float>(t.y), t.background, t.left, t.top,

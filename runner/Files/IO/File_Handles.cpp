@@ -295,16 +295,32 @@ FileStatus File_TextClose(int id) {
     return FILE_OK;
 }
 
-FileStatus File_TextReadString(int id, std::string* out) {
+namespace {
+// Starts a line read from handle id: its file, or null when the read is over
+// already (`*status` says how; at the end of the file `out` holds what a read
+// there gives).
+LoadSaveFile* StartLineRead(int id, std::string* out, FileStatus* status) {
     out->clear();
+    *status = FILE_OK;
     TextFileRecord* r = TextRecord(id, TEXT_READING);
-    if (!r) return FILE_NOT_READING;
-    LoadSaveFile* f = r->handle;
-    const int64_t size = static_cast<int64_t>(f->bytes.size());
-    if (f->position >= size) {
-        out->push_back(static_cast<char>(LoadSave_FGetc(f)));
-        return FILE_OK;
+    if (!r) {
+        *status = FILE_NOT_READING;
+        return nullptr;
     }
+    LoadSaveFile* f = r->handle;
+    if (f->position >= static_cast<int64_t>(f->bytes.size())) {
+        out->push_back(static_cast<char>(LoadSave_FGetc(f)));
+        return nullptr;
+    }
+    return f;
+}
+}  // namespace
+
+FileStatus File_TextReadString(int id, std::string* out) {
+    FileStatus status;
+    LoadSaveFile* f = StartLineRead(id, out, &status);
+    if (!f) return status;
+    const int64_t size = static_cast<int64_t>(f->bytes.size());
     // The line up to its end, which stays unread.
     const uint8_t* start = f->bytes.data() + f->position;
     const uint8_t* end = f->bytes.data() + size;
@@ -316,15 +332,10 @@ FileStatus File_TextReadString(int id, std::string* out) {
 }
 
 FileStatus File_TextReadln(int id, std::string* out) {
-    out->clear();
-    TextFileRecord* r = TextRecord(id, TEXT_READING);
-    if (!r) return FILE_NOT_READING;
-    LoadSaveFile* f = r->handle;
+    FileStatus status;
+    LoadSaveFile* f = StartLineRead(id, out, &status);
+    if (!f) return status;
     const int64_t size = static_cast<int64_t>(f->bytes.size());
-    if (f->position >= size) {
-        out->push_back(static_cast<char>(LoadSave_FGetc(f)));
-        return FILE_OK;
-    }
     const uint8_t* start = f->bytes.data() + f->position;
     const void* lf = std::memchr(start, '\n', static_cast<size_t>(size - f->position));
     size_t n = lf ? static_cast<size_t>(static_cast<const uint8_t*>(lf) - start) + 1 : static_cast<size_t>(size - f->position);

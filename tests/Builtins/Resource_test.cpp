@@ -60,13 +60,7 @@ protected:
         form.addPath({.name = "pth_box", .kind = 1, .closed = true, .precision = 6,
                       .points = {{0, 0, 100}, {10, 0, 100}, {10, 10, 100}}});
         form.addTimeline({.name = "tl_main", .moments = {{.step = 5}, {.step = 20}}});
-        image_ = form.build();
-        ASSERT_FALSE(image_.empty()) << form.error();
-        try {
-            Form_ProcessChunks(image_.data(), image_.size());
-        } catch (const Corrupt& c) {
-            FAIL() << c.message;
-        }
+        LoadForm(form);
         ASSERT_TRUE(Path_Exists(1));
         ASSERT_TRUE(TimeLine_Exists(0));
     }
@@ -74,6 +68,16 @@ protected:
         Form_FreeResources();
         Form_SetCorruptHandler(nullptr);
         BuiltinTest::TearDown();
+    }
+    // Builds the form and processes its chunks; a corrupt chunk fails the test.
+    void LoadForm(fw::Form& form) {
+        image_ = form.build();
+        ASSERT_FALSE(image_.empty()) << form.error();
+        try {
+            Form_ProcessChunks(image_.data(), image_.size());
+        } catch (const Corrupt& c) {
+            FAIL() << c.message;
+        }
     }
     // The message the last call reported, then forgets it.
     static std::string TakeError() {
@@ -313,13 +317,8 @@ TEST_F(ResourceBuiltinsTest, ManyMomentsInAnyOrderStayOrderedAndFound) {
         loaded[k] = -1;
     }
     form.addTimeline(timeline);
-    image_ = form.build();
-    ASSERT_FALSE(image_.empty()) << form.error();
-    try {
-        Form_ProcessChunks(image_.data(), image_.size());
-    } catch (const Corrupt& c) {
-        FAIL() << c.message;
-    }
+    LoadForm(form);
+    ASSERT_FALSE(HasFatalFailure());
     const CTimeLine* t = TimeLine_Get(0);
     ASSERT_NE(t, nullptr);
     ExpectMomentsLike(*t, loaded);

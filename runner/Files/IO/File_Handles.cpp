@@ -435,33 +435,28 @@ FileStatus File_LegacyEof(bool* out) {
     return FILE_OK;
 }
 
-FileStatus File_LegacyReadString(std::string* out) {
+namespace {
+// A legacy line read, up to the line limit: as a getc loop that stores what it
+// read before testing for the end (the end of the file shows as the byte 255).
+// A string stops before '\r' or '\n'; a whole line keeps its bytes through '\n'.
+FileStatus LegacyReadLine(std::string* out, bool wholeLine) {
     out->clear();
     TextFileRecord& r = g_Text[0];
     if (r.state != TEXT_READING) return FILE_NOT_READING;
     if (!r.handle) return FILE_OK;
-    // As a getc loop that stores what it read before testing for the end: the
-    // end of the file shows as the byte 255.
     while (!r.eofIndicator && out->size() < LEGACY_LINE_LIMIT) {
         int c = LegacyGetc(r);
-        if (c == '\n' || c == '\r') break;
+        if (!wholeLine && (c == '\n' || c == '\r')) break;
         out->push_back(static_cast<char>(c));
+        if (wholeLine && c == '\n') break;
     }
     return FILE_OK;
 }
+}  // namespace
 
-FileStatus File_LegacyReadln(std::string* out) {
-    out->clear();
-    TextFileRecord& r = g_Text[0];
-    if (r.state != TEXT_READING) return FILE_NOT_READING;
-    if (!r.handle) return FILE_OK;
-    while (!r.eofIndicator && out->size() < LEGACY_LINE_LIMIT) {
-        int c = LegacyGetc(r);
-        out->push_back(static_cast<char>(c));
-        if (c == '\n') break;
-    }
-    return FILE_OK;
-}
+FileStatus File_LegacyReadString(std::string* out) { return LegacyReadLine(out, false); }
+
+FileStatus File_LegacyReadln(std::string* out) { return LegacyReadLine(out, true); }
 
 FileStatus File_LegacyReadReal(double* out) {
     *out = 0.0;

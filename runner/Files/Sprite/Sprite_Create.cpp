@@ -229,22 +229,16 @@ bool CSprite::LoadFromPNGData(const uint8_t* b, size_t n, int32_t frames, bool p
 
 bool CSprite::LoadFromJPEGData(const uint8_t* b, size_t n, int32_t frames, bool precise, bool removeBackground,
                                bool smooth, int32_t xo, int32_t yo, bool keepAlpha) {
-    int32_t w = 0, h = 0;
-    uint32_t* pixels = JPEG_Decode(b, n, &w, &h);
-    if (!pixels) return false;
-    const bool ok = LoadFromPixels(pixels, w, h, frames, precise, removeBackground, smooth, xo, yo, keepAlpha);
-    MemoryManager_Free(pixels);
-    return ok;
+    return Image_DecodeAndUse(JPEG_Decode, b, n, [&](const uint32_t* pixels, int32_t w, int32_t h) {
+        return LoadFromPixels(pixels, w, h, frames, precise, removeBackground, smooth, xo, yo, keepAlpha);
+    });
 }
 
 bool CSprite::LoadFromGIFData(const uint8_t* b, size_t n, int32_t frames, bool precise, bool removeBackground,
                               bool smooth, int32_t xo, int32_t yo, bool keepAlpha) {
-    int32_t w = 0, h = 0;
-    uint32_t* pixels = GIF_Decode(b, n, &w, &h);
-    if (!pixels) return false;
-    const bool ok = LoadFromPixels(pixels, w, h, frames, precise, removeBackground, smooth, xo, yo, keepAlpha);
-    MemoryManager_Free(pixels);
-    return ok;
+    return Image_DecodeAndUse(GIF_Decode, b, n, [&](const uint32_t* pixels, int32_t w, int32_t h) {
+        return LoadFromPixels(pixels, w, h, frames, precise, removeBackground, smooth, xo, yo, keepAlpha);
+    });
 }
 
 bool CSprite::LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t height, int32_t frames, bool precise,

@@ -127,8 +127,12 @@ TEST(IniFile, ManyKeysAreFoundWrittenAndDeletedAsTheListsOrderThem) {
     for (int s = 0; s < kSections; ++s)
         for (int k = 0; k < kKeys; ++k) {
             const std::string section = "s" + std::to_string(s), key = "k" + std::to_string(k);
-            if (k % 2) ASSERT_TRUE(ini.DeleteKey(section.c_str(), key.c_str()));
-            if (k % 4 == 0) ASSERT_TRUE(ini.WriteString(section.c_str(), key.c_str(), "w"));
+            if (k % 2) {
+                ASSERT_TRUE(ini.DeleteKey(section.c_str(), key.c_str()));
+            }
+            if (k % 4 == 0) {
+                ASSERT_TRUE(ini.WriteString(section.c_str(), key.c_str(), "w"));
+            }
         }
     for (int k = 0; k < 5000; ++k) ini.WriteString("new", ("n" + std::to_string(k)).c_str(), "1");
     EXPECT_EQ(Read(ini, "s9", "k9"), "<missing>");

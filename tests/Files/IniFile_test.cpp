@@ -92,9 +92,10 @@ TEST(IniFile, WritesDeletesAndSystemFlushCommand) {
     EXPECT_EQ(FlushText(ini), "[a]\r\n");
 }
 
-// Twenty thousand keys: every lookup, write and delete finds what a walk of
-// the lists from the front finds, with sections and keys of one name repeated
-// (the newest wins, and the older one shows again once it is deleted).
+// Twenty thousand keys over 200 sections, and a section that twenty thousand
+// writes fill: every lookup, write and delete finds what a walk of the lists
+// from the front finds, with sections and keys of one name repeated (the newest
+// wins, and the older one shows again once it is deleted).
 TEST(IniFile, ManyKeysAreFoundWrittenAndDeletedAsTheListsOrderThem) {
     const int kSections = 200, kKeys = 100;
     auto value = [](int s, int k) { return "v" + std::to_string(s) + "_" + std::to_string(k); };
@@ -134,15 +135,15 @@ TEST(IniFile, ManyKeysAreFoundWrittenAndDeletedAsTheListsOrderThem) {
                 ASSERT_TRUE(ini.WriteString(section.c_str(), key.c_str(), "w"));
             }
         }
-    for (int k = 0; k < 5000; ++k) ini.WriteString("new", ("n" + std::to_string(k)).c_str(), "1");
+    for (int k = 0; k < 20000; ++k) ini.WriteString("new", ("n" + std::to_string(k)).c_str(), "1");
     EXPECT_EQ(Read(ini, "s9", "k9"), "<missing>");
     EXPECT_EQ(Read(ini, "s9", "k8"), "w");
     EXPECT_EQ(Read(ini, "s9", "k6"), value(9, 6));
-    EXPECT_EQ(Read(ini, "new", "n4999"), "1");
+    EXPECT_EQ(Read(ini, "new", "n19999"), "1");
 
     // The whole text, newest first.
     std::string expected = "[new]\r\n";
-    for (int k = 4999; k >= 0; --k) expected += "n" + std::to_string(k) + "=\"1\"\r\n";
+    for (int k = 19999; k >= 0; --k) expected += "n" + std::to_string(k) + "=\"1\"\r\n";
     for (int s = kSections - 1; s >= 0; --s) {
         expected += "[s" + std::to_string(s) + "]\r\n";
         std::string keys;

@@ -1,6 +1,7 @@
 // Rooms: the ROOM reader, live copies, the room table with its order, run-time
 // rooms and the room instance lists.
 #include <set>
+#include <vector>
 
 #include "WorldFixture.h"
 
@@ -131,7 +132,7 @@ TEST_F(RoomsTest, RoomAddNamesByIndex) {
     EXPECT_EQ(Room_Get(4)->GetDefinition()->instanceCount, 0);
 }
 
-// Thousands of run-time rooms, instance records and assignments: each new room
+// Thousands of run-time rooms, instance and tile records and assignments: each new room
 // is found by its name right after it is made (the first index of a name
 // wins), the tables at least double when they grow, and the creation code the
 // copies share is deleted once when the table is freed.
@@ -171,6 +172,22 @@ TEST_F(RoomsTest, ManyRunTimeRoomsAreFoundAndTheirTablesGrowGeometrically) {
     EXPECT_LE(sizes, 20);
     ASSERT_EQ(room->GetDefinition()->instanceCount, 20000);
     for (int k = 0; k < 20000; ++k) ASSERT_EQ(room->GetDefinition()->instances[k].x, k);
+
+    sizes = 0;
+    lastSize = 0;
+    std::vector<int32_t> tileIds;
+    for (int k = 0; k < 20000; ++k) {
+        tileIds.push_back(room->AddTile(0, 0, 0, 16, 16, float(k), 0, k % 5, 1, 1, 0xFFFFFFFFu));
+        const size_t size = MemoryManager_GetSize(room->GetDefinition()->tiles);
+        sizes += size != lastSize;
+        lastSize = size;
+    }
+    EXPECT_LE(sizes, 20);
+    ASSERT_EQ(room->GetDefinition()->tileCount, 20000);
+    for (int k = 0; k < 20000; ++k) {
+        ASSERT_EQ(room->GetDefinition()->tiles[k].x, k);
+        ASSERT_EQ(room->GetDefinition()->tiles[k].id, tileIds[k]);
+    }
 }
 
 TEST_F(RoomsTest, AddInstanceRecordTruncatesAndTakesTheNextId) {

@@ -1,8 +1,10 @@
 // The script, path and time line built-ins called by name on a loaded game:
 // queries on present and missing resources, run-time paths and time lines,
 // their edits and messages, and calls with wrong argument kinds and counts.
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 
@@ -58,13 +60,7 @@ protected:
         form.addPath({.name = "pth_box", .kind = 1, .closed = true, .precision = 6,
                       .points = {{0, 0, 100}, {10, 0, 100}, {10, 10, 100}}});
         form.addTimeline({.name = "tl_main", .moments = {{.step = 5}, {.step = 20}}});
-        image_ = form.build();
-        ASSERT_FALSE(image_.empty()) << form.error();
-        try {
-            Form_ProcessChunks(image_.data(), image_.size());
-        } catch (const Corrupt& c) {
-            FAIL() << c.message;
-        }
+        LoadForm(form);
         ASSERT_TRUE(Path_Exists(1));
         ASSERT_TRUE(TimeLine_Exists(0));
     }
@@ -72,6 +68,16 @@ protected:
         Form_FreeResources();
         Form_SetCorruptHandler(nullptr);
         BuiltinTest::TearDown();
+    }
+    // Builds the form and processes its chunks; a corrupt chunk fails the test.
+    void LoadForm(fw::Form& form) {
+        image_ = form.build();
+        ASSERT_FALSE(image_.empty()) << form.error();
+        try {
+            Form_ProcessChunks(image_.data(), image_.size());
+        } catch (const Corrupt& c) {
+            FAIL() << c.message;
+        }
     }
     // The message the last call reported, then forgets it.
     static std::string TakeError() {
@@ -238,6 +244,88 @@ TEST_F(ResourceBuiltinsTest, TimeLinesMadeFilledClearedAndDeleted) {
     EXPECT_EQ(Real("timeline_delete", {1.0}), 1);
     EXPECT_EQ(Real("timeline_exists", {1.0}), 0);
     EXPECT_EQ(TakeError(), "");
+}
+
+// Moments in any order stay ordered by step, one per step; every search gives
+// what a walk over the ordered steps gives. Twenty thousand moments, added
+// shuffled through the built-in and read from a data file in descending order
+// with repeated steps.
+void ExpectMomentsLike(const CTimeLine& t, const std::map<int32_t, int32_t>& steps) {
+    ASSERT_EQ(t.GetMomentCount(), int32_t(steps.size()));
+    std::vector<int32_t> ordered;
+    int32_t i = 0;
+    for (const auto& [step, script] : steps) {
+        ASSERT_EQ(t.GetMomentTime(i), step) << i;
+        ASSERT_EQ(t.GetMomentEvent(i).script, script) << i;
+        ASSERT_EQ(t.FindMoment(step), i);
+        ASSERT_EQ(t.FindMoment(step + 1), steps.count(step + 1) ? i + 1 : -1) << step;
+        ordered.push_back(step);
+        ++i;
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double positions[] = {-1e300, -1, 0, 0.5, 1, 2.5, 299.9, 300, 4000.25, 59997, 59998, 1e300, nan};
+    for (double p : positions) {
+        int32_t after = 0, before = -1;
+        for (int32_t k = 0; k < int32_t(ordered.size()); ++k) {
+            if (double(ordered[k]) < p) after = k + 1;
+            if (!(double(ordered[k]) > p)) before = k;
+        }
+        if (std::isnan(p)) after = 0, before = int32_t(ordered.size()) - 1;
+        EXPECT_EQ(t.FindMomentAtOrAfter(p), after) << p;
+        EXPECT_EQ(t.FindMomentAtOrBefore(p), before) << p;
+    }
+}
+
+TEST_F(ResourceBuiltinsTest, ManyMomentsInAnyOrderStayOrderedAndFound) {
+    const int32_t kCount = 20000;
+    std::vector<int32_t> steps;
+    for (int32_t k = 0; k < kCount; ++k) steps.push_back(3 * k);
+    std::shuffle(steps.begin(), steps.end(), std::mt19937(26));
+    ASSERT_EQ(Real("timeline_add", {}), 1);
+    std::map<int32_t, int32_t> expected;
+    for (int32_t k = 0; k < kCount; ++k) {
+        Call("timeline_moment_add_script", {1.0, double(steps[k]), double(k % 7)});
+        expected[steps[k]] = k % 7;
+    }
+    // Every tenth step again: its script changes.
+    for (int32_t k = 0; k < kCount; k += 10) {
+        Call("timeline_moment_add_script", {1.0, double(steps[k]), 9.0});
+        expected[steps[k]] = 9;
+    }
+    ExpectMomentsLike(*TimeLine_Get(1), expected);
+    // Clearing every other moment, from the back.
+    for (int32_t k = kCount - 1; k >= 0; k -= 2) {
+        Call("timeline_moment_clear", {1.0, double(3 * k)});
+        expected.erase(3 * k);
+    }
+    ExpectMomentsLike(*TimeLine_Get(1), expected);
+    EXPECT_EQ(TakeError(), "");
+
+    // A data file in descending order, steps 2k + 1 written twice: the later
+    // record stays (an empty moment over one with actions, and the other way).
+    Form_FreeResources();
+    fw::Form form;
+    fw::Timeline timeline{.name = "tl_many"};
+    std::map<int32_t, int32_t> loaded;
+    for (int32_t k = kCount - 1; k >= 0; --k) {
+        timeline.moments.push_back({.step = k});
+        if (k % 2 && k % 1000 == 1) timeline.moments.push_back({.step = k, .sources = {"x = 1;"}});
+        if (k % 2 && k % 1000 == 3) {
+            timeline.moments.back().sources = {"x = 2;"};
+            timeline.moments.push_back({.step = k});
+        }
+        loaded[k] = -1;
+    }
+    form.addTimeline(timeline);
+    LoadForm(form);
+    ASSERT_FALSE(HasFatalFailure());
+    const CTimeLine* t = TimeLine_Get(0);
+    ASSERT_NE(t, nullptr);
+    ExpectMomentsLike(*t, loaded);
+    for (int32_t k = 0; k < kCount; ++k) {
+        const bool actions = k % 2 && k % 1000 == 1;
+        ASSERT_EQ(t->GetMomentEvent(k).event != nullptr, actions) << k;
+    }
 }
 
 TEST_F(ResourceBuiltinsTest, WrongKindsAndCountsDoNotCrash) {

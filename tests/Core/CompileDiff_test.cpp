@@ -8,17 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "CompileTestUtil.h"
-#include "Files/Script/Script_Main.h"
-#include "Linux/Main_CommandLine.h"
-#include "VMGameUtil.h"
+#include "ProgramRunUtil.h"
 
 namespace {
-
-struct ScriptSource {
-    const char* name;
-    const char* source;
-};
 
 const ScriptSource kScripts[] = {
     {"s_add", "return argument0 + argument1"},
@@ -27,13 +19,6 @@ const ScriptSource kScripts[] = {
     {"s_setself", "hp = argument0; other.seen = 1"},
     {"s_bad", "return argument0 + 'x'"},
     {"s_count", "var n; n = 0; for (i = 0; i < argument0; i += 1) n += i; return n"},
-};
-
-// What a program leaves: r, s, t and the result, or that it failed.
-struct Outcome {
-    bool ok = false;
-    std::string vars;
-    std::string error;
 };
 
 // How the two runs of a program relate. Both fail or both succeed with the
@@ -136,89 +121,39 @@ const DiffCase kPrograms[] = {
     {"r = sum(1, 2, 3) + s_add(1, 1)"},
 };
 
-class CompileDiffTest : public VMGame {
+class CompileDiffTest : public ProgramRunTest {
 protected:
+    CompileDiffTest() : ProgramRunTest(kScripts) {}
     void SetUp() override {
-        VMGame::SetUp();
+        ProgramRunTest::SetUp();
         Code_Function_Add("sum", compile_test::Sum, -1);
-        Code_Constant_Free();
-        Code_Constant_Init();
-        Variable_InitBuiltIns();
-        self.m_pVariables = new CVariableList();
-        other.m_pVariables = new CVariableList();
-        self.m_id = 100001;
-        other.m_id = 100002;
     }
-    void TearDown() override {
-        delete self.m_pVariables;
-        delete other.m_pVariables;
-        self.m_pVariables = other.m_pVariables = nullptr;
-        g_Switches.useBytecode = true;
-        Code_Constant_Free();
-        VMGame::TearDown();
-    }
-
-    // Loads a data file whose scripts are source texts; they compile for the
-    // current mode at preparation.
-    void LoadScripts() {
-        Script_Free();
-        Form_Free();
-        form_ = formwriter::Form();
-        for (const ScriptSource& s : kScripts) form_.addScript({.name = s.name, .source = s.source});
-        Load();
-        Variable_InitGlobals();
-    }
-
-    std::string Get(CInstance* instance, const char* name) {
-        ScopedValue v;
-        if (!Variable_GetValue(instance, Code_Variable_Find(name), ARRAY_INDEX_NONE, &v.v)) return "<missing>";
-        return TextOf(&v.v);
-    }
-
-    Outcome RunOnce(const char* text) {
-        Outcome out;
-        self.m_pVariables->Clear();
-        other.m_pVariables->Clear();
-        ResetErrors();
-        SourceCode source(text, false);
-        if (!source.Compile()) {
-            out.error = "compile: " + LastReported();
-            return out;
-        }
-        ScopedValue result;
-        out.ok = Code_Execute(&self, &other, source.code, &result.v);
-        if (!out.ok) out.error = g_Switches.useBytecode ? LastVMError() : LastReported();
-        out.vars = "r=" + Get(&self, "r") + " s=" + Get(&self, "s") + " t=" + Get(&self, "t");
-        return out;
-    }
-
-    CInstance self, other;
 };
 
 TEST_F(CompileDiffTest, BytecodeAndTreeAgree) {
-    std::vector<Outcome> outcomes[2];
+    std::vector<ProgramOutcome> outcomes[2];
     for (int tree = 0; tree < 2; ++tree) {
         g_Switches.useBytecode = tree == 0;
         LoadScripts();
-        for (const DiffCase& c : kPrograms) outcomes[tree].push_back(RunOnce(c.text));
+        for (const DiffCase& c : kPrograms) outcomes[tree].push_back(RunProgram(c.text));
     }
     for (size_t i = 0; i < std::size(kPrograms); ++i) {
-        const Outcome& vm = outcomes[0][i];
-        const Outcome& tree = outcomes[1][i];
+        const ProgramOutcome& vm = outcomes[0][i];
+        const ProgramOutcome& tree = outcomes[1][i];
         const char* text = kPrograms[i].text;
         if (kPrograms[i].relation == Relation::Differs) {
             EXPECT_TRUE(vm.ok != tree.ok || vm.vars != tree.vars) << text << ": " << vm.vars;
             continue;
         }
-        EXPECT_EQ(vm.ok, tree.ok) << text << "\n bytecode: " << vm.error << "\n tree: " << tree.error;
+        EXPECT_EQ(vm.ok, tree.ok) << text << "\n bytecode: " << vm.message << "\n tree: " << tree.message;
         if (vm.ok && tree.ok) {
             EXPECT_EQ(vm.vars, tree.vars) << text;
         }
         if (!vm.ok && !tree.ok) {
-            EXPECT_NE(vm.error, "") << text;
-            EXPECT_NE(tree.error, "") << text;
+            EXPECT_NE(vm.message, "") << text;
+            EXPECT_NE(tree.message, "") << text;
             if (kPrograms[i].relation == Relation::SameMessage) {
-                EXPECT_EQ(vm.error, tree.error) << text;
+                EXPECT_EQ(vm.message, tree.message) << text;
             }
         }
     }

@@ -105,6 +105,39 @@ TEST(Containers, MemoryArrayInsertAndStrings) {
     EXPECT_EQ(pointers.m_pElements, nullptr);
 }
 
+// Appending one element at a time: the storage at least doubles when it
+// grows, and every element stays in its place.
+TEST(Containers, ArraysGrownOneAtATimeDoubleTheirStorage) {
+    cARRAY_STRUCTURE<int> ints;
+    cARRAY_CLASS_NO_DELETE<int> pointers;
+    std::vector<int> values(50000);
+    int intSizes = 0, pointerSizes = 0;
+    size_t lastInts = 0, lastPointers = 0;
+    for (int i = 0; i < 50000; ++i) {
+        values[i] = i;
+        ints.SetLength(i + 1);
+        ints[i] = i;
+        pointers.Insert(i, &values[i]);
+        const size_t a = MemoryManager_GetSize(ints.m_pElements), b = MemoryManager_GetSize(pointers.m_pElements);
+        intSizes += a != lastInts;
+        pointerSizes += b != lastPointers;
+        lastInts = a;
+        lastPointers = b;
+    }
+    EXPECT_LE(intSizes, 20);
+    EXPECT_LE(pointerSizes, 20);
+    EXPECT_LE(lastInts, 2 * 50000 * sizeof(int));
+    EXPECT_LE(lastPointers, 2 * 50000 * sizeof(int*));
+    for (int i = 0; i < 50000; ++i) {
+        ASSERT_EQ(ints[i], i);
+        ASSERT_EQ(pointers[i], &values[i]);
+    }
+    // A shrink then a grow still gives cleared slots.
+    ints.SetLength(10);
+    ints.SetLength(20);
+    for (int i = 10; i < 20; ++i) EXPECT_EQ(ints[i], 0);
+}
+
 TEST(Containers, HashBucketsAndChains) {
     CHash<Tracked> hash(512);
     EXPECT_EQ(hash.m_CurrentMask, 511);

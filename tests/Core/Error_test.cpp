@@ -9,6 +9,7 @@
 #include "Files/Object/Event_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Run/Run_State.h"
+#include "Platform/MemoryManager.h"
 #include "Linux/Main_CommandLine.h"
 #include "ValueTestUtil.h"
 
@@ -128,6 +129,26 @@ TEST_F(ErrorTest, StreamConsoleGrows) {
     EXPECT_EQ(console.Length(), 200000u);
     console.Output("%s", std::string(20000, 'y').c_str());  // one call is cut to 16383 bytes
     EXPECT_EQ(console.Length(), 200000u + 16383u);
+}
+
+// A report of many short lines (a deep stack): the text keeps every line and
+// its block at least doubles when it grows.
+TEST_F(ErrorTest, StreamConsoleOfManyLinesDoublesItsBlock) {
+    TErrStreamConsole console;
+    std::string expected;
+    int sizes = 0;
+    size_t lastSize = 0;
+    for (int i = 0; i < 200000; ++i) {
+        console.Output("called from - frame %d\n", i);
+        expected += "called from - frame " + std::to_string(i) + "\n";
+        const size_t size = MemoryManager_GetSize(console.Text());
+        sizes += size != lastSize;
+        lastSize = size;
+    }
+    EXPECT_EQ(console.Text(), expected);
+    EXPECT_EQ(console.Length(), expected.size());
+    EXPECT_LE(sizes, 12);
+    EXPECT_LE(lastSize, 2 * expected.size() + 102400);
 }
 
 TEST(ErrorDeathTest, FatalErrorExitsNonZero) {

@@ -68,6 +68,25 @@ TEST_F(FoldTest, ConstantCaseClauses) {
     EXPECT_EQ(Tree("switch v { case 1 + 1: case a: default: }"), "block(26(var8:v@-6,31(2),27(var8:a@-6),28()))");
 }
 
+// Ten thousand locals and twice as many assignments: each name declared with
+// var is the local, every other name the instance's.
+TEST_F(FoldTest, ManyLocalsAreEachFound) {
+    std::string text = "var";
+    for (int i = 0; i < 10000; ++i) text += " loc" + std::to_string(i);
+    text += ";";
+    for (int i = 19999; i >= 0; --i) text += " loc" + std::to_string(i) + " = 1;";
+    const std::string tree = Tree(text);
+    auto count = [&tree](const std::string& piece) {
+        size_t n = 0;
+        for (size_t at = tree.find(piece); at != std::string::npos; at = tree.find(piece, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("@-7,1)"), 10000u);
+    EXPECT_EQ(count("@-6,1)"), 10000u);
+    EXPECT_NE(tree.find("assign101(var8:loc9999@-7,1)"), std::string::npos);
+    EXPECT_NE(tree.find("assign101(var8:loc10000@-6,1)"), std::string::npos);
+}
+
 TEST_F(FoldTest, TooManyLocals) {
     std::string text = "var";
     for (int i = 0; i <= CODE_MAX_LOCALS; ++i) text += " loc" + std::to_string(i);

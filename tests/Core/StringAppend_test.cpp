@@ -10,61 +10,28 @@
 #include <cstring>
 #include <string>
 
-#include "CompileTestUtil.h"
-#include "Files/Code/Code_VM.h"
 #include "Files/Code/Value.h"
-#include "Linux/Main_CommandLine.h"
 #include "Platform/MemoryManager.h"
-#include "VMGameUtil.h"
+#include "ProgramRunUtil.h"
 #include "ValueTestUtil.h"
 
 namespace {
 
-class StringAppendTest : public VMGame {
+class StringAppendTest : public ProgramRunTest {
 protected:
     void SetUp() override {
-        VMGame::SetUp();
+        ProgramRunTest::SetUp();
         int32_t id;
         if (!Code_Function_Find("event_perform_object", &id)) InitTWLFunctions();
-        Code_Constant_Free();
-        Code_Constant_Init();
-        Variable_InitBuiltIns();
-        self.m_pVariables = new CVariableList();
-        other.m_pVariables = new CVariableList();
-        self.m_id = 100001;
-        other.m_id = 100002;
-        Load();
-        Variable_InitGlobals();
-    }
-    void TearDown() override {
-        delete self.m_pVariables;
-        delete other.m_pVariables;
-        self.m_pVariables = other.m_pVariables = nullptr;
-        g_Switches.useBytecode = true;
-        g_VMRunMode = VM_RUN_FUSED;
-        Code_Constant_Free();
-        VMGame::TearDown();
-    }
-
-    std::string Get(const char* name) {
-        ScopedValue v;
-        if (!Variable_GetValue(&self, Code_Variable_Find(name), ARRAY_INDEX_NONE, &v.v)) return "<missing>";
-        return TextOf(&v.v);
+        LoadScripts();
     }
 
     // r, s and t after the run, or the failure's report.
     std::string Run(const std::string& text) {
-        self.m_pVariables->Clear();
-        ResetErrors();
-        SourceCode source(text, false);
-        if (!source.Compile()) return "compile: " + LastReported();
-        ScopedValue result;
-        if (!Code_Execute(&self, &other, source.code, &result.v))
-            return "failed: " + (g_Switches.useBytecode ? std::string(g_ErrorLast ? g_ErrorLast : "") : LastReported());
-        return "r=" + Get("r") + " s=" + Get("s") + " t=" + Get("t");
+        ProgramOutcome out = RunProgram(text);
+        if (!out.compiled) return out.report;
+        return out.ok ? out.vars : "failed: " + out.report;
     }
-
-    CInstance self, other;
 };
 
 struct Case {
@@ -115,11 +82,9 @@ const Case kCases[] = {
 };
 
 TEST_F(StringAppendTest, EveryInterpreterGivesTheSameTexts) {
-    const int modes[] = {VM_RUN_GENERAL, VM_RUN_WORDS, VM_RUN_FUSED};
     for (const Case& c : kCases) {
-        for (int m = 0; m < 4; ++m) {
-            g_Switches.useBytecode = m < 3;
-            g_VMRunMode = m < 3 ? modes[m] : VM_RUN_FUSED;
+        for (int m = 0; m <= kTreeRun; ++m) {
+            SelectInterpreter(m);
             EXPECT_EQ(Run(c.text), c.expected) << (m < 3 ? "bytecode mode " : "tree ") << m << ": " << c.text;
         }
     }
@@ -127,10 +92,9 @@ TEST_F(StringAppendTest, EveryInterpreterGivesTheSameTexts) {
 
 // Adding a number to a text keeps its message in every mode.
 TEST_F(StringAppendTest, AppendingANumberKeepsItsMessage) {
-    const int modes[] = {VM_RUN_GENERAL, VM_RUN_WORDS, VM_RUN_FUSED};
     std::string reports[3];
     for (int m = 0; m < 3; ++m) {
-        g_VMRunMode = modes[m];
+        g_VMRunMode = kRunModes[m];
         reports[m] = Run("a = 'q'; a += 'r'; a += 1");
     }
     EXPECT_NE(reports[0].find("failed: "), std::string::npos) << reports[0];

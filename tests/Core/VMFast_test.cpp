@@ -13,17 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "CompileTestUtil.h"
-#include "Files/Script/Script_Main.h"
-#include "Linux/Main_CommandLine.h"
-#include "VMGameUtil.h"
+#include "ProgramRunUtil.h"
 
 namespace {
-
-struct ScriptSource {
-    const char* name;
-    const char* source;
-};
 
 const ScriptSource kScripts[] = {
     {"s_add", "return argument0 + argument1"},
@@ -33,14 +25,6 @@ const ScriptSource kScripts[] = {
     {"s_read5", "return argument5"},
     {"s_set5", "argument5 = 7; var v; v = s_read5(1); return argument5 * 10 + v"},
 };
-
-struct Outcome {
-    bool ok = false;
-    std::string vars;
-    std::string report;  // the whole error report (message, place and line), when it failed
-};
-
-const int kModes[] = {VM_RUN_GENERAL, VM_RUN_WORDS, VM_RUN_FUSED};
 
 // Whether the text shows a number of 16 digits or more: beyond 2^53 the two
 // interpreters truncate for div and mod differently, so the tree is not asked.
@@ -53,28 +37,45 @@ bool Huge(const std::string& vars) {
     return false;
 }
 
+// What the generators below draw from: a seeded source, the variables a, b,
+// lx, ly, and a run of statements.
+class RandomSource {
+protected:
+    explicit RandomSource(uint32_t seed) : rng_(seed) {}
+    int R(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
+    std::string Var() {
+        static const char* const kVars[] = {"a", "b", "lx", "ly"};
+        return kVars[R(4)];
+    }
+    // Two to six statements of depth 2, each ended by "; ".
+    template <typename Statement>
+    std::string Statements(Statement statement) {
+        std::string s;
+        const int count = 2 + R(5);
+        for (int k = 0; k < count; ++k) s += statement(2) + "; ";
+        return s;
+    }
+
+private:
+    std::mt19937 rng_;
+};
+
 // Random programs over self variables a, b, locals lx, ly, an array arr and the
 // scripts above. Loop counters are distinct per nesting depth, so every loop ends.
-class ProgramGenerator {
+class ProgramGenerator : RandomSource {
 public:
-    explicit ProgramGenerator(uint32_t seed) : rng_(seed) {}
+    explicit ProgramGenerator(uint32_t seed) : RandomSource(seed) {}
 
     std::string Program() {
         std::string s = "var lx, ly; lx = " + Small() + "; ly = " + Small() + "; a = " + Small() + "; b = " + Small() +
                         "; arr[0] = 1; arr[1] = 2; ";
-        const int count = 2 + R(5);
-        for (int k = 0; k < count; ++k) s += Statement(2) + "; ";
+        s += Statements([this](int depth) { return Statement(depth); });
         s += "r = a + b * 2 + lx; s = lx - ly + arr[0]; t = arr[1] + b";
         return s;
     }
 
 private:
-    int R(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
     std::string Small() { return std::to_string(R(21) - 5); }
-    std::string Var() {
-        static const char* const kVars[] = {"a", "b", "lx", "ly"};
-        return kVars[R(4)];
-    }
     // Mostly in range, now and then past the end (a read fails). Never a
     // computed fraction: the tree refuses a negative one that bytecode truncates to 0.
     std::string Index() { return std::to_string(R(4) == 0 ? R(6) : R(2)); }
@@ -118,16 +119,15 @@ private:
                        Statement(depth - 1) + " }";
         }
     }
-    std::mt19937 rng_;
 };
 
 // Programs over one- and two-index elements whose indices are computed: a
 // variable, X div K, X mod K, X + K or a constant, where X may be negative, a
 // fraction or a string, so that indices leave the range, go negative and
 // truncate; arrays shared before a write; constant stores and element tests.
-class ElementProgramGenerator {
+class ElementProgramGenerator : RandomSource {
 public:
-    explicit ElementProgramGenerator(uint32_t seed) : rng_(seed) {}
+    explicit ElementProgramGenerator(uint32_t seed) : RandomSource(seed) {}
 
     std::string Program() {
         std::string s = "var lx, ly, lg; lx = " + Value() + "; ly = " + Value() + "; a = " + Value() + "; b = " + Value() +
@@ -135,14 +135,12 @@ public:
         // Every array starts with a few rows, so that most reads land.
         s += "for (i9 = 0; i9 < 4; i9 += 1) for (j9 = 0; j9 < 12; j9 += 1) { g[i9, j9] = i9 * 100 + j9; lg[i9, j9] = j9; "
              "arr[i9 * 12 + j9] = j9 }; ";
-        const int count = 2 + R(5);
-        for (int k = 0; k < count; ++k) s += Statement(2) + "; ";
+        s += Statements([this](int depth) { return Statement(depth); });
         s += "r = a + b * 2 + lx + g[1, 1] + lg[2, 3]; s = lx - ly + arr[3] + g[3, 11]; t += ly";
         return s;
     }
 
 private:
-    int R(int n) { return static_cast<int>(rng_() % static_cast<uint32_t>(n)); }
     std::string Value() {
         switch (R(6)) {
             case 0: return std::to_string(R(5) - 3);
@@ -150,10 +148,6 @@ private:
             case 2: return std::to_string(R(8) == 0 ? R(40000) : R(48));
             default: return std::to_string(R(14));
         }
-    }
-    std::string Var() {
-        static const char* const kVars[] = {"a", "b", "lx", "ly"};
-        return kVars[R(4)];
     }
     // A variable of an index: now and then the string.
     std::string IndexVar() { return R(8) == 0 ? "sv" : Var(); }
@@ -202,72 +196,15 @@ private:
             default: return "if " + Element() + " < " + Var() + " { " + Statement(depth - 1) + " }";
         }
     }
-    std::mt19937 rng_;
 };
 
-class VMFastTest : public VMGame {
+class VMFastTest : public ProgramRunTest {
 protected:
+    VMFastTest() : ProgramRunTest(kScripts) {}
     void SetUp() override {
-        VMGame::SetUp();
+        ProgramRunTest::SetUp();
         Code_Function_Add("sum", compile_test::Sum, -1);
-        Code_Constant_Free();
-        Code_Constant_Init();
-        Variable_InitBuiltIns();
-        self.m_pVariables = new CVariableList();
-        other.m_pVariables = new CVariableList();
-        self.m_id = 100001;
-        other.m_id = 100002;
     }
-    void TearDown() override {
-        delete self.m_pVariables;
-        delete other.m_pVariables;
-        self.m_pVariables = other.m_pVariables = nullptr;
-        g_Switches.useBytecode = true;
-        g_VMRunMode = VM_RUN_FUSED;
-        Code_Constant_Free();
-        VMGame::TearDown();
-    }
-
-    void LoadScripts() {
-        Script_Free();
-        Form_Free();
-        form_ = formwriter::Form();
-        for (const ScriptSource& s : kScripts) form_.addScript({.name = s.name, .source = s.source});
-        Load();
-        Variable_InitGlobals();
-    }
-
-    std::string Get(const char* name) {
-        ScopedValue v;
-        if (!Variable_GetValue(&self, Code_Variable_Find(name), ARRAY_INDEX_NONE, &v.v)) return "<missing>";
-        return TextOf(&v.v);
-    }
-
-    // Sets self variable `name` before a run (Value kinds source text cannot make).
-    void Preset(const char* name, const Value& v) {
-        Value copy = v;
-        Variable_SetValue(&self, Code_Variable_FindOrAdd(name), ARRAY_INDEX_NONE, &copy);
-    }
-
-    Outcome RunOnce(const std::string& text, const std::vector<std::pair<const char*, Value>>& presets = {}) {
-        Outcome out;
-        self.m_pVariables->Clear();
-        other.m_pVariables->Clear();
-        for (const auto& [name, value] : presets) Preset(name, value);
-        ResetErrors();
-        SourceCode source(text, false);
-        if (!source.Compile()) {
-            out.report = "compile: " + LastReported();
-            return out;
-        }
-        ScopedValue result;
-        out.ok = Code_Execute(&self, &other, source.code, &result.v);
-        if (!out.ok) out.report = g_Switches.useBytecode ? (g_ErrorLast ? g_ErrorLast : "") : LastReported();
-        out.vars = "r=" + Get("r") + " s=" + Get("s") + " t=" + Get("t");
-        return out;
-    }
-
-    CInstance self, other;
 };
 
 TEST_F(VMFastTest, GeneratedProgramsAgreeInEveryLoopAndWithTheTree) {
@@ -275,24 +212,23 @@ TEST_F(VMFastTest, GeneratedProgramsAgreeInEveryLoopAndWithTheTree) {
     ProgramGenerator generator(20261215);
     for (int k = 0; k < 250; ++k) programs.push_back(generator.Program());
 
-    std::vector<Outcome> outcomes[4];  // the three bytecode modes, then the tree
+    std::vector<ProgramOutcome> outcomes[4];  // the three bytecode modes, then the tree
     for (int m = 0; m < 4; ++m) {
-        g_Switches.useBytecode = m < 3;
-        g_VMRunMode = m < 3 ? kModes[m] : VM_RUN_FUSED;
+        SelectInterpreter(m);
         LoadScripts();
-        for (const std::string& p : programs) outcomes[m].push_back(RunOnce(p));
+        for (const std::string& p : programs) outcomes[m].push_back(RunProgram(p));
     }
     int failed = 0;
     for (size_t i = 0; i < programs.size(); ++i) {
-        const Outcome& general = outcomes[0][i];
+        const ProgramOutcome& general = outcomes[0][i];
         if (!general.ok) ++failed;
         for (int m = 1; m < 3; ++m) {
-            const Outcome& fast = outcomes[m][i];
+            const ProgramOutcome& fast = outcomes[m][i];
             EXPECT_EQ(fast.ok, general.ok) << "mode " << m << ": " << programs[i];
             EXPECT_EQ(fast.vars, general.vars) << "mode " << m << ": " << programs[i];
             EXPECT_EQ(fast.report, general.report) << "mode " << m << ": " << programs[i];
         }
-        const Outcome& tree = outcomes[3][i];
+        const ProgramOutcome& tree = outcomes[3][i];
         if (Huge(general.vars)) continue;
         EXPECT_EQ(tree.ok, general.ok) << programs[i] << "\n bytecode: " << general.report << "\n tree: " << tree.report;
         if (tree.ok && general.ok) {
@@ -311,19 +247,19 @@ TEST_F(VMFastTest, GeneratedElementProgramsAgreeInEveryLoop) {
     std::vector<std::string> programs;
     ElementProgramGenerator generator(20261216);
     for (int k = 0; k < 300; ++k) programs.push_back(generator.Program());
-    std::vector<Outcome> outcomes[3];
+    std::vector<ProgramOutcome> outcomes[3];
     LoadScripts();
     for (int m = 0; m < 3; ++m) {
-        g_VMRunMode = kModes[m];
-        for (const std::string& p : programs) outcomes[m].push_back(RunOnce(p));
+        g_VMRunMode = kRunModes[m];
+        for (const std::string& p : programs) outcomes[m].push_back(RunProgram(p));
     }
     int failed = 0;
     for (size_t i = 0; i < programs.size(); ++i) {
-        const Outcome& general = outcomes[0][i];
+        const ProgramOutcome& general = outcomes[0][i];
         EXPECT_EQ(general.report.find("compile:"), std::string::npos) << general.report << "\n" << programs[i];
         if (!general.ok) ++failed;
         for (int m = 1; m < 3; ++m) {
-            const Outcome& fast = outcomes[m][i];
+            const ProgramOutcome& fast = outcomes[m][i];
             EXPECT_EQ(fast.ok, general.ok) << "mode " << m << ": " << programs[i];
             EXPECT_EQ(fast.vars, general.vars) << "mode " << m << ": " << programs[i];
             EXPECT_EQ(fast.report, general.report) << "mode " << m << ": " << programs[i];
@@ -348,7 +284,7 @@ Value Real(double d) {
 
 struct EdgeCase {
     const char* text;
-    std::vector<std::pair<const char*, Value>> presets;
+    Presets presets;
     bool ok;
     const char* vars;     // r, s, t as the run leaves them (checked when ok)
     const char* message;  // a part of the report (checked when it fails)
@@ -454,10 +390,10 @@ TEST_F(VMFastTest, FusedFormEdgesGiveTheGeneralLoopsResultsAndMessages) {
     };
     LoadScripts();
     for (const EdgeCase& c : cases) {
-        Outcome outcomes[3];
+        ProgramOutcome outcomes[3];
         for (int m = 0; m < 3; ++m) {
-            g_VMRunMode = kModes[m];
-            outcomes[m] = RunOnce(c.text, c.presets);
+            g_VMRunMode = kRunModes[m];
+            outcomes[m] = RunProgram(c.text, c.presets);
         }
         EXPECT_EQ(outcomes[0].ok, c.ok) << c.text << "\n" << outcomes[0].report;
         if (c.ok && c.vars) {
@@ -483,7 +419,7 @@ TEST_F(VMFastTest, ErrorInsideAFusedLoopReportsTheSameOffset) {
     LoadScripts();
     std::string reports[3];
     for (int m = 0; m < 3; ++m) {
-        g_VMRunMode = kModes[m];
+        g_VMRunMode = kRunModes[m];
         self.m_pVariables->Clear();
         ResetErrors();
         SourceCode source(text, false);

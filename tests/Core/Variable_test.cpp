@@ -263,6 +263,25 @@ TEST_F(VariableTest, GlobalsAndGlobalVarRoundTrip) {
     EXPECT_EQ(out.v.real, 5.0);
 }
 
+// Hundreds of thousands of globalvar flags declared in ascending order: every
+// flag is set where it was declared and nowhere else, also after a round trip.
+TEST_F(VariableTest, ManyGlobalVarFlagsDeclaredInOrderRoundTrip) {
+    const int32_t kLast = 200000;
+    for (int32_t i = 0; i <= kLast; i += 4) Variable_DeclareGlobalVar(VARIABLE_USER_BASE + i);
+    auto expectFlags = [&] {
+        for (int32_t i = 0; i <= kLast + 2000; ++i)
+            ASSERT_EQ(Variable_IsGlobalVar(VARIABLE_USER_BASE + i), i % 4 == 0 && i <= kLast) << i;
+    };
+    expectFlags();
+    Buffer_Standard buffer(64, BUFFER_GROW, 1);
+    Variable_SerialiseGlobals(&buffer);
+    Variable_InitGlobals();
+    EXPECT_FALSE(Variable_IsGlobalVar(VARIABLE_USER_BASE + kLast));
+    buffer.Seek(0, 0);
+    ASSERT_TRUE(Variable_DeserialiseGlobals(&buffer));
+    expectFlags();
+}
+
 class TargetTest : public VariableTest {
 protected:
     void SetUp() override {

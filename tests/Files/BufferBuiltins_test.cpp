@@ -102,6 +102,8 @@ TEST_F(buffer_builtins, ArgumentChecksAndMessages) {
         {"buffer_get_surface", {b, 0, 0, 0, 0}, "Error in buffer_get_surface(): surface does not exist", -1},
         {"buffer_set_surface", {99, 0, 0, 0, 0}, "Error in buffer_set_surface(): Illegal Buffer Index", -1},
         {"buffer_get_address", {99}, "buffer_get_address: Illegal Buffer Index", -12345},
+        {"buffer_save_async", {99, "a.bin", 0, 4}, "Illegal Buffer Index", -1},
+        {"buffer_load_async", {99, "a.bin", 0, 4}, "Illegal Buffer Index", -1},
     };
     for (Case& c : cases) {
         int32_t id = -1;
@@ -223,6 +225,15 @@ TEST_F(buffer_builtins, GroupMisuseIsFatal) {
     EXPECT_EQ(Call("buffer_async_group_option", {"Subtitle", "Saving"}).Real(), 0.0);
     EXPECT_NE(Log().find("unknown option Subtitle passed to F_BUFFER_Async_Group_Option\n"), std::string::npos);
     EXPECT_EQ(TakeError(), "");
+}
+
+TEST_F(buffer_builtins, ASaveAfterALoadInOneGroupIsRefused) {
+    int b = Create(4);
+    Call("buffer_async_group_begin", {"g"});
+    EXPECT_EQ(Call("buffer_load_async", {b, "a.bin", 0, 4}).Real(), -1.0);
+    EXPECT_EQ(TakeError(), "");
+    EXPECT_EQ(Call("buffer_save_async", {b, "a.bin", 0, 4}).Real(), -1.0);
+    EXPECT_EQ(TakeError(), "mixing async save and loads in the same group");
 }
 
 }  // namespace

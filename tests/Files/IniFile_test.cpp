@@ -92,6 +92,70 @@ TEST(IniFile, WritesDeletesAndSystemFlushCommand) {
     EXPECT_EQ(FlushText(ini), "[a]\r\n");
 }
 
+// Twenty thousand keys over 200 sections, and a section that twenty thousand
+// writes fill: every lookup, write and delete finds what a walk of the lists
+// from the front finds, with sections and keys of one name repeated (the newest
+// wins, and the older one shows again once it is deleted).
+TEST(IniFile, ManyKeysAreFoundWrittenAndDeletedAsTheListsOrderThem) {
+    const int kSections = 200, kKeys = 100;
+    auto value = [](int s, int k) { return "v" + std::to_string(s) + "_" + std::to_string(k); };
+    std::string text;
+    for (int s = 0; s < kSections; ++s) {
+        text += "[s" + std::to_string(s) + "]\n";
+        for (int k = 0; k < kKeys; ++k) text += "k" + std::to_string(k) + "=" + value(s, k) + "\n";
+        if (s == 3) text += "k5=again\n";
+    }
+    text += "[s7]\nk0=dup\n";
+    IniFile ini;
+    ini.LoadFromText(text.c_str());
+    for (int s = 0; s < kSections; ++s)
+        for (int k = 0; k < kKeys; ++k) {
+            const std::string section = "s" + std::to_string(s), key = "k" + std::to_string(k);
+            const std::string expected = s == 7 ? (k == 0 ? "dup" : "<missing>") : s == 3 && k == 5 ? "again" : value(s, k);
+            ASSERT_EQ(Read(ini, section.c_str(), key.c_str()), expected) << section << " " << key;
+        }
+    // The newer s7 goes: the older one and its keys are found again.
+    EXPECT_TRUE(ini.DeleteSection("s7"));
+    EXPECT_EQ(Read(ini, "s7", "k1"), value(7, 1));
+    // The newer k5 of s3 goes, then the older one.
+    EXPECT_TRUE(ini.DeleteKey("s3", "k5"));
+    EXPECT_EQ(Read(ini, "s3", "k5"), value(3, 5));
+    EXPECT_TRUE(ini.DeleteKey("s3", "k5"));
+    EXPECT_EQ(Read(ini, "s3", "k5"), "<missing>");
+    EXPECT_TRUE(ini.WriteString("s3", "k5", "back"));  // now the newest key of s3; the odd keys go below
+    EXPECT_EQ(Read(ini, "s3", "k5"), "back");
+    // Every odd key goes; every key divisible by four is written over; a new section fills up.
+    for (int s = 0; s < kSections; ++s)
+        for (int k = 0; k < kKeys; ++k) {
+            const std::string section = "s" + std::to_string(s), key = "k" + std::to_string(k);
+            if (k % 2) {
+                ASSERT_TRUE(ini.DeleteKey(section.c_str(), key.c_str()));
+            }
+            if (k % 4 == 0) {
+                ASSERT_TRUE(ini.WriteString(section.c_str(), key.c_str(), "w"));
+            }
+        }
+    for (int k = 0; k < 20000; ++k) ini.WriteString("new", ("n" + std::to_string(k)).c_str(), "1");
+    EXPECT_EQ(Read(ini, "s9", "k9"), "<missing>");
+    EXPECT_EQ(Read(ini, "s9", "k8"), "w");
+    EXPECT_EQ(Read(ini, "s9", "k6"), value(9, 6));
+    EXPECT_EQ(Read(ini, "new", "n19999"), "1");
+
+    // The whole text, newest first.
+    std::string expected = "[new]\r\n";
+    for (int k = 19999; k >= 0; --k) expected += "n" + std::to_string(k) + "=\"1\"\r\n";
+    for (int s = kSections - 1; s >= 0; --s) {
+        expected += "[s" + std::to_string(s) + "]\r\n";
+        std::string keys;
+        for (int k = 0; k < kKeys; k += 2) {
+            keys = "k" + std::to_string(k) + "=\"" + (k % 4 == 0 ? std::string("w") : value(s, k)) + "\"\r\n" + keys;
+        }
+        expected += keys;
+    }
+    EXPECT_EQ(FlushText(ini), expected);
+    EXPECT_EQ(ini.GetTextLength(), expected.size());
+}
+
 TEST(IniFile, ReadIntFollowsStrtol) {
     IniFile ini;
     ini.LoadFromText("[s]\na=  -42xyz\nb=abc\nc=99999999999\nd=+7\n");

@@ -149,6 +149,20 @@ TEST_F(gfx_font, TheTableGrowsByFiveAndNamesNewFonts) {
     EXPECT_STREQ(Font_GetName(9), "__newfont9");
 }
 
+// Twenty thousand fonts added one at a time: the capacity keeps its steps of
+// five and every new font is found by its name.
+TEST_F(gfx_font, ThousandsOfAddedFontsKeepTheStepsAndTheirNames) {
+    form_.addFont({.name = "f0", .glyphs = Glyphs(32, 33, 4, 4)});
+    Load();
+    for (int i = 1; i <= 20000; ++i) {
+        ASSERT_EQ(Font_AddSpriteExt(-1, "x", false, 0), i);
+        ASSERT_EQ(Font_GetCapacity(), 1 + 5 * ((i + 4) / 5));
+        ASSERT_EQ(Font_Find(("__newfont" + std::to_string(i)).c_str()), i);
+    }
+    EXPECT_EQ(Font_Find("f0"), 0);
+    EXPECT_STREQ(Font_GetName(20000), "__newfont20000");
+}
+
 TEST_F(gfx_font, ReplaceKeepsTheNameAndRefusesOutOfRange) {
     form_.addFont({.name = "keep", .glyphs = Glyphs(32, 33, 4, 4)});
     Load();

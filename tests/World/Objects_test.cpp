@@ -75,6 +75,38 @@ TEST_F(ObjectsTest, ObjectAddNamesByIndex) {
     EXPECT_EQ(g_ObjectCount, 384);
 }
 
+// Collision events against thousands of objects, in ascending order of the
+// other object: each event lands in its slot, the slots between stay empty,
+// and the table's block at least doubles when it grows.
+TEST_F(ObjectsTest, ThousandsOfCollisionEventsFillTheirSlots) {
+    const int kObjects = 6000;
+    fw::Object many{.name = "o_many"};
+    for (int k = 0; k < kObjects; k += 2) many.events.push_back({ev_collision, k, {1}});
+    form_.addObject(many);
+    for (int k = 1; k < kObjects; ++k) form_.addObject({.name = "o" + std::to_string(k)});
+    Load();
+    CObject* o = Object_Lookup(0);
+    ASSERT_NE(o, nullptr);
+    const EventTable& t = o->m_events[ev_collision];
+    ASSERT_EQ(t.count, kObjects - 1);
+    for (int k = 0; k < t.count; ++k) ASSERT_EQ(t.events[k] != nullptr, k % 2 == 0) << k;
+    EXPECT_LE(MemoryManager_GetSize(t.events), 2 * kObjects * sizeof(CEvent*));
+    // Slots asked for one past the last, one at a time.
+    int sizes = 0;
+    size_t lastSize = MemoryManager_GetSize(t.events);
+    for (int k = kObjects - 1; k < 60000; ++k) {
+        CEvent** slot = o->EventSlot(ev_collision, k);
+        ASSERT_NE(slot, nullptr);
+        ASSERT_EQ(*slot, nullptr);
+        const size_t size = MemoryManager_GetSize(t.events);
+        sizes += size != lastSize;
+        lastSize = size;
+    }
+    EXPECT_EQ(t.count, 60000);
+    EXPECT_LE(sizes, 5);
+    for (int k = 0; k < kObjects; k += 2) ASSERT_NE(o->GetEvent(ev_collision, k), nullptr) << k;
+}
+
 // Objects for the lookup cases: 0 P, 1 A (parent P), 2 Q, 3 R (parent Q), 4 S (parent R),
 // 5 B (parent A), 6 C whose parent 7 was deleted, 7 D.
 class LookupTest : public ObjectsTest {

@@ -1,6 +1,7 @@
 // Rooms: the ROOM reader, live copies, the room table with its order, run-time
 // rooms and the room instance lists.
 #include <set>
+#include <vector>
 
 #include "WorldFixture.h"
 
@@ -129,6 +130,64 @@ TEST_F(RoomsTest, RoomAddNamesByIndex) {
     EXPECT_EQ(Room_Add(), 4);
     EXPECT_STREQ(Room_GetName(4), "__newroom4");
     EXPECT_EQ(Room_Get(4)->GetDefinition()->instanceCount, 0);
+}
+
+// Thousands of run-time rooms, instance and tile records and assignments: each new room
+// is found by its name right after it is made (the first index of a name
+// wins), the tables at least double when they grow, and the creation code the
+// copies share is deleted once when the table is freed.
+TEST_F(RoomsTest, ManyRunTimeRoomsAreFoundAndTheirTablesGrowGeometrically) {
+    form_.addObject({.name = "o"});
+    form_.addRoom({.name = "r0", .code = 3});
+    form_.addRoom({.name = "__newroom40"});
+    Load();
+    const int kRooms = 20000;
+    int sizes = 0;
+    size_t lastSize = 0;
+    for (int k = 0; k < kRooms; ++k) {
+        const int32_t index = k % 2 ? Room_Duplicate(0) : Room_Add();
+        ASSERT_EQ(index, k + 2);
+        const std::string name = "__newroom" + std::to_string(index);
+        ASSERT_EQ(Room_Find(name.c_str()), index == 40 ? 1 : index);
+        const size_t size = MemoryManager_GetSize(g_Rooms);
+        sizes += size != lastSize;
+        lastSize = size;
+    }
+    EXPECT_LE(sizes, 20);
+    EXPECT_LE(lastSize, 2 * (kRooms + 2) * sizeof(CRoom*));
+    EXPECT_EQ(Room_Find("r0"), 0);
+    EXPECT_EQ(Room_Get(kRooms + 1)->m_pCreationCode, Room_Get(0)->m_pCreationCode);
+    for (int k = 0; k < 5000; ++k) ASSERT_TRUE(Room_Assign(2 + k % 7, 0));
+    EXPECT_STREQ(Room_GetName(3), "__newroom3");
+
+    CRoom* room = Room_Get(1);
+    sizes = 0;
+    lastSize = 0;
+    for (int k = 0; k < 20000; ++k) {
+        room->AddInstanceRecord(float(k), 0, 0);
+        const size_t size = MemoryManager_GetSize(room->GetDefinition()->instances);
+        sizes += size != lastSize;
+        lastSize = size;
+    }
+    EXPECT_LE(sizes, 20);
+    ASSERT_EQ(room->GetDefinition()->instanceCount, 20000);
+    for (int k = 0; k < 20000; ++k) ASSERT_EQ(room->GetDefinition()->instances[k].x, k);
+
+    sizes = 0;
+    lastSize = 0;
+    std::vector<int32_t> tileIds;
+    for (int k = 0; k < 20000; ++k) {
+        tileIds.push_back(room->AddTile(0, 0, 0, 16, 16, float(k), 0, k % 5, 1, 1, 0xFFFFFFFFu));
+        const size_t size = MemoryManager_GetSize(room->GetDefinition()->tiles);
+        sizes += size != lastSize;
+        lastSize = size;
+    }
+    EXPECT_LE(sizes, 20);
+    ASSERT_EQ(room->GetDefinition()->tileCount, 20000);
+    for (int k = 0; k < 20000; ++k) {
+        ASSERT_EQ(room->GetDefinition()->tiles[k].x, k);
+        ASSERT_EQ(room->GetDefinition()->tiles[k].id, tileIds[k]);
+    }
 }
 
 TEST_F(RoomsTest, AddInstanceRecordTruncatesAndTakesTheNextId) {

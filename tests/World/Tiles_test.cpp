@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <initializer_list>
+#include <unordered_map>
 #include <vector>
 
 #include "Files/Code/Code_Function.h"
@@ -150,6 +151,38 @@ TEST_F(TilesTest, SetDepthTakesEffectAtTheNextSort) {
     live_.SortTiles();
     EXPECT_EQ(Ids(Call("tile_get_ids", {})),
               (std::vector<double>{double(c), double(a), double(b), double(d)}));
+}
+
+// Thousands of tiles reached by id in a scattered order, through adds,
+// deletions, layer deletions and depth sorts: every id finds the position a
+// walk of the array finds.
+TEST_F(TilesTest, ThousandsOfTilesAreFoundByIdThroughEveryChange) {
+    form_.addRoom({.name = "r"});
+    Enter();
+    const int kTiles = 20000;
+    std::vector<int32_t> ids;
+    for (int k = 0; k < kTiles; ++k) ids.push_back(Add(k % 100, k / 100, k % 7));
+    auto expectAll = [&] {
+        std::unordered_map<int32_t, int32_t> at;
+        for (int32_t i = 0; i < live_.m_tileCount; ++i) at.emplace(live_.m_pTiles[i].id, i);
+        for (size_t k = 0; k < ids.size(); ++k) {
+            const int32_t id = ids[(k * 7919) % ids.size()];
+            auto found = at.find(id);
+            ASSERT_EQ(live_.FindTileIndex(id), found == at.end() ? -1 : found->second) << id;
+        }
+    };
+    expectAll();
+    for (int k = 0; k < kTiles; k += 97) Call("tile_delete", {double(ids[k])});
+    expectAll();
+    Call("tile_layer_delete", {3});
+    expectAll();
+    for (int k = 1; k < kTiles; k += 5) Call("tile_set_depth", {double(ids[k]), double(-k)});
+    live_.SortTiles();
+    expectAll();
+    for (int k = 0; k < 1000; ++k) ids.push_back(Add(0, 0, 1));
+    expectAll();
+    EXPECT_EQ(Real("tile_get_x", {double(ids[2])}), 2);
+    EXPECT_EQ(Real("tile_exists", {double(ids[0])}), 0);
 }
 
 TEST_F(TilesTest, MissingTilesAndBackgroundsReport) {

@@ -174,22 +174,16 @@ bool CBackground::LoadFromPNGData(const uint8_t* b, size_t n, bool removeBackgro
 
 bool CBackground::LoadFromJPEGData(const uint8_t* b, size_t n, bool removeBackground, bool smooth, bool preload,
                                    bool keepAlpha) {
-    int32_t w = 0, h = 0;
-    uint32_t* pixels = JPEG_Decode(b, n, &w, &h);
-    if (!pixels) return false;
-    const bool ok = LoadFromPixels(pixels, w, h, removeBackground, smooth, preload, keepAlpha);
-    MemoryManager_Free(pixels);
-    return ok;
+    return Image_DecodeAndUse(JPEG_Decode, b, n, [&](const uint32_t* pixels, int32_t w, int32_t h) {
+        return LoadFromPixels(pixels, w, h, removeBackground, smooth, preload, keepAlpha);
+    });
 }
 
 bool CBackground::LoadFromGIFData(const uint8_t* b, size_t n, bool removeBackground, bool smooth, bool preload,
                                   bool keepAlpha) {
-    int32_t w = 0, h = 0;
-    uint32_t* pixels = GIF_Decode(b, n, &w, &h);
-    if (!pixels) return false;
-    const bool ok = LoadFromPixels(pixels, w, h, removeBackground, smooth, preload, keepAlpha);
-    MemoryManager_Free(pixels);
-    return ok;
+    return Image_DecodeAndUse(GIF_Decode, b, n, [&](const uint32_t* pixels, int32_t w, int32_t h) {
+        return LoadFromPixels(pixels, w, h, removeBackground, smooth, preload, keepAlpha);
+    });
 }
 
 bool CBackground::LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t height, bool removeBackground,

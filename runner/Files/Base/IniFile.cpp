@@ -65,6 +65,63 @@ IniFile::~IniFile() {
     FreeText();
 }
 
+void IniFile::PushSection(IniSection* section) {
+    section->prev = nullptr;
+    section->next = m_sections;
+    if (m_sections) m_sections->prev = section;
+    m_sections = section;
+    m_sectionsByName[section->name].push_back(section);
+}
+
+void IniFile::PushKey(IniSection* section, IniKey* key) {
+    key->prev = nullptr;
+    key->next = section->keys;
+    if (section->keys) section->keys->prev = key;
+    section->keys = key;
+    m_keysBySection[section][key->name].push_back(key);
+}
+
+namespace {
+// Takes `entry` out of the entries of its name (it is one of the last, as
+// every entry that stands before it in its list was added after it).
+template <typename T>
+void Unindex(std::vector<T*>& entries, T* entry) {
+    for (size_t i = entries.size(); i-- > 0;)
+        if (entries[i] == entry) {
+            entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+}
+}  // namespace
+
+void IniFile::RemoveKey(IniSection* section, IniKey* key) {
+    if (key->prev) key->prev->next = key->next;
+    else section->keys = key->next;
+    if (key->next) key->next->prev = key->prev;
+    auto keys = m_keysBySection.find(section);
+    if (keys != m_keysBySection.end()) {
+        auto named = keys->second.find(key->name);
+        if (named != keys->second.end()) {
+            Unindex(named->second, key);
+            if (named->second.empty()) keys->second.erase(named);
+        }
+    }
+    FreeKey(key);
+}
+
+void IniFile::RemoveSection(IniSection* section) {
+    if (section->prev) section->prev->next = section->next;
+    else m_sections = section->next;
+    if (section->next) section->next->prev = section->prev;
+    auto named = m_sectionsByName.find(section->name);
+    if (named != m_sectionsByName.end()) {
+        Unindex(named->second, section);
+        if (named->second.empty()) m_sectionsByName.erase(named);
+    }
+    m_keysBySection.erase(section);
+    FreeSection(section);
+}
+
 void IniFile::FreeText() {
     MemoryManager_Free(m_text);
     m_text = nullptr;
@@ -167,23 +224,18 @@ bool IniFile::Parse() {
     if (m_textLength >= 3 && std::memcmp(m_text, "\xEF\xBB\xBF", 3) == 0) m_position = 3;
 
     IniSection* current = ReadSection();
-    if (current) {
-        current->next = m_sections;
-        m_sections = current;
-    }
+    if (current) PushSection(current);
     while (m_position < m_textLength) {
         if (IniKey* key = ReadKey()) {
             if (current) {
-                key->next = current->keys;
-                current->keys = key;
+                PushKey(current, key);
             } else {
                 FreeKey(key);
             }
         } else if (m_position < m_textLength && m_text[m_position] == '[') {
             IniSection* section = ReadSection();
             if (!section) break;
-            section->next = m_sections;
-            m_sections = section;
+            PushSection(section);
             current = section;
         }
     }
@@ -193,17 +245,17 @@ bool IniFile::Parse() {
 
 IniSection* IniFile::FindSection(const char* section) {
     if (!section) return nullptr;
-    for (IniSection* s = m_sections; s; s = s->next)
-        if (std::strcmp(s->name, section) == 0) return s;
-    return nullptr;
+    auto named = m_sectionsByName.find(section);
+    return named == m_sectionsByName.end() ? nullptr : named->second.back();
 }
 
 IniKey* IniFile::FindKey(const char* section, const char* key) {
     IniSection* s = FindSection(section);
     if (!s || !key) return nullptr;
-    for (IniKey* k = s->keys; k; k = k->next)
-        if (std::strcmp(k->name, key) == 0) return k;
-    return nullptr;
+    auto keys = m_keysBySection.find(s);
+    if (keys == m_keysBySection.end()) return nullptr;
+    auto named = keys->second.find(key);
+    return named == keys->second.end() ? nullptr : named->second.back();
 }
 
 const char* IniFile::ReadString(const char* section, const char* key, const char* defaultValue) {
@@ -236,13 +288,11 @@ bool IniFile::WriteString(const char* section, const char* key, const char* valu
         if (!s) {
             s = static_cast<IniSection*>(MemoryManager_Alloc(sizeof(IniSection), __FILE__, __LINE__, true));
             s->name = CopyText(section);
-            s->next = m_sections;
-            m_sections = s;
+            PushSection(s);
         }
         k = static_cast<IniKey*>(MemoryManager_Alloc(sizeof(IniKey), __FILE__, __LINE__, true));
         k->name = CopyText(key);
-        k->next = s->keys;
-        s->keys = k;
+        PushKey(s, k);
     }
     MemoryManager_Free(k->value);
     k->value = CopyText(value);
@@ -251,31 +301,19 @@ bool IniFile::WriteString(const char* section, const char* key, const char* valu
 
 bool IniFile::DeleteKey(const char* section, const char* key) {
     IniSection* s = FindSection(section);
-    if (!s || !key) return false;
-    for (IniKey** link = &s->keys; *link; link = &(*link)->next) {
-        if (std::strcmp((*link)->name, key) == 0) {
-            IniKey* k = *link;
-            *link = k->next;
-            FreeKey(k);
-            m_changed = true;
-            return true;
-        }
-    }
-    return false;
+    IniKey* k = FindKey(section, key);
+    if (!s || !k) return false;
+    RemoveKey(s, k);
+    m_changed = true;
+    return true;
 }
 
 bool IniFile::DeleteSection(const char* section) {
-    if (!section) return false;
-    for (IniSection** link = &m_sections; *link; link = &(*link)->next) {
-        if (std::strcmp((*link)->name, section) == 0) {
-            IniSection* s = *link;
-            *link = s->next;
-            FreeSection(s);
-            m_changed = true;
-            return true;
-        }
-    }
-    return false;
+    IniSection* s = FindSection(section);
+    if (!s) return false;
+    RemoveSection(s);
+    m_changed = true;
+    return true;
 }
 
 size_t IniFile::GetTextLength() const {

@@ -3,15 +3,22 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
+// The lists run newest first and are linked both ways, so an entry leaves its
+// list in constant time.
 struct IniKey {
     IniKey* next;
+    IniKey* prev;
     char* name;
     char* value;
 };
 
 struct IniSection {
     IniSection* next;
+    IniSection* prev;
     IniKey* keys;
     char* name;
 };
@@ -51,6 +58,16 @@ private:
     IniSection* ReadSection();
     IniKey* ReadKey();
     void FreeText();
+    // Put an entry at the front of its list and index it; take one out of both.
+    void PushSection(IniSection* section);
+    void PushKey(IniSection* section, IniKey* key);
+    void RemoveSection(IniSection* section);
+    void RemoveKey(IniSection* section, IniKey* key);
+
+    // Each name's entries, the one that stands first in its list last: a
+    // lookup finds what a walk of the list from the front finds.
+    std::unordered_map<std::string, std::vector<IniSection*>> m_sectionsByName;
+    std::unordered_map<const IniSection*, std::unordered_map<std::string, std::vector<IniKey*>>> m_keysBySection;
 
     char* m_fileName = nullptr;
     size_t m_textLength = 0;

@@ -110,16 +110,23 @@ int32_t AsyncSaveLoad_Start(bool save, AsyncSaveLoadEntry* entries, const char* 
     return r->m_id;
 }
 
-int32_t Buffer_SaveAsync(int32_t buffer, const char* fileName, int32_t offset, int32_t size) {
-    if (g_PendingLoads) {
+namespace {
+// The buffer of an async save or load joining the pending group, or null (with
+// the message) when the group holds the other kind or there is no such buffer.
+IBuffer* BufferForGroup(int32_t buffer, const void* otherKind) {
+    if (otherKind) {
         Error_Raise("%s", "mixing async save and loads in the same group");
-        return -1;
+        return nullptr;
     }
     IBuffer* b = Buffer_Get(buffer);
-    if (!b) {
-        Error_ShowAction("Illegal Buffer Index", false);
-        return -1;
-    }
+    if (!b) Error_ShowAction("Illegal Buffer Index", false);
+    return b;
+}
+}  // namespace
+
+int32_t Buffer_SaveAsync(int32_t buffer, const char* fileName, int32_t offset, int32_t size) {
+    IBuffer* b = BufferForGroup(buffer, g_PendingLoads);
+    if (!b) return -1;
     // Only bytes inside the buffer are taken; a negative size means the rest of it.
     offset = std::clamp(offset, 0, b->m_Size);
     if (size < 0 || size > b->m_Size - offset) size = b->m_Size - offset;
@@ -132,15 +139,8 @@ int32_t Buffer_SaveAsync(int32_t buffer, const char* fileName, int32_t offset, i
 }
 
 int32_t Buffer_LoadAsync(int32_t buffer, const char* fileName, int32_t offset, int32_t size) {
-    if (g_PendingSaves) {
-        Error_Raise("%s", "mixing async save and loads in the same group");
-        return -1;
-    }
-    IBuffer* b = Buffer_Get(buffer);
-    if (!b) {
-        Error_ShowAction("Illegal Buffer Index", false);
-        return -1;
-    }
+    IBuffer* b = BufferForGroup(buffer, g_PendingSaves);
+    if (!b) return -1;
     g_PendingLoads = new AsyncSaveLoadEntry{g_PendingLoads, b, buffer, Copy(fileName), nullptr, size, std::max(offset, 0)};
     if (!g_GroupName) return AsyncSaveLoad_Start(false, g_PendingLoads, "default", false);
     return -1;

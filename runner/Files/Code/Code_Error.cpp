@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -87,7 +88,8 @@ void TErrStreamConsole::Output(const char* format, ...) {
     if (n < 0) return;
     size_t add = std::min<size_t>(static_cast<size_t>(n), sizeof scratch - 1);
     if (m_length + add + 2 >= m_capacity) {
-        m_capacity += add + 1024;
+        // At least doubled: a report of thousands of frames is copied a few times only.
+        m_capacity = std::max(m_capacity * 2, m_length + add + 1024);
         m_text = static_cast<char*>(MemoryManager_ReAlloc(m_text, m_capacity, __FILE__, __LINE__));
     }
     std::memcpy(m_text + m_length, scratch, add);

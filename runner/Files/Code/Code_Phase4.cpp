@@ -1,6 +1,8 @@
 // The tree check: names declared with var become locals, variables with a
 // constant instance get it as a number, operators over constants fold, and
 // case clauses with a constant are marked.
+#include <unordered_set>
+
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Node.h"
@@ -8,25 +10,21 @@
 
 namespace {
 
-// The ids declared with var so far in the code being checked.
-int32_t g_Locals[CODE_MAX_LOCALS];
-int32_t g_LocalCount = 0;
+// The ids declared with var so far in the code being checked (a set: every
+// variable of the tree asks it).
+std::unordered_set<int32_t> g_Locals;
 
-bool IsLocal(int32_t id) {
-    for (int32_t i = 0; i < g_LocalCount; ++i)
-        if (g_Locals[i] == id) return true;
-    return false;
-}
+bool IsLocal(int32_t id) { return g_Locals.count(id) != 0; }
 
 void AddLocals(CCode* code, const CodeNode* declaration) {
     for (int32_t i = 0; i < declaration->childCount; ++i) {
         int32_t id = declaration->children[i].id;
         if (IsLocal(id)) continue;
-        if (g_LocalCount == CODE_MAX_LOCALS) {
+        if (g_Locals.size() == static_cast<size_t>(CODE_MAX_LOCALS)) {
             Code_ReportError(code, declaration->children[i].position, "Too many local variables.");
             return;
         }
-        g_Locals[g_LocalCount++] = id;
+        g_Locals.insert(id);
     }
 }
 
@@ -92,7 +90,7 @@ void Code_Phase4_CheckNode(CCode* code, CodeNode* node) {
 }
 
 bool Code_Phase4_Check(CCode* code, CodeNode* root) {
-    g_LocalCount = 0;
+    g_Locals.clear();
     g_ErrorPending = false;
     Code_Phase4_CheckNode(code, root);
     return !g_ErrorPending;

@@ -17,6 +17,7 @@
 #include "Files/Runner/Form_Image.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/MemoryManager_Grow.h"
 
 namespace {
 
@@ -38,10 +39,12 @@ void IndexName(int32_t index) { Names().Add(g_ppFontNames[index], index); }
 
 void UnindexName(int32_t index) { Names().Remove(g_ppFontNames[index], index); }
 
+// The table's capacity grows by five slots at a time; its blocks at least
+// double when they must grow, so fonts added one at a time copy the table a
+// logarithmic number of times.
 void SetCapacity(int32_t capacity) {
-    MemoryManager_SetLength(reinterpret_cast<void**>(&g_ppFonts), sizeof(CFontTW*) * size_t(capacity), __FILE__, __LINE__);
-    MemoryManager_SetLength(reinterpret_cast<void**>(&g_ppFontNames), sizeof(char*) * size_t(capacity), __FILE__,
-                            __LINE__);
+    MemoryManager_GrowT(g_ppFonts, size_t(capacity), __FILE__, __LINE__);
+    MemoryManager_GrowT(g_ppFontNames, size_t(capacity), __FILE__, __LINE__);
     for (int32_t i = g_FontCapacity; i < capacity; ++i) {
         g_ppFonts[i] = nullptr;
         g_ppFontNames[i] = nullptr;

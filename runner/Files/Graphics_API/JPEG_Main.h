@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Platform/MemoryManager.h"
+
 // A PNG being decoded, or the one held by the PNG loader.
 struct DecodedPNG {
     uint8_t status = 0;          // set to 1 when decoding failed
@@ -45,6 +47,20 @@ uint32_t* JPEG_Decode(const void* data, size_t size, int32_t* width, int32_t* he
 // (the image's own map when there is none); the transparent index of the image's
 // graphics-control extension gets alpha 0, and so does the screen outside the image.
 uint32_t* GIF_Decode(const void* data, size_t size, int32_t* width, int32_t* height);
+
+// Decodes with `decode` (JPEG_Decode or GIF_Decode) and hands the pixels to
+// use(pixels, width, height), freeing them after; false when nothing decodes,
+// else what `use` gives.
+template <typename Use>
+bool Image_DecodeAndUse(uint32_t* (*decode)(const void*, size_t, int32_t*, int32_t*), const void* data, size_t size,
+                        Use use) {
+    int32_t w = 0, h = 0;
+    uint32_t* pixels = decode(data, size, &w, &h);
+    if (!pixels) return false;
+    const bool ok = use(static_cast<const uint32_t*>(pixels), w, h);
+    MemoryManager_Free(pixels);
+    return ok;
+}
 
 // Encodes width x height pixels in the byte order red, green, blue, alpha as an
 // 8-bit RGBA PNG into a new memory-manager block; null on failure.

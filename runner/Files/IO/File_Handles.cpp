@@ -295,16 +295,32 @@ FileStatus File_TextClose(int id) {
     return FILE_OK;
 }
 
-FileStatus File_TextReadString(int id, std::string* out) {
+namespace {
+// Starts a line read from handle id: its file, or null when the read is over
+// already (`*status` says how; at the end of the file `out` holds what a read
+// there gives).
+LoadSaveFile* StartLineRead(int id, std::string* out, FileStatus* status) {
     out->clear();
+    *status = FILE_OK;
     TextFileRecord* r = TextRecord(id, TEXT_READING);
-    if (!r) return FILE_NOT_READING;
-    LoadSaveFile* f = r->handle;
-    const int64_t size = static_cast<int64_t>(f->bytes.size());
-    if (f->position >= size) {
-        out->push_back(static_cast<char>(LoadSave_FGetc(f)));
-        return FILE_OK;
+    if (!r) {
+        *status = FILE_NOT_READING;
+        return nullptr;
     }
+    LoadSaveFile* f = r->handle;
+    if (f->position >= static_cast<int64_t>(f->bytes.size())) {
+        out->push_back(static_cast<char>(LoadSave_FGetc(f)));
+        return nullptr;
+    }
+    return f;
+}
+}  // namespace
+
+FileStatus File_TextReadString(int id, std::string* out) {
+    FileStatus status;
+    LoadSaveFile* f = StartLineRead(id, out, &status);
+    if (!f) return status;
+    const int64_t size = static_cast<int64_t>(f->bytes.size());
     // The line up to its end, which stays unread.
     const uint8_t* start = f->bytes.data() + f->position;
     const uint8_t* end = f->bytes.data() + size;
@@ -316,15 +332,10 @@ FileStatus File_TextReadString(int id, std::string* out) {
 }
 
 FileStatus File_TextReadln(int id, std::string* out) {
-    out->clear();
-    TextFileRecord* r = TextRecord(id, TEXT_READING);
-    if (!r) return FILE_NOT_READING;
-    LoadSaveFile* f = r->handle;
+    FileStatus status;
+    LoadSaveFile* f = StartLineRead(id, out, &status);
+    if (!f) return status;
     const int64_t size = static_cast<int64_t>(f->bytes.size());
-    if (f->position >= size) {
-        out->push_back(static_cast<char>(LoadSave_FGetc(f)));
-        return FILE_OK;
-    }
     const uint8_t* start = f->bytes.data() + f->position;
     const void* lf = std::memchr(start, '\n', static_cast<size_t>(size - f->position));
     size_t n = lf ? static_cast<size_t>(static_cast<const uint8_t*>(lf) - start) + 1 : static_cast<size_t>(size - f->position);
@@ -424,33 +435,28 @@ FileStatus File_LegacyEof(bool* out) {
     return FILE_OK;
 }
 
-FileStatus File_LegacyReadString(std::string* out) {
+namespace {
+// A legacy line read, up to the line limit: as a getc loop that stores what it
+// read before testing for the end (the end of the file shows as the byte 255).
+// A string stops before '\r' or '\n'; a whole line keeps its bytes through '\n'.
+FileStatus LegacyReadLine(std::string* out, bool wholeLine) {
     out->clear();
     TextFileRecord& r = g_Text[0];
     if (r.state != TEXT_READING) return FILE_NOT_READING;
     if (!r.handle) return FILE_OK;
-    // As a getc loop that stores what it read before testing for the end: the
-    // end of the file shows as the byte 255.
     while (!r.eofIndicator && out->size() < LEGACY_LINE_LIMIT) {
         int c = LegacyGetc(r);
-        if (c == '\n' || c == '\r') break;
+        if (!wholeLine && (c == '\n' || c == '\r')) break;
         out->push_back(static_cast<char>(c));
+        if (wholeLine && c == '\n') break;
     }
     return FILE_OK;
 }
+}  // namespace
 
-FileStatus File_LegacyReadln(std::string* out) {
-    out->clear();
-    TextFileRecord& r = g_Text[0];
-    if (r.state != TEXT_READING) return FILE_NOT_READING;
-    if (!r.handle) return FILE_OK;
-    while (!r.eofIndicator && out->size() < LEGACY_LINE_LIMIT) {
-        int c = LegacyGetc(r);
-        out->push_back(static_cast<char>(c));
-        if (c == '\n') break;
-    }
-    return FILE_OK;
-}
+FileStatus File_LegacyReadString(std::string* out) { return LegacyReadLine(out, false); }
+
+FileStatus File_LegacyReadln(std::string* out) { return LegacyReadLine(out, true); }
 
 FileStatus File_LegacyReadReal(double* out) {
     *out = 0.0;

@@ -21,6 +21,7 @@
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Timeline/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/MemoryManager_Grow.h"
 
 CHash<CObject> g_ObjectHash(512);
 int32_t g_ObjectCount = 0;
@@ -158,7 +159,7 @@ CEvent** CObject::EventSlot(int32_t kind, int32_t subKind) {
     if (kind < 0 || kind >= EVENT_KIND_COUNT || subKind < 0) return nullptr;
     EventTable& t = m_events[kind];
     if (subKind >= t.count) {
-        MemoryManager_SetLengthT(t.events, static_cast<size_t>(subKind) + 1, __FILE__, __LINE__);
+        MemoryManager_GrowT(t.events, static_cast<size_t>(subKind) + 1, __FILE__, __LINE__);
         for (int32_t i = t.count; i <= subKind; ++i) t.events[i] = nullptr;
         t.count = subKind + 1;
     }

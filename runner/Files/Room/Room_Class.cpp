@@ -14,6 +14,7 @@
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/MemoryManager_Grow.h"
 
 CRoom* Run_Room = nullptr;
 
@@ -78,7 +79,7 @@ void CRoom::ResetToDefaults() {
     m_physics = false;
     m_enableViews = false;
     m_clearViewBackground = m_clearDisplayBuffer = false;
-    m_lastTileIndex = -1;
+    TilesMoved();
     for (auto* b : m_pBackgrounds) *b = RoomBackground();
     for (auto* v : m_pViews) {
         int32_t surface = v->surfaceId;
@@ -250,6 +251,7 @@ void CRoom::CopyFrom(CRoom* source, bool createInstances) {
             m_pTiles = static_cast<RoomTileLive*>(MemoryManager_Alloc(
                 sizeof(RoomTileLive) * static_cast<size_t>(def->tileCount), __FILE__, __LINE__, true));
             m_tileCount = m_tileCapacity = def->tileCount;
+            TilesMoved();
             for (int32_t i = 0; i < def->tileCount; ++i) {
                 const RoomTile& t = def->tiles[i];
                 m_pTiles[i] = {static_cast<float>(t.x), static_cast<float>(t.y), t.background, t.left, t.top,
@@ -305,7 +307,7 @@ int32_t CRoom::AddInstanceRecord(float x, float y, int32_t objectIndex) {
     if (!m_pDefinition) CreateDefinition();
     RoomDefinition& d = *m_pDefinition;
     int32_t id = Instance_TakeNextId();
-    MemoryManager_SetLengthT(d.instances, static_cast<size_t>(d.instanceCount) + 1, __FILE__, __LINE__);
+    MemoryManager_GrowT(d.instances, static_cast<size_t>(d.instanceCount) + 1, __FILE__, __LINE__);
     d.instances[d.instanceCount++] = {Common_TruncToInt32(x), Common_TruncToInt32(y), objectIndex, id, -1, 1, 1,
                                       0xFFFFFFFFu, 0};
     return id;
@@ -316,7 +318,7 @@ int32_t CRoom::AddTile(int32_t background, int32_t left, int32_t top, int32_t wi
     if (!m_pDefinition) CreateDefinition();
     RoomDefinition& d = *m_pDefinition;
     int32_t id = Tile_TakeNextId();
-    MemoryManager_SetLengthT(d.tiles, static_cast<size_t>(d.tileCount) + 1, __FILE__, __LINE__);
+    MemoryManager_GrowT(d.tiles, static_cast<size_t>(d.tileCount) + 1, __FILE__, __LINE__);
     d.tiles[d.tileCount++] = {Common_TruncToInt32(x), Common_TruncToInt32(y), background, left, top, width, height,
                               depth, id, xscale, yscale, colour};
     return id;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "Files/Object/Instance_Main.h"
 
@@ -149,6 +150,14 @@ public:
     bool Deserialise(IBuffer* buffer);
 
     int32_t m_lastTileIndex = -1;
+    // Tile ids to the first array position holding them, refilled at the next
+    // lookup once tiles were deleted, reordered or replaced.
+    std::unordered_map<int32_t, int32_t> m_tileIds;
+    bool m_tileIdsStale = true;
+    void TilesMoved() {
+        m_lastTileIndex = -1;
+        m_tileIdsStale = true;
+    }
     char* m_pCaption = nullptr;
     int32_t m_speed = 30;
     int32_t m_width = 640, m_height = 480;

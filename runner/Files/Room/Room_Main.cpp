@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unordered_set>
 
 #include "Files/Base/Common.h"
 #include "Files/Base/NameIndex.h"
@@ -14,6 +15,7 @@
 #include "Files/Runner/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/MemoryManager_Grow.h"
 
 CRoom** g_Rooms = nullptr;
 char** g_RoomNames = nullptr;
@@ -36,10 +38,10 @@ void FillRoomIndex(NameIndex& index) {
     for (int32_t i = 0; i < g_RoomCount; ++i) index.AddFirst(g_RoomNames[i], i);
 }
 
+// New slots hold no room and no name, so the name index stays as it is.
 void GrowTable(int32_t count) {
-    g_RoomIndex.MarkStale();
-    MemoryManager_SetLengthT(g_Rooms, static_cast<size_t>(count), __FILE__, __LINE__);
-    MemoryManager_SetLengthT(g_RoomNames, static_cast<size_t>(count), __FILE__, __LINE__);
+    MemoryManager_GrowT(g_Rooms, static_cast<size_t>(count), __FILE__, __LINE__);
+    MemoryManager_GrowT(g_RoomNames, static_cast<size_t>(count), __FILE__, __LINE__);
     for (int32_t i = g_RoomCount; i < count; ++i) {
         g_Rooms[i] = nullptr;
         g_RoomNames[i] = nullptr;
@@ -50,8 +52,12 @@ void GrowTable(int32_t count) {
 void NewRoomName(int32_t index) {
     char name[32];
     std::snprintf(name, sizeof name, "__newroom%d", index);
+    const bool unnamedLast = index == g_RoomCount - 1 && !g_RoomNames[index];
     String_Assign(&g_RoomNames[index], name);
-    g_RoomIndex.MarkStale();
+    // A name given to the unnamed last slot joins a current index (the first
+    // index of a name wins); any other change refills it.
+    if (unnamedLast && !g_RoomIndex.IsStale()) g_RoomIndex.AddFirst(g_RoomNames[index], index);
+    else g_RoomIndex.MarkStale();
     g_Rooms[index]->SetName(name);
 }
 
@@ -183,7 +189,8 @@ void RoomArray_Insert(int32_t index, CRoom* room) {
     }
     g_Rooms[index] = room;
     g_RoomNames[index] = nullptr;
-    g_RoomIndex.MarkStale();
+    // Rooms moved up one place: their names are at other indices now.
+    if (index != g_RoomCount - 1) g_RoomIndex.MarkStale();
 }
 
 int32_t Room_Add() {
@@ -218,7 +225,7 @@ bool Room_Assign(int32_t target, int32_t source) {
     room->m_ownsDefinition = true;
     room->CopyFrom(from, false);
     room->SetName(g_Rooms[target]->m_pName);
-    MemoryManager_SetLengthT(g_RetiredRooms, static_cast<size_t>(g_RetiredRoomCount) + 1, __FILE__, __LINE__);
+    MemoryManager_GrowT(g_RetiredRooms, static_cast<size_t>(g_RetiredRoomCount) + 1, __FILE__, __LINE__);
     g_RetiredRooms[g_RetiredRoomCount++] = g_Rooms[target];
     g_Rooms[target] = room;
     return true;
@@ -227,14 +234,9 @@ bool Room_Assign(int32_t target, int32_t source) {
 // Every room of the table and every retired record; the order stays.
 void Room_FreeRooms() {
     // Creation codes are shared by a room and its copies: each is deleted once.
-    CCode** codes = nullptr;
-    int32_t codeCount = 0;
+    std::unordered_set<CCode*> codes;
     auto noteCode = [&](CRoom* room) {
-        if (!room || !room->m_pCreationCode) return;
-        for (int32_t k = 0; k < codeCount; ++k)
-            if (codes[k] == room->m_pCreationCode) return;
-        MemoryManager_SetLengthT(codes, static_cast<size_t>(codeCount) + 1, __FILE__, __LINE__);
-        codes[codeCount++] = room->m_pCreationCode;
+        if (room && room->m_pCreationCode) codes.insert(room->m_pCreationCode);
     };
     for (int32_t i = 0; i < g_RoomCount; ++i) noteCode(g_Rooms[i]);
     for (int32_t i = 0; i < g_RetiredRoomCount; ++i) noteCode(g_RetiredRooms[i]);
@@ -243,8 +245,7 @@ void Room_FreeRooms() {
         MemoryManager_Free(g_RoomNames[i]);
     }
     for (int32_t i = 0; i < g_RetiredRoomCount; ++i) delete g_RetiredRooms[i];
-    for (int32_t k = 0; k < codeCount; ++k) delete codes[k];
-    MemoryManager_Free(codes);
+    for (CCode* code : codes) delete code;
     MemoryManager_Free(g_Rooms);
     MemoryManager_Free(g_RoomNames);
     MemoryManager_Free(g_RetiredRooms);

@@ -136,6 +136,7 @@ bool CRoom::Deserialise(IBuffer* b) {
 
     const int32_t tiles = r.Count(kSavedTileSize);
     if (!r.ok) return false;
+    TilesMoved();
     if (tiles > 0) {
         m_pTiles = static_cast<RoomTileLive*>(
             MemoryManager_Alloc(sizeof(RoomTileLive) * static_cast<size_t>(tiles), __FILE__, __LINE__, true));

@@ -24,9 +24,13 @@ bool TileHolds(const RoomTileLive& t, float px, float py) {
 int32_t CRoom::FindTileIndex(int32_t id) {
     if (m_lastTileIndex >= 0 && m_lastTileIndex < m_tileCount && m_pTiles[m_lastTileIndex].id == id)
         return m_lastTileIndex;
-    for (int32_t i = 0; i < m_tileCount; ++i)
-        if (m_pTiles[i].id == id) return m_lastTileIndex = i;
-    return -1;
+    if (m_tileIdsStale) {
+        m_tileIds.clear();
+        for (int32_t i = 0; i < m_tileCount; ++i) m_tileIds.emplace(m_pTiles[i].id, i);
+        m_tileIdsStale = false;
+    }
+    auto found = m_tileIds.find(id);
+    return found == m_tileIds.end() ? -1 : (m_lastTileIndex = found->second);
 }
 
 int32_t CRoom::AddTileRecord(const RoomTileLive& record) {
@@ -41,24 +45,27 @@ int32_t CRoom::AddTileRecord(const RoomTileLive& record) {
     t = record;
     t.id = Tile_TakeNextId();
     m_lastTileIndex = m_tileCount++;
+    if (!m_tileIdsStale) m_tileIds.emplace(t.id, m_lastTileIndex);
     return m_lastTileIndex;
 }
 
 namespace {
 
 // Keeps the tiles `keep` says to keep, in their order; frees an emptied array.
+// Whether any tile went.
 template <typename Keep>
-void Compact(RoomTileLive*& tiles, int32_t& count, int32_t& capacity, int32_t& last, Keep keep) {
+bool Compact(RoomTileLive*& tiles, int32_t& count, int32_t& capacity, Keep keep) {
     int32_t out = 0;
     for (int32_t i = 0; i < count; ++i)
         if (keep(tiles[i])) tiles[out++] = tiles[i];
-    if (out != count) last = -1;
+    const bool removed = out != count;
     count = out;
     if (count == 0) {
         MemoryManager_Free(tiles);
         tiles = nullptr;
         capacity = 0;
     }
+    return removed;
 }
 
 }  // namespace
@@ -67,7 +74,7 @@ void CRoom::DeleteTileAt(int32_t index) {
     if (index < 0 || index >= m_tileCount) return;
     std::copy(m_pTiles + index + 1, m_pTiles + m_tileCount, m_pTiles + index);
     --m_tileCount;
-    m_lastTileIndex = -1;
+    TilesMoved();
     if (m_tileCount == 0) {
         MemoryManager_Free(m_pTiles);
         m_pTiles = nullptr;
@@ -96,13 +103,14 @@ void CRoom::SetTileLayerDepth(float depth, float newDepth) {
 }
 
 void CRoom::DeleteTileLayer(float depth) {
-    Compact(m_pTiles, m_tileCount, m_tileCapacity, m_lastTileIndex,
-            [depth](const RoomTileLive& t) { return t.depth != depth; });
+    if (Compact(m_pTiles, m_tileCount, m_tileCapacity, [depth](const RoomTileLive& t) { return t.depth != depth; }))
+        TilesMoved();
 }
 
 void CRoom::DeleteTilesAt(float depth, float x, float y) {
-    Compact(m_pTiles, m_tileCount, m_tileCapacity, m_lastTileIndex,
-            [=](const RoomTileLive& t) { return !(t.depth == depth && TileHolds(t, x, y)); });
+    if (Compact(m_pTiles, m_tileCount, m_tileCapacity,
+                [=](const RoomTileLive& t) { return !(t.depth == depth && TileHolds(t, x, y)); }))
+        TilesMoved();
 }
 
 int32_t CRoom::FindTileInLayer(float depth, float x, float y) {
@@ -129,5 +137,5 @@ void CRoom::SortTiles() {
     auto key = [](float d) { return std::isnan(d) ? -std::numeric_limits<float>::infinity() : d; };
     std::stable_sort(m_pTiles, m_pTiles + m_tileCount,
                      [&](const RoomTileLive& a, const RoomTileLive& b) { return key(a.depth) > key(b.depth); });
-    m_lastTileIndex = -1;
+    TilesMoved();
 }

@@ -16,6 +16,7 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/MemoryManager_Grow.h"
 #include "Files/Platform/TBitmap.h"
 
 namespace {
@@ -23,11 +24,11 @@ namespace {
 bool IsJPEG(const uint8_t* b, size_t n) { return n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF; }
 bool IsGIF(const uint8_t* b, size_t n) { return n >= 4 && b[0] == 'G' && b[1] == 'I' && b[2] == 'F' && b[3] == '8'; }
 
-// Grows an array of `count` items to `count + extra` (zero-filled new items).
+// Grows an array of `count` items to `count + extra` (zero-filled new items);
+// the block at least doubles when it grows.
 template <typename T>
 void GrowArray(T** array, int32_t count, int32_t extra) {
-    MemoryManager_SetLength(reinterpret_cast<void**>(array), sizeof(T) * (size_t(count) + size_t(extra)), __FILE__,
-                            __LINE__);
+    MemoryManager_GrowT(*array, size_t(count) + size_t(extra), __FILE__, __LINE__);
     std::memset(*array + count, 0, sizeof(T) * size_t(extra));
 }
 
@@ -228,22 +229,16 @@ bool CSprite::LoadFromPNGData(const uint8_t* b, size_t n, int32_t frames, bool p
 
 bool CSprite::LoadFromJPEGData(const uint8_t* b, size_t n, int32_t frames, bool precise, bool removeBackground,
                                bool smooth, int32_t xo, int32_t yo, bool keepAlpha) {
-    int32_t w = 0, h = 0;
-    uint32_t* pixels = JPEG_Decode(b, n, &w, &h);
-    if (!pixels) return false;
-    const bool ok = LoadFromPixels(pixels, w, h, frames, precise, removeBackground, smooth, xo, yo, keepAlpha);
-    MemoryManager_Free(pixels);
-    return ok;
+    return Image_DecodeAndUse(JPEG_Decode, b, n, [&](const uint32_t* pixels, int32_t w, int32_t h) {
+        return LoadFromPixels(pixels, w, h, frames, precise, removeBackground, smooth, xo, yo, keepAlpha);
+    });
 }
 
 bool CSprite::LoadFromGIFData(const uint8_t* b, size_t n, int32_t frames, bool precise, bool removeBackground,
                               bool smooth, int32_t xo, int32_t yo, bool keepAlpha) {
-    int32_t w = 0, h = 0;
-    uint32_t* pixels = GIF_Decode(b, n, &w, &h);
-    if (!pixels) return false;
-    const bool ok = LoadFromPixels(pixels, w, h, frames, precise, removeBackground, smooth, xo, yo, keepAlpha);
-    MemoryManager_Free(pixels);
-    return ok;
+    return Image_DecodeAndUse(GIF_Decode, b, n, [&](const uint32_t* pixels, int32_t w, int32_t h) {
+        return LoadFromPixels(pixels, w, h, frames, precise, removeBackground, smooth, xo, yo, keepAlpha);
+    });
 }
 
 bool CSprite::LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t height, int32_t frames, bool precise,

@@ -40,7 +40,11 @@ public:
     void AddMomentEvent(int32_t step, CEvent* event);
 
 private:
+    // Where a moment at `step` stands or would be inserted.
     int32_t InsertionIndex(int32_t step) const;
+    // Orders moments read in file order by step; of several at one step the
+    // last stays.
+    void OrderMoments();
     // Steps are strictly ascending: at most one moment per step.
     std::vector<TimelineMomentEntry> m_entries;
     std::vector<int32_t> m_steps;

@@ -1,8 +1,10 @@
 // The timeline table and CTimeLine.
 #include "Files/Timeline/TimeLine_Main.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -43,28 +45,28 @@ TimelineMomentEntry CTimeLine::GetMomentEvent(int32_t i) const {
 
 int32_t CTimeLine::GetMomentTime(int32_t i) const { return i >= 0 && i < GetMomentCount() ? m_steps[i] : 0; }
 
+// The steps are kept ascending, so every search is a binary one.
 int32_t CTimeLine::FindMoment(int32_t step) const {
-    for (int32_t i = 0; i < GetMomentCount(); ++i)
-        if (m_steps[i] == step) return i;
-    return -1;
+    const int32_t i = InsertionIndex(step);
+    return i < GetMomentCount() && m_steps[i] == step ? i : -1;
 }
 
 int32_t CTimeLine::FindMomentAtOrAfter(double position) const {
-    int32_t i = 0;
-    while (i < GetMomentCount() && static_cast<double>(m_steps[i]) < position) ++i;
-    return i;
+    // The first step not below the position (none is below NaN).
+    auto at = std::partition_point(m_steps.begin(), m_steps.end(),
+                                   [position](int32_t s) { return static_cast<double>(s) < position; });
+    return static_cast<int32_t>(at - m_steps.begin());
 }
 
 int32_t CTimeLine::FindMomentAtOrBefore(double position) const {
-    int32_t i = GetMomentCount() - 1;
-    while (i >= 0 && static_cast<double>(m_steps[i]) > position) --i;
-    return i;
+    // The last step not above the position (none is above NaN).
+    auto after = std::partition_point(m_steps.begin(), m_steps.end(),
+                                      [position](int32_t s) { return !(static_cast<double>(s) > position); });
+    return static_cast<int32_t>(after - m_steps.begin()) - 1;
 }
 
 int32_t CTimeLine::InsertionIndex(int32_t step) const {
-    int32_t i = 0;
-    while (i < GetMomentCount() && m_steps[i] < step) ++i;
-    return i;
+    return static_cast<int32_t>(std::lower_bound(m_steps.begin(), m_steps.end(), step) - m_steps.begin());
 }
 
 void CTimeLine::AddMomentScript(int32_t step, int32_t script) {
@@ -105,6 +107,11 @@ void CTimeLine::ClearMoment(int32_t step) {
 void CTimeLine::LoadFromChunk(uint32_t offset) {
     Clear();
     uint32_t count = Form_Count(offset + 4ull, 8);
+    m_steps.reserve(count);
+    m_entries.reserve(count);
+    // The moments are kept in file order while they are read, then ordered by
+    // step once: a file in any order loads in n log n.
+    bool ascending = true;
     for (uint32_t i = 0; i < count; ++i) {
         int32_t step = Form_I32(offset + 8ull + 8ull * i);
         uint32_t record = Form_U32(offset + 12ull + 8ull * i);
@@ -112,9 +119,34 @@ void CTimeLine::LoadFromChunk(uint32_t offset) {
         // The record is an object event record: its sub-kind word, then the actions.
         // The timeline owns the event before it is read.
         CEvent* event = record ? new CEvent() : nullptr;
-        AddMomentEvent(step, event);
+        ascending = ascending && (m_steps.empty() || m_steps.back() < step);
+        m_steps.push_back(step);
+        m_entries.push_back(TimelineMomentEntry{event, -1});
         if (event) event->Load(record + 4ull);
     }
+    if (!ascending) OrderMoments();
+}
+
+void CTimeLine::OrderMoments() {
+    std::vector<int32_t> order(m_steps.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [this](int32_t a, int32_t b) { return m_steps[a] < m_steps[b]; });
+    std::vector<int32_t> steps;
+    std::vector<TimelineMomentEntry> entries;
+    steps.reserve(order.size());
+    entries.reserve(order.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        const int32_t i = order[k];
+        // A step holds one moment: a later record replaces the earlier one.
+        if (k + 1 < order.size() && m_steps[order[k + 1]] == m_steps[i]) {
+            delete m_entries[i].event;
+            continue;
+        }
+        steps.push_back(m_steps[i]);
+        entries.push_back(m_entries[i]);
+    }
+    m_steps.swap(steps);
+    m_entries.swap(entries);
 }
 
 bool CTimeLine::Compile(int32_t index) {

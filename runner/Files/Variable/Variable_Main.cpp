@@ -21,6 +21,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Linux/Main_Entry.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/MemoryManager_Grow.h"
 
 BuiltinVariable g_BuiltinVariables[BUILTIN_VARIABLE_ROWS];
 int32_t g_BuiltinVariableCount = 0;
@@ -60,7 +61,8 @@ void ResizeGlobalVarFlags(int32_t count) {
         return;
     }
     // Grown bytes are zero; a smaller count keeps the block and zeroes the tail.
-    MemoryManager_SetLengthT(g_GlobalVarFlags, static_cast<size_t>(count), __FILE__, __LINE__);
+    // The block at least doubles when it grows (the count keeps its steps).
+    MemoryManager_GrowT(g_GlobalVarFlags, static_cast<size_t>(count), __FILE__, __LINE__);
     if (count < g_GlobalVarFlagCount) std::memset(g_GlobalVarFlags + count, 0, static_cast<size_t>(g_GlobalVarFlagCount - count));
     g_GlobalVarFlagCount = count;
 }

@@ -1,0 +1,121 @@
+// Programs compiled from source and run for two instances, self and other, in
+// a chosen interpreter: the bytecode loop in one of its modes or the tree. A
+// fixture loads a game whose scripts are source texts (they compile for the
+// current interpreter when the game is prepared) and reads back what a run
+// left in the self variables r, s and t.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CompileTestUtil.h"
+#include "Files/Code/Code_VM.h"
+#include "Files/Script/Script_Main.h"
+#include "Linux/Main_CommandLine.h"
+#include "VMGameUtil.h"
+
+// A script of the test game: its name and source text.
+struct ScriptSource {
+    const char* name;
+    const char* source;
+};
+
+// The modes of the bytecode loop, the general one first.
+inline constexpr int kRunModes[] = {VM_RUN_GENERAL, VM_RUN_WORDS, VM_RUN_FUSED};
+// Runs 0..2 use the bytecode loop in kRunModes[run]; run 3 the tree interpreter.
+inline constexpr int kTreeRun = 3;
+inline void SelectInterpreter(int run) {
+    g_Switches.useBytecode = run < kTreeRun;
+    g_VMRunMode = run < kTreeRun ? kRunModes[run] : VM_RUN_FUSED;
+}
+
+// What a program left: r, s and t, or that it failed to compile or to run.
+struct ProgramOutcome {
+    bool compiled = false;
+    bool ok = false;
+    std::string vars;     // "r=... s=... t=..."
+    // When it failed: the whole report, and its message without the place
+    // (both "compile: <message>" when it did not compile).
+    std::string report;
+    std::string message;
+};
+
+// Self variables set before a run (Value kinds source text cannot make).
+using Presets = std::vector<std::pair<const char*, Value>>;
+
+class ProgramRunTest : public VMGame {
+protected:
+    explicit ProgramRunTest(std::span<const ScriptSource> scripts = {}) : scripts_(scripts) {}
+
+    void SetUp() override {
+        VMGame::SetUp();
+        Code_Constant_Free();
+        Code_Constant_Init();
+        Variable_InitBuiltIns();
+        self.m_pVariables = new CVariableList();
+        other.m_pVariables = new CVariableList();
+        self.m_id = 100001;
+        other.m_id = 100002;
+    }
+    void TearDown() override {
+        delete self.m_pVariables;
+        delete other.m_pVariables;
+        self.m_pVariables = other.m_pVariables = nullptr;
+        g_Switches.useBytecode = true;
+        g_VMRunMode = VM_RUN_FUSED;
+        Code_Constant_Free();
+        VMGame::TearDown();
+    }
+
+    // Loads a game made of the fixture's scripts, compiled for the current interpreter.
+    void LoadScripts() {
+        Script_Free();
+        Form_Free();
+        form_ = formwriter::Form();
+        for (const ScriptSource& s : scripts_) form_.addScript({.name = s.name, .source = s.source});
+        Load();
+        Variable_InitGlobals();
+    }
+
+    std::string Get(CInstance* instance, const char* name) {
+        ScopedValue v;
+        if (!Variable_GetValue(instance, Code_Variable_Find(name), ARRAY_INDEX_NONE, &v.v)) return "<missing>";
+        return TextOf(&v.v);
+    }
+
+    // Compiles and runs the text for self and other, whose variables start empty
+    // but for the presets.
+    ProgramOutcome RunProgram(const std::string& text, const Presets& presets = {}) {
+        ProgramOutcome out;
+        self.m_pVariables->Clear();
+        other.m_pVariables->Clear();
+        for (const auto& [name, value] : presets) {
+            Value copy = value;
+            Variable_SetValue(&self, Code_Variable_FindOrAdd(name), ARRAY_INDEX_NONE, &copy);
+        }
+        ResetErrors();
+        SourceCode source(text, false);
+        if (!source.Compile()) {
+            out.report = out.message = "compile: " + LastReported();
+            return out;
+        }
+        out.compiled = true;
+        ScopedValue result;
+        out.ok = Code_Execute(&self, &other, source.code, &result.v);
+        if (!out.ok) {
+            out.report = g_Switches.useBytecode ? (g_ErrorLast ? g_ErrorLast : "") : LastReported();
+            out.message = g_Switches.useBytecode ? LastVMError() : out.report;
+        }
+        out.vars = "r=" + Get(&self, "r") + " s=" + Get(&self, "s") + " t=" + Get(&self, "t");
+        return out;
+    }
+
+    CInstance self, other;
+
+private:
+    std::span<const ScriptSource> scripts_;
+};

@@ -382,6 +382,15 @@ TEST_F(VMFastTest, FusedFormEdgesGiveTheGeneralLoopsResultsAndMessages) {
         {"r = a div b; s = a mod b", {{"a", Int32(INT32_MIN)}, {"b", Int32(-1)}}, true, "r=-2147483648 s=0 t=0", nullptr},
         // Arguments read directly; argument[i] beyond the count keeps its message.
         {"r = s_add(2, 3); s = s_fib(10); t = s_count(4, 2)", {}, true, "r=5 s=55 t=8", nullptr},
+        // Arguments pushed together: int32 and real variables and constants; a
+        // string or a variable never set leaves the pushes to the handlers.
+        {"r = s_add(a, 1.5); s = s_add(a, b); t = s_add(2, a)", {{"a", Int32(7)}, {"b", Real(0.25)}}, true,
+         "r=8.50 s=7.25 t=9", nullptr},
+        {"r = s_add(a, a); s = s_count(3, a)", {{"a", Int32(INT32_MAX)}}, true, "r=-2 s=6442450941 t=0", nullptr},
+        {"var w; w = 'q'; r = s_add(1, w)", {}, false, nullptr, "DoAdd :: Execution Error"},
+        {"var w; w = 'q'; r = s_add(w, w)", {}, true, "r=qq s=0 t=0", nullptr},
+        {"var u; r = s_add(1, u); s = s_add(u, 2.5)", {}, true, nullptr, nullptr},
+        {"r = s_add(1, never); s = s_add(2, noone.x)", {}, false, nullptr, "Variable Get -4.x("},
         // (a message shown, the run goes on)
         {"r = s_arg(5); s = s_arg(0)", {}, true, "r=0 s=0 t=0", nullptr},
         // A slot a script wrote is 0 again in the script it calls and its own again after the call.

@@ -1395,6 +1395,7 @@ enum FusedKind : uint8_t {
     FUSE_STEP_V_K,
     FUSE_STEP_V_V,
     FUSE_VAR_S_APPEND,    // push.v X; push.s K; add.s.v; pop.v.v X (X a string: K appended in place)
+    FUSE_ARG_PUSH,        // constant pushes and push.v X (each with an optional conv) right before a call
 };
 
 // One int32 term of an element index: push.v X; conv.v.i, or push.v X; push K;
@@ -1445,7 +1446,22 @@ struct FusedOp {
     Num ck;
     int32_t testTarget = 0, testNext = 0;
     uint32_t text = 0;   // FUSE_VAR_S_APPEND: K's index in the string table
+    // FUSE_ARG_PUSH: its items (in VMFastCode::pushes), how many, and the most
+    // stack bytes they take at any point.
+    struct PushItem* items = nullptr;
+    int32_t itemFirst = 0, itemCount = 0, pushDepth = 0;
 };
+
+// One item of FUSE_ARG_PUSH: a constant's bytes as its push (and conv) leave
+// them, or a variable pushed as a Value and then converted by `conv` (0 none).
+struct PushItem {
+    alignas(8) uint8_t bytes[16] = {};
+    int32_t size = 0;
+    bool isVar = false;
+    uint32_t conv = 0;
+    VarRef x;
+};
+constexpr int32_t kMaxPushItems = 32;
 
 }  // namespace
 
@@ -1453,6 +1469,7 @@ struct VMFastCode {
     const uint8_t* base = nullptr;
     uint32_t size = 0;
     std::vector<FusedOp> ops;  // one per code word, by offset / 4
+    std::vector<PushItem> pushes;  // the FUSE_ARG_PUSH forms' items
     int32_t slotCount = 0;     // cache slots the forms' variables use
 };
 
@@ -1685,6 +1702,66 @@ bool ParseElement(const uint8_t* base, const std::vector<int32_t>& at, size_t n,
     return true;
 }
 
+
+// A conv a pushed item of stack type `from` may take in a fused form (FastConv never fails on it).
+bool IsPlainConv(uint32_t word, uint8_t from) {
+    if (VM_TopByte(word) != VM_CONV || VM_Type1(word) != from) return false;
+    const uint8_t to = VM_Type2(word);
+    return to == VM_TYPE_DOUBLE || to == VM_TYPE_INT || to == VM_TYPE_BOOL || to == VM_TYPE_VAR;
+}
+
+// A run of at least two instructions from n that push constants or plain
+// variables (each optionally followed by a conv) and end right before a call.
+// *last receives the position of its last instruction.
+bool ParseArgPushes(const uint8_t* base, const std::vector<int32_t>& at, size_t n, std::vector<PushItem>* items,
+                    int32_t* depth, size_t* last) {
+    items->clear();
+    size_t k = n;
+    int32_t used = 0, most = 0;
+    while (k < at.size() && static_cast<int32_t>(items->size()) < kMaxPushItems) {
+        const uint32_t w = WordAt(base, at, k);
+        const uint8_t* operand = base + at[k] + 4;
+        PushItem item;
+        Num num;
+        uint8_t type = 0;
+        if (IsConstPush(w, operand, &num, &type)) {
+            alignas(8) uint8_t scratch[32] = {};
+            uint8_t* end = scratch + sizeof scratch;
+            uint8_t* sp = PlaceNum(end, num.isInt, num.i, num.d, false);
+            most = std::max(most, used + static_cast<int32_t>(end - sp));
+            const uint32_t next = WordAt(base, at, k + 1);
+            if (k + 1 < at.size() && IsPlainConv(next, type)) {
+                sp = FastConv(next, sp);
+                if (!sp) return false;
+                ++k;
+            }
+            item.size = static_cast<int32_t>(end - sp);
+            std::memcpy(item.bytes, sp, static_cast<size_t>(item.size));
+        } else if (VM_TopByte(w) == VM_TOP_PUSH && VM_Type1(w) == VM_TYPE_VAR &&
+                   DecodeVar(w, VM_Read<uint32_t>(operand), false, &item.x)) {
+            item.isVar = true;
+            item.size = static_cast<int32_t>(sizeof(Value));
+            most = std::max(most, used + item.size);
+            const uint32_t next = WordAt(base, at, k + 1);
+            if (k + 1 < at.size() && IsPlainConv(next, VM_TYPE_VAR)) {
+                item.conv = next;
+                item.size = ItemSize(VM_Type2(next));
+                ++k;
+            }
+        } else {
+            break;
+        }
+        used += item.size;
+        most = std::max(most, used);
+        items->push_back(item);
+        ++k;
+    }
+    if (k >= at.size() || k < n + 2 || VM_TopByte(WordAt(base, at, k)) != VM_TOP_CALL) return false;
+    *depth = most;
+    *last = k - 1;
+    return true;
+}
+
 std::shared_ptr<VMFastCode> Translate(const VMBuffer* code) {
     auto fast = std::make_shared<VMFastCode>();
     const uint8_t* base = code->m_pBuffer;
@@ -1701,6 +1778,7 @@ std::shared_ptr<VMFastCode> Translate(const VMBuffer* code) {
     auto end = [&](size_t k) { return k + 1 < at.size() ? at[k + 1] : static_cast<int32_t>(size); };
     auto operand = [&](size_t k) { return base + at[k] + 4; };
     auto readRef = [&](size_t k) { return VM_Read<uint32_t>(operand(k)); };
+    std::vector<PushItem> run;
     for (size_t n = 0; n < at.size(); ++n) {
         const uint32_t w0 = WordAt(base, at, n);
         const uint32_t w1 = WordAt(base, at, n + 1), w2 = WordAt(base, at, n + 2), w3 = WordAt(base, at, n + 3);
@@ -1713,7 +1791,16 @@ std::shared_ptr<VMFastCode> Translate(const VMBuffer* code) {
         uint8_t right = 0;
         size_t element = 0;
         FusedOp e;
-        if (ParseElement(base, at, n, &e, &element)) {
+        int32_t depth = 0;
+        size_t lastPush = 0;
+        if (ParseArgPushes(base, at, n, &run, &depth, &lastPush)) {
+            f.kind = FUSE_ARG_PUSH;
+            f.itemFirst = static_cast<int32_t>(fast->pushes.size());
+            f.itemCount = static_cast<int32_t>(run.size());
+            f.pushDepth = depth;
+            fast->pushes.insert(fast->pushes.end(), run.begin(), run.end());
+            ends(lastPush, WordAt(base, at, lastPush));
+        } else if (ParseElement(base, at, n, &e, &element)) {
             f = e;
             ends(element, WordAt(base, at, element));
             const uint32_t w = WordAt(base, at, element + 1);
@@ -1897,6 +1984,11 @@ std::shared_ptr<VMFastCode> Translate(const VMBuffer* code) {
         placed = true;
         switch (f.kind) {
             case FUSE_NONE: case FUSE_B: case FUSE_K_OP_TOP: break;
+            case FUSE_ARG_PUSH:
+                f.items = fast->pushes.data() + f.itemFirst;
+                for (int32_t i = 0; i < f.itemCount; ++i)
+                    if (f.items[i].isVar) slotOf(&f.items[i].x);
+                break;
             case FUSE_STEP_K_K: case FUSE_STEP_K_V: case FUSE_STEP_V_K: case FUSE_STEP_V_V:
                 slotOf(&f.x);
                 if (f.kind == FUSE_STEP_V_K || f.kind == FUSE_STEP_V_V) slotOf(&f.y);
@@ -2157,6 +2249,33 @@ template <FusedKind K, uint8_t OP>
         out.v64 = v->v64;
         out.kind = v->kind;
         std::memcpy(sp, &out, sizeof out);
+    } else if constexpr (K == FUSE_ARG_PUSH) {
+        // Room for every item within the margin the loop keeps, and every
+        // variable a number, before anything is pushed.
+        if (sp - f.pushDepth < c.ctx->stackBase + VM_STACK_MARGIN) return false;
+        const PushItem* items = f.items;
+        for (int32_t i = 0; i < f.itemCount; ++i) {
+            if (!items[i].isVar) continue;
+            const Value* v = FindVar(items[i].x, c);
+            if (!v) return false;
+            Num n;
+            if (items[i].conv ? !VarNum(v, &n) : !PlainNumber(v->kind)) return false;
+        }
+        for (int32_t i = 0; i < f.itemCount; ++i) {
+            const PushItem& item = items[i];
+            if (!item.isVar) {
+                sp -= item.size;
+                std::memcpy(sp, item.bytes, static_cast<size_t>(item.size));
+                continue;
+            }
+            const Value* v = c.cache[item.x.slot];
+            sp -= sizeof(Value);
+            Value out;
+            out.v64 = v->v64;
+            out.kind = v->kind;
+            std::memcpy(sp, &out, sizeof out);
+            if (item.conv) sp = FastConv(item.conv, sp);
+        }
     } else if constexpr (K == FUSE_VAR_CONV_I) {
         Num n;
         if (!VarNum(FindVar(f.x, c), &n)) return false;
@@ -2237,7 +2356,7 @@ bool Supported(FusedKind kind, uint8_t op) {
     const bool arith = op >= VM_MUL && op <= VM_SUB;
     switch (kind) {
         case FUSE_VAR: case FUSE_VAR_CONV_I: case FUSE_B: case FUSE_ELEM_PUSH: case FUSE_ELEM_POP: case FUSE_K_ELEM_POP:
-        case FUSE_ELEM_BR: case FUSE_VAR_S_APPEND:
+        case FUSE_ELEM_BR: case FUSE_VAR_S_APPEND: case FUSE_ARG_PUSH:
             return true;
         case FUSE_VAR_K_OP: case FUSE_VAR_VAR_OP: case FUSE_VAR_K_OP_POP: case FUSE_VAR_VAR_OP_POP: case FUSE_K_OP_TOP:
         case FUSE_VAR_OP_TOP: case FUSE_VAR_I_OP_TOP: case FUSE_ELEM_PUSH_OP: case FUSE_ELEM_PUSH_OP_POP:
@@ -2257,6 +2376,7 @@ bool Supported(FusedKind kind, uint8_t op) {
     FUSED_CASE(KIND, VM_SGE) FUSED_CASE(KIND, VM_SGT)
 #define FUSED_CASES                                                                                          \
     FUSED_CASE(FUSE_VAR, 0) FUSED_CASE(FUSE_VAR_CONV_I, 0) FUSED_CASE(FUSE_B, 0) FUSED_CASE(FUSE_VAR_S_APPEND, 0) \
+    FUSED_CASE(FUSE_ARG_PUSH, 0)                                                                             \
     FUSED_CASE(FUSE_ELEM_PUSH, 0) FUSED_CASE(FUSE_ELEM_POP, 0) FUSED_CASE(FUSE_K_ELEM_POP, 0)                \
     FUSED_CASE(FUSE_ELEM_BR, 0) FUSED_ARITH(FUSE_VAR_ELEM_OP_POP)                                          \
     FUSED_ARITH(FUSE_VAR_K_OP) FUSED_ARITH(FUSE_VAR_VAR_OP) FUSED_ARITH(FUSE_VAR_K_OP_POP)                  \

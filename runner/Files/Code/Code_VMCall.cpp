@@ -551,17 +551,21 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* c) {
 // (no trace log, at most 16 arguments) and a ret of a script call with nothing
 // below the returned item and no with-statement open. They do what DoCall and
 // DoRet do for those cases; everything else goes to the handlers.
-uint8_t* VM_FastCall(uint32_t word, uint8_t* sp, int32_t pc, VMExecContext* c) {
+CCode* VM_FastCallee(uint32_t word, int32_t index) {
     if (!VM_CallWellFormed(word) || g_Switches.trace) return nullptr;
-    const int32_t index = VM_Read<int32_t>(c->codeBase + pc + 4);
     const int32_t argc = static_cast<int32_t>(word & 0xFFFF);
-    if (index < FUNCTION_SCRIPT_BASE || index >= FUNCTION_SCRIPT_EXECUTE || argc > SCRIPT_ARGUMENT_COUNT ||
-        VM_Available(c, sp) < 16ll * argc)
+    if (index < FUNCTION_SCRIPT_BASE || index >= FUNCTION_SCRIPT_EXECUTE || argc > SCRIPT_ARGUMENT_COUNT)
         return nullptr;
     CScript* script = Script_Get(index - FUNCTION_SCRIPT_BASE);
     CCode* code = script ? script->GetCode() : nullptr;
     VMBuffer* bytecode = code ? code->m_pCode : nullptr;
     if (!bytecode || !bytecode->m_pBuffer || bytecode->m_size == 0 || !Verified(bytecode)) return nullptr;
+    return code;
+}
+
+uint8_t* VM_FastCall(uint32_t word, uint8_t* sp, int32_t pc, VMExecContext* c, CCode* code) {
+    const int32_t argc = static_cast<int32_t>(word & 0xFFFF);
+    if (VM_Available(c, sp) < 16ll * argc) return nullptr;
     c->curPc = pc;
     c->pc = pc + 8;
     c->operandSize = 4;

@@ -34,6 +34,8 @@ const ScriptSource kScripts[] = {
     {"s_set5", "argument5 = 7; var v; v = s_read5(1); return argument5 * 10 + v"},
     // Makes a self variable on its first run (through the handler): the caller's kept addresses go.
     {"s_newvar", "nv = argument0; return argument0 * 2"},
+    // Two call results added right before the ret.
+    {"s_join", "return s_add(argument0, argument0) + s_add(argument1, argument1)"},
 };
 
 struct Outcome {
@@ -402,6 +404,10 @@ TEST_F(VMFastTest, FusedFormEdgesGiveTheGeneralLoopsResultsAndMessages) {
         {"r = 1; r += s_add('q', 'w')", {}, false, nullptr, "DoAdd :: Execution Error"},
         {"r = 1; r /= s_add(0, 0)", {}, false, nullptr, "DoDiv :: Divide by zero"},
         {"r = 7; r = r mod s_add(0, 0)", {}, false, nullptr, "DoMod :: Divide by zero"},
+        // Two call results op'd right before a ret: int32 wrap, reals, strings, a mix.
+        {"r = s_join(1, 2.5); s = s_join('a', 'b'); t = s_join(a, a)", {{"a", Int32(INT32_MAX)}}, true,
+         "r=7 s=aabb t=-4", nullptr},
+        {"r = s_join(1, 'b')", {}, false, nullptr, "DoAdd"},
         // Variables read again after calls whose callee makes a variable, loops
         // and recurses.
         {"t = 0; for (i = 0; i < 4; i += 1) t += s_newvar(i) + s_count(i, 2); r = t; s = nv", {}, true,

@@ -1395,6 +1395,7 @@ enum FusedKind : uint8_t {
     FUSE_VAR_S_APPEND,    // push.v X; push.s K; add.s.v; pop.v.v X (X a string: K appended in place)
     FUSE_ARG_PUSH,        // constant pushes and push.v X (each with an optional conv) right before a call
     FUSE_OP_POP,          // op; pop.v.v Z       (the two top numbers, one a Value, op'd into Z)
+    FUSE_OP,              // op                  (the two top numbers of d, i or v)
 };
 
 // One int32 term of an element index: push.v X; conv.v.i, or push.v X; push K;
@@ -1412,7 +1413,7 @@ constexpr uint8_t OpSlot(uint8_t op) {
     return op >= VM_SLT ? static_cast<uint8_t>(op - VM_SLT) : op >= VM_MUL ? static_cast<uint8_t>(op - VM_MUL) : 0;
 }
 constexpr uint8_t FusedCode(FusedKind kind, uint8_t op) { return static_cast<uint8_t>(kind * 8 + OpSlot(op)); }
-static_assert(FUSE_OP_POP * 8 + 7 < 256, "every form's code fits its byte");
+static_assert(FUSE_OP * 8 + 7 < 256, "every form's code fits its byte");
 
 struct FusedOp {
     uint8_t code = 0;  // FusedCode of the form; 0 where none starts
@@ -1439,6 +1440,9 @@ struct FusedOp {
     bool divMod = false;
     // A form that ends with a store is followed by a b, which it takes too.
     bool thenBranch = false;
+    // The form always goes on at `next`, and the word there is a call or a
+    // ret: the loop runs that word straight away (no form starts at it).
+    bool thenWord = false;
     // The step forms: the test's operands (C is X itself when cIsX, D when dIsX),
     // its constant, branch sense, target and fall-through.
     VarRef cx, cy;
@@ -1610,16 +1614,19 @@ bool IsArithOnTop(uint32_t word, uint8_t right) {
     }
 }
 
-// An operator on two number items of d, i or v, one of them a Value (its result a Value).
-bool IsArithOfValue(uint32_t word) {
+// An operator on two number items of d, i or v.
+bool IsArithOfNumbers(uint32_t word) {
     switch (VM_TopByte(word)) {
         case VM_ADD: case VM_SUB: case VM_MUL: case VM_DIV: case VM_REM: case VM_MOD: {
             auto number = [](uint8_t t) { return t == VM_TYPE_DOUBLE || t == VM_TYPE_INT || t == VM_TYPE_VAR; };
-            const uint8_t right = VM_Type1(word), left = VM_Type2(word);
-            return number(right) && number(left) && (right == VM_TYPE_VAR || left == VM_TYPE_VAR);
+            return number(VM_Type1(word)) && number(VM_Type2(word));
         }
         default: return false;
     }
+}
+// The same with one of them a Value (its result a Value).
+bool IsArithOfValue(uint32_t word) {
+    return IsArithOfNumbers(word) && (VM_Type1(word) == VM_TYPE_VAR || VM_Type2(word) == VM_TYPE_VAR);
 }
 
 bool IsCompare(uint32_t word, uint8_t right) {
@@ -1937,6 +1944,13 @@ std::shared_ptr<VMFastCode> Translate(const VMBuffer* code) {
             f.top = VM_Type1(w0);
             f.itemType = VM_Type2(w0);
             ends(n + 1, w1);
+        } else if (IsArithOfNumbers(w0)) {
+            // Alone (as FastBinary runs it): so that a ret or call after it follows at once.
+            f.kind = FUSE_OP;
+            f.op = VM_TopByte(w0);
+            f.top = VM_Type1(w0);
+            f.itemType = VM_Type2(w0);
+            ends(n, w0);
         } else {
             continue;
         }
@@ -1961,6 +1975,15 @@ std::shared_ptr<VMFastCode> Translate(const VMBuffer* code) {
             default: break;
         }
         f.code = FusedCode(f.kind, f.op);
+        switch (f.kind) {
+            case FUSE_B: case FUSE_ELEM_BR: case FUSE_VAR_K_CMP_BR: case FUSE_VAR_VAR_CMP_BR: break;
+            default:
+                if (!f.thenBranch && f.next + 4 <= static_cast<int32_t>(size)) {
+                    const uint8_t top = VM_TopByte(VM_Read<uint32_t>(base + f.next));
+                    f.thenWord = top == VM_TOP_CALL || top == VM_TOP_RET;
+                }
+                break;
+        }
         fast->ops[static_cast<size_t>(at[n]) / 4] = f;
     }
     // A step stored into X followed by a b onto a test: one form. The test's
@@ -2012,7 +2035,7 @@ std::shared_ptr<VMFastCode> Translate(const VMBuffer* code) {
     for (FusedOp& f : fast->ops) {
         placed = true;
         switch (f.kind) {
-            case FUSE_NONE: case FUSE_B: case FUSE_K_OP_TOP: break;
+            case FUSE_NONE: case FUSE_B: case FUSE_K_OP_TOP: case FUSE_OP: break;
             case FUSE_ARG_PUSH:
                 f.items = fast->pushes.data() + f.itemFirst;
                 for (int32_t i = 0; i < f.itemCount; ++i)
@@ -2312,18 +2335,23 @@ template <FusedKind K, uint8_t OP>
             std::memcpy(sp, &out, sizeof out);
             if (item.conv) sp = FastConv(item.conv, sp);
         }
-    } else if constexpr (K == FUSE_OP_POP) {
-        // Both items numbers, the operator one ComputeNum computes and Z a
-        // number: what the op and the pop would do, as one store.
+    } else if constexpr (K == FUSE_OP_POP || K == FUSE_OP) {
+        // Both items numbers, the operator one ComputeNum computes and (for
+        // the pop) Z a number: what the op and the pop would do, as one store.
         Num l, r, out;
         if (!ReadNum(f.top, sp, &r)) return false;
         const int32_t sr = ItemSize(f.top);
         if (!ReadNum(f.itemType, sp + sr, &l)) return false;
         if (!ComputeNum(OP, l, r, &out)) return false;
-        Value* z = FindVar(f.z, c);
-        if (!z || !PlainNumber(z->kind)) return false;
-        StoreNum(z, out);
-        sp += sr + ItemSize(f.itemType);
+        if constexpr (K == FUSE_OP) {
+            sp = PlaceNum(sp + sr + ItemSize(f.itemType), out.isInt, out.i, out.d,
+                          f.top == VM_TYPE_VAR || f.itemType == VM_TYPE_VAR);
+        } else {
+            Value* z = FindVar(f.z, c);
+            if (!z || !PlainNumber(z->kind)) return false;
+            StoreNum(z, out);
+            sp += sr + ItemSize(f.itemType);
+        }
     } else if constexpr (K == FUSE_VAR_CONV_I) {
         Num n;
         if (!VarNum(FindVar(f.x, c), &n)) return false;
@@ -2408,7 +2436,7 @@ bool Supported(FusedKind kind, uint8_t op) {
             return true;
         case FUSE_VAR_K_OP: case FUSE_VAR_VAR_OP: case FUSE_VAR_K_OP_POP: case FUSE_VAR_VAR_OP_POP: case FUSE_K_OP_TOP:
         case FUSE_VAR_OP_TOP: case FUSE_VAR_I_OP_TOP: case FUSE_ELEM_PUSH_OP: case FUSE_ELEM_PUSH_OP_POP:
-        case FUSE_VAR_ELEM_OP_POP: case FUSE_OP_POP:
+        case FUSE_VAR_ELEM_OP_POP: case FUSE_OP_POP: case FUSE_OP:
             return arith;
         case FUSE_VAR_K_CMP_BR: case FUSE_VAR_VAR_CMP_BR: return op >= VM_SLT && op <= VM_SGT;
         default: return false;
@@ -2426,7 +2454,7 @@ bool Supported(FusedKind kind, uint8_t op) {
     FUSED_CASE(FUSE_VAR, 0) FUSED_CASE(FUSE_VAR_CONV_I, 0) FUSED_CASE(FUSE_B, 0) FUSED_CASE(FUSE_VAR_S_APPEND, 0) \
     FUSED_CASE(FUSE_ARG_PUSH, 0)                                                                             \
     FUSED_CASE(FUSE_ELEM_PUSH, 0) FUSED_CASE(FUSE_ELEM_POP, 0) FUSED_CASE(FUSE_K_ELEM_POP, 0)                \
-    FUSED_CASE(FUSE_ELEM_BR, 0) FUSED_ARITH(FUSE_VAR_ELEM_OP_POP) FUSED_ARITH(FUSE_OP_POP)                 \
+    FUSED_CASE(FUSE_ELEM_BR, 0) FUSED_ARITH(FUSE_VAR_ELEM_OP_POP) FUSED_ARITH(FUSE_OP_POP) FUSED_ARITH(FUSE_OP)                 \
     FUSED_ARITH(FUSE_VAR_K_OP) FUSED_ARITH(FUSE_VAR_VAR_OP) FUSED_ARITH(FUSE_VAR_K_OP_POP)                  \
     FUSED_ARITH(FUSE_VAR_VAR_OP_POP) FUSED_ARITH(FUSE_K_OP_TOP) FUSED_ARITH(FUSE_VAR_OP_TOP)                \
     FUSED_ARITH(FUSE_VAR_I_OP_TOP) FUSED_ARITH(FUSE_ELEM_PUSH_OP) FUSED_ARITH(FUSE_ELEM_PUSH_OP_POP)        \
@@ -2578,7 +2606,8 @@ uint8_t* FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
             if (done) {
                 cur = f.last;
                 lastWord = f.lastWord;
-                continue;
+                // pc is f.next, a whole word inside the code.
+                if (!f.thenWord || sp < stackLimit) continue;
             }
         }
         const uint32_t word = VM_Read<uint32_t>(code + pc);

@@ -12,6 +12,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_VMFrame.h"
 #include "Files/Code/Code_VMInternal.h"
 #include "Files/Code/Value_Operator.h"
 #include "Files/Object/Instance_Class.h"

@@ -78,8 +78,7 @@ uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecCont
 // sets the trace switch).
 class CCode;
 CCode* VM_FastCallee(uint32_t word, int32_t index);
-uint8_t* VM_FastCall(uint32_t word, uint8_t* sp, int32_t pc, VMExecContext* context, CCode* code);
-uint8_t* VM_FastReturn(uint32_t word, uint8_t* sp, int32_t pc, VMExecContext* context);
+// VM_FastCall and VM_FastReturn themselves are inline (Code_VMFrame.h).
 // A script's code ran off its end, or exit inside a script: the call yields 0.
 uint8_t* VM_PopFrame(VMExecContext* context, uint8_t* sp);
 // The running code ended with items still on its frame (it ran off its end):

@@ -351,6 +351,10 @@ TEST_F(VMCallModes, ResultsMessagesAndSlotsAreTheSameInEveryLoop) {
         {"push.e 5\nconv.i.v\npop.v.v local.a\n" + SameVarPushes(16) + Call("s_sum16", 16), "real 31"},
         // 17 pushed together: the call's handler refuses it.
         {"push.e 5\nconv.i.v\npop.v.v local.a\n" + SameVarPushes(17) + Call("s_argc", 17), "untouched"},
+        // A long stored into a variable (pop.v.l), pushed as it is among the pushes.
+        {"push.l 5000000000\npop.v.l local.a\npush.v local.a\npush.e 1\nconv.i.v\npush.v local.a\n" +
+             Call("s_add3", 3),
+         "real 10000000001 "},
         // A variable beyond int32 pushed as it is and through conv.v.i (the smallest int32).
         {"push.l 5000000000\nconv.l.v\npop.v.v local.a\npush.v local.a\npush.e 1\nconv.i.v\npush.v local.a\n"
          "conv.v.i\nconv.i.v\n" + Call("s_add3", 3),

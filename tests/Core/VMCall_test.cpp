@@ -261,6 +261,7 @@ protected:
                   "add.v.v\nret.v");
         AddScript("s_one", "push.e 1\nconv.i.v\nret.v");
         AddScript("s_two", "push.e 2\nconv.i.v\nret.v");
+        AddScript("s_add3", arg(0) + arg(1) + "add.v.v\n" + arg(2) + "add.v.v\nret.v");
     }
     // What one run shows: result, message, whole report, argument slots 0..3
     // and count afterwards, memory change, locals level.
@@ -300,6 +301,13 @@ std::string Pushes(int count, const char* text = nullptr) {
     return program;
 }
 
+// `count` pushes of local.a, each a Value.
+std::string SameVarPushes(int count) {
+    std::string program;
+    for (int k = 0; k < count; ++k) program += "push.v local.a\n";
+    return program;
+}
+
 TEST_F(VMCallModes, ResultsMessagesAndSlotsAreTheSameInEveryLoop) {
     // The caller's own slots: a text in 1, a number in 2, its count 3.
     auto callerSlots = [] {
@@ -334,6 +342,34 @@ TEST_F(VMCallModes, ResultsMessagesAndSlotsAreTheSameInEveryLoop) {
              "\nconv.i.v\ncall.i 499999 3",
          "real 7"},
         {"call.i 100999 0", "untouched"},
+        // Arguments from constants and variables pushed together before the call.
+        {"push.e 7\nconv.i.v\npop.v.v local.a\npush.d 1.5\nconv.d.v\npush.v local.a\npush.i 100000\nconv.i.v\n" +
+             Call("s_add3", 3),
+         "real 100008.5"},
+        {"push.d 2.25\npop.v.d local.a\npush.v local.a\npush.v local.a\npush.e 1\nconv.i.v\n" + Call("s_add3", 3),
+         "real 5.5"},
+        {"push.e 5\nconv.i.v\npop.v.v local.a\n" + SameVarPushes(16) + Call("s_sum16", 16), "real 31"},
+        // 17 pushed together: the call's handler refuses it.
+        {"push.e 5\nconv.i.v\npop.v.v local.a\n" + SameVarPushes(17) + Call("s_argc", 17), "untouched"},
+        // A long stored into a variable (pop.v.l), pushed as it is among the pushes.
+        {"push.l 5000000000\npop.v.l local.a\npush.v local.a\npush.e 1\nconv.i.v\npush.v local.a\n" +
+             Call("s_add3", 3),
+         "real 10000000001 "},
+        // A variable beyond int32 pushed as it is and through conv.v.i (the smallest int32).
+        {"push.l 5000000000\nconv.l.v\npop.v.v local.a\npush.v local.a\npush.e 1\nconv.i.v\npush.v local.a\n"
+         "conv.v.i\nconv.i.v\n" + Call("s_add3", 3),
+         "real 2852516353 "},
+        {"push.e 2\nconv.i.v\npop.v.v local.a\npush.v local.a\nconv.v.i\nconv.i.v\npush.v local.a\npush.e 3\n"
+         "conv.i.v\n" + Call("s_add3", 3),
+         "real 7"},
+        // A text argument, a local never set (read as 0) and a variable of
+        // no instance (the handler's message): the pushes go one by one.
+        {"call.i vmtest_text 0\npop.v.v local.s\npush.v local.s\npush.e 1\nconv.i.v\npush.e 2\nconv.i.v\npush.e 3\n"
+         "conv.i.v\n" + Call("s_arg3", 4),
+         "string made"},
+        {"push.e 1\nconv.i.v\npush.v local.unset\npush.e 2\nconv.i.v\n" + Call("s_add3", 3), "real 3 | "},
+        {"push.e 1\nconv.i.v\npush.v noone.x\npush.e 2\nconv.i.v\n" + Call("s_add3", 3),
+         "untouched | Push :: Execution Error - Variable Get -4.x("},
     };
     for (const auto& c : cases) {
         callerSlots();

@@ -24,6 +24,10 @@ const ScriptSource kScripts[] = {
     {"s_count", "var n; n = 0; for (i = 0; i < argument0; i += 1) n += argument1; return n"},
     {"s_read5", "return argument5"},
     {"s_set5", "argument5 = 7; var v; v = s_read5(1); return argument5 * 10 + v"},
+    // Makes a self variable on its first run (through the handler): the caller's kept addresses go.
+    {"s_newvar", "nv = argument0; return argument0 * 2"},
+    // Two call results added right before the ret.
+    {"s_join", "return s_add(argument0, argument0) + s_add(argument1, argument1)"},
 };
 
 // Whether the text shows a number of 16 digits or more: beyond 2^53 the two
@@ -318,6 +322,34 @@ TEST_F(VMFastTest, FusedFormEdgesGiveTheGeneralLoopsResultsAndMessages) {
         {"r = a div b; s = a mod b", {{"a", Int32(INT32_MIN)}, {"b", Int32(-1)}}, true, "r=-2147483648 s=0 t=0", nullptr},
         // Arguments read directly; argument[i] beyond the count keeps its message.
         {"r = s_add(2, 3); s = s_fib(10); t = s_count(4, 2)", {}, true, "r=5 s=55 t=8", nullptr},
+        // Arguments pushed together: int32 and real variables and constants; a
+        // string or a variable never set leaves the pushes to the handlers.
+        {"r = s_add(a, 1.5); s = s_add(a, b); t = s_add(2, a)", {{"a", Int32(7)}, {"b", Real(0.25)}}, true,
+         "r=8.50 s=7.25 t=9", nullptr},
+        {"r = s_add(a, a); s = s_count(3, a)", {{"a", Int32(INT32_MAX)}}, true, "r=-2 s=6442450941 t=0", nullptr},
+        {"var w; w = 'q'; r = s_add(1, w)", {}, false, nullptr, "DoAdd :: Execution Error"},
+        {"var w; w = 'q'; r = s_add(w, w)", {}, true, "r=qq s=0 t=0", nullptr},
+        {"var u; r = s_add(1, u); s = s_add(u, 2.5)", {}, true, nullptr, nullptr},
+        {"r = s_add(1, never); s = s_add(2, noone.x)", {}, false, nullptr, "Variable Get -4.x("},
+        // A call's result op'd into a variable: int32 wrap, reals, a string on
+        // either side (the handler's join or message), division by zero.
+        {"t = 0; for (i = 0; i < 5; i += 1) t += s_add(i, 1.5); r = t; s = 1; s -= s_add(a, a)",
+         {{"a", Int32(INT32_MAX)}}, true, "r=17.50 s=3 t=17.50", nullptr},
+        {"var w; w = 'q'; r = 'x'; r += s_add(w, w); s = 2; s *= s_add(a, 0)", {{"a", Int32(1 << 30)}}, true,
+         "r=xqq s=2147483648 t=0", nullptr},
+        {"r = 1; r += s_add('q', 'w')", {}, false, nullptr, "DoAdd :: Execution Error"},
+        {"r = 1; r /= s_add(0, 0)", {}, false, nullptr, "DoDiv :: Divide by zero"},
+        {"r = 7; r = r mod s_add(0, 0)", {}, false, nullptr, "DoMod :: Divide by zero"},
+        // Two call results op'd right before a ret: int32 wrap, reals, strings, a mix.
+        {"r = s_join(1, 2.5); s = s_join('a', 'b'); t = s_join(a, a)", {{"a", Int32(INT32_MAX)}}, true,
+         "r=7 s=aabb t=-4", nullptr},
+        {"r = s_join(1, 'b')", {}, false, nullptr, "DoAdd"},
+        // Variables read again after calls whose callee makes a variable, loops
+        // and recurses.
+        {"t = 0; for (i = 0; i < 4; i += 1) t += s_newvar(i) + s_count(i, 2); r = t; s = nv", {}, true,
+         "r=24 s=3 t=24", nullptr},
+        {"var k; k = 3; t = 0; for (i = 0; i < 3; i += 1) { t += s_fib(k + i); k += 1 } r = t; s = k", {}, true,
+         "r=20 s=6 t=20", nullptr},
         // (a message shown, the run goes on)
         {"r = s_arg(5); s = s_arg(0)", {}, true, "r=0 s=0 t=0", nullptr},
         // A slot a script wrote is 0 again in the script it calls and its own again after the call.

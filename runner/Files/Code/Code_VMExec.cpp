@@ -12,6 +12,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_VMFrame.h"
 #include "Files/Code/Code_VMInternal.h"
 #include "Files/Code/Value_Operator.h"
 #include "Files/Object/Instance_Class.h"
@@ -1335,8 +1336,6 @@ inline CVariableList* PlainList(uint32_t word, uint32_t ref, VMExecContext* c) {
     }
 }
 
-// Runs from c->pc until the code ends, the stack needs to grow, the run stops
-
 // ---- Fused forms ----------------------------------------------------------------
 //
 // On its first run in the fast loop, verified code gets a table with one entry
@@ -1395,6 +1394,9 @@ enum FusedKind : uint8_t {
     FUSE_STEP_V_K,
     FUSE_STEP_V_V,
     FUSE_VAR_S_APPEND,    // push.v X; push.s K; add.s.v; pop.v.v X (X a string: K appended in place)
+    FUSE_ARG_PUSH,        // constant pushes and push.v X (each with an optional conv) right before a call
+    FUSE_OP_POP,          // op; pop.v.v Z       (the two top numbers, one a Value, op'd into Z)
+    FUSE_OP,              // op                  (the two top numbers of d, i or v)
 };
 
 // One int32 term of an element index: push.v X; conv.v.i, or push.v X; push K;
@@ -1412,6 +1414,7 @@ constexpr uint8_t OpSlot(uint8_t op) {
     return op >= VM_SLT ? static_cast<uint8_t>(op - VM_SLT) : op >= VM_MUL ? static_cast<uint8_t>(op - VM_MUL) : 0;
 }
 constexpr uint8_t FusedCode(FusedKind kind, uint8_t op) { return static_cast<uint8_t>(kind * 8 + OpSlot(op)); }
+static_assert(FUSE_OP * 8 + 7 < 256, "every form's code fits its byte");
 
 struct FusedOp {
     uint8_t code = 0;  // FusedCode of the form; 0 where none starts
@@ -1419,7 +1422,7 @@ struct FusedOp {
     uint8_t op = 0;             // the operator's or the comparison's top byte
     bool branchIfTrue = false;  // bt rather than bf
     bool toInt = false;         // a conv.v.i ends the sequence: an int32 item results
-    uint8_t top = 0;            // the *_TOP forms: the type of the item they work on
+    uint8_t top = 0;            // the *_TOP forms: the type of the item they work on; FUSE_OP_POP: the right one
     VarRef x, y, z;
     Num k;
     int32_t next = 0;    // the offset after the sequence
@@ -1432,12 +1435,15 @@ struct FusedOp {
     bool twoTerms = false;
     int32_t stride = 0;
     VarRef a;
-    uint8_t itemType = 0;
+    uint8_t itemType = 0;       // (FUSE_OP_POP: the type of the left operand)
     // [X div K, X mod K] with one variable and one int32 divisor K: both terms
     // from one integer division while X is a whole number below 2^31.
     bool divMod = false;
     // A form that ends with a store is followed by a b, which it takes too.
     bool thenBranch = false;
+    // The form always goes on at `next`, and the word there is a call or a
+    // ret: the loop runs that word straight away (no form starts at it).
+    bool thenWord = false;
     // The step forms: the test's operands (C is X itself when cIsX, D when dIsX),
     // its constant, branch sense, target and fall-through.
     VarRef cx, cy;
@@ -1445,7 +1451,25 @@ struct FusedOp {
     Num ck;
     int32_t testTarget = 0, testNext = 0;
     uint32_t text = 0;   // FUSE_VAR_S_APPEND: K's index in the string table
+    // FUSE_ARG_PUSH: its items (in VMFastCode::pushes), how many, and the most
+    // stack bytes they take at any point.
+    struct PushItem* items = nullptr;
+    int32_t itemFirst = 0, itemCount = 0, pushDepth = 0;
+    uint32_t varItems = 0;  // a bit per item that is a variable
 };
+
+// One item of FUSE_ARG_PUSH: a constant's bytes as its push (and conv) leave
+// them (the last `size` of `bytes`, so that one 16-byte copy ending at the
+// stack pointer places it), or a variable pushed as a Value and then
+// converted by `conv` (0 none).
+struct PushItem {
+    alignas(8) uint8_t bytes[16] = {};
+    int32_t size = 0;
+    bool isVar = false;
+    uint32_t conv = 0;
+    VarRef x;
+};
+constexpr int32_t kMaxPushItems = 32;
 
 }  // namespace
 
@@ -1453,7 +1477,12 @@ struct VMFastCode {
     const uint8_t* base = nullptr;
     uint32_t size = 0;
     std::vector<FusedOp> ops;  // one per code word, by offset / 4
+    std::vector<PushItem> pushes;  // the FUSE_ARG_PUSH forms' items
     int32_t slotCount = 0;     // cache slots the forms' variables use
+    // The cache as a frame of this code starts: an argument's slot holds its
+    // place in ScriptArguments (it never moves), every other slot null. At
+    // least 8 entries.
+    std::vector<Value*> initial;
 };
 
 int g_VMRunMode = VM_RUN_FUSED;
@@ -1515,7 +1544,7 @@ bool DecodeVar(uint32_t word, uint32_t ref, bool write, VarRef* out) {
     }
 }
 
-// Every variable of a form in use has a slot.
+// Every variable of a form in use has a slot (an argument's is never null).
 [[gnu::always_inline]] inline Value* FindVar(const VarRef& r, FusedEnv& env) {
     Value*& cached = env.cache[r.slot];
     if (!cached) cached = LookUpVar(r, env.ctx);
@@ -1584,6 +1613,21 @@ bool IsArithOnTop(uint32_t word, uint8_t right) {
         }
         default: return false;
     }
+}
+
+// An operator on two number items of d, i or v.
+bool IsArithOfNumbers(uint32_t word) {
+    switch (VM_TopByte(word)) {
+        case VM_ADD: case VM_SUB: case VM_MUL: case VM_DIV: case VM_REM: case VM_MOD: {
+            auto number = [](uint8_t t) { return t == VM_TYPE_DOUBLE || t == VM_TYPE_INT || t == VM_TYPE_VAR; };
+            return number(VM_Type1(word)) && number(VM_Type2(word));
+        }
+        default: return false;
+    }
+}
+// The same with one of them a Value (its result a Value).
+bool IsArithOfValue(uint32_t word) {
+    return IsArithOfNumbers(word) && (VM_Type1(word) == VM_TYPE_VAR || VM_Type2(word) == VM_TYPE_VAR);
 }
 
 bool IsCompare(uint32_t word, uint8_t right) {
@@ -1685,6 +1729,66 @@ bool ParseElement(const uint8_t* base, const std::vector<int32_t>& at, size_t n,
     return true;
 }
 
+
+// A conv a pushed item of stack type `from` may take in a fused form (FastConv never fails on it).
+bool IsPlainConv(uint32_t word, uint8_t from) {
+    if (VM_TopByte(word) != VM_CONV || VM_Type1(word) != from) return false;
+    const uint8_t to = VM_Type2(word);
+    return to == VM_TYPE_DOUBLE || to == VM_TYPE_INT || to == VM_TYPE_BOOL || to == VM_TYPE_VAR;
+}
+
+// A run of at least two instructions from n that push constants or plain
+// variables (each optionally followed by a conv) and end right before a call.
+// *last receives the position of its last instruction.
+bool ParseArgPushes(const uint8_t* base, const std::vector<int32_t>& at, size_t n, std::vector<PushItem>* items,
+                    int32_t* depth, size_t* last) {
+    items->clear();
+    size_t k = n;
+    int32_t used = 0, most = 0;
+    while (k < at.size() && static_cast<int32_t>(items->size()) < kMaxPushItems) {
+        const uint32_t w = WordAt(base, at, k);
+        const uint8_t* operand = base + at[k] + 4;
+        PushItem item;
+        Num num;
+        uint8_t type = 0;
+        if (IsConstPush(w, operand, &num, &type)) {
+            alignas(8) uint8_t scratch[32] = {};
+            uint8_t* end = scratch + sizeof scratch;
+            uint8_t* sp = PlaceNum(end, num.isInt, num.i, num.d, false);
+            most = std::max(most, used + static_cast<int32_t>(end - sp));
+            const uint32_t next = WordAt(base, at, k + 1);
+            if (k + 1 < at.size() && IsPlainConv(next, type)) {
+                sp = FastConv(next, sp);
+                if (!sp) return false;
+                ++k;
+            }
+            item.size = static_cast<int32_t>(end - sp);
+            std::memcpy(item.bytes + sizeof item.bytes - item.size, sp, static_cast<size_t>(item.size));
+        } else if (VM_TopByte(w) == VM_TOP_PUSH && VM_Type1(w) == VM_TYPE_VAR &&
+                   DecodeVar(w, VM_Read<uint32_t>(operand), false, &item.x)) {
+            item.isVar = true;
+            item.size = static_cast<int32_t>(sizeof(Value));
+            most = std::max(most, used + item.size);
+            const uint32_t next = WordAt(base, at, k + 1);
+            if (k + 1 < at.size() && IsPlainConv(next, VM_TYPE_VAR)) {
+                item.conv = next;
+                item.size = ItemSize(VM_Type2(next));
+                ++k;
+            }
+        } else {
+            break;
+        }
+        used += item.size;
+        most = std::max(most, used);
+        items->push_back(item);
+        ++k;
+    }
+    if (k >= at.size() || k < n + 2 || VM_TopByte(WordAt(base, at, k)) != VM_TOP_CALL) return false;
+    *depth = most;
+    *last = k - 1;
+    return true;
+}
+
 std::shared_ptr<VMFastCode> Translate(const VMBuffer* code) {
     auto fast = std::make_shared<VMFastCode>();
     const uint8_t* base = code->m_pBuffer;
@@ -1701,6 +1805,7 @@ std::shared_ptr<VMFastCode> Translate(const VMBuffer* code) {
     auto end = [&](size_t k) { return k + 1 < at.size() ? at[k + 1] : static_cast<int32_t>(size); };
     auto operand = [&](size_t k) { return base + at[k] + 4; };
     auto readRef = [&](size_t k) { return VM_Read<uint32_t>(operand(k)); };
+    std::vector<PushItem> run;
     for (size_t n = 0; n < at.size(); ++n) {
         const uint32_t w0 = WordAt(base, at, n);
         const uint32_t w1 = WordAt(base, at, n + 1), w2 = WordAt(base, at, n + 2), w3 = WordAt(base, at, n + 3);
@@ -1713,7 +1818,18 @@ std::shared_ptr<VMFastCode> Translate(const VMBuffer* code) {
         uint8_t right = 0;
         size_t element = 0;
         FusedOp e;
-        if (ParseElement(base, at, n, &e, &element)) {
+        int32_t depth = 0;
+        size_t lastPush = 0;
+        if (ParseArgPushes(base, at, n, &run, &depth, &lastPush)) {
+            f.kind = FUSE_ARG_PUSH;
+            f.itemFirst = static_cast<int32_t>(fast->pushes.size());
+            f.itemCount = static_cast<int32_t>(run.size());
+            f.pushDepth = depth;
+            for (size_t i = 0; i < run.size(); ++i)
+                if (run[i].isVar) f.varItems |= 1u << i;
+            fast->pushes.insert(fast->pushes.end(), run.begin(), run.end());
+            ends(lastPush, WordAt(base, at, lastPush));
+        } else if (ParseElement(base, at, n, &e, &element)) {
             f = e;
             ends(element, WordAt(base, at, element));
             const uint32_t w = WordAt(base, at, element + 1);
@@ -1821,6 +1937,21 @@ std::shared_ptr<VMFastCode> Translate(const VMBuffer* code) {
                 ends(n + 3, w3);
                 f.target = at[n + 3] + 4 * VM_BranchOffset(w3);
             }
+        } else if (IsArithOfValue(w0) && VM_TopByte(w1) == VM_TOP_POP && VM_Type1(w1) == VM_TYPE_VAR &&
+                   VM_Type2(w1) == VM_TYPE_VAR && DecodeVar(w1, readRef(n + 1), true, &f.z)) {
+            // The two top items op'd and stored: `t += f(x)` after the call's ret.
+            f.kind = FUSE_OP_POP;
+            f.op = VM_TopByte(w0);
+            f.top = VM_Type1(w0);
+            f.itemType = VM_Type2(w0);
+            ends(n + 1, w1);
+        } else if (IsArithOfNumbers(w0)) {
+            // Alone (as FastBinary runs it): so that a ret or call after it follows at once.
+            f.kind = FUSE_OP;
+            f.op = VM_TopByte(w0);
+            f.top = VM_Type1(w0);
+            f.itemType = VM_Type2(w0);
+            ends(n, w0);
         } else {
             continue;
         }
@@ -1845,6 +1976,15 @@ std::shared_ptr<VMFastCode> Translate(const VMBuffer* code) {
             default: break;
         }
         f.code = FusedCode(f.kind, f.op);
+        switch (f.kind) {
+            case FUSE_B: case FUSE_ELEM_BR: case FUSE_VAR_K_CMP_BR: case FUSE_VAR_VAR_CMP_BR: break;
+            default:
+                if (!f.thenBranch && f.next + 4 <= static_cast<int32_t>(size)) {
+                    const uint8_t top = VM_TopByte(VM_Read<uint32_t>(base + f.next));
+                    f.thenWord = top == VM_TOP_CALL || top == VM_TOP_RET;
+                }
+                break;
+        }
         fast->ops[static_cast<size_t>(at[n]) / 4] = f;
     }
     // A step stored into X followed by a b onto a test: one form. The test's
@@ -1896,7 +2036,12 @@ std::shared_ptr<VMFastCode> Translate(const VMBuffer* code) {
     for (FusedOp& f : fast->ops) {
         placed = true;
         switch (f.kind) {
-            case FUSE_NONE: case FUSE_B: case FUSE_K_OP_TOP: break;
+            case FUSE_NONE: case FUSE_B: case FUSE_K_OP_TOP: case FUSE_OP: break;
+            case FUSE_ARG_PUSH:
+                f.items = fast->pushes.data() + f.itemFirst;
+                for (int32_t i = 0; i < f.itemCount; ++i)
+                    if (f.items[i].isVar) slotOf(&f.items[i].x);
+                break;
             case FUSE_STEP_K_K: case FUSE_STEP_K_V: case FUSE_STEP_V_K: case FUSE_STEP_V_V:
                 slotOf(&f.x);
                 if (f.kind == FUSE_STEP_V_K || f.kind == FUSE_STEP_V_V) slotOf(&f.y);
@@ -1905,6 +2050,7 @@ std::shared_ptr<VMFastCode> Translate(const VMBuffer* code) {
                 break;
             case FUSE_VAR_VAR_OP_POP: slotOf(&f.y); [[fallthrough]];
             case FUSE_VAR_K_OP_POP: slotOf(&f.z); slotOf(&f.x); break;
+            case FUSE_OP_POP: slotOf(&f.z); break;
             case FUSE_VAR_VAR_OP: case FUSE_VAR_VAR_CMP_BR: slotOf(&f.y); [[fallthrough]];
             case FUSE_VAR: case FUSE_VAR_CONV_I: case FUSE_VAR_OP_TOP: case FUSE_VAR_I_OP_TOP: case FUSE_VAR_K_OP:
             case FUSE_VAR_K_CMP_BR: case FUSE_VAR_S_APPEND:
@@ -1922,13 +2068,18 @@ std::shared_ptr<VMFastCode> Translate(const VMBuffer* code) {
         if (!placed || !HandledCode(f.code)) f = FusedOp();
     }
     fast->slotCount = static_cast<int32_t>(slots.size());
+    fast->initial.assign(std::max<size_t>(slots.size(), 8), nullptr);
+    for (const auto& entry : slots)
+        if (static_cast<Where>(entry.first >> 32) == Where::Argument)
+            fast->initial[static_cast<size_t>(entry.second)] = &ScriptArguments.values[static_cast<uint32_t>(entry.first)];
     return fast;
 }
 
 // The fused table of the running code, or null when the fast loop goes word by word.
-// *slots receives how many cache slots its forms use.
-const FusedOp* FusedTable(VMExecContext* c, int32_t* slots) {
+// *slots receives how many cache slots its forms use, *initial the cache a frame starts with.
+const FusedOp* FusedTable(VMExecContext* c, int32_t* slots, Value* const** initial) {
     *slots = 0;
+    *initial = nullptr;
     VMBuffer* code = c->code;
     if (g_VMRunMode != VM_RUN_FUSED || g_BreakpointsApplied || !code || code->m_verdict != 1 ||
         code->m_verifiedBase != code->m_pBuffer || code->m_verifiedSize != code->m_size ||
@@ -1937,6 +2088,7 @@ const FusedOp* FusedTable(VMExecContext* c, int32_t* slots) {
     std::shared_ptr<VMFastCode>& fast = code->m_pFast;
     if (!fast || fast->base != code->m_pBuffer || fast->size != code->m_size) fast = Translate(code);
     *slots = fast->slotCount;
+    *initial = fast->initial.data();
     return fast->ops.data();
 }
 
@@ -2157,6 +2309,50 @@ template <FusedKind K, uint8_t OP>
         out.v64 = v->v64;
         out.kind = v->kind;
         std::memcpy(sp, &out, sizeof out);
+    } else if constexpr (K == FUSE_ARG_PUSH) {
+        // Room for every item within the margin the loop keeps (and 16 bytes
+        // below it), and every variable a number, before anything is pushed.
+        if (sp - f.pushDepth - 16 < c.ctx->stackBase + VM_STACK_MARGIN) return false;
+        const PushItem* items = f.items;
+        for (uint32_t m = f.varItems; m; m &= m - 1) {
+            const PushItem& item = items[__builtin_ctz(m)];
+            const Value* v = FindVar(item.x, c);
+            if (!v) return false;
+            Num n;
+            if (item.conv ? !VarNum(v, &n) : !PlainNumber(v->kind)) return false;
+        }
+        for (int32_t i = 0; i < f.itemCount; ++i) {
+            const PushItem& item = items[i];
+            if (!item.isVar) {
+                std::memcpy(sp - sizeof item.bytes, item.bytes, sizeof item.bytes);
+                sp -= item.size;
+                continue;
+            }
+            const Value* v = FindVar(item.x, c);
+            sp -= sizeof(Value);
+            Value out;
+            out.v64 = v->v64;
+            out.kind = v->kind;
+            std::memcpy(sp, &out, sizeof out);
+            if (item.conv) sp = FastConv(item.conv, sp);
+        }
+    } else if constexpr (K == FUSE_OP_POP || K == FUSE_OP) {
+        // Both items numbers, the operator one ComputeNum computes and (for
+        // the pop) Z a number: what the op and the pop would do, as one store.
+        Num l, r, out;
+        if (!ReadNum(f.top, sp, &r)) return false;
+        const int32_t sr = ItemSize(f.top);
+        if (!ReadNum(f.itemType, sp + sr, &l)) return false;
+        if (!ComputeNum(OP, l, r, &out)) return false;
+        if constexpr (K == FUSE_OP) {
+            sp = PlaceNum(sp + sr + ItemSize(f.itemType), out.isInt, out.i, out.d,
+                          f.top == VM_TYPE_VAR || f.itemType == VM_TYPE_VAR);
+        } else {
+            Value* z = FindVar(f.z, c);
+            if (!z || !PlainNumber(z->kind)) return false;
+            StoreNum(z, out);
+            sp += sr + ItemSize(f.itemType);
+        }
     } else if constexpr (K == FUSE_VAR_CONV_I) {
         Num n;
         if (!VarNum(FindVar(f.x, c), &n)) return false;
@@ -2237,11 +2433,11 @@ bool Supported(FusedKind kind, uint8_t op) {
     const bool arith = op >= VM_MUL && op <= VM_SUB;
     switch (kind) {
         case FUSE_VAR: case FUSE_VAR_CONV_I: case FUSE_B: case FUSE_ELEM_PUSH: case FUSE_ELEM_POP: case FUSE_K_ELEM_POP:
-        case FUSE_ELEM_BR: case FUSE_VAR_S_APPEND:
+        case FUSE_ELEM_BR: case FUSE_VAR_S_APPEND: case FUSE_ARG_PUSH:
             return true;
         case FUSE_VAR_K_OP: case FUSE_VAR_VAR_OP: case FUSE_VAR_K_OP_POP: case FUSE_VAR_VAR_OP_POP: case FUSE_K_OP_TOP:
         case FUSE_VAR_OP_TOP: case FUSE_VAR_I_OP_TOP: case FUSE_ELEM_PUSH_OP: case FUSE_ELEM_PUSH_OP_POP:
-        case FUSE_VAR_ELEM_OP_POP:
+        case FUSE_VAR_ELEM_OP_POP: case FUSE_OP_POP: case FUSE_OP:
             return arith;
         case FUSE_VAR_K_CMP_BR: case FUSE_VAR_VAR_CMP_BR: return op >= VM_SLT && op <= VM_SGT;
         default: return false;
@@ -2257,8 +2453,9 @@ bool Supported(FusedKind kind, uint8_t op) {
     FUSED_CASE(KIND, VM_SGE) FUSED_CASE(KIND, VM_SGT)
 #define FUSED_CASES                                                                                          \
     FUSED_CASE(FUSE_VAR, 0) FUSED_CASE(FUSE_VAR_CONV_I, 0) FUSED_CASE(FUSE_B, 0) FUSED_CASE(FUSE_VAR_S_APPEND, 0) \
+    FUSED_CASE(FUSE_ARG_PUSH, 0)                                                                             \
     FUSED_CASE(FUSE_ELEM_PUSH, 0) FUSED_CASE(FUSE_ELEM_POP, 0) FUSED_CASE(FUSE_K_ELEM_POP, 0)                \
-    FUSED_CASE(FUSE_ELEM_BR, 0) FUSED_ARITH(FUSE_VAR_ELEM_OP_POP)                                          \
+    FUSED_CASE(FUSE_ELEM_BR, 0) FUSED_ARITH(FUSE_VAR_ELEM_OP_POP) FUSED_ARITH(FUSE_OP_POP) FUSED_ARITH(FUSE_OP)                 \
     FUSED_ARITH(FUSE_VAR_K_OP) FUSED_ARITH(FUSE_VAR_VAR_OP) FUSED_ARITH(FUSE_VAR_K_OP_POP)                  \
     FUSED_ARITH(FUSE_VAR_VAR_OP_POP) FUSED_ARITH(FUSE_K_OP_TOP) FUSED_ARITH(FUSE_VAR_OP_TOP)                \
     FUSED_ARITH(FUSE_VAR_I_OP_TOP) FUSED_ARITH(FUSE_ELEM_PUSH_OP) FUSED_ARITH(FUSE_ELEM_PUSH_OP_POP)        \
@@ -2343,6 +2540,21 @@ inline uint8_t* FastPopElement(uint32_t word, uint32_t ref, uint8_t* sp, VMExecC
     return sp + slots + ItemSize(type);
 }
 
+// Copies the first `count` cached addresses (8 when fewer: a few fixed
+// stores; both sides hold at least 8).
+inline void CopyCache(Value** to, Value* const* from, int32_t count) {
+    if (count <= 8) {
+        for (int k = 0; k < 8; ++k) to[k] = from[k];
+    } else {
+        std::memcpy(to, from, sizeof(Value*) * static_cast<size_t>(count));
+    }
+}
+
+// The cache as a frame of the table starts (nothing to do without a table).
+inline void ClearCache(FusedEnv& env, int32_t count, Value* const* initial) {
+    if (initial) CopyCache(env.cache, initial, count);
+}
+
 // Runs from c->pc until the code ends, the stack needs to grow, the run stops
 // or a debugger becomes active; the general loop then goes on from c->pc.
 uint8_t* FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
@@ -2351,16 +2563,37 @@ uint8_t* FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
     const uint8_t* stackLimit = c->stackBase + VM_STACK_MARGIN;
     bool outer = c->callDepth == 0;
     int32_t slotCount = 0;
-    const FusedOp* fused = FusedTable(c, &slotCount);
+    Value* const* initial = nullptr;
+    const FusedOp* fused = FusedTable(c, &slotCount, &initial);
     FusedEnv env;
     env.ctx = c;
     std::memset(env.cache, 0, sizeof env.cache);
+    ClearCache(env, slotCount, initial);
     uint32_t lastWord = *lastOuterWord;
     // The caller's code and table across the last script call (a ret back
     // into it needs no new lookup); forgotten whenever a handler runs.
     const VMBuffer* callerCode = nullptr;
     const FusedOp* callerFused = nullptr;
     int32_t callerSlotCount = 0;
+    Value* const* callerInitial = nullptr;
+    // The table of the code the last script call went into, for the next call
+    // of the same code; forgotten whenever a handler runs (only a handler
+    // changes code or its table).
+    const VMBuffer* calleeCode = nullptr;
+    const FusedOp* calleeFused = nullptr;
+    int32_t calleeSlotCount = 0;
+    Value* const* calleeInitial = nullptr;
+    // The caller's variable addresses across the last script call, for the ret
+    // back into it at savedDepth (-1: none). The callee's fast paths add and
+    // free no variable and its own locals are another list, so while no
+    // handler runs the caller's variables stay where they were.
+    Value* savedCache[kVarCacheSlots];
+    const FusedOp* savedFused = nullptr;
+    int32_t savedDepth = -1;
+    // The script the last call word with this operand found (VM_FastCallee).
+    uint32_t knownWord = 0;
+    int32_t knownIndex = -1;
+    CCode* knownCode = nullptr;
     for (;;) {
         if (pc + 4 > length || sp < stackLimit) break;
         if (fused) {
@@ -2374,7 +2607,8 @@ uint8_t* FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
             if (done) {
                 cur = f.last;
                 lastWord = f.lastWord;
-                continue;
+                // pc is f.next, a whole word inside the code.
+                if (!f.thenWord || sp < stackLimit) continue;
             }
         }
         const uint32_t word = VM_Read<uint32_t>(code + pc);
@@ -2494,8 +2728,19 @@ uint8_t* FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
             case VM_TOP_CALL: case VM_TOP_RET: {
                 // Script calls and returns without the handler (Code_VMCall.cpp).
                 const VMBuffer* from = c->code;
-                uint8_t* moved = VM_TopByte(word) == VM_TOP_CALL ? VM_FastCall(word, sp, pc, c)
-                                                                 : VM_FastReturn(word, sp, pc, c);
+                uint8_t* moved;
+                if (VM_TopByte(word) == VM_TOP_CALL) {
+                    const int32_t index = VM_Read<int32_t>(operand);
+                    if (word != knownWord || index != knownIndex || !knownCode) {
+                        knownWord = word;
+                        knownIndex = index;
+                        knownCode = VM_FastCallee(word, index);
+                        if (!knownCode) break;
+                    }
+                    moved = VM_FastCall(word, sp, pc, c, knownCode);
+                } else {
+                    moved = VM_FastReturn(word, sp, pc, c);
+                }
                 if (!moved) break;
                 sp = moved;
                 if (outer) *lastOuterWord = word;
@@ -2505,23 +2750,43 @@ uint8_t* FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
                 length = c->codeLength;
                 cur = c->curPc;
                 outer = c->callDepth == 0;
+                const bool isCall = VM_TopByte(word) == VM_TOP_CALL;
+                if (isCall) {
+                    CopyCache(savedCache, env.cache, slotCount);
+                    savedFused = fused;
+                    savedDepth = c->callDepth - 1;
+                }
                 // The same code keeps its table; another code's table is the
                 // caller's again on the ret back into it.
                 if (c->code != from) {
-                    if (VM_TopByte(word) == VM_TOP_CALL) {
+                    if (isCall) {
                         callerCode = from;
                         callerFused = fused;
                         callerSlotCount = slotCount;
-                        fused = FusedTable(c, &slotCount);
+                        callerInitial = initial;
+                        if (c->code != calleeCode) {
+                            calleeCode = c->code;
+                            calleeFused = FusedTable(c, &calleeSlotCount, &calleeInitial);
+                        }
+                        fused = calleeFused;
+                        slotCount = calleeSlotCount;
+                        initial = calleeInitial;
                     } else if (c->code == callerCode) {
                         fused = callerFused;
                         slotCount = callerSlotCount;
+                        initial = callerInitial;
                     } else {
-                        fused = FusedTable(c, &slotCount);
+                        fused = FusedTable(c, &slotCount, &initial);
                     }
                 }
-                // Locals and arguments are the new frame's: no cached address holds.
-                std::memset(env.cache, 0, sizeof(Value*) * static_cast<size_t>(slotCount));
+                if (!isCall && savedDepth == c->callDepth && fused == savedFused) {
+                    // Back in the caller whose addresses were kept at the call.
+                    CopyCache(env.cache, savedCache, slotCount);
+                } else {
+                    // Locals and arguments are the new frame's: no cached address holds.
+                    ClearCache(env, slotCount, initial);
+                }
+                if (!isCall) savedDepth = -1;
                 continue;
             }
             default: break;
@@ -2546,10 +2811,13 @@ uint8_t* FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
         cur = c->curPc;
         stackLimit = c->stackBase + VM_STACK_MARGIN;
         outer = c->callDepth == 0;
-        fused = FusedTable(c, &slotCount);
+        fused = FusedTable(c, &slotCount, &initial);
         // The handler may have added or freed variables, or changed self or the locals.
-        std::memset(env.cache, 0, sizeof(Value*) * static_cast<size_t>(slotCount));
+        ClearCache(env, slotCount, initial);
         callerCode = nullptr;
+        calleeCode = nullptr;
+        savedDepth = -1;
+        knownCode = nullptr;
     }
     c->pc = pc;
     c->curPc = cur;

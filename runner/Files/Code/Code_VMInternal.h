@@ -72,8 +72,13 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecCon
 uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context);
 // The fast loop's script call or ret at pc: the new stack pointer, with the
 // context switched (pc, code, frame), or null when the handler must run it.
-uint8_t* VM_FastCall(uint32_t word, uint8_t* sp, int32_t pc, VMExecContext* context);
-uint8_t* VM_FastReturn(uint32_t word, uint8_t* sp, int32_t pc, VMExecContext* context);
+// A call's script is found first by VM_FastCallee (the word and the operand
+// `index`): null when the handler must run the call. What it found holds
+// while no handler runs (only a handler loads, compiles or verifies code, or
+// sets the trace switch).
+class CCode;
+CCode* VM_FastCallee(uint32_t word, int32_t index);
+// VM_FastCall and VM_FastReturn themselves are inline (Code_VMFrame.h).
 // A script's code ran off its end, or exit inside a script: the call yields 0.
 uint8_t* VM_PopFrame(VMExecContext* context, uint8_t* sp);
 // The running code ended with items still on its frame (it ran off its end):

@@ -145,9 +145,9 @@ GLsizei VertexCount(uint32_t type, uint32_t primitives) {
     }
 }
 
-// Vertices drawn into a target that is read later before they are sent on: one
+// Vertices drawn into a target that is read later before they are sent on: half
 // full vertex batch.
-constexpr uint32_t FLUSH_VERTICES = 16384;
+constexpr uint32_t FLUSH_VERTICES = 8192;
 
 // Program variants: bit 0 textured, bit 1 texture times vertex colour, bit 2
 // alpha test. The modulate bit means nothing without a texture.

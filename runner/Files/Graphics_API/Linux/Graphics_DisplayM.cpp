@@ -146,7 +146,7 @@ GLsizei VertexCount(uint32_t type, uint32_t primitives) {
 }
 
 // Vertices drawn into a target that is read later before they are sent on: half
-// full vertex batch.
+// a full vertex batch.
 constexpr uint32_t FLUSH_VERTICES = 8192;
 
 // Program variants: bit 0 textured, bit 1 texture times vertex colour, bit 2

@@ -80,8 +80,12 @@ void MemoryManager_Free(void* p) {
     std::free(h);
 }
 
-void* MemoryManager_ReAlloc(void* p, size_t size, const char* file, int line, bool) {
-    if (!p) return size == 0 ? nullptr : MemoryManager_Alloc(size, file, line, true);
+namespace {
+
+// ReAlloc with the grown tail zero-filled (clear) or left as the C library
+// gives it.
+void* Grow(void* p, size_t size, const char* file, int line, bool clear) {
+    if (!p) return size == 0 ? nullptr : MemoryManager_Alloc(size, file, line, clear);
     if (size == 0) {
         MemoryManager_Free(p);
         return nullptr;
@@ -101,8 +105,18 @@ void* MemoryManager_ReAlloc(void* p, size_t size, const char* file, int line, bo
     h->size = size;
     AddBytes(static_cast<int64_t>(size - old));
     void* n = h + 1;
-    std::memset(static_cast<char*>(n) + old, 0, size - old);
+    if (clear) std::memset(static_cast<char*>(n) + old, 0, size - old);
     return n;
+}
+
+}  // namespace
+
+void* MemoryManager_ReAlloc(void* p, size_t size, const char* file, int line, bool) {
+    return Grow(p, size, file, line, true);
+}
+
+void* MemoryManager_ReAllocUncleared(void* p, size_t size, const char* file, int line) {
+    return Grow(p, size, file, line, false);
 }
 
 void* MemoryManager_SetLength(void** pp, size_t size, const char* file, int line) {

@@ -31,6 +31,9 @@ void MemoryManager_Free(void* p);
 // Blocks never shrink: a block already large enough comes back unchanged.
 // Grown blocks are zero-filled past the old contents. Size 0 frees.
 void* MemoryManager_ReAlloc(void* p, size_t size, const char* file, int line, bool unused = false);
+// ReAlloc whose grown part past the old contents is left uninitialised, for
+// callers that fill or zero what they use themselves.
+void* MemoryManager_ReAllocUncleared(void* p, size_t size, const char* file, int line);
 // ReAlloc of *pp, stored back.
 void* MemoryManager_SetLength(void** pp, size_t size, const char* file, int line);
 size_t MemoryManager_GetSize(const void* p);

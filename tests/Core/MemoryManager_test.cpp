@@ -41,6 +41,24 @@ TEST(MemoryManager, GrowthCopiesAndZeroFills) {
     }
 }
 
+TEST(MemoryManager, UnclearedGrowthKeepsContentsAndCounts) {
+    const int64_t before = MemoryManager_GetTotal();
+    EXPECT_EQ(MemoryManager_ReAllocUncleared(nullptr, 0, __FILE__, __LINE__), nullptr);
+    auto* p = static_cast<unsigned char*>(MemoryManager_ReAllocUncleared(nullptr, 8, __FILE__, __LINE__));
+    ASSERT_NE(p, nullptr);
+    std::memset(p, 0xCD, 8);
+    auto* q = static_cast<unsigned char*>(MemoryManager_ReAllocUncleared(p, 4096, __FILE__, __LINE__));
+    ASSERT_NE(q, nullptr);
+    size_t kept = 0;
+    for (size_t i = 0; i < 8; ++i) kept += q[i] == 0xCD;
+    EXPECT_EQ(kept, 8u);
+    EXPECT_EQ(MemoryManager_GetSize(q), 4096u);
+    EXPECT_EQ(MemoryManager_ReAllocUncleared(q, 100, __FILE__, __LINE__), q);  // never shrinks
+    EXPECT_EQ(MemoryManager_GetTotal() - before, 4096);
+    MemoryManager_Free(q);
+    EXPECT_EQ(MemoryManager_GetTotal(), before);
+}
+
 TEST(MemoryManager, SetLengthAndReAllocToZero) {
     void* p = nullptr;
     MemoryManager_SetLength(&p, 32, __FILE__, __LINE__);

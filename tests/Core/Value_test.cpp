@@ -91,6 +91,34 @@ TEST_F(ValueTest, WritingGrowsRaggedRows) {
     EXPECT_EQ(arr->rows[2].elements[5].real, 7.0);
 }
 
+TEST_F(ValueTest, GrowingIntoSpareRoomReadsZeroAndEmptyRows) {
+    // Filling one element (and one row) at a time leaves spare room in the
+    // blocks; a later write that lands inside it must still see the skipped
+    // elements as 0 and the skipped rows as empty, whatever the room held.
+    ScopedValue a;
+    for (int32_t i = 0; i < 100; ++i) SetElement(&a.v, i, 1.0 + i);
+    SetElement(&a.v, 120, 5.0);
+    for (int32_t r = 1; r < 5; ++r) SetElement(&a.v, r * ARRAY_ROW_STRIDE, 2.0);
+    SetElement(&a.v, 7 * ARRAY_ROW_STRIDE + 3, 9.0);
+    ValueArray* arr = a.v.arr;
+    ASSERT_EQ(arr->rowCount, 8);
+    ASSERT_EQ(arr->rows[0].length, 121);
+    for (int32_t i = 0; i < 100; ++i) EXPECT_EQ(ElementOf(&a.v, i), 1.0 + i) << i;
+    for (int32_t i = 100; i < 120; ++i) {
+        EXPECT_EQ(arr->rows[0].elements[i].kind, VALUE_REAL) << i;
+        EXPECT_EQ(arr->rows[0].elements[i].real, 0.0) << i;
+        EXPECT_EQ(arr->rows[0].elements[i].flags, 0u) << i;
+    }
+    EXPECT_EQ(ElementOf(&a.v, 120), 5.0);
+    for (int32_t r = 5; r < 7; ++r) {
+        EXPECT_EQ(arr->rows[r].length, 0) << r;
+        EXPECT_EQ(arr->rows[r].elements, nullptr) << r;
+    }
+    ASSERT_EQ(arr->rows[7].length, 4);
+    for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(ElementOf(&a.v, 7 * ARRAY_ROW_STRIDE + c), 0.0);
+    EXPECT_EQ(ElementOf(&a.v, 7 * ARRAY_ROW_STRIDE + 3), 9.0);
+}
+
 struct AccessCase {
     int32_t index;
     int32_t row, column, rowLength;

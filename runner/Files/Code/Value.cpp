@@ -78,12 +78,13 @@ void FillAccessError(const ValueArray* a, int32_t row, int32_t column) {
 
 // The block of n items of `size` bytes, grown to at least twice its size when
 // it must grow: filling an array one element at a time copies it a
-// logarithmic number of times.
+// logarithmic number of times. Room past the items in use is left
+// uninitialised: the callers zero each item as they take it into use.
 void* GrowBlock(void* block, size_t n, size_t size) {
     const size_t have = MemoryManager_GetSize(block);
     if (n * size <= have) return block;
     size_t want = have * 2 > n * size ? have * 2 : n * size;
-    return MemoryManager_ReAlloc(block, want, __FILE__, __LINE__);
+    return MemoryManager_ReAllocUncleared(block, want, __FILE__, __LINE__);
 }
 
 void GrowRows(ValueArray* a, int32_t count) {

@@ -6,6 +6,7 @@
 
 #include "Files/Code/Code_Error.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/MemoryManager_Grow.h"
 
 TArrayAccessError ArrayAccessError{};
 double g_MathEpsilon = 1e-10;
@@ -76,20 +77,12 @@ void FillAccessError(const ValueArray* a, int32_t row, int32_t column) {
     ArrayAccessError.rowLength = (a && row >= 0 && row < a->rowCount) ? a->rows[row].length : -1;
 }
 
-// The block of n items of `size` bytes, grown to at least twice its size when
-// it must grow: filling an array one element at a time copies it a
-// logarithmic number of times. Room past the items in use is left
-// uninitialised: the callers zero each item as they take it into use.
-void* GrowBlock(void* block, size_t n, size_t size) {
-    const size_t have = MemoryManager_GetSize(block);
-    if (n * size <= have) return block;
-    size_t want = have * 2 > n * size ? have * 2 : n * size;
-    return MemoryManager_ReAllocUncleared(block, want, __FILE__, __LINE__);
-}
-
 void GrowRows(ValueArray* a, int32_t count) {
     if (count <= a->rowCount) return;
-    a->rows = static_cast<ValueArrayRow*>(GrowBlock(a->rows, static_cast<size_t>(count), sizeof(ValueArrayRow)));
+    // Grown uncleared: rows are zeroed below as they come into use, and so are
+    // elements in GrowRow.
+    a->rows = static_cast<ValueArrayRow*>(MemoryManager_GrowBlock(
+        a->rows, static_cast<size_t>(count) * sizeof(ValueArrayRow), false, __FILE__, __LINE__));
     std::memset(a->rows + a->rowCount, 0, static_cast<size_t>(count - a->rowCount) * sizeof(ValueArrayRow));
     a->rowCount = count;
 }
@@ -97,7 +90,8 @@ void GrowRows(ValueArray* a, int32_t count) {
 void GrowRow(ValueArrayRow* row, int32_t length) {
     if (length <= row->length) return;
     const uintptr_t oldBase = reinterpret_cast<uintptr_t>(row->elements);
-    row->elements = static_cast<Value*>(GrowBlock(row->elements, static_cast<size_t>(length), sizeof(Value)));
+    row->elements = static_cast<Value*>(MemoryManager_GrowBlock(
+        row->elements, static_cast<size_t>(length) * sizeof(Value), false, __FILE__, __LINE__));
     std::memset(static_cast<void*>(row->elements + row->length), 0,
                 static_cast<size_t>(length - row->length) * sizeof(Value));
     // Elements that own a nested array are its owner by address: follow the move.
@@ -241,7 +235,7 @@ void Value_AppendString(Value* v, const char* b, size_t bn) {
             MemoryManager_Free(s);  // null, or a block of the C library
             s = grown;
         } else {
-            s = static_cast<char*>(MemoryManager_ReAlloc(s, need > have * 2 ? need : have * 2, __FILE__, __LINE__));
+            s = static_cast<char*>(MemoryManager_GrowBlock(s, need, true, __FILE__, __LINE__));
         }
         if (inside) b = s + offset;
     }

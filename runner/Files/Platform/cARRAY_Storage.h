@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Platform/MemoryManager.h"
+#include "Platform/MemoryManager_Grow.h"
 
 // Resizes element storage (it never shrinks in memory) from oldLength to
 // newLength (> 0) elements; storage that must grow at least doubles, so
@@ -12,8 +13,7 @@
 // The grown part is cleared explicitly: after a shrink the storage still holds
 // the elements dropped then.
 inline void* cARRAY_Resize(void* storage, int32_t oldLength, int32_t newLength, size_t elementSize) {
-    const size_t need = static_cast<size_t>(newLength) * elementSize, have = MemoryManager_GetSize(storage);
-    if (need > have) storage = MemoryManager_ReAlloc(storage, need > 2 * have ? need : 2 * have, __FILE__, __LINE__);
+    storage = MemoryManager_GrowBlock(storage, static_cast<size_t>(newLength) * elementSize, true, __FILE__, __LINE__);
     if (newLength > oldLength)
         std::memset(static_cast<char*>(storage) + static_cast<size_t>(oldLength) * elementSize, 0,
                     static_cast<size_t>(newLength - oldLength) * elementSize);

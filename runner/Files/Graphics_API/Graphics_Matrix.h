@@ -52,9 +52,9 @@ void GR_D3D_SetViewPort(int32_t x, int32_t y, int32_t width, int32_t height);
 const ViewPort& GR_D3D_GetViewPort();
 void GR_D3D_SetViewArea(float x, float y, float width, float height, float angle);
 const ViewArea& GR_D3D_GetViewArea();
-// The integer bounding box of the view area (rotated when the angle is not near 0).
 // The integer bounding box of the view area (turned when its angle is not near 0).
 void GR_D3D_GetViewAreaBounds(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom);
+// The cull corners: that box, as the last view area set made it.
 void GR_D3D_GetCullCorners(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom);
 void GR_D3D_InvalidateCullRect();
 // Makes a rectangle of room coordinates the cull rectangle as it is (the room

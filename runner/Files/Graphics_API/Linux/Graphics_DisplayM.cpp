@@ -230,6 +230,9 @@ private:
     bool WindowCanBeBackBuffer();
     void SetOnWindow(bool on);
     void ApplyViewport();
+    // GL's first row of a band of `rows` rows that starts `top` rows from the top:
+    // the window's rows run bottom-up, a texture's top-down.
+    int32_t GlRow(bool window, int32_t top, int32_t rows) const { return window ? m_height - top - rows : top; }
     // Pending drawing of a target that will be read is sent to the rasteriser in
     // parts, so that the read waits only for the last part (see DrawPrimitive).
     uint32_t m_verticesSinceFlush = 0;
@@ -406,8 +409,8 @@ bool GpuDeviceGL::MakeBackBuffer(int32_t width, int32_t height) {
     m_caps.windowBackBuffer = m_direct;
     if (m_direct) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        m_onWindow = false;
         SetOnWindow(true);
+        ApplyViewport();  // the window's rows are counted from the new height
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         return true;
@@ -472,7 +475,7 @@ bool GpuDeviceGL::Reset(int32_t width, int32_t height, bool vsync, int32_t) {
 void GpuDeviceGL::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
     // A clear covers the current view port, whatever the masks say.
     glEnable(GL_SCISSOR_TEST);
-    glScissor(m_port[0], m_onWindow ? m_height - m_port[1] - m_port[3] : m_port[1], m_port[2], m_port[3]);
+    glScissor(m_port[0], GlRow(m_onWindow, m_port[1], m_port[3]), m_port[2], m_port[3]);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glStencilMask(0xFFFFFFFF);
@@ -498,7 +501,7 @@ void GpuDeviceGL::SetViewport(int32_t x, int32_t y, int32_t width, int32_t heigh
 }
 
 void GpuDeviceGL::ApplyViewport() {
-    glViewport(m_port[0], m_onWindow ? m_height - m_port[1] - m_port[3] : m_port[1], m_port[2], m_port[3]);
+    glViewport(m_port[0], GlRow(m_onWindow, m_port[1], m_port[3]), m_port[2], m_port[3]);
 }
 
 void GpuDeviceGL::SetOnWindow(bool on) {
@@ -963,7 +966,7 @@ bool GpuDeviceGL::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height
         return false;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
     glReadBuffer(m_direct ? GL_FRONT : GL_COLOR_ATTACHMENT0);
-    glReadPixels(x, m_direct ? m_height - y - height : y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, out);
+    glReadPixels(x, GlRow(m_direct, y, height), width, height, GL_BGRA, GL_UNSIGNED_BYTE, out);
     const bool ok = glGetError() == GL_NO_ERROR;
     if (ok && m_direct) {
         // GL gave the rows bottom first.

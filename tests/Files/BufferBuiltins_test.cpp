@@ -62,6 +62,10 @@ TEST_F(buffer_builtins, CreateChecks) {
     } cases[] = {
         {0.5, 1, 1, "buffer_create: Illegal size"},
         {3e9, 1, 1, "buffer_create: Illegal size"},
+        // Size plus alignment past the 32-bit allocation size.
+        {2147483647, BUFFER_FIXED, 1, "buffer_create: Illegal size"},
+        {2147483647, BUFFER_WRAP, 8, "buffer_create: Illegal size"},
+        {2147483647.0 - 100, BUFFER_GROW, 256, "buffer_create: Illegal size"},
         {8, 1, 0.5, "buffer_create: Illegal alignment size"},
         {8, 1, 1025, "buffer_create: Illegal alignment size"},
         {8, 7, 1, "Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, buffer_vbuffer"},

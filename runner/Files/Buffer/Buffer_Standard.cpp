@@ -1,5 +1,7 @@
 // The byte buffer behaviour shared by the fixed, grow, wrap and vbuffer kinds.
+#include <algorithm>
 #include <bit>
+#include <climits>
 #include <cfloat>
 #include <cstring>
 
@@ -9,14 +11,18 @@
 
 static_assert(std::endian::native == std::endian::little, "buffers store their bytes little-endian, as in memory");
 
-namespace {
-
-int32_t AlignmentFor(int32_t requested) {
+int32_t Buffer_AlignmentFor(int32_t requested) {
     int32_t wanted = requested & 511;
     int32_t a = 1;
     while (a < wanted) a <<= 1;
     return a;
 }
+
+bool Buffer_SizeFits(int64_t size, int32_t alignment) {
+    return size >= 0 && size + Buffer_AlignmentFor(alignment) <= INT32_MAX;
+}
+
+namespace {
 
 uint8_t* AlignUp(uint8_t* p, int32_t alignment) {
     uintptr_t u = reinterpret_cast<uintptr_t>(p);
@@ -53,8 +59,11 @@ int Buffer_TypeSize(int type) {
 IBuffer::IBuffer() = default;
 
 IBuffer::IBuffer(int32_t size, BufferKind kind, int32_t alignment) {
+    m_Alignment = Buffer_AlignmentFor(alignment);
+    // The block (size + alignment) must fit the 32-bit allocation size: a size
+    // that does not is cut to the largest that does.
     if (size < 0) size = 0;
-    m_Alignment = AlignmentFor(alignment);
+    if (!Buffer_SizeFits(size, alignment)) size = INT32_MAX - m_Alignment;
     m_Kind = kind;
     m_AllocSize = size + m_Alignment;
     m_pRawData = static_cast<uint8_t*>(MemoryManager_Alloc(static_cast<size_t>(m_AllocSize), __FILE__, __LINE__, true));
@@ -64,11 +73,11 @@ IBuffer::IBuffer(int32_t size, BufferKind kind, int32_t alignment) {
 
 IBuffer::IBuffer(void* data, int32_t size, BufferKind kind, int32_t alignment, bool owns) {
     if (size < 0) size = 0;
-    m_Alignment = AlignmentFor(alignment);
+    m_Alignment = Buffer_AlignmentFor(alignment);
     m_Kind = kind;
     m_pRawData = m_pData = static_cast<uint8_t*>(data);
     m_Size = m_UsedSize = size;
-    m_AllocSize = size + m_Alignment;
+    m_AllocSize = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(size) + m_Alignment, INT32_MAX));
     m_OwnsMemory = owns;
 }
 

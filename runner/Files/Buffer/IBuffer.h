@@ -36,6 +36,12 @@ enum BufferDataType : int32_t {
 
 // Bytes of one value of the type; 0 for the string and text types and unknown codes.
 int Buffer_TypeSize(int type);
+// The power of two a requested alignment gives (its low nine bits rounded up,
+// at least 1).
+int32_t Buffer_AlignmentFor(int32_t requested);
+// Whether a buffer of `size` bytes with the alignment fits its 32-bit
+// allocation size (size + alignment), computed in 64 bits.
+bool Buffer_SizeFits(int64_t size, int32_t alignment);
 // The bytes a value is stored as: a number is converted into `scratch`, a text
 // is used in place (*bytes points into it). BUFFER_ERROR_TYPE for f16, codes
 // outside 1..13 and a string or text type whose value holds no text.

@@ -62,6 +62,7 @@ void F_BufferCreate(BUF_ARGS) {
     // Sizes past what a buffer can hold are refused as well.
     if (!(size >= 1) || size >= 2147483648.0) return Error_ShowAction("buffer_create: Illegal size", false);
     if (!(alignment >= 1 && alignment <= 1024)) return Error_ShowAction("buffer_create: Illegal alignment size", false);
+    if (!Buffer_SizeFits(Int(args[0]), Int(args[2]))) return Error_ShowAction("buffer_create: Illegal size", false);
     Value_SetReal(result, Buffer_Create(Int(args[0]), Int(args[1]), Int(args[2])));
 }
 

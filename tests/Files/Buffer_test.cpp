@@ -514,3 +514,101 @@ TEST_F(buffer_files, SaveAndLoad) {
     EXPECT_FALSE(level.Load("http://example.com/x", 0, -1, 0));
     EXPECT_FALSE(level.Load(nullptr, 0, -1, 0));
 }
+
+namespace {
+
+// The fill walk written out byte by byte, as the rule reads: the model the wrap
+// buffer's fill (which skips repeated turns) must agree with.
+std::vector<int> ModelFill(std::vector<int> bytes, int64_t alignment, int64_t offset, int64_t total,
+                           const std::vector<int>& value, int64_t stride, bool zeroGaps) {
+    const int64_t size = static_cast<int64_t>(bytes.size());
+    int64_t n = static_cast<int64_t>(value.size());
+    if (stride > 0) n = std::min(n, stride);
+    const int64_t start = ((offset % size) + size) % size;
+    auto put = [&](int64_t i, int b) { bytes[static_cast<size_t>((start + i) % size)] = b; };
+    int64_t done = 0;
+    while (done < total) {
+        const int64_t at = (start + done) % size;
+        if (stride <= 0 && at % alignment != 0) {
+            for (int64_t k = 0; k < alignment - at % alignment && done < total; ++k, ++done)
+                if (zeroGaps) put(done, 0);
+            continue;
+        }
+        if (total - done < n) {
+            for (; done < total; ++done)
+                if (zeroGaps) put(done, 0);
+            break;
+        }
+        for (int64_t k = 0; k < n; ++k, ++done) put(done, value[static_cast<size_t>(k)]);
+        for (int64_t k = n; stride > 0 && k < stride && done < total; ++k, ++done)
+            if (zeroGaps) put(done, 0);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+TEST(buffer_core, WrapFillsOverManyTurnsEndAsTheWalkDoes) {
+    struct Case {
+        int size, alignment, offset, length, stride;
+        BufferDataType type;
+        bool zeroGaps;
+    } cases[] = {
+        {16, 1, 0, 1000003, -1, BUFFER_U8, true},
+        {16, 1, 5, 999999, -1, BUFFER_U32, true},    // 3-byte remainders move the values round
+        {10, 4, 3, 1234567, -1, BUFFER_U32, true},   // size not a multiple of the alignment
+        {10, 4, 3, 1234567, -1, BUFFER_U32, false},
+        {13, 8, -2, 777777, -1, BUFFER_F64, true},
+        {7, 1, 1, 500001, 5, BUFFER_U16, true},      // with a stride
+        {7, 1, 1, 500001, 5, BUFFER_U16, false},
+        {9, 1, 0, 400000, 2, BUFFER_U32, false},     // a value cut to the stride
+        {12, 2, 11, 300001, -1, BUFFER_TEXT, true},  // a three-byte text
+        {600, 16, 7, 2000000, -1, BUFFER_S32, true},
+    };
+    for (const Case& c : cases) {
+        Buffer_Standard b(c.size, BUFFER_WRAP, c.alignment);
+        std::vector<int> before(static_cast<size_t>(c.size));
+        for (int i = 0; i < c.size; ++i) before[static_cast<size_t>(i)] = b.m_pData[i] = static_cast<uint8_t>(0xA0 + i);
+        Value v;
+        if (c.type == BUFFER_TEXT)
+            Value_SetString(&v, "xyz");
+        else
+            v = Num(0x01020304);
+        uint8_t scratch[8];
+        const uint8_t* encoded;
+        int64_t n;
+        ASSERT_EQ(Buffer_EncodeValue(c.type, &v, scratch, &encoded, &n), BUFFER_OK);
+        const std::vector<int> value(encoded, encoded + n);
+        b.Fill(c.offset, c.length, c.type, &v, c.stride, c.zeroGaps);
+        EXPECT_EQ(Bytes(b), ModelFill(before, b.m_Alignment, c.offset, c.length, value, c.stride, c.zeroGaps))
+            << "size " << c.size << " alignment " << c.alignment << " offset " << c.offset << " stride " << c.stride;
+        Value_Free(&v);
+    }
+}
+
+TEST(buffer_core, WrapFillOfTheLongestRangeIsOneTurn) {
+    // 2^31 - 1 bytes round 16: the same bytes as a fill of one turn.
+    Buffer_Standard b(16, BUFFER_WRAP, 1);
+    Value v = Num(7);
+    b.Fill(0, INT32_MAX, BUFFER_U8, &v, -1, true);
+    EXPECT_EQ(Bytes(b), std::vector<int>(16, 7));
+    Buffer_Standard aligned(16, BUFFER_WRAP, 8);
+    Value big = Num(0x0102);
+    aligned.Fill(3, INT32_MAX, BUFFER_U16, &big, -1, true);
+    EXPECT_EQ(Bytes(aligned), (std::vector<int>{2, 1, 0, 0, 0, 0, 0, 0, 2, 1, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(buffer_core, WrapDigestsOverManyTurnsMatchTheBytesWrittenOut) {
+    Buffer_Standard w(7, BUFFER_WRAP, 1);
+    SetBytes(w, "ABCDEFG");
+    const int length = 300007;
+    Buffer_Standard flat(length, BUFFER_FIXED, 1);
+    for (int i = 0; i < length; ++i) flat.m_pData[i] = static_cast<uint8_t>("ABCDEFG"[(i + 3) % 7]);
+    Value out, expected;
+    w.MD5(&out, 3, length);
+    flat.MD5(&expected, 0, -1);
+    EXPECT_EQ(Text(out), Text(expected));
+    w.SHA1(&out, -4, length);
+    flat.SHA1(&expected, 0, -1);
+    EXPECT_EQ(Text(out), Text(expected));
+}

@@ -14,6 +14,58 @@ int64_t WrapIndex(int64_t offset, int64_t size) {
     return r < 0 ? r + size : r;
 }
 
+// A wrap buffer's fill walks the range as a chain of steps, each starting at
+// a byte of the buffer: a value of `valueLength` bytes (then its stride's gap),
+// or, without a stride, the gap up to the next aligned start. Which step comes
+// next depends only on the byte it starts at, so past some point the chain
+// repeats, and each turn of the cycle writes the same bytes again. The cycle
+// is found (Brent's method, in at most three steps per byte of the buffer) and
+// its turns are skipped where they only repeat the bytes later turns write.
+struct FillWalk {
+    int64_t size, alignment, valueLength, stride;
+
+    int64_t StepLength(int64_t at) const {
+        if (stride > 0) return stride;
+        return at % alignment != 0 ? alignment - at % alignment : valueLength;
+    }
+    int64_t Next(int64_t at) const { return (at + StepLength(at)) % size; }
+
+    // Where the walk from byte `start` may jump, and by how many bytes, so that
+    // what is left of a `total`-byte range ends exactly as the whole would:
+    // at least one full cycle and one full pass of the buffer stay to run after
+    // the jump. Returns false when nothing is worth skipping.
+    bool Skip(int64_t start, int64_t total, int64_t* jumpAt, int64_t* jumpBy) const {
+        const int64_t longestStep = std::max({valueLength, alignment, stride});
+        if (total / 4 <= size + longestStep) return false;
+        int64_t power = 1, cycleSteps = 1;
+        int64_t tortoise = start, hare = Next(start);
+        while (tortoise != hare) {
+            if (power == cycleSteps) {
+                tortoise = hare;
+                power *= 2;
+                cycleSteps = 0;
+            }
+            hare = Next(hare);
+            ++cycleSteps;
+        }
+        tortoise = hare = start;
+        for (int64_t i = 0; i < cycleSteps; ++i) hare = Next(hare);
+        int64_t lead = 0;  // bytes walked before the cycle begins
+        while (tortoise != hare) {
+            lead += StepLength(tortoise);
+            tortoise = Next(tortoise);
+            hare = Next(hare);
+        }
+        int64_t cycle = 0;  // bytes of one turn, a multiple of the size
+        for (int64_t i = 0, at = tortoise; i < cycleSteps; ++i, at = Next(at)) cycle += StepLength(at);
+        const int64_t keep = cycle + size + 2 * longestStep;
+        if (total - lead <= keep + cycle) return false;
+        *jumpAt = lead;
+        *jumpBy = (total - lead - keep) / cycle * cycle;
+        return true;
+    }
+};
+
 }  // namespace
 
 void IBuffer::Peek(int offset, BufferDataType type, Value* out) {
@@ -75,7 +127,12 @@ void IBuffer::Fill(int offset, int length, BufferDataType type, Value* value, in
         for (int64_t i = 0; i < count; ++i) m_pData[(start + from + i) % size] = 0;
     };
     int64_t done = 0;
+    int64_t jumpAt = -1, jumpBy = 0;
+    if (m_Kind == BUFFER_WRAP &&
+        !FillWalk{size, m_Alignment, n, stride}.Skip(start, total, &jumpAt, &jumpBy))
+        jumpAt = -1;
     while (done < total) {
+        if (done == jumpAt) done += jumpBy;  // whole turns of the cycle: the same bytes again
         int64_t at = (start + done) % size;
         if (stride <= 0 && at % m_Alignment != 0) {
             int64_t skip = std::min(m_Alignment - at % m_Alignment, total - done);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/IO/LoadSave.h"
@@ -45,6 +46,20 @@ void ForDigestRange(const IBuffer& b, int offset, int length, Feed feed) {
     } else {
         start = std::clamp<int64_t>(start, 0, size - 1);
         n = std::min(n, size - start);
+    }
+    // A range that runs round a small wrap buffer many times is fed from a
+    // block holding the buffer's bytes over and over (from the start byte), so
+    // the digest takes large pieces rather than one piece per turn.
+    constexpr int64_t kTile = 64 * 1024;
+    if (b.m_Kind == BUFFER_WRAP && size < kTile / 2 && n > kTile) {
+        const int64_t tileLength = kTile / size * size;
+        std::vector<uint8_t> tile(static_cast<size_t>(tileLength));
+        for (int64_t i = 0; i < tileLength; i += size) {
+            std::memcpy(tile.data() + i, b.m_pData + start, static_cast<size_t>(size - start));
+            std::memcpy(tile.data() + i + size - start, b.m_pData, static_cast<size_t>(start));
+        }
+        for (; n > 0; n -= std::min(n, tileLength)) feed(tile.data(), static_cast<size_t>(std::min(n, tileLength)));
+        return;
     }
     while (n > 0) {
         int64_t chunk = std::min(n, size - start);

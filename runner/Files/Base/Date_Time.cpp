@@ -3,9 +3,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <locale.h>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/UserLocale.h"
 
 bool g_DateUseLocal = true;
 
@@ -77,10 +77,8 @@ void Date_Print(double d, const char* format, char* out, size_t size) {
         out[size - 1] = 0;
         return;
     }
-    // The user's locale for this call only (the runner itself stays in "C").
-    locale_t user = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
-    if (!user) user = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    // In the user's locale, the runner itself staying in "C".
+    locale_t user = Base_UserLocale();
     size_t n = user ? strftime_l(out, size, format, &tm, user) : std::strftime(out, size, format, &tm);
     out[n < size ? n : size - 1] = 0;
-    if (user) freelocale(user);
 }

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/UserLocale.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -237,10 +238,9 @@ char* String_Repeat(const char* text, int64_t times) {
 
 char* String_ToCase(const char* text, bool upper) {
     if (!text || !*text) return nullptr;
-    // The user's locale for this thread only, then back: other threads and the
-    // rest of the runner keep the "C" locale.
-    locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-    if (!user) user = newlocale(LC_CTYPE_MASK, "C", static_cast<locale_t>(nullptr));
+    // By the user's locale, passed to each conversion: the rest of the runner
+    // keeps the "C" locale.
+    locale_t user = Base_UserLocale();
     // Each character becomes at most three bytes.
     char* block = static_cast<char*>(MemoryManager_Alloc(std::strlen(text) * 3 + 1, __FILE__, __LINE__, false));
     char* out = block;
@@ -253,7 +253,6 @@ char* String_ToCase(const char* text, bool upper) {
         String_EncodeUtf8Char(&out, static_cast<uint16_t>(c));
     }
     *out = 0;
-    if (user) freelocale(user);
     if (out == block) {
         MemoryManager_Free(block);
         return nullptr;

@@ -1,5 +1,6 @@
 // The game-facing API: instance commands, activation, movement, room flow,
 // built-in variables and the saving and loading of the whole game.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_GameSave.h"
@@ -505,6 +507,24 @@ TEST_F(GameSaveTest, MissingCaptionIsWrittenAsByteFour) {
     ASSERT_GT(saved.size(), 34u);
     EXPECT_EQ(saved[32], 4);
     EXPECT_EQ(saved[33], 0);
+}
+
+TEST_F(GameSaveTest, TheStreamIsItsNamedPartsInOrder) {
+    const std::vector<uint8_t> saved = SaveThree();
+    IBuffer parts(1024, BUFFER_GROW, 1);
+    GameSave_WriteHeader(&parts);
+    int32_t version = 0;
+    std::memcpy(&version, parts.GetData(), 4);
+    EXPECT_EQ(version, GAMESAVE_VERSION);
+    Variable_SerialiseGlobals(&parts);
+    const int32_t roomsAt = parts.m_Position;
+    GameSave_WriteRooms(&parts);
+    IO_SaveVirtualKeys(&parts);
+    const uint8_t* data = static_cast<const uint8_t*>(parts.GetData());
+    EXPECT_EQ(std::vector<uint8_t>(data, data + parts.m_UsedSize), saved);
+    int32_t slots = 0;
+    std::memcpy(&slots, data + roomsAt, 4);
+    EXPECT_EQ(slots, static_cast<int32_t>(LiveRooms.size()));
 }
 
 TEST_F(GameSaveTest, AnotherVersionIsIgnored) {

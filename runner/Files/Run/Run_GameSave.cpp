@@ -62,7 +62,9 @@ struct SavedHeader {
 
 const char* TextOf(const std::optional<std::string>& text) { return text ? text->c_str() : nullptr; }
 
-void WriteHeader(IBuffer* b) {
+}  // namespace
+
+void GameSave_WriteHeader(IBuffer* b) {
     const RunState& s = g_RunState;
     SaveStream_PutS32(b, GAMESAVE_VERSION);
     SaveStream_PutS32(b, static_cast<int32_t>(g_GameHeader.gameId));
@@ -84,8 +86,10 @@ void WriteHeader(IBuffer* b) {
     SaveStream_PutFlag(b, s.drawing);
 }
 
+namespace {
+
 // False for another version or a cut-off header.
-bool ReadHeader(SaveReader* r, SavedHeader* h) {
+bool GameSave_ReadHeader(SaveReader* r, SavedHeader* h) {
     if (r->S32() != GAMESAVE_VERSION || !r->ok) return false;
     h->gameId = static_cast<uint32_t>(r->S32());
     h->room = r->S32();
@@ -128,7 +132,9 @@ void ApplyHeader(const SavedHeader& h) {
     s.drawing = h.drawing;
 }
 
-void WriteRooms(IBuffer* b) {
+}  // namespace
+
+void GameSave_WriteRooms(IBuffer* b) {
     SaveStream_PutS32(b, static_cast<int32_t>(LiveRooms.size()));
     SaveStream_PutS32(b, Instance_GetLastId());
     SaveStream_PutS32(b, Tile_GetLastId());
@@ -140,6 +146,8 @@ void WriteRooms(IBuffer* b) {
     }
 }
 
+namespace {
+
 struct SavedRooms {
     std::vector<CRoom*> rooms;
     int32_t lastInstanceId = 0, lastTileId = 0;
@@ -148,7 +156,7 @@ struct SavedRooms {
     }
 };
 
-bool ReadRooms(IBuffer* b, SavedRooms* out) {
+bool GameSave_ReadRooms(IBuffer* b, SavedRooms* out) {
     SaveReader r(b);
     const int32_t count = r.Count(4);
     out->lastInstanceId = r.S32();
@@ -196,7 +204,7 @@ void LinkCurrentRoom() {
 bool Load(IBuffer* b) {
     SaveReader r(b);
     SavedHeader header;
-    if (!ReadHeader(&r, &header)) {
+    if (!GameSave_ReadHeader(&r, &header)) {
         // Another version is no error: such a file is ignored.
         if (r.ok) return false;
         LogConsole.Output("WARNING: Game load failed, the saved game is cut off or corrupt\n");
@@ -205,7 +213,7 @@ bool Load(IBuffer* b) {
     auto* globals = new CVariableList();
     std::vector<uint8_t> flags;
     SavedRooms rooms;
-    if (!Variable_ReadGlobals(b, globals, &flags) || !ReadRooms(b, &rooms)) {
+    if (!Variable_ReadGlobals(b, globals, &flags) || !GameSave_ReadRooms(b, &rooms)) {
         delete globals;
         LogConsole.Output("WARNING: Game load failed, the saved game is cut off or corrupt\n");
         return false;
@@ -233,9 +241,9 @@ bool Load(IBuffer* b) {
 }  // namespace
 
 void GameSave_Write(IBuffer* b) {
-    WriteHeader(b);
+    GameSave_WriteHeader(b);
     Variable_SerialiseGlobals(b);
-    WriteRooms(b);
+    GameSave_WriteRooms(b);
     IO_SaveVirtualKeys(b);
 }
 

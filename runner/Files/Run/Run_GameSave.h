@@ -15,8 +15,18 @@ bool GameSave_SaveFile(const char* fileName);
 // game_save_buffer: the stream written at the buffer's position; false when the
 // index names no buffer.
 bool GameSave_SaveBuffer(int32_t bufferIndex);
-// Writes the stream at the buffer's position.
+// Writes the stream at the buffer's position: GameSave_WriteHeader, the globals,
+// GameSave_WriteRooms and the virtual keys, in that order. A load reads the
+// same parts (GameSave_ReadHeader, the globals, GameSave_ReadRooms, the keys)
+// into staging copies before it changes anything.
 void GameSave_Write(IBuffer* buffer);
+// The run values: version, game id, room, new-room code, transition, score and
+// the other values of the caption and the cursor, the step counter and the
+// drawing flag.
+void GameSave_WriteHeader(IBuffer* buffer);
+// The live-room table's slot count, the last instance and tile ids, then each
+// slot's flag and its room.
+void GameSave_WriteRooms(IBuffer* buffer);
 // game_load: reads the file (save area, then the game folder) and queues it.
 bool GameSave_LoadFile(const char* fileName);
 // game_load_buffer: queues the game's buffer (never freed by the load).

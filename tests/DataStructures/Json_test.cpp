@@ -7,10 +7,25 @@
 #include <cmath>
 #include <random>
 
+#include <dlfcn.h>
+
 #include "DSTestUtil.h"
 #include "Files/Support/Support_Json.h"
+#include "JsonReferencePrinter.h"
 
 void InitFileFunctions();
+
+namespace {
+int g_JsonCPrints = 0;
+}  // namespace
+
+// Counts the prints json-c makes for this program, then prints as json-c does.
+extern "C" const char* json_object_to_json_string(json_object* object) {
+    using Real = const char* (*)(json_object*);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "json_object_to_json_string"));
+    ++g_JsonCPrints;
+    return real(object);
+}
 
 namespace {
 
@@ -376,6 +391,24 @@ TEST_F(json, DirectTextIsWhatJsonCPrintsForTheSameTree) {
     }
     EXPECT_EQ(differences, 0);
     EXPECT_GT(nonEmpty, 300);
+}
+
+TEST_F(json, JsonCPrintsTheTextTheFormerPrinterWrote) {
+    int nonEmpty = 0, differences = 0;
+    for (uint32_t seed = 1001; seed <= 3000; ++seed) {
+        RandomDocument doc(seed);
+        const int root = doc.Map(0);
+        const int printsBefore = g_JsonCPrints;
+        const std::string encoded = Encode(root);
+        EXPECT_EQ(g_JsonCPrints, printsBefore + 1) << "json_encode prints through json-c";
+        const std::string expected = reference_json::Print(root);
+        if (encoded != expected && ++differences <= 3)
+            ADD_FAILURE() << "seed " << seed << "\n" << encoded << "\n" << expected;
+        nonEmpty += encoded.size() > 3;
+        DS_FreeAll();
+    }
+    EXPECT_EQ(differences, 0);
+    EXPECT_GT(nonEmpty, 1500);
 }
 
 TEST_F(json, NonFiniteRealsAreWrittenAsJsonCWritesThemAndReadBack) {

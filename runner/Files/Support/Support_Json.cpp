@@ -4,14 +4,12 @@
 #include <json-c/json.h>
 
 #include <cctype>
-#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "Files/Base/Common.h"
@@ -111,204 +109,17 @@ json_object* EncodeValue(const Value* v, Encoder& enc) {
     }
 }
 
-// The member name of a key: a string's text, a number's integer part; false
-// for keys with no text form (undefined, arrays, pointers).
-bool KeyText(const Value* key, std::string* out) {
-    char b[64];
-    switch (key->Kind()) {
-        case VALUE_STRING: *out = key->str ? key->str : ""; return true;
-        case VALUE_REAL: {
-            double t = std::trunc(key->real);
-            if (std::fabs(t) < 9.2e18) std::snprintf(b, sizeof b, "%" PRId64, static_cast<int64_t>(t));
-            else std::snprintf(b, sizeof b, "%.0f", t);
-            *out = b;
-            return true;
-        }
-        case VALUE_INT64: std::snprintf(b, sizeof b, "%" PRId64, key->v64); *out = b; return true;
-        case VALUE_INT32: std::snprintf(b, sizeof b, "%d", key->v32); *out = b; return true;
-        default: return false;
-    }
-}
-
 json_object* EncodeMap(CDS_Map* map, Encoder& enc) {
     json_object* object = json_object_new_object();
     enc.path.push_back(map);
     std::string name;
     for (DSMapEntry* e = map->FindFirst(); e; e = map->Next(e)) {
-        if (!KeyText(&e->key, &name)) continue;
+        if (!Json_MemberName(&e->key, &name)) continue;
         json_object_object_add(object, name.c_str(), EncodeValue(&e->value, enc));
     }
     enc.path.pop_back();
     return object;
 }
-
-// ---- Writing the text directly ---------------------------------------------------
-//
-// The same text json-c prints for the tree EncodeMap builds (JSON_C_TO_STRING_SPACED),
-// written straight from the maps and lists without making that tree.
-
-// What json-c's string escaping turns each byte into: 0 kept, 1 a two-character
-// escape, 2 "\u00XX".
-struct EscapeTable {
-    uint8_t kind[256];
-    char letter[256];
-    constexpr EscapeTable() : kind(), letter() {
-        for (int c = 0; c < 0x20; ++c) kind[c] = 2;
-        const char* from = "\b\n\r\t\f\"\\/";
-        const char* to = "bnrtf\"\\/";
-        for (int i = 0; from[i]; ++i) {
-            kind[static_cast<unsigned char>(from[i])] = 1;
-            letter[static_cast<unsigned char>(from[i])] = to[i];
-        }
-    }
-};
-constexpr EscapeTable kEscape;
-
-struct TextWriter {
-    std::string out;
-    std::vector<const void*> path;  // the structures being written, outermost first
-
-    bool MayEnter(const void* s) const {
-        if (!s || static_cast<int>(path.size()) + 1 >= JSON_MAX_DEPTH) return false;
-        for (const void* p : path)
-            if (p == s) return false;
-        return true;
-    }
-
-    void Quoted(const char* s) {
-        out += '"';
-        const char* run = s;
-        for (const char* p = s;; ++p) {
-            const unsigned char c = static_cast<unsigned char>(*p);
-            if (c == 0) break;
-            const uint8_t k = kEscape.kind[c];
-            if (k == 0) continue;
-            out.append(run, static_cast<size_t>(p - run));
-            if (k == 1) {
-                const char e[2] = {'\\', kEscape.letter[c]};
-                out.append(e, 2);
-            } else {
-                static const char hex[] = "0123456789abcdef";
-                const char e[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
-                out.append(e, 6);
-            }
-            run = p + 1;
-        }
-        out.append(run);
-        out += '"';
-    }
-
-    // "%lf" (exactly rounded, as the C library prints it); json-c writes the
-    // non-finite reals as NaN, Infinity and -Infinity.
-    void Real(double d) {
-        if (std::isnan(d)) {
-            out += "NaN";
-            return;
-        }
-        if (std::isinf(d)) {
-            out += d > 0 ? "Infinity" : "-Infinity";
-            return;
-        }
-        char b[400];
-        auto r = std::to_chars(b, b + sizeof b, d, std::chars_format::fixed, 6);
-        out.append(b, r.ptr);
-    }
-
-    void List(CDS_List* list) {
-        path.push_back(list);
-        out += '[';
-        for (int32_t i = 0; i < list->Size(); ++i) {
-            out += i ? ", " : " ";
-            Item(list->Get(i));
-        }
-        out += " ]";
-        path.pop_back();
-    }
-
-    void Array(const ValueArray* a) {
-        path.push_back(a);
-        out += '[';
-        bool first = true;
-        for (int32_t r = 0; r < a->rowCount; ++r)
-            for (int32_t c = 0; c < a->rows[r].length; ++c) {
-                out += first ? " " : ", ";
-                first = false;
-                Item(&a->rows[r].elements[c]);
-            }
-        out += " ]";
-        path.pop_back();
-    }
-
-    void Item(const Value* v) {
-        if (v->kind & DS_MARK_MAP) {
-            CDS_Map* m = MarkedMap(v);
-            if (MayEnter(m)) Map(m);
-            else out += "null";
-            return;
-        }
-        if (v->kind & DS_MARK_LIST) {
-            CDS_List* l = MarkedList(v);
-            if (MayEnter(l)) List(l);
-            else out += "null";
-            return;
-        }
-        switch (v->kind) {
-            case VALUE_REAL: Real(v->real); return;
-            case VALUE_STRING: Quoted(v->str ? v->str : ""); return;
-            case VALUE_ARRAY:
-                if (v->arr && MayEnter(v->arr)) Array(v->arr);
-                else out += "null";
-                return;
-            case VALUE_UNDEFINED: out += "{ }"; return;
-            default: out += "null"; return;
-        }
-    }
-
-    void Member(bool first, const char* name, const Value* value) {
-        out += first ? " " : ", ";
-        Quoted(name);
-        out += ": ";
-        Item(value);
-    }
-
-    void Map(CDS_Map* map) {
-        path.push_back(map);
-        out += '{';
-        const size_t start = out.size();
-        bool first = true, plain = true;
-        for (DSMapEntry* e = map->FindFirst(); e; e = map->Next(e)) {
-            // Keys of other kinds can give one member name twice; only then is a
-            // record of the names kept.
-            if (e->key.Kind() != VALUE_STRING || !e->key.str) {
-                plain = false;
-                break;
-            }
-            Member(first, e->key.str, &e->value);
-            first = false;
-        }
-        if (!plain) {
-            // As json-c adds a member whose name is already there: the first
-            // place, the last value.
-            out.resize(start);
-            std::vector<std::pair<std::string, const Value*>> members;
-            std::unordered_map<std::string, size_t> seen;
-            std::string name;
-            for (DSMapEntry* e = map->FindFirst(); e; e = map->Next(e)) {
-                if (!KeyText(&e->key, &name)) continue;
-                auto [at, added] = seen.try_emplace(name, members.size());
-                if (added) members.emplace_back(name, &e->value);
-                else members[at->second].second = &e->value;
-            }
-            first = true;
-            for (const auto& [n, v] : members) {
-                Member(first, n.c_str(), v);
-                first = false;
-            }
-        }
-        out += " }";
-        path.pop_back();
-    }
-};
 
 // ---- Decoding -------------------------------------------------------------------
 
@@ -415,6 +226,23 @@ std::string Wrapped(const char* format, const std::string& text) {
 
 }  // namespace
 
+bool Json_MemberName(const Value* key, std::string* out) {
+    char b[64];
+    switch (key->Kind()) {
+        case VALUE_STRING: *out = key->str ? key->str : ""; return true;
+        case VALUE_REAL: {
+            double t = std::trunc(key->real);
+            if (std::fabs(t) < 9.2e18) std::snprintf(b, sizeof b, "%" PRId64, static_cast<int64_t>(t));
+            else std::snprintf(b, sizeof b, "%.0f", t);
+            *out = b;
+            return true;
+        }
+        case VALUE_INT64: std::snprintf(b, sizeof b, "%" PRId64, key->v64); *out = b; return true;
+        case VALUE_INT32: std::snprintf(b, sizeof b, "%d", key->v32); *out = b; return true;
+        default: return false;
+    }
+}
+
 json_object* Json_MapToObject(CDS_Map* map) {
     UseRealFormat();
     if (!map) return nullptr;
@@ -440,9 +268,11 @@ bool Json_MapToText(int32_t mapId, char** out) {
 bool Json_MapToString(int32_t mapId, std::string* out) {
     CDS_Map* map = DS_GetMap(mapId);
     if (!map) return false;
-    TextWriter w;
-    w.Map(map);
-    *out = std::move(w.out);
+    json_object* object = Json_MapToObject(map);
+    // The library's spaced layout: { "a": 1.000000, "b": [ 1.000000 ] }.
+    const char* text = json_object_to_json_string(object);
+    out->assign(text ? text : "{ }");
+    json_object_put(object);
     return true;
 }
 

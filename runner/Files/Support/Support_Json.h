@@ -3,9 +3,8 @@
 // Decoding makes a new map for every JSON object and a new list for every JSON
 // array, each stored in its owner with DS_MARK_MAP / DS_MARK_LIST; nested
 // structures take their ids before the structure that owns them. Encoding
-// writes a map with its nested lists and maps as one JSON object, reals with
-// "%lf" and json-c's spaced layout ("{ \"a\": 1.000000 }"); the text is written
-// directly, byte for byte what json-c prints for the same tree.
+// builds a map with its nested lists and maps as one json-c object and prints
+// it with json-c: reals with "%lf", the spaced layout ("{ \"a\": 1.000000 }").
 //
 // Text from outside is untrusted: the parser refuses nesting deeper than
 // JSON_MAX_DEPTH, and the conversion into maps and lists keeps its own stack
@@ -32,13 +31,16 @@ void Json_Decode(const Value* argument, Value* result);
 // The map's JSON text into *out (a new memory-manager block); an id naming no
 // map leaves *out unchanged. True when a text was made.
 bool Json_MapToText(int32_t mapId, char** out);
-// The same text into a string; false (out unchanged) when the id names no map.
-// Written straight from the maps and lists: the text json-c prints for the tree
-// Json_MapToObject builds, without building it.
+// The same text into a string; false (out unchanged) when the id names no map:
+// json-c's print of the tree Json_MapToObject builds.
 bool Json_MapToString(int32_t mapId, std::string* out);
 // Parses the text; an object gives a new map's id, anything else -1.
 int32_t Json_TextToMap(const char* text);
 
+// The member name a map key is written under: a string's text, the decimal
+// text of a number's integer part; false for keys with no text form
+// (undefined, arrays, pointers), which are left out.
+bool Json_MemberName(const Value* key, std::string* out);
 // The encoding of a map and of one value (null when the value has no JSON form
 // or names a structure that is gone). The caller releases the object with
 // json_object_put.

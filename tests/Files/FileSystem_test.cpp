@@ -2,6 +2,8 @@
 // built-ins, and of the temporary folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -13,6 +15,8 @@
 #include "Files/Run/Run_State.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Support/Support_FileFind.h"
+#include "Files/Support/Support_SaveTemporary.h"
+#include "Files/IO/LoadSave.h"
 #include "Linux/Main_CommandLine.h"
 #include "GameFiles.h"
 #include "TestProcess.h"
@@ -55,6 +59,55 @@ TEST_F(FsBuiltins, FindListsSaveAreaThenGameFolder) {
     EXPECT_EQ(Call("file_find_next").Str(), "");
     Call("file_find_close");
     EXPECT_EQ(Call("file_find_next").Str(), "");
+}
+
+// The id of a process that has ended.
+pid_t EndedProcess() {
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+TEST_F(FsBuiltins, TemporariesOfEndedWritesGoAtStartAndAreNeverListed) {
+    const std::string dead = ".tmp-save." + std::to_string(EndedProcess());
+    const std::string alive = ".tmp-save." + std::to_string(getppid()) + ".4";
+    const std::string mine = File_SaveTemporaryName(9);
+    Put(save + dead + ".0", "cut short");
+    Put(save + "deep/er/" + dead + ".12", "cut short");
+    Put(save + alive, "another runner is writing");
+    Put(save + mine, "this process is writing");
+    Put(save + ".tmp-save.x.1", "not of this runner");
+    Put(save + dead, "no counter: not a temporary");
+    Put(save + "kept.txt", "");
+    // Links are never followed: one named like a temporary stays, and so does
+    // its target; a linked folder outside is not entered.
+    Put(root + "/other/target", "outside");
+    Put(root + "/other/" + dead + ".3", "outside the save area");
+    fs::create_symlink(root + "/other/target", save + dead + ".7");
+    fs::create_directory_symlink(root + "/other", save + "linked");
+
+    EXPECT_EQ(FindAll("*", 0), (std::vector<std::string>{dead, ".tmp-save.x.1", "kept.txt", "linked", "data.win"}));
+    EXPECT_EQ(FindAll(".tmp*", 0), (std::vector<std::string>{dead, ".tmp-save.x.1"}));
+    LoadSave_Prepare();
+    EXPECT_FALSE(fs::exists(save + dead + ".0"));
+    EXPECT_FALSE(fs::exists(save + "deep/er/" + dead + ".12"));
+    EXPECT_TRUE(fs::exists(save + "deep/er"));
+    for (const std::string& stays : {alive, mine, std::string(".tmp-save.x.1"), dead, std::string("kept.txt")})
+        EXPECT_TRUE(fs::exists(save + stays)) << stays;
+    EXPECT_TRUE(fs::is_symlink(save + dead + ".7"));
+    EXPECT_EQ(Get(root + "/other/target"), "outside");
+    EXPECT_TRUE(fs::exists(root + "/other/" + dead + ".3"));
+
+    struct {
+        const char* name;
+        bool temporary;
+    } names[] = {{".tmp-save.12.0", true},  {".tmp-save.12.", false}, {".tmp-save..3", false},
+                 {".tmp-save.0.3", false},  {"x.tmp-save.1.2", false}, {".tmp-save.1.2.3", false},
+                 {".tmp-save.-1.2", false}, {".tmp-save.99999999999999999999.1", false}};
+    for (const auto& n : names) EXPECT_EQ(File_IsSaveTemporary(n.name), n.temporary) << n.name;
+    EXPECT_TRUE(File_IsSaveTemporary(mine.c_str()));
 }
 
 TEST(FileFindMask, WindowsRules) {

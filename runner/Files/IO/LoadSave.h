@@ -51,5 +51,7 @@ bool LoadSave_IsURL(const char* name);
 bool LoadSave_LocalFileExists(const char* name);
 // Writes the whole save-area file of the name, creating its folders first.
 bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size);
-// Called once by start-up after the game data is located; nothing to do here.
+// Called once by start-up after the game data is located (the save area is
+// known then): removes the temporary files that ended runners' writes left in
+// the save area.
 void LoadSave_Prepare();

@@ -29,6 +29,7 @@
 #include "Files/Run/Run_GameSave.h"
 #include "Files/Run/Run_State.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/IO/LoadSave.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Linux/Main_CommandLine.h"
 #include "Files/Variable/Variable_Main.h"
@@ -134,6 +135,7 @@ bool Main_DoTheWork() {
         LogConsole.Output("Failed to load the game\n");
         return false;
     }
+    LoadSave_Prepare();
     Variable_InitGlobals();
     LogConsole.Output("PrepareGame()\n");
     const bool prepared = PrepareGame() && !g_RunState.prepareFailed;

@@ -18,6 +18,7 @@
 #include "Files/Base/Console.h"
 #include "Files/IO/File_Whitelist.h"
 #include "Files/Support/Support_File.h"
+#include "Files/Support/Support_SaveTemporary.h"
 #include "Linux/Main_Entry.h"
 #include "Platform/MemoryManager.h"
 
@@ -154,7 +155,7 @@ int OpenTemporaryBeside(const std::string& path, std::string* tempPath) {
     size_t slash = path.find_last_of('/');
     std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *tempPath = folder + ".tmp-save." + std::to_string(getpid()) + "." + std::to_string(counter++);
+        *tempPath = folder + File_SaveTemporaryName(counter++);
         int fd = open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -303,4 +304,8 @@ bool LoadSave_WriteSaveFile(const char* name, const void* data, size_t size) {
     return LoadSave_WriteWholeFile(path.c_str(), data, size);
 }
 
-void LoadSave_Prepare() {}
+void LoadSave_Prepare() {
+    // Writes cut short by a kill leave their temporary files behind: those of
+    // runners that have ended go now.
+    File_RemoveStaleSaveTemporaries(Main_GetSaveAreaPath());
+}

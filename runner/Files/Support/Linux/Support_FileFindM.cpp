@@ -8,6 +8,7 @@
 
 #include "Files/Support/Support_File.h"
 #include "Files/Support/Support_FileFind.h"
+#include "Files/Support/Support_SaveTemporary.h"
 
 namespace {
 
@@ -70,6 +71,7 @@ void FileFind_AddMatches(FileFindList* list, const std::string& pattern, int att
     while (dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        if (File_IsSaveTemporary(name)) continue;  // a write's temporary is no file of the game's
         if (!FileFind_MaskMatches(mask.c_str(), name)) continue;
         int bits = File_GetAttributes((folder + "/" + name).c_str());
         bool take = (bits & FILE_ATTR_DIRECTORY) ? (attributes & FILE_ATTR_DIRECTORY) != 0

@@ -6,8 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include <zip.h>
-
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/Random.h"
@@ -620,31 +618,6 @@ void Command_GameEnd() { g_RunState.newRoom = -100; }
 void Command_GameRestart() { g_RunState.newRoom = -200; }
 void Room_GotoNext() { Command_RoomGotoNext(); }
 
-// ---- Zip archives ----------------------------------------------------------------------
-
-namespace {
-
-// An entry name that stays below the destination: relative, with no ".."
-// component (either separator counts).
-bool SafeEntryName(const char* name) {
-    if (!name || !*name || name[0] == '/' || name[0] == '\\') return false;
-    if (std::strchr(name, ':')) return false;  // a drive letter
-    const char* part = name;
-    for (const char* p = name;; ++p) {
-        if (*p == '/' || *p == '\\' || *p == 0) {
-            if (p - part == 2 && part[0] == '.' && part[1] == '.') return false;
-            if (*p == 0) return true;
-            part = p + 1;
-        }
-    }
-}
-
-// The most one entry may unpack to: a larger one is refused (a zip bomb would
-// otherwise exhaust memory).
-constexpr zip_uint64_t kMaxEntrySize = 256u * 1024 * 1024;
-
-}  // namespace
-
 void Command_ScreenSave(const char* name) {
     if (!name || !*name) {
         Error_ShowAction("Trying to save screen to empty image file name.", false);
@@ -656,53 +629,4 @@ void Command_ScreenSave(const char* name) {
     Graphics_SwapRedBlue(pixels, w, h);
     write_png_file(name, pixels, w, h);
     MemoryManager_Free(pixels);
-}
-
-int Command_ZipUnzip(const char* archive, const char* destination, char* names, int stride, int limit) {
-    int error = 0;
-    zip_t* zip = archive ? zip_open(archive, 0, &error) : nullptr;
-    if (!zip) {
-        LogConsole.Output("Unable to open %s for decompression\n", archive ? archive : "");
-        return 0;
-    }
-    const zip_int64_t count = zip_get_num_entries(zip, 0);
-    const char* folder = destination ? destination : "";
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(zip, static_cast<zip_uint64_t>(i), 0);
-        if (names && i < limit && stride > 0)
-            std::snprintf(names + i * stride, static_cast<size_t>(stride), "%s/%s", folder, name ? name : "");
-        if (!SafeEntryName(name)) {
-            LogConsole.Output("UNZIP: Refused entry with an unsafe name: %s\n", name ? name : "");
-            continue;
-        }
-        zip_stat_t st;
-        zip_stat_init(&st);
-        if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) continue;
-        if (st.size == 0) continue;  // a folder, or an empty file: nothing to write
-        if (st.size > kMaxEntrySize) {
-            LogConsole.Output("UNZIP: Failed to write compressed file entry :o\n");
-            continue;
-        }
-        zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
-        if (!file) continue;
-        const size_t size = static_cast<size_t>(st.size);
-        auto* block = static_cast<char*>(MemoryManager_Alloc(size, __FILE__, __LINE__, false));
-        size_t got = 0;
-        while (got < size) {
-            const zip_int64_t n = zip_fread(file, block + got, size - got);
-            if (n <= 0) break;
-            if (static_cast<size_t>(n) < size - got) std::printf("read underflow detected\n");
-            got += static_cast<size_t>(n);
-        }
-        zip_fclose(file);
-        char path[1024];
-        const int length = std::snprintf(path, sizeof path, "%s/%s", folder, name);
-        // A cut-off entry or path is not written: a short file would pass for the real one.
-        if (got != size || length < 0 || length >= static_cast<int>(sizeof path) ||
-            !LoadSave_WriteSaveFile(path, block, size))
-            LogConsole.Output("UNZIP: Failed to write compressed file entry :o\n");
-        MemoryManager_Free(block);
-    }
-    zip_close(zip);
-    return static_cast<int>(count);
 }

@@ -81,4 +81,12 @@ void Command_ScreenSave(const char* name);
 // the number of entries, 0 when the archive does not open. Entry names that
 // are absolute or climb out with ".." are refused. With a name array, entry i
 // (below `limit`) gets "destination/name" at names + i * stride.
+// Archives are untrusted: an entry whose bytes overlap another's, one that would
+// take the call past COMMAND_UNZIP_TOTAL_LIMIT bytes written in all or leave the
+// disk short of space, and one whose CRC or size does not match what the
+// directory declares is refused (logged, nothing of it kept); the others are
+// still written.
 int Command_ZipUnzip(const char* archive, const char* destination, char* names, int stride, int limit);
+constexpr uint64_t COMMAND_UNZIP_TOTAL_LIMIT = 1024ull * 1024 * 1024;
+// Sets the total limit of later calls (tests lower it).
+void Command_SetUnzipTotalLimit(uint64_t bytes);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -218,6 +219,116 @@ TEST_F(FsBuiltins, NamesStayInsideBothFolders) {
     EXPECT_FALSE(fs::exists(save + "stolen.txt"));
     EXPECT_FALSE(fs::exists(root + "/other/made"));
     EXPECT_EQ(TakeError(), "");
+}
+
+// Symbolic links inside the save area or the game folder that point out of it
+// (to a folder, to a file, dangling, chained, looping) lead no built-in outside:
+// confinement compares the paths with their links resolved. Links that stay
+// inside work as the folders they stand for; deletes remove a link itself.
+TEST_F(FsBuiltins, LinksNeverLeadOutOfEitherFolder) {
+    const std::string other = root + "/other";
+    Put(other + "/secret.txt", "secret");
+    fs::create_directories(other + "/sub");
+    Put(save + "mine.txt", "mine");
+    Put(save + "real/inner.txt", "inner");
+    fs::create_directory_symlink(other, save + "out");
+    fs::create_symlink(other + "/secret.txt", save + "file");
+    fs::create_symlink(other + "/new.txt", save + "dangling");
+    fs::create_symlink(save + "out", save + "chain");
+    fs::create_symlink(save + "loop", save + "loop");
+    fs::create_symlink("../" + std::string("..") + "/other", save + "relative");
+    fs::create_directory_symlink(save + "real", save + "inlink");
+    fs::create_directory_symlink(other, game + "/gout");
+    fs::create_symlink(other + "/secret.txt", game + "/gfile");
+    fs::create_symlink(game + "/data.win", game + "/gin");
+
+    struct Call_ {
+        const char* builtin;
+        std::vector<Arg> args;
+        double refused;
+    };
+    auto reads = [](const char* name) {
+        return std::vector<Call_>{
+            {"file_exists", {name}, 0},
+            {"file_text_open_read", {name}, -1},
+            {"file_bin_open", {name, 0}, -1},
+            {"file_copy", {name, "stolen.txt"}, -1},
+            {"file_attributes", {name, 0}, 0},
+            {"directory_exists", {name}, 0},
+        };
+    };
+    auto writes = [](const char* name, const std::string& made) {
+        return std::vector<Call_>{
+            {"file_text_open_write", {name}, -1},
+            {"file_text_open_append", {name}, -1},
+            {"file_bin_open", {name, 1}, -1},
+            {"file_bin_open", {name, 2}, -1},
+            {"file_copy", {"mine.txt", name}, -1},
+            {"file_rename", {"mine.txt", name}, 0},
+            {"directory_create", {made}, 0},
+        };
+    };
+    auto run = [&](const std::vector<Call_>& calls) {
+        for (const auto& c : calls) {
+            int32_t id = -1;
+            ASSERT_TRUE(Code_Function_Find(c.builtin, &id));
+            Result r;
+            Value values[4];
+            for (size_t i = 0; i < c.args.size(); ++i) Value_Copy(&values[i], &c.args[i].v);
+            g_BuiltinFunctions[id].routine(&r.v, nullptr, nullptr, static_cast<int>(c.args.size()), values);
+            for (size_t i = 0; i < c.args.size(); ++i) Value_Free(&values[i]);
+            EXPECT_EQ(r.Real(), c.refused) << c.builtin;
+        }
+    };
+    // Game-folder links: nothing outside is read (a write of such a name lands
+    // in the save area, as every write does).
+    for (const char* name : {"gout/secret.txt", "gfile", "gout/../gout/secret.txt"}) {
+        SCOPED_TRACE(name);
+        run(reads(name));
+    }
+    const char* escaping[] = {"out/secret.txt", "file", "dangling", "chain/secret.txt", "out/sub/x.txt",
+                              "loop/x", "loop", "out/new.txt", "relative/secret.txt", "out/../out/secret.txt",
+                              "inlink/../out/secret.txt"};
+    for (const char* name : escaping) {
+        SCOPED_TRACE(name);
+        run(reads(name));
+        run(writes(name, std::string(name) + "/made"));
+        Call("ini_open", {name});
+        Call("ini_write_string", {"s", "k", "v"});
+        Call("ini_close");
+        Call("directory_destroy", {name});
+    }
+    // Deletes act on the link, never on what it points to.
+    EXPECT_EQ(Call("file_delete", {"out/secret.txt"}).Real(), 0);
+    EXPECT_EQ(Call("file_delete", {"chain/secret.txt"}).Real(), 0);
+    Call("directory_destroy", {"out/sub"});
+    Call("directory_destroy", {"chain"});
+    EXPECT_TRUE(fs::is_symlink(save + "chain"));
+    EXPECT_EQ(Call("file_delete", {"file"}).Real(), 1);
+    EXPECT_FALSE(fs::is_symlink(save + "file"));
+    EXPECT_EQ(Call("file_delete", {"dangling"}).Real(), 1);
+    EXPECT_FALSE(fs::is_symlink(save + "dangling"));
+
+    // Nothing outside changed, nothing was made there.
+    EXPECT_EQ(Get(other + "/secret.txt"), "secret");
+    std::vector<std::string> there;
+    for (const auto& entry : fs::directory_iterator(other)) there.push_back(entry.path().filename().string());
+    std::sort(there.begin(), there.end());
+    EXPECT_EQ(there, (std::vector<std::string>{"secret.txt", "sub"}));
+    EXPECT_TRUE(fs::is_empty(other + "/sub"));
+    EXPECT_EQ(Get(save + "mine.txt"), "mine");
+    EXPECT_FALSE(fs::exists(save + "stolen.txt"));
+
+    // Links that stay inside are the folders and files they stand for.
+    EXPECT_EQ(Call("file_exists", {"inlink/inner.txt"}).Real(), 1);
+    EXPECT_EQ(Call("file_exists", {"gin"}).Real(), 1);
+    EXPECT_EQ(Call("file_copy", {"inlink/inner.txt", "inlink/copy.txt"}).Real(), 0);
+    EXPECT_EQ(Get(save + "real/copy.txt"), "inner");
+    const double handle = Call("file_text_open_write", {"inlink/written.txt"}).Real();
+    ASSERT_GE(handle, 0);
+    Call("file_text_write_string", {handle, "w"});
+    Call("file_text_close", {handle});
+    EXPECT_EQ(Get(save + "real/written.txt"), "w");
 }
 
 struct NameCase {

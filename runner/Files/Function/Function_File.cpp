@@ -266,11 +266,11 @@ void F_FileExists(Value* result, CInstance*, CInstance*, int argc, Value* args) 
 void F_FileDelete(Value* result, CInstance*, CInstance*, int argc, Value* args) {
     const char* name = Text(argc, args, 0);
     bool deleted = false;
-    // Only the save area is ever changed; a link is removed as a link.
-    if (InSaveArea(name)) {
-        std::string path = LoadSave_SavePath(name);
-        deleted = !path.empty() && unlink(path.c_str()) == 0;
-    }
+    // Only the save area is ever changed; a link is removed as a link, never
+    // followed (wherever it points).
+    std::string path = name ? LoadSave_SaveEntryPath(name) : std::string();
+    struct stat st;
+    deleted = !path.empty() && lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && unlink(path.c_str()) == 0;
     Real(result, deleted ? 1 : 0);
 }
 
@@ -279,7 +279,7 @@ void F_FileRename(Value* result, CInstance*, CInstance*, int argc, Value* args) 
     const char* to = Text(argc, args, 1);
     bool renamed = false;
     if (InSaveArea(from) && to) {
-        std::string source = LoadSave_SavePath(from), target = LoadSave_SavePath(to);
+        std::string source = LoadSave_SaveEntryPath(from), target = LoadSave_SaveEntryPath(to);
         struct stat st;
         // An existing file of the new name is not replaced.
         renamed = !source.empty() && !target.empty() && lstat(target.c_str(), &st) != 0 &&
@@ -332,7 +332,7 @@ void F_DirectoryDestroy(Value*, CInstance*, CInstance*, int argc, Value* args) {
     if (!name) return;
     // The save mapping never gives the save area itself, and a refused name
     // gives nothing: only folders inside the save area can go.
-    std::string path = LoadSave_SavePath(name);
+    std::string path = LoadSave_SaveEntryPath(name);
     if (!path.empty()) File_DeleteDirectory(path.c_str());
 }
 

@@ -4,9 +4,10 @@
 //
 // A name is first made absolute against the current directory ('\' and '/' both
 // separate, "." and ".." are resolved), then re-rooted into one of the two
-// folders. A name that lies outside every known folder, that maps to nothing, or
-// that would name the save-area root itself, is refused: the mapping gives an
-// empty result and every later open fails.
+// folders. A name that lies outside every known folder, that maps to nothing,
+// that would name the save-area root itself, or whose re-rooted form leaves its
+// folder once symbolic links are resolved (as realpath resolves them), is
+// refused: the mapping gives an empty result and every later open fails.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,10 @@ std::string LoadSave_BundlePath(const char* name);
 // The save-area form of a name, or empty when it may not be read or written there
 // ("Error! not allowing save with filename '%s'" goes to the log).
 std::string LoadSave_SavePath(const char* name);
+// The save-area form for acting on the entry itself (deleting or renaming it):
+// the folders on the way are resolved and must stay in the save area, a link
+// as the last component is not followed.
+std::string LoadSave_SaveEntryPath(const char* name);
 
 // The same into a caller's buffer: a result that does not fit in `size` bytes
 // (terminator included) is refused rather than cut. True for a non-empty result.

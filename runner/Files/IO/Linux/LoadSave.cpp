@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
@@ -125,6 +126,62 @@ std::string ResolveIgnoringCase(const std::string& base, const std::string& rest
     return current;
 }
 
+// The real path of `path` as realpath gives it, also for paths that do not
+// exist yet: the deepest existing part is resolved, a link met on the way is
+// replaced by its target (a dangling one too: a write through it would land
+// there) and the rest is kept as written. Without `followLast` the last
+// component itself stays unresolved (a delete or rename acts on a link, not on
+// what it points to). Empty when links loop or nest too deeply.
+std::string RealPath(const std::string& path, bool followLast) {
+    if (path.empty()) return path;
+    if (path[0] != '/') return RealPath(CurrentDirectory() + "/" + path, followLast);
+    if (!followLast) {
+        const size_t slash = path.find_last_of('/');
+        if (slash == std::string::npos || slash + 1 == path.size()) return RealPath(path, true);
+        std::string parent = RealPath(slash == 0 ? std::string("/") : path.substr(0, slash), true);
+        if (parent.empty()) return parent;
+        return (parent == "/" ? parent : parent + "/") + path.substr(slash + 1);
+    }
+    std::string current = fs::path(path).lexically_normal().string();
+    for (int links = 0; links < 40; ++links) {
+        // The deepest part realpath resolves, and what lies below it.
+        std::string head = current, tail;
+        char* real = nullptr;
+        while (!(real = realpath(head.c_str(), nullptr))) {
+            const size_t slash = head.find_last_of('/');
+            if (slash == std::string::npos || head == "/") return std::string();
+            tail = head.substr(slash) + tail;
+            head = slash == 0 ? std::string("/") : head.substr(0, slash);
+        }
+        std::string resolved(real);
+        std::free(real);
+        if (resolved == "/") resolved.clear();
+        if (tail.empty()) return resolved.empty() ? std::string("/") : resolved;
+        // The first missing component may be a link whose target is missing.
+        const size_t next = tail.find('/', 1);
+        const std::string first = resolved + tail.substr(0, next);
+        const std::string rest = next == std::string::npos ? std::string() : tail.substr(next);
+        struct stat st;
+        if (lstat(first.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return resolved + tail;
+        char target[4096];
+        const ssize_t n = readlink(first.c_str(), target, sizeof target - 1);
+        if (n <= 0) return std::string();
+        target[n] = '\0';
+        current = (target[0] == '/' ? std::string(target) : resolved + "/" + target) + rest;
+        current = fs::path(current).lexically_normal().string();
+    }
+    return std::string();
+}
+
+// Whether `path`, links resolved, lies in `folder` (itself resolved).
+bool StaysInside(const std::string& path, const std::string& folder, bool followLast) {
+    const std::string root = RealPath(folder.empty() ? std::string("/") : folder, true);
+    const std::string real = RealPath(path, followLast);
+    if (root.empty() || real.empty()) return false;
+    if (root == "/") return true;
+    return real.compare(0, root.size(), root) == 0 && (real.size() == root.size() || real[root.size()] == '/');
+}
+
 bool CopyOut(const std::string& result, char* out, size_t size) {
     if (!out || size == 0) return false;
     if (result.size() >= size) {
@@ -184,19 +241,24 @@ std::string LoadSave_BundlePath(const char* name) {
     Folder save = MakeFolder(Main_GetSaveAreaPath());
     Folder work = MakeFolder(Main_GetWorkingDirectory());
 
+    // A name re-rooted into the game folder must stay there once links are
+    // resolved: a link inside may not lead game code out of it.
+    auto inside = [&](std::string path) { return StaysInside(path, game.text, true) ? path : std::string(); };
     size_t inGame = Covers(full, game);
-    if (inGame != NO_MATCH) return ResolveIgnoringCase(WithSlash(game), RestAfter(full, inGame));
+    if (inGame != NO_MATCH) return inside(ResolveIgnoringCase(WithSlash(game), RestAfter(full, inGame)));
 
     // The nearest (deepest) known folder decides; a name in the save area is not
     // a game file.
     size_t inCwd = Covers(full, cwd), inWork = Covers(full, work), inSave = Covers(full, save);
     size_t best = Nearest({inCwd, inWork});
     if (best != NO_MATCH && (inSave == NO_MATCH || best >= inSave))
-        return ResolveIgnoringCase(WithSlash(game), RestAfter(full, best));
+        return inside(ResolveIgnoringCase(WithSlash(game), RestAfter(full, best)));
     return File_IsWhitelisted(g_AllowedReadList, full.c_str()) ? full : std::string();
 }
 
-std::string LoadSave_SavePath(const char* name) {
+namespace {
+
+std::string SavePath(const char* name, bool followLast) {
     std::string full = LoadSave_FullPath(name);
     bool listed = !full.empty() && File_IsWhitelisted(g_AllowedWriteList, full.c_str());
     const std::string& saveDir = Main_GetSaveAreaPath();
@@ -220,7 +282,10 @@ std::string LoadSave_SavePath(const char* name) {
             if (!rest.empty()) result = save.known ? WithSlash(save) + rest : rest;
         }
     }
-    if (mapped && !result.empty()) {
+    // Once links are resolved the name must still lie in the save area (or,
+    // without one, in the current folder): a linked folder or file inside may
+    // not lead out of it.
+    if (mapped && !result.empty() && StaysInside(result, save.known ? save.text : cwd.text, followLast)) {
         if (listed) LogConsole.Output("Warning! Save location - redirected to: '%s'\n", result.c_str());
         return result;
     }
@@ -228,6 +293,12 @@ std::string LoadSave_SavePath(const char* name) {
     LogConsole.Output("Error! not allowing save with filename '%s'\n", full.c_str());
     return std::string();
 }
+
+}  // namespace
+
+std::string LoadSave_SavePath(const char* name) { return SavePath(name, true); }
+
+std::string LoadSave_SaveEntryPath(const char* name) { return SavePath(name, false); }
 
 bool LoadSave_MakeBundlePath(char* out, size_t size, const char* name) {
     return CopyOut(LoadSave_BundlePath(name), out, size);

@@ -7,11 +7,14 @@
 #include <random>
 
 #include "Files/FilesFixture.h"
+#include "Files/Graphics_API/Image_Limits.h"
 #include "Files/Graphics_API/JPEG_Main.h"
 #include "ImageFiles.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
+
+uint32_t* DecodePngCopy(const void* data, size_t size, int32_t* w, int32_t* h);
 
 struct Decoded {
     uint32_t* pixels = nullptr;
@@ -63,6 +66,70 @@ TEST(ImageCodecsJpeg, BrokenInputGivesNullAndKeepsTheProcess) {
         EXPECT_EQ(w, -1) << c.what;
         EXPECT_EQ(h, -1) << c.what;
     }
+}
+
+// Data that libjpeg can only read by padding or skipping (it warns of corrupt
+// data and goes on) is refused: a file cut short is not an image of its
+// header's size.
+TEST(ImageCodecsJpeg, CorruptDataIsRefusedNotPadded) {
+    std::vector<uint8_t> samples;
+    for (int i = 0; i < 64 * 64 * 3; ++i) samples.push_back(uint8_t(i * 31));
+    const auto file = images::MakeJpeg(64, 64, 3, samples);
+    const std::vector<uint8_t> end = {0xFF, 0xD9};
+    auto endedEarly = std::vector<uint8_t>(file.begin(), file.begin() + file.size() / 2);
+    endedEarly.insert(endedEarly.end(), end.begin(), end.end());
+    auto extraneous = std::vector<uint8_t>(file.begin(), file.end() - 2);
+    for (uint8_t b : {'a', 'b', 'c'}) extraneous.push_back(b);
+    extraneous.insert(extraneous.end(), end.begin(), end.end());
+    // A small body under a header that claims 4096 x 1024.
+    auto claims = images::MakeJpeg(8, 8, 1, std::vector<uint8_t>(64, 1));
+    for (size_t i = 0; i + 8 < claims.size(); ++i)
+        if (claims[i] == 0xFF && claims[i + 1] == 0xC0) {
+            claims[i + 5] = 0x04, claims[i + 6] = 0x00;  // height 1024
+            claims[i + 7] = 0x10, claims[i + 8] = 0x00;  // width 4096
+            break;
+        }
+    struct Case {
+        const char* what;
+        const std::vector<uint8_t>& bytes;
+    } cases[] = {{"cut inside the scan, then the end marker", endedEarly},
+                 {"bytes before the end marker", extraneous},
+                 {"a header larger than its data", claims}};
+    for (const Case& c : cases) {
+        Decoded d;
+        d.pixels = JPEG_Decode(c.bytes.data(), c.bytes.size(), &d.width, &d.height);
+        EXPECT_EQ(d.pixels, nullptr) << c.what;
+        EXPECT_EQ(d.width, -1) << c.what;
+    }
+    Decoded whole;
+    whole.pixels = JPEG_Decode(file.data(), file.size(), &whole.width, &whole.height);
+    EXPECT_NE(whole.pixels, nullptr);
+}
+
+// Every decoder refuses an image that would take the runner past its share of
+// memory, counting what it already holds.
+TEST(ImageCodecs, LoadsStayWithinTheMemoryShare) {
+    EXPECT_GT(Image_MemoryBudget(), 0);
+    const int side = 512;  // 1 MiB of pixels
+    images::GifSpec gif(side, side);
+    gif.palette = {{1, 2, 3}, {4, 5, 6}};
+    gif.raster.assign(size_t(side) * side, 1);
+    std::vector<uint8_t> rgba(size_t(side) * side * 4, 200);
+    const std::vector<uint8_t> files[] = {images::MakeJpeg(side, side, 1, std::vector<uint8_t>(size_t(side) * side, 9)),
+                                          images::MakeGif(gif), images::MakePng(side, side, PNG_FORMAT_RGBA, rgba)};
+    uint32_t* (*decoders[])(const void*, size_t, int32_t*, int32_t*) = {JPEG_Decode, GIF_Decode, DecodePngCopy};
+    for (int i = 0; i < 3; ++i) {
+        Image_SetMemoryBudget(MemoryManager_GetTotal() + 512 * 1024);
+        Decoded refused;
+        refused.pixels = decoders[i](files[i].data(), files[i].size(), &refused.width, &refused.height);
+        EXPECT_EQ(refused.pixels, nullptr) << i;
+        Image_SetMemoryBudget(MemoryManager_GetTotal() + 8 * 1024 * 1024);
+        Decoded fits;
+        fits.pixels = decoders[i](files[i].data(), files[i].size(), &fits.width, &fits.height);
+        EXPECT_NE(fits.pixels, nullptr) << i;
+        EXPECT_EQ(fits.width, side) << i;
+    }
+    Image_SetMemoryBudget(0);
 }
 
 TEST(ImageCodecsJpeg, HugeDimensionsAreRefused) {

@@ -90,7 +90,7 @@ uint32_t* GIF_Decode(const void* data, size_t size, int32_t* width, int32_t* hei
             w = desc.Width;
             h = desc.Height;
         }
-        bool ok = map && map->Colors && map->ColorCount > 0 && Image_SizeAllowed(w, h);
+        bool ok = map && map->Colors && map->ColorCount > 0 && Image_LoadFitsInMemory(w, h);
         // Every index the image uses must be in the colour map, or be the transparent one.
         for (size_t i = 0; ok && i < raster.size(); ++i)
             if (raster[i] >= map->ColorCount && raster[i] != transparent) ok = false;

@@ -1,5 +1,6 @@
 // JPEG decoding from memory with libjpeg(-turbo). A decoding error never ends the
-// process: the error manager jumps back here and the decode gives null.
+// process: the error manager jumps back here and the decode gives null. So does
+// a warning of corrupt data (the image would be padded, not decoded).
 #include <csetjmp>
 #include <cstdio>
 
@@ -29,11 +30,34 @@ struct JpegError {
     longjmp(reinterpret_cast<JpegError*>(info->err)->recovery, 1);
 }
 
-// Warnings (corrupt but readable data) go to the log, not to standard error.
+// Messages go to the log, not to standard error.
 void Jpeg_OutputMessage(j_common_ptr info) {
     char text[JMSG_LENGTH_MAX];
     (*info->err->format_message)(info, text);
     LogConsole.Output("JPEG_Decode :: %s\n", text);
+}
+
+// The warnings of corrupt data: the library would go on and pad what it could
+// not decode (a file cut short becomes an image of its header's size).
+bool IsCorruptData(int code) {
+    switch (code) {
+        case JWRN_BOGUS_PROGRESSION: case JWRN_EXTRANEOUS_DATA: case JWRN_HIT_MARKER: case JWRN_HUFF_BAD_CODE:
+        case JWRN_JPEG_EOF: case JWRN_MUST_RESYNC: case JWRN_NOT_SEQUENTIAL: case JWRN_BOGUS_ICC:
+#if JPEG_LIB_VERSION >= 70 || defined(D_ARITH_CODING_SUPPORTED)
+        case JWRN_ARITH_BAD_CODE:
+#endif
+            return true;
+        default: return false;
+    }
+}
+
+// A warning of corrupt data ends the decode as an error does; other warnings
+// (an unknown revision or transform code) are logged and the decode goes on.
+void Jpeg_EmitMessage(j_common_ptr info, int level) {
+    if (level >= 0) return;  // trace messages
+    if (IsCorruptData(info->err->msg_code)) Jpeg_ErrorExit(info);
+    ++info->err->num_warnings;
+    Jpeg_OutputMessage(info);
 }
 
 // The whole input is in the buffer from the start: asking for more means the
@@ -64,6 +88,7 @@ uint32_t* JPEG_Decode(const void* data, size_t size, int32_t* width, int32_t* he
     info.err = jpeg_std_error(&error.standard);
     error.standard.error_exit = Jpeg_ErrorExit;
     error.standard.output_message = Jpeg_OutputMessage;
+    error.standard.emit_message = Jpeg_EmitMessage;
     JpegError& work = error;
     jpeg_source_mgr source{};
 
@@ -93,7 +118,7 @@ uint32_t* JPEG_Decode(const void* data, size_t size, int32_t* width, int32_t* he
     jpeg_start_decompress(&info);
     const int32_t w = int32_t(info.output_width), h = int32_t(info.output_height);
     const int components = info.output_components;
-    if (!Image_SizeAllowed(w, h) || components < 1 || components > 4) {
+    if (!Image_LoadFitsInMemory(w, h) || components < 1 || components > 4) {
         jpeg_destroy_decompress(&info);
         return nullptr;
     }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Graphics_API/Image_Limits.h"
 
 namespace {
 
@@ -89,6 +90,7 @@ bool ReadPNG(DecodedPNG* r) {
     const int depth = png_get_bit_depth(png, info);
     const int type = png_get_color_type(png, info);
     const int channels = png_get_channels(png, info);
+    if (!Image_LoadFitsInMemory(width, height)) return fail();
     const uint64_t rawRow = (static_cast<uint64_t>(width) * channels * depth + 7) / 8 + 1;
     if (static_cast<uint64_t>(height) * rawRow > static_cast<uint64_t>(r->size) * INFLATE_MAX_RATIO + 4096)
         return fail();

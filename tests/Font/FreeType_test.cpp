@@ -254,6 +254,39 @@ TEST_F(gfx_freetype, TheCacheNeverOutgrowsTheDevicesLargestTexture) {
     Text_ResetDrawState();
 }
 
+// The cells are sized by the glyphs asked for, the font's header values only
+// bounding them, and capped at four times the size: an 8-point font whose
+// header claims a line of 3,000 pixels, or that holds one glyph 3,000 wide out
+// of the asked range, keeps a small cache.
+TEST_F(gfx_freetype, HeaderValuesDoNotSizeTheCache) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> edits;
+        std::string extraGlyph;
+    } cases[] = {
+        {"a tall header", {{"FONT_ASCENT 7", "FONT_ASCENT 3000"}, {"FONTBOUNDINGBOX 6 8 0 -1", "FONTBOUNDINGBOX 6 3001 0 -1"}}, ""},
+        {"a wide glyph out of the range", {{"FONTBOUNDINGBOX 6 8 0 -1", "FONTBOUNDINGBOX 3000 8 0 -1"}, {"CHARS 1", "CHARS 2"}},
+         "STARTCHAR wide\nENCODING 500\nSWIDTH 600 0\nDWIDTH 3000 0\nBBX 3000 1 0 0\nBITMAP\n" +
+             std::string(750, 'F') + "\nENDCHAR\n"},
+    };
+    for (const Case& c : cases) {
+        std::string bdf = BitmapFont("ISO10646");
+        for (const auto& [from, to] : c.edits) bdf.replace(bdf.find(from), from.size(), to);
+        bdf.insert(bdf.find("ENDFONT"), c.extraGlyph);
+        WriteGameFile("odd.bdf", bdf);
+        const int32_t index = Font_Add("odd.bdf", 8, false, false, 32, 128);
+        const CFontTW* f = Font_Get(index);
+        ASSERT_NE(f, nullptr) << c.what;
+        const GlyphCache& cache = f->m_cache;
+        EXPECT_LE(cache.cellWidth, 4 * 8 + 16) << c.what;
+        EXPECT_LE(cache.cellHeight, 4 * 8 + 16) << c.what;
+        EXPECT_GE(cache.cellWidth, 6) << c.what;  // the asked glyph fits across
+        EXPECT_EQ(cache.textureWidth, 512) << c.what;
+        EXPECT_GE(cache.slotCount, 20) << c.what;
+        Font_Delete(index);
+    }
+}
+
 // A 1-bit glyph taller than the font's line, rising 5 rows above the cell: its
 // pixels are fully opaque white and stay inside the cell.
 TEST_F(gfx_freetype, AGlyphBitmapIsCopiedIntoItsCellOnly) {

@@ -326,15 +326,29 @@ void CFontTW::CreateFreeType() {
     std::stable_sort(m_ppGlyphs, m_ppGlyphs + m_glyphCount,
                      [](const FontGlyph* a, const FontGlyph* b) { return a->character < b->character; });
     m_lineHeight = Ceil26(metrics.height);
-    // The cache texture: at least 20 cells of (maximum advance + 4) x (line height + 4).
-    const int64_t cell = (int64_t(Ceil26(metrics.max_advance)) + 4) * (int64_t(m_lineHeight) + 4);
+    // The cells hold the glyphs asked for (first .. last): the font's header
+    // values (maximum advance, line height) only bound them, since a header can
+    // claim any size. Then a cap of four times the size, so that no header
+    // makes a small font's cache large.
+    int32_t widest = 0, tallest = 0;
+    for (int32_t i = 0; i < m_glyphCount; ++i) {
+        const FontGlyph* g = m_ppGlyphs[i];
+        if (g->character < m_first || g->character > m_last) continue;
+        widest = std::max<int32_t>(widest, g->width);
+        tallest = std::max<int32_t>(tallest, g->height);
+    }
+    const int64_t cap = int64_t(m_size) * 4 + 16;
+    const int32_t cellWidth = int32_t(std::min<int64_t>({Ceil26(metrics.max_advance), std::max(widest, 1), cap}));
+    const int32_t cellHeight = int32_t(std::min<int64_t>({m_lineHeight, std::max(tallest, 1), cap}));
+    // The cache texture: at least 20 cells of (cell width + 4) x (cell height + 4).
+    const int64_t cell = (int64_t(cellWidth) + 4) * (int64_t(cellHeight) + 4);
     // No larger than the device's largest texture: the cells must lie in the
     // texture the device really makes.
     const int32_t largest = GR_Texture_GetMaxSize();
     int32_t side = 512;
     while (side < largest && cell > 0 && (int64_t(side) * side) / cell < 20) side *= 2;
     side = std::min(side, largest);
-    InitGlyphCache(side);
+    InitGlyphCache(side, cellWidth, cellHeight);
     m_ppCacheSlots = static_cast<GlyphCacheSlot**>(
         MemoryManager_Alloc(sizeof(GlyphCacheSlot*) * size_t(m_glyphCount), __FILE__, __LINE__, true));
     m_texture = m_cache.texture;

@@ -116,7 +116,8 @@ public:
 
 private:
     void CreateFreeType();
-    void InitGlyphCache(int32_t size);
+    // A cache texture of size x size cut into cells of the given size.
+    void InitGlyphCache(int32_t size, int32_t cellWidth, int32_t cellHeight);
     void FreeCacheSlots();
     void FreeGlyphs();
     void CacheGlyph(int32_t index);

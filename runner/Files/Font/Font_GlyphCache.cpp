@@ -16,8 +16,6 @@ namespace {
 
 constexpr uint32_t kClearPixel = 0x00FFFFFFu;  // white with alpha 0 (bytes 255, 255, 255, 0)
 
-int32_t Ceil26(FT_Pos v) { return static_cast<int32_t>((v + 63) >> 6); }
-
 // Bytes per pixel of the pixel copy for a texture format code.
 int32_t BytesPerPixel(int32_t format) {
     switch (format) {
@@ -46,7 +44,7 @@ int32_t BitmapColumns(const FT_Bitmap& b) { return static_cast<int32_t>(b.width)
 
 }  // namespace
 
-void CFontTW::InitGlyphCache(int32_t size) {
+void CFontTW::InitGlyphCache(int32_t size, int32_t cellWidth, int32_t cellHeight) {
     GlyphCache& cache = m_cache;
     cache.texture = Texture_Create(size, size, false);
     cache.deviceTexture = Texture_GetDeviceTexture(cache.texture);
@@ -56,9 +54,8 @@ void CFontTW::InitGlyphCache(int32_t size) {
     if (DeviceTexture* dt = cache.deviceTexture; dt && dt->pixels && BytesPerPixel(dt->formatCode) == 4) {
         std::fill(dt->pixels, dt->pixels + size_t(dt->Width()) * size_t(dt->Height()), kClearPixel);
     }
-    const FT_Size_Metrics& metrics = static_cast<FT_Face>(cache.face)->size->metrics;
-    cache.cellWidth = Ceil26(metrics.max_advance);
-    cache.cellHeight = Ceil26(metrics.height);
+    cache.cellWidth = cellWidth;
+    cache.cellHeight = cellHeight;
     cache.gapX = cache.gapY = 2;
     const int32_t columns = cache.cellWidth + 2 > 0 ? (size - 4) / (cache.cellWidth + 2) : 0;
     const int32_t rows = cache.cellHeight + 2 > 0 ? (size - 4) / (cache.cellHeight + 2) : 0;

@@ -298,6 +298,11 @@ TEST_F(FsBuiltins, LinksNeverLeadOutOfEitherFolder) {
         Call("ini_close");
         Call("directory_destroy", {name});
     }
+    // Listings do not look through a link out of the save area.
+    EXPECT_EQ(FindAll("out/*", 0), std::vector<std::string>{});
+    EXPECT_EQ(FindAll("chain/*", 16), std::vector<std::string>{});
+    EXPECT_EQ(FindAll("inlink/*", 0), std::vector<std::string>{"inner.txt"});
+
     // Deletes act on the link, never on what it points to.
     EXPECT_EQ(Call("file_delete", {"out/secret.txt"}).Real(), 0);
     EXPECT_EQ(Call("file_delete", {"chain/secret.txt"}).Real(), 0);

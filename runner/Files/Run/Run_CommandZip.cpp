@@ -1,7 +1,6 @@
 // zip_unzip's back end: extracting an archive's entries into the save area.
 // Archives are untrusted input: names, overlapping entries, totals, free space
 // and each entry's CRC and size are checked before anything is written.
-#include <sys/statvfs.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "Files/Base/Console.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Run/Run_Command.h"
+#include "Files/Support/Support_File.h"
 #include "Files/Support/Support_ZipRanges.h"
 #include "Platform/MemoryManager.h"
 
@@ -40,19 +40,6 @@ constexpr zip_uint64_t kMaxEntrySize = 256u * 1024 * 1024;
 constexpr uint64_t kFreeSpaceReserve = 64u * 1024 * 1024;
 
 uint64_t g_UnzipTotalLimit = COMMAND_UNZIP_TOTAL_LIMIT;
-
-// The bytes free to this process on the file system of `path` (its nearest
-// existing folder); the largest value when that cannot be told.
-uint64_t FreeSpaceAt(std::string path) {
-    struct statvfs fs;
-    for (;;) {
-        if (!path.empty() && statvfs(path.c_str(), &fs) == 0)
-            return static_cast<uint64_t>(fs.f_bavail) * static_cast<uint64_t>(fs.f_frsize);
-        const size_t slash = path.find_last_of('/');
-        if (slash == std::string::npos) return statvfs(".", &fs) == 0 ? static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize : UINT64_MAX;
-        path.resize(slash);
-    }
-}
 
 // Reads the whole entry into `block` (`size` bytes). The read then goes on to
 // the end of the data, where the library compares the CRC and the size: false
@@ -122,7 +109,7 @@ int Command_ZipUnzip(const char* archive, const char* destination, char* names, 
                               static_cast<unsigned long long>(g_UnzipTotalLimit), name);
             continue;
         }
-        if (st.size + kFreeSpaceReserve > FreeSpaceAt(path)) {
+        if (st.size + kFreeSpaceReserve > File_FreeSpace(path)) {
             LogConsole.Output("UNZIP: Refused entry, not enough free space: %s\n", name);
             continue;
         }

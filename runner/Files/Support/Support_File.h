@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ bool File_CreateDirectory(const char* path);
 bool File_CreateDirectoryTree(const char* path);
 // Creates the folders of the path's directory part.
 void File_CreateDirectoryOfPath(const char* path);
+
+// The bytes this process may still write on the file system that holds `path`
+// (its nearest existing folder when it does not exist yet); the largest value
+// when that cannot be told.
+uint64_t File_FreeSpace(const char* path);
 
 // Attribute bits of folder entries, as game code sees them.
 enum : int {

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -154,6 +155,17 @@ void File_CreateDirectoryOfPath(const char* path) {
     std::string dir(path, static_cast<size_t>(sep - path));
     if (dir.empty()) return;  // a file in the root folder
     File_CreateDirectoryTree(dir.c_str());
+}
+
+uint64_t File_FreeSpace(const char* path) {
+    std::string at = path && *path ? path : ".";
+    for (;;) {
+        struct statvfs fs;
+        if (statvfs(at.c_str(), &fs) == 0) return static_cast<uint64_t>(fs.f_bavail) * static_cast<uint64_t>(fs.f_frsize);
+        if (at == "." || at == "/") return UINT64_MAX;
+        const size_t slash = at.find_last_of('/');
+        at = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : at.substr(0, slash);
+    }
 }
 
 int File_GetAttributes(const char* path) {

@@ -19,7 +19,7 @@
 #include "Files/Script/Script_Class.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/Variable_Main.h"
-#include "Linux/Main_CommandLine.h"
+#include "Platform/Switches.h"
 #include "Platform/List.h"
 #include "Platform/MemoryManager.h"
 

@@ -19,7 +19,7 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Variable/Variable_Main.h"
-#include "Linux/Main_Entry.h"
+#include "Platform/Host.h"
 #include "Platform/MemoryManager.h"
 
 VMDebugState g_VMDebug;
@@ -38,7 +38,7 @@ bool NoExtension(int32_t, int, Value*, Value*) { return false; }
 VMHooks g_VMHooks;
 
 void VM_ResetHooks() {
-    g_VMHooks.processMessages = Main_ProcessMessages;
+    g_VMHooks.processMessages = Host_ProcessMessages;
     g_VMHooks.debugTick = NoOp;
     g_VMHooks.debugLastUpdate = NoTime;
     g_VMHooks.clock = NoTime;
@@ -2864,7 +2864,7 @@ void VM_ExecLoop(VMExecContext* c, Value* result) {
             break;
         }
         if (sp - c->stackBase < VM_STACK_MARGIN && !VM_GrowStack(c, &sp)) {
-            Main_MessageBox(c->name ? c->name : "", "Stack overflow...");
+            Host_MessageBox(c->name ? c->name : "", "Stack overflow...");
             g_ErrorPending = true;
             String_Assign(&g_ErrorPendingText, "Stack overflow...");
             c->aborted = true;

@@ -23,8 +23,8 @@
 #include "Files/Support/Support_FileFind.h"
 #include "Files/Support/Support_Json.h"
 #include "Files/Support/Support_Registry.h"
-#include "Linux/Main_CommandLine.h"
-#include "Linux/Main_Entry.h"
+#include "Platform/Switches.h"
+#include "Platform/Process.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

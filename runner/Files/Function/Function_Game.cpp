@@ -9,7 +9,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_GameSave.h"
-#include "Linux/Timing.h"
+#include "Platform/Timing.h"
 
 namespace {
 

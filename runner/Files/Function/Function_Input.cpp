@@ -9,8 +9,8 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Joystick.h"
 #include "Files/Run/Run_State.h"
-#include "Linux/Main_Entry.h"
-#include "Linux/Timing.h"
+#include "Platform/Process.h"
+#include "Platform/Timing.h"
 
 namespace {
 

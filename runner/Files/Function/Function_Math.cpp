@@ -15,7 +15,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
 #include "Files/Function/Function_Register.h"
-#include "Linux/Timing.h"
+#include "Platform/Timing.h"
 
 #include "Files/Function/Function_String.h"
 

@@ -7,7 +7,7 @@
 #include "Files/Base/Common.h"
 #include "Files/Base/IniFile.h"
 #include "Files/Runner/Form_Image.h"
-#include "Linux/Main_CommandLine.h"
+#include "Platform/Switches.h"
 #include "Platform/MemoryManager.h"
 
 GameOptions g_GameOptions;

@@ -7,7 +7,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Run/Run_State.h"
-#include "Linux/Main_Entry.h"
+#include "Platform/Process.h"
 
 namespace {
 uint8_t* g_Image = nullptr;

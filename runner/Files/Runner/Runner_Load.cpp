@@ -30,8 +30,8 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_Main.h"
-#include "Linux/Main_CommandLine.h"
-#include "Linux/Main_Entry.h"
+#include "Platform/Switches.h"
+#include "Platform/Process.h"
 #include "Platform/MemoryManager.h"
 
 GameHeader g_GameHeader;

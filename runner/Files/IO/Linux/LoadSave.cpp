@@ -18,7 +18,7 @@
 #include "Files/Base/Console.h"
 #include "Files/IO/File_Whitelist.h"
 #include "Files/Support/Support_File.h"
-#include "Linux/Main_Entry.h"
+#include "Platform/Process.h"
 #include "Platform/MemoryManager.h"
 
 namespace fs = std::filesystem;

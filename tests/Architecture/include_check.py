@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""Layering check of the runner's includes.
+
+Fails when a file of the bottom layers (runner/Platform with the allocator,
+runner/Files/Platform, runner/Files/Base) includes a runner header from above
+them, or when a module includes runner/Linux outside its own Linux/ back end.
+With --graph it prints the size of the largest include circle (the largest
+strongly connected component of the module include graph) and its modules.
+
+Usage: include_check.py [--graph] [RUNNER_DIR]
+"""
+import os
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+
+# Bottom layers in order: each may include itself and the ones before it.
+BOTTOM = ["Platform", "Files/Platform", "Files/Base"]
+
+
+def module_of(rel):
+    """The module a path under runner/ belongs to (a Linux/ back end belongs to its module)."""
+    parts = rel.split("/")
+    if parts[0] == "Files" and len(parts) > 2:
+        return "Files/" + parts[1]
+    if parts[0] in ("Platform", "Linux") and len(parts) > 1:
+        return parts[0]
+    return "main"
+
+
+def scan(root):
+    """(file, included path) pairs for every runner source and header."""
+    pairs = []
+    for base, _dirs, files in os.walk(root):
+        for name in files:
+            if not name.endswith((".h", ".cpp", ".inc")):
+                continue
+            path = os.path.join(base, name)
+            rel = os.path.relpath(path, root).replace(os.sep, "/")
+            with open(path, encoding="utf-8", errors="replace") as f:
+                text = f.read()
+            for inc in INCLUDE.findall(text):
+                target = inc
+                if not os.path.exists(os.path.join(root, target)):
+                    # A path relative to the including file's folder.
+                    local = os.path.normpath(os.path.join(os.path.dirname(rel), inc)).replace(os.sep, "/")
+                    if os.path.exists(os.path.join(root, local)):
+                        target = local
+                    else:
+                        continue  # not a runner header
+                pairs.append((rel, target))
+    return sorted(pairs)
+
+
+def violations(pairs):
+    found = []
+    for src, dst in pairs:
+        ms, md = module_of(src), module_of(dst)
+        if ms in BOTTOM:
+            allowed = BOTTOM[: BOTTOM.index(ms) + 1]
+            if md not in allowed:
+                found.append(f"{src}: a bottom-layer file includes {dst} from above it")
+        if md == "Linux" and ms != "Linux" and ms != "main":
+            found.append(f"{src}: includes the process back end {dst} (only runner/Linux and the entry may)")
+    return found
+
+
+def largest_circle(pairs):
+    graph = {}
+    for src, dst in pairs:
+        a, b = module_of(src), module_of(dst)
+        graph.setdefault(a, set())
+        graph.setdefault(b, set())
+        if a != b:
+            graph[a].add(b)
+    # Tarjan's algorithm, iterative.
+    index, low, on, stack, comps = {}, {}, set(), [], []
+    counter = [0]
+    for start in sorted(graph):
+        if start in index:
+            continue
+        work = [(start, iter(sorted(graph[start])))]
+        index[start] = low[start] = counter[0]
+        counter[0] += 1
+        stack.append(start)
+        on.add(start)
+        while work:
+            node, it = work[-1]
+            advanced = False
+            for nxt in it:
+                if nxt not in index:
+                    index[nxt] = low[nxt] = counter[0]
+                    counter[0] += 1
+                    stack.append(nxt)
+                    on.add(nxt)
+                    work.append((nxt, iter(sorted(graph[nxt]))))
+                    advanced = True
+                    break
+                if nxt in on:
+                    low[node] = min(low[node], index[nxt])
+            if advanced:
+                continue
+            work.pop()
+            if work:
+                low[work[-1][0]] = min(low[work[-1][0]], low[node])
+            if low[node] == index[node]:
+                comp = []
+                while True:
+                    n = stack.pop()
+                    on.discard(n)
+                    comp.append(n)
+                    if n == node:
+                        break
+                comps.append(sorted(comp))
+    comps.sort(key=len, reverse=True)
+    return comps[0] if comps else [], len(graph)
+
+
+def main(argv):
+    graph_mode = "--graph" in argv
+    args = [a for a in argv if a != "--graph"]
+    root = args[0] if args else os.path.join(os.path.dirname(__file__), "..", "..", "runner")
+    root = os.path.abspath(root)
+    pairs = scan(root)
+    if graph_mode:
+        comp, total = largest_circle(pairs)
+        print(f"modules: {total}; largest include circle: {len(comp) if len(comp) > 1 else 0}")
+        if len(comp) > 1:
+            print("  " + " ".join(comp))
+    found = violations(pairs)
+    for line in found:
+        print(line)
+    if found:
+        print(f"{len(found)} include(s) break the layering")
+        return 1
+    if not graph_mode:
+        print(f"{len(pairs)} includes checked: the layering holds")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -254,10 +254,9 @@ bool Main_DialogsAvailable() {
 int Main_MessageBox(const char* text, const char* caption) {
     if (!text) text = "";
     if (!caption) caption = "Tarnwick";
-    if (Main_DialogsAvailable() &&
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, nullptr) == 0)
-        return 1;
+    // stderr always, so that a box that cannot open loses nothing.
     std::fprintf(stderr, "%s: %s\n", caption, text);
+    if (Main_DialogsAvailable()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, nullptr);
     return 1;
 }
 

@@ -26,7 +26,7 @@ void Main_DiscardPostedQuit();
 // True when a dialog can be shown to somebody: not headless, not under CI, and a
 // real display is present.
 bool Main_DialogsAvailable();
-// A message box with an OK button (stderr when no dialog can be shown). Returns 1.
+// A message box with an OK button; the text always goes to stderr as well. Returns 1.
 int Main_MessageBox(const char* text, const char* caption = nullptr);
 // The game file chooser. No file dialog exists here: it always acts as cancelled
 // and returns an empty text.

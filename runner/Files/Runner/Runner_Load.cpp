@@ -448,6 +448,8 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
                 case Tag("DAFL"): case Tag("STRG"): case Tag("VARI"): case Tag("STAT"): case Tag("HELP"): break;
                 default:
                     LogConsole.Output("unknown Chunk %s:%d\n", tag.c_str(), static_cast<int32_t>(c.tag));
+                    // The load fails: stderr names the chunk, as a corrupt file's message does.
+                    if (result) std::fprintf(stderr, "Failed to load the game (chunk %s): the chunk is unknown\n", tag.c_str());
                     result = false;
                     break;
             }

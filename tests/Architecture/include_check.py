@@ -8,6 +8,7 @@ With --graph it prints the size of the largest include circle (the largest
 strongly connected component of the module include graph) and its modules.
 
 Usage: include_check.py [--graph] [RUNNER_DIR]
+       include_check.py --self-test   (the rule itself, on small trees of its own)
 """
 import os
 import re
@@ -61,8 +62,8 @@ def violations(pairs):
             allowed = BOTTOM[: BOTTOM.index(ms) + 1]
             if md not in allowed:
                 found.append(f"{src}: a bottom-layer file includes {dst} from above it")
-        if md == "Linux" and ms != "Linux" and ms != "main":
-            found.append(f"{src}: includes the process back end {dst} (only runner/Linux and the entry may)")
+        if md == "Linux" and ms not in ("Linux", "main") and "/Linux/" not in "/" + src:
+            found.append(f"{src}: includes the process back end {dst} (only Linux/ back ends and the entry may)")
     return found
 
 
@@ -117,7 +118,55 @@ def largest_circle(pairs):
     return comps[0] if comps else [], len(graph)
 
 
+def self_test():
+    """Builds small runner trees and checks that each broken rule is caught and a sound tree passes."""
+    import tempfile
+
+    def tree(files):
+        root = tempfile.mkdtemp()
+        for rel, text in files.items():
+            path = os.path.join(root, rel)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "w") as f:
+                f.write(text)
+        return root
+
+    base = {
+        "Platform/MemoryManager.h": "#pragma once\n",
+        "Platform/Host.h": "#pragma once\n",
+        "Files/Base/Common.h": '#include "Platform/MemoryManager.h"\n',
+        "Files/Code/Code_Error.h": '#include "Files/Base/Common.h"\n',
+        "Files/IO/IO_Main.h": '#include "Files/Code/Code_Error.h"\n',
+        "Files/IO/Linux/IO_EventsM.cpp": '#include "Linux/Main_Entry.h"\n',
+        "Linux/Main_Entry.h": '#include "Platform/Host.h"\n#include "Files/IO/IO_Main.h"\n',
+        "main.cpp": '#include "Linux/Main_Entry.h"\n',
+    }
+    broken = [
+        ("the allocator includes Base", {"Platform/MemoryManager.cpp": '#include "Files/Base/Common.h"\n'}),
+        ("the allocator includes the process entry", {"Platform/Host.cpp": '#include "Linux/Main_Entry.h"\n'}),
+        ("Base includes a module above it", {"Files/Base/Common.cpp": '#include "Files/Code/Code_Error.h"\n'}),
+        ("a module includes runner/Linux", {"Files/Code/Code_Error.cpp": '#include "Linux/Main_Entry.h"\n'}),
+        ("a relative include of runner/Linux", {"Files/Code/Code_Exec.cpp": '#include "../../Linux/Main_Entry.h"\n'}),
+    ]
+    failures = 0
+    if violations(scan(tree(base))):
+        print("self-test: a sound tree was refused")
+        failures += 1
+    for what, extra in broken:
+        if not violations(scan(tree({**base, **extra}))):
+            print(f"self-test: not caught: {what}")
+            failures += 1
+    comp, _ = largest_circle(scan(tree({**base, "Files/Base/Common.cpp": '#include "Files/IO/IO_Main.h"\n'})))
+    if comp != ["Files/Base", "Files/Code", "Files/IO", "Linux"]:
+        print(f"self-test: wrong circle {comp}")
+        failures += 1
+    print("self-test: " + ("failed" if failures else "the rule holds"))
+    return 1 if failures else 0
+
+
 def main(argv):
+    if "--self-test" in argv:
+        return self_test()
     graph_mode = "--graph" in argv
     args = [a for a in argv if a != "--graph"]
     root = args[0] if args else os.path.join(os.path.dirname(__file__), "..", "..", "runner")

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "Files/Base/Common.h"
-#include "Files/Base/IniFile.h"
-#include "Files/Runner/Form_Image.h"
+#include "Files/IO/IniFile.h"
+#include "Files/Base/Form_Image.h"
 #include "Platform/Switches.h"
 #include "Platform/MemoryManager.h"
 

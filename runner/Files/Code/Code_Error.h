@@ -1,7 +1,9 @@
 // Run-time error reporting: every error of running code ends up here. A report
 // names the object, event and action (or the timeline moment, or the shader),
-// the source position and the call stack; it is logged, kept as error_last,
-// shown in the error dialog unless dialogs are off, and a fatal one ends the game.
+// the source position and the call stack; it is written to stderr and logged,
+// kept as error_last, shown in the error dialog unless dialogs are off, and a
+// fatal one ends the game. What only the layers above know (the site, the
+// options, the dialog, the ending) comes from the installed ErrorPolicy.
 #pragma once
 
 #include <cstddef>

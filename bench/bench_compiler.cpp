@@ -24,7 +24,7 @@
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Instance_Class.h"
-#include "Files/Runner/Form_Image.h"
+#include "Files/Base/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/Variable_Main.h"

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "Files/Base/IniFile.h"
+#include "Files/IO/IniFile.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
 #include "Files/IO/File_Handles.h"

@@ -16,7 +16,7 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_State.h"
 #include "Files/Sprite/Sprite_Main.h"
-#include "Linux/Timing.h"
+#include "Platform/Timing.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "Files/Graphics_API/Graphics_RecordingDevice.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "Files/Graphics_API/Graphics_Window.h"
-#include "Files/Runner/Form_Image.h"
+#include "Files/Base/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Linux/Main_Entry.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "Linux/Timing.h"
+#include "Platform/Timing.h"
 
 static void BM_TimingWaitOvershoot(benchmark::State& state) {
     const int64_t wait = state.range(0);

@@ -7,9 +7,6 @@
 #include "Files/Option/Option_Main.h"
 #include "Linux/Main_Entry.h"
 
-CommandLineSwitches g_Switches;
-std::vector<std::string> g_CommandLineArguments;
-
 namespace {
 
 void KeepArgument(const std::string& argument) {

@@ -19,6 +19,7 @@
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Run/Run_State.h"
 #include "Linux/Main_CommandLine.h"
+#include "Platform/Host.h"
 #include "Platform/MemoryManager.h"
 
 namespace fs = std::filesystem;
@@ -253,12 +254,28 @@ bool Main_DialogsAvailable() {
 int Main_MessageBox(const char* text, const char* caption) {
     if (!text) text = "";
     if (!caption) caption = "Tarnwick";
-    if (Main_DialogsAvailable() &&
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, nullptr) == 0)
-        return 1;
+    // stderr always, so that a box that cannot open loses nothing.
     std::fprintf(stderr, "%s: %s\n", caption, text);
+    if (Main_DialogsAvailable()) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, nullptr);
     return 1;
 }
+
+namespace {
+void HostMessageBox(const char* text, const char* caption) { Main_MessageBox(text, caption); }
+}  // namespace
+
+void Main_InstallHost() {
+    Host_Install(HostServices{HostMessageBox, Main_ProcessMessages, Main_ExitProcess});
+    Error_SetDialog(Main_ErrorDialog);
+}
+
+namespace {
+// Installed at load time as well as by Main_Entry: programs that drive the game
+// loop themselves (tests, tools) get this back end's services too.
+struct HostAtLoad {
+    HostAtLoad() { Main_InstallHost(); }
+} g_HostAtLoad;
+}  // namespace
 
 std::string Main_SelectGameFile() {
     LogConsole.Output("No game file given and no file dialog here: nothing to run.\n");
@@ -291,6 +308,7 @@ bool Main_IsFirstTurn() { return g_FirstTurn; }
 bool Main_StartedByGameChange() { return g_StartedByGameChange; }
 
 int Main_Entry(int argc, char** argv) {
+    Main_InstallHost();
     g_CommandLine.assign(argv, argv + argc);
     Main_RelocateAtFiles();
 

@@ -1,5 +1,5 @@
 // Clock and frame wait over CLOCK_MONOTONIC and nanosleep.
-#include "Linux/Timing.h"
+#include "Platform/Timing.h"
 
 #include <time.h>
 

@@ -7,8 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "Files/Base/Console.h"
-#include "Linux/Main_Entry.h"
+#include "Platform/Host.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -51,7 +50,7 @@ struct MemoryManagerInit {
 }  // namespace
 
 [[noreturn]] void MemoryManager_OutOfMemory() {
-    Main_MessageBox("Out of Memory!", "Fatal Memory Error");
+    Host_MessageBox("Out of Memory!", "Fatal Memory Error");
     std::_Exit(-1);
 }
 
@@ -154,12 +153,6 @@ bool MemoryManager_GetTextLength(const void* p, size_t* length) {
 }
 
 int64_t MemoryManager_GetTotal() { return g_BytesInUse.load(std::memory_order_relaxed); }
-
-void MemoryManager_DumpTotal() {
-    int64_t total = MemoryManager_GetTotal();
-    LogConsole.Output("Total memory used = %lld(0x%08llx) bytes\n", static_cast<long long>(total),
-                      static_cast<unsigned long long>(total));
-}
 
 void MemoryManager_CountFrame() { g_FrameCount.store(g_FrameCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
 uint64_t MemoryManager_FrameCount() { return g_FrameCount.load(std::memory_order_relaxed); }

@@ -8,7 +8,7 @@
 
 #include "FormWriter.h"
 #include "Files/Background/Background_Main.h"
-#include "Files/Runner/Form_Image.h"
+#include "Files/Base/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
 
 namespace fw = formwriter;

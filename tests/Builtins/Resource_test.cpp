@@ -12,7 +12,7 @@
 #include "FormWriter.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Path/Path_Main.h"
-#include "Files/Runner/Form_Image.h"
+#include "Files/Base/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Timeline/TimeLine_Class.h"
 #include "Files/Timeline/TimeLine_Main.h"

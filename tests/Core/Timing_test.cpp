@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Linux/Main_Entry.h"
-#include "Linux/Timing.h"
+#include "Platform/Timing.h"
 #include "Platform/MemoryManager.h"
 
 TEST(Timing, ShortWaitSpinsWithoutSleeping) {

@@ -13,7 +13,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Object/Instance_Class.h"
-#include "Files/Runner/Form_Image.h"
+#include "Files/Base/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
 #include "ValueTestUtil.h"
 

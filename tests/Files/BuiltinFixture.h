@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Core/ValueTestUtil.h"
-#include "Files/Base/IniFile.h"
+#include "Files/IO/IniFile.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/IO/File_Handles.h"
 #include "FilesFixture.h"

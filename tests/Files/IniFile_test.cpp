@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "Files/Base/IniFile.h"
+#include "Files/IO/IniFile.h"
 #include "Linux/Main_Entry.h"
 #include "Platform/MemoryManager.h"
 #include "TestProcess.h"

@@ -13,7 +13,7 @@
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Runner/Form_Image.h"
+#include "Files/Base/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
 
 namespace fw = formwriter;

@@ -8,7 +8,7 @@
 #include "Files/Code/Value.h"
 #include "Files/Variable/Variable_Main.h"
 #include "GraphicsFixture.h"
-#include "Linux/Timing.h"
+#include "Platform/Timing.h"
 
 namespace {
 

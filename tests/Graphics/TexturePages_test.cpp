@@ -6,7 +6,7 @@
 
 #include "FormImage.h"
 #include "FormWriter.h"
-#include "Files/Runner/Form_Image.h"
+#include "Files/Base/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
 #include "TextureFixture.h"
 

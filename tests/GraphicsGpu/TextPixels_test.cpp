@@ -17,7 +17,7 @@
 #include "Files/Graphics_API/Graphics_RenderState.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "Files/Graphics_API/Graphics_Window.h"
-#include "Files/Runner/Form_Image.h"
+#include "Files/Base/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
 #include "GraphicsGpu/GlTestDevice.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "FormWriter.h"
-#include "Files/Runner/Form_Image.h"
+#include "Files/Base/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Sprite/Sprite_Main.h"
 

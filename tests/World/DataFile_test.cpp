@@ -7,7 +7,7 @@
 
 #include "FormImage.h"
 #include "FormWriter.h"
-#include "Files/Base/IniFile.h"
+#include "Files/IO/IniFile.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
@@ -16,7 +16,7 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Runner/Form_Image.h"
+#include "Files/Base/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Linux/Main_CommandLine.h"

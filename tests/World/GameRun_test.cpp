@@ -15,7 +15,7 @@
 #include "Files/Timeline/TimeLine_Main.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Linux/Main_Entry.h"
-#include "Linux/Timing.h"
+#include "Platform/Timing.h"
 #include "WorldFixture.h"
 
 using namespace world;

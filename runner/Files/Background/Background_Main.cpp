@@ -12,7 +12,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/IO/LoadSave.h"
-#include "Files/Runner/Form_Image.h"
+#include "Files/Base/Form_Image.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Linux/Main_CommandLine.h"
+#include "Platform/MemoryManager.h"
+#include "Platform/Switches.h"
 
 TConsole LogConsole(true);
 TConsole DebugConsole(false);
@@ -45,4 +46,11 @@ void TConsole::OutputV(const char* format, va_list args) {
         }
     }
     std::fflush(stdout);
+}
+
+// The allocator's total goes to the log; the allocator itself writes to no console.
+void MemoryManager_DumpTotal() {
+    int64_t total = MemoryManager_GetTotal();
+    LogConsole.Output("Total memory used = %lld(0x%08llx) bytes\n", static_cast<long long>(total),
+                      static_cast<unsigned long long>(total));
 }

@@ -5,7 +5,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Node.h"
 #include "Files/Code/Code_Token.h"
-#include "Linux/Main_CommandLine.h"
+#include "Platform/Switches.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Timeline/TimeLine_Main.h"
-#include "Linux/Main_Entry.h"
+#include "Platform/Host.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -128,7 +128,7 @@ bool Code_Constant_Define(const char* nameText, const char* valueText) {
     String_AssignTrimmed(&name, nameText ? nameText : "");
     if (!Code_Constant_IsValidName(name)) {
         std::string message = std::string("Constant name ") + (name ? name : "") + "  is not valid.";
-        Main_MessageBox(message.c_str());
+        Host_MessageBox(message.c_str());
         MemoryManager_Free(name);
         return false;
     }

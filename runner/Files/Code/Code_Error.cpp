@@ -1,8 +1,6 @@
 // Run-time error reporting.
 #include "Files/Code/Code_Error.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -14,18 +12,9 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VM.h"
-#include "Files/IO/IO_Main.h"
-#include "Files/Object/Event_Main.h"
-#include "Files/Object/Event_Names.h"
-#include "Files/Object/Instance_Class.h"
-#include "Files/Object/Object_Class.h"
-#include "Files/Option/Option_Main.h"
-#include "Files/Run/Run_State.h"
-#include "Files/Timeline/TimeLine_Main.h"
-#include "Files/Variable/Variable_Main.h"
-#include "Linux/Main_CommandLine.h"
-#include "Linux/Main_Entry.h"
+#include "Platform/Host.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Switches.h"
 
 bool g_ErrorShown = false;
 bool g_ErrorOccurred = false;
@@ -37,24 +26,32 @@ bool g_ErrorSilentEvaluation = false;
 
 namespace {
 
-void ExitProcess(int code) { Main_ExitProcess(code); }
+void ExitProcess(int code) { Host_ExitProcess(code); }
 ErrorExitHandler g_ExitHandler = ExitProcess;
 
 const std::string DASH_LINE = std::string(92, '-') + "\n";
 const std::string HASH_LINE = std::string(92, '#') + "\n";
 
-// A fatal error after the report: the game ends; a game that another game
-// started hands back to it, any other ends the process.
+// The plain policy, in force until the layers above install theirs: the report
+// names only the message, no dialog opens, and a fatal error ends the process.
+std::string PlainSite(const char* prefix, int action, const char* message) {
+    return std::string(prefix) + "ERROR in\naction number " + std::to_string(action < 0 ? 1 : action) + ":\n\n\n" +
+           message;
+}
+bool PlainDialogsWanted() { return false; }
+bool PlainAlwaysFatal() { return false; }
+void PlainAfterReport(bool) {}
+bool PlainEndAfterFatal() { return false; }
+void PlainDumpVariables(VMExecContext*) {}
+bool NoDialog(const char*, bool, bool*) { return false; }
+
+constinit ErrorPolicy g_Policy = {PlainSite, PlainDialogsWanted, PlainAlwaysFatal, PlainAfterReport, PlainEndAfterFatal,
+                                  PlainDumpVariables};
+constinit ErrorDialog g_Dialog = NoDialog;
+
+// A fatal error after the report: the policy ends the game, or the process ends.
 void EndAfterFatal() {
-    // While the data is prepared the failing step reports back, and the start stops there.
-    if (g_RunState.preparing) {
-        g_RunState.prepareFailed = true;
-        return;
-    }
-    if (Main_StartedByGameChange()) {
-        Main_RequestGameEnd();
-        return;
-    }
+    if (g_Policy.endAfterFatal()) return;
     g_ExitHandler(-1);
 }
 
@@ -70,6 +67,17 @@ void ActionFromName(const char* name, int* action) {
 }  // namespace
 
 void Error_SetExitHandler(ErrorExitHandler handler) { g_ExitHandler = handler ? handler : ExitProcess; }
+
+void Error_SetPolicy(const ErrorPolicy& policy) {
+    g_Policy.site = policy.site ? policy.site : PlainSite;
+    g_Policy.dialogsWanted = policy.dialogsWanted ? policy.dialogsWanted : PlainDialogsWanted;
+    g_Policy.alwaysFatal = policy.alwaysFatal ? policy.alwaysFatal : PlainAlwaysFatal;
+    g_Policy.afterReport = policy.afterReport ? policy.afterReport : PlainAfterReport;
+    g_Policy.endAfterFatal = policy.endAfterFatal ? policy.endAfterFatal : PlainEndAfterFatal;
+    g_Policy.dumpVariables = policy.dumpVariables ? policy.dumpVariables : PlainDumpVariables;
+}
+
+void Error_SetDialog(ErrorDialog dialog) { g_Dialog = dialog ? dialog : NoDialog; }
 
 TErrStreamConsole::TErrStreamConsole() : m_capacity(102400) {
     m_text = static_cast<char*>(MemoryManager_Alloc(m_capacity, __FILE__, __LINE__, false));
@@ -135,7 +143,7 @@ void Code_ReportError(CCode* code, int position, const char* message) {
 void Error_ShowAction(const char* message, bool fatal) {
     if (!message) message = "";
     const char* prefix = fatal ? "FATAL " : "";
-    int action = g_CurrentEventAction + 1;
+    int action = -1;  // the running event's own unless the code names its action
     VMExecContext* context = VM_CurrentContext;
 
     // Where the running bytecode stands.
@@ -172,24 +180,11 @@ void Error_ShowAction(const char* message, bool fatal) {
         }
     }
 
-    static char header[32768];
-    if (g_CurrentEventType == -1) {
-        std::snprintf(header, sizeof header, "%s%s\n\n\n%s\n",
-                      g_CurrentShaderIsVertex ? "FATAL ERROR in Vertex Shader compilation\n\nShaderName: "
-                                              : "FATAL ERROR in Fragment Shader compilation\n\nShaderName: ",
-                      g_CurrentShaderName ? g_CurrentShaderName : "", message);
-    } else if (g_CurrentEventType == EVENT_TIMELINE) {
-        std::snprintf(header, sizeof header, "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s",
-                      prefix, action, g_CurrentEventNumber, TimeLine_GetName(g_CurrentEventObject), message);
-    } else {
-        std::string event = Event_GetName(g_CurrentEventType, g_CurrentEventNumber);
-        std::snprintf(header, sizeof header, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", prefix,
-                      action, event.c_str(), Object_GetName(g_CurrentEventObject), message);
-    }
+    std::string header = g_Policy.site(prefix, action, message);
 
     TErrStreamConsole report;
     report.Output("%s", HASH_LINE.c_str());
-    report.Output("%s\n", header);
+    report.Output("%s\n", header.c_str());
     if (context) {
         if (context->lineTable)
             report.Output(" at %s (line %d) - %s\n", whereName, line, VM_GetSourceLineText(here, context->source));
@@ -202,41 +197,28 @@ void Error_ShowAction(const char* message, bool fatal) {
 
     if (g_ErrorShown) return;
     Error_Show(report.Text(), fatal);
-    if (g_GameOptions.errorDialogs) {
-        if (context && context->locals && context->locals->Count() > 0) {
-            DebugConsole.Output("%sLocal Variables : \n", DASH_LINE.c_str());
-            context->locals->Dump(&DebugConsole);
-        }
-        if (context && context->self && context->self->m_pVariables && context->self->m_pVariables->Count() > 0) {
-            DebugConsole.Output("%sSelf Variables : \n", DASH_LINE.c_str());
-            context->self->m_pVariables->Dump(&DebugConsole);
-        }
-        if (g_GlobalVariables && g_GlobalVariables->Count() > 0) {
-            DebugConsole.Output("%sGlobal Variables : \n", DASH_LINE.c_str());
-            g_GlobalVariables->Dump(&DebugConsole);
-        }
-    }
+    if (g_Policy.dialogsWanted()) g_Policy.dumpVariables(context);
 }
 
 void Error_Show(const char* text, bool fatal) {
     if (g_ErrorShown) return;
-    if (g_GameOptions.errorsAlwaysFatal) fatal = true;
-    if (!g_Switches.headless && g_GameOptions.errorDialogs && !g_ErrorSilentEvaluation) {
+    if (!text) text = "";
+    if (g_Policy.alwaysFatal()) fatal = true;
+    // The report always reaches stderr, dialog or not: a dialog that cannot open
+    // (no window manager) or that nobody reads must not lose it.
+    if (!g_ErrorSilentEvaluation) std::fprintf(stderr, "%s\n", Error_LayoutDialogText(text).c_str());
+    if (!g_Switches.headless && g_Policy.dialogsWanted() && !g_ErrorSilentEvaluation) {
         if (fatal)
             Error_ShowDialog(text, false);
         else
             fatal = Error_ShowDialog(text, true);
     }
-    // What was held while the report was up does not reach the game.
-    IO_Clear();
     String_Assign(&g_ErrorLast, text);
-    if (!g_ErrorSilentEvaluation) DebugConsole.Output("ERROR!!! :: %s\n", text ? text : "");
+    if (!g_ErrorSilentEvaluation) DebugConsole.Output("ERROR!!! :: %s\n", text);
     g_ErrorOccurred = true;
-    if (fatal) {
-        g_ErrorShown = true;
-        g_RunState.newRoom = -400;
-        Main_PostQuit();
-    }
+    if (fatal) g_ErrorShown = true;
+    // What was held while the report was up does not reach the game; a fatal one stops it.
+    g_Policy.afterReport(fatal);
 }
 
 std::string Error_LayoutDialogText(const char* text) {
@@ -261,34 +243,11 @@ std::string Error_LayoutDialogText(const char* text) {
 }
 
 bool Error_ShowDialog(const char* text, bool mayContinue) {
-    std::string laidOut = Error_LayoutDialogText(text);
-    if (!Main_DialogsAvailable()) {
-        // Nobody to answer: the text goes to stderr and the dialog takes its
-        // default answer (Abort when only Abort is offered, else Ignore).
-        std::fprintf(stderr, "%s\n", laidOut.c_str());
-        return !mayContinue;
-    }
-    enum { ABORT = 3, IGNORE = 4, COPY = 1063, CLEAR = 1064 };
-    std::string shown = laidOut;
-    bool haveText = true;
-    for (;;) {
-        SDL_MessageBoxButtonData buttons[4];
-        int n = 0;
-        buttons[n++] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, ABORT, "Abort"};
-        if (mayContinue) buttons[n++] = {0, IGNORE, "Ignore"};
-        buttons[n++] = {0, COPY, "Copy"};
-        buttons[n++] = {0, CLEAR, "Clear"};
-        SDL_MessageBoxData data{SDL_MESSAGEBOX_ERROR, nullptr, "Code Error", shown.c_str(), n, buttons, nullptr};
-        int pressed = ABORT;
-        if (SDL_ShowMessageBox(&data, &pressed) != 0) return !mayContinue;
-        if (pressed == ABORT) return true;
-        if (pressed == IGNORE) return false;
-        if (pressed == COPY && haveText) SDL_SetClipboardText(laidOut.c_str());
-        if (pressed == CLEAR) {
-            haveText = false;
-            shown = " ";
-        }
-    }
+    bool abort = false;
+    // Nobody to answer (no dialog could be shown): the dialog takes its default
+    // answer, Abort when only Abort is offered, else Ignore.
+    if (!g_Dialog(Error_LayoutDialogText(text).c_str(), mayContinue, &abort)) return !mayContinue;
+    return abort;
 }
 
 namespace {

@@ -1,7 +1,9 @@
 // Run-time error reporting: every error of running code ends up here. A report
 // names the object, event and action (or the timeline moment, or the shader),
-// the source position and the call stack; it is logged, kept as error_last,
-// shown in the error dialog unless dialogs are off, and a fatal one ends the game.
+// the source position and the call stack; it is written to stderr and logged,
+// kept as error_last, shown in the error dialog unless dialogs are off, and a
+// fatal one ends the game. What only the layers above know (the site, the
+// options, the dialog, the ending) comes from the installed ErrorPolicy.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +32,33 @@ extern bool g_ErrorSilentEvaluation;
 using ErrorExitHandler = void (*)(int exitCode);
 void Error_SetExitHandler(ErrorExitHandler handler);
 
+// What the reporter asks of the layers above it, which know the game: the game
+// loop installs the site, the options and the ending; the process back end the
+// dialog. Until then a plain policy holds (the message alone, no dialog, a fatal
+// error ends the process). A null member keeps the plain one.
+struct ErrorPolicy {
+    // The report's header for the running code: the object, event and action (or
+    // the time line moment, or the shader), then `message`. `prefix` is "FATAL "
+    // or empty; `action` is the action number the code names, -1 for the running
+    // event's own.
+    std::string (*site)(const char* prefix, int action, const char* message);
+    // The game wants error dialogs / treats every error as fatal.
+    bool (*dialogsWanted)();
+    bool (*alwaysFatal)();
+    // After a report: input held meanwhile is dropped, a fatal error stops the step.
+    void (*afterReport)(bool fatal);
+    // After a fatal error's report: true when the game ends by itself (a start
+    // that is preparing, a game started by another); false ends the process.
+    bool (*endAfterFatal)();
+    // Writes the variables in reach of the failing code to the debug console.
+    void (*dumpVariables)(VMExecContext* context);
+};
+void Error_SetPolicy(const ErrorPolicy& policy);
+// Shows the laid-out report; sets *abort when the player chose Abort. Returns
+// false when no dialog could be shown.
+using ErrorDialog = bool (*)(const char* text, bool mayContinue, bool* abort);
+void Error_SetDialog(ErrorDialog dialog);
+
 // Error of the bytecode interpreter; always fatal.
 void VM_Error(VMExecContext* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Error of a built-in function or of compiled game code; always fatal.
@@ -39,9 +68,11 @@ void Error_Raise(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void Code_ReportError(CCode* code, int position, const char* message);
 // Builds the report for the running code and shows it.
 void Error_ShowAction(const char* message, bool fatal);
-// Shows a finished text.
+// Shows a finished text: always to stderr and the debug console, and in the
+// dialog when the game wants one.
 void Error_Show(const char* text, bool fatal);
-// The error dialog; true when the player chose Abort.
+// The error dialog; true when the player chose Abort (a dialog that cannot be
+// shown takes its default answer).
 bool Error_ShowDialog(const char* text, bool mayContinue);
 // The dialog's text: the text laid out for the dialog's edit box.
 std::string Error_LayoutDialogText(const char* text);

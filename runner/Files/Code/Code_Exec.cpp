@@ -23,7 +23,7 @@
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/Variable_Main.h"
-#include "Linux/Main_CommandLine.h"
+#include "Platform/Switches.h"
 
 namespace {
 

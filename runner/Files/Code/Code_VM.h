@@ -170,7 +170,7 @@ int32_t VM_LocalsLevel();
 // the runner's own routine or a no-op; the modules that provide them (and
 // tests) install theirs.
 struct VMHooks {
-    void (*processMessages)();  // every 4096 branches
+    void (*processMessages)();  // every VM_PUMP_INTERVAL branches
     void (*debugTick)();        // the debugger link's update
     int64_t (*debugLastUpdate)();  // microseconds of the link's last update
     int64_t (*clock)();         // microseconds now
@@ -219,6 +219,11 @@ extern int g_VMRunMode;
 
 // Branches taken so far (the message pump runs when the low 12 bits wrap).
 extern uint32_t g_VMBranchCount;
+// The window messages are pumped once every this many branches (a power of two:
+// a branch count masked with VM_PUMP_MASK is zero at each pump).
+constexpr uint32_t VM_PUMP_INTERVAL = 4096;
+constexpr uint32_t VM_PUMP_MASK = VM_PUMP_INTERVAL - 1;
+static_assert((VM_PUMP_INTERVAL & VM_PUMP_MASK) == 0, "the pump interval is a power of two");
 
 // ---- Entry points of natively compiled game code ----------------------------------
 

@@ -19,7 +19,7 @@
 #include "Files/Script/Script_Class.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/Variable_Main.h"
-#include "Linux/Main_CommandLine.h"
+#include "Platform/Switches.h"
 #include "Platform/List.h"
 #include "Platform/MemoryManager.h"
 
@@ -405,11 +405,11 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* c)
     if (VM_Available(c, sp) < VM_STACK_SLOT) return VM_Underflow(c, sp);
     const int32_t target = VM_ReadInt(sp);
     sp += VM_STACK_SLOT;
-    if (target == -7) {
+    if (target == TARGET_LOCAL) {
         VM_Fail(c, "Cannot use local in with statement");
         return sp;
     }
-    if (target == -5) {
+    if (target == TARGET_GLOBAL) {
         VM_Fail(c, "Cannot use global in with statement");
         return sp;
     }
@@ -448,7 +448,7 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* c)
         list->Clear();
     };
 
-    if (target == -1 || target == -6) {
+    if (target == TARGET_SELF || target == TARGET_NONE_GIVEN) {
         sp = PushWord(sp, nullptr);
         c->other = c->self;
     } else if (target == -2) {
@@ -590,8 +590,8 @@ int WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other, in
         list->Clear();
         return n;
     };
-    if (target == -7 || target == -5 || target == -4) return -1;
-    if (target == -1 || target == -6) {
+    if (target == TARGET_LOCAL || target == TARGET_GLOBAL || target == TARGET_NOONE) return -1;
+    if (target == TARGET_SELF || target == TARGET_NONE_GIVEN) {
         single();
         *other = it->savedSelf;
         return 1;

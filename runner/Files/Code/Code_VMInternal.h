@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Files/Code/Code_Bytecode.h"
+#include "Files/Code/Code_Node.h"  // the instance codes of a variable (TARGET_SELF ...)
 #include "Files/Code/Code_VM.h"
+#include "Files/Runner/Runner_Load.h"
 
 // A handler gets the instruction word, the stack pointer (the top item) and the
 // address just after the word (its operand); it returns the new stack pointer.
@@ -43,6 +46,18 @@ void VM_Fail(VMExecContext* context, const char* format, ...) __attribute__((for
 // "Stack underflow": an instruction wants more items than the stack holds.
 uint8_t* VM_Underflow(VMExecContext* context, uint8_t* sp);
 
+// Wrapping integer arithmetic (unsigned, so that overflow is defined).
+inline int32_t Wrap32(uint32_t v) { return static_cast<int32_t>(v); }
+inline int64_t Wrap64(uint64_t v) { return static_cast<int64_t>(v); }
+
+// Text `index` of the running code's string table (null when there is none).
+// Code compiled at run time carries its own literals; other code uses the data file's.
+inline const char* StringConstant(const VMExecContext* c, uint32_t index) {
+    const VMBuffer* code = c->code;
+    return code && code->m_pStrings
+               ? (index < static_cast<uint32_t>(code->m_stringCount) ? code->m_pStrings[index] : nullptr)
+               : Form_GetString(index);
+}
 // Releases an item of the type that lies at p (strings freed, Values released).
 void VM_ReleaseItem(uint8_t type, uint8_t* p);
 
@@ -91,3 +106,23 @@ void VM_DropWithFrames(VMExecContext* context, int32_t depth);
 // Moves the stack block when fewer than VM_STACK_MARGIN bytes remain; false
 // when it may not grow further.
 bool VM_GrowStack(VMExecContext* context, uint8_t** sp);
+
+// ---- The tiers ----------------------------------------------------------------------
+// The reference loop (VM_ExecLoop, Code_VMExec.cpp) runs every instruction
+// through VM_Dispatch; while no debugger is active it hands verified code to the
+// fast loop (Code_VMFast.cpp), which runs the common instructions and the fused
+// forms (Code_VMFused.cpp) itself and sends everything else to VM_Dispatch.
+
+// Steps 7 and 8 of the loop for the instruction at c->curPc: the operand, then the handler.
+uint8_t* VM_Dispatch(uint32_t word, uint8_t* sp, VMExecContext* context);
+// Runs from context->pc until the code ends, the stack needs to grow, the run
+// stops or a debugger becomes active; the reference loop then goes on from
+// context->pc. *lastOuterWord is the last instruction of the outermost code.
+uint8_t* VM_FastLoop(VMExecContext* context, uint8_t* sp, uint32_t* lastOuterWord);
+// The fused forms of verified code: one table entry per code word.
+std::shared_ptr<struct VMFastCode> VM_TranslateFused(const VMBuffer* code);
+// A debugger is connected, stepping or asked to break: only the reference loop runs.
+inline bool VM_DebugActive() { return g_VMDebug.connected || g_VMDebug.stepMode != -1 || g_VMDebug.breakRequest; }
+// Breakpoint words are written into the code: the fused forms (made from the
+// code as it was) are not used while any is in place.
+extern bool g_VMBreakpointsApplied;

@@ -14,7 +14,7 @@
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/SlotNameIndex.h"
-#include "Files/Runner/Form_Image.h"
+#include "Files/Base/Form_Image.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/MemoryManager_Grow.h"

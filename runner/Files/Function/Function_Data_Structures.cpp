@@ -6,19 +6,19 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
+#include "Files/Function/Function_Args.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Support/Support_SecureMap.h"
 
 namespace {
 
+using fnarg::Number;
+using fnarg::RoundedNumber;
+using fnarg::TruncatedNumber;
+
 #define DS_ARGS Value *result, CInstance *, CInstance *, int argc, Value *args
 
 const char* const NO_STRUCTURE = "Data structure with index does not exist.";
-
-// Numbers are read from the payload as reals, whatever the kind.
-double Num(const Value* args, int i) { return args[i].real; }
-int32_t Round(const Value* args, int i) { return Common_RoundToInt32(args[i].real); }
-int32_t Trunc(const Value* args, int i) { return Common_TruncToInt32(args[i].real); }
 
 void SetReal(Value* result, double d) { Value_SetReal(result, d); }
 void SetUndefined(Value* result) { Value_Free(result); }
@@ -55,8 +55,8 @@ void Destroy(DSTable<T>& table, int32_t id) {
 
 template <typename T>
 void CopyBetween(DSTable<T>& table, Value* args) {
-    T* dest = table.Get(Round(args, 0));
-    T* source = table.Get(Round(args, 1));
+    T* dest = table.Get(RoundedNumber(args, 0));
+    T* source = table.Get(RoundedNumber(args, 1));
     if (!dest || !source) {
         Error_ShowAction(NO_STRUCTURE, false);
         return;
@@ -80,12 +80,12 @@ void ReadInto(DSTable<T>& table, int argc, Value* args) {
 
 void F_DsSetPrecision(DS_ARGS) {
     NEED(1);
-    DS_SetPrecision(Num(args, 0));
+    DS_SetPrecision(Number(args, 0));
 }
 
 void F_DsExists(DS_ARGS) {
     NEED(2);
-    SetReal(result, DS_Exists(Round(args, 0), Round(args, 1)) ? 1.0 : 0.0);
+    SetReal(result, DS_Exists(RoundedNumber(args, 0), RoundedNumber(args, 1)) ? 1.0 : 0.0);
 }
 
 // ---- Stack ----
@@ -93,11 +93,11 @@ void F_DsExists(DS_ARGS) {
 void F_DsStackCreate(DS_ARGS) { SetReal(result, g_DSStacks.Alloc(new CDS_Stack())); }
 void F_DsStackDestroy(DS_ARGS) {
     NEED(1);
-    Destroy(g_DSStacks, Round(args, 0));
+    Destroy(g_DSStacks, RoundedNumber(args, 0));
 }
 void F_DsStackClear(DS_ARGS) {
     NEED(1);
-    if (CDS_Stack* s = Lookup(g_DSStacks, Round(args, 0))) s->Clear();
+    if (CDS_Stack* s = Lookup(g_DSStacks, RoundedNumber(args, 0))) s->Clear();
 }
 void F_DsStackCopy(DS_ARGS) {
     NEED(2);
@@ -105,14 +105,14 @@ void F_DsStackCopy(DS_ARGS) {
 }
 void F_DsStackSize(DS_ARGS) {
     NEED(1);
-    if (CDS_Stack* s = Lookup(g_DSStacks, Round(args, 0))) SetReal(result, s->Size());
+    if (CDS_Stack* s = Lookup(g_DSStacks, RoundedNumber(args, 0))) SetReal(result, s->Size());
 }
 void F_DsStackEmpty(DS_ARGS) {
     NEED(1);
-    if (CDS_Stack* s = Lookup(g_DSStacks, Round(args, 0))) SetReal(result, s->Empty() ? 1.0 : 0.0);
+    if (CDS_Stack* s = Lookup(g_DSStacks, RoundedNumber(args, 0))) SetReal(result, s->Empty() ? 1.0 : 0.0);
 }
 void F_DsStackPush(DS_ARGS) {
-    CDS_Stack* s = argc >= 2 ? g_DSStacks.Get(Trunc(args, 0)) : nullptr;
+    CDS_Stack* s = argc >= 2 ? g_DSStacks.Get(TruncatedNumber(args, 0)) : nullptr;
     if (!s) {
         Error_ShowAction(NO_STRUCTURE, false);
         return;
@@ -121,7 +121,7 @@ void F_DsStackPush(DS_ARGS) {
 }
 void F_DsStackPop(DS_ARGS) {
     NEED(1);
-    if (CDS_Stack* s = Lookup(g_DSStacks, Round(args, 0))) {
+    if (CDS_Stack* s = Lookup(g_DSStacks, RoundedNumber(args, 0))) {
         Value* v = s->Pop();
         if (v) SetCopy(result, v, false);
         else SetReal(result, 0.0);
@@ -129,7 +129,7 @@ void F_DsStackPop(DS_ARGS) {
 }
 void F_DsStackTop(DS_ARGS) {
     NEED(1);
-    if (CDS_Stack* s = Lookup(g_DSStacks, Round(args, 0))) {
+    if (CDS_Stack* s = Lookup(g_DSStacks, RoundedNumber(args, 0))) {
         Value* v = s->Top();
         if (v) SetCopy(result, v, false);
         else SetReal(result, 0.0);
@@ -137,7 +137,7 @@ void F_DsStackTop(DS_ARGS) {
 }
 void F_DsStackWrite(DS_ARGS) {
     NEED(1);
-    if (CDS_Stack* s = Lookup(g_DSStacks, Round(args, 0))) s->WriteToString(result);
+    if (CDS_Stack* s = Lookup(g_DSStacks, RoundedNumber(args, 0))) s->WriteToString(result);
 }
 void F_DsStackRead(DS_ARGS) {
     NEED(2);
@@ -149,11 +149,11 @@ void F_DsStackRead(DS_ARGS) {
 void F_DsQueueCreate(DS_ARGS) { SetReal(result, DS_CreateQueue()); }
 void F_DsQueueDestroy(DS_ARGS) {
     NEED(1);
-    Destroy(g_DSQueues, Round(args, 0));
+    Destroy(g_DSQueues, RoundedNumber(args, 0));
 }
 void F_DsQueueClear(DS_ARGS) {
     NEED(1);
-    if (CDS_Queue* q = Lookup(g_DSQueues, Round(args, 0))) q->Clear();
+    if (CDS_Queue* q = Lookup(g_DSQueues, RoundedNumber(args, 0))) q->Clear();
 }
 void F_DsQueueCopy(DS_ARGS) {
     NEED(2);
@@ -161,19 +161,19 @@ void F_DsQueueCopy(DS_ARGS) {
 }
 void F_DsQueueSize(DS_ARGS) {
     NEED(1);
-    if (CDS_Queue* q = Lookup(g_DSQueues, Round(args, 0))) SetReal(result, q->Size());
+    if (CDS_Queue* q = Lookup(g_DSQueues, RoundedNumber(args, 0))) SetReal(result, q->Size());
 }
 void F_DsQueueEmpty(DS_ARGS) {
     NEED(1);
-    if (CDS_Queue* q = Lookup(g_DSQueues, Round(args, 0))) SetReal(result, q->Empty() ? 1.0 : 0.0);
+    if (CDS_Queue* q = Lookup(g_DSQueues, RoundedNumber(args, 0))) SetReal(result, q->Empty() ? 1.0 : 0.0);
 }
 void F_DsQueueEnqueue(DS_ARGS) {
     NEED(2);
-    if (CDS_Queue* q = Lookup(g_DSQueues, Round(args, 0)))
+    if (CDS_Queue* q = Lookup(g_DSQueues, RoundedNumber(args, 0)))
         for (int i = 1; i < argc; ++i) q->Enqueue(&args[i]);
 }
 void QueuePeek(Value* result, Value* args, Value* (CDS_Queue::*peek)()) {
-    if (CDS_Queue* q = Lookup(g_DSQueues, Round(args, 0))) {
+    if (CDS_Queue* q = Lookup(g_DSQueues, RoundedNumber(args, 0))) {
         Value* v = (q->*peek)();
         if (v) SetCopy(result, v, false);
         else SetReal(result, 0.0);
@@ -193,7 +193,7 @@ void F_DsQueueTail(DS_ARGS) {
 }
 void F_DsQueueWrite(DS_ARGS) {
     NEED(1);
-    if (CDS_Queue* q = Lookup(g_DSQueues, Round(args, 0))) q->WriteToString(result);
+    if (CDS_Queue* q = Lookup(g_DSQueues, RoundedNumber(args, 0))) q->WriteToString(result);
 }
 void F_DsQueueRead(DS_ARGS) {
     NEED(2);
@@ -202,12 +202,12 @@ void F_DsQueueRead(DS_ARGS) {
 
 // ---- List ----
 
-CDS_List* List(Value* args) { return Lookup(g_DSLists, Round(args, 0)); }
+CDS_List* List(Value* args) { return Lookup(g_DSLists, RoundedNumber(args, 0)); }
 
 void F_DsListCreate(DS_ARGS) { SetReal(result, DS_CreateList()); }
 void F_DsListDestroy(DS_ARGS) {
     NEED(1);
-    int32_t id = Round(args, 0);
+    int32_t id = RoundedNumber(args, 0);
     if (id >= 0 && id < g_DSLists.count && !g_DSLists.Valid(id)) return;  // already destroyed: quietly
     Destroy(g_DSLists, id);
 }
@@ -228,7 +228,7 @@ void F_DsListEmpty(DS_ARGS) {
     if (CDS_List* l = List(args)) SetReal(result, l->Empty() ? 1.0 : 0.0);
 }
 void F_DsListAdd(DS_ARGS) {
-    CDS_List* l = argc >= 2 ? g_DSLists.Get(Round(args, 0)) : nullptr;
+    CDS_List* l = argc >= 2 ? g_DSLists.Get(RoundedNumber(args, 0)) : nullptr;
     if (!l) {
         Error_ShowAction(NO_STRUCTURE, false);
         return;
@@ -237,31 +237,31 @@ void F_DsListAdd(DS_ARGS) {
 }
 void F_DsListInsert(DS_ARGS) {
     NEED(3);
-    if (CDS_List* l = List(args)) l->Insert(Round(args, 1), &args[2]);
+    if (CDS_List* l = List(args)) l->Insert(RoundedNumber(args, 1), &args[2]);
 }
 void F_DsListReplace(DS_ARGS) {
     NEED(3);
-    if (CDS_List* l = List(args)) l->Replace(Round(args, 1), &args[2]);
+    if (CDS_List* l = List(args)) l->Replace(RoundedNumber(args, 1), &args[2]);
 }
 void F_DsListDelete(DS_ARGS) {
     NEED(2);
-    if (CDS_List* l = List(args)) l->Delete(Round(args, 1));
+    if (CDS_List* l = List(args)) l->Delete(RoundedNumber(args, 1));
 }
 void F_DsListFindIndex(DS_ARGS) {
     NEED(2);
-    if (CDS_List* l = Lookup(g_DSLists, Trunc(args, 0))) SetReal(result, l->Find(&args[1]));
+    if (CDS_List* l = Lookup(g_DSLists, TruncatedNumber(args, 0))) SetReal(result, l->Find(&args[1]));
 }
 void F_DsListFindValue(DS_ARGS) {
     NEED(2);
     if (CDS_List* l = List(args)) {
-        Value* v = l->Get(Round(args, 1));
+        Value* v = l->Get(RoundedNumber(args, 1));
         if (v) SetCopy(result, v, true);
         else SetUndefined(result);
     }
 }
 void MarkAs(Value* result, Value* args, uint32_t mark) {
     if (CDS_List* l = List(args)) {
-        int32_t position = Round(args, 1);
+        int32_t position = RoundedNumber(args, 1);
         if (l->Mark(position, mark)) SetCopy(result, l->Get(position), true);
         else SetUndefined(result);
     }
@@ -276,7 +276,7 @@ void F_DsListMarkAsMap(DS_ARGS) {
 }
 void F_DsListSort(DS_ARGS) {
     NEED(2);
-    if (CDS_List* l = List(args)) l->Sort(Num(args, 1) >= 0.5);
+    if (CDS_List* l = List(args)) l->Sort(Number(args, 1) >= 0.5);
 }
 void F_DsListShuffle(DS_ARGS) {
     NEED(1);
@@ -292,31 +292,31 @@ void F_DsListRead(DS_ARGS) {
 }
 void F_DsListSet(DS_ARGS) {
     NEED(3);
-    if (CDS_List* l = List(args)) l->Set(Round(args, 1), &args[2], nullptr);
+    if (CDS_List* l = List(args)) l->Set(RoundedNumber(args, 1), &args[2], nullptr);
 }
 void F_DsListSetPost(DS_ARGS) {
     NEED(3);
-    if (CDS_List* l = List(args)) l->Set(Round(args, 1), &args[2], result);
+    if (CDS_List* l = List(args)) l->Set(RoundedNumber(args, 1), &args[2], result);
 }
 void F_DsListSetPre(DS_ARGS) {
     NEED(3);
     if (CDS_List* l = List(args)) {
-        l->Set(Round(args, 1), &args[2], nullptr);
+        l->Set(RoundedNumber(args, 1), &args[2], nullptr);
         SetCopy(result, &args[2], false);
     }
 }
 
 // ---- Map ----
 
-CDS_Map* Map(Value* args) { return LookupMap(Round(args, 0)); }
+CDS_Map* Map(Value* args) { return LookupMap(RoundedNumber(args, 0)); }
 
 void F_DsMapCreate(DS_ARGS) {
-    int32_t buckets = argc == 1 ? Trunc(args, 0) : CDS_Map::DEFAULT_BUCKETS;
+    int32_t buckets = argc == 1 ? TruncatedNumber(args, 0) : CDS_Map::DEFAULT_BUCKETS;
     SetReal(result, DS_AllocMapIndex(new CDS_Map(buckets)));
 }
 void F_DsMapDestroy(DS_ARGS) {
     NEED(1);
-    DS_DestroyMap(Round(args, 0));
+    DS_DestroyMap(RoundedNumber(args, 0));
 }
 void F_DsMapClear(DS_ARGS) {
     NEED(1);
@@ -324,8 +324,8 @@ void F_DsMapClear(DS_ARGS) {
 }
 void F_DsMapCopy(DS_ARGS) {
     NEED(2);
-    CDS_Map* dest = DS_GetMap(Round(args, 0));
-    CDS_Map* source = DS_GetMap(Round(args, 1));
+    CDS_Map* dest = DS_GetMap(RoundedNumber(args, 0));
+    CDS_Map* source = DS_GetMap(RoundedNumber(args, 1));
     if (!dest || !source) Error_ShowAction(NO_STRUCTURE, false);
     else dest->Copy(source);
 }
@@ -361,7 +361,7 @@ void AddNested(Value* result, Value* args, uint32_t mark, bool replace) {
     SetReal(result, 0.0);
     CDS_Map* m = Map(args);
     if (!m) return;
-    int32_t id = Trunc(args, 2);
+    int32_t id = TruncatedNumber(args, 2);
     bool isMap = (mark & DS_MARK_MAP) != 0;
     bool exists = args[2].kind == VALUE_REAL && (isMap ? DS_GetMap(id) != nullptr : g_DSLists.Valid(id));
     if (!exists) {
@@ -443,7 +443,7 @@ const char* FileName(int argc, Value* args, int i) {
 void F_DsMapSecureSave(DS_ARGS) {
     SetReal(result, 0.0);
     NEED(2);
-    DS_MapSecureSave(Round(args, 0), FileName(argc, args, 1));  // a failed write is not reported
+    DS_MapSecureSave(RoundedNumber(args, 0), FileName(argc, args, 1));  // a failed write is not reported
 }
 void F_DsMapSecureLoad(DS_ARGS) {
     SetReal(result, -1.0);
@@ -453,12 +453,12 @@ void F_DsMapSecureLoad(DS_ARGS) {
 
 // ---- Priority ----
 
-CDS_Priority* Priority(Value* args) { return Lookup(g_DSPriorities, Round(args, 0)); }
+CDS_Priority* Priority(Value* args) { return Lookup(g_DSPriorities, RoundedNumber(args, 0)); }
 
 void F_DsPriorityCreate(DS_ARGS) { SetReal(result, g_DSPriorities.Alloc(new CDS_Priority())); }
 void F_DsPriorityDestroy(DS_ARGS) {
     NEED(1);
-    Destroy(g_DSPriorities, Round(args, 0));
+    Destroy(g_DSPriorities, RoundedNumber(args, 0));
 }
 void F_DsPriorityClear(DS_ARGS) {
     NEED(1);
@@ -531,15 +531,15 @@ void F_DsPriorityRead(DS_ARGS) {
 
 // ---- Grid ----
 
-CDS_Grid* Grid(Value* args) { return Lookup(g_DSGrids, Round(args, 0)); }
+CDS_Grid* Grid(Value* args) { return Lookup(g_DSGrids, RoundedNumber(args, 0)); }
 
 void F_DsGridCreate(DS_ARGS) {
     NEED(2);
-    SetReal(result, DS_CreateGrid(Round(args, 0), Round(args, 1)));
+    SetReal(result, DS_CreateGrid(RoundedNumber(args, 0), RoundedNumber(args, 1)));
 }
 void F_DsGridDestroy(DS_ARGS) {
     NEED(1);
-    Destroy(g_DSGrids, Round(args, 0));
+    Destroy(g_DSGrids, RoundedNumber(args, 0));
 }
 void F_DsGridCopy(DS_ARGS) {
     NEED(2);
@@ -549,11 +549,11 @@ void F_DsGridResize(DS_ARGS) {
     NEED(3);
     CDS_Grid* g = Grid(args);
     if (!g) return;
-    if (!(Num(args, 1) > 0) || !(Num(args, 2) > 0)) {
+    if (!(Number(args, 1) > 0) || !(Number(args, 2) > 0)) {
         Error_ShowAction("Error: Can not resize a grid with a dimension of 0\n", true);
         return;
     }
-    int32_t w = Round(args, 1), h = Round(args, 2);
+    int32_t w = RoundedNumber(args, 1), h = RoundedNumber(args, 2);
     if (w <= 0 || h <= 0) {
         Error_ShowAction("Error: Can not resize a grid with a dimension of 0\n", true);
         return;
@@ -577,10 +577,10 @@ void F_DsGridClear(DS_ARGS) {
 // The checked set: out-of-bounds writes are logged and change nothing.
 // `mode` 0 no result, 1 the new value, 2 the old one.
 void GridSet(Value* result, Value* args, int mode) {
-    int32_t id = Round(args, 0);
+    int32_t id = RoundedNumber(args, 0);
     CDS_Grid* g = Lookup(g_DSGrids, id);
     if (!g) return;
-    int32_t x = Round(args, 1), y = Round(args, 2);
+    int32_t x = RoundedNumber(args, 1), y = RoundedNumber(args, 2);
     if (!g->Inside(x, y)) {
         g->ApplyAt(id, DS_OP_SET, x, y, &args[3]);  // logs the line
         return;
@@ -604,33 +604,34 @@ void F_DsGridSetPost(DS_ARGS) {
 // Message-free forms for release builds: still bounded, just silent.
 void F_DsGridSetQuiet(DS_ARGS) {
     NEED(4);
-    CDS_Grid* g = g_DSGrids.Get(Round(args, 0));
-    if (g) g->SetCell(Round(args, 1), Round(args, 2), &args[3]);
+    CDS_Grid* g = g_DSGrids.Get(RoundedNumber(args, 0));
+    if (g) g->SetCell(RoundedNumber(args, 1), RoundedNumber(args, 2), &args[3]);
 }
 void F_DsGridGet(DS_ARGS) {
     NEED(3);
-    int32_t id = Round(args, 0);
+    int32_t id = RoundedNumber(args, 0);
     if (id < 0 || id >= g_DSGrids.count) {
         Error_ShowAction(NO_STRUCTURE, false);
         return;
     }
     CDS_Grid* g = g_DSGrids.Get(id);
     if (!g) return;
-    int32_t x = Round(args, 1), y = Round(args, 2);
+    int32_t x = RoundedNumber(args, 1), y = RoundedNumber(args, 2);
     if (g->Inside(x, y)) SetCopy(result, g->Cell(x, y), false);
     else SetReal(result, 0.0);
 }
 void F_DsGridGetQuiet(DS_ARGS) {
     NEED(3);
-    CDS_Grid* g = g_DSGrids.Get(Round(args, 0));
+    CDS_Grid* g = g_DSGrids.Get(RoundedNumber(args, 0));
     if (!g) return;
-    int32_t x = Round(args, 1), y = Round(args, 2);
+    int32_t x = RoundedNumber(args, 1), y = RoundedNumber(args, 2);
     if (g->Inside(x, y)) SetCopy(result, g->Cell(x, y), false);
     else SetReal(result, 0.0);
 }
 void GridApplyAt(Value* args, int32_t op) {
-    int32_t id = Round(args, 0);
-    if (CDS_Grid* g = Lookup(g_DSGrids, id)) g->ApplyAt(id, op, Round(args, 1), Round(args, 2), &args[3]);
+    int32_t id = RoundedNumber(args, 0);
+    if (CDS_Grid* g = Lookup(g_DSGrids, id))
+        g->ApplyAt(id, op, RoundedNumber(args, 1), RoundedNumber(args, 2), &args[3]);
 }
 void F_DsGridAdd(DS_ARGS) {
     NEED(4);
@@ -642,7 +643,8 @@ void F_DsGridMultiply(DS_ARGS) {
 }
 void GridRegion(Value* args, int32_t op) {
     if (CDS_Grid* g = Grid(args))
-        g->ApplyRegion(op, Round(args, 1), Round(args, 2), Round(args, 3), Round(args, 4), &args[5]);
+        g->ApplyRegion(op, RoundedNumber(args, 1), RoundedNumber(args, 2), RoundedNumber(args, 3),
+                       RoundedNumber(args, 4), &args[5]);
 }
 void F_DsGridSetRegion(DS_ARGS) {
     NEED(6);
@@ -657,7 +659,7 @@ void F_DsGridMultiplyRegion(DS_ARGS) {
     GridRegion(args, DS_OP_MULTIPLY);
 }
 void GridDisk(Value* args, int32_t op) {
-    if (CDS_Grid* g = Grid(args)) g->ApplyDisk(op, Num(args, 1), Num(args, 2), Num(args, 3), &args[4]);
+    if (CDS_Grid* g = Grid(args)) g->ApplyDisk(op, Number(args, 1), Number(args, 2), Number(args, 3), &args[4]);
 }
 void F_DsGridSetDisk(DS_ARGS) {
     NEED(5);
@@ -672,14 +674,14 @@ void F_DsGridMultiplyDisk(DS_ARGS) {
     GridDisk(args, DS_OP_MULTIPLY);
 }
 void GridGridRegion(Value* args, int32_t op) {
-    CDS_Grid* dest = g_DSGrids.Get(Round(args, 0));
-    CDS_Grid* source = g_DSGrids.Get(Round(args, 1));
+    CDS_Grid* dest = g_DSGrids.Get(RoundedNumber(args, 0));
+    CDS_Grid* source = g_DSGrids.Get(RoundedNumber(args, 1));
     if (!dest || !source) {
         Error_ShowAction(NO_STRUCTURE, false);
         return;
     }
-    dest->ApplyGridRegion(op, source, Round(args, 2), Round(args, 3), Round(args, 4), Round(args, 5), Round(args, 6),
-                          Round(args, 7));
+    dest->ApplyGridRegion(op, source, RoundedNumber(args, 2), RoundedNumber(args, 3), RoundedNumber(args, 4),
+                          RoundedNumber(args, 5), RoundedNumber(args, 6), RoundedNumber(args, 7));
 }
 void F_DsGridSetGridRegion(DS_ARGS) {
     NEED(8);
@@ -700,17 +702,19 @@ using RectSearch = void (CDS_Grid::*)(Value*, int32_t, int32_t, int32_t, int32_t
 using DiskSearch = void (CDS_Grid::*)(Value*, double, double, double, const Value*) const;
 
 void RectStatOf(Value* result, Value* args, RectStat f) {
-    if (CDS_Grid* g = Grid(args)) (g->*f)(result, Round(args, 1), Round(args, 2), Round(args, 3), Round(args, 4));
+    if (CDS_Grid* g = Grid(args))
+        (g->*f)(result, RoundedNumber(args, 1), RoundedNumber(args, 2), RoundedNumber(args, 3), RoundedNumber(args, 4));
 }
 void DiskStatOf(Value* result, Value* args, DiskStat f) {
-    if (CDS_Grid* g = Grid(args)) (g->*f)(result, Num(args, 1), Num(args, 2), Num(args, 3));
+    if (CDS_Grid* g = Grid(args)) (g->*f)(result, Number(args, 1), Number(args, 2), Number(args, 3));
 }
 void RectSearchOf(Value* result, Value* args, RectSearch f) {
     if (CDS_Grid* g = Grid(args))
-        (g->*f)(result, Round(args, 1), Round(args, 2), Round(args, 3), Round(args, 4), &args[5]);
+        (g->*f)(result, RoundedNumber(args, 1), RoundedNumber(args, 2), RoundedNumber(args, 3), RoundedNumber(args, 4),
+                &args[5]);
 }
 void DiskSearchOf(Value* result, Value* args, DiskSearch f) {
-    if (CDS_Grid* g = Grid(args)) (g->*f)(result, Num(args, 1), Num(args, 2), Num(args, 3), &args[4]);
+    if (CDS_Grid* g = Grid(args)) (g->*f)(result, Number(args, 1), Number(args, 2), Number(args, 3), &args[4]);
 }
 
 void F_DsGridGetSum(DS_ARGS) { NEED(5); RectStatOf(result, args, &CDS_Grid::GetSum); }
@@ -744,7 +748,8 @@ void F_DsGridSort(DS_ARGS) {
     if (argc != 3) return;
     for (int i = 0; i < 3; ++i)
         if (args[i].kind != VALUE_REAL) return;
-    if (CDS_Grid* g = Lookup(g_DSGrids, Trunc(args, 0))) g->Sort(Trunc(args, 1), Num(args, 2) > 0.5 ? 1 : -1);
+    if (CDS_Grid* g = Lookup(g_DSGrids, TruncatedNumber(args, 0)))
+        g->Sort(TruncatedNumber(args, 1), Number(args, 2) > 0.5 ? 1 : -1);
 }
 
 #undef NEED

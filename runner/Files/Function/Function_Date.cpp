@@ -10,6 +10,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
+#include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Register.h"
 #include "Platform/MemoryManager.h"
 
@@ -17,22 +18,19 @@ void InitDateFunctions();
 
 namespace {
 
+using fnarg::Number;
+
 constexpr int32_t FIELD_LIMIT = 1 << 30;  // keeps field arithmetic inside int
 
 void SetReal(Value* result, double d) { Value_SetReal(result, d); }
 
-double Num(const Value* args, int i) {
-    double d;
-    Value_GetNumber(&args[i], &d);
-    return d;
-}
 int Field(int64_t v) {
     if (v > FIELD_LIMIT) return FIELD_LIMIT;
     if (v < -FIELD_LIMIT) return -FIELD_LIMIT;
     return static_cast<int>(v);
 }
-int Rounded(const Value* args, int i) { return Field(Common_RoundToInt32(Num(args, i))); }
-int Truncated(const Value* args, int i) { return Field(Common_TruncToInt32(Num(args, i))); }
+int Rounded(const Value* args, int i) { return Field(Common_RoundToInt32(Number(args, i))); }
+int Truncated(const Value* args, int i) { return Field(Common_TruncToInt32(Number(args, i))); }
 
 // ---- current date ----
 
@@ -111,8 +109,8 @@ template <StepField field>
 void F_DateInc(Value* result, CInstance*, CInstance*, int, Value* args) {
     SetReal(result, -1.0);
     std::tm tm{};
-    if (!Date_TakeApart(Num(args, 0), false, &tm)) return;
-    int64_t amount = field == STEP_DAY ? Common_TruncToInt32(Num(args, 1)) : Common_RoundToInt32(Num(args, 1));
+    if (!Date_TakeApart(Number(args, 0), false, &tm)) return;
+    int64_t amount = field == STEP_DAY ? Common_TruncToInt32(Number(args, 1)) : Common_RoundToInt32(Number(args, 1));
     if (field == STEP_WEEK) amount *= 7;
     auto add = [amount](int& f) { f = Field(static_cast<int64_t>(f) + amount); };
     switch (field) {
@@ -135,7 +133,7 @@ enum GetField { GET_YEAR, GET_MONTH, GET_WEEK, GET_DAY, GET_HOUR, GET_MINUTE, GE
 template <GetField field>
 void F_DateGet(Value* result, CInstance*, CInstance*, int, Value* args) {
     std::tm tm{};
-    if (!Date_TakeApart(Num(args, 0), g_DateUseLocal, &tm)) {
+    if (!Date_TakeApart(Number(args, 0), g_DateUseLocal, &tm)) {
         SetReal(result, -1.0);
         return;
     }
@@ -148,7 +146,7 @@ void F_DateGet(Value* result, CInstance*, CInstance*, int, Value* args) {
 template <int divisor>
 void F_DateOfYear(Value* result, CInstance*, CInstance*, int, Value* args) {
     std::tm tm{};
-    if (!Date_TakeApart(Num(args, 0), g_DateUseLocal, &tm)) {
+    if (!Date_TakeApart(Number(args, 0), g_DateUseLocal, &tm)) {
         SetReal(result, 0.0);
         return;
     }
@@ -160,32 +158,32 @@ void F_DateOfYear(Value* result, CInstance*, CInstance*, int, Value* args) {
 
 void F_DateDaysInMonth(Value* result, CInstance*, CInstance*, int, Value* args) {
     std::tm tm{};
-    const bool ok = Date_TakeApart(Num(args, 0), g_DateUseLocal, &tm);
+    const bool ok = Date_TakeApart(Number(args, 0), g_DateUseLocal, &tm);
     SetReal(result, ok ? Date_DaysInMonth(tm.tm_year + 1900LL, tm.tm_mon + 1) : 0);
 }
 void F_DateDaysInYear(Value* result, CInstance*, CInstance*, int, Value* args) {
     std::tm tm{};
-    const bool ok = Date_TakeApart(Num(args, 0), g_DateUseLocal, &tm);
+    const bool ok = Date_TakeApart(Number(args, 0), g_DateUseLocal, &tm);
     SetReal(result, ok && Date_IsLeapYear(tm.tm_year + 1900LL) ? 366 : 365);
 }
 void F_DateLeapYear(Value* result, CInstance*, CInstance*, int, Value* args) {
     std::tm tm{};
-    const bool ok = Date_TakeApart(Num(args, 0), g_DateUseLocal, &tm);
+    const bool ok = Date_TakeApart(Number(args, 0), g_DateUseLocal, &tm);
     SetReal(result, ok && Date_IsLeapYear(tm.tm_year + 1900LL) ? 1 : 0);
 }
 void F_DateIsToday(Value* result, CInstance*, CInstance*, int, Value* args) {
     std::tm tm{};
-    const bool ok = Date_TakeApart(Num(args, 0), g_DateUseLocal, &tm);
+    const bool ok = Date_TakeApart(Number(args, 0), g_DateUseLocal, &tm);
     const std::tm now = Date_CurrentTm();
     SetReal(result,
             ok && tm.tm_year == now.tm_year && tm.tm_mon == now.tm_mon && tm.tm_yday == now.tm_yday ? 1 : 0);
 }
 
 void F_DateDateOf(Value* result, CInstance*, CInstance*, int, Value* args) {
-    SetReal(result, Common_TruncToInt32(Num(args, 0)));
+    SetReal(result, Common_TruncToInt32(Number(args, 0)));
 }
 void F_DateTimeOf(Value* result, CInstance*, CInstance*, int, Value* args) {
-    const double d = Num(args, 0);
+    const double d = Number(args, 0);
     SetReal(result, d - std::trunc(d));
 }
 
@@ -194,20 +192,20 @@ void F_DateTimeOf(Value* result, CInstance*, CInstance*, int, Value* args) {
 template <int scaleIndex>
 void F_DateSpan(Value* result, CInstance*, CInstance*, int, Value* args) {
     static constexpr double SCALES[] = {0.0027378507871321013, 0.03285420944558522, 1.0 / 7, 1, 24, 1440, 86400};
-    const double a = scaleIndex == 3 ? Code_GetArgReal(args, 0) : Num(args, 0);
-    const double b = scaleIndex == 3 ? Code_GetArgReal(args, 1) : Num(args, 1);
+    const double a = scaleIndex == 3 ? Code_GetArgReal(args, 0) : Number(args, 0);
+    const double b = scaleIndex == 3 ? Code_GetArgReal(args, 1) : Number(args, 1);
     SetReal(result, std::fabs(a - b) * SCALES[scaleIndex]);
 }
 
 double Compare(double a, double b) { return a == b ? 0 : (a > b ? 1 : -1); }
 void F_DateCompareDatetime(Value* result, CInstance*, CInstance*, int, Value* args) {
-    SetReal(result, Compare(Num(args, 0), Num(args, 1)));
+    SetReal(result, Compare(Number(args, 0), Number(args, 1)));
 }
 void F_DateCompareDate(Value* result, CInstance*, CInstance*, int, Value* args) {
-    SetReal(result, Compare(Common_TruncToInt32(Num(args, 0)), Common_TruncToInt32(Num(args, 1))));
+    SetReal(result, Compare(Common_TruncToInt32(Number(args, 0)), Common_TruncToInt32(Number(args, 1))));
 }
 void F_DateCompareTime(Value* result, CInstance*, CInstance*, int, Value* args) {
-    const double a = Num(args, 0), b = Num(args, 1);
+    const double a = Number(args, 0), b = Number(args, 1);
     SetReal(result, Compare(a - std::trunc(a), b - std::trunc(b)));
 }
 
@@ -217,14 +215,14 @@ template <char kind>
 void F_DateString(Value* result, CInstance*, CInstance*, int, Value* args) {
     static constexpr char FORMAT[] = {'%', kind, 0};
     char text[1024];
-    Date_Print(Num(args, 0), FORMAT, text, sizeof text);
+    Date_Print(Number(args, 0), FORMAT, text, sizeof text);
     Value_SetString(result, text);
 }
 
 // ---- the switch ----
 
 void F_DateSetTimezone(Value*, CInstance*, CInstance*, int, Value* args) {
-    g_DateUseLocal = Common_RoundToInt32(Num(args, 0)) == 0;
+    g_DateUseLocal = Common_RoundToInt32(Number(args, 0)) == 0;
 }
 void F_DateGetTimezone(Value* result, CInstance*, CInstance*, int, Value*) { SetReal(result, g_DateUseLocal ? 0 : 1); }
 

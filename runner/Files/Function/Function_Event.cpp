@@ -3,23 +3,25 @@
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
+#include "Files/Function/Function_Args.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Object_Class.h"
 
 namespace {
 
-int32_t Argument(Value* args, int i) { return Common_RoundToInt32(Code_GetArgReal(args, i)); }
+using fnarg::RoundedNumberOrError;
 
 void F_EventPerform(Value*, CInstance* self, CInstance* other, int, Value* args) {
-    Event_Perform(self, other, Argument(args, 0), Argument(args, 1));
+    Event_Perform(self, other, RoundedNumberOrError(args, 0), RoundedNumberOrError(args, 1));
 }
 
 void F_EventUser(Value*, CInstance* self, CInstance* other, int, Value* args) {
-    Event_Perform(self, other, 7, Argument(args, 0) + 10);
+    Event_Perform(self, other, 7, RoundedNumberOrError(args, 0) + 10);
 }
 
 void F_EventPerformObject(Value*, CInstance* self, CInstance* other, int, Value* args) {
-    Event_PerformObject(self, other, Argument(args, 0), Argument(args, 1), Argument(args, 2));
+    Event_PerformObject(self, other, RoundedNumberOrError(args, 0), RoundedNumberOrError(args, 1),
+                        RoundedNumberOrError(args, 2));
 }
 
 void F_EventInherited(Value*, CInstance* self, CInstance* other, int, Value*) {

@@ -12,7 +12,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
-#include "Files/Base/IniFile.h"
+#include "Files/IO/IniFile.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
@@ -23,8 +23,8 @@
 #include "Files/Support/Support_FileFind.h"
 #include "Files/Support/Support_Json.h"
 #include "Files/Support/Support_Registry.h"
-#include "Linux/Main_CommandLine.h"
-#include "Linux/Main_Entry.h"
+#include "Platform/Switches.h"
+#include "Platform/Process.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

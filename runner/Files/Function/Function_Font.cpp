@@ -13,21 +13,21 @@ namespace {
 
 using V = Value;
 using I = CInstance;
-using fnarg::AtLeast;
-using fnarg::Round;
+using fnarg::FlagFromHalf;
+using fnarg::RoundedNumber;
 
-CFontTW* Existing(V* a, int i = 0) { return Font_Get(Round(a, i)); }
-bool SpriteExists(V* a, int i) { return Sprite_Exists(Round(a, i)); }
+CFontTW* Existing(V* a, int i = 0) { return Font_Get(RoundedNumber(a, i)); }
+bool SpriteExists(V* a, int i) { return Sprite_Exists(RoundedNumber(a, i)); }
 // A file name or character string; a value that is no string reads as no text.
 const char* TextOrEmpty(V* a, int i) {
-    const char* text = fnarg::Text(a, i);
+    const char* text = fnarg::StringText(a, i);
     return text ? text : "";
 }
 
 // ---- queries ----------------------------------------------------------------
 
 void F_FontExists(V* r, I*, I*, int, V* a) { Value_SetReal(r, Existing(a) ? 1 : 0); }
-void F_FontName(V* r, I*, I*, int, V* a) { Value_SetString(r, Font_GetName(Round(a, 0))); }
+void F_FontName(V* r, I*, I*, int, V* a) { Value_SetString(r, Font_GetName(RoundedNumber(a, 0))); }
 void F_FontGetFontname(V* r, I*, I*, int, V* a) {
     const CFontTW* f = Existing(a);
     Value_SetString(r, f && f->GetName() ? f->GetName() : "");
@@ -47,7 +47,8 @@ double GetLast(const CFontTW& f) { return f.GetLast(); }
 // ---- adding -------------------------------------------------------------------
 
 void F_FontAdd(V* r, I*, I*, int, V* a) {
-    Value_SetReal(r, Font_Add(TextOrEmpty(a, 0), Round(a, 1), AtLeast(a, 2), AtLeast(a, 3), Round(a, 4), Round(a, 5)));
+    Value_SetReal(r, Font_Add(TextOrEmpty(a, 0), RoundedNumber(a, 1), FlagFromHalf(a, 2), FlagFromHalf(a, 3),
+                              RoundedNumber(a, 4), RoundedNumber(a, 5)));
 }
 
 // False after the message when the sprite of argument i is missing.
@@ -60,12 +61,13 @@ bool SourceSprite(V* r, V* a, int i, const char* message) {
 
 void F_FontAddSprite(V* r, I*, I*, int, V* a) {
     if (!SourceSprite(r, a, 0, "Trying to create font from non-existing sprite.")) return;
-    Value_SetReal(r, Font_AddSprite(Round(a, 0), Round(a, 1), AtLeast(a, 2), Round(a, 3)));
+    Value_SetReal(r, Font_AddSprite(RoundedNumber(a, 0), RoundedNumber(a, 1), FlagFromHalf(a, 2), RoundedNumber(a, 3)));
 }
 
 void F_FontAddSpriteExt(V* r, I*, I*, int, V* a) {
     if (!SourceSprite(r, a, 0, "Trying to create font from non-existing sprite.")) return;
-    Value_SetReal(r, Font_AddSpriteExt(Round(a, 0), TextOrEmpty(a, 1), AtLeast(a, 2), Round(a, 3)));
+    Value_SetReal(r,
+                  Font_AddSpriteExt(RoundedNumber(a, 0), TextOrEmpty(a, 1), FlagFromHalf(a, 2), RoundedNumber(a, 3)));
 }
 
 // ---- replacing and deleting -------------------------------------------------------
@@ -80,28 +82,30 @@ bool TargetFont(V* r, V* a, const char* message) {
 
 void F_FontReplace(V* r, I*, I*, int, V* a) {
     if (!TargetFont(r, a, "Trying to replace non-existing font.")) return;
-    const bool ok =
-        Font_Replace(Round(a, 0), TextOrEmpty(a, 1), Round(a, 2), AtLeast(a, 3), AtLeast(a, 4), Round(a, 5), Round(a, 6));
+    const bool ok = Font_Replace(RoundedNumber(a, 0), TextOrEmpty(a, 1), RoundedNumber(a, 2), FlagFromHalf(a, 3),
+                                 FlagFromHalf(a, 4), RoundedNumber(a, 5), RoundedNumber(a, 6));
     Value_SetReal(r, ok ? 1 : 0);
 }
 
 void F_FontReplaceSprite(V* r, I*, I*, int, V* a) {
     if (!TargetFont(r, a, "Trying to replace non-existing font.")) return;
     if (!SourceSprite(r, a, 1, "Trying to replace font from non-existing sprite.")) return;
-    const bool ok = Font_ReplaceSprite(Round(a, 0), Round(a, 1), Round(a, 2), AtLeast(a, 3), Round(a, 4));
+    const bool ok = Font_ReplaceSprite(RoundedNumber(a, 0), RoundedNumber(a, 1), RoundedNumber(a, 2),
+                                       FlagFromHalf(a, 3), RoundedNumber(a, 4));
     Value_SetReal(r, ok ? 1 : 0);
 }
 
 void F_FontReplaceSpriteExt(V* r, I*, I*, int, V* a) {
     if (!TargetFont(r, a, "Trying to replace non-existing font.")) return;
     if (!SourceSprite(r, a, 1, "Trying to replace font from non-existing sprite.")) return;
-    const bool ok = Font_ReplaceSpriteExt(Round(a, 0), Round(a, 1), TextOrEmpty(a, 2), AtLeast(a, 3), Round(a, 4));
+    const bool ok = Font_ReplaceSpriteExt(RoundedNumber(a, 0), RoundedNumber(a, 1), TextOrEmpty(a, 2),
+                                          FlagFromHalf(a, 3), RoundedNumber(a, 4));
     Value_SetReal(r, ok ? 1 : 0);
 }
 
 void F_FontDelete(V* r, I*, I*, int, V* a) {
     if (!TargetFont(r, a, "Trying to delete non-existing font.")) return;
-    Value_SetReal(r, Font_Delete(Round(a, 0)) ? 1 : 0);
+    Value_SetReal(r, Font_Delete(RoundedNumber(a, 0)) ? 1 : 0);
 }
 
 void F_FontSetCacheSize(V* r, I*, I*, int, V*) { Value_SetReal(r, 0); }

@@ -5,20 +5,17 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Value.h"
+#include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Motion.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_GameSave.h"
-#include "Linux/Timing.h"
+#include "Platform/Timing.h"
 
 namespace {
 
-double Real(Value* args, int i) {
-    double d = 0;
-    Value_GetNumber(&args[i], &d);
-    return d;
-}
-int32_t Rounded(Value* args, int i) { return Common_RoundToInt32(Real(args, i)); }
+using fnarg::Number;
+using fnarg::RoundedNumber;
 
 // The room before or after one that exists; -1 at either end of the order.
 int32_t Neighbour(int32_t room, bool next) {
@@ -28,14 +25,14 @@ int32_t Neighbour(int32_t room, bool next) {
 
 }  // namespace
 
-void F_RoomGoto(Value*, CInstance*, CInstance*, int, Value* args) { Command_RoomGoto(Rounded(args, 0)); }
+void F_RoomGoto(Value*, CInstance*, CInstance*, int, Value* args) { Command_RoomGoto(RoundedNumber(args, 0)); }
 void F_RoomGotoPrevious(Value*, CInstance*, CInstance*, int, Value*) { Command_RoomGotoPrevious(); }
 void F_RoomGotoNext(Value*, CInstance*, CInstance*, int, Value*) { Command_RoomGotoNext(); }
 void F_RoomPrevious(Value* result, CInstance*, CInstance*, int, Value* args) {
-    Value_SetReal(result, Neighbour(Rounded(args, 0), false));
+    Value_SetReal(result, Neighbour(RoundedNumber(args, 0), false));
 }
 void F_RoomNext(Value* result, CInstance*, CInstance*, int, Value* args) {
-    Value_SetReal(result, Neighbour(Rounded(args, 0), true));
+    Value_SetReal(result, Neighbour(RoundedNumber(args, 0), true));
 }
 void F_RoomRestart(Value*, CInstance*, CInstance*, int, Value*) { Command_RoomRestart(); }
 // game_end: the game ends when the current frame is over.
@@ -53,18 +50,18 @@ void F_GameSave(Value* result, CInstance*, CInstance*, int argc, Value* args) {
 }
 void F_GameSaveBuffer(Value* result, CInstance*, CInstance*, int argc, Value* args) {
     Value_SetReal(result, -1);
-    if (argc == 1 && args[0].Kind() == VALUE_REAL) GameSave_SaveBuffer(Rounded(args, 0));
+    if (argc == 1 && args[0].Kind() == VALUE_REAL) GameSave_SaveBuffer(RoundedNumber(args, 0));
 }
 void F_GameLoadBuffer(Value* result, CInstance*, CInstance*, int argc, Value* args) {
     Value_SetReal(result, -1);
-    if (argc == 1 && args[0].Kind() == VALUE_REAL) GameSave_RequestLoad(Rounded(args, 0));
+    if (argc == 1 && args[0].Kind() == VALUE_REAL) GameSave_RequestLoad(RoundedNumber(args, 0));
 }
 // Room transitions are not drawn: both built-ins only answer -1.
 void F_TransitionDefine(Value* result, CInstance*, CInstance*, int, Value*) { Value_SetReal(result, -1); }
 void F_TransitionExists(Value* result, CInstance*, CInstance*, int, Value*) { Value_SetReal(result, -1); }
 
 void F_Sleep(Value*, CInstance*, CInstance*, int, Value* args) {
-    const double us = std::nearbyint(Real(args, 0) * 1000);
+    const double us = std::nearbyint(Number(args, 0) * 1000);
     // A negative or undefined time waits nothing; the wait itself is capped.
     if (!(us > 0)) return;
     Timing_Wait(static_cast<int64_t>(us < 1e12 ? us : 1e12));

@@ -7,11 +7,12 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
+#include "Files/Function/Function_Args.h"
 #include "Files/IO/Gamepad_Class.h"
 
 namespace {
 
-int32_t Rounded(Value* args, int i) { return Common_RoundToInt32(Code_GetArgReal(args, i)); }
+using fnarg::RoundedNumberOrError;
 
 // The pad named by the first argument, or null (with "Wrong number of
 // arguments ..." when fewer than `needed` arguments came).
@@ -21,7 +22,7 @@ GamepadDevice* Pad(Value* result, int argc, Value* args, int needed) {
         Error_ShowAction("Wrong number of arguments to function or script.", false);
         return nullptr;
     }
-    return Gamepad_Get(Rounded(args, 0));
+    return Gamepad_Get(RoundedNumberOrError(args, 0));
 }
 
 void F_IsSupported(Value* r, CInstance*, CInstance*, int, Value*) { Value_SetReal(r, Gamepad_IsSupported() ? 1 : 0); }
@@ -70,17 +71,18 @@ template <bool (GamepadDevice::*TEST)(int32_t) const>
 void F_ButtonTest(Value* r, CInstance*, CInstance*, int argc, Value* a) {
     Gamepad_WarnUnsupported();
     GamepadDevice* d = Pad(r, argc, a, 2);
-    if (d) Value_SetReal(r, (d->*TEST)(Gamepad_MapButton(Rounded(a, 0), Rounded(a, 1))) ? 1 : 0);
+    if (d)
+        Value_SetReal(r, (d->*TEST)(Gamepad_MapButton(RoundedNumberOrError(a, 0), RoundedNumberOrError(a, 1))) ? 1 : 0);
 }
 void F_ButtonValue(Value* r, CInstance*, CInstance*, int argc, Value* a) {
     Gamepad_WarnUnsupported();
     GamepadDevice* d = Pad(r, argc, a, 2);
-    if (d) Value_SetReal(r, d->ButtonValue(Gamepad_MapButton(Rounded(a, 0), Rounded(a, 1))));
+    if (d) Value_SetReal(r, d->ButtonValue(Gamepad_MapButton(RoundedNumberOrError(a, 0), RoundedNumberOrError(a, 1))));
 }
 void F_AxisValue(Value* r, CInstance*, CInstance*, int argc, Value* a) {
     Gamepad_WarnUnsupported();
     GamepadDevice* d = Pad(r, argc, a, 2);
-    if (d) Value_SetReal(r, d->AxisValue(Gamepad_MapAxis(Rounded(a, 0), Rounded(a, 1))));
+    if (d) Value_SetReal(r, d->AxisValue(Gamepad_MapAxis(RoundedNumberOrError(a, 0), RoundedNumberOrError(a, 1))));
 }
 void F_SetVibration(Value* r, CInstance*, CInstance*, int argc, Value* a) {
     Gamepad_WarnUnsupported();

@@ -6,17 +6,19 @@
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
+#include "Files/Function/Function_Args.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Joystick.h"
 #include "Files/Run/Run_State.h"
-#include "Linux/Main_Entry.h"
-#include "Linux/Timing.h"
+#include "Platform/Process.h"
+#include "Platform/Timing.h"
 
 namespace {
 
+using fnarg::RoundedNumberOrError;
+
 constexpr int64_t WAIT_SLICE_US = 50000;
 
-int32_t Rounded(Value* args, int i) { return Common_RoundToInt32(Code_GetArgReal(args, i)); }
 // Exactly 2 selects joystick 2; any other value joystick 1.
 int JoystickId(Value* args) { return Code_GetArgReal(args, 0) == 2.0 ? 1 : 0; }
 void Flag(Value* result, bool on) { Value_SetReal(result, on ? 1.0 : 0.0); }
@@ -28,27 +30,39 @@ void F_KeyboardSetNumlock(Value*, CInstance*, CInstance*, int, Value* a) {
     const bool wanted = Code_GetArgReal(a, 0) >= 0.5;
     if (wanted != IO_GetNumLock()) IO_SetNumLock(wanted);
 }
-void F_KeyboardKeyPress(Value*, CInstance*, CInstance*, int, Value* a) { IO_InjectKey(Rounded(a, 0), true); }
-void F_KeyboardKeyRelease(Value*, CInstance*, CInstance*, int, Value* a) { IO_InjectKey(Rounded(a, 0), false); }
-void F_KeyboardSetMap(Value*, CInstance*, CInstance*, int, Value* a) { IO_SetKeyMap(Rounded(a, 0), Rounded(a, 1)); }
-void F_KeyboardGetMap(Value* r, CInstance*, CInstance*, int, Value* a) { Value_SetReal(r, IO_GetKeyMap(Rounded(a, 0))); }
+void F_KeyboardKeyPress(Value*, CInstance*, CInstance*, int, Value* a) {
+    IO_InjectKey(RoundedNumberOrError(a, 0), true);
+}
+void F_KeyboardKeyRelease(Value*, CInstance*, CInstance*, int, Value* a) {
+    IO_InjectKey(RoundedNumberOrError(a, 0), false);
+}
+void F_KeyboardSetMap(Value*, CInstance*, CInstance*, int, Value* a) {
+    IO_SetKeyMap(RoundedNumberOrError(a, 0), RoundedNumberOrError(a, 1));
+}
+void F_KeyboardGetMap(Value* r, CInstance*, CInstance*, int, Value* a) {
+    Value_SetReal(r, IO_GetKeyMap(RoundedNumberOrError(a, 0)));
+}
 void F_KeyboardUnsetMap(Value*, CInstance*, CInstance*, int, Value*) { IO_ResetKeyMap(); }
-void F_KeyboardCheck(Value* r, CInstance*, CInstance*, int, Value* a) { Flag(r, IO_KeyboardCheck(Rounded(a, 0))); }
+void F_KeyboardCheck(Value* r, CInstance*, CInstance*, int, Value* a) {
+    Flag(r, IO_KeyboardCheck(RoundedNumberOrError(a, 0)));
+}
 void F_KeyboardCheckPressed(Value* r, CInstance*, CInstance*, int, Value* a) {
-    Flag(r, IO_KeyboardCheckPressed(Rounded(a, 0)));
+    Flag(r, IO_KeyboardCheckPressed(RoundedNumberOrError(a, 0)));
 }
 void F_KeyboardCheckReleased(Value* r, CInstance*, CInstance*, int, Value* a) {
-    Flag(r, IO_KeyboardCheckReleased(Rounded(a, 0)));
+    Flag(r, IO_KeyboardCheckReleased(RoundedNumberOrError(a, 0)));
 }
 void F_KeyboardCheckDirect(Value* r, CInstance*, CInstance*, int, Value* a) {
     Flag(r, IO_DirectKeyDown(Common_TruncToInt32(Code_GetArgReal(a, 0))));
 }
-void F_MouseCheckButton(Value* r, CInstance*, CInstance*, int, Value* a) { Flag(r, IO_CheckMouseButton(Rounded(a, 0), 0)); }
+void F_MouseCheckButton(Value* r, CInstance*, CInstance*, int, Value* a) {
+    Flag(r, IO_CheckMouseButton(RoundedNumberOrError(a, 0), 0));
+}
 void F_MouseCheckButtonPressed(Value* r, CInstance*, CInstance*, int, Value* a) {
-    Flag(r, IO_CheckMouseButtonPressed(Rounded(a, 0), 0));
+    Flag(r, IO_CheckMouseButtonPressed(RoundedNumberOrError(a, 0), 0));
 }
 void F_MouseCheckButtonReleased(Value* r, CInstance*, CInstance*, int, Value* a) {
-    Flag(r, IO_CheckMouseButtonReleased(Rounded(a, 0), 0));
+    Flag(r, IO_CheckMouseButtonReleased(RoundedNumberOrError(a, 0), 0));
 }
 void F_MouseWheelUp(Value* r, CInstance*, CInstance*, int, Value*) { Flag(r, IO_MouseWheelUp(0)); }
 void F_MouseWheelDown(Value* r, CInstance*, CInstance*, int, Value*) { Flag(r, IO_MouseWheelDown(0)); }
@@ -68,7 +82,7 @@ void F_JoystickButtons(Value* r, CInstance*, CInstance*, int, Value* a) {
 void F_JoystickHasPov(Value* r, CInstance*, CInstance*, int, Value* a) { Flag(r, Joystick_HasPov(JoystickId(a))); }
 void F_JoystickCheckButton(Value* r, CInstance*, CInstance*, int, Value* a) {
     const int id = JoystickId(a);
-    Flag(r, Joystick_CheckButton(id, Rounded(a, 1)));
+    Flag(r, Joystick_CheckButton(id, RoundedNumberOrError(a, 1)));
 }
 template <JoystickAxis AXIS>
 void F_JoystickPos(Value* r, CInstance*, CInstance*, int, Value* a) {
@@ -77,7 +91,7 @@ void F_JoystickPos(Value* r, CInstance*, CInstance*, int, Value* a) {
 void F_JoystickPov(Value* r, CInstance*, CInstance*, int, Value* a) { Value_SetReal(r, Joystick_Pov(JoystickId(a))); }
 
 void F_KeyboardClear(Value*, CInstance*, CInstance*, int, Value* a) {
-    const int32_t key = Rounded(a, 0);
+    const int32_t key = RoundedNumberOrError(a, 0);
     Main_ProcessMessages();
     IO_ClearKey(key);
 }

@@ -14,12 +14,16 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
+#include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Register.h"
-#include "Linux/Timing.h"
+#include "Platform/Timing.h"
 
 #include "Files/Function/Function_String.h"
 
 namespace {
+
+using fnarg::FloatNumber;
+using fnarg::Number;
 
 constexpr float PI_F = 3.1415927410125732f;
 // Results of the float trigonometry below this magnitude become 0.
@@ -40,15 +44,6 @@ void SetReal(Value* result, double d) {
     BeginReal(result);
     result->real = d;
 }
-
-// The number an argument holds; 0 for texts, arrays and the rest, which
-// these routines do not convert.
-double Num(const Value* args, int i) {
-    double d;
-    Value_GetNumber(&args[i], &d);
-    return d;
-}
-float NumF(const Value* args, int i) { return static_cast<float>(Num(args, i)); }
 
 double SnapTrig(float f) { return std::fabs(f) < TRIG_SNAP ? 0.0 : static_cast<double>(f); }
 
@@ -154,22 +149,24 @@ void F_ArraySet2DPost(Value* result, CInstance*, CInstance*, int argc, Value* ar
 
 // ---- random numbers ----
 
-void F_Random(Value* result, CInstance*, CInstance*, int, Value* args) { SetReal(result, Math_Random(Num(args, 0))); }
+void F_Random(Value* result, CInstance*, CInstance*, int, Value* args) {
+    SetReal(result, Math_Random(Number(args, 0)));
+}
 
 void F_RandomRange(Value* result, CInstance*, CInstance*, int, Value* args) {
-    const double a = Num(args, 0), b = Num(args, 1);
+    const double a = Number(args, 0), b = Number(args, 1);
     const double lo = std::min(a, b), hi = std::max(a, b);
     SetReal(result, lo + Random_Real(1.0) * (hi - lo));
 }
 
 void F_Irandom(Value* result, CInstance*, CInstance*, int, Value* args) {
-    const double x = Num(args, 0);
+    const double x = Number(args, 0);
     const double s = x < 0 ? -1.0 : 1.0;
     SetReal(result, static_cast<double>(Random_Int64Below(Common_TruncToInt64(x + s))));
 }
 
 void F_IrandomRange(Value* result, CInstance*, CInstance*, int, Value* args) {
-    const double a = Num(args, 0), b = Num(args, 1);
+    const double a = Number(args, 0), b = Number(args, 1);
     const double lo = std::min(a, b), hi = std::max(a, b);
     const int64_t base = Common_TruncToInt64(lo);
     const int64_t offset = Random_Int64Below(Common_TruncToInt64((hi - lo) + 1));
@@ -177,7 +174,7 @@ void F_IrandomRange(Value* result, CInstance*, CInstance*, int, Value* args) {
 }
 
 void F_RandomSetSeed(Value* result, CInstance*, CInstance*, int, Value* args) {
-    Random_SetSeed(static_cast<uint32_t>(Common_TruncToInt64(Num(args, 0))));
+    Random_SetSeed(static_cast<uint32_t>(Common_TruncToInt64(Number(args, 0))));
     SetReal(result, 0.0);
 }
 
@@ -204,22 +201,22 @@ void F_Choose(Value* result, CInstance*, CInstance*, int argc, Value* args) {
 // ---- rounding and simple functions ----
 
 void F_Abs(Value* result, CInstance*, CInstance*, int, Value* args) {
-    SetReal(result, static_cast<double>(std::fabs(NumF(args, 0))));
+    SetReal(result, static_cast<double>(std::fabs(FloatNumber(args, 0))));
 }
 void F_Round(Value* result, CInstance*, CInstance*, int, Value* args) {
-    SetReal(result, Common_RoundToInt32(Num(args, 0)));
+    SetReal(result, Common_RoundToInt32(Number(args, 0)));
 }
-void F_Floor(Value* result, CInstance*, CInstance*, int, Value* args) { SetReal(result, std::floor(Num(args, 0))); }
-void F_Ceil(Value* result, CInstance*, CInstance*, int, Value* args) { SetReal(result, std::ceil(Num(args, 0))); }
-void F_Sign(Value* result, CInstance*, CInstance*, int, Value* args) { SetReal(result, Math_Sign(Num(args, 0))); }
+void F_Floor(Value* result, CInstance*, CInstance*, int, Value* args) { SetReal(result, std::floor(Number(args, 0))); }
+void F_Ceil(Value* result, CInstance*, CInstance*, int, Value* args) { SetReal(result, std::ceil(Number(args, 0))); }
+void F_Sign(Value* result, CInstance*, CInstance*, int, Value* args) { SetReal(result, Math_Sign(Number(args, 0))); }
 void F_Frac(Value* result, CInstance*, CInstance*, int, Value* args) {
-    const double x = Num(args, 0);
+    const double x = Number(args, 0);
     SetReal(result, x - std::trunc(x));
 }
 
 void F_Sqrt(Value* result, CInstance*, CInstance*, int, Value* args) {
     BeginReal(result);
-    const double x = Num(args, 0);
+    const double x = Number(args, 0);
     if (!(x >= 0)) {
         Error_ShowAction("Cannot apply sqrt to negative number.", false);
         return;
@@ -228,26 +225,26 @@ void F_Sqrt(Value* result, CInstance*, CInstance*, int, Value* args) {
 }
 
 void F_Sqr(Value* result, CInstance*, CInstance*, int, Value* args) {
-    const double x = Num(args, 0);
+    const double x = Number(args, 0);
     SetReal(result, x * x);
 }
-void F_Exp(Value* result, CInstance*, CInstance*, int, Value* args) { SetReal(result, std::exp(Num(args, 0))); }
-void F_Ln(Value* result, CInstance*, CInstance*, int, Value* args) { SetReal(result, std::log(Num(args, 0))); }
+void F_Exp(Value* result, CInstance*, CInstance*, int, Value* args) { SetReal(result, std::exp(Number(args, 0))); }
+void F_Ln(Value* result, CInstance*, CInstance*, int, Value* args) { SetReal(result, std::log(Number(args, 0))); }
 void F_Log2(Value* result, CInstance*, CInstance*, int, Value* args) {
-    SetReal(result, std::log(Num(args, 0)) / std::log(2.0));
+    SetReal(result, std::log(Number(args, 0)) / std::log(2.0));
 }
-void F_Log10(Value* result, CInstance*, CInstance*, int, Value* args) { SetReal(result, std::log10(Num(args, 0))); }
+void F_Log10(Value* result, CInstance*, CInstance*, int, Value* args) { SetReal(result, std::log10(Number(args, 0))); }
 void F_Logn(Value* result, CInstance*, CInstance*, int, Value* args) {
-    SetReal(result, std::log(Num(args, 1)) / std::log(Num(args, 0)));
+    SetReal(result, std::log(Number(args, 1)) / std::log(Number(args, 0)));
 }
 void F_Power(Value* result, CInstance*, CInstance*, int, Value* args) {
-    SetReal(result, std::pow(Num(args, 0), Num(args, 1)));
+    SetReal(result, std::pow(Number(args, 0), Number(args, 1)));
 }
 void F_Degtorad(Value* result, CInstance*, CInstance*, int, Value* args) {
-    SetReal(result, Math_DegToRad(Num(args, 0)));
+    SetReal(result, Math_DegToRad(Number(args, 0)));
 }
 void F_Radtodeg(Value* result, CInstance*, CInstance*, int, Value* args) {
-    SetReal(result, Num(args, 0) * 180.0 / MATH_PI_F);
+    SetReal(result, Number(args, 0) * 180.0 / MATH_PI_F);
 }
 
 // ---- trigonometry, in floats ----
@@ -263,11 +260,11 @@ float RadiansToDegreesF(float radians) { return radians * 180.0f / PI_F; }
 
 template <float (*f)(float)>
 void F_TrigRadians(Value* result, CInstance*, CInstance*, int, Value* args) {
-    SetReal(result, SnapTrig(f(NumF(args, 0))));
+    SetReal(result, SnapTrig(f(FloatNumber(args, 0))));
 }
 template <float (*f)(float)>
 void F_TrigDegrees(Value* result, CInstance*, CInstance*, int, Value* args) {
-    SetReal(result, SnapTrig(f(DegreesToRadiansF(NumF(args, 0)))));
+    SetReal(result, SnapTrig(f(DegreesToRadiansF(FloatNumber(args, 0)))));
 }
 float SinF(float x) { return std::sin(x); }
 float CosF(float x) { return std::cos(x); }
@@ -280,7 +277,7 @@ template <bool cosine, bool degrees>
 void F_ArcSinCos(Value* result, CInstance*, CInstance*, int, Value* args) {
     BeginReal(result);
     if (cosine) result->real = 0.0;
-    const float x = NumF(args, 0);
+    const float x = FloatNumber(args, 0);
     if (!(x >= -1.0f && x <= 1.0f)) {
         Error_ShowAction(cosine ? "Error in function arccos()." : "Error in function arcsin().", false);
         return;
@@ -292,7 +289,7 @@ void F_ArcSinCos(Value* result, CInstance*, CInstance*, int, Value* args) {
 
 template <bool degrees>
 void F_Arctan2(Value* result, CInstance*, CInstance*, int, Value* args) {
-    float a = std::atan2(NumF(args, 0), NumF(args, 1));
+    float a = std::atan2(FloatNumber(args, 0), FloatNumber(args, 1));
     if (degrees) a = RadiansToDegreesF(a);
     SetReal(result, SnapTrig(a));
 }
@@ -328,7 +325,7 @@ void F_Max3(Value* result, CInstance* self, CInstance* other, int argc, Value* a
 
 void F_Mean(Value* result, CInstance*, CInstance*, int argc, Value* args) {
     double sum = 0;
-    for (int i = 0; i < argc; ++i) sum += Num(args, i);
+    for (int i = 0; i < argc; ++i) sum += Number(args, i);
     SetReal(result, argc > 0 ? sum / argc : 0.0);
 }
 
@@ -338,7 +335,7 @@ void F_Median(Value* result, CInstance*, CInstance*, int argc, Value* args) {
         return;
     }
     std::vector<double> values(static_cast<size_t>(argc));
-    for (int i = 0; i < argc; ++i) values[static_cast<size_t>(i)] = Num(args, i);
+    for (int i = 0; i < argc; ++i) values[static_cast<size_t>(i)] = Number(args, i);
     // Only the middle element is needed, not the whole order. NaN has no
     // order, so it is placed last to keep the comparison a strict weak one.
     auto less = [](double a, double b) { return std::isnan(b) ? !std::isnan(a) : a < b; };
@@ -352,8 +349,8 @@ void F_Clamp(Value* result, CInstance*, CInstance*, int argc, Value* args) {
         SetReal(result, 0.0);
         return;
     }
-    double r = Num(args, 0);
-    const double lo = Num(args, 1), hi = Num(args, 2);
+    double r = Number(args, 0);
+    const double lo = Number(args, 1), hi = Number(args, 2);
     if (lo > r) r = lo;
     if (r > hi) r = hi;
     SetReal(result, r);
@@ -364,7 +361,7 @@ void F_Lerp(Value* result, CInstance*, CInstance*, int argc, Value* args) {
         SetReal(result, 0.0);
         return;
     }
-    const double a = Num(args, 0), b = Num(args, 1), t = Num(args, 2);
+    const double a = Number(args, 0), b = Number(args, 1), t = Number(args, 2);
     SetReal(result, (b - a) * t + a);
 }
 
@@ -376,26 +373,27 @@ template <int dims>
 void F_PointDistanceN(Value* result, CInstance*, CInstance*, int, Value* args) {
     double sum = 0;
     for (int k = 0; k < dims; ++k) {
-        const double d = static_cast<double>(NumF(args, dims + k)) - static_cast<double>(NumF(args, k));
+        const double d = static_cast<double>(FloatNumber(args, dims + k)) - static_cast<double>(FloatNumber(args, k));
         sum += d * d;
     }
     SetReal(result, static_cast<double>(std::sqrt(static_cast<float>(sum))));
 }
 
 void F_PointDirection(Value* result, CInstance*, CInstance*, int, Value* args) {
-    SetReal(result, Math_PointDirection(NumF(args, 0), NumF(args, 1), NumF(args, 2), NumF(args, 3)));
+    SetReal(result, Math_PointDirection(FloatNumber(args, 0), FloatNumber(args, 1), FloatNumber(args, 2),
+                                        FloatNumber(args, 3)));
 }
 void F_LengthdirX(Value* result, CInstance*, CInstance*, int, Value* args) {
-    SetReal(result, Math_LengthdirX(NumF(args, 0), NumF(args, 1)));
+    SetReal(result, Math_LengthdirX(FloatNumber(args, 0), FloatNumber(args, 1)));
 }
 void F_LengthdirY(Value* result, CInstance*, CInstance*, int, Value* args) {
-    SetReal(result, Math_LengthdirY(NumF(args, 0), NumF(args, 1)));
+    SetReal(result, Math_LengthdirY(FloatNumber(args, 0), FloatNumber(args, 1)));
 }
 
 template <int dims>
 void F_DotProductN(Value* result, CInstance*, CInstance*, int, Value* args) {
     double sum = 0;
-    for (int k = 0; k < dims; ++k) sum += Num(args, k) * Num(args, dims + k);
+    for (int k = 0; k < dims; ++k) sum += Number(args, k) * Number(args, dims + k);
     SetReal(result, sum);
 }
 
@@ -404,7 +402,7 @@ template <int dims>
 void F_DotProductNormalisedN(Value* result, CInstance*, CInstance*, int, Value* args) {
     float dot = 0, square1 = 0, square2 = 0;
     for (int k = 0; k < dims; ++k) {
-        const float a = NumF(args, k), b = NumF(args, dims + k);
+        const float a = FloatNumber(args, k), b = FloatNumber(args, dims + k);
         dot += a * b;
         square1 += a * a;
         square2 += b * b;
@@ -496,7 +494,7 @@ Value* Math_Max(Value* result, int32_t argc, Value** args) {
         return result;
     }
     int32_t best = 0;
-    double bestValue = Num(args[0], 0);
+    double bestValue = Number(args[0], 0);
     for (int32_t i = 1; i < argc; ++i) {
         const double v = Code_GetArgReal(args[i], 0);
         if (v > bestValue) {

@@ -15,14 +15,15 @@
 
 namespace {
 
+using fnarg::FlagFromHalf;
+using fnarg::FloatNumber;
+using fnarg::Number;
+using fnarg::RoundedNumber;
+using fnarg::TruncatedNumber;
+
 constexpr double kNoone = -4;
 
 // Arguments are read as numbers whatever their kind (a text reads 0).
-using fnarg::Float;
-using fnarg::Real;
-using fnarg::Round;
-using fnarg::Trunc;
-bool Flag(Value* args, int i) { return fnarg::AtLeast(args, i); }
 void SetBool(Value* result, bool b) { Value_SetReal(result, b ? 1 : 0); }
 void SetInstance(Value* result, const CInstance* i) { Value_SetReal(result, i ? i->m_id : kNoone); }
 
@@ -31,71 +32,75 @@ void SetInstance(Value* result, const CInstance* i) { Value_SetReal(result, i ? 
 // ---- Movement ----------------------------------------------------------------------------
 
 void F_MoveRandom(Value*, CInstance* self, CInstance*, int, Value* args) {
-    Command_MoveRandom(self, Float(args, 0), Float(args, 1));
+    Command_MoveRandom(self, FloatNumber(args, 0), FloatNumber(args, 1));
 }
 void F_PlaceSnapped(Value* result, CInstance* self, CInstance*, int, Value* args) {
-    SetBool(result, Command_PlaceSnapped(self, Float(args, 0), Float(args, 1)));
+    SetBool(result, Command_PlaceSnapped(self, FloatNumber(args, 0), FloatNumber(args, 1)));
 }
 void F_MoveSnap(Value*, CInstance* self, CInstance*, int, Value* args) {
-    Command_MoveSnap(self, Float(args, 0), Float(args, 1));
+    Command_MoveSnap(self, FloatNumber(args, 0), FloatNumber(args, 1));
 }
 void F_MoveTowardsPoint(Value*, CInstance* self, CInstance*, int, Value* args) {
-    Command_MoveTowardsPoint(self, Float(args, 0), Float(args, 1), Float(args, 2));
+    Command_MoveTowardsPoint(self, FloatNumber(args, 0), FloatNumber(args, 1), FloatNumber(args, 2));
 }
 // move_contact(direction): into contact when free of solid instances, else out of them.
 void F_MoveContact(Value*, CInstance* self, CInstance*, int, Value* args) {
     if (!self) return;
-    if (Command_PlaceFree(self, self->m_x, self->m_y)) Command_MoveContact(self, Float(args, 0), -1, false);
-    else Command_MoveOutside(self, Float(args, 0), -1, false);
+    if (Command_PlaceFree(self, self->m_x, self->m_y)) Command_MoveContact(self, FloatNumber(args, 0), -1, false);
+    else Command_MoveOutside(self, FloatNumber(args, 0), -1, false);
 }
 void F_MoveContactSolid(Value*, CInstance* self, CInstance*, int, Value* args) {
-    Command_MoveContact(self, Float(args, 0), Float(args, 1), false);
+    Command_MoveContact(self, FloatNumber(args, 0), FloatNumber(args, 1), false);
 }
 void F_MoveContactAll(Value*, CInstance* self, CInstance*, int, Value* args) {
-    Command_MoveContact(self, Float(args, 0), Float(args, 1), true);
+    Command_MoveContact(self, FloatNumber(args, 0), FloatNumber(args, 1), true);
 }
 void F_MoveOutsideSolid(Value*, CInstance* self, CInstance*, int, Value* args) {
-    Command_MoveOutside(self, Float(args, 0), Float(args, 1), false);
+    Command_MoveOutside(self, FloatNumber(args, 0), FloatNumber(args, 1), false);
 }
 void F_MoveOutsideAll(Value*, CInstance* self, CInstance*, int, Value* args) {
-    Command_MoveOutside(self, Float(args, 0), Float(args, 1), true);
+    Command_MoveOutside(self, FloatNumber(args, 0), FloatNumber(args, 1), true);
 }
-void F_MoveBounce(Value*, CInstance* self, CInstance*, int, Value* args) { Command_MoveBounce(self, Flag(args, 0), false); }
-void F_MoveBounceAll(Value*, CInstance* self, CInstance*, int, Value* args) { Command_MoveBounce(self, Flag(args, 0), true); }
+void F_MoveBounce(Value*, CInstance* self, CInstance*, int, Value* args) {
+    Command_MoveBounce(self, FlagFromHalf(args, 0), false);
+}
+void F_MoveBounceAll(Value*, CInstance* self, CInstance*, int, Value* args) {
+    Command_MoveBounce(self, FlagFromHalf(args, 0), true);
+}
 void F_MoveWrap(Value*, CInstance* self, CInstance*, int, Value* args) {
-    Command_MoveWrapMargin(self, Flag(args, 0), Flag(args, 1), Float(args, 2));
+    Command_MoveWrapMargin(self, FlagFromHalf(args, 0), FlagFromHalf(args, 1), FloatNumber(args, 2));
 }
 void F_MotionSet(Value*, CInstance* self, CInstance*, int, Value* args) {
     if (!self) return;
-    self->SetDirection(Float(args, 0));
-    self->SetSpeed(Float(args, 1));
+    self->SetDirection(FloatNumber(args, 0));
+    self->SetSpeed(FloatNumber(args, 1));
 }
 void F_MotionAdd(Value*, CInstance* self, CInstance*, int, Value* args) {
-    if (self) self->AddMotion(Float(args, 0), Float(args, 1));
+    if (self) self->AddMotion(FloatNumber(args, 0), FloatNumber(args, 1));
 }
 void F_DistanceToPoint(Value* result, CInstance* self, CInstance*, int, Value* args) {
-    Value_SetReal(result, Command_DistanceToPoint(self, Float(args, 0), Float(args, 1)));
+    Value_SetReal(result, Command_DistanceToPoint(self, FloatNumber(args, 0), FloatNumber(args, 1)));
 }
 void F_DistanceToObject(Value* result, CInstance* self, CInstance* other, int, Value* args) {
-    Value_SetReal(result, Command_DistanceToObject(self, other, Trunc(args, 0)));
+    Value_SetReal(result, Command_DistanceToObject(self, other, TruncatedNumber(args, 0)));
 }
 
 // ---- Instances -----------------------------------------------------------------------
 
 void F_InstanceFind(Value* result, CInstance*, CInstance*, int, Value* args) {
-    SetInstance(result, Command_InstanceFind(Trunc(args, 0), Trunc(args, 1)));
+    SetInstance(result, Command_InstanceFind(TruncatedNumber(args, 0), TruncatedNumber(args, 1)));
 }
 void F_InstanceExists(Value* result, CInstance* self, CInstance* other, int, Value* args) {
-    SetBool(result, Instance_Exists(self, other, Trunc(args, 0)));
+    SetBool(result, Instance_Exists(self, other, TruncatedNumber(args, 0)));
 }
 void F_InstanceNumber(Value* result, CInstance* self, CInstance* other, int, Value* args) {
-    Value_SetReal(result, Instance_Number(self, other, Round(args, 0)));
+    Value_SetReal(result, Instance_Number(self, other, RoundedNumber(args, 0)));
 }
 void F_InstanceNearest(Value* result, CInstance*, CInstance*, int, Value* args) {
-    SetInstance(result, Command_InstanceNearest(Float(args, 0), Float(args, 1), Trunc(args, 2)));
+    SetInstance(result, Command_InstanceNearest(FloatNumber(args, 0), FloatNumber(args, 1), TruncatedNumber(args, 2)));
 }
 void F_InstanceFurthest(Value* result, CInstance*, CInstance*, int, Value* args) {
-    SetInstance(result, Command_InstanceFurthest(Float(args, 0), Float(args, 1), Trunc(args, 2)));
+    SetInstance(result, Command_InstanceFurthest(FloatNumber(args, 0), FloatNumber(args, 1), TruncatedNumber(args, 2)));
 }
 void F_InstanceCreate(Value* result, CInstance*, CInstance*, int, Value* args) {
     Value_SetReal(result, -1);
@@ -104,40 +109,43 @@ void F_InstanceCreate(Value* result, CInstance*, CInstance*, int, Value* args) {
             Error_ShowAction("instance_create( ) error: Illegal type", false);
             return;
         }
-    CInstance* made = Command_InstanceCreate(Trunc(args, 2), Float(args, 0), Float(args, 1));
+    CInstance* made = Command_InstanceCreate(TruncatedNumber(args, 2), FloatNumber(args, 0), FloatNumber(args, 1));
     if (made) Value_SetReal(result, made->m_id);
 }
 void F_InstanceCopy(Value* result, CInstance* self, CInstance*, int, Value* args) {
-    CInstance* copy = Command_InstanceCopy(self, Flag(args, 0));
+    CInstance* copy = Command_InstanceCopy(self, FlagFromHalf(args, 0));
     Value_SetReal(result, copy ? copy->m_id : kNoone);
 }
 void F_InstanceChange(Value*, CInstance* self, CInstance*, int, Value* args) {
-    Command_InstanceChange(self, Trunc(args, 0), static_cast<float>(Real(args, 1)) >= 0.5f);
+    Command_InstanceChange(self, TruncatedNumber(args, 0), static_cast<float>(Number(args, 1)) >= 0.5f);
 }
 void F_InstanceDestroy(Value*, CInstance* self, CInstance*, int, Value*) { Command_InstanceDestroy(self); }
-void F_InstanceSprite(Value*, CInstance* self, CInstance*, int, Value* args) { Command_SetSprite(self, Trunc(args, 0)); }
+void F_InstanceSprite(Value*, CInstance* self, CInstance*, int, Value* args) {
+    Command_SetSprite(self, TruncatedNumber(args, 0));
+}
 void F_PositionDestroy(Value*, CInstance*, CInstance*, int, Value* args) {
-    Command_PositionDestroy(Float(args, 0), Float(args, 1));
+    Command_PositionDestroy(FloatNumber(args, 0), FloatNumber(args, 1));
 }
 void F_PositionChange(Value*, CInstance*, CInstance*, int, Value* args) {
-    Command_PositionChange(Float(args, 0), Float(args, 1), Trunc(args, 2), Flag(args, 3));
+    Command_PositionChange(FloatNumber(args, 0), FloatNumber(args, 1), TruncatedNumber(args, 2), FlagFromHalf(args, 3));
 }
 void F_InstanceDeactivateAll(Value*, CInstance* self, CInstance*, int, Value* args) {
-    Command_DeactivateAll(self, Flag(args, 0));
+    Command_DeactivateAll(self, FlagFromHalf(args, 0));
 }
 void F_InstanceDeactivateObject(Value*, CInstance* self, CInstance* other, int, Value* args) {
-    Command_DeactivateObject(self, other, Round(args, 0));
+    Command_DeactivateObject(self, other, RoundedNumber(args, 0));
 }
 void F_InstanceDeactivateRegion(Value*, CInstance* self, CInstance*, int, Value* args) {
-    Command_DeactivateRegion(self, Float(args, 0), Float(args, 1), Float(args, 2), Float(args, 3), Flag(args, 4),
-                             Flag(args, 5));
+    Command_DeactivateRegion(self, FloatNumber(args, 0), FloatNumber(args, 1), FloatNumber(args, 2),
+                             FloatNumber(args, 3), FlagFromHalf(args, 4), FlagFromHalf(args, 5));
 }
 void F_InstanceActivateAll(Value*, CInstance*, CInstance*, int, Value*) { Command_ActivateAll(); }
 void F_InstanceActivateObject(Value*, CInstance* self, CInstance* other, int, Value* args) {
-    Command_ActivateObject(self, other, Round(args, 0));
+    Command_ActivateObject(self, other, RoundedNumber(args, 0));
 }
 void F_InstanceActivateRegion(Value*, CInstance*, CInstance*, int, Value* args) {
-    Command_ActivateRegion(Float(args, 0), Float(args, 1), Float(args, 2), Float(args, 3), Flag(args, 4));
+    Command_ActivateRegion(FloatNumber(args, 0), FloatNumber(args, 1), FloatNumber(args, 2), FloatNumber(args, 3),
+                           FlagFromHalf(args, 4));
 }
 
 // The motion, instance and room table: a routine's id is its row.

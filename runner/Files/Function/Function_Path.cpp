@@ -17,17 +17,18 @@
 
 namespace {
 
+using fnarg::FlagFromHalf;
+using fnarg::FloatNumber;
+using fnarg::Number;
+using fnarg::RoundedNumber;
+using fnarg::TruncatedNumber;
+
 // Arguments are read as numbers whatever their kind (a text reads 0).
-using fnarg::Float;
-using fnarg::Real;
-using fnarg::Round;
-using fnarg::Trunc;
-bool Flag(Value* args, int i) { return fnarg::AtLeast(args, i); }
 void Bool(Value* result, bool b) { Value_SetReal(result, b ? 1 : 0); }
 
 // The path a planner writes into; null after the message when there is none.
 CPath* TargetPath(Value* args, int i) {
-    int32_t index = Round(args, i);
+    int32_t index = RoundedNumber(args, i);
     if (!Path_Exists(index)) {
         Error_ShowAction("Trying to assign to a non-existing path.", false);
         return nullptr;
@@ -39,7 +40,7 @@ CPath* TargetPath(Value* args, int i) {
 
 void F_PathStart(Value*, CInstance* self, CInstance*, int, Value* args) {
     if (!self) return;
-    self->StartPath(Round(args, 0), Float(args, 1), 1, 0, Real(args, 3) < 0.5, Round(args, 2));
+    self->StartPath(RoundedNumber(args, 0), FloatNumber(args, 1), 1, 0, Number(args, 3) < 0.5, RoundedNumber(args, 2));
 }
 
 void F_PathEnd(Value*, CInstance* self, CInstance*, int, Value*) {
@@ -53,9 +54,9 @@ namespace {
 template <bool (*Step)(CInstance*, float, float, float, int32_t, bool), bool byObject>
 void F_MpStep(Value* result, CInstance* self, CInstance*, int, Value* args) {
     if (!self) return;
-    const int32_t object = byObject ? Round(args, 3) : -3;
-    const bool checkAll = byObject ? true : Flag(args, 3);
-    Bool(result, Step(self, Float(args, 0), Float(args, 1), Float(args, 2), object, checkAll));
+    const int32_t object = byObject ? RoundedNumber(args, 3) : -3;
+    const bool checkAll = byObject ? true : FlagFromHalf(args, 3);
+    Bool(result, Step(self, FloatNumber(args, 0), FloatNumber(args, 1), FloatNumber(args, 2), object, checkAll));
 }
 
 // mp_linear_path(path, x, y, step, checkall) and its _object form.
@@ -64,9 +65,10 @@ void MpLinearPath(Value* result, CInstance* self, CInstance*, int, Value* args) 
     if (!self) return;
     CPath* path = TargetPath(args, 0);
     if (!path) return;
-    const int32_t object = byObject ? Round(args, 4) : -3;
-    const bool checkAll = byObject ? true : Flag(args, 4);
-    Bool(result, Command_MpLinearPath(self, path, Float(args, 1), Float(args, 2), Float(args, 3), object, checkAll));
+    const int32_t object = byObject ? RoundedNumber(args, 4) : -3;
+    const bool checkAll = byObject ? true : FlagFromHalf(args, 4);
+    Bool(result, Command_MpLinearPath(self, path, FloatNumber(args, 1), FloatNumber(args, 2), FloatNumber(args, 3),
+                                      object, checkAll));
 }
 
 // mp_potential_path(path, x, y, step, factor, checkall) and its _object form.
@@ -75,10 +77,10 @@ void MpPotentialPath(Value* result, CInstance* self, CInstance*, int, Value* arg
     if (!self) return;
     CPath* path = TargetPath(args, 0);
     if (!path) return;
-    const int32_t object = byObject ? Round(args, 5) : -3;
-    const bool checkAll = byObject ? true : Flag(args, 5);
-    Bool(result, Command_MpPotentialPath(self, path, Float(args, 1), Float(args, 2), Float(args, 3), Float(args, 4),
-                                         object, checkAll));
+    const int32_t object = byObject ? RoundedNumber(args, 5) : -3;
+    const bool checkAll = byObject ? true : FlagFromHalf(args, 5);
+    Bool(result, Command_MpPotentialPath(self, path, FloatNumber(args, 1), FloatNumber(args, 2), FloatNumber(args, 3),
+                                         FloatNumber(args, 4), object, checkAll));
 }
 
 }  // namespace
@@ -91,47 +93,49 @@ void F_MpPotentialStep(Value* r, CInstance* s, CInstance* o, int n, Value* a) { 
 void F_MpPotentialStepObject(Value* r, CInstance* s, CInstance* o, int n, Value* a) { F_MpStep<Command_MpPotentialStep, true>(r, s, o, n, a); }
 void F_MpPotentialPath(Value* r, CInstance* s, CInstance* o, int n, Value* a) { MpPotentialPath<false>(r, s, o, n, a); }
 void F_MpPotentialPathObject(Value* r, CInstance* s, CInstance* o, int n, Value* a) { MpPotentialPath<true>(r, s, o, n, a); }
-void F_MpGridDraw(Value*, CInstance*, CInstance*, int, Value* args) { Grid_Draw(Round(args, 0)); }
+void F_MpGridDraw(Value*, CInstance*, CInstance*, int, Value* args) { Grid_Draw(RoundedNumber(args, 0)); }
 void F_MpGridToDsGrid(Value*, CInstance*, CInstance*, int, Value* args) {
-    Grid_ToDsGrid(Round(args, 0), Round(args, 1));
+    Grid_ToDsGrid(RoundedNumber(args, 0), RoundedNumber(args, 1));
 }
 
 void F_MpPotentialSettings(Value*, CInstance*, CInstance*, int, Value* args) {
-    MP_PotentialSettings(Float(args, 0), Float(args, 1), Float(args, 2), Flag(args, 3));
+    MP_PotentialSettings(FloatNumber(args, 0), FloatNumber(args, 1), FloatNumber(args, 2), FlagFromHalf(args, 3));
 }
 
 void F_MpGridCreate(Value* result, CInstance*, CInstance*, int, Value* args) {
-    Value_SetReal(result, Grid_Create(Round(args, 0), Round(args, 1), Round(args, 2), Round(args, 3),
-                                      Round(args, 4), Round(args, 5)));
+    Value_SetReal(result, Grid_Create(RoundedNumber(args, 0), RoundedNumber(args, 1), RoundedNumber(args, 2),
+                                      RoundedNumber(args, 3), RoundedNumber(args, 4), RoundedNumber(args, 5)));
 }
-void F_MpGridDestroy(Value*, CInstance*, CInstance*, int, Value* args) { Grid_Destroy(Round(args, 0)); }
-void F_MpGridClearAll(Value*, CInstance*, CInstance*, int, Value* args) { Grid_ClearAll(Round(args, 0)); }
+void F_MpGridDestroy(Value*, CInstance*, CInstance*, int, Value* args) { Grid_Destroy(RoundedNumber(args, 0)); }
+void F_MpGridClearAll(Value*, CInstance*, CInstance*, int, Value* args) { Grid_ClearAll(RoundedNumber(args, 0)); }
 void F_MpGridClearCell(Value*, CInstance*, CInstance*, int, Value* args) {
-    Grid_ClearCell(Round(args, 0), Round(args, 1), Round(args, 2));
+    Grid_ClearCell(RoundedNumber(args, 0), RoundedNumber(args, 1), RoundedNumber(args, 2));
 }
 void F_MpGridClearRectangle(Value*, CInstance*, CInstance*, int, Value* args) {
-    Grid_ClearRectangle(Round(args, 0), Round(args, 1), Round(args, 2), Round(args, 3), Round(args, 4));
+    Grid_ClearRectangle(RoundedNumber(args, 0), RoundedNumber(args, 1), RoundedNumber(args, 2), RoundedNumber(args, 3),
+                        RoundedNumber(args, 4));
 }
 void F_MpGridAddCell(Value*, CInstance*, CInstance*, int, Value* args) {
-    Grid_AddCell(Round(args, 0), Round(args, 1), Round(args, 2));
+    Grid_AddCell(RoundedNumber(args, 0), RoundedNumber(args, 1), RoundedNumber(args, 2));
 }
 void F_MpGridGetCell(Value* result, CInstance*, CInstance*, int, Value* args) {
-    Value_SetReal(result, Grid_GetCell(Round(args, 0), Round(args, 1), Round(args, 2)));
+    Value_SetReal(result, Grid_GetCell(RoundedNumber(args, 0), RoundedNumber(args, 1), RoundedNumber(args, 2)));
 }
 void F_MpGridAddRectangle(Value*, CInstance*, CInstance*, int, Value* args) {
-    Grid_AddRectangle(Round(args, 0), Round(args, 1), Round(args, 2), Round(args, 3), Round(args, 4));
+    Grid_AddRectangle(RoundedNumber(args, 0), RoundedNumber(args, 1), RoundedNumber(args, 2), RoundedNumber(args, 3),
+                      RoundedNumber(args, 4));
 }
 
 // (grid, target, precise): self, other, one live instance, every instance of
 // the room, or every instance of an object and its descendants.
 void F_MpGridAddInstances(Value*, CInstance* self, CInstance* other, int, Value* args) {
-    const int32_t target = Round(args, 1);
-    const bool precise = Flag(args, 2);
+    const int32_t target = RoundedNumber(args, 1);
+    const bool precise = FlagFromHalf(args, 2);
     if (target == -1 || target == -2) {
-        if (CInstance* i = target == -1 ? self : other) Grid_AddInstance(Round(args, 0), i, precise);
+        if (CInstance* i = target == -1 ? self : other) Grid_AddInstance(RoundedNumber(args, 0), i, precise);
         return;
     }
-    const int32_t grid = Trunc(args, 0);
+    const int32_t grid = TruncatedNumber(args, 0);
     if (target >= 100000) {
         CInstance* i = Instance_Lookup(target);
         if (i && i->IsLive()) Grid_AddInstance(grid, i, precise);
@@ -148,7 +152,7 @@ void F_MpGridAddInstances(Value*, CInstance* self, CInstance* other, int, Value*
 void F_MpGridPath(Value* result, CInstance*, CInstance*, int, Value* args) {
     CPath* path = TargetPath(args, 1);
     if (!path) return;
-    Bool(result, Grid_Path(Round(args, 0), path, Round(args, 2), Round(args, 3), Round(args, 4),
-                           Round(args, 5), Round(args, 6) != 0));
+    Bool(result, Grid_Path(RoundedNumber(args, 0), path, RoundedNumber(args, 2), RoundedNumber(args, 3),
+                           RoundedNumber(args, 4), RoundedNumber(args, 5), RoundedNumber(args, 6) != 0));
 }
 

@@ -20,29 +20,27 @@ namespace {
 
 using V = Value;
 using I = CInstance;
-using fnarg::AtLeast;
-using fnarg::Real;
-using fnarg::Round;
-
-float F(V* a, int i) { return static_cast<float>(Real(a, i)); }
+using fnarg::FlagFromHalf;
+using fnarg::FloatNumber;
+using fnarg::RoundedNumber;
 
 // ---- scripts -------------------------------------------------------------------
 
 // The index is read as an integer (a real truncated); another kind is the
 // fatal type error of the argument reader.
 void F_ScriptExists(V* r, I*, I*, int, V* a) { Value_SetReal(r, Script_Exists(Code_GetArgInt32(a, 0)) ? 1 : 0); }
-void F_ScriptName(V* r, I*, I*, int, V* a) { Value_SetString(r, Script_GetName(Round(a, 0))); }
+void F_ScriptName(V* r, I*, I*, int, V* a) { Value_SetString(r, Script_GetName(RoundedNumber(a, 0))); }
 void F_ScriptGetText(V* r, I*, I*, int, V* a) {
-    const CScript* s = Script_Exists(Round(a, 0)) ? Script_Get(Round(a, 0)) : nullptr;
+    const CScript* s = Script_Exists(RoundedNumber(a, 0)) ? Script_Get(RoundedNumber(a, 0)) : nullptr;
     Value_SetString(r, s ? s->GetText() : "");
 }
 
 // ---- paths ---------------------------------------------------------------------
 
-CPath* PathOf(V* a, int i = 0) { return Path_Get(Round(a, i)); }
+CPath* PathOf(V* a, int i = 0) { return Path_Get(RoundedNumber(a, i)); }
 
 void F_PathExists(V* r, I*, I*, int, V* a) { Value_SetReal(r, PathOf(a) ? 1 : 0); }
-void F_PathName(V* r, I*, I*, int, V* a) { Value_SetString(r, Path_GetName(Round(a, 0))); }
+void F_PathName(V* r, I*, I*, int, V* a) { Value_SetString(r, Path_GetName(RoundedNumber(a, 0))); }
 
 template <double (*Get)(const CPath&)>
 void F_PathGet(V* r, I*, I*, int, V* a) {
@@ -62,43 +60,47 @@ void F_PathGetAt(V* r, I*, I*, int, V* a) {
     Value_SetReal(r, -1);
     if (const CPath* p = PathOf(a)) Value_SetReal(r, Get(*p, a));
 }
-double PointX(const CPath& p, V* a) { return p.GetPoint(Round(a, 1)).x; }
-double PointY(const CPath& p, V* a) { return p.GetPoint(Round(a, 1)).y; }
-double PointSpeed(const CPath& p, V* a) { return p.GetPoint(Round(a, 1)).speed; }
-double AtX(const CPath& p, V* a) { return p.GetX(F(a, 1)); }
-double AtY(const CPath& p, V* a) { return p.GetY(F(a, 1)); }
-double AtSpeed(const CPath& p, V* a) { return p.GetSpeed(F(a, 1)); }
+double PointX(const CPath& p, V* a) { return p.GetPoint(RoundedNumber(a, 1)).x; }
+double PointY(const CPath& p, V* a) { return p.GetPoint(RoundedNumber(a, 1)).y; }
+double PointSpeed(const CPath& p, V* a) { return p.GetPoint(RoundedNumber(a, 1)).speed; }
+double AtX(const CPath& p, V* a) { return p.GetX(FloatNumber(a, 1)); }
+double AtY(const CPath& p, V* a) { return p.GetY(FloatNumber(a, 1)); }
+double AtSpeed(const CPath& p, V* a) { return p.GetSpeed(FloatNumber(a, 1)); }
 
 // An edit of an existing path; a missing path is ignored and no result is set.
 template <void (*Edit)(CPath&, V*)>
 void F_PathEdit(V*, I*, I*, int, V* a) {
     if (CPath* p = PathOf(a)) Edit(*p, a);
 }
-void SetKind(CPath& p, V* a) { p.SetKind(Round(a, 1)); }
-void SetClosed(CPath& p, V* a) { p.SetClosed(AtLeast(a, 1)); }
-void SetPrecision(CPath& p, V* a) { p.SetPrecision(Round(a, 1)); }
-void AddPoint(CPath& p, V* a) { p.AddPoint(F(a, 1), F(a, 2), F(a, 3)); }
-void InsertPoint(CPath& p, V* a) { p.InsertPoint(Round(a, 1), F(a, 2), F(a, 3), F(a, 4)); }
-void ChangePoint(CPath& p, V* a) { p.ChangePoint(Round(a, 1), F(a, 2), F(a, 3), F(a, 4)); }
-void DeletePoint(CPath& p, V* a) { p.DeletePoint(Round(a, 1)); }
+void SetKind(CPath& p, V* a) { p.SetKind(RoundedNumber(a, 1)); }
+void SetClosed(CPath& p, V* a) { p.SetClosed(FlagFromHalf(a, 1)); }
+void SetPrecision(CPath& p, V* a) { p.SetPrecision(RoundedNumber(a, 1)); }
+void AddPoint(CPath& p, V* a) { p.AddPoint(FloatNumber(a, 1), FloatNumber(a, 2), FloatNumber(a, 3)); }
+void InsertPoint(CPath& p, V* a) {
+    p.InsertPoint(RoundedNumber(a, 1), FloatNumber(a, 2), FloatNumber(a, 3), FloatNumber(a, 4));
+}
+void ChangePoint(CPath& p, V* a) {
+    p.ChangePoint(RoundedNumber(a, 1), FloatNumber(a, 2), FloatNumber(a, 3), FloatNumber(a, 4));
+}
+void DeletePoint(CPath& p, V* a) { p.DeletePoint(RoundedNumber(a, 1)); }
 void ClearPoints(CPath& p, V*) { p.Clear(); }
 void Reverse(CPath& p, V*) { p.Reverse(); }
 void Mirror(CPath& p, V*) { p.Mirror(); }
 void Flip(CPath& p, V*) { p.Flip(); }
-void Rotate(CPath& p, V* a) { p.Rotate(F(a, 1)); }
-void Rescale(CPath& p, V* a) { p.Rescale(F(a, 1), F(a, 2)); }
-void Shift(CPath& p, V* a) { p.Shift(F(a, 1), F(a, 2)); }
+void Rotate(CPath& p, V* a) { p.Rotate(FloatNumber(a, 1)); }
+void Rescale(CPath& p, V* a) { p.Rescale(FloatNumber(a, 1), FloatNumber(a, 2)); }
+void Shift(CPath& p, V* a) { p.Shift(FloatNumber(a, 1), FloatNumber(a, 2)); }
 
 void F_PathAdd(V* r, I*, I*, int, V*) { Value_SetReal(r, Path_Add()); }
 
 void F_PathDuplicate(V* r, I*, I*, int, V* a) {
     Value_SetReal(r, 0);
     if (!PathOf(a)) return Error_ShowAction("Trying to duplicate non-existing path.", false);
-    Value_SetReal(r, Path_Duplicate(Round(a, 0)));
+    Value_SetReal(r, Path_Duplicate(RoundedNumber(a, 0)));
 }
 
 void F_PathAssign(V*, I*, I*, int, V* a) {
-    if (!Path_Assign(Round(a, 0), Round(a, 1))) Error_ShowAction("Error assigning a path.", false);
+    if (!Path_Assign(RoundedNumber(a, 0), RoundedNumber(a, 1))) Error_ShowAction("Error assigning a path.", false);
 }
 
 void F_PathAppend(V*, I*, I*, int, V* a) {
@@ -112,25 +114,26 @@ void F_PathAppend(V*, I*, I*, int, V* a) {
 void F_PathDelete(V* r, I*, I*, int, V* a) {
     Value_SetReal(r, 0);
     if (!PathOf(a)) return Error_ShowAction("Trying to delete non-existing path.", false);
-    Value_SetReal(r, Path_Delete(Round(a, 0)) ? 1 : 0);
+    Value_SetReal(r, Path_Delete(RoundedNumber(a, 0)) ? 1 : 0);
 }
 
 // ---- time lines ------------------------------------------------------------------
 
-CTimeLine* TimeLineOf(V* a) { return TimeLine_Get(Round(a, 0)); }
+CTimeLine* TimeLineOf(V* a) { return TimeLine_Get(RoundedNumber(a, 0)); }
 
-void F_TimelineExists(V* r, I*, I*, int, V* a) { Value_SetReal(r, TimeLine_Exists(Round(a, 0)) ? 1 : 0); }
-void F_TimelineName(V* r, I*, I*, int, V* a) { Value_SetString(r, TimeLine_GetName(Round(a, 0))); }
+void F_TimelineExists(V* r, I*, I*, int, V* a) { Value_SetReal(r, TimeLine_Exists(RoundedNumber(a, 0)) ? 1 : 0); }
+void F_TimelineName(V* r, I*, I*, int, V* a) { Value_SetString(r, TimeLine_GetName(RoundedNumber(a, 0))); }
 void F_TimelineAdd(V* r, I*, I*, int, V*) { Value_SetReal(r, TimeLine_Add()); }
 
 void F_TimelineDelete(V* r, I*, I*, int, V* a) {
     Value_SetReal(r, 0);
-    if (!TimeLine_Exists(Round(a, 0))) return Error_ShowAction("Trying to delete non-existing timeline.", false);
-    Value_SetReal(r, TimeLine_Delete(Round(a, 0)) ? 1 : 0);
+    if (!TimeLine_Exists(RoundedNumber(a, 0)))
+        return Error_ShowAction("Trying to delete non-existing timeline.", false);
+    Value_SetReal(r, TimeLine_Delete(RoundedNumber(a, 0)) ? 1 : 0);
 }
 
 void F_TimelineMomentClear(V*, I*, I*, int, V* a) {
-    if (CTimeLine* t = TimeLineOf(a)) t->ClearMoment(Round(a, 1));
+    if (CTimeLine* t = TimeLineOf(a)) t->ClearMoment(RoundedNumber(a, 1));
 }
 void F_TimelineClear(V*, I*, I*, int, V* a) {
     if (CTimeLine* t = TimeLineOf(a)) t->Clear();
@@ -148,7 +151,7 @@ void F_TimelineMomentAdd(V*, I*, I*, int, V*) { LogConsole.Output("timeline_mome
 void F_TimelineMomentAddScript(V*, I*, I*, int, V* a) {
     CTimeLine* t = TimeLineOf(a);
     if (!t) return;
-    const int32_t step = Round(a, 1), script = Round(a, 2);
+    const int32_t step = RoundedNumber(a, 1), script = RoundedNumber(a, 2);
     if (t->FindMoment(step) < 0) t->AddMomentScript(step, script);
     else t->SetMomentScript(step, script);
 }

@@ -7,20 +7,17 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
+#include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Register.h"
 #include "Files/Room/Room_Class.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
 
-double Real(Value* args, int i) {
-    double d = 0;
-    Value_GetNumber(&args[i], &d);
-    return d;
-}
-float Float(Value* args, int i) { return static_cast<float>(Real(args, i)); }
-int32_t Rounded(Value* args, int i) { return Common_RoundToInt32(Real(args, i)); }
-int32_t RoundedFloat(Value* args, int i) { return Common_RoundToInt32(static_cast<double>(Float(args, i))); }
+using fnarg::FloatNumber;
+using fnarg::RoundedNumber;
+
+int32_t RoundedFloat(Value* args, int i) { return Common_RoundToInt32(static_cast<double>(FloatNumber(args, i))); }
 
 // A one-row array of the given reals.
 void SetRealRow(Value* result, const std::vector<double>& reals) {
@@ -48,7 +45,7 @@ RoomTileLive* TileOf(int32_t id) {
 template <double (*Get)(const RoomTileLive&), bool floatId>
 void F_TileGet(Value* result, CInstance*, CInstance*, int, Value* args) {
     Value_SetReal(result, 0);
-    if (const RoomTileLive* t = TileOf(floatId ? RoundedFloat(args, 0) : Rounded(args, 0)))
+    if (const RoomTileLive* t = TileOf(floatId ? RoundedFloat(args, 0) : RoundedNumber(args, 0)))
         Value_SetReal(result, Get(*t));
 }
 
@@ -67,13 +64,13 @@ double GetAlpha(const RoomTileLive& t) { return t.alpha; }
 double GetBackground(const RoomTileLive& t) { return t.background; }
 
 void F_TileSetVisible(Value*, CInstance*, CInstance*, int, Value* args) {
-    if (RoomTileLive* t = TileOf(Rounded(args, 0))) t->visible = Float(args, 1) >= 0.5f;
+    if (RoomTileLive* t = TileOf(RoundedNumber(args, 0))) t->visible = FloatNumber(args, 1) >= 0.5f;
 }
 void F_TileSetBackground(Value*, CInstance*, CInstance*, int, Value* args) {
-    if (RoomTileLive* t = TileOf(Rounded(args, 0))) t->background = RoundedFloat(args, 1);
+    if (RoomTileLive* t = TileOf(RoundedNumber(args, 0))) t->background = RoundedFloat(args, 1);
 }
 void F_TileSetRegion(Value*, CInstance*, CInstance*, int, Value* args) {
-    if (RoomTileLive* t = TileOf(Rounded(args, 0))) {
+    if (RoomTileLive* t = TileOf(RoundedNumber(args, 0))) {
         t->left = RoundedFloat(args, 1);
         t->top = RoundedFloat(args, 2);
         t->width = RoundedFloat(args, 3);
@@ -81,19 +78,20 @@ void F_TileSetRegion(Value*, CInstance*, CInstance*, int, Value* args) {
     }
 }
 void F_TileSetPosition(Value*, CInstance*, CInstance*, int, Value* args) {
-    if (RoomTileLive* t = TileOf(Rounded(args, 0))) t->x = Float(args, 1), t->y = Float(args, 2);
+    if (RoomTileLive* t = TileOf(RoundedNumber(args, 0))) t->x = FloatNumber(args, 1), t->y = FloatNumber(args, 2);
 }
 void F_TileSetDepth(Value*, CInstance*, CInstance*, int, Value* args) {
-    if (RoomTileLive* t = TileOf(Rounded(args, 0))) t->depth = Float(args, 1);
+    if (RoomTileLive* t = TileOf(RoundedNumber(args, 0))) t->depth = FloatNumber(args, 1);
 }
 void F_TileSetScale(Value*, CInstance*, CInstance*, int, Value* args) {
-    if (RoomTileLive* t = TileOf(Rounded(args, 0))) t->xscale = Float(args, 1), t->yscale = Float(args, 2);
+    if (RoomTileLive* t = TileOf(RoundedNumber(args, 0)))
+        t->xscale = FloatNumber(args, 1), t->yscale = FloatNumber(args, 2);
 }
 void F_TileSetBlend(Value*, CInstance*, CInstance*, int, Value* args) {
-    if (RoomTileLive* t = TileOf(Rounded(args, 0))) t->blend = static_cast<uint32_t>(Rounded(args, 1));
+    if (RoomTileLive* t = TileOf(RoundedNumber(args, 0))) t->blend = static_cast<uint32_t>(RoundedNumber(args, 1));
 }
 void F_TileSetAlpha(Value*, CInstance*, CInstance*, int, Value* args) {
-    if (RoomTileLive* t = TileOf(Rounded(args, 0))) t->alpha = Float(args, 1);
+    if (RoomTileLive* t = TileOf(RoundedNumber(args, 0))) t->alpha = FloatNumber(args, 1);
 }
 
 void F_TileGetCount(Value* result, CInstance*, CInstance*, int, Value*) {
@@ -105,7 +103,7 @@ void F_TileGetId(Value* result, CInstance*, CInstance*, int argc, Value* args) {
         Error_ShowAction("Incorrect argument type", false);
         return;
     }
-    const int32_t index = Rounded(args, 0);
+    const int32_t index = RoundedNumber(args, 0);
     Value_SetReal(result, Run_Room && index >= 0 && index < Run_Room->m_tileCount ? Run_Room->m_pTiles[index].id : -1);
 }
 
@@ -126,7 +124,7 @@ void F_TileGetIdsAtDepth(Value* result, CInstance*, CInstance*, int argc, Value*
         return;
     }
     if (!Run_Room || Run_Room->m_tileCount == 0) return;
-    const float depth = Float(args, 0);
+    const float depth = FloatNumber(args, 0);
     std::vector<double> ids;
     for (int32_t i = 0; i < Run_Room->m_tileCount; ++i)
         if (Run_Room->m_pTiles[i].depth == depth) ids.push_back(Run_Room->m_pTiles[i].id);
@@ -135,7 +133,7 @@ void F_TileGetIdsAtDepth(Value* result, CInstance*, CInstance*, int argc, Value*
 }
 
 void F_TileAdd(Value* result, CInstance*, CInstance*, int, Value* args) {
-    const int32_t background = Rounded(args, 0);
+    const int32_t background = RoundedNumber(args, 0);
     if (!Background_Exists(background)) {
         Error_ShowAction("Background does not exist.", false);
         Value_SetReal(result, -1);
@@ -145,14 +143,26 @@ void F_TileAdd(Value* result, CInstance*, CInstance*, int, Value* args) {
         Value_SetReal(result, -1);
         return;
     }
-    RoomTileLive t{Float(args, 5), Float(args, 6), background, Rounded(args, 1), Rounded(args, 2), Rounded(args, 3),
-                   Rounded(args, 4), Float(args, 7), 0, 1.0f, 1.0f, 0xFFFFFF, 1.0f, true};
+    RoomTileLive t{FloatNumber(args, 5),
+                   FloatNumber(args, 6),
+                   background,
+                   RoundedNumber(args, 1),
+                   RoundedNumber(args, 2),
+                   RoundedNumber(args, 3),
+                   RoundedNumber(args, 4),
+                   FloatNumber(args, 7),
+                   0,
+                   1.0f,
+                   1.0f,
+                   0xFFFFFF,
+                   1.0f,
+                   true};
     const int32_t index = Run_Room->AddTileRecord(t);
     Value_SetReal(result, Run_Room->m_pTiles[index].id);
 }
 
 void F_TileDelete(Value*, CInstance*, CInstance*, int, Value* args) {
-    const int32_t index = Run_Room ? Run_Room->FindTileIndex(Rounded(args, 0)) : -1;
+    const int32_t index = Run_Room ? Run_Room->FindTileIndex(RoundedNumber(args, 0)) : -1;
     if (index < 0) {
         Error_ShowAction("Tile does not exist.", false);
         return;
@@ -161,29 +171,30 @@ void F_TileDelete(Value*, CInstance*, CInstance*, int, Value* args) {
 }
 
 void F_TileExists(Value* result, CInstance*, CInstance*, int, Value* args) {
-    Value_SetReal(result, Run_Room && Run_Room->FindTileIndex(Rounded(args, 0)) >= 0 ? 1 : 0);
+    Value_SetReal(result, Run_Room && Run_Room->FindTileIndex(RoundedNumber(args, 0)) >= 0 ? 1 : 0);
 }
 
 void F_TileLayerHide(Value*, CInstance*, CInstance*, int, Value* args) {
-    if (Run_Room) Run_Room->HideTileLayer(Float(args, 0));
+    if (Run_Room) Run_Room->HideTileLayer(FloatNumber(args, 0));
 }
 void F_TileLayerShow(Value*, CInstance*, CInstance*, int, Value* args) {
-    if (Run_Room) Run_Room->ShowTileLayer(Float(args, 0));
+    if (Run_Room) Run_Room->ShowTileLayer(FloatNumber(args, 0));
 }
 void F_TileLayerDelete(Value*, CInstance*, CInstance*, int, Value* args) {
-    if (Run_Room) Run_Room->DeleteTileLayer(Float(args, 0));
+    if (Run_Room) Run_Room->DeleteTileLayer(FloatNumber(args, 0));
 }
 void F_TileLayerShift(Value*, CInstance*, CInstance*, int, Value* args) {
-    if (Run_Room) Run_Room->ShiftTileLayer(Float(args, 0), Float(args, 1), Float(args, 2));
+    if (Run_Room) Run_Room->ShiftTileLayer(FloatNumber(args, 0), FloatNumber(args, 1), FloatNumber(args, 2));
 }
 void F_TileLayerDeleteAt(Value*, CInstance*, CInstance*, int, Value* args) {
-    if (Run_Room) Run_Room->DeleteTilesAt(Float(args, 0), Float(args, 1), Float(args, 2));
+    if (Run_Room) Run_Room->DeleteTilesAt(FloatNumber(args, 0), FloatNumber(args, 1), FloatNumber(args, 2));
 }
 void F_TileLayerDepth(Value*, CInstance*, CInstance*, int, Value* args) {
-    if (Run_Room) Run_Room->SetTileLayerDepth(Float(args, 0), Float(args, 1));
+    if (Run_Room) Run_Room->SetTileLayerDepth(FloatNumber(args, 0), FloatNumber(args, 1));
 }
 void F_TileLayerFind(Value* result, CInstance*, CInstance*, int, Value* args) {
-    const int32_t index = Run_Room ? Run_Room->FindTileInLayer(Float(args, 0), Float(args, 1), Float(args, 2)) : -1;
+    const int32_t index =
+        Run_Room ? Run_Room->FindTileInLayer(FloatNumber(args, 0), FloatNumber(args, 1), FloatNumber(args, 2)) : -1;
     Value_SetReal(result, index >= 0 ? Run_Room->m_pTiles[index].id : -1);
 }
 

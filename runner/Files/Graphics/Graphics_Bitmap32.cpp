@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Files/Graphics_API/Image_Limits.h"
+#include "Files/Platform/Image_Limits.h"
 #include "Files/Platform/TBitmap.h"
 #include "Platform/MemoryManager.h"
 

@@ -8,7 +8,7 @@
 #include "Files/Base/Common.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Draw.h"
-#include "Linux/Timing.h"
+#include "Platform/Timing.h"
 
 namespace {
 

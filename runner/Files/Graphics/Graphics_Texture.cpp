@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
-#include "Files/Runner/Form_Image.h"
+#include "Files/Base/Form_Image.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

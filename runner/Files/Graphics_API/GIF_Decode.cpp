@@ -7,7 +7,7 @@
 
 #include <gif_lib.h>
 
-#include "Files/Graphics_API/Image_Limits.h"
+#include "Files/Platform/Image_Limits.h"
 #include "Files/Graphics_API/JPEG_Main.h"
 #include "Platform/MemoryManager.h"
 

@@ -18,13 +18,13 @@
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Graphics_API/Linux/Graphics_DisplayM.h"
-#include "Files/Graphics_API/Image_Limits.h"
+#include "Files/Platform/Image_Limits.h"
 #include "Files/Graphics_API/Linux/Graphics_FunctionsM.h"
 #include "Files/Platform/TBitmap.h"
 #include "Platform/MemoryManager.h"
-#include "Linux/Main_CommandLine.h"
-#include "Linux/Main_Entry.h"
-#include "Linux/Timing.h"
+#include "Platform/Switches.h"
+#include "Platform/Process.h"
+#include "Platform/Timing.h"
 
 GpuDevice* g_GpuDevice = nullptr;
 

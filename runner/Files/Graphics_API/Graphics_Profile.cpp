@@ -5,7 +5,7 @@
 
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
-#include "Linux/Timing.h"
+#include "Platform/Timing.h"
 
 namespace {
 uint64_t g_OverlayFrame = 0;

@@ -8,7 +8,7 @@
 #include <jerror.h>
 
 #include "Files/Base/Console.h"
-#include "Files/Graphics_API/Image_Limits.h"
+#include "Files/Platform/Image_Limits.h"
 #include "Files/Graphics_API/JPEG_Main.h"
 #include "Platform/MemoryManager.h"
 

@@ -7,7 +7,7 @@
 #include <png.h>
 
 #include "Files/Base/Console.h"
-#include "Files/Graphics_API/Image_Limits.h"
+#include "Files/Platform/Image_Limits.h"
 #include "Files/Graphics_API/JPEG_Main.h"
 #include "Files/IO/LoadSave.h"
 #include "Platform/MemoryManager.h"

@@ -10,7 +10,7 @@
 #include "Files/Base/Console.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/IO_State.h"
-#include "Linux/Main_CommandLine.h"
+#include "Platform/Switches.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "Files/Base/IniFile.h"
+#include "Files/IO/IniFile.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Value.h"

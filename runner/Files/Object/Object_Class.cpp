@@ -17,7 +17,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Instance_Class.h"
-#include "Files/Runner/Form_Image.h"
+#include "Files/Base/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Timeline/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"

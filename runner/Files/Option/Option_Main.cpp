@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "Files/Base/Common.h"
-#include "Files/Base/IniFile.h"
-#include "Files/Runner/Form_Image.h"
-#include "Linux/Main_CommandLine.h"
+#include "Files/IO/IniFile.h"
+#include "Files/Base/Form_Image.h"
+#include "Platform/Switches.h"
 #include "Platform/MemoryManager.h"
 
 GameOptions g_GameOptions;

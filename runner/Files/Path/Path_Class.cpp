@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Files/Runner/Form_Image.h"
+#include "Files/Base/Form_Image.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Path/Path_Class.h"
-#include "Files/Runner/Form_Image.h"
+#include "Files/Base/Form_Image.h"
 
 namespace {
 

@@ -5,8 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Files/Graphics_API/Image_Limits.h"
-#include "Files/Support/Support_Stream.h"
+#include "Files/Platform/Image_Limits.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -176,24 +175,6 @@ void TBitmap::Attach(void* block, size_t size) {
     }
     m_format = BITMAP_FORMAT_32;
     m_pitch = m_width * 4;
-}
-
-bool TBitmap::LoadFromStream(CStream* stream) {
-    FreeBlock();
-    if (!stream || stream->GetPosition() >= stream->GetSize()) return false;
-    uint8_t magic[2] = {0, 0};
-    if (stream->Read(magic, 2) != 2 || Read16(magic) != 19778) return false;
-    const int64_t fileSize = stream->GetSize();
-    if (fileSize - 2 < int64_t(BITMAP_HEADER_BYTES)) return false;
-    const size_t size = size_t(fileSize - 2);
-    auto* block = static_cast<uint8_t*>(MemoryManager_Alloc(size, "TBitmap", 129, false));
-    stream->Seek(2, 0);
-    if (stream->Read(block, int64_t(size)) != int64_t(size) || !LoadBlock(block, size)) {
-        MemoryManager_Free(block);
-        FreeBlock();
-        return false;
-    }
-    return true;
 }
 
 // Checks a BMP file's block, turns its rows top-down and converts 8-bit images

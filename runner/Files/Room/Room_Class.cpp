@@ -10,7 +10,7 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Runner/Form_Image.h"
+#include "Files/Base/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryManager.h"

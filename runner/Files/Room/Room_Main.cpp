@@ -12,7 +12,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Runner/Form_Image.h"
+#include "Files/Base/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/MemoryManager_Grow.h"

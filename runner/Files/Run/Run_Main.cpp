@@ -8,8 +8,8 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_State.h"
 #include "Files/Sound/Sound_Main.h"
-#include "Linux/Main_Entry.h"
-#include "Linux/Timing.h"
+#include "Platform/Process.h"
+#include "Platform/Timing.h"
 #include "Platform/MemoryManager.h"
 
 FrameTiming g_FrameTiming;

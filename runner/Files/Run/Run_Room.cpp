@@ -14,7 +14,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_State.h"
-#include "Linux/Main_CommandLine.h"
+#include "Platform/Switches.h"
 #include "Platform/MemoryManager.h"
 
 std::vector<CRoom*> LiveRooms;

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "Files/Base/Console.h"
-#include "Files/Base/IniFile.h"
+#include "Files/IO/IniFile.h"
 #include "Files/IO/File_Handles.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Text.h"
@@ -26,18 +26,27 @@
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
+#include "Files/Run/Run_ErrorPolicy.h"
 #include "Files/Run/Run_GameSave.h"
 #include "Files/Run/Run_State.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Runner/Runner_Load.h"
-#include "Linux/Main_CommandLine.h"
+#include "Platform/Switches.h"
 #include "Files/Variable/Variable_Main.h"
-#include "Linux/Main_Entry.h"
-#include "Linux/Timing.h"
+#include "Platform/Process.h"
+#include "Platform/Timing.h"
 #include "Platform/MemoryManager.h"
 
 RunState g_RunState;
+
+namespace {
+// The error reporter asks the game loop for the site and the ending: installed
+// with the run state, so that every program holding a game loop has the policy.
+struct ErrorPolicyAtLoad {
+    ErrorPolicyAtLoad() { Run_InstallErrorPolicy(); }
+} g_ErrorPolicyAtLoad;
+}  // namespace
 
 namespace {
 

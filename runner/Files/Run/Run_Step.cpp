@@ -23,7 +23,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Timeline/TimeLine_Class.h"
 #include "Files/Timeline/TimeLine_Main.h"
-#include "Linux/Timing.h"
+#include "Platform/Timing.h"
 
 bool g_ActivationChangesPending = false;
 

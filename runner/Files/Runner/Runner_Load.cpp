@@ -7,7 +7,7 @@
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
-#include "Files/Base/IniFile.h"
+#include "Files/IO/IniFile.h"
 #include "Files/Code/Code_Bytecode.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
@@ -25,13 +25,13 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Timeline/TimeLine_Main.h"
 #include "Files/Run/Run_State.h"
-#include "Files/Runner/Form_Image.h"
+#include "Files/Base/Form_Image.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_Main.h"
-#include "Linux/Main_CommandLine.h"
-#include "Linux/Main_Entry.h"
+#include "Platform/Switches.h"
+#include "Platform/Process.h"
 #include "Platform/MemoryManager.h"
 
 GameHeader g_GameHeader;
@@ -448,6 +448,8 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
                 case Tag("DAFL"): case Tag("STRG"): case Tag("VARI"): case Tag("STAT"): case Tag("HELP"): break;
                 default:
                     LogConsole.Output("unknown Chunk %s:%d\n", tag.c_str(), static_cast<int32_t>(c.tag));
+                    // The load fails: stderr names the chunk, as a corrupt file's message does.
+                    if (result) std::fprintf(stderr, "Failed to load the game (chunk %s): the chunk is unknown\n", tag.c_str());
                     result = false;
                     break;
             }

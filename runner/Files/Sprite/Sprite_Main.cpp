@@ -10,7 +10,7 @@
 #include "Files/Base/Common.h"
 #include "Files/Base/SlotNameIndex.h"
 #include "Files/IO/LoadSave.h"
-#include "Files/Runner/Form_Image.h"
+#include "Files/Base/Form_Image.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Platform/TBitmap.h"
 #include "Files/IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
 
@@ -292,4 +293,24 @@ CStream* ZDecompressStream(CStream* source) {
     result->m_size = result->m_position;  // the inflated length, not the grown capacity
     result->m_position = 0;
     return result;
+}
+
+// A BMP file read from a stream. It lives with the stream so that the bitmap,
+// a bottom-layer type, needs nothing above it.
+bool TBitmap::LoadFromStream(CStream* stream) {
+    FreeBlock();
+    if (!stream || stream->GetPosition() >= stream->GetSize()) return false;
+    uint8_t magic[2] = {0, 0};
+    if (stream->Read(magic, 2) != 2 || (magic[0] != 'B' || magic[1] != 'M')) return false;
+    const int64_t fileSize = stream->GetSize();
+    if (fileSize - 2 < int64_t(BITMAP_HEADER_BYTES)) return false;
+    const size_t size = size_t(fileSize - 2);
+    auto* block = static_cast<uint8_t*>(MemoryManager_Alloc(size, "TBitmap", 129, false));
+    stream->Seek(2, 0);
+    if (stream->Read(block, int64_t(size)) != int64_t(size) || !LoadBlock(block, size)) {
+        MemoryManager_Free(block);
+        FreeBlock();
+        return false;
+    }
+    return true;
 }

@@ -13,7 +13,7 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Code/Value.h"
 #include "Files/Run/Run_State.h"
-#include "Files/Runner/Form_Image.h"
+#include "Files/Base/Form_Image.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Timeline/TimeLine_Class.h"
 

@@ -33,8 +33,8 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Variable/Variable_Main.h"
-#include "Linux/Main_Entry.h"
-#include "Linux/Timing.h"
+#include "Platform/Process.h"
+#include "Platform/Timing.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Class.h"
-#include "Linux/Main_Entry.h"
+#include "Platform/Process.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/MemoryManager_Grow.h"
 

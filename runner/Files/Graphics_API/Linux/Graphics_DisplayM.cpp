@@ -90,21 +90,21 @@ void main() {
 
 GLenum BlendFactor(uint32_t v) {
     switch (v) {
-        case 1: return GL_ZERO;
-        case 2: return GL_ONE;
-        case 3: return GL_SRC_COLOR;
-        case 4: return GL_ONE_MINUS_SRC_COLOR;
-        case 5: return GL_SRC_ALPHA;
-        case 6: return GL_ONE_MINUS_SRC_ALPHA;
-        case 7: return GL_DST_ALPHA;
-        case 8: return GL_ONE_MINUS_DST_ALPHA;
-        case 9: return GL_DST_COLOR;
-        case 10: return GL_ONE_MINUS_DST_COLOR;
-        case 11: return GL_SRC_ALPHA_SATURATE;
-        case 14: return GL_CONSTANT_COLOR;
-        case 15: return GL_ONE_MINUS_CONSTANT_COLOR;
-        case 16: return GL_SRC1_COLOR;
-        case 17: return GL_ONE_MINUS_SRC1_COLOR;
+        case D3DBLEND_ZERO: return GL_ZERO;
+        case D3DBLEND_ONE: return GL_ONE;
+        case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+        case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+        case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+        case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+        case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+        case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+        case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+        case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+        case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+        case D3DBLEND_BLENDFACTOR: return GL_CONSTANT_COLOR;
+        case D3DBLEND_INVBLENDFACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
+        case D3DBLEND_SRCCOLOR2: return GL_SRC1_COLOR;
+        case D3DBLEND_INVSRCCOLOR2: return GL_ONE_MINUS_SRC1_COLOR;
         default: return GL_ZERO;
     }
 }
@@ -113,34 +113,34 @@ GLenum CompareFunc(uint32_t v) { return v >= 1 && v <= 8 ? GL_NEVER + (v - 1) : 
 
 GLenum StencilOp(uint32_t v) {
     switch (v) {
-        case 2: return GL_ZERO;
-        case 3: return GL_REPLACE;
-        case 4: return GL_INCR;
-        case 5: return GL_DECR;
-        case 6: return GL_INVERT;
-        case 7: return GL_INCR_WRAP;
-        case 8: return GL_DECR_WRAP;
+        case D3DSTENCILOP_ZERO: return GL_ZERO;
+        case D3DSTENCILOP_REPLACE: return GL_REPLACE;
+        case D3DSTENCILOP_INCRSAT: return GL_INCR;
+        case D3DSTENCILOP_DECRSAT: return GL_DECR;
+        case D3DSTENCILOP_INVERT: return GL_INVERT;
+        case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
+        case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
         default: return GL_KEEP;
     }
 }
 
 GLenum PrimitiveMode(uint32_t type) {
     switch (type) {
-        case 1: return GL_POINTS;
-        case 2: return GL_LINES;
-        case 3: return GL_LINE_STRIP;
-        case 5: return GL_TRIANGLE_STRIP;
-        case 6: return GL_TRIANGLE_FAN;
+        case D3DPT_POINTLIST: return GL_POINTS;
+        case D3DPT_LINELIST: return GL_LINES;
+        case D3DPT_LINESTRIP: return GL_LINE_STRIP;
+        case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+        case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
         default: return GL_TRIANGLES;
     }
 }
 
 GLsizei VertexCount(uint32_t type, uint32_t primitives) {
     switch (type) {
-        case 1: return static_cast<GLsizei>(primitives);
-        case 2: return static_cast<GLsizei>(primitives * 2);
-        case 3: return static_cast<GLsizei>(primitives + 1);
-        case 4: return static_cast<GLsizei>(primitives * 3);
+        case D3DPT_POINTLIST: return static_cast<GLsizei>(primitives);
+        case D3DPT_LINELIST: return static_cast<GLsizei>(primitives * 2);
+        case D3DPT_LINESTRIP: return static_cast<GLsizei>(primitives + 1);
+        case D3DPT_TRIANGLELIST: return static_cast<GLsizei>(primitives * 3);
         default: return static_cast<GLsizei>(primitives + 2);
     }
 }

@@ -9,7 +9,7 @@
 #include "Files/Graphics_API/Graphics_Target.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "Files/Graphics_API/GpuDevice.h"
-#include "Files/Graphics_API/Image_Limits.h"
+#include "Files/Platform/Image_Limits.h"
 #include "Files/Graphics_API/Linux/TexturesM.h"
 #include "Platform/MemoryManager.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "Files/Base/Console.h"
-#include "Files/Graphics_API/Image_Limits.h"
+#include "Files/Platform/Image_Limits.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "Files/IO/IO_State.h"
 #include "Files/IO/Joystick.h"
 #include "Files/Run/Run_State.h"
-#include "Linux/Main_Entry.h"
+#include "Platform/Process.h"
 
 namespace {
 

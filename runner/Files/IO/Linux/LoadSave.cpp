@@ -20,7 +20,7 @@
 #include "Files/IO/File_Whitelist.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Support/Support_SaveTemporary.h"
-#include "Linux/Main_Entry.h"
+#include "Platform/Process.h"
 #include "Platform/MemoryManager.h"
 
 namespace fs = std::filesystem;

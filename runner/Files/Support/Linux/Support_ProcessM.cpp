@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Files/Support/Support_File.h"
-#include "Linux/Main_Entry.h"
+#include "Platform/Process.h"
 
 extern char** environ;
 

@@ -1,4 +1,5 @@
-// The microsecond clock, the frame wait, and two small text helpers.
+// The microsecond clock, the frame wait, and two small text helpers. The process
+// back end (runner/Linux/Timing.cpp) implements them.
 #pragma once
 
 #include <cstdint>

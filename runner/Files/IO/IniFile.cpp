@@ -1,5 +1,5 @@
 // IniFile: parsing, lookups, changes and flushing of ini texts.
-#include "Files/Base/IniFile.h"
+#include "Files/IO/IniFile.h"
 
 #include <cerrno>
 #include <climits>

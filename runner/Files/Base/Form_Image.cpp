@@ -1,13 +1,12 @@
 // Checked access to the data file image.
-#include "Files/Runner/Form_Image.h"
+#include "Files/Base/Form_Image.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "Files/Base/Console.h"
-#include "Files/Run/Run_State.h"
-#include "Linux/Main_Entry.h"
+#include "Platform/Host.h"
 
 namespace {
 uint8_t* g_Image = nullptr;
@@ -43,13 +42,13 @@ void Form_Corrupt(const char* what) {
     // A handler (a reader of an optional file, a test) may take over before anything is shown.
     if (g_CorruptHandler) g_CorruptHandler(message);
     LogConsole.Output("%s\n", message);
-    Main_MessageBox(message);
-    Main_ExitProcess(1);
+    Host_MessageBox(message);
+    Host_ExitProcess(1);
 }
 
 void Form_Fail(const char* message) {
     if (g_CorruptHandler) g_CorruptHandler(message);
-    Main_ExitProcess(1);
+    Host_ExitProcess(1);
 }
 
 bool Form_InImage(uint64_t offset, uint64_t length) {

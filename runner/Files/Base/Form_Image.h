@@ -3,7 +3,8 @@
 // The image is untrusted: every offset, size, count and string reference read
 // from it goes through these routines, which check it against the image. A
 // failed check names the chunk being read and ends the process with exit code 1
-// (Form_Corrupt), so loaders can read records straight through.
+// (Form_Corrupt, through the host services), so loaders can read records
+// straight through.
 #pragma once
 
 #include <cstddef>

@@ -34,7 +34,7 @@ bool OpenLoopback() {
     if (!openDevice || !g_RenderSamples) return false;
     g_LoopbackDevice = openDevice(nullptr);
     if (!g_LoopbackDevice) return false;
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
                                  ALC_FREQUENCY, AUDIO_LOOPBACK_RATE, 0};
     g_LoopbackContext = alcCreateContext(g_LoopbackDevice, attributes);
     if (!g_LoopbackContext || !alcMakeContextCurrent(g_LoopbackContext)) {
@@ -88,7 +88,7 @@ void AudioDevice_Close() {
     g_Open = false;
 }
 
-bool AudioDevice_Render(int16_t* out, int32_t frames) {
+bool AudioDevice_Render(float* out, int32_t frames) {
     if (!g_Open || !g_LoopbackDevice || frames <= 0) return false;
     g_RenderSamples(g_LoopbackDevice, out, frames);
     return true;

@@ -19,8 +19,9 @@ bool AudioDevice_Open();
 void AudioDevice_Close();
 bool AudioDevice_IsOpen();
 
-// The loopback device's format: 16-bit interleaved stereo at this rate.
+// The loopback device's format: interleaved stereo floats at this rate (floats are not dithered,
+// so silence renders as exact zeros).
 constexpr int32_t AUDIO_LOOPBACK_RATE = 44100;
 // Mixes `frames` stereo frames of what plays now into `out` (2 x frames values) and advances the
 // sources by that much. False (and `out` untouched) when the open device is not the loopback one.
-bool AudioDevice_Render(int16_t* out, int32_t frames);
+bool AudioDevice_Render(float* out, int32_t frames);

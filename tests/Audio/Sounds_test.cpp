@@ -3,6 +3,7 @@
 #include "AudioFixture.h"
 
 #include "FormImage.h"
+#include "LoadImage.h"
 
 using namespace formwriter;
 using audiotest::AudioTest;
@@ -117,14 +118,7 @@ TEST_P(CorruptSounds, ExitWithCodeOne) {
     c.breakIt(f, image);
     if (image == probe) image = f.build();
     ASSERT_FALSE(image.empty()) << f.error();
-    EXPECT_EXIT(
-        {
-            Code_Function_Free();
-            Form_GetHeaderInformation(image.data(), image.size());
-            Form_ProcessChunks(image.data(), image.size());
-            std::exit(0);
-        },
-        testing::ExitedWithCode(1), c.message);
+    EXPECT_EXIT(testsupport::LoadImageAndExit(image), testing::ExitedWithCode(1), c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -36,6 +36,7 @@ void Sound_Shutdown() {
     if (!Audio_IsOff()) Audio_Shutdown();
     Audio_FreeSounds();
     Audio_FreeEmitters();
+    Audio_SetDefaultListenerMask(1);
     AudioDevice_Close();
     g_Started = false;
 }

@@ -217,3 +217,15 @@ TEST_F(AudioTest, NoAudioIsNeutral) {
     EXPECT_EQ(Audio_GetType(0), -1);
     SoundTick();
 }
+
+TEST_F(AudioTest, VoiceWhoseSoundEndedIsReusedBeforeStealing) {
+    Start(audiotest::ThreeSounds());
+    const int32_t once = Audio_PlaySimpleSound(1, 10, 0);  // half a second, not looped
+    for (int32_t i = 1; i < Audio_GetSourceCount(); ++i) Audio_PlaySimpleSound(0, 10, 1);
+    EXPECT_EQ(Audio_PlaySimpleSound(0, 5, 1), -1);
+    Loudest(audiotest::RateFrames(0.6));
+    EXPECT_FALSE(Audio_Exists(once));
+    const int32_t next = Audio_PlaySimpleSound(0, 5, 1);
+    ASSERT_GT(next, 0);
+    EXPECT_EQ(Audio_FindVoice(next)->sourceSlot, 0);
+}

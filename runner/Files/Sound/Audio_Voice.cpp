@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
 
 #include "Files/Base/Console.h"
 #include "Files/IO/LoadSave.h"
@@ -40,6 +42,17 @@ ALint SourceState(ALuint source) {
     ALint state = AL_INITIAL;
     alGetSourcei(source, AL_SOURCE_STATE, &state);
     return state;
+}
+
+// False once the device has been lost (its sources then stop by themselves).
+bool DeviceConnected() {
+    ALCcontext* context = alcGetCurrentContext();
+    ALCdevice* device = context ? alcGetContextsDevice(context) : nullptr;
+    if (!device) return false;
+    if (!alcIsExtensionPresent(device, "ALC_EXT_disconnect")) return true;
+    ALCint connected = 1;
+    alcGetIntegerv(device, ALC_CONNECTED, 1, &connected);
+    return connected != 0;
 }
 
 float EmitterGain(const CAudioVoice* v) { return v->emitter ? v->emitter->gain : 1.0f; }
@@ -158,6 +171,7 @@ CAudioVoice* Audio_AllocVoice(int32_t soundId, float priority) {
         for (CAudioVoice* v : g_Voices)
             if (v->soundId == soundId && v->stopPending == 0 && v->active) return v;
     }
+    const bool connected = DeviceConnected();
     // Reuse a free voice, or one whose source has stopped by itself.
     for (CAudioVoice* v : g_Voices) {
         if (Audio_IsQueueId(v->soundId)) {
@@ -167,6 +181,9 @@ CAudioVoice* Audio_AllocVoice(int32_t soundId, float priority) {
         }
         if (!v->active) return v;
         if (!v->oggVoice) {
+            // A looping source stops only when this engine stops it (or the device is lost): it
+            // is still playing or paused, and asking would change nothing.
+            if (v->loop && connected) continue;
             const ALint state = SourceState(SourceOf(v));
             if (state == AL_STOPPED || state == AL_INITIAL) {
                 Audio_ReleaseVoice(v);

@@ -51,9 +51,12 @@ private:
     formwriter::Image image_;
 };
 
+// Argument 0: the voice a play takes and its stop frees is the first of the table. 1: the last,
+// so every play first asks each of the 127 others whether its source has stopped.
 void BM_PlayAndStopOnAFullPool(benchmark::State& state) {
     AudioGame game(2, 0.5);
-    for (int32_t i = 0; i < Audio_GetSourceCount(); ++i) Audio_PlaySimpleSound(0, 10, 1);
+    const int32_t playing = Audio_GetSourceCount() - static_cast<int32_t>(state.range(0));
+    for (int32_t i = 0; i < playing; ++i) Audio_PlaySimpleSound(0, 10, 1);
     for (auto _ : state) {
         const int32_t id = Audio_PlaySimpleSound(1, 20, 0);
         Audio_StopVoice(Audio_FindVoice(id), true);
@@ -61,21 +64,7 @@ void BM_PlayAndStopOnAFullPool(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_PlayAndStopOnAFullPool);
-
-// The free voice is the last of the table: every play first asks each of the 127 others whether
-// its source has stopped.
-void BM_PlayAndStopOnAFullPoolLastVoiceFree(benchmark::State& state) {
-    AudioGame game(2, 0.5);
-    for (int32_t i = 0; i + 1 < Audio_GetSourceCount(); ++i) Audio_PlaySimpleSound(0, 10, 1);
-    for (auto _ : state) {
-        const int32_t id = Audio_PlaySimpleSound(1, 20, 0);
-        Audio_StopVoice(Audio_FindVoice(id), true);
-        benchmark::DoNotOptimize(id);
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_PlayAndStopOnAFullPoolLastVoiceFree);
+BENCHMARK(BM_PlayAndStopOnAFullPool)->Arg(0)->Arg(1);
 
 void BM_AudioTick128Voices16Emitters(benchmark::State& state) {
     AudioGame game(2, 0.5);

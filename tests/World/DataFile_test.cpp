@@ -21,6 +21,7 @@
 #include "Files/Variable/Variable_Main.h"
 #include "Linux/Main_CommandLine.h"
 #include "GameFiles.h"
+#include "LoadImage.h"
 #include "TestProcess.h"
 
 using namespace formwriter;
@@ -220,14 +221,7 @@ TEST_P(CorruptDataFile, ExitsWithCodeOne) {
     Image image = f.build();
     ASSERT_FALSE(image.empty()) << f.error();
     if (c.breakImage) c.breakImage(image);
-    EXPECT_EXIT(
-        {
-            Code_Function_Free();
-            Form_GetHeaderInformation(image.data(), image.size());
-            Form_ProcessChunks(image.data(), image.size());
-            std::exit(0);
-        },
-        testing::ExitedWithCode(1), c.message);
+    EXPECT_EXIT(testsupport::LoadImageAndExit(image), testing::ExitedWithCode(1), c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(

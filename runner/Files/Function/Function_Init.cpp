@@ -26,6 +26,7 @@ void InitScriptResourceFunctions();
 void InitPathResourceFunctions();
 void InitTimeLineResourceFunctions();
 void InitSurfaceFunctions();
+void InitAudioFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
@@ -60,6 +61,7 @@ void InitTWLFunctions() {
     LogConsole.Output("DS..");
     InitDSFunctions();
     LogConsole.Output("Sound..");
+    InitAudioFunctions();
     LogConsole.Output("Physics..");
     LogConsole.Output("Gamepad..");
     InitGamepadFunctions();

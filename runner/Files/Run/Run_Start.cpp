@@ -22,6 +22,8 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Step.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sound/Audio_Voice.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Files/Timeline/TimeLine_Main.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Function.h"
@@ -67,7 +69,7 @@ const PrepareStep PREPARE_STEPS[] = {
     {"TimeLine_Prepare() \n", TimeLine_Prepare, "Failed to compile the actions in the time lines."},
     {"Object_Prepare() \n", Object_Prepare, "Failed to compile the actions in the objects."},
     {"Room_Prepare() \n", Room_PrepareSucceeded, "Failed to compile the actions in the objects."},
-    {"Sound_Prepare() \n", Succeed, "Failed to prepare the sounds."},
+    {"Sound_Prepare() \n", Sound_Prepare, "Failed to prepare the sounds."},
 };
 
 }  // namespace
@@ -188,6 +190,7 @@ bool Main_Start() {
 }
 
 void EndGame() {
+    Audio_StopAll(true);
     Room_End(true);
     Room_FreeLiveRooms();
     // A fatal error's quit request ends this game only.
@@ -213,7 +216,10 @@ bool Form_InitGraphics() {
     return true;
 }
 
-void Main_Shutdown() { IO_Shutdown(); }
+void Main_Shutdown() {
+    Sound_Shutdown();
+    IO_Shutdown();
+}
 
 void Main_FreeAll() {
     Code_Constant_Free();

@@ -27,6 +27,8 @@
 #include "Files/Run/Run_State.h"
 #include "Files/Base/Form_Image.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sound/Audio_Sound.h"
+#include "Files/Sound/Audio_Voice.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_Main.h"
@@ -441,9 +443,11 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
                 case Tag("FONT"): Font_Init(); Font_Load(c.content, c.size); break;
                 case Tag("TXTR"): TXTR_Load(c.content, c.size); break;
                 // Resources whose loaders arrive with their modules.
-                case Tag("EXTN"): case Tag("SOND"): case Tag("AGRP"):
+                // The audio engine's sounds; a game of the older sound interface keeps them for it.
+                case Tag("SOND"): if (Audio_IsNewSystem()) Audio_Load(c.content, c.size); break;
+                case Tag("AUDO"): if (Audio_IsNewSystem()) Audio_WAVs(c.content, c.size, image, 0); break;
+                case Tag("EXTN"): case Tag("AGRP"):
                 case Tag("SHDR"):
-                case Tag("AUDO"):
                     break;
                 case Tag("DAFL"): case Tag("STRG"): case Tag("VARI"): case Tag("STAT"): case Tag("HELP"): break;
                 default:
@@ -541,6 +545,9 @@ void Form_Free() {
 }
 
 void Form_FreeResources() {
+    // The sounds' data lies in the image: no voice may play them once it is gone.
+    Audio_StopAll(true);
+    Audio_FreeSounds();
     Room_Free();
     InstanceIdHash_DeleteAll();
     Object_FreeEventLists();

@@ -1,0 +1,208 @@
+// The audio engine's built-ins for sounds, voices, emitters and the listener: argument
+// conversion here, the work in the audio engine.
+#include <cstdint>
+
+#include "Files/Base/Console.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Value.h"
+#include "Files/Function/Function_Args.h"
+#include "Files/Function/Function_Register.h"
+#include "Files/Sound/Audio_Emitter.h"
+#include "Files/Sound/Audio_Sound.h"
+#include "Files/Sound/Audio_Voice.h"
+
+namespace {
+
+using V = Value;
+using I = CInstance;
+using fnarg::Real;
+using fnarg::Round;
+
+void SetFlag(V* r, bool b) { Value_SetReal(r, b ? 1 : 0); }
+// A 32-bit mask as the unsigned number it is.
+void SetUnsigned(V* r, uint32_t u) { Value_SetReal(r, static_cast<double>(u)); }
+
+// ---- listener and emitters ----------------------------------------------------
+
+void F_AudioListenerPosition(V*, I*, I*, int, V* a) { Audio_ListenerSetPosition(0, Real(a, 0), Real(a, 1), Real(a, 2)); }
+void F_AudioListenerVelocity(V*, I*, I*, int, V* a) { Audio_ListenerSetVelocity(0, Real(a, 0), Real(a, 1), Real(a, 2)); }
+void F_AudioListenerOrientation(V*, I*, I*, int, V* a) {
+    Audio_ListenerSetOrientation(0, Real(a, 0), Real(a, 1), Real(a, 2), Real(a, 3), Real(a, 4), Real(a, 5));
+}
+void F_AudioListenerSetPosition(V*, I*, I*, int, V* a) {
+    Audio_ListenerSetPosition(Round(a, 0), Real(a, 1), Real(a, 2), Real(a, 3));
+}
+void F_AudioListenerSetVelocity(V*, I*, I*, int, V* a) {
+    Audio_ListenerSetVelocity(Round(a, 0), Real(a, 1), Real(a, 2), Real(a, 3));
+}
+void F_AudioListenerSetOrientation(V*, I*, I*, int, V* a) {
+    Audio_ListenerSetOrientation(Round(a, 0), Real(a, 1), Real(a, 2), Real(a, 3), Real(a, 4), Real(a, 5), Real(a, 6));
+}
+void F_AudioListenerGetData(V* r, I*, I*, int, V* a) { Value_SetReal(r, Audio_ListenerGetData(Round(a, 0))); }
+
+void F_AudioEmitterPosition(V*, I*, I*, int, V* a) { Audio_EmitterSetPosition(Round(a, 0), Real(a, 1), Real(a, 2), Real(a, 3)); }
+void F_AudioEmitterVelocity(V*, I*, I*, int, V* a) { Audio_EmitterSetVelocity(Round(a, 0), Real(a, 1), Real(a, 2), Real(a, 3)); }
+void F_AudioEmitterCreate(V* r, I*, I*, int, V*) { Value_SetReal(r, Audio_CreateEmitter()); }
+void F_AudioEmitterFree(V*, I*, I*, int, V* a) { Audio_FreeEmitter(Round(a, 0)); }
+void F_AudioEmitterExists(V* r, I*, I*, int, V* a) { SetFlag(r, Audio_EmitterExists(Round(a, 0))); }
+void F_AudioEmitterGain(V*, I*, I*, int, V* a) { Audio_EmitterSetGain(Round(a, 0), Real(a, 1)); }
+void F_AudioEmitterPitch(V*, I*, I*, int, V* a) { Audio_EmitterSetPitch(Round(a, 0), Real(a, 1)); }
+void F_AudioEmitterFalloff(V*, I*, I*, int, V* a) {
+    Audio_EmitterSetFalloff(Round(a, 0), Real(a, 1), Real(a, 2), Real(a, 3));
+}
+void F_AudioEmitterGetGain(V* r, I*, I*, int, V* a) { Value_SetReal(r, Audio_EmitterGetGain(Round(a, 0))); }
+void F_AudioEmitterGetPitch(V* r, I*, I*, int, V* a) { Value_SetReal(r, Audio_EmitterGetPitch(Round(a, 0))); }
+
+// One of the three values of an emitter's position (`velocity` false) or velocity.
+template <bool velocity, int axis>
+void F_AudioEmitterGet(V* r, I*, I*, int, V* a) {
+    double v[3];
+    if (velocity) Audio_EmitterGetVelocity(Round(a, 0), &v[0], &v[1], &v[2]);
+    else Audio_EmitterGetPosition(Round(a, 0), &v[0], &v[1], &v[2]);
+    Value_SetReal(r, v[axis]);
+}
+
+void F_AudioFalloffSetModel(V*, I*, I*, int, V* a) { Audio_SetFalloffModel(Round(a, 0)); }
+
+void F_AudioSoundGetListenerMask(V* r, I*, I*, int, V* a) {
+    SetUnsigned(r, Audio_GetVoiceListenerMask(Code_GetArgInt32(a, 0)));
+}
+void F_AudioSoundSetListenerMask(V*, I*, I*, int, V* a) {
+    Audio_SetVoiceListenerMask(Code_GetArgInt32(a, 0), static_cast<uint32_t>(Code_GetArgInt32(a, 1)));
+}
+void F_AudioEmitterGetListenerMask(V* r, I*, I*, int, V* a) {
+    SetUnsigned(r, Audio_EmitterGetListenerMask(Code_GetArgInt32(a, 0)));
+}
+void F_AudioEmitterSetListenerMask(V*, I*, I*, int, V* a) {
+    Audio_EmitterSetListenerMask(Code_GetArgInt32(a, 0), static_cast<uint32_t>(Code_GetArgInt32(a, 1)));
+}
+void F_AudioGetListenerMask(V* r, I*, I*, int, V*) { SetUnsigned(r, Audio_GetListenerMask()); }
+void F_AudioSetListenerMask(V*, I*, I*, int, V* a) { Audio_SetListenerMask(static_cast<uint32_t>(Code_GetArgInt32(a, 0))); }
+void F_AudioGetListenerInfo(V* r, I*, I*, int, V* a) { Value_SetReal(r, Audio_GetListenerInfo(Code_GetArgInt32(a, 0))); }
+void F_AudioGetListenerCount(V* r, I*, I*, int, V*) { Value_SetReal(r, Audio_GetListenerCount()); }
+
+// ---- playing and state ----------------------------------------------------------
+
+void F_AudioSystem(V* r, I*, I*, int, V*) { Value_SetReal(r, Audio_IsNewSystem() ? 1 : 0); }
+
+void F_AudioPlaySound(V* r, I*, I*, int argc, V* a) {
+    Value_SetReal(r, -1);
+    if (!Code_CheckArguments(argc, a, 3, VALUE_REAL, VALUE_REAL, VALUE_REAL)) return;
+    Value_SetReal(r, Audio_PlaySimpleSound(Round(a, 0), Real(a, 1), Round(a, 2)));
+}
+void F_AudioPlaySoundOn(V* r, I*, I*, int, V* a) {
+    Value_SetReal(r, Audio_PlaySound(Round(a, 0), Round(a, 1), Round(a, 2), Real(a, 3)));
+}
+void F_AudioPlaySoundAt(V* r, I*, I*, int, V* a) {
+    Value_SetReal(r, Audio_PlaySoundAt(Round(a, 0), Real(a, 1), Real(a, 2), Real(a, 3), Real(a, 4), Real(a, 5),
+                                       Real(a, 6), Round(a, 7), Real(a, 8)));
+}
+void F_AudioStopSound(V*, I*, I*, int, V* a) { Audio_StopSound(Round(a, 0)); }
+void F_AudioPauseSound(V*, I*, I*, int, V* a) { Audio_PauseSound(Round(a, 0)); }
+void F_AudioResumeSound(V*, I*, I*, int, V* a) { Audio_ResumeSound(Round(a, 0)); }
+void F_AudioPauseAll(V*, I*, I*, int, V*) { Audio_PauseAll(); }
+void F_AudioResumeAll(V*, I*, I*, int, V*) { Audio_ResumeAll(); }
+void F_AudioStopAll(V*, I*, I*, int, V*) { Audio_StopAll(false); }
+void F_AudioIsPlaying(V* r, I*, I*, int, V* a) { SetFlag(r, Audio_IsPlaying(Round(a, 0))); }
+void F_AudioIsPaused(V* r, I*, I*, int, V* a) { SetFlag(r, Audio_IsPaused(Round(a, 0))); }
+void F_AudioExists(V* r, I*, I*, int, V* a) { SetFlag(r, Audio_Exists(Round(a, 0))); }
+void F_AudioGetType(V* r, I*, I*, int, V* a) { Value_SetReal(r, Audio_GetType(Round(a, 0))); }
+void F_AudioChannelNum(V*, I*, I*, int, V* a) { Audio_SetChannelCount(Round(a, 0)); }
+
+// ---- gains, pitch, lengths and positions -----------------------------------------
+
+void F_AudioMasterGain(V*, I*, I*, int, V* a) { Audio_SetMasterGain(0, Real(a, 0)); }
+void F_AudioSetMasterGain(V*, I*, I*, int, V* a) { Audio_SetMasterGain(Round(a, 0), Real(a, 1)); }
+void F_AudioGetMasterGain(V* r, I*, I*, int, V* a) { Value_SetReal(r, Audio_GetMasterGain(Round(a, 0))); }
+void F_AudioSoundGain(V*, I*, I*, int, V* a) { Audio_SetGain(Round(a, 0), Real(a, 1), Round(a, 2)); }
+void F_AudioSoundGetGain(V* r, I*, I*, int, V* a) { Value_SetReal(r, Audio_GetGain(Round(a, 0))); }
+void F_AudioSoundPitch(V*, I*, I*, int, V* a) { Audio_SetPitch(Round(a, 0), fnarg::Float(a, 1)); }
+void F_AudioSoundGetPitch(V* r, I*, I*, int, V* a) { Value_SetReal(r, Audio_GetPitch(Round(a, 0))); }
+void F_AudioSoundLength(V* r, I*, I*, int, V* a) { Value_SetReal(r, Audio_GetSoundLength(Round(a, 0))); }
+void F_AudioGetName(V* r, I*, I*, int, V* a) { Value_SetString(r, Audio_GetName(Round(a, 0))); }
+void F_AudioSoundSetTrackPosition(V*, I*, I*, int, V* a) { Audio_SetTrackPos(Round(a, 0), fnarg::Float(a, 1)); }
+void F_AudioSoundGetTrackPosition(V* r, I*, I*, int, V* a) { Value_SetReal(r, Audio_GetTrackPos(Round(a, 0))); }
+
+// ---- the older music interface of this engine, kept as names only ---------------
+
+void F_AudioPlayMusic(V*, I*, I*, int, V*) { LogConsole.Output("audio_play_music :: deprecated function\n"); }
+void F_AudioStopMusic(V*, I*, I*, int, V*) { LogConsole.Output("audio_stop_music :: deprecated function\n"); }
+void F_AudioPauseMusic(V*, I*, I*, int, V*) { LogConsole.Output("audio_pause_music :: deprecated function\n"); }
+void F_AudioResumeMusic(V*, I*, I*, int, V*) { LogConsole.Output("audio_resume_music :: deprecated function\n"); }
+void F_AudioMusicIsPlaying(V* r, I*, I*, int, V*) {
+    LogConsole.Output("audio_music_is_playing :: deprecated function\n");
+    Value_SetReal(r, 0);
+}
+void F_AudioMusicGain(V*, I*, I*, int, V*) { LogConsole.Output("audio_music_gain :: deprecated function\n"); }
+
+}  // namespace
+
+void InitAudioFunctions() {
+    Function_Add<F_AudioListenerPosition, 3>("audio_listener_position");
+    Function_Add<F_AudioListenerVelocity, 3>("audio_listener_velocity");
+    Function_Add<F_AudioListenerOrientation, 6>("audio_listener_orientation");
+    Function_Add<F_AudioEmitterPosition, 4>("audio_emitter_position");
+    Function_Add<F_AudioEmitterVelocity, 4>("audio_emitter_velocity");
+    Function_Add<F_AudioSystem, 0>("audio_system");
+    Function_Add<F_AudioEmitterCreate, 0>("audio_emitter_create");
+    Function_Add<F_AudioEmitterFree, 1>("audio_emitter_free");
+    // Checks its own arguments (and answers -1 on a wrong count).
+    Code_Function_Add("audio_play_sound", F_AudioPlaySound, 3);
+    Function_Add<F_AudioPlaySoundOn, 4>("audio_play_sound_on");
+    Function_Add<F_AudioPlaySoundAt, 9>("audio_play_sound_at");
+    Function_Add<F_AudioFalloffSetModel, 1>("audio_falloff_set_model");
+    Function_Add<F_AudioStopSound, 1>("audio_stop_sound");
+    Function_Add<F_AudioPauseSound, 1>("audio_pause_sound");
+    Function_Add<F_AudioResumeSound, 1>("audio_resume_sound");
+    Function_Add<F_AudioPauseAll, 0>("audio_pause_all");
+    Function_Add<F_AudioResumeAll, 0>("audio_resume_all");
+    Function_Add<F_AudioIsPlaying, 1>("audio_is_playing");
+    Function_Add<F_AudioIsPaused, 1>("audio_is_paused");
+    Function_Add<F_AudioExists, 1>("audio_exists");
+    Function_Add<F_AudioMasterGain, 1>("audio_master_gain");
+    Function_Add<F_AudioEmitterExists, 1>("audio_emitter_exists");
+    Function_Add<F_AudioGetType, 1>("audio_get_type");
+    Function_Add<F_AudioEmitterGain, 2>("audio_emitter_gain");
+    Function_Add<F_AudioEmitterPitch, 2>("audio_emitter_pitch");
+    Function_Add<F_AudioEmitterFalloff, 4>("audio_emitter_falloff");
+    Function_Add<F_AudioChannelNum, 1>("audio_channel_num");
+    Function_Add<F_AudioPlayMusic, 2>("audio_play_music");
+    Function_Add<F_AudioStopMusic, 0>("audio_stop_music");
+    Function_Add<F_AudioPauseMusic, 0>("audio_pause_music");
+    Function_Add<F_AudioResumeMusic, 0>("audio_resume_music");
+
+    Function_Add<F_AudioMusicIsPlaying, 0>("audio_music_is_playing");
+    Function_Add<F_AudioMusicGain, 2>("audio_music_gain");
+    Function_Add<F_AudioSoundGain, 3>("audio_sound_gain");
+    Function_Add<F_AudioSoundPitch, 2>("audio_sound_pitch");
+    Function_Add<F_AudioStopAll, 0>("audio_stop_all");
+    Function_Add<F_AudioSoundLength, 1>("audio_sound_length");
+    Function_Add<F_AudioEmitterGetGain, 1>("audio_emitter_get_gain");
+    Function_Add<F_AudioEmitterGetPitch, 1>("audio_emitter_get_pitch");
+    Function_Add<F_AudioEmitterGet<false, 0>, 1>("audio_emitter_get_x");
+    Function_Add<F_AudioEmitterGet<false, 1>, 1>("audio_emitter_get_y");
+    Function_Add<F_AudioEmitterGet<false, 2>, 1>("audio_emitter_get_z");
+    Function_Add<F_AudioEmitterGet<true, 0>, 1>("audio_emitter_get_vx");
+    Function_Add<F_AudioEmitterGet<true, 1>, 1>("audio_emitter_get_vy");
+    Function_Add<F_AudioEmitterGet<true, 2>, 1>("audio_emitter_get_vz");
+    Function_Add<F_AudioListenerSetPosition, 4>("audio_listener_set_position");
+    Function_Add<F_AudioListenerSetVelocity, 4>("audio_listener_set_velocity");
+    Function_Add<F_AudioListenerSetOrientation, 7>("audio_listener_set_orientation");
+    Function_Add<F_AudioListenerGetData, 1>("audio_listener_get_data");
+    Function_Add<F_AudioSetMasterGain, 2>("audio_set_master_gain");
+    Function_Add<F_AudioGetMasterGain, 1>("audio_get_master_gain");
+    Function_Add<F_AudioSoundGetGain, 1>("audio_sound_get_gain");
+    Function_Add<F_AudioSoundGetPitch, 1>("audio_sound_get_pitch");
+    Function_Add<F_AudioGetName, 1>("audio_get_name");
+    Function_Add<F_AudioSoundSetTrackPosition, 2>("audio_sound_set_track_position");
+    Function_Add<F_AudioSoundGetTrackPosition, 1>("audio_sound_get_track_position");
+
+    Function_Add<F_AudioSoundGetListenerMask, 1>("audio_sound_get_listener_mask");
+    Function_Add<F_AudioSoundSetListenerMask, 2>("audio_sound_set_listener_mask");
+    Function_Add<F_AudioEmitterGetListenerMask, 1>("audio_emitter_get_listener_mask");
+    Function_Add<F_AudioEmitterSetListenerMask, 2>("audio_emitter_set_listener_mask");
+    Function_Add<F_AudioGetListenerMask, 0>("audio_get_listener_mask");
+    Function_Add<F_AudioSetListenerMask, 1>("audio_set_listener_mask");
+    Function_Add<F_AudioGetListenerInfo, 1>("audio_get_listener_info");
+    Function_Add<F_AudioGetListenerCount, 0>("audio_get_listener_count");
+}

@@ -511,7 +511,7 @@ std::string Reader::topLevel(Line& line) {
     if (what == "order") {
         std::vector<int32_t> order;
         for (size_t i = 1; i < t.size(); ++i) {
-            int32_t room;
+            int32_t room = -1;
             if (std::string e = resolve(t[i], names("room"), room); !e.empty()) return e;
             order.push_back(room);
         }
@@ -726,7 +726,7 @@ std::string Reader::subRecord(const Line& line) {
                 sources.push_back(t[i].substr(7));
                 continue;
             }
-            int32_t code;
+            int32_t code = -1;
             if (std::string e = resolve(t[i], names("code"), code); !e.empty()) return e;
             out.push_back(code);
         }
@@ -745,7 +745,7 @@ std::string Reader::subRecord(const Line& line) {
             }
             return "";
         }
-        int32_t word;
+        int32_t word = 0;
         if (t.size() != 3) return what + " needs a name and a word index";
         if (std::string e = number(2, word); !e.empty()) return e;
         c.refs.push_back(what == "var" ? VariableRef(t[1], static_cast<uint32_t>(word))
@@ -776,7 +776,7 @@ std::string Reader::subRecord(const Line& line) {
     }
     if (what == "background" || what == "view") {
         if (!owner("room")) return misplaced(" room");
-        int32_t i;
+        int32_t i = 0;
         if (std::string e = number(1, i); !e.empty()) return e;
         if (i < 0 || i >= 8) return what + " number must be 0 to 7";
         Room& r = *rooms_[at];

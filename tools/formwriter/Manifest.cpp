@@ -201,6 +201,7 @@ private:
             setters_[key] = [&field, dir](const std::string& v) -> std::string {
                 if (v.empty()) return "an empty path";
                 field = v[0] == '/' || dir.empty() ? v : dir + "/" + v;
+                if (!std::ifstream(field, std::ios::binary)) return "cannot read " + field;
                 return "";
             };
             return *this;

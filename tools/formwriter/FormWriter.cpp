@@ -124,7 +124,7 @@ const Form::ChunkKind Form::kChunkKinds[] = {
     {"GEN8", nullptr, &Form::writeGEN8},
     {"OPTN", &Form::hasOPTN, &Form::writeOPTN},
     {"EXTN", nullptr, nullptr},
-    {"SOND", nullptr, nullptr},
+    {"SOND", &Form::hasSOND, &Form::writeSOND},
     {"AGRP", nullptr, nullptr},
     {"SPRT", &Form::hasSPRT, &Form::writeSPRT},
     {"BGND", &Form::hasBGND, &Form::writeBGND},
@@ -142,7 +142,7 @@ const Form::ChunkKind Form::kChunkKinds[] = {
     {"FUNC", &Form::hasCODE, &Form::writeFUNC},
     {"STRG", nullptr, nullptr},  // written last, once every string is known
     {"TXTR", &Form::hasTXTR, &Form::writeTXTR},
-    {"AUDO", nullptr, nullptr},
+    {"AUDO", &Form::hasAUDO, &Form::writeAUDO},
 };
 
 Form::Form() = default;
@@ -257,6 +257,8 @@ int32_t Form::addEmptySlot(std::string_view tag) {
     if (tag == "SPRT") return empty(sprites_);
     if (tag == "BGND") return empty(backgrounds_);
     if (tag == "FONT") return empty(fonts_);
+    if (tag == "SOND") return empty(sounds_);
+    if (tag == "AUDO") return empty(audio_);
     return fail("no table of slots in chunk \"" + std::string(tag) + "\""), -1;
 }
 

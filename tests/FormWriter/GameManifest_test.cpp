@@ -86,16 +86,21 @@ sound mfx_menu index=0 streamed=1
 sound snd_hit tone
 )";
 
+// The world above in its two files (the art included from a folder).
+bool ReadWorld(ManifestFiles& files, Form& form, std::string& error, ManifestResult& result) {
+    files.add("game.manifest", kWorld);
+    files.add("art/sprites.manifest", kArt);
+    return files.read("game.manifest", form, error, &result);
+}
+
 }  // namespace
 
 TEST(GameManifest, SlotsArePinnedFirstAndFilledInLineOrder) {
     ManifestFiles files;
-    files.add("game.manifest", kWorld);
-    files.add("art/sprites.manifest", kArt);
     Form form;
     std::string error;
     ManifestResult result;
-    ASSERT_TRUE(files.read("game.manifest", form, error, &result)) << error;
+    ASSERT_TRUE(ReadWorld(files, form, error, result)) << error;
 
     // Pinned slots hold their names; the others fill the free slots in line order; a free slot
     // left below the highest one is empty.
@@ -140,18 +145,31 @@ TEST(GameManifest, SlotsArePinnedFirstAndFilledInLineOrder) {
     EXPECT_EQ(r.table(r.at("BGND")).size(), 2u);
     EXPECT_EQ(r.table(r.at("FONT")).size(), 1u);
     EXPECT_EQ(r.table(r.at("TXTR")).size(), 1u);  // every picture on one page
+    // The streamed track has no data in the file; the effect's WAV is its AUDO entry.
+    std::vector<uint32_t> sounds = r.table(r.at("SOND")), audio = r.table(r.at("AUDO"));
+    ASSERT_EQ(sounds.size(), 2u);
+    ASSERT_EQ(audio.size(), 1u);
+    EXPECT_EQ(r.strAt(sounds[0]), "mfx_menu");
+    EXPECT_EQ(r.word(sounds[0], 1), 100u);
+    EXPECT_EQ(r.strAt(sounds[0] + 12), "mfx_menu.ogg");
+    EXPECT_EQ(r.iword(sounds[0], 8), -1);
+    EXPECT_EQ(r.word(sounds[1], 1), 101u);
+    EXPECT_EQ(r.strAt(sounds[1] + 4 * 2), ".wav");
+    EXPECT_EQ(r.iword(sounds[1], 8), 0);
+    EXPECT_EQ(r.u32(audio[0]), 44u + 2 * 3307);  // 0.15 s at 22050 Hz
+    EXPECT_EQ(r.u32(audio[0] + 4), 0x46464952u);   // "RIFF"
 }
 
 // Each refusal names the file and line; a problem inside an included file names that file.
 TEST(GameManifest, RefusalsNameTheFileAndLine) {
     const std::pair<const char*, const char*> cases[] = {
-        {"object a index=0\nobject b index=0\n", "line 2: object index 0 is already given to \"a\" at G: line 1"},
+        {"object a index=0\nobject b index=0\n", "line 2: object index 0 is already given to \"a\" at {G}: line 1"},
         {"code c1 native index=1270\ncode c2 native index=1270\n",
-         "line 2: code index 1270 is already given to \"c1\" at G: line 1"},
-        {"global A index=0\nglobal B index=0\n", "line 2: global index 0 is already given to \"A\" at G: line 1"},
-        {"sprite s width=1 height=1\nsprite s width=2 height=2\n", "line 2: sprite \"s\" is named twice (first at G: line 1)"},
+         "line 2: code index 1270 is already given to \"c1\" at {G}: line 1"},
+        {"global A index=0\nglobal B index=0\n", "line 2: global index 0 is already given to \"A\" at {G}: line 1"},
+        {"sprite s width=1 height=1\nsprite s width=2 height=2\n", "line 2: sprite \"s\" is named twice (first at {G}: line 1)"},
         {"object o\n  event create 0 native\n  event create 0 native\n",
-         "line 3: code \"twl_Object_o_Create_0\" is named twice (first at G: line 2)"},
+         "line 3: code \"twl_Object_o_Create_0\" is named twice (first at {G}: line 2)"},
         {"object a parent=c\nobject b parent=a\nobject c parent=b\n",
          "line 1: object \"a\" is its own ancestor (a -> c -> b -> a)"},
         {"object a parent=a\n", "line 1: object \"a\" is its own ancestor (a -> a)"},
@@ -168,10 +186,10 @@ TEST(GameManifest, RefusalsNameTheFileAndLine) {
         {"sound s streamed=1 file-name=../s.ogg\n", "line 1: file-name: \"../s.ogg\" is not a plain file name"},
         {"sprite s width=0 height=4\n", "line 1: width and height must be 1 to 16384"},
         {"sprite s width=4 height=4 frames=0\n", "line 1: frames must be 1 to 4096"},
-        {"sprite s width=4 height=4 file=none.png\n", "line 1: file: cannot read D/none.png"},
-        {"font f file=none.ttf\n", "line 1: file: cannot read D/none.ttf"},
-        {"sound s file=none.wav\n", "line 1: file: cannot read D/none.wav"},
-        {"include none.manifest\n", "line 1: cannot read D/none.manifest"},
+        {"sprite s width=4 height=4 file=none.png\n", "line 1: file: cannot read {D}/none.png"},
+        {"font f file=none.ttf\n", "line 1: file: cannot read {D}/none.ttf"},
+        {"sound s file=none.wav\n", "line 1: file: cannot read {D}/none.wav"},
+        {"include none.manifest\n", "line 1: cannot read {D}/none.manifest"},
         {"include g.manifest\n", "line 1: include g.manifest includes itself"},
         {"global A B\n", "line 1: global takes only a name and index="},
     };
@@ -180,8 +198,9 @@ TEST(GameManifest, RefusalsNameTheFileAndLine) {
         files.add("g.manifest", text);
         const std::string g = files.path("g.manifest"), d = files.dir().path().string();
         std::string message = expected;
-        for (auto [from, to] : {std::pair<std::string, std::string>{"G: ", g + ": "}, {"D/", d + "/"}})
-            for (size_t at; (at = message.find(from)) != std::string::npos;) message.replace(at, from.size(), to);
+        for (auto [from, to] : {std::pair<std::string, std::string>{"{G}", g}, {"{D}", d}})
+            for (size_t at = 0; (at = message.find(from, at)) != std::string::npos; at += to.size())
+                message.replace(at, from.size(), to);
         if (message.rfind("line ", 0) == 0) message = g + ": " + message;
         Form form;
         std::string error;
@@ -297,12 +316,10 @@ TEST(GameManifest, SoundsAreTonesFromTheirNames) {
 
 TEST(GameManifest, IndexHeaderAndLinkTables) {
     ManifestFiles files;
-    files.add("game.manifest", kWorld);
-    files.add("art/sprites.manifest", kArt);
     Form form;
     std::string error;
     ManifestResult result;
-    ASSERT_TRUE(files.read("game.manifest", form, error, &result)) << error;
+    ASSERT_TRUE(ReadWorld(files, form, error, result)) << error;
     std::string header = Manifest_IndexHeader(result, "game.manifest", error);
     ASSERT_FALSE(header.empty()) << error;
     for (const char* line : {"#include \"Files/Code/Code_Native.h\"", "constexpr int o_player = 0;",

@@ -967,8 +967,25 @@ bool Reader::finishAll(std::string& error, ManifestResult* result) {
     finish();
     if (error = Assets_AddPictures(form_, sprites_, backgrounds_, fonts_); !error.empty()) return false;
     if (!form_.error().empty()) return error = form_.error(), false;
-    if (!result) return true;
     if (error = Assets_PrepareSounds(sounds_); !error.empty()) return false;
+    // Effects carry their data in AUDO; a streamed track is a file beside the data file.
+    for (const auto& slot : sounds_) {
+        if (!slot) {
+            form_.addEmptySlot("SOND");
+            continue;
+        }
+        const SoundSpec& s = *slot;
+        Sound sound{.name = s.name, .type = s.ext, .file = s.fileName, .volume = s.volume, .pitch = s.pitch,
+                    .group = s.group};
+        sound.flags = s.kind > 0 ? static_cast<uint32_t>(s.kind)
+                      : s.streamed ? SoundKind::Streamed
+                      : s.ext == ".ogg" ? SoundKind::Compressed
+                                        : SoundKind::Plain;
+        if (!s.streamed) sound.audio = form_.addAudio({s.audio});
+        form_.addSound(sound);
+    }
+    if (!form_.error().empty()) return error = form_.error(), false;
+    if (!result) return true;
     for (const char* kind : {"object", "sprite", "sound", "background", "font", "room", "path", "script", "timeline"})
         result->tables.push_back({kind, tables_[kind].slotNames});
     result->globals = tables_["global"].slotNames;

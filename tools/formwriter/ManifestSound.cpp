@@ -19,17 +19,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void PutTag(std::vector<uint8_t>& out, const char (&tag)[5]) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(tag[i]));
-}
-void PutU16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
 // A pitch from the name: 220 Hz to 880 Hz in semitone steps, so that two sounds differ audibly.
 double NameFrequency(const std::string& name) {
     uint32_t h = 2166136261u;
@@ -49,29 +38,14 @@ float LoopSample(double frequency, double seconds, int32_t rate, int64_t i) {
 }  // namespace
 
 std::vector<uint8_t> Assets_ToneWAV(double frequency, double seconds, int32_t rate) {
-    const uint32_t samples = static_cast<uint32_t>(seconds * rate);
-    std::vector<uint8_t> out;
-    out.reserve(44 + 2 * samples);
-    PutTag(out, "RIFF");
-    PutU32(out, 36 + 2 * samples);
-    PutTag(out, "WAVE");
-    PutTag(out, "fmt ");
-    PutU32(out, 16);
-    PutU16(out, 1);  // PCM
-    PutU16(out, 1);  // mono
-    PutU32(out, static_cast<uint32_t>(rate));
-    PutU32(out, static_cast<uint32_t>(rate) * 2);
-    PutU16(out, 2);
-    PutU16(out, 16);
-    PutTag(out, "data");
-    PutU32(out, 2 * samples);
-    for (uint32_t i = 0; i < samples; ++i) {
+    const size_t count = static_cast<size_t>(seconds * rate);
+    std::vector<int16_t> samples(count);
+    for (size_t i = 0; i < count; ++i) {
         double t = static_cast<double>(i) / rate;
         double envelope = std::min(1.0, t / 0.005) * (1.0 - t / seconds);  // quick attack, linear decay
-        auto v = static_cast<int16_t>(std::lround(12000 * envelope * std::sin(2 * kPi * frequency * t)));
-        PutU16(out, static_cast<uint16_t>(v));
+        samples[i] = static_cast<int16_t>(std::lround(12000 * envelope * std::sin(2 * kPi * frequency * t)));
     }
-    return out;
+    return EncodeWAV(1, rate, samples);
 }
 
 std::vector<uint8_t> Assets_ToneOgg(double frequency, double seconds, int32_t rate) {

@@ -193,6 +193,7 @@ TEST(GameManifest, RefusalsNameTheFileAndLine) {
         {"include none.manifest\n", "line 1: cannot read {D}/none.manifest"},
         {"include g.manifest\n", "line 1: include g.manifest includes itself"},
         {"global A B\n", "line 1: global takes only a name and index="},
+        {"code c native\n  words 0x9E000000\n", "line 2: a native code entry has no words"},
         {"sprite s width=16384 height=16384 frames=2\n", "line 1: the frames hold more than 2^26 pixels"},
         {"background b tile=4096\n", "line 1: width and height must be 1 to 16384, together at most 2^26 pixels"},
         {"background b width=0\n", "line 1: width and height must be 1 to 16384, together at most 2^26 pixels"},

@@ -745,6 +745,7 @@ std::string Reader::subRecord(const Line& line) {
     if (what == "words" || what == "var" || what == "func") {
         if (!owner("code")) return misplaced(" code");
         Code& c = *codes_[at];
+        if (c.native) return "a native code entry has no " + what;
         if (what == "words") {
             for (size_t i = 1; i < t.size(); ++i) {
                 auto n = ParseInt(t[i]);

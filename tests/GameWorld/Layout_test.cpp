@@ -4,7 +4,7 @@
 // prints how many instances of each object are placed beside how many the game asks for.
 #include <gtest/gtest.h>
 
-#if !defined(GAME_DATA_FILE) || !__has_include("game_index.h")
+#if !defined(GAME_DATA_FILE) || !defined(GAME_INDEX_HEADER)
 // The build gives the game's data file and index header to this suite only when it builds the game.
 TEST(GameWorld, NeedsTheGamesBuild) { GTEST_SKIP() << "built without the game's data file"; }
 #else
@@ -31,7 +31,7 @@ TEST(GameWorld, NeedsTheGamesBuild) { GTEST_SKIP() << "built without the game's 
 #include "Files/Script/Script_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_Main.h"
-#include "game_index.h"
+#include GAME_INDEX_HEADER
 
 namespace {
 

@@ -464,6 +464,7 @@ def write_room_game(objects, codes):
 def write_root():
     w = Writer("game.manifest", "The game's data file: header, rooms and the included resource lists.")
     w.add("header bytecodeVersion=14 name=game projectName=game displayName=game windowWidth=720 windowHeight=360")
+    w.add("order load_room menu_room room_game")
     w.add("include sprites.manifest")
     w.add("include backgrounds.manifest")
     w.add("include fonts.manifest")

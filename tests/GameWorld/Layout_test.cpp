@@ -4,7 +4,7 @@
 // prints how many instances of each object are placed beside how many the game asks for.
 #include <gtest/gtest.h>
 
-#if !defined(GAME_DATA_FILE) || !defined(GAME_INDEX_HEADER)
+#if !defined(GAME_DATA_FILE) || !defined(GAME_INDEX_HEADER) || !defined(GAME_LINK_SOURCE)
 // The build gives the game's data file and index header to this suite only when it builds the game.
 TEST(GameWorld, NeedsTheGamesBuild) { GTEST_SKIP() << "built without the game's data file"; }
 #else
@@ -23,6 +23,7 @@ TEST(GameWorld, NeedsTheGamesBuild) { GTEST_SKIP() << "built without the game's 
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
@@ -44,6 +45,11 @@ struct StatedPlace {
     int x, y;
     int code;  // creation code index, -1 none
     double xscale, yscale;
+};
+struct PinnedConstant {
+    int constant;  // the index header's value
+    int index;
+    const char* name;
 };
 struct SpecCount {
     const char* object;
@@ -111,6 +117,7 @@ protected:
     static void TearDownTestSuite() {
         Object_FreeEventLists();
         Form_FreeResources();
+        Texture_FreeAll();
         Code_Function_Free();
         g_Form.link = nullptr;
         g_GameHeader = GameHeader();
@@ -121,9 +128,15 @@ protected:
         CRoom* room = Room_Get(Room_Find("room_game"));
         return room ? room->GetDefinition() : nullptr;
     }
+    // The code table's entry of a code index, "" when it has none.
     static std::string CodeName(int32_t index) {
-        CCode* code = Code_GetCode(index);
-        return code && code->m_pName ? code->m_pName : "";
+        if (index < 0 || index >= link_.codeCount || !link_.codes[index].name) return "";
+        return link_.codes[index].name;
+    }
+    // The code index of a stored instance's creation code, -1 when it has none.
+    static int InstanceCode(const RoomInstance& r) {
+        CCode* code = Code_GetCode(r.code);
+        return code ? code->m_index : -1;
     }
     // The name of the code entry that an event of an object runs, "" when it has none.
     static std::string EventCode(CObject* object, int kind, int sub) {
@@ -152,19 +165,26 @@ TEST_F(GameWorld, PinnedIndicesNameTheirResources) {
     EXPECT_EQ(Room_Next(0), 1);
     EXPECT_EQ(Room_Next(1), 2);
 
-    std::vector<std::string> sounds = EntryNames(image_, "SOND");
-    for (const auto& p : kPinnedSounds) {
-        ASSERT_LT(p.index, static_cast<int>(sounds.size())) << p.name;
-        EXPECT_EQ(sounds[p.index], p.name);
-    }
+    // The music tracks hold sound indices 0-15: in the index header, and in the data file's sound
+    // table once it is written.
     EXPECT_EQ(std::size(kPinnedSounds), 16u);
+    for (const auto& p : kSoundConstants) EXPECT_EQ(p.constant, p.index) << p.name;
+    std::vector<std::string> sounds = EntryNames(image_, "SOND");
+    if (!sounds.empty()) {
+        for (const auto& p : kPinnedSounds) {
+            ASSERT_LT(p.index, static_cast<int>(sounds.size())) << p.name;
+            EXPECT_EQ(sounds[p.index], p.name);
+        }
+    }
+    for (const auto& p : kGlobalConstants) EXPECT_EQ(p.constant, p.index) << p.name;
+    for (const auto& p : kObjectConstants) EXPECT_EQ(p.constant, p.index) << p.name;
 
     // The rooms' creation codes sit at their code indices, one instance each.
     std::map<int, int> uses;
     const RoomDefinition* def = RoomGame();
     ASSERT_NE(def, nullptr);
     for (int i = 0; i < def->instanceCount; ++i)
-        if (def->instances[i].code >= 0) ++uses[Code_GetCode(def->instances[i].code)->m_index];
+        if (InstanceCode(def->instances[i]) >= 0) ++uses[InstanceCode(def->instances[i])];
     for (int code = 1270; code <= 1354; ++code) {
         EXPECT_EQ(CodeName(code), "twl_RoomCC_room_game_" + std::to_string(code) + "_Create");
         EXPECT_EQ(uses[code], 1) << code;
@@ -193,9 +213,15 @@ TEST_F(GameWorld, EveryObjectsParentSpriteAndMaskExist) {
         ++objects;
         CObject* o = Object_Lookup(i);
         SCOPED_TRACE(o->m_pName);
-        if (o->m_parent >= 0) EXPECT_TRUE(Object_Exists(o->m_parent));
-        if (o->m_spriteIndex >= 0) EXPECT_TRUE(Sprite_Exists(o->m_spriteIndex));
-        if (o->m_mask >= 0) EXPECT_TRUE(Sprite_Exists(o->m_mask));
+        if (o->m_parent >= 0) {
+            EXPECT_TRUE(Object_Exists(o->m_parent));
+        }
+        if (o->m_spriteIndex >= 0) {
+            EXPECT_TRUE(Sprite_Exists(o->m_spriteIndex));
+        }
+        if (o->m_mask >= 0) {
+            EXPECT_TRUE(Sprite_Exists(o->m_mask));
+        }
         EXPECT_FALSE(o->IsSolid());
     }
     EXPECT_EQ(objects, 379);
@@ -240,8 +266,7 @@ TEST_F(GameWorld, StatedPlacesAreWhereTheGameFixesThem) {
             const RoomInstance& r = def->instances[i];
             if (taken[i] || r.object != object || r.x != s.x || r.y != s.y) continue;
             if (std::fabs(r.xscale - s.xscale) > 1e-4 || std::fabs(r.yscale - s.yscale) > 1e-4) continue;
-            int code = r.code >= 0 ? Code_GetCode(r.code)->m_index : -1;
-            if (code != s.code) continue;
+            if (InstanceCode(r) != s.code) continue;
             taken[i] = found = true;
         }
         EXPECT_TRUE(found) << s.object << " at (" << s.x << ", " << s.y << ") code " << s.code;
@@ -305,7 +330,7 @@ TEST_F(GameWorld, FloorsAndWallsLeaveTheFixedPlacesFree) {
     int wall = Object_Find("o_wall_1");
     std::vector<Box> walls;
     for (int i = 0; i < def->instanceCount; ++i)
-        if (def->instances[i].object == wall && def->instances[i].code < 0) walls.push_back(WallBox(def->instances[i]));
+        if (def->instances[i].object == wall && InstanceCode(def->instances[i]) < 0) walls.push_back(WallBox(def->instances[i]));
     ASSERT_FALSE(walls.empty());
     // The player stands on a floor: a wall's top at y 3096 under x 680.
     bool floor = false;
@@ -340,7 +365,9 @@ TEST_F(GameWorld, PlacedCountsBesideTheGamesCounts) {
         have += n < c.count ? n : c.count;
         std::printf("[ layout   ] %-32s %8d %8d\n", c.object, n, c.count);
         // One-of-a-kind instances are fixed by the game: those are all placed.
-        if (c.count == 1) EXPECT_EQ(n, 1) << c.object;
+        if (c.count == 1) {
+            EXPECT_EQ(n, 1) << c.object;
+        }
     }
     std::printf("[ layout   ] room_game: %d instances, %d tiles; %d of the %d counted instances placed\n",
                 def->instanceCount, def->tileCount, have, asked);

@@ -513,6 +513,20 @@ def write_test_tables():
     for slot, name in table("globals.tsv"):
         out.append('    {%s, "%s"},' % (slot, name))
     out.append("};")
+    out.append("// The same pins as the index header's constants.")
+    out.append("const PinnedConstant kObjectConstants[] = {")
+    for r in sorted((r for r in table("objects.tsv") if r[1] != "-"), key=lambda r: int(r[1])):
+        out.append('    {%s, %s, "%s"},' % (r[0], r[1], r[0]))
+    out.append("};")
+    out.append("const PinnedConstant kSoundConstants[] = {")
+    for name, index, streamed in table("sounds.tsv"):
+        if index != "-":
+            out.append('    {%s, %s, "%s"},' % (name, index, name))
+    out.append("};")
+    out.append("const PinnedConstant kGlobalConstants[] = {")
+    for slot, name in table("globals.tsv"):
+        out.append('    {GLOBAL_%s, %s, "%s"},' % (name, slot, name))
+    out.append("};")
     out.append("const char* const kNamedHandlers[] = {")
     with open(os.path.join(DATA, "handlers.txt")) as f:
         for line in f:

@@ -399,6 +399,55 @@ def write_room_game(objects, codes):
     ]
     for i in range(5):
         ours.append(("o_wall_armored", 4728, 3616 + 16 * i, {}))
+    # A few of each family in its area, standing on the area's floor or hanging from its ceiling,
+    # so that each family's rules have something to run on (the counts are the game's to fill).
+    def row(obj, x, y, n, step=16, **k):
+        for i in range(n):
+            ours.append((obj, x + step * i, y, dict(k)))
+    row("o_castle_spikes_bottom", 5200, 4120, 4)       # castle floor, top at 4128
+    row("o_castle_spikes_top", 5400, 2072, 4)          # castle ceiling, bottom at 2064
+    ours.append(("o_canon_right", 4584, 2700, {}))     # the two fire across the upper hall
+    ours.append(("o_canon_left", 5848, 2700, {}))
+    row("o_spikes_bottom", 2200, 4856, 6)              # underworld floor, top at 4864
+    row("o_noise_wall", 2608, 4856, 4)                 # a noise-wall group on the 16-pixel grid
+    ours.append(("o_lamp_switch", 2400, 4152, {"angle": 270}))     # shines down onto the floor
+    ours.append(("o_lamp_permanent", 2800, 4152, {"angle": 270}))
+    ours.append(("o_lamp_side", 3600, 4800, {}))                   # shines right, to the east wall
+    ours.append(("o_light_button_1", 3650, 4856, {}))              # 75 px from the side lamp
+    ours.append(("o_silkspider", 1600, 5000, {}))      # under the bottom's ceiling (bottom at 4992)
+    ours.append(("o_gasspider", 1800, 5000, {}))
+    row("o_acid_bottom", 1200, 6264, 6)                # the bottom's floor, top at 6272
+    row("o_blood_acid", 1500, 6264, 4)
+    ours.append(("o_marker", 2000, 6100, {}))          # the fish turns between the two markers
+    ours.append(("o_fish", 2200, 6100, {}))
+    ours.append(("o_marker", 2400, 6100, {}))
+    ours.append(("o_lightfish", 3000, 6000, {}))
+    ours.append(("o_bug", 2800, 5100, {}))
+    ours.append(("o_medusa", 1200, 3300, {}))          # jellyfish below the mirror line
+    ours.append(("o_medusa", 1600, 3350, {}))
+    row("o_RRR_spike", 6800, 2392, 4)                  # RRR floor, top at 2400
+    row("o_RRR_electro", 7000, 2384, 2, step=100)
+    row("o_RRR_door", 6600, 2384, 2, step=100)
+    row("o_RRR_server", 8200, 2384, 3, step=32)
+    ours.append(("o_marker", 7200, 2388, {}))          # a skeleton's patrol between two markers
+    ours.append(("o_RRR_sceleton_h", 7300, 2388, {}))
+    ours.append(("o_marker", 7400, 2388, {}))
+    row("o_kill_screen", 6500, 1000, 2, step=32)
+    ours.append(("o_heaven_bomb", 2000, 1000, {}))
+    ours.append(("o_heaven_mark", 1500, 800, {}))
+    row("o_solar_small_noise", 1200, 500, 4, step=20)
+    ours.append(("o_sunlight_1", 2200, 1496, {"yscale": 30}))
+    ours.append(("o_sunlight_2", 2400, 1600, {"yscale": 26}))
+    row("o_clock_small", 5000, 5200, 4, step=30)
+    row("o_clock_med", 5300, 5300, 2, step=100)
+    row("o_tree_nowhere_std_g", 6800, 6016, 3, step=200)   # the hub's floor, top at 6016
+    row("o_firefly", 7800, 5700, 2, step=100)
+    row("o_fugas", 8100, 6004, 2, step=100)
+    row("o_nowhere_generator_light", 8300, 5800, 2, step=50)
+    row("o_bush", 2000, 3080, 4, step=100)             # on the mirror line's surface
+    row("o_jump_amplify", 2500, 3080, 2, step=500)
+    ours.append(("o_platform_2", 1500, 3000, {"xscale": 4}))
+    ours.append(("o_platform_2", 1650, 2950, {"xscale": 4}))
     for i in range(8):
         ours.append(("o_mirror_shard", 1000 + 400 * i, 3064, {}))
     for i in range(12):

@@ -342,8 +342,9 @@ struct TexturePage {
     std::optional<Image> png{};
 };
 
-// An 8-bit RGBA PNG (filter 0 rows, one zlib stream) of width x height 0xAARRGGBB pixels.
-Image EncodePNG(int32_t width, int32_t height, const std::vector<uint32_t>& pixels);
+// An 8-bit RGBA PNG (filter 0 rows, one zlib stream at the given compression level) of width x
+// height 0xAARRGGBB pixels.
+Image EncodePNG(int32_t width, int32_t height, const std::vector<uint32_t>& pixels, int level = 6);
 
 // A sprite (SPRT entry). A bitmap sprite lists its frames as page entry indices (-1: none) and its
 // masks one byte per pixel (width x height, non-zero solid), packed 8 pixels a byte when written.
@@ -407,6 +408,37 @@ struct Font {
     std::vector<std::optional<Glyph>> glyphs{};
 };
 
+// The kinds of sound (a SOND entry's flags word).
+namespace SoundKind {
+constexpr uint32_t Streamed = 100;      // an Ogg file beside the game, no AUDO entry
+constexpr uint32_t Plain = 101;         // a RIFF WAV image in AUDO
+constexpr uint32_t Compressed = 102;    // Ogg data in AUDO, decoded while playing
+constexpr uint32_t DecodeOnLoad = 103;  // Ogg data in AUDO, decoded whole when prepared
+}  // namespace SoundKind
+
+// A sound (SOND entry, nine words). `audio` is the index of its AUDO entry (addAudio), -1 none.
+struct Sound {
+    Str name{};
+    uint32_t flags = SoundKind::Plain;
+    Str type = ".wav";
+    Str file{};
+    uint32_t effects = 0;
+    float volume = 1;
+    float pitch = 0;
+    int32_t group = 0;
+    int32_t audio = -1;
+};
+
+// Embedded sound data (AUDO entry): a 32-bit length, then the bytes. `lengthWord` writes another
+// length on purpose (a negative one, or one past the chunk).
+struct AudioData {
+    Image bytes{};
+    std::optional<int32_t> lengthWord{};
+};
+
+// A RIFF WAV image of 16-bit PCM: `samples` interleaved, channels x frames values.
+Image EncodeWAV(int32_t channels, int32_t rate, const std::vector<int16_t>& samples);
+
 // The FONT chunk's code-page map: the character code of each byte value; by default 0..127 for
 // themselves and 63 ("?") for 128..255.
 std::array<uint16_t, 256> DefaultCodePage();
@@ -442,8 +474,10 @@ public:
     int32_t addTexturePage(const TexturePage& page);
     int32_t addFont(const Font& font);
     void setCodePage(const std::array<uint16_t, 256>& map) { codePage_ = map; }
+    int32_t addSound(const Sound& sound);
+    int32_t addAudio(const AudioData& audio);
     // An empty slot (reference 0) in the table of "SCPT", "OBJT", "ROOM", "PATH", "TMLN", "SPRT",
-    // "BGND" or "FONT".
+    // "BGND", "FONT", "SOND" or "AUDO".
     int32_t addEmptySlot(std::string_view tag);
 
     // The index of a string in the pool (the operand of push.s); interns it when new.
@@ -500,6 +534,8 @@ private:
     void writeTXTR(Chunk& c) const;
     void writeFONT(Chunk& c) const;
     void writeSTRG(Chunk& c) const;
+    void writeSOND(Chunk& c) const;
+    void writeAUDO(Chunk& c) const;
     bool hasOPTN() const { return options_.has_value(); }
     bool hasSCPT() const { return !scripts_.empty(); }
     bool hasCODE() const;
@@ -512,6 +548,8 @@ private:
     bool hasBGND() const { return !backgrounds_.empty(); }
     bool hasTXTR() const { return !texturePages_.empty(); }
     bool hasFONT() const { return !fonts_.empty(); }
+    bool hasSOND() const { return !sounds_.empty(); }
+    bool hasAUDO() const { return !audio_.empty(); }
     void writeChain(Chunk& c, const std::vector<std::string>& names, CodeRef::Kind kind) const;
     void layoutCode(CodeLayout& layout) const;
     void assignIds();
@@ -532,6 +570,8 @@ private:
     std::vector<TexturePage> texturePages_;
     std::vector<std::optional<Font>> fonts_;
     std::array<uint16_t, 256> codePage_ = DefaultCodePage();
+    std::vector<std::optional<Sound>> sounds_;
+    std::vector<std::optional<AudioData>> audio_;
 
     // Filled by build(): ids given to the stored instances and tiles, room by room.
     std::vector<std::vector<int32_t>> instanceIds_;

@@ -201,6 +201,7 @@ private:
             setters_[key] = [&field, dir](const std::string& v) -> std::string {
                 if (v.empty()) return "an empty path";
                 field = v[0] == '/' || dir.empty() ? v : dir + "/" + v;
+                if (!std::ifstream(field, std::ios::binary)) return "cannot read " + field;
                 return "";
             };
             return *this;
@@ -511,7 +512,7 @@ std::string Reader::topLevel(Line& line) {
     if (what == "order") {
         std::vector<int32_t> order;
         for (size_t i = 1; i < t.size(); ++i) {
-            int32_t room;
+            int32_t room = -1;
             if (std::string e = resolve(t[i], names("room"), room); !e.empty()) return e;
             order.push_back(room);
         }
@@ -726,7 +727,7 @@ std::string Reader::subRecord(const Line& line) {
                 sources.push_back(t[i].substr(7));
                 continue;
             }
-            int32_t code;
+            int32_t code = -1;
             if (std::string e = resolve(t[i], names("code"), code); !e.empty()) return e;
             out.push_back(code);
         }
@@ -745,7 +746,7 @@ std::string Reader::subRecord(const Line& line) {
             }
             return "";
         }
-        int32_t word;
+        int32_t word = 0;
         if (t.size() != 3) return what + " needs a name and a word index";
         if (std::string e = number(2, word); !e.empty()) return e;
         c.refs.push_back(what == "var" ? VariableRef(t[1], static_cast<uint32_t>(word))
@@ -776,7 +777,7 @@ std::string Reader::subRecord(const Line& line) {
     }
     if (what == "background" || what == "view") {
         if (!owner("room")) return misplaced(" room");
-        int32_t i;
+        int32_t i = 0;
         if (std::string e = number(1, i); !e.empty()) return e;
         if (i < 0 || i >= 8) return what + " number must be 0 to 7";
         Room& r = *rooms_[at];
@@ -966,8 +967,25 @@ bool Reader::finishAll(std::string& error, ManifestResult* result) {
     finish();
     if (error = Assets_AddPictures(form_, sprites_, backgrounds_, fonts_); !error.empty()) return false;
     if (!form_.error().empty()) return error = form_.error(), false;
-    if (!result) return true;
     if (error = Assets_PrepareSounds(sounds_); !error.empty()) return false;
+    // Effects carry their data in AUDO; a streamed track is a file beside the data file.
+    for (const auto& slot : sounds_) {
+        if (!slot) {
+            form_.addEmptySlot("SOND");
+            continue;
+        }
+        const SoundSpec& s = *slot;
+        Sound sound{.name = s.name, .type = s.ext, .file = s.fileName, .volume = s.volume, .pitch = s.pitch,
+                    .group = s.group};
+        sound.flags = s.kind > 0 ? static_cast<uint32_t>(s.kind)
+                      : s.streamed ? SoundKind::Streamed
+                      : s.ext == ".ogg" ? SoundKind::Compressed
+                                        : SoundKind::Plain;
+        if (!s.streamed) sound.audio = form_.addAudio({s.audio});
+        form_.addSound(sound);
+    }
+    if (!form_.error().empty()) return error = form_.error(), false;
+    if (!result) return true;
     for (const char* kind : {"object", "sprite", "sound", "background", "font", "room", "path", "script", "timeline"})
         result->tables.push_back({kind, tables_[kind].slotNames});
     result->globals = tables_["global"].slotNames;

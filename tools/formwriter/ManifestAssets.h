@@ -46,12 +46,12 @@ struct FontSpec {
 // A sound line. The audio is a file's bytes or a generated tone.
 struct SoundSpec {
     std::string name{};
-    int32_t kind = 0;
+    int32_t kind = 0;  // the SOND flags word (SoundKind); 0: streamed, compressed (.ogg) or plain by the other keys
     std::string ext = ".wav";
     std::string fileName{};
     float volume = 1;
     float pitch = 0;
-    bool preload = true;
+    bool preload = true;  // read, not written: a SOND entry has no word for it
     bool streamed = false;
     int32_t group = 0;
     std::string file{};

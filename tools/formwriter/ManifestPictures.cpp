@@ -87,14 +87,14 @@ std::vector<TexturePage> Pack(std::vector<Placed>& items) {
                     it.y = p.shelfY;
                     p.shelfX += w + kGap;
                     p.shelfH = std::max(p.shelfH, h);
-                    p.width = std::max(p.width, p.shelfX);
+                    p.width = std::max(p.width, p.shelfX - kGap);
                     p.used = std::max(p.used, p.shelfY + h);
                     placed = true;
                 }
             }
         }
         if (!placed) {
-            pages.push_back({w + kGap, h, 0, w + kGap, h});
+            pages.push_back({w, h, 0, w + kGap, h});
             it.page = static_cast<int32_t>(pages.size() - 1);
         }
     }
@@ -255,7 +255,12 @@ std::string Assets_AddPictures(Form& form, std::vector<std::optional<SpriteSpec>
         if (backgrounds[i]) items.push_back({&backgroundPictures[i]});
     for (size_t i = 0; i < fonts.size(); ++i)
         if (fonts[i]) items.push_back({&fontSheets[i]});
-    for (TexturePage& page : Pack(items)) form.addTexturePage(page);
+    // Flat placeholder pages pack well at zlib's fastest level, which keeps the build quick.
+    for (TexturePage& page : Pack(items)) {
+        page.png = EncodePNG(page.width, page.height, page.pixels, 1);
+        page.pixels.clear();
+        form.addTexturePage(page);
+    }
 
     size_t next = 0;
     for (size_t i = 0; i < sprites.size(); ++i) {

@@ -3,11 +3,13 @@
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "ManifestAssets.h"
 
@@ -16,14 +18,6 @@ namespace formwriter {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void PutU16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
 
 // A pitch from the name: 220 Hz to 880 Hz in semitone steps, so that two sounds differ audibly.
 double NameFrequency(const std::string& name) {
@@ -44,28 +38,14 @@ float LoopSample(double frequency, double seconds, int32_t rate, int64_t i) {
 }  // namespace
 
 std::vector<uint8_t> Assets_ToneWAV(double frequency, double seconds, int32_t rate) {
-    const uint32_t samples = static_cast<uint32_t>(seconds * rate);
-    std::vector<uint8_t> out;
-    out.reserve(44 + 2 * samples);
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
-    PutU32(out, 36 + 2 * samples);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    PutU32(out, 16);
-    PutU16(out, 1);  // PCM
-    PutU16(out, 1);  // mono
-    PutU32(out, static_cast<uint32_t>(rate));
-    PutU32(out, static_cast<uint32_t>(rate) * 2);
-    PutU16(out, 2);
-    PutU16(out, 16);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
-    PutU32(out, 2 * samples);
-    for (uint32_t i = 0; i < samples; ++i) {
+    const size_t count = static_cast<size_t>(seconds * rate);
+    std::vector<int16_t> samples(count);
+    for (size_t i = 0; i < count; ++i) {
         double t = static_cast<double>(i) / rate;
         double envelope = std::min(1.0, t / 0.005) * (1.0 - t / seconds);  // quick attack, linear decay
-        auto v = static_cast<int16_t>(std::lround(12000 * envelope * std::sin(2 * kPi * frequency * t)));
-        PutU16(out, static_cast<uint16_t>(v));
+        samples[i] = static_cast<int16_t>(std::lround(12000 * envelope * std::sin(2 * kPi * frequency * t)));
     }
-    return out;
+    return EncodeWAV(1, rate, samples);
 }
 
 std::vector<uint8_t> Assets_ToneOgg(double frequency, double seconds, int32_t rate) {
@@ -131,19 +111,31 @@ std::vector<uint8_t> Assets_ToneOgg(double frequency, double seconds, int32_t ra
 }
 
 std::string Assets_PrepareSounds(std::vector<std::optional<SoundSpec>>& sounds) {
-    for (auto& slot : sounds) {
-        if (!slot) continue;
-        SoundSpec& s = *slot;
-        if (!s.file.empty()) {
-            std::ifstream in(s.file, std::ios::binary);
-            if (!in) return "sound \"" + s.name + "\": cannot read " + s.file;
-            s.audio.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            continue;
+    // Each sound on its own; the music loops are encoded on a few threads at once.
+    std::vector<std::string> errors(sounds.size());
+    std::atomic<size_t> next{0};
+    auto work = [&]() {
+        for (size_t i; (i = next++) < sounds.size();) {
+            if (!sounds[i]) continue;
+            SoundSpec& s = *sounds[i];
+            if (!s.file.empty()) {
+                std::ifstream in(s.file, std::ios::binary);
+                if (!in) errors[i] = "sound \"" + s.name + "\": cannot read " + s.file;
+                else s.audio.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                continue;
+            }
+            double f = NameFrequency(s.name);
+            s.audio = s.streamed ? Assets_ToneOgg(f, 3.0, 22050) : Assets_ToneWAV(f, 0.15, 22050);
+            if (s.audio.empty()) errors[i] = "sound \"" + s.name + "\": the Ogg Vorbis encoder failed";
         }
-        double f = NameFrequency(s.name);
-        s.audio = s.streamed ? Assets_ToneOgg(f, 3.0, 22050) : Assets_ToneWAV(f, 0.15, 22050);
-        if (s.audio.empty()) return "sound \"" + s.name + "\": the Ogg Vorbis encoder failed";
-    }
+    };
+    unsigned threads = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
+    std::vector<std::thread> pool;
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    for (const std::string& e : errors)
+        if (!e.empty()) return e;
     return "";
 }
 

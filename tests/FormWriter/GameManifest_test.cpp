@@ -1,0 +1,412 @@
+// The manifest of a whole game: included files, pinned slots, native code entries, pictures,
+// fonts and sounds made at build time, the generated index header and link tables, and every
+// refusal naming the file and line that caused it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "FormReader.h"
+#include "FormWriter.h"
+#include "Manifest.h"
+#include "ManifestGenerate.h"
+#include "TestProcess.h"
+
+using namespace formwriter;
+
+namespace {
+
+// Manifest files in a fresh folder; `read` reads the first one given.
+class ManifestFiles {
+public:
+    void add(const std::string& name, const std::string& text) {
+        std::filesystem::create_directories((dir_ / name).parent_path());
+        std::ofstream(dir_ / name) << text;
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    bool read(const std::string& name, Form& form, std::string& error, ManifestResult* result = nullptr) const {
+        return Manifest_ReadFile(path(name), form, error, result);
+    }
+    const testsupport::TempDir& dir() const { return dir_; }
+
+private:
+    testsupport::TempDir dir_;
+};
+
+const std::vector<std::string>& Names(const ManifestResult& r, const std::string& kind) {
+    static const std::vector<std::string> none;
+    for (const ManifestTable& t : r.tables)
+        if (t.kind == kind) return t.names;
+    return none;
+}
+
+std::vector<std::string> CodeNames(const ManifestResult& r) {
+    std::vector<std::string> names;
+    for (const ManifestCode& c : r.codes) names.push_back(c.name);
+    return names;
+}
+
+const char* const kWorld = R"(header bytecodeVersion=14 name="World" projectName=world
+include art/sprites.manifest
+global MUSIC index=1
+global MIRROR_EDGE index=0
+global QUEST
+variable hp
+function instance_create
+link instanceSlots=12
+object o_wall sprite=spr_wall solid=1
+object o_player index=0 sprite=spr_hero mask=spr_wall
+  event create 0 native
+  event collision o_wall native
+  event alarm 3 native
+object o_checkpoint index=4 parent=o_wall
+code twl_Object_o_checkpoint_Step_0 native index=7
+object o_late
+  event step 0 native
+script play_snd native
+code twl_RoomCC_room_game_1270_Create native index=9
+room load_room colour=0x203040
+  instance x=1 y=2 object=o_player
+room room_game index=2 width=640
+  background 0 visible=1 background=bg_logo
+  tile x=0 y=0 background=ts_world left=16
+  instance x=680 y=3087 object=o_checkpoint code=twl_RoomCC_room_game_1270_Create
+object o_more
+  event step 0 native
+  event other 10 native
+)";
+
+const char* const kArt = R"(sprite spr_hero width=16 height=24 xOrigin=8 yOrigin=12 frames=3
+sprite spr_wall index=3 width=16 height=16 precise=1 colour=0x808080
+background bg_logo width=36 height=5
+background ts_world tile=16
+font f_small size=8 last=90
+sound mfx_menu index=0 streamed=1
+sound snd_hit tone
+)";
+
+// The world above in its two files (the art included from a folder).
+bool ReadWorld(ManifestFiles& files, Form& form, std::string& error, ManifestResult& result) {
+    files.add("game.manifest", kWorld);
+    files.add("art/sprites.manifest", kArt);
+    return files.read("game.manifest", form, error, &result);
+}
+
+}  // namespace
+
+TEST(GameManifest, SlotsArePinnedFirstAndFilledInLineOrder) {
+    ManifestFiles files;
+    Form form;
+    std::string error;
+    ManifestResult result;
+    ASSERT_TRUE(ReadWorld(files, form, error, result)) << error;
+
+    // Pinned slots hold their names; the others fill the free slots in line order; a free slot
+    // left below the highest one is empty.
+    EXPECT_EQ(Names(result, "object"), (std::vector<std::string>{"o_player", "o_wall", "o_late", "o_more", "o_checkpoint"}));
+    EXPECT_EQ(Names(result, "sprite"), (std::vector<std::string>{"spr_hero", "", "", "spr_wall"}));
+    EXPECT_EQ(Names(result, "room"), (std::vector<std::string>{"load_room", "", "room_game"}));
+    EXPECT_EQ(Names(result, "sound"), (std::vector<std::string>{"mfx_menu", "snd_hit"}));
+    EXPECT_EQ(result.globals, (std::vector<std::string>{"MIRROR_EDGE", "MUSIC", "QUEST"}));
+    EXPECT_EQ(result.instanceSlots, 12);
+    EXPECT_EQ(result.variables, std::vector<std::string>{"hp"});
+    EXPECT_EQ(result.functions, std::vector<std::string>{"instance_create"});
+
+    // Native events and scripts make their entries by the handler rule (a collision names the
+    // other object's index); a code line pins an entry that a later event makes.
+    EXPECT_EQ(CodeNames(result), (std::vector<std::string>{
+                                     "twl_Object_o_player_Create_0", "twl_Object_o_player_Collision_1",
+                                     "twl_Object_o_player_Alarm_3", "twl_Object_o_late_Step_0",
+                                     "twl_Script_play_snd", "twl_Object_o_more_Step_0", "twl_Object_o_more_Other_10",
+                                     "twl_Object_o_checkpoint_Step_0", "", "twl_RoomCC_room_game_1270_Create"}));
+    EXPECT_EQ(result.codes[4].kind, ManifestCode::Kind::Script);
+    EXPECT_EQ(result.codes[0].kind, ManifestCode::Kind::Event);
+    EXPECT_EQ(result.codes[8].kind, ManifestCode::Kind::Empty);
+
+    Image image = form.build();
+    ASSERT_EQ(form.error(), "");
+    FormReader r(image);
+    std::vector<uint32_t> objects = r.table(r.at("OBJT"));
+    ASSERT_EQ(objects.size(), 5u);
+    EXPECT_EQ(r.strAt(objects[0]), "o_player");
+    EXPECT_EQ(r.strAt(objects[4]), "o_checkpoint");
+    EXPECT_EQ(r.iword(objects[0], 1), 0);  // sprite by name
+    EXPECT_EQ(r.iword(objects[0], 7), 3);  // mask: spr_wall's pinned slot
+    EXPECT_EQ(r.iword(objects[4], 6), 1);  // parent o_wall
+    std::vector<uint32_t> rooms = r.table(r.at("ROOM"));
+    ASSERT_EQ(rooms.size(), 3u);
+    EXPECT_EQ(rooms[1], 0u);  // the empty slot
+    std::vector<uint32_t> sprites = r.table(r.at("SPRT"));
+    ASSERT_EQ(sprites.size(), 4u);
+    EXPECT_EQ(sprites[1], 0u);
+    EXPECT_EQ(r.table(r.at("SCPT")).size(), 1u);
+    EXPECT_EQ(r.chunk("CODE").size, 0u);  // native code lives in the program
+    EXPECT_EQ(r.table(r.at("BGND")).size(), 2u);
+    EXPECT_EQ(r.table(r.at("FONT")).size(), 1u);
+    EXPECT_EQ(r.table(r.at("TXTR")).size(), 1u);  // every picture on one page
+    // The streamed track has no data in the file; the effect's WAV is its AUDO entry.
+    std::vector<uint32_t> sounds = r.table(r.at("SOND")), audio = r.table(r.at("AUDO"));
+    ASSERT_EQ(sounds.size(), 2u);
+    ASSERT_EQ(audio.size(), 1u);
+    EXPECT_EQ(r.strAt(sounds[0]), "mfx_menu");
+    EXPECT_EQ(r.word(sounds[0], 1), 100u);
+    EXPECT_EQ(r.strAt(sounds[0] + 12), "mfx_menu.ogg");
+    EXPECT_EQ(r.iword(sounds[0], 8), -1);
+    EXPECT_EQ(r.word(sounds[1], 1), 101u);
+    EXPECT_EQ(r.strAt(sounds[1] + 4 * 2), ".wav");
+    EXPECT_EQ(r.iword(sounds[1], 8), 0);
+    EXPECT_EQ(r.u32(audio[0]), 44u + 2 * 3307);  // 0.15 s at 22050 Hz
+    EXPECT_EQ(r.u32(audio[0] + 4), 0x46464952u);   // "RIFF"
+}
+
+// Each refusal names the file and line; a problem inside an included file names that file.
+TEST(GameManifest, RefusalsNameTheFileAndLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"object a index=0\nobject b index=0\n", "line 2: object index 0 is already given to \"a\" at {G}: line 1"},
+        {"code c1 native index=1270\ncode c2 native index=1270\n",
+         "line 2: code index 1270 is already given to \"c1\" at {G}: line 1"},
+        {"global A index=0\nglobal B index=0\n", "line 2: global index 0 is already given to \"A\" at {G}: line 1"},
+        {"sprite s width=1 height=1\nsprite s width=2 height=2\n", "line 2: sprite \"s\" is named twice (first at {G}: line 1)"},
+        {"object o\n  event create 0 native\n  event create 0 native\n",
+         "line 3: code \"twl_Object_o_Create_0\" is named twice (first at {G}: line 2)"},
+        {"object a parent=c\nobject b parent=a\nobject c parent=b\n",
+         "line 1: object \"a\" is its own ancestor (a -> c -> b -> a)"},
+        {"object a parent=a\n", "line 1: object \"a\" is its own ancestor (a -> a)"},
+        {"object a sprite=spr_none\n", "line 1: sprite: no resource named \"spr_none\""},
+        {"object a mask=spr_none\n", "line 1: mask: no resource named \"spr_none\""},
+        {"room r\n  instance x=0 y=0 object=o_none\n", "line 2: object: no resource named \"o_none\""},
+        {"room r\n  instance x=0 y=0 object=0 code=twl_none\n", "line 2: code: no resource named \"twl_none\""},
+        {"room r\n  tile x=0 y=0 background=bg_none\n", "line 2: background: no resource named \"bg_none\""},
+        {"room r\n  background 0 background=bg_none\n", "line 2: background: no resource named \"bg_none\""},
+        {"object a\n  event collision o_none native\n", "line 2: no resource named \"o_none\""},
+        {"room r\ncode twl_RoomCC_r_1_Create native index=3\n",
+         "line 2: creation code \"twl_RoomCC_r_1_Create\" is used by no room or instance"},
+        {"object a index=x\n", "line 1: index: \"x\" is not an index"},
+        {"sound s streamed=1 file-name=../s.ogg\n", "line 1: file-name: \"../s.ogg\" is not a plain file name"},
+        {"sprite s width=0 height=4\n", "line 1: width and height must be 1 to 16384"},
+        {"sprite s width=4 height=4 frames=0\n", "line 1: frames must be 1 to 4096"},
+        {"sprite s width=4 height=4 file=none.png\n", "line 1: file: cannot read {D}/none.png"},
+        {"font f file=none.ttf\n", "line 1: file: cannot read {D}/none.ttf"},
+        {"sound s file=none.wav\n", "line 1: file: cannot read {D}/none.wav"},
+        {"include none.manifest\n", "line 1: cannot read {D}/none.manifest"},
+        {"include g.manifest\n", "line 1: include g.manifest includes itself"},
+        {"global A B\n", "line 1: global takes only a name and index="},
+    };
+    for (auto [text, expected] : cases) {
+        ManifestFiles files;
+        files.add("g.manifest", text);
+        const std::string g = files.path("g.manifest"), d = files.dir().path().string();
+        std::string message = expected;
+        for (auto [from, to] : {std::pair<std::string, std::string>{"{G}", g}, {"{D}", d}})
+            for (size_t at = 0; (at = message.find(from, at)) != std::string::npos; at += to.size())
+                message.replace(at, from.size(), to);
+        if (message.rfind("line ", 0) == 0) message = g + ": " + message;
+        Form form;
+        std::string error;
+        EXPECT_FALSE(Manifest_ReadFile(g, form, error)) << text;
+        EXPECT_EQ(error, message) << text;
+    }
+    // An error in an included file names that file; its lines are counted in it.
+    ManifestFiles files;
+    files.add("game.manifest", "object o\ninclude rooms/r.manifest\n");
+    files.add("rooms/r.manifest", "# rooms\nroom r\n  instance x=0 y=0 object=o_missing\n");
+    Form form;
+    std::string error;
+    EXPECT_FALSE(files.read("game.manifest", form, error));
+    EXPECT_EQ(error, files.path("rooms/r.manifest") + ": line 3: object: no resource named \"o_missing\"");
+}
+
+// Placeholder frames show their frame by dots; a precise sprite has a mask per frame; a file's
+// strip is cut into frames; a tile sheet's cells differ; a font's glyphs are drawn.
+TEST(GameManifest, PicturesAreMadeAtBuildTime) {
+    const uint32_t colour = 0xFF4080C0;
+    std::vector<Picture> frames = Assets_PlaceholderFrames(9, 6, 3, colour);
+    ASSERT_EQ(frames.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        const Picture& f = frames[k];
+        int fill = 0, outline = 0, dots = 0;
+        for (uint32_t p : f.pixels) {
+            if (p == colour) ++fill;
+            else if (p == 0xFF264C73) ++outline;  // 60 % of each channel
+            else ++dots;
+        }
+        EXPECT_EQ(outline, 2 * 9 + 2 * 4) << k;
+        EXPECT_EQ(dots, k) << k;
+        EXPECT_EQ(fill + outline + dots, 54) << k;
+    }
+    EXPECT_NE(Assets_NameColour("spr_a"), Assets_NameColour("spr_b"));
+    EXPECT_EQ(Assets_NameColour("spr_a") >> 24, 0xFFu);
+
+    ManifestFiles files;
+    // A strip of two 2 x 2 frames, the second one half transparent.
+    std::vector<uint32_t> strip = {0xFFFF0000, 0xFFFF0000, 0xFF00FF00, 0x00000000,
+                                   0xFFFF0000, 0xFFFF0000, 0xFF00FF00, 0x00000000};
+    Image png = EncodePNG(4, 2, strip);
+    std::ofstream(files.path("strip.png"), std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
+                                                                 static_cast<std::streamsize>(png.size()));
+    Picture read;
+    std::string error;
+    ASSERT_TRUE(Assets_ReadPNG(files.path("strip.png"), read, error)) << error;
+    EXPECT_EQ(read.pixels, strip);
+
+    std::vector<std::optional<SpriteSpec>> sprites(3);
+    sprites[0].emplace();
+    sprites[0]->record = Sprite{.name = "spr_strip", .width = 2, .height = 2, .precise = true};
+    sprites[0]->frames = 2;
+    sprites[0]->file = files.path("strip.png");
+    sprites[1].emplace();
+    sprites[1]->record = Sprite{.name = "spr_box", .width = 4, .height = 3};
+    sprites[1]->bboxLeft = 1;
+    sprites[1]->bboxBottom = 1;
+    std::vector<std::optional<BackgroundSpec>> backgrounds(1);
+    backgrounds[0].emplace();
+    backgrounds[0]->record.name = "ts";
+    backgrounds[0]->width = backgrounds[0]->height = 8;
+    backgrounds[0]->tile = 4;
+    std::vector<std::optional<FontSpec>> fonts(1);
+    fonts[0].emplace();
+    fonts[0]->record = Font{.name = "f", .size = 10, .first = 65, .last = 66};
+    Form form;
+    ASSERT_EQ(Assets_AddPictures(form, sprites, backgrounds, fonts), "");
+    // The precise sprite's masks are each frame's opaque pixels; the other's one box.
+    const Sprite& s = sprites[0]->record;
+    ASSERT_EQ(s.masks.size(), 2u);
+    EXPECT_EQ(s.masks[1], (std::vector<uint8_t>{1, 0, 1, 0}));
+    EXPECT_EQ(s.frames.size(), 2u);
+    const Sprite& box = sprites[1]->record;
+    ASSERT_EQ(box.masks.size(), 1u);
+    EXPECT_EQ(box.masks[0], (std::vector<uint8_t>{0, 1, 1, 1, 0, 1, 1, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(box.bboxRight, 3);
+    EXPECT_EQ(box.bboxTop, 0);
+    // Glyphs of A and B, drawn (coverage in alpha) and advancing.
+    const Font& f = fonts[0]->record;
+    ASSERT_EQ(f.glyphs.size(), 2u);
+    EXPECT_EQ(f.glyphs[0]->character, 65);
+    EXPECT_GT(f.glyphs[0]->width, 3);
+    EXPECT_GT(f.glyphs[0]->shift, 3);
+    EXPECT_GT(f.glyphs[1]->x, f.glyphs[0]->x);
+    Image image = form.build();
+    ASSERT_EQ(form.error(), "");
+    FormReader r(image);
+    EXPECT_EQ(r.table(r.at("SPRT")).size(), 3u);
+    EXPECT_EQ(r.table(r.at("SPRT"))[2], 0u);
+    EXPECT_EQ(r.table(r.at("TPAG")).size(), 2u + 1 + 1 + 1);  // 2 strip frames, the box, the sheet, the glyphs
+}
+
+TEST(GameManifest, SoundsAreTonesFromTheirNames) {
+    Image wav = Assets_ToneWAV(440, 0.1, 22050);
+    ASSERT_EQ(wav.size(), 44u + 2 * 2205);
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+    EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
+    Image ogg = Assets_ToneOgg(440, 1.0, 22050);
+    ASSERT_GT(ogg.size(), 200u);
+    EXPECT_EQ(std::string(ogg.begin(), ogg.begin() + 4), "OggS");
+    EXPECT_NE(std::string(ogg.begin(), ogg.end()).find("vorbis"), std::string::npos);
+
+    std::vector<std::optional<SoundSpec>> sounds(3);
+    sounds[0] = SoundSpec{.name = "snd_a"};
+    sounds[1] = SoundSpec{.name = "snd_b"};
+    sounds[2] = SoundSpec{.name = "mfx_c", .streamed = true};
+    ASSERT_EQ(Assets_PrepareSounds(sounds), "");
+    EXPECT_EQ(std::string(sounds[0]->audio.begin(), sounds[0]->audio.begin() + 4), "RIFF");
+    EXPECT_NE(sounds[0]->audio, sounds[1]->audio);  // another name, another pitch
+    EXPECT_EQ(std::string(sounds[2]->audio.begin(), sounds[2]->audio.begin() + 4), "OggS");
+}
+
+TEST(GameManifest, IndexHeaderAndLinkTables) {
+    ManifestFiles files;
+    Form form;
+    std::string error;
+    ManifestResult result;
+    ASSERT_TRUE(ReadWorld(files, form, error, result)) << error;
+    std::string header = Manifest_IndexHeader(result, "game.manifest", error);
+    ASSERT_FALSE(header.empty()) << error;
+    for (const char* line : {"#include \"Files/Code/Code_Native.h\"", "constexpr int o_player = 0;",
+                             "constexpr int o_checkpoint = 4;", "constexpr int kObjectCount = 5;",
+                             "constexpr int spr_wall = 3;", "constexpr int kSpriteCount = 4;",
+                             "constexpr int mfx_menu = 0;", "constexpr int bg_logo = 0;", "constexpr int f_small = 0;",
+                             "constexpr int room_game = 2;", "constexpr int kRoomCount = 3;",
+                             "constexpr int SCRIPT_play_snd = 0;", "constexpr int GLOBAL_MUSIC = 1;",
+                             "constexpr int kGlobalCount = 3;", "constexpr int VAR_hp = 0;",
+                             "constexpr int FUNC_instance_create = 0;", "constexpr int kCodeCount = 10;",
+                             "void twl_Object_o_player_Collision_1(CInstance* self, CInstance* other);",
+                             "Value* twl_Script_play_snd(CInstance* self, CInstance* other, Value* result, int argc, "
+                             "Value** args);",
+                             "void twl_RoomCC_room_game_1270_Create(CInstance* self, CInstance* other);"})
+        EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
+
+    std::string link = Manifest_LinkSource(result, "game.manifest", "game_index.h", "/b/game.win", error);
+    ASSERT_FALSE(link.empty()) << error;
+    for (const char* line : {"#include \"game_index.h\"", ".incbin \\\"/b/game.win\\\"",
+                             "__attribute__((weak)) void twl_Object_o_player_Create_0(CInstance*, CInstance*) {}",
+                             "__attribute__((weak)) Value* twl_Script_play_snd(CInstance*, CInstance*, Value* result, "
+                             "int, Value**) { return result; }",
+                             "{\"hp\", -1},", "{\"instance_create\", -1},", "{\"\", nullptr},",
+                             "{\"twl_RoomCC_room_game_1270_Create\", reinterpret_cast<void (*)()>(&twl_RoomCC_room_game_1270_Create)},",
+                             "record->imageSize = static_cast<size_t>(g_GameImageEnd - g_GameImage);",
+                             "record->globalSlots = kGlobalCount;", "record->instanceSlots = 12;",
+                             "record->codeCount = kCodeCount;", "record->codes = g_LinkCodes;"})
+        EXPECT_NE(link.find(line), std::string::npos) << line << "\n" << link;
+    // Code rows stand in code-index order.
+    EXPECT_LT(link.find("{\"twl_Object_o_player_Create_0\""), link.find("{\"twl_Object_o_player_Collision_1\""));
+    EXPECT_LT(link.find("{\"\", nullptr}"), link.find("{\"twl_RoomCC_room_game_1270_Create\""));
+
+    // Names that cannot be C++ names, or that two constants would share, are refused.
+    const std::pair<const char*, const char*> bad[] = {
+        {"object class\n", "the object name \"class\" is not a C++ name"},
+        {"object o-x\n", "the object name \"o-x\" is not a C++ name"},
+        {"object shared\nsprite shared width=1 height=1\n", "two constants are named \"shared\""},
+        {"object kRoomCount\n", "two constants are named \"kRoomCount\""},
+    };
+    for (auto [text, message] : bad) {
+        Form f;
+        ManifestResult r;
+        ASSERT_TRUE(Manifest_Read(text, f, error, &r)) << error;
+        EXPECT_EQ(Manifest_IndexHeader(r, "m", error), "") << text;
+        EXPECT_EQ(error, message) << text;
+    }
+    // A link table holds native entries only.
+    Form f;
+    ManifestResult r;
+    ASSERT_TRUE(Manifest_Read("code twl_a\n  words 0x9E000000\n", f, error, &r)) << error;
+    EXPECT_EQ(Manifest_LinkSource(r, "m", "h", "/i", error), "");
+    EXPECT_EQ(error, "code entry \"twl_a\" is bytecode: a link table holds native entries only");
+}
+
+// mkform writes the data file, the header, the link source and each streamed track beside the
+// data file; an unchanged header is left untouched.
+TEST(GameManifest, MkformWritesEveryOutput) {
+    ManifestFiles files;
+    files.add("game.manifest", kWorld);
+    files.add("art/sprites.manifest", kArt);
+    const auto out = files.dir() / "out";
+    std::filesystem::create_directories(out);
+    auto run = [&]() {
+        return testsupport::RunProcess({MKFORM_BINARY, files.path("game.manifest"), (out / "game.win").string(),
+                                        "--header", (out / "game_index.h").string(), "--link",
+                                        (out / "game_link.cpp").string()},
+                                       files.dir().path());
+    };
+    auto r = run();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* name : {"game.win", "game_index.h", "game_link.cpp", "mfx_menu.ogg"})
+        EXPECT_TRUE(std::filesystem::exists(out / name)) << name;
+    EXPECT_FALSE(std::filesystem::exists(out / "snd_hit.wav"));  // effects stay in the data file
+    const auto stamp = std::filesystem::last_write_time(out / "game_index.h");
+    std::filesystem::last_write_time(out / "game_index.h", stamp - std::chrono::hours(1));
+    ASSERT_EQ(run().exitCode, 0);
+    EXPECT_EQ(std::filesystem::last_write_time(out / "game_index.h"), stamp - std::chrono::hours(1));
+    EXPECT_EQ(testsupport::ReadWholeFile(out / "mfx_menu.ogg").substr(0, 4), "OggS");
+
+    files.add("bad.manifest", "object a index=1\nobject b index=1\n");
+    r = testsupport::RunProcess({MKFORM_BINARY, files.path("bad.manifest"), (out / "bad.win").string()},
+                                files.dir().path());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "mkform: " + files.path("bad.manifest") + ": line 2: object index 1 is already given to \"a\" at " +
+                         files.path("bad.manifest") + ": line 1\n");
+    EXPECT_FALSE(std::filesystem::exists(out / "bad.win"));
+    r = testsupport::RunProcess({MKFORM_BINARY, files.path("game.manifest"), (out / "x.win").string(), "--bogus"},
+                                files.dir().path());
+    EXPECT_EQ(r.exitCode, 2);
+}

@@ -176,6 +176,10 @@ TEST_F(GameWorld, PinnedIndicesNameTheirResources) {
             EXPECT_EQ(sounds[p.index], p.name);
         }
     }
+    if (!sounds.empty()) {
+        EXPECT_EQ(static_cast<int>(sounds.size()), kSoundCount);
+    }
+    EXPECT_EQ(kSoundCount, 159);
     for (const auto& p : kGlobalConstants) EXPECT_EQ(p.constant, p.index) << p.name;
     for (const auto& p : kObjectConstants) EXPECT_EQ(p.constant, p.index) << p.name;
 
@@ -350,6 +354,77 @@ TEST_F(GameWorld, FloorsAndWallsLeaveTheFixedPlacesFree) {
         if (t.y == 3096 && t.x >= 592 && t.x < 736) ++tiles;
     }
     EXPECT_EQ(tiles, 9);
+}
+
+// The walls of room_game: every stored instance of o_wall or a descendant, as its 16 x 16 cell scaled.
+std::vector<Box> Walls(const RoomDefinition* def) {
+    std::vector<Box> walls;
+    for (int i = 0; i < def->instanceCount; ++i) {
+        int object = def->instances[i].object;
+        CObject* o = Object_Lookup(object);
+        if (o && (object == o_wall || o->HasAncestor(o_wall))) walls.push_back(WallBox(def->instances[i]));
+    }
+    return walls;
+}
+
+// Whether a ray from (x, y) in a direction of 0, 90, 180 or 270 degrees (90 up) meets a wall
+// inside the room.
+bool RayMeetsWall(const std::vector<Box>& walls, double x, double y, int direction) {
+    for (const Box& b : walls) {
+        switch (direction) {
+            case 0: if (y > b.y0 && y < b.y1 && b.x1 > x) return true; break;
+            case 180: if (y > b.y0 && y < b.y1 && b.x0 < x) return true; break;
+            case 90: if (x > b.x0 && x < b.x1 && b.y0 < y) return true; break;
+            case 270: if (x > b.x0 && x < b.x1 && b.y1 > y) return true; break;
+        }
+    }
+    return false;
+}
+
+TEST_F(GameWorld, ProbesMeetWallsWhereTheLogicNeedsThem) {
+    const RoomDefinition* def = RoomGame();
+    ASSERT_NE(def, nullptr);
+    std::vector<Box> walls = Walls(def);
+    std::vector<const RoomInstance*> sideLamps, buttons;
+    int lamps = 0, spiders = 0, cannons = 0;
+    for (int i = 0; i < def->instanceCount; ++i) {
+        const RoomInstance& r = def->instances[i];
+        int facing = (static_cast<int>(std::lround(r.angle)) % 360 + 360) % 360;
+        if (r.object == o_lamp_switch || r.object == o_lamp_side || r.object == o_lamp_permanent) {
+            // A lamp's beam ends on a wall in its facing.
+            ++lamps;
+            EXPECT_TRUE(RayMeetsWall(walls, r.x, r.y, facing)) << "lamp at (" << r.x << ", " << r.y << ")";
+            if (r.object == o_lamp_side) sideLamps.push_back(&r);
+        }
+        if (r.object == o_light_button_1) buttons.push_back(&r);
+        if (r.object == o_silkspider || r.object == o_gasspider) {
+            // A spider's row probes to both sides.
+            ++spiders;
+            EXPECT_TRUE(RayMeetsWall(walls, r.x, r.y, 0) && RayMeetsWall(walls, r.x, r.y, 180))
+                << "spider at (" << r.x << ", " << r.y << ")";
+        }
+        if (r.object == o_canon_right || r.object == o_canon_left) {
+            // Arrows fly until they meet a wall.
+            ++cannons;
+            EXPECT_TRUE(RayMeetsWall(walls, r.x, r.y, r.object == o_canon_right ? 0 : 180))
+                << "cannon at (" << r.x << ", " << r.y << ")";
+        }
+    }
+    // Each light button lies 23 to 122 pixels from a side lamp.
+    for (const RoomInstance* b : buttons) {
+        bool near = false;
+        for (const RoomInstance* l : sideLamps) {
+            double d = std::hypot(b->x - l->x, b->y - l->y);
+            near = near || (d >= 23 && d <= 122);
+        }
+        EXPECT_TRUE(near) << "light button at (" << b->x << ", " << b->y << ")";
+    }
+    // The coffin's column is open from its start down to the landing wall under it.
+    for (const Box& b : walls)
+        EXPECT_FALSE(b.x0 < 552 && b.x1 > 536 && b.y1 > 3872 && b.y0 < 5720) << "a wall in the coffin's column";
+    EXPECT_TRUE(RayMeetsWall(walls, 544, 5700, 270));
+    std::printf("[ layout   ] probes checked: %d lamps, %zu light buttons, %d spiders, %d cannons\n", lamps,
+                buttons.size(), spiders, cannons);
 }
 
 TEST_F(GameWorld, PlacedCountsBesideTheGamesCounts) {

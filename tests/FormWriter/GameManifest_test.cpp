@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "FormReader.h"
 #include "FormWriter.h"
@@ -192,6 +193,9 @@ TEST(GameManifest, RefusalsNameTheFileAndLine) {
         {"include none.manifest\n", "line 1: cannot read {D}/none.manifest"},
         {"include g.manifest\n", "line 1: include g.manifest includes itself"},
         {"global A B\n", "line 1: global takes only a name and index="},
+        {"sprite s width=16384 height=16384 frames=2\n", "line 1: the frames hold more than 2^26 pixels"},
+        {"background b tile=4096\n", "line 1: width and height must be 1 to 16384, together at most 2^26 pixels"},
+        {"background b width=0\n", "line 1: width and height must be 1 to 16384, together at most 2^26 pixels"},
     };
     for (auto [text, expected] : cases) {
         ManifestFiles files;
@@ -409,4 +413,42 @@ TEST(GameManifest, MkformWritesEveryOutput) {
     r = testsupport::RunProcess({MKFORM_BINARY, files.path("game.manifest"), (out / "x.win").string(), "--bogus"},
                                 files.dir().path());
     EXPECT_EQ(r.exitCode, 2);
+}
+
+// A manifest is text from outside the program: mangled lines are refused or read, never a crash.
+TEST(GameManifest, MangledManifestsAreReadOrRefused) {
+    const std::string base = R"(header bytecodeVersion=14 name="M"
+sprite spr_a width=8 height=6 frames=2 precise=1
+background ts tile=4 width=16 height=8
+sound snd_a tone
+global G index=1
+object o_a sprite=spr_a index=2
+  event create 0 native
+  event collision o_b native
+object o_b parent=o_a mask=spr_a
+code twl_RoomCC_r_1_Create native index=5
+room r width=64 height=64
+  background 0 visible=1 background=ts
+  instance x=1 y=2 object=o_a code=twl_RoomCC_r_1_Create
+  tile x=0 y=0 background=ts left=4 top=0 width=4 height=4
+)";
+    std::mt19937 rng(35);
+    const std::string pieces[] = {"index=0", "index=99999", "=", "\"", "native", "-1", "0x7FFFFFFF", "o_a", "spr_a",
+                                  "frames=4096", "tile=0", "parent=o_b", "include", "#", "width=99999"};
+    for (int i = 0; i < 300; ++i) {
+        std::string text = base;
+        for (int k = 0; k < 3; ++k) {
+            size_t at = rng() % text.size();
+            switch (rng() % 4) {
+                case 0: text.erase(at, rng() % 12); break;
+                case 1: text.insert(at, " " + pieces[rng() % std::size(pieces)] + " "); break;
+                case 2: text[at] = static_cast<char>(rng() % 96 + 32); break;
+                default: text.insert(at, text.substr(rng() % text.size(), rng() % 40)); break;
+            }
+        }
+        Form form;
+        std::string error;
+        if (Manifest_Read(text, form, error)) form.build();
+        else EXPECT_FALSE(error.empty()) << text;
+    }
 }

@@ -305,6 +305,10 @@ private:
     std::vector<std::pair<std::string, const Line*>> implicitCodes_;  // those that no code line names
 };
 
+// The most pixels one picture may hold (a 256 MB strip), so that a typing slip cannot ask for more
+// memory than the machine has.
+constexpr int64_t kMostPixels = int64_t{1} << 26;
+
 // A room's background layer ("background N ..." with a number) rather than a background resource.
 bool IsLayerLine(const std::vector<std::string>& t) {
     return t[0] == "background" && t.size() >= 2 && ParseInt(t[1]).has_value();
@@ -624,6 +628,7 @@ std::string Reader::topLevel(Line& line) {
         if (s.frames < 1 || s.frames > 4096) return "frames must be 1 to 4096";
         if (r.width < 1 || r.height < 1 || r.width > 16384 || r.height > 16384)
             return "width and height must be 1 to 16384";
+        if (int64_t{r.width} * r.height * s.frames > kMostPixels) return "the frames hold more than 2^26 pixels";
         return "";
     }
     if (what == "background") {
@@ -638,11 +643,13 @@ std::string Reader::topLevel(Line& line) {
         rest.insert(rest.begin(), {t[0], t[1]});
         if (std::string e = f.apply(rest, 2); !e.empty()) return e;
         if (b.tile < 0 || b.tile > 4096) return "tile must be 1 to 4096";
-        if (b.tile > 0 && !t.empty()) {
+        if (b.tile > 0) {
             bool sized = false;
             for (const std::string& k : t) sized = sized || k.rfind("width=", 0) == 0 || k.rfind("height=", 0) == 0;
             if (!sized) b.width = b.height = 8 * b.tile;  // eight by eight cells unless sized
         }
+        if (b.width < 1 || b.height < 1 || b.width > 16384 || b.height > 16384 || int64_t{b.width} * b.height > kMostPixels)
+            return "width and height must be 1 to 16384, together at most 2^26 pixels";
         return "";
     }
     if (what == "font") {

@@ -56,7 +56,8 @@ bool Assets_RasteriseFont(FontSpec& font, Picture& sheet, std::string& error) {
 
     // Cells of a line's height in rows of at most 512 pixels; each glyph's box keeps its bitmap
     // at the baseline (ascent rows down), its left bearing as the offset.
-    const int32_t sheetWidth = 512;
+    int32_t sheetWidth = 512;
+    for (const Cell& c : cells) sheetWidth = std::max(sheetWidth, c.width);
     int32_t x = 0, y = 0;
     std::vector<std::pair<int32_t, int32_t>> at;
     for (const Cell& c : cells) {
@@ -68,6 +69,8 @@ bool Assets_RasteriseFont(FontSpec& font, Picture& sheet, std::string& error) {
         at.push_back({x, y});
         x += w + 1;
     }
+    // Glyph records hold 16-bit positions; the pages take at most 16384 rows.
+    if (y + lineHeight > 16384) return error = "the glyph sheet would be taller than 16384 pixels", false;
     sheet = Picture{sheetWidth, y + lineHeight, {}};
     sheet.pixels.assign(static_cast<size_t>(sheet.width) * sheet.height, 0x00FFFFFFu);
     r.glyphs.clear();

@@ -345,6 +345,19 @@ void Form::layoutCode(CodeLayout& layout) const {
 void Form::writeGEN8(Chunk& c) const {
     const Header& h = header_;
     int v = h.bytecodeVersion;
+    std::vector<int32_t> order;
+    if (h.roomOrder) {
+        order = *h.roomOrder;
+    } else {
+        for (size_t r = 0; r < rooms_.size(); ++r)
+            if (rooms_[r]) order.push_back(static_cast<int32_t>(r));
+    }
+    // The default window: the first room's size, or a default room's when the order names none.
+    uint32_t roomWidth = static_cast<uint32_t>(Room{}.width), roomHeight = static_cast<uint32_t>(Room{}.height);
+    if (!order.empty() && order[0] >= 0 && static_cast<size_t>(order[0]) < rooms_.size() && rooms_[order[0]]) {
+        roomWidth = static_cast<uint32_t>(rooms_[order[0]]->width);
+        roomHeight = static_cast<uint32_t>(rooms_[order[0]]->height);
+    }
     c.u8(h.flags);
     c.u8(h.bytecodeVersion);
     c.u16(h.word02);
@@ -357,8 +370,8 @@ void Form::writeGEN8(Chunk& c) const {
     c.str(h.projectName);
     for (uint32_t w : h.words2C) c.u32(w);
     if (v >= 8) {
-        c.u32(h.windowWidth);
-        c.u32(h.windowHeight);
+        c.u32(h.windowWidth ? h.windowWidth : roomWidth);
+        c.u32(h.windowHeight ? h.windowHeight : roomHeight);
         c.u32(h.infoFlags);
         c.u32(h.word48);
         c.raw(h.bytes4C.data(), h.bytes4C.size());
@@ -378,13 +391,6 @@ void Form::writeGEN8(Chunk& c) const {
     if (v >= 14) c.u32(h.debuggerPort);
 
     // The room order stands at the version's word, over any field that lies there.
-    std::vector<int32_t> order;
-    if (h.roomOrder) {
-        order = *h.roomOrder;
-    } else {
-        for (size_t r = 0; r < rooms_.size(); ++r)
-            if (rooms_[r]) order.push_back(static_cast<int32_t>(r));
-    }
     size_t at = 4 * static_cast<size_t>(RoomOrderWord(v));
     c.setU32(at, static_cast<uint32_t>(order.size()));
     for (int32_t room : order) c.setU32(at += 4, static_cast<uint32_t>(room));

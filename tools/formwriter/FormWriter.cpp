@@ -47,7 +47,7 @@ void pngChunk(Image& out, const char* tag, const Image& body) {
 
 }  // namespace
 
-Image EncodePNG(int32_t width, int32_t height, const std::vector<uint32_t>& pixels) {
+Image EncodePNG(int32_t width, int32_t height, const std::vector<uint32_t>& pixels, int level) {
     if (width <= 0 || height <= 0 || pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
         return {};
     Image out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
@@ -56,18 +56,24 @@ Image EncodePNG(int32_t width, int32_t height, const std::vector<uint32_t>& pixe
     putBE32(header, static_cast<uint32_t>(height));
     for (uint8_t b : {8, 6, 0, 0, 0}) header.push_back(b);  // 8 bits, RGBA, deflate, filter 0, no interlace
     pngChunk(out, "IHDR", header);
-    Image raw;
-    raw.reserve(static_cast<size_t>(height) * (1 + static_cast<size_t>(width) * 4));
+    // Rows of filter byte 0 and R, G, B, A bytes.
+    const size_t rowBytes = 1 + static_cast<size_t>(width) * 4;
+    Image raw(static_cast<size_t>(height) * rowBytes);
+    uint8_t* out8 = raw.data();
+    const uint32_t* in = pixels.data();
     for (int32_t y = 0; y < height; ++y) {
-        raw.push_back(0);
-        for (int32_t x = 0; x < width; ++x) {
-            const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
-            for (int shift : {16, 8, 0, 24}) raw.push_back(static_cast<uint8_t>(p >> shift));
+        *out8++ = 0;
+        for (int32_t x = 0; x < width; ++x, out8 += 4) {
+            const uint32_t p = *in++;
+            out8[0] = static_cast<uint8_t>(p >> 16);
+            out8[1] = static_cast<uint8_t>(p >> 8);
+            out8[2] = static_cast<uint8_t>(p);
+            out8[3] = static_cast<uint8_t>(p >> 24);
         }
     }
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     Image packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK) return {};
+    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), level) != Z_OK) return {};
     packed.resize(packedSize);
     pngChunk(out, "IDAT", packed);
     pngChunk(out, "IEND", {});

@@ -343,8 +343,9 @@ struct TexturePage {
     std::optional<Image> png{};
 };
 
-// An 8-bit RGBA PNG (filter 0 rows, one zlib stream) of width x height 0xAARRGGBB pixels.
-Image EncodePNG(int32_t width, int32_t height, const std::vector<uint32_t>& pixels);
+// An 8-bit RGBA PNG (filter 0 rows, one zlib stream at the given compression level) of width x
+// height 0xAARRGGBB pixels.
+Image EncodePNG(int32_t width, int32_t height, const std::vector<uint32_t>& pixels, int level = 6);
 
 // A sprite (SPRT entry). A bitmap sprite lists its frames as page entry indices (-1: none) and its
 // masks one byte per pixel (width x height, non-zero solid), packed 8 pixels a byte when written.

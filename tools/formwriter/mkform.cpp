@@ -1,34 +1,97 @@
-// mkform: builds a game data file from a manifest (see README.md).
+// mkform: builds a game data file from a manifest (see README.md), and for a game of compiled code
+// the index header and the link-table source.
 //
-//     mkform MANIFEST OUTPUT
+//     mkform MANIFEST OUTPUT [--header FILE.h] [--link FILE.cpp]
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 
 #include "FormWriter.h"
 #include "Manifest.h"
+#include "ManifestGenerate.h"
+
+namespace {
+
+// Writes a file through a temporary one renamed over it; an unchanged file is left alone, so that
+// what is compiled from it is not rebuilt.
+bool WriteIfChanged(const std::string& path, const std::string& bytes) {
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (in) {
+            std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (old == bytes) return true;
+        }
+    }
+    std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, path, ec);
+    return !ec;
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: mkform MANIFEST OUTPUT [--header FILE.h] [--link FILE.cpp]\n");
+    return 2;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: mkform MANIFEST OUTPUT\n");
-        return 2;
+    if (argc < 3) return Usage();
+    const std::string manifest = argv[1], output = argv[2];
+    std::string header, link;
+    for (int i = 3; i < argc; ++i) {
+        if (i + 1 < argc && std::strcmp(argv[i], "--header") == 0) header = argv[++i];
+        else if (i + 1 < argc && std::strcmp(argv[i], "--link") == 0) link = argv[++i];
+        else return Usage();
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "mkform: cannot read %s\n", argv[1]);
-        return 1;
-    }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     formwriter::Form form;
+    formwriter::ManifestResult result;
     std::string error;
-    if (!formwriter::Manifest_Read(text, form, error)) {
-        std::fprintf(stderr, "mkform: %s: %s\n", argv[1], error.c_str());
+    if (!formwriter::Manifest_ReadFile(manifest, form, error, &result)) {
+        std::fprintf(stderr, "mkform: %s\n", error.c_str());
         return 1;
     }
-    if (!form.write(argv[2])) {
+    std::string headerText, linkText;
+    if (!header.empty() && (headerText = formwriter::Manifest_IndexHeader(result, manifest, error)).empty()) {
+        std::fprintf(stderr, "mkform: %s: %s\n", manifest.c_str(), error.c_str());
+        return 1;
+    }
+    if (!link.empty()) {
+        std::string image = std::filesystem::absolute(output).lexically_normal().string();
+        std::string include = header.empty() ? "game_index.h" : std::filesystem::path(header).filename().string();
+        if ((linkText = formwriter::Manifest_LinkSource(result, manifest, include, image, error)).empty()) {
+            std::fprintf(stderr, "mkform: %s: %s\n", manifest.c_str(), error.c_str());
+            return 1;
+        }
+    }
+    if (!form.write(output)) {
         std::fprintf(stderr, "mkform: %s\n", form.error().c_str());
+        return 1;
+    }
+    // Streamed tracks lie beside the data file, where the runner opens them.
+    const std::filesystem::path beside = std::filesystem::absolute(output).parent_path();
+    for (const auto& sound : result.sounds) {
+        if (!sound || !sound->streamed) continue;
+        std::string bytes(sound->audio.begin(), sound->audio.end());
+        if (!WriteIfChanged((beside / sound->fileName).string(), bytes)) {
+            std::fprintf(stderr, "mkform: cannot write %s\n", (beside / sound->fileName).c_str());
+            return 1;
+        }
+    }
+    if (!header.empty() && !WriteIfChanged(header, headerText)) {
+        std::fprintf(stderr, "mkform: cannot write %s\n", header.c_str());
+        return 1;
+    }
+    if (!link.empty() && !WriteIfChanged(link, linkText)) {
+        std::fprintf(stderr, "mkform: cannot write %s\n", link.c_str());
         return 1;
     }
     return 0;

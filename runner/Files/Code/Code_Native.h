@@ -1,0 +1,33 @@
+// What natively compiled game code sees of the runner: the instance record, values, the link
+// record types, the calling forms of event handlers and scripts, and the entry points it calls.
+// Game code includes this header (and its generated index header) and nothing else of the runner.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "Files/Code/Code_Error.h"      // Error_Raise
+#include "Files/Code/Code_VM.h"         // VM_CallBuiltin, String_Duplicate/Concat, VM_Free, WithIterator
+#include "Files/Code/Value.h"           // Value and its element operations
+#include "Files/Object/Instance_Class.h"  // CInstance: its slots and built-in fields
+#include "Files/Run/Run_Command.h"      // Instance_Create/Destroy/Exists/Number, Room_GotoNext, Command_*
+#include "Files/Runner/Runner_Load.h"   // LinkRecord, LinkCodeEntry, Link_FillRecord, the global slots
+#include "Files/Variable/Variable_Main.h"  // Variable_GetValue/SetValue for built-in variables by id
+#include "Platform/MemoryManager.h"     // Code_Alloc, Code_Free
+
+// An event handler, a room's or an instance's creation code: void NAME(CInstance* self, CInstance* other).
+using NativeEventHandler = LinkEventFunction;
+// A script: Value* NAME(CInstance* self, CInstance* other, Value* result, int argc, Value** args);
+// it writes its result into `result` and returns it.
+using NativeScript = LinkScriptFunction;
+
+// Global variable slot `slot` of the compiled code (the manifest's GLOBAL_<NAME> constants), or
+// null when the game has no such slot.
+inline Value* Code_GlobalSlot(int32_t slot) {
+    return slot >= 0 && slot < g_Form.globalSlotCount && g_Form.globalSlots ? &g_Form.globalSlots[slot] : nullptr;
+}
+
+// Instance variable slot `slot` of an instance, or null when it keeps no such slot.
+inline Value* Code_InstanceSlot(CInstance* instance, int32_t slot) {
+    return instance && slot >= 0 && slot < instance->GetSlotCount() ? &instance->m_pSlots[slot] : nullptr;
+}

@@ -841,7 +841,10 @@ Image Form::build() {
         c.raw(r.content.data(), r.content.size());
         chunks.push_back({r.tag, std::move(c)});
     };
-    std::optional<size_t> strg;
+    // The place of STRG among the chunks, kNoStrings when there is none. (A plain index: an
+    // optional one reads as "maybe uninitialised" to the optimiser.)
+    constexpr size_t kNoStrings = static_cast<size_t>(-1);
+    size_t strg = kNoStrings;
     for (const ChunkKind& kind : kChunkKinds) {
         std::string tag = kind.tag;
         if (omitted(tag)) continue;
@@ -865,8 +868,8 @@ Image Form::build() {
     // The string pool, now that every chunk has named its strings: the count, the offset of each
     // string's length word, then each string as {length, bytes, 0}, every one on a 4-byte boundary.
     std::vector<size_t> stringOffsets;
-    if (strg) {
-        Chunk& c = chunks[*strg].chunk;
+    if (strg != kNoStrings) {
+        Chunk& c = chunks[strg].chunk;
         const auto& strings = strings_.strings();
         c.list(strings.size(), [&](size_t i) {
             stringOffsets.push_back(c.size());
@@ -876,7 +879,7 @@ Image Form::build() {
             c.align4();
             return true;
         });
-        if (strings.empty()) chunks.erase(chunks.begin() + static_cast<std::ptrdiff_t>(*strg)), strg.reset();
+        if (strings.empty()) chunks.erase(chunks.begin() + static_cast<std::ptrdiff_t>(strg)), strg = kNoStrings;
     }
 
     size_t total = 8;
@@ -910,8 +913,8 @@ Image Form::build() {
                     if (size_t s = startOf(f.tag)) target = s + f.target;
                     break;
                 case Chunk::Fixup::Kind::String:  // the first character, after the length word
-                    if (strg && f.target < stringOffsets.size())
-                        target = chunks[*strg].start + stringOffsets[f.target] + 4;
+                    if (strg != kNoStrings && f.target < stringOffsets.size())
+                        target = chunks[strg].start + stringOffsets[f.target] + 4;
                     break;
             }
             putU32(image, p.start + f.at, static_cast<uint32_t>(target));

@@ -31,11 +31,9 @@ void UseRealFormat() {
 // carries its whole text with it.
 json_object* NewReal(double d) {
     if (std::isfinite(d) && std::fabs(d) >= 1e100) {
-        int n = std::snprintf(nullptr, 0, "%lf", d);
-        std::string text(static_cast<size_t>(n) + 1, '\0');
-        std::snprintf(text.data(), text.size(), "%lf", d);
-        text.resize(static_cast<size_t>(n));
-        return json_object_new_double_s(d, text.c_str());
+        char text[400];  // the longest "%lf" of a double: a sign, 309 digits, the point and 6 more
+        std::snprintf(text, sizeof text, "%lf", d);
+        return json_object_new_double_s(d, text);
     }
     return json_object_new_double(d);
 }

@@ -34,6 +34,15 @@ inline void QuietRunner() {
 
 inline void NoOpHandler(CInstance*, CInstance*) {}
 
+// A stored instance of `object` at (x, y), made in place: a braced temporary's empty optional
+// fields, copied in, read as "maybe uninitialised" to the optimiser.
+inline void AddInstance(fw::Room& room, int32_t x, int32_t y, int32_t object) {
+    fw::RoomInstance& instance = room.instances.emplace_back();
+    instance.x = x;
+    instance.y = y;
+    instance.object = object;
+}
+
 // The program's code table: entry i is code entry i of the file.
 using Handlers = std::vector<LinkEventFunction>;
 
@@ -81,8 +90,8 @@ inline fw::Image BuildGame(const GameSize& size = {}) {
         form.addObject({.name = "o_" + std::to_string(i), .depth = static_cast<int32_t>(random() % 200) - 100});
     fw::Room room{.name = "room_big", .width = 8192, .height = 8192};
     for (int i = 0; i < size.instances; ++i)
-        room.instances.push_back({.x = static_cast<int32_t>(random() % 8192), .y = static_cast<int32_t>(random() % 8192),
-                                  .object = static_cast<int32_t>(random() % size.objects)});
+        bench::AddInstance(room, static_cast<int32_t>(random() % 8192), static_cast<int32_t>(random() % 8192),
+                           static_cast<int32_t>(random() % size.objects));
     for (int i = 0; i < size.tiles; ++i)
         room.tiles.push_back({.x = (i % 160) * 16, .y = (i / 160) * 16, .depth = 1000000 + static_cast<int32_t>(random() % 4)});
     form.addRoom(room);

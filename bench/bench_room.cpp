@@ -101,8 +101,8 @@ fw::Image TileRoom() {
     fw::Room room{.name = "room_big", .width = 2560, .height = 2560, .flags = fw::RoomFlag::ViewsEnabled};
     room.views[0] = {.visible = true};
     for (int i = 0; i < 1000; ++i)
-        room.instances.push_back({.x = static_cast<int32_t>(random() % 2560), .y = static_cast<int32_t>(random() % 2560),
-                                  .object = objects[random() % objects.size()]});
+        bench::AddInstance(room, static_cast<int32_t>(random() % 2560), static_cast<int32_t>(random() % 2560),
+                           objects[random() % objects.size()]);
     for (int i = 0; i < 25541; ++i)
         room.tiles.push_back({.x = (i % 160) * 16, .y = (i / 160) * 16, .background = tiles,
                               .depth = 1000000 + static_cast<int32_t>(random() % 4)});
@@ -122,8 +122,8 @@ fw::Image SpriteRoom() {
     const int32_t o = form.addObject({.name = "o_box", .sprite = sprite});
     fw::Room room{.name = "room_sprites", .width = SCENE_W, .height = SCENE_H, .colour = 0};
     for (int i = 0; i < SPRITES; ++i)
-        room.instances.push_back({.x = static_cast<int32_t>(random() % (SCENE_W - 16)),
-                                  .y = static_cast<int32_t>(random() % (SCENE_H - 16)), .object = o});
+        bench::AddInstance(room, static_cast<int32_t>(random() % (SCENE_W - 16)),
+                           static_cast<int32_t>(random() % (SCENE_H - 16)), o);
     form.addRoom(room);
     return form.build();
 }

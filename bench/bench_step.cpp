@@ -56,8 +56,8 @@ void BM_DoAStep(benchmark::State& state) {
     std::mt19937 random(11);
     fw::Room room{.name = "room_step", .width = 2048, .height = 2048};
     for (int i = 0; i < kInstances; ++i)
-        room.instances.push_back({.x = static_cast<int32_t>(random() % 2048), .y = static_cast<int32_t>(random() % 2048),
-                                  .object = i < kBusy ? 0 : 1});
+        bench::AddInstance(room, static_cast<int32_t>(random() % 2048), static_cast<int32_t>(random() % 2048),
+                           i < kBusy ? 0 : 1);
     form.addRoom(room);
     form.addSprite({.name = "s_block", .width = 32, .height = 32, .bboxRight = 31, .bboxBottom = 31, .frames = {-1}});
     if (!bench::LoadGame(form.build(), kHandlers)) {

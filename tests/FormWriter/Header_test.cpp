@@ -1,6 +1,9 @@
 // The game header at each bytecode version, and the game options in both layouts.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "FormReader.h"
 #include "FormWriter.h"
 
@@ -101,6 +104,42 @@ TEST(Header, RoomOrderAndIdCountersDefaultFromTheRooms) {
     EXPECT_EQ(r.word(g, 34), 2u);
     EXPECT_EQ(r.u32(g + 0x0C), 100009u);  // 100007, then 100008 and 100009 given out
     EXPECT_EQ(r.u32(g + 0x10), 10000041u);
+}
+
+// A window size left unset is the first room's of the room order, so that the room is drawn unscaled.
+TEST(Header, WindowDefaultsToTheFirstRoomsSize) {
+    struct {
+        const char* what;
+        std::optional<std::vector<int32_t>> order;
+        uint32_t width, height;  // given (0: unset)
+        uint32_t wantWidth, wantHeight;
+    } cases[] = {
+        {"first slot", std::nullopt, 0, 0, 320, 200},
+        {"first of the order", std::vector<int32_t>{2, 0}, 0, 0, 800, 600},
+        {"order naming an empty slot", std::vector<int32_t>{1, 0}, 0, 0, 640, 480},
+        {"order naming no slot", std::vector<int32_t>{9}, 0, 0, 640, 480},
+        {"given width kept", std::nullopt, 1024, 0, 1024, 200},
+        {"given size kept", std::nullopt, 1024, 768, 1024, 768},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Form f;
+        f.header().roomOrder = c.order;
+        f.header().windowWidth = c.width;
+        f.header().windowHeight = c.height;
+        f.addRoom({.name = "small", .width = 320, .height = 200});
+        f.addEmptySlot("ROOM");
+        f.addRoom({.name = "big", .width = 800, .height = 600});
+        Image image = f.build();
+        FormReader r(image);
+        EXPECT_EQ(r.u32(r.at("GEN8") + 0x3C), c.wantWidth);
+        EXPECT_EQ(r.u32(r.at("GEN8") + 0x40), c.wantHeight);
+    }
+    Form none;
+    Image image = none.build();
+    FormReader r(image);
+    EXPECT_EQ(r.u32(r.at("GEN8") + 0x3C), 640u) << "no room: a default room's size";
+    EXPECT_EQ(r.u32(r.at("GEN8") + 0x40), 480u);
 }
 
 TEST(Header, EmptyGameStartsCountersAtTheFirstIds) {

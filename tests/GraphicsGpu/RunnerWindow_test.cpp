@@ -3,12 +3,11 @@
 // the room colour and the sprite instance where the room put them.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <filesystem>
 #include <vector>
 
 #include "Core/BytecodeAssembler.h"
+#include "GraphicsGpu/PngFile.h"
 #include "TestProcess.h"
 #include "World/DrawRoomFixture.h"
 
@@ -51,18 +50,11 @@ TEST(RunnerWindow, TheRoomIsDrawnInTheWindow) {
         if (e.path().filename() == "shot.png") shot = e.path();
     ASSERT_FALSE(shot.empty()) << r.out;
 
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, shot.c_str()));
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr));
-    ASSERT_EQ(image.width, 64u);
-    ASSERT_EQ(image.height, 48u);
-    auto at = [&](int x, int y) {
-        const uint8_t* p = &rgba[static_cast<size_t>((y * 64 + x) * 4)];
-        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    };
+    const testsupport::RgbPicture picture = testsupport::ReadPng(shot);
+    ASSERT_FALSE(picture.rgba.empty()) << shot;
+    ASSERT_EQ(picture.width, 64u);
+    ASSERT_EQ(picture.height, 48u);
+    auto at = [&](int x, int y) { return picture.at(x, y); };
     EXPECT_EQ(at(12, 12), 0xFF0000u) << "the red sprite at (8, 8)";
     EXPECT_EQ(at(22, 22), 0xFF0000u);
     EXPECT_EQ(at(30, 12), 0x0000FFu) << "the room's colour (blue)";

@@ -353,6 +353,19 @@ void Form::layoutCode(CodeLayout& layout) const {
 void Form::writeGEN8(Chunk& c) const {
     const Header& h = header_;
     int v = h.bytecodeVersion;
+    std::vector<int32_t> order;
+    if (h.roomOrder) {
+        order = *h.roomOrder;
+    } else {
+        for (size_t r = 0; r < rooms_.size(); ++r)
+            if (rooms_[r]) order.push_back(static_cast<int32_t>(r));
+    }
+    // The default window: the first room's size, or a default room's when the order names none.
+    uint32_t roomWidth = static_cast<uint32_t>(Room{}.width), roomHeight = static_cast<uint32_t>(Room{}.height);
+    if (!order.empty() && order[0] >= 0 && static_cast<size_t>(order[0]) < rooms_.size() && rooms_[order[0]]) {
+        roomWidth = static_cast<uint32_t>(rooms_[order[0]]->width);
+        roomHeight = static_cast<uint32_t>(rooms_[order[0]]->height);
+    }
     c.u8(h.flags);
     c.u8(h.bytecodeVersion);
     c.u16(h.word02);
@@ -365,8 +378,8 @@ void Form::writeGEN8(Chunk& c) const {
     c.str(h.projectName);
     for (uint32_t w : h.words2C) c.u32(w);
     if (v >= 8) {
-        c.u32(h.windowWidth);
-        c.u32(h.windowHeight);
+        c.u32(h.windowWidth ? h.windowWidth : roomWidth);
+        c.u32(h.windowHeight ? h.windowHeight : roomHeight);
         c.u32(h.infoFlags);
         c.u32(h.word48);
         c.raw(h.bytes4C.data(), h.bytes4C.size());
@@ -386,13 +399,6 @@ void Form::writeGEN8(Chunk& c) const {
     if (v >= 14) c.u32(h.debuggerPort);
 
     // The room order stands at the version's word, over any field that lies there.
-    std::vector<int32_t> order;
-    if (h.roomOrder) {
-        order = *h.roomOrder;
-    } else {
-        for (size_t r = 0; r < rooms_.size(); ++r)
-            if (rooms_[r]) order.push_back(static_cast<int32_t>(r));
-    }
     size_t at = 4 * static_cast<size_t>(RoomOrderWord(v));
     c.setU32(at, static_cast<uint32_t>(order.size()));
     for (int32_t room : order) c.setU32(at += 4, static_cast<uint32_t>(room));
@@ -837,7 +843,10 @@ Image Form::build() {
         c.raw(r.content.data(), r.content.size());
         chunks.push_back({r.tag, std::move(c)});
     };
-    std::optional<size_t> strg;
+    // The place of STRG among the chunks, kNoStrings when there is none. (A plain index: an
+    // optional one reads as "maybe uninitialised" to the optimiser.)
+    constexpr size_t kNoStrings = static_cast<size_t>(-1);
+    size_t strg = kNoStrings;
     for (const ChunkKind& kind : kChunkKinds) {
         std::string tag = kind.tag;
         if (omitted(tag)) continue;
@@ -861,8 +870,8 @@ Image Form::build() {
     // The string pool, now that every chunk has named its strings: the count, the offset of each
     // string's length word, then each string as {length, bytes, 0}, every one on a 4-byte boundary.
     std::vector<size_t> stringOffsets;
-    if (strg) {
-        Chunk& c = chunks[*strg].chunk;
+    if (strg != kNoStrings) {
+        Chunk& c = chunks[strg].chunk;
         const auto& strings = strings_.strings();
         c.list(strings.size(), [&](size_t i) {
             stringOffsets.push_back(c.size());
@@ -872,7 +881,7 @@ Image Form::build() {
             c.align4();
             return true;
         });
-        if (strings.empty()) chunks.erase(chunks.begin() + static_cast<std::ptrdiff_t>(*strg)), strg.reset();
+        if (strings.empty()) chunks.erase(chunks.begin() + static_cast<std::ptrdiff_t>(strg)), strg = kNoStrings;
     }
 
     size_t total = 8;
@@ -906,8 +915,8 @@ Image Form::build() {
                     if (size_t s = startOf(f.tag)) target = s + f.target;
                     break;
                 case Chunk::Fixup::Kind::String:  // the first character, after the length word
-                    if (strg && f.target < stringOffsets.size())
-                        target = chunks[*strg].start + stringOffsets[f.target] + 4;
+                    if (strg != kNoStrings && f.target < stringOffsets.size())
+                        target = chunks[strg].start + stringOffsets[f.target] + 4;
                     break;
             }
             putU32(image, p.start + f.at, static_cast<uint32_t>(target));

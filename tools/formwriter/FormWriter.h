@@ -65,9 +65,10 @@ struct Header {
     std::array<uint8_t, 16> bytes18{};
     Str projectName = "game";
     std::array<uint32_t, 4> words2C{};
-    // Bytecode version 8 and later.
-    uint32_t windowWidth = 800;
-    uint32_t windowHeight = 480;
+    // Bytecode version 8 and later. 0: the size of the first room of the room order
+    // (640 x 480 when there is none), so that the room is shown unscaled.
+    uint32_t windowWidth = 0;
+    uint32_t windowHeight = 0;
     uint32_t infoFlags = 2;
     uint32_t word48 = 0;
     std::array<uint8_t, 16> bytes4C{};

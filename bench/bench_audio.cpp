@@ -7,7 +7,7 @@
 
 #include "FormWriter.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Runner/Form_Image.h"
+#include "Files/Base/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Sound.h"

@@ -12,7 +12,7 @@
 
 #include "FormWriter.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Runner/Form_Image.h"
+#include "Files/Base/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Sound.h"
@@ -21,7 +21,7 @@
 #include "Files/Sound/Linux/Audio_Device.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Variable/Variable_Main.h"
-#include "Linux/Main_CommandLine.h"
+#include "Platform/Switches.h"
 
 namespace audiotest {
 

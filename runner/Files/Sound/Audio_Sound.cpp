@@ -14,7 +14,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Option/Option_Main.h"
-#include "Files/Runner/Form_Image.h"
+#include "Files/Base/Form_Image.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_Voice.h"
 

@@ -7,7 +7,7 @@
 #include "Files/Sound/Audio_Tick.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/Linux/Audio_Device.h"
-#include "Linux/Main_CommandLine.h"
+#include "Platform/Switches.h"
 
 namespace {
 bool g_Started = false;

@@ -15,8 +15,8 @@ namespace {
 
 using V = Value;
 using I = CInstance;
-using fnarg::Real;
-using fnarg::Round;
+using fnarg::Number;
+using fnarg::RoundedNumber;
 
 void SetFlag(V* r, bool b) { Value_SetReal(r, b ? 1 : 0); }
 // A 32-bit mask as the unsigned number it is.
@@ -24,45 +24,45 @@ void SetUnsigned(V* r, uint32_t u) { Value_SetReal(r, static_cast<double>(u)); }
 
 // ---- listener and emitters ----------------------------------------------------
 
-void F_AudioListenerPosition(V*, I*, I*, int, V* a) { Audio_ListenerSetPosition(0, Real(a, 0), Real(a, 1), Real(a, 2)); }
-void F_AudioListenerVelocity(V*, I*, I*, int, V* a) { Audio_ListenerSetVelocity(0, Real(a, 0), Real(a, 1), Real(a, 2)); }
+void F_AudioListenerPosition(V*, I*, I*, int, V* a) { Audio_ListenerSetPosition(0, Number(a, 0), Number(a, 1), Number(a, 2)); }
+void F_AudioListenerVelocity(V*, I*, I*, int, V* a) { Audio_ListenerSetVelocity(0, Number(a, 0), Number(a, 1), Number(a, 2)); }
 void F_AudioListenerOrientation(V*, I*, I*, int, V* a) {
-    Audio_ListenerSetOrientation(0, Real(a, 0), Real(a, 1), Real(a, 2), Real(a, 3), Real(a, 4), Real(a, 5));
+    Audio_ListenerSetOrientation(0, Number(a, 0), Number(a, 1), Number(a, 2), Number(a, 3), Number(a, 4), Number(a, 5));
 }
 void F_AudioListenerSetPosition(V*, I*, I*, int, V* a) {
-    Audio_ListenerSetPosition(Round(a, 0), Real(a, 1), Real(a, 2), Real(a, 3));
+    Audio_ListenerSetPosition(RoundedNumber(a, 0), Number(a, 1), Number(a, 2), Number(a, 3));
 }
 void F_AudioListenerSetVelocity(V*, I*, I*, int, V* a) {
-    Audio_ListenerSetVelocity(Round(a, 0), Real(a, 1), Real(a, 2), Real(a, 3));
+    Audio_ListenerSetVelocity(RoundedNumber(a, 0), Number(a, 1), Number(a, 2), Number(a, 3));
 }
 void F_AudioListenerSetOrientation(V*, I*, I*, int, V* a) {
-    Audio_ListenerSetOrientation(Round(a, 0), Real(a, 1), Real(a, 2), Real(a, 3), Real(a, 4), Real(a, 5), Real(a, 6));
+    Audio_ListenerSetOrientation(RoundedNumber(a, 0), Number(a, 1), Number(a, 2), Number(a, 3), Number(a, 4), Number(a, 5), Number(a, 6));
 }
-void F_AudioListenerGetData(V* r, I*, I*, int, V* a) { Value_SetReal(r, Audio_ListenerGetData(Round(a, 0))); }
+void F_AudioListenerGetData(V* r, I*, I*, int, V* a) { Value_SetReal(r, Audio_ListenerGetData(RoundedNumber(a, 0))); }
 
-void F_AudioEmitterPosition(V*, I*, I*, int, V* a) { Audio_EmitterSetPosition(Round(a, 0), Real(a, 1), Real(a, 2), Real(a, 3)); }
-void F_AudioEmitterVelocity(V*, I*, I*, int, V* a) { Audio_EmitterSetVelocity(Round(a, 0), Real(a, 1), Real(a, 2), Real(a, 3)); }
+void F_AudioEmitterPosition(V*, I*, I*, int, V* a) { Audio_EmitterSetPosition(RoundedNumber(a, 0), Number(a, 1), Number(a, 2), Number(a, 3)); }
+void F_AudioEmitterVelocity(V*, I*, I*, int, V* a) { Audio_EmitterSetVelocity(RoundedNumber(a, 0), Number(a, 1), Number(a, 2), Number(a, 3)); }
 void F_AudioEmitterCreate(V* r, I*, I*, int, V*) { Value_SetReal(r, Audio_CreateEmitter()); }
-void F_AudioEmitterFree(V*, I*, I*, int, V* a) { Audio_FreeEmitter(Round(a, 0)); }
-void F_AudioEmitterExists(V* r, I*, I*, int, V* a) { SetFlag(r, Audio_EmitterExists(Round(a, 0))); }
-void F_AudioEmitterGain(V*, I*, I*, int, V* a) { Audio_EmitterSetGain(Round(a, 0), Real(a, 1)); }
-void F_AudioEmitterPitch(V*, I*, I*, int, V* a) { Audio_EmitterSetPitch(Round(a, 0), Real(a, 1)); }
+void F_AudioEmitterFree(V*, I*, I*, int, V* a) { Audio_FreeEmitter(RoundedNumber(a, 0)); }
+void F_AudioEmitterExists(V* r, I*, I*, int, V* a) { SetFlag(r, Audio_EmitterExists(RoundedNumber(a, 0))); }
+void F_AudioEmitterGain(V*, I*, I*, int, V* a) { Audio_EmitterSetGain(RoundedNumber(a, 0), Number(a, 1)); }
+void F_AudioEmitterPitch(V*, I*, I*, int, V* a) { Audio_EmitterSetPitch(RoundedNumber(a, 0), Number(a, 1)); }
 void F_AudioEmitterFalloff(V*, I*, I*, int, V* a) {
-    Audio_EmitterSetFalloff(Round(a, 0), Real(a, 1), Real(a, 2), Real(a, 3));
+    Audio_EmitterSetFalloff(RoundedNumber(a, 0), Number(a, 1), Number(a, 2), Number(a, 3));
 }
-void F_AudioEmitterGetGain(V* r, I*, I*, int, V* a) { Value_SetReal(r, Audio_EmitterGetGain(Round(a, 0))); }
-void F_AudioEmitterGetPitch(V* r, I*, I*, int, V* a) { Value_SetReal(r, Audio_EmitterGetPitch(Round(a, 0))); }
+void F_AudioEmitterGetGain(V* r, I*, I*, int, V* a) { Value_SetReal(r, Audio_EmitterGetGain(RoundedNumber(a, 0))); }
+void F_AudioEmitterGetPitch(V* r, I*, I*, int, V* a) { Value_SetReal(r, Audio_EmitterGetPitch(RoundedNumber(a, 0))); }
 
 // One of the three values of an emitter's position (`velocity` false) or velocity.
 template <bool velocity, int axis>
 void F_AudioEmitterGet(V* r, I*, I*, int, V* a) {
     double v[3];
-    if (velocity) Audio_EmitterGetVelocity(Round(a, 0), &v[0], &v[1], &v[2]);
-    else Audio_EmitterGetPosition(Round(a, 0), &v[0], &v[1], &v[2]);
+    if (velocity) Audio_EmitterGetVelocity(RoundedNumber(a, 0), &v[0], &v[1], &v[2]);
+    else Audio_EmitterGetPosition(RoundedNumber(a, 0), &v[0], &v[1], &v[2]);
     Value_SetReal(r, v[axis]);
 }
 
-void F_AudioFalloffSetModel(V*, I*, I*, int, V* a) { Audio_SetFalloffModel(Round(a, 0)); }
+void F_AudioFalloffSetModel(V*, I*, I*, int, V* a) { Audio_SetFalloffModel(RoundedNumber(a, 0)); }
 
 void F_AudioSoundGetListenerMask(V* r, I*, I*, int, V* a) {
     SetUnsigned(r, Audio_GetVoiceListenerMask(Code_GetArgInt32(a, 0)));
@@ -88,40 +88,40 @@ void F_AudioSystem(V* r, I*, I*, int, V*) { Value_SetReal(r, Audio_IsNewSystem()
 void F_AudioPlaySound(V* r, I*, I*, int argc, V* a) {
     Value_SetReal(r, -1);
     if (!Code_CheckArguments(argc, a, 3, VALUE_REAL, VALUE_REAL, VALUE_REAL)) return;
-    Value_SetReal(r, Audio_PlaySimpleSound(Round(a, 0), Real(a, 1), Round(a, 2)));
+    Value_SetReal(r, Audio_PlaySimpleSound(RoundedNumber(a, 0), Number(a, 1), RoundedNumber(a, 2)));
 }
 void F_AudioPlaySoundOn(V* r, I*, I*, int, V* a) {
-    Value_SetReal(r, Audio_PlaySound(Round(a, 0), Round(a, 1), Round(a, 2), Real(a, 3)));
+    Value_SetReal(r, Audio_PlaySound(RoundedNumber(a, 0), RoundedNumber(a, 1), RoundedNumber(a, 2), Number(a, 3)));
 }
 void F_AudioPlaySoundAt(V* r, I*, I*, int, V* a) {
-    Value_SetReal(r, Audio_PlaySoundAt(Round(a, 0), Real(a, 1), Real(a, 2), Real(a, 3), Real(a, 4), Real(a, 5),
-                                       Real(a, 6), Round(a, 7), Real(a, 8)));
+    Value_SetReal(r, Audio_PlaySoundAt(RoundedNumber(a, 0), Number(a, 1), Number(a, 2), Number(a, 3), Number(a, 4), Number(a, 5),
+                                       Number(a, 6), RoundedNumber(a, 7), Number(a, 8)));
 }
-void F_AudioStopSound(V*, I*, I*, int, V* a) { Audio_StopSound(Round(a, 0)); }
-void F_AudioPauseSound(V*, I*, I*, int, V* a) { Audio_PauseSound(Round(a, 0)); }
-void F_AudioResumeSound(V*, I*, I*, int, V* a) { Audio_ResumeSound(Round(a, 0)); }
+void F_AudioStopSound(V*, I*, I*, int, V* a) { Audio_StopSound(RoundedNumber(a, 0)); }
+void F_AudioPauseSound(V*, I*, I*, int, V* a) { Audio_PauseSound(RoundedNumber(a, 0)); }
+void F_AudioResumeSound(V*, I*, I*, int, V* a) { Audio_ResumeSound(RoundedNumber(a, 0)); }
 void F_AudioPauseAll(V*, I*, I*, int, V*) { Audio_PauseAll(); }
 void F_AudioResumeAll(V*, I*, I*, int, V*) { Audio_ResumeAll(); }
 void F_AudioStopAll(V*, I*, I*, int, V*) { Audio_StopAll(false); }
-void F_AudioIsPlaying(V* r, I*, I*, int, V* a) { SetFlag(r, Audio_IsPlaying(Round(a, 0))); }
-void F_AudioIsPaused(V* r, I*, I*, int, V* a) { SetFlag(r, Audio_IsPaused(Round(a, 0))); }
-void F_AudioExists(V* r, I*, I*, int, V* a) { SetFlag(r, Audio_Exists(Round(a, 0))); }
-void F_AudioGetType(V* r, I*, I*, int, V* a) { Value_SetReal(r, Audio_GetType(Round(a, 0))); }
-void F_AudioChannelNum(V*, I*, I*, int, V* a) { Audio_SetChannelCount(Round(a, 0)); }
+void F_AudioIsPlaying(V* r, I*, I*, int, V* a) { SetFlag(r, Audio_IsPlaying(RoundedNumber(a, 0))); }
+void F_AudioIsPaused(V* r, I*, I*, int, V* a) { SetFlag(r, Audio_IsPaused(RoundedNumber(a, 0))); }
+void F_AudioExists(V* r, I*, I*, int, V* a) { SetFlag(r, Audio_Exists(RoundedNumber(a, 0))); }
+void F_AudioGetType(V* r, I*, I*, int, V* a) { Value_SetReal(r, Audio_GetType(RoundedNumber(a, 0))); }
+void F_AudioChannelNum(V*, I*, I*, int, V* a) { Audio_SetChannelCount(RoundedNumber(a, 0)); }
 
 // ---- gains, pitch, lengths and positions -----------------------------------------
 
-void F_AudioMasterGain(V*, I*, I*, int, V* a) { Audio_SetMasterGain(0, Real(a, 0)); }
-void F_AudioSetMasterGain(V*, I*, I*, int, V* a) { Audio_SetMasterGain(Round(a, 0), Real(a, 1)); }
-void F_AudioGetMasterGain(V* r, I*, I*, int, V* a) { Value_SetReal(r, Audio_GetMasterGain(Round(a, 0))); }
-void F_AudioSoundGain(V*, I*, I*, int, V* a) { Audio_SetGain(Round(a, 0), Real(a, 1), Round(a, 2)); }
-void F_AudioSoundGetGain(V* r, I*, I*, int, V* a) { Value_SetReal(r, Audio_GetGain(Round(a, 0))); }
-void F_AudioSoundPitch(V*, I*, I*, int, V* a) { Audio_SetPitch(Round(a, 0), fnarg::Float(a, 1)); }
-void F_AudioSoundGetPitch(V* r, I*, I*, int, V* a) { Value_SetReal(r, Audio_GetPitch(Round(a, 0))); }
-void F_AudioSoundLength(V* r, I*, I*, int, V* a) { Value_SetReal(r, Audio_GetSoundLength(Round(a, 0))); }
-void F_AudioGetName(V* r, I*, I*, int, V* a) { Value_SetString(r, Audio_GetName(Round(a, 0))); }
-void F_AudioSoundSetTrackPosition(V*, I*, I*, int, V* a) { Audio_SetTrackPos(Round(a, 0), fnarg::Float(a, 1)); }
-void F_AudioSoundGetTrackPosition(V* r, I*, I*, int, V* a) { Value_SetReal(r, Audio_GetTrackPos(Round(a, 0))); }
+void F_AudioMasterGain(V*, I*, I*, int, V* a) { Audio_SetMasterGain(0, Number(a, 0)); }
+void F_AudioSetMasterGain(V*, I*, I*, int, V* a) { Audio_SetMasterGain(RoundedNumber(a, 0), Number(a, 1)); }
+void F_AudioGetMasterGain(V* r, I*, I*, int, V* a) { Value_SetReal(r, Audio_GetMasterGain(RoundedNumber(a, 0))); }
+void F_AudioSoundGain(V*, I*, I*, int, V* a) { Audio_SetGain(RoundedNumber(a, 0), Number(a, 1), RoundedNumber(a, 2)); }
+void F_AudioSoundGetGain(V* r, I*, I*, int, V* a) { Value_SetReal(r, Audio_GetGain(RoundedNumber(a, 0))); }
+void F_AudioSoundPitch(V*, I*, I*, int, V* a) { Audio_SetPitch(RoundedNumber(a, 0), fnarg::FloatNumber(a, 1)); }
+void F_AudioSoundGetPitch(V* r, I*, I*, int, V* a) { Value_SetReal(r, Audio_GetPitch(RoundedNumber(a, 0))); }
+void F_AudioSoundLength(V* r, I*, I*, int, V* a) { Value_SetReal(r, Audio_GetSoundLength(RoundedNumber(a, 0))); }
+void F_AudioGetName(V* r, I*, I*, int, V* a) { Value_SetString(r, Audio_GetName(RoundedNumber(a, 0))); }
+void F_AudioSoundSetTrackPosition(V*, I*, I*, int, V* a) { Audio_SetTrackPos(RoundedNumber(a, 0), fnarg::FloatNumber(a, 1)); }
+void F_AudioSoundGetTrackPosition(V* r, I*, I*, int, V* a) { Value_SetReal(r, Audio_GetTrackPos(RoundedNumber(a, 0))); }
 
 // ---- the older music interface of this engine, kept as names only ---------------
 

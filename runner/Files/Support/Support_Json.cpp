@@ -29,11 +29,7 @@ void UseRealFormat() {
 // carries its whole text with it.
 json_object* NewReal(double d) {
     if (std::isfinite(d) && std::fabs(d) >= 1e100) {
-<<<<<<< HEAD
         char text[400];  // the largest finite real: 309 digits, the point, six decimals, a sign
-=======
-        char text[400];  // the longest "%lf" of a double: a sign, 309 digits, the point and 6 more
->>>>>>> w55c
         std::snprintf(text, sizeof text, "%lf", d);
         return json_object_new_double_s(d, text);
     }

@@ -247,6 +247,7 @@ void Run_InitGlobals() {
 void Run_FreeGlobals() {
     GameSave_ClearQueue();
     Main_SetGameFileName(std::string());
+    Main_SetWorkingDirectory(std::string());
     Main_ClearGameFileDirectory();
 }
 

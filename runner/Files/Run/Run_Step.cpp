@@ -209,8 +209,12 @@ void CollisionMeet(CInstance* i, CInstance* j) {
     Event_Perform(i, j, EV_COLLISION, j->m_objectIndex);
     Event_Perform(j, i, EV_COLLISION, i->m_objectIndex);
     if (i->m_solid || j->m_solid) {
-        for (CInstance* s : {i, j})
+        // The path step too: an instance on a path would otherwise stand still
+        // for the step after every meeting.
+        for (CInstance* s : {i, j}) {
+            s->StepPath();
             s->SetPosition(static_cast<float>(double(s->m_x) + s->m_hspeed), static_cast<float>(double(s->m_y) + s->m_vspeed));
+        }
         if (Collision_Instance(i, j, true))
             for (CInstance* s : {i, j}) {
                 s->SetPosition(s->m_xprevious, s->m_yprevious);

@@ -297,6 +297,39 @@ TEST_F(DrawRoomTest, TargetLeftSetReportsTheUnbalancedStackAndSkipsTheGui) {
     EXPECT_EQ(GR_Target_Depth(), 0);
 }
 
+// Two targets left set in one frame: that frame reports the unbalanced stack,
+// and the frame unwinds what was left, so the next frame draws whole again.
+TEST_F(DrawRoomTest, TargetsLeftSetAreUnwoundForTheNextFrame) {
+    int32_t surface = -1;
+    int sets = 2;
+    On(0, [&](CInstance*, CInstance*) {
+        if (surface < 0) surface = Surface_Create(32, 32, -1);
+        const int32_t second = Surface_Create(16, 16, -1);
+        for (int k = 0; k < sets; ++k) Surface_SetTarget(0, k == 0 ? surface : second);
+        sets = 0;
+    });
+    const int32_t o = Object(0, {{fw::ev_draw, 0, {0}}, {fw::ev_draw, 64, {1}}, {fw::ev_draw, 77, {2}}});
+    form_.addRoom({.name = "r", .instances = {{.x = 0, .y = 0, .object = o}}});
+    Enter();
+    Calls().clear();
+    Frame();
+    EXPECT_EQ(LastError(), "Unbalanced surface stack. You MUST use surface_reset_target() for each set.");
+    EXPECT_EQ(GR_Target_Depth(), 0);
+    EXPECT_EQ(Surface_StackWords(), 0);
+    End_Frame(false);
+
+    for (int frame = 0; frame < 2; ++frame) {
+        MemoryManager_Free(g_ErrorLast);
+        g_ErrorLast = nullptr;
+        Calls().clear();
+        Frame();
+        EXPECT_EQ(LastError(), "") << frame;
+        EXPECT_EQ(Calls(), (std::vector<std::string>{"h0", "h2", "h1"})) << frame;
+        EXPECT_EQ(GR_Target_Depth(), 0) << frame;
+        End_Frame(false);
+    }
+}
+
 TEST_F(DrawRoomTest, GuiPassRunsInWindowSpaceWithItsBounds) {
     Draw_SetGuiSize(320, 240);
     std::vector<float> view;

@@ -527,6 +527,11 @@ void DrawRoom() {
     if (onApp) Surface_ResetTarget();
     if (GR_Target_Depth() != 0) {
         Error_Show("Unbalanced surface stack. You MUST use surface_reset_target() for each set.", false);
+        // The targets game code left set are unwound, so that the next frame
+        // starts from the window again instead of failing the same way for good.
+        while (GR_Target_Depth() > 0 && Surface_ResetTarget()) {
+        }
+        GR_Target_PopAll();
         g_RunState.viewCurrent = 0;
         return;
     }

@@ -20,6 +20,7 @@
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Linux/Main_CommandLine.h"
+#include "Linux/Main_Entry.h"
 #include "GameFiles.h"
 #include "TestProcess.h"
 
@@ -37,6 +38,10 @@ protected:
     void TearDown() override {
         Form_Free();
         Code_Function_Free();
+        // The loaded header named the save area's folder.
+        g_GameHeader = GameHeader();
+        Main_SetProjectName("", false);
+        Main_ClearSaveAreaPath();
     }
     bool Load(Image image) {
         image_ = std::move(image);
@@ -45,6 +50,36 @@ protected:
     }
     Image image_;
 };
+
+// A header read after another game's (a restart) keeps nothing of it: the
+// fields its version does not carry take their defaults.
+TEST_F(DataFileTest, AnOlderHeaderKeepsNothingOfTheGameBefore) {
+    for (uint8_t version : {uint8_t(14), uint8_t(7)}) {
+        Form f;
+        Header& h = f.header();
+        h.bytecodeVersion = version;
+        h.name = "Tarn";
+        h.projectName = "tarn";
+        h.displayName = "Shown";
+        h.windowWidth = 320;
+        h.windowHeight = 200;
+        h.infoFlags = 0x12;
+        h.debuggerPort = 7000;
+        f.addRoom({.name = "room_0"});
+        ASSERT_TRUE(Load(f.build())) << f.error();
+        Form_Free();
+        Code_Function_Free();
+        Room_Free();
+    }
+    EXPECT_EQ(g_GameHeader.bytecodeVersion, 7);
+    EXPECT_EQ(g_GameHeader.projectName, "");
+    EXPECT_EQ(g_GameHeader.displayName, "Tarn");
+    EXPECT_EQ(g_GameHeader.windowWidth, 800u);
+    EXPECT_EQ(g_GameHeader.windowHeight, 480u);
+    EXPECT_EQ(g_GameHeader.infoFlags, 2u);
+    EXPECT_EQ(g_GameHeader.debuggerPort, 6502u);
+    g_GameHeader = GameHeader();
+}
 
 TEST_F(DataFileTest, HeaderFieldsByVersion) {
     struct {

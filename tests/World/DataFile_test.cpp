@@ -51,20 +51,25 @@ protected:
     Image image_;
 };
 
+// A header of every field the versions may carry, at the given version.
+void SetTarnHeader(Header& h, uint8_t version) {
+    h.bytecodeVersion = version;
+    h.name = "Tarn";
+    h.projectName = "tarn";
+    h.displayName = "Shown";
+    h.windowWidth = 320;
+    h.windowHeight = 200;
+    h.infoFlags = 0x12;
+    h.GameFeatureMask = 0x5;
+    h.debuggerPort = 7000;
+}
+
 // A header read after another game's (a restart) keeps nothing of it: the
 // fields its version does not carry take their defaults.
 TEST_F(DataFileTest, AnOlderHeaderKeepsNothingOfTheGameBefore) {
     for (uint8_t version : {uint8_t(14), uint8_t(7)}) {
         Form f;
-        Header& h = f.header();
-        h.bytecodeVersion = version;
-        h.name = "Tarn";
-        h.projectName = "tarn";
-        h.displayName = "Shown";
-        h.windowWidth = 320;
-        h.windowHeight = 200;
-        h.infoFlags = 0x12;
-        h.debuggerPort = 7000;
+        SetTarnHeader(f.header(), version);
         f.addRoom({.name = "room_0"});
         ASSERT_TRUE(Load(f.build())) << f.error();
         Form_Free();
@@ -102,15 +107,7 @@ TEST_F(DataFileTest, HeaderFieldsByVersion) {
         SCOPED_TRACE(testing::Message() << "version " << int(c.version));
         Form f;
         Header& h = f.header();
-        h.bytecodeVersion = c.version;
-        h.name = "Tarn";
-        h.projectName = "tarn";
-        h.displayName = "Shown";
-        h.windowWidth = 320;
-        h.windowHeight = 200;
-        h.infoFlags = 0x12;
-        h.GameFeatureMask = 0x5;
-        h.debuggerPort = 7000;
+        SetTarnHeader(h, c.version);
         h.gameId = 77;
         h.flags = 0;
         h.roomOrder = std::vector<int32_t>{2, 0, 1};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DrawRoomFixture.h"
+#include "Files/Base/IniFile.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_RecordingDevice.h"
 #include "Files/Graphics_API/Graphics_Target.h"
@@ -356,6 +357,28 @@ TEST_F(DrawRoomTest, GuiPassRunsInWindowSpaceWithItsBounds) {
     EXPECT_EQ(t, 0);
     EXPECT_EQ(r, 320);
     EXPECT_EQ(b, 240);
+}
+
+// The frame hands the inverse GUI transform to the virtual keys: a contact at
+// window pixel (210, 210) is GUI (105, 105) when GUI units are two pixels, and
+// presses the key placed there in GUI units.
+TEST_F(DrawRoomTest, VirtualKeysAreTestedInGuiUnits) {
+    Draw_SetGuiSize(320, 240);
+    form_.addRoom({.name = "r"});
+    Enter();
+    Frame();
+    End_Frame(false);
+    IniFile ini;
+    ini.LoadFromText("[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=1\n[IO_BUTTON_0]\nX=100\nY=100\nW=20\nH=20\nKEY=Q\n");
+    IO_LoadVirtualKeysIni(&ini);
+    g_StepPointers[0].x = g_StepPointers[0].y = 210;
+    g_StepPointers[0].state = 0x80000000u;
+    IO_UpdateVirtualKeys();
+    EXPECT_EQ(IO_KeyPressed('Q'), 1);
+    IO_ClearVirtualKeys();
+    IO_Clear();
+    const float identity[6] = {1, 0, 0, 1, 0, 0};
+    IO_SetInverseGuiTransform(identity);
 }
 
 TEST_F(DrawRoomTest, ApplicationSurfaceIsMadeAtTheWindowSizeAndDrawnToTheWindow) {

@@ -417,6 +417,10 @@ void Main_ApplyGuiTransform() {
     GR_D3D_GetBackBufferSize(W, H);
     float transform[16], gx, gy, ox, oy;
     Draw_ComputeGuiTransform(transform, g_Draw.guiInverse, gx, gy, ox, oy);
+    // Pointer contacts reach the virtual keys in GUI units through the inverse.
+    const float* inv = g_Draw.guiInverse;
+    const float keys[6] = {inv[0], inv[1], inv[4], inv[5], inv[12], inv[13]};
+    IO_SetInverseGuiTransform(keys);
     GR_D3D_SetMatrix(MATRIX_VIEW, transform);
     if (gx == 0) gx = 1;
     if (gy == 0) gy = 1;

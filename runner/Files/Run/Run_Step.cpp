@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/Option/Option_Main.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/Async_Requests.h"
 #include "Files/IO/IO_Main.h"
@@ -395,6 +396,9 @@ void DoAStep() {
     t.lastStepStart = now;
     GameSave_RunDeferredLoad();
     IO_StartStep();
+    // A game that pauses while its window is inactive runs no more of the step
+    // (the frame still passes).
+    if (g_GameOptions.pauseWhenInactive && !g_WindowState.focus) return;
     if (!Run_Room) return;
 
     bool anyTimeline = false, anyOnPath = false;

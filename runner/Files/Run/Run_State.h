@@ -53,6 +53,9 @@ void StartGame();
 bool PrepareGame();
 // The graphics step of start-up: the device for the window, then the texture hooks.
 bool Form_InitGraphics();
+// The display mode the game options ask for (width, height, frequency, bits; -1
+// where unchanged); false when the options do not ask to change the mode.
+bool Form_RequestedDisplayMode(int32_t mode[4]);
 void Run_Start();
 
 // One game step.

@@ -14,6 +14,7 @@
 #include "Files/Graphics_API/Graphics_RenderState.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Graphics_API/Graphics_Display.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Object/Instance_Main.h"
@@ -253,6 +254,17 @@ void Main_ExitProcess(int code) {
     std::fflush(stdout);
     std::exit(code);
 }
+
+namespace {
+bool g_ReleaseMode = true;  // the checked routines are the ones registered at start-up
+}  // namespace
+
+void Main_SetReleaseMode(bool flag) {
+    g_ReleaseMode = flag;
+    DS_InitGridAccessFunctions(flag);
+}
+
+bool Main_GetReleaseMode() { return g_ReleaseMode; }
 
 void Run_InitGlobals() {
     const int32_t pending = g_RunState.newRoom;  // StartGame sets it

@@ -39,6 +39,11 @@ void EndGame();
 void Main_Shutdown();
 void Main_FreeAll();
 void Run_InitGlobals();
+// The release-mode switch: a set flag installs the checked routines of the
+// built-ins that have two forms (ds_grid_set, ds_grid_get), a clear one the
+// quiet ones. The flag is kept.
+void Main_SetReleaseMode(bool flag);
+bool Main_GetReleaseMode();
 void Run_FreeGlobals();
 // Ends the process with `code` from wherever it stands: what the load made
 // and the live rooms are freed first (no events run), standard output flushed.

@@ -224,7 +224,10 @@ void Main_ProcessMessages() {
     }
 }
 
-void Main_InitWin32() {}
+void Main_InitWin32() {
+    // A restart must not see the contacts of the game before it.
+    std::memset(g_LivePointers, 0, sizeof g_LivePointers);
+}
 void Main_ShutdownGdiPlus() {}
 
 void Main_PostQuit() {

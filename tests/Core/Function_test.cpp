@@ -7,6 +7,7 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Constant.h"
+#include "Files/Code/Code_ConstantTable.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
 #include "Files/Object/Instance_Class.h"
@@ -116,7 +117,9 @@ protected:
 };
 
 TEST_F(ConstantTest, RunnerConstants) {
-    EXPECT_EQ(Code_Constant_Count(), 414);
+    // The runner's 414, then the platform's 82 and the buffers' 21.
+    EXPECT_EQ(std::size(RUNNER_CONSTANTS), 414u);
+    EXPECT_EQ(Code_Constant_Count(), 414 + 82 + 21);
     struct {
         const char* name;
         double value;
@@ -131,6 +134,29 @@ TEST_F(ConstantTest, RunnerConstants) {
     EXPECT_EQ(Code_Constant_Find("pi")->real, static_cast<double>(3.14159265358979f));
     EXPECT_NE(Code_Constant_Find("pi")->real, M_PI);
     EXPECT_EQ(Code_Constant_Find("no_such_constant"), nullptr);
+}
+
+// The platform's and the buffers' names are constants of source text, not
+// unknown names that would read as 0.
+TEST_F(ConstantTest, PlatformAndBufferConstants) {
+    struct {
+        const char* name;
+        double value;
+    } cases[] = {{"os_unknown", -1},         {"os_win32", 0},          {"os_windows", 0},
+                 {"os_linux", 6},            {"os_llvm_winphone", 65543}, {"device_ios_unknown", -1},
+                 {"device_tablet", 2},       {"device_emulator", 256}, {"browser_not_a_browser", -1},
+                 {"browser_ie_mobile", 10},  {"achievement_pic_loaded", 1006}, {"asset_unknown", -1},
+                 {"asset_sprite", 1},        {"asset_timeline", 8},    {"ds_type_map", 1},
+                 {"ds_type_grid", 5},        {"ds_type_priority", 6},  {"fb_login_forcing_safari", 5},
+                 {"buffer_fixed", 0},        {"buffer_grow", 1},       {"buffer_wrap", 2},
+                 {"buffer_fast", 3},         {"buffer_vbuffer", 4},    {"buffer_u8", 1},
+                 {"buffer_s16", 4},          {"buffer_f64", 9},        {"buffer_string", 11},
+                 {"buffer_text", 13},        {"buffer_seek_start", 0}, {"buffer_seek_end", 2}};
+    for (auto c : cases) {
+        Value out;
+        EXPECT_TRUE(Code_Constant_LookupResource(c.name, &out)) << c.name;
+        EXPECT_EQ(out.real, c.value) << c.name;
+    }
 }
 
 TEST_F(ConstantTest, NewestDefinitionWinsAndResourceLookupIsExact) {

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "DSTestUtil.h"
+#include "Files/Run/Run_State.h"
 
 namespace {
 
@@ -164,6 +165,15 @@ TEST_F(DsCore, GridAccessSwitchesBetweenCheckedAndQuietForms) {
     EXPECT_EQ(Call("ds_grid_get", {g, 1, 1}).real(), 7);
     EXPECT_EQ(Call("ds_grid_get", {g, 9, 9}).real(), 0);
     DS_InitGridAccessFunctions(true);
+    Call("ds_grid_get", {9, 0, 0});
+    EXPECT_EQ(TakeError(), "Data structure with index does not exist.");
+    // The release-mode switch installs the same forms and keeps its flag.
+    Main_SetReleaseMode(false);
+    EXPECT_FALSE(Main_GetReleaseMode());
+    Call("ds_grid_get", {9, 0, 0});
+    EXPECT_EQ(TakeError(), "");
+    Main_SetReleaseMode(true);
+    EXPECT_TRUE(Main_GetReleaseMode());
     Call("ds_grid_get", {9, 0, 0});
     EXPECT_EQ(TakeError(), "Data structure with index does not exist.");
 }

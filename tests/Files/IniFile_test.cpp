@@ -181,9 +181,15 @@ protected:
     void SetUp() override {
         setenv("XDG_DATA_HOME", dir_.path().c_str(), 1);
         Main_SetProjectName("initest", false);
+        Main_ClearSaveAreaPath();  // not a folder another test made
         std::filesystem::create_directories(dir_ / "initest");
     }
-    void TearDown() override { MemoryManager_Free(Ini_Close()); }
+    void TearDown() override {
+        MemoryManager_Free(Ini_Close());
+        Main_SetProjectName("", false);
+        Main_ClearSaveAreaPath();
+        unsetenv("XDG_DATA_HOME");
+    }
     std::filesystem::path SaveFile(const char* name) { return dir_ / "initest" / name; }
     testsupport::TempDir dir_;
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Files/IO/LoadSave.h"
+#include "Files/Run/Run_State.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Files/Support/Support_File.h"
@@ -322,6 +323,13 @@ TEST_F(files_paths, LoadingTheGameSetsTheWorkingDirectory) {
     // Made once: a later game keeps the first folder.
     Variable_InitWorkingDirectory(root + "/other/second.win");
     EXPECT_EQ(Main_GetWorkingDirectory(), game + "/");
+
+    // The end of a turn of the restart loop clears it: the game of the next
+    // turn ("-exit", a game change) gets its own folder.
+    Run_FreeGlobals();
+    EXPECT_EQ(Main_GetWorkingDirectory(), "");
+    Variable_InitWorkingDirectory(root + "/other/second.win");
+    EXPECT_EQ(Main_GetWorkingDirectory(), root + "/other/");
 }
 
 TEST_F(files_paths, WorkingDirectoryOfAGameFileName) {

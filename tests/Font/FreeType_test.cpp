@@ -396,6 +396,19 @@ TEST_F(gfx_freetype, TheSaveAreaIsAskedFirst) {
     EXPECT_EQ(Log(), "");
 }
 
+// A game without a FONT chunk never starts FreeType at load: the first
+// font_add starts it, and the font has its glyphs.
+TEST_F(gfx_freetype, TheFirstFontAddStartsFreeType) {
+    ASSERT_TRUE(std::filesystem::exists(kDejaVu)) << "fonts-dejavu-core is not installed";
+    Font_SetFreeTypeStarter(nullptr);  // the library stopped, as before any FONT chunk
+    Log().clear();
+    const int32_t index = Font_Add("DejaVuSans.ttf", 12, false, false, 32, 128);
+    EXPECT_EQ(Log(), "");
+    EXPECT_NE(Font_GetFreeTypeLibrary(), nullptr);
+    ASSERT_TRUE(Font_Exists(index));
+    EXPECT_GT(Font_Get(index)->m_glyphCount, 100);
+}
+
 // FreeType that does not start is logged with its error; loading goes on and
 // every FreeType font then fails to open.
 TEST_F(gfx_freetype, AFailedStartIsLoggedAndFontsStayEmpty) {

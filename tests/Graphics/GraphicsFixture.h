@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Files/Code/Code_Error.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Graphics_API/Graphics_RecordingDevice.h"
@@ -10,6 +11,8 @@
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_State.h"
+#include "Platform/MemoryManager.h"
 #include "Linux/Main_CommandLine.h"
 
 namespace gfx {
@@ -61,6 +64,13 @@ protected:
     }
     void TearDown() override {
         GR_D3D_Shutdown();
+        // A fatal error of one test (an illegal texture, a buffer that cannot be
+        // made) would otherwise silence the reports of the next.
+        g_ErrorShown = false;
+        g_ErrorOccurred = false;
+        MemoryManager_Free(g_ErrorLast);
+        g_ErrorLast = nullptr;
+        g_RunState.newRoom = -1;
         GR_D3D_SetDeviceFactory(nullptr);
         GR_D3D_SetExitHandler(nullptr);
         g_VertexBatch = VertexBatch();

@@ -4,7 +4,9 @@
 
 #include "Files/Code/Code_Function.h"
 #include "Files/IO/Gamepad_Class.h"
+#include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/Option/Option_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Step.h"
@@ -65,6 +67,53 @@ TEST_F(InputEventsTest, KeyboardEventsComeFromSDLKeys) {
     // Keys above 128 have no per-event list: right Shift raises nothing of its own.
     input::InputTest::Key(SDL_SCANCODE_RSHIFT, true);
     EXPECT_EQ(StepWithInput(), (Calls_{"h4"}));
+}
+
+// With pause-when-inactive on, a step while the window is inactive runs no
+// event; with it off, or with the window active again, the step runs.
+TEST_F(InputEventsTest, PauseWhenInactiveSkipsTheStep) {
+    int stepper = form_.addObject({.name = "o_stepper", .events = {{ev_step, 0, {0}}}});
+    form_.addRoom({.name = "room_a", .instances = {{.object = stepper}}});
+    Load();
+    StartGame();
+    const GameOptions saved = g_GameOptions;
+    struct {
+        bool pause, focus, runs;
+    } cases[] = {{true, false, false}, {true, true, true}, {false, false, true}};
+    for (const auto& c : cases) {
+        g_GameOptions.pauseWhenInactive = c.pause;
+        g_WindowState.focus = c.focus;
+        EXPECT_EQ(StepWithInput(), c.runs ? Calls_{"h0"} : Calls_{}) << c.pause << c.focus;
+    }
+    g_GameOptions = saved;
+    g_WindowState.focus = true;
+}
+
+// Alt+Enter switches full screen only when the game's option allows it.
+TEST_F(InputEventsTest, AltEnterSwitchesFullScreenWhenAllowed) {
+    const GameOptions saved = g_GameOptions;
+    Window_ResetState();
+    struct {
+        bool allowed;
+        Uint16 mod;
+        bool after;
+    } cases[] = {{true, KMOD_LALT, true}, {true, KMOD_NONE, false}, {false, KMOD_LALT, false}};
+    for (const auto& c : cases) {
+        Window_ResetState();
+        g_GameOptions.altEnterFullScreen = c.allowed;
+        input::InputTest::Key(SDL_SCANCODE_RETURN, true, false, SDLK_RETURN, c.mod);
+        input::InputTest::Key(SDL_SCANCODE_RETURN, false, false, SDLK_RETURN, c.mod);
+        Main_ProcessMessages();
+        EXPECT_EQ(Window_GetFullscreen(), c.after) << c.allowed << " " << c.mod;
+    }
+    // A second Alt+Enter goes back to the window.
+    g_GameOptions.altEnterFullScreen = true;
+    Window_SetFullscreen(true);
+    input::InputTest::Key(SDL_SCANCODE_RETURN, true, false, SDLK_RETURN, KMOD_RALT);
+    Main_ProcessMessages();
+    EXPECT_FALSE(Window_GetFullscreen());
+    Window_ResetState();
+    g_GameOptions = saved;
 }
 
 TEST_F(InputEventsTest, MouseEventsComeFromSDLButtonsAndWheel) {

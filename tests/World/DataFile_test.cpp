@@ -20,6 +20,7 @@
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Linux/Main_CommandLine.h"
+#include "Linux/Main_Entry.h"
 #include "GameFiles.h"
 #include "LoadImage.h"
 #include "TestProcess.h"
@@ -38,6 +39,10 @@ protected:
     void TearDown() override {
         Form_Free();
         Code_Function_Free();
+        // The loaded header named the save area's folder.
+        g_GameHeader = GameHeader();
+        Main_SetProjectName("", false);
+        Main_ClearSaveAreaPath();
     }
     bool Load(Image image) {
         image_ = std::move(image);
@@ -46,6 +51,41 @@ protected:
     }
     Image image_;
 };
+
+// A header of every field the versions may carry, at the given version.
+void SetTarnHeader(Header& h, uint8_t version) {
+    h.bytecodeVersion = version;
+    h.name = "Tarn";
+    h.projectName = "tarn";
+    h.displayName = "Shown";
+    h.windowWidth = 320;
+    h.windowHeight = 200;
+    h.infoFlags = 0x12;
+    h.GameFeatureMask = 0x5;
+    h.debuggerPort = 7000;
+}
+
+// A header read after another game's (a restart) keeps nothing of it: the
+// fields its version does not carry take their defaults.
+TEST_F(DataFileTest, AnOlderHeaderKeepsNothingOfTheGameBefore) {
+    for (uint8_t version : {uint8_t(14), uint8_t(7)}) {
+        Form f;
+        SetTarnHeader(f.header(), version);
+        f.addRoom({.name = "room_0"});
+        ASSERT_TRUE(Load(f.build())) << f.error();
+        Form_Free();
+        Code_Function_Free();
+        Room_Free();
+    }
+    EXPECT_EQ(g_GameHeader.bytecodeVersion, 7);
+    EXPECT_EQ(g_GameHeader.projectName, "");
+    EXPECT_EQ(g_GameHeader.displayName, "Tarn");
+    EXPECT_EQ(g_GameHeader.windowWidth, 800u);
+    EXPECT_EQ(g_GameHeader.windowHeight, 480u);
+    EXPECT_EQ(g_GameHeader.infoFlags, 2u);
+    EXPECT_EQ(g_GameHeader.debuggerPort, 6502u);
+    g_GameHeader = GameHeader();
+}
 
 TEST_F(DataFileTest, HeaderFieldsByVersion) {
     struct {
@@ -68,15 +108,7 @@ TEST_F(DataFileTest, HeaderFieldsByVersion) {
         SCOPED_TRACE(testing::Message() << "version " << int(c.version));
         Form f;
         Header& h = f.header();
-        h.bytecodeVersion = c.version;
-        h.name = "Tarn";
-        h.projectName = "tarn";
-        h.displayName = "Shown";
-        h.windowWidth = 320;
-        h.windowHeight = 200;
-        h.infoFlags = 0x12;
-        h.GameFeatureMask = 0x5;
-        h.debuggerPort = 7000;
+        SetTarnHeader(h, c.version);
         h.gameId = 77;
         h.flags = 0;
         h.roomOrder = std::vector<int32_t>{2, 0, 1};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DrawRoomFixture.h"
+#include "Files/Base/IniFile.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_RecordingDevice.h"
 #include "Files/Graphics_API/Graphics_Target.h"
@@ -297,6 +298,39 @@ TEST_F(DrawRoomTest, TargetLeftSetReportsTheUnbalancedStackAndSkipsTheGui) {
     EXPECT_EQ(GR_Target_Depth(), 0);
 }
 
+// Two targets left set in one frame: that frame reports the unbalanced stack,
+// and the frame unwinds what was left, so the next frame draws whole again.
+TEST_F(DrawRoomTest, TargetsLeftSetAreUnwoundForTheNextFrame) {
+    int32_t surface = -1;
+    int sets = 2;
+    On(0, [&](CInstance*, CInstance*) {
+        if (surface < 0) surface = Surface_Create(32, 32, -1);
+        const int32_t second = Surface_Create(16, 16, -1);
+        for (int k = 0; k < sets; ++k) Surface_SetTarget(0, k == 0 ? surface : second);
+        sets = 0;
+    });
+    const int32_t o = Object(0, {{fw::ev_draw, 0, {0}}, {fw::ev_draw, 64, {1}}, {fw::ev_draw, 77, {2}}});
+    form_.addRoom({.name = "r", .instances = {{.x = 0, .y = 0, .object = o}}});
+    Enter();
+    Calls().clear();
+    Frame();
+    EXPECT_EQ(LastError(), "Unbalanced surface stack. You MUST use surface_reset_target() for each set.");
+    EXPECT_EQ(GR_Target_Depth(), 0);
+    EXPECT_EQ(Surface_StackWords(), 0);
+    End_Frame(false);
+
+    for (int frame = 0; frame < 2; ++frame) {
+        MemoryManager_Free(g_ErrorLast);
+        g_ErrorLast = nullptr;
+        Calls().clear();
+        Frame();
+        EXPECT_EQ(LastError(), "") << frame;
+        EXPECT_EQ(Calls(), (std::vector<std::string>{"h0", "h2", "h1"})) << frame;
+        EXPECT_EQ(GR_Target_Depth(), 0) << frame;
+        End_Frame(false);
+    }
+}
+
 TEST_F(DrawRoomTest, GuiPassRunsInWindowSpaceWithItsBounds) {
     Draw_SetGuiSize(320, 240);
     std::vector<float> view;
@@ -323,6 +357,28 @@ TEST_F(DrawRoomTest, GuiPassRunsInWindowSpaceWithItsBounds) {
     EXPECT_EQ(t, 0);
     EXPECT_EQ(r, 320);
     EXPECT_EQ(b, 240);
+}
+
+// The frame hands the inverse GUI transform to the virtual keys: a contact at
+// window pixel (210, 210) is GUI (105, 105) when GUI units are two pixels, and
+// presses the key placed there in GUI units.
+TEST_F(DrawRoomTest, VirtualKeysAreTestedInGuiUnits) {
+    Draw_SetGuiSize(320, 240);
+    form_.addRoom({.name = "r"});
+    Enter();
+    Frame();
+    End_Frame(false);
+    IniFile ini;
+    ini.LoadFromText("[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=1\n[IO_BUTTON_0]\nX=100\nY=100\nW=20\nH=20\nKEY=Q\n");
+    IO_LoadVirtualKeysIni(&ini);
+    g_StepPointers[0].x = g_StepPointers[0].y = 210;
+    g_StepPointers[0].state = 0x80000000u;
+    IO_UpdateVirtualKeys();
+    EXPECT_EQ(IO_KeyPressed('Q'), 1);
+    IO_ClearVirtualKeys();
+    IO_Clear();
+    const float identity[6] = {1, 0, 0, 1, 0, 0};
+    IO_SetInverseGuiTransform(identity);
 }
 
 TEST_F(DrawRoomTest, ApplicationSurfaceIsMadeAtTheWindowSizeAndDrawnToTheWindow) {

@@ -564,6 +564,46 @@ TEST_F(GameSaveTest, CutOffOrCorruptSavesChangeNothing) {
     }
 }
 
+// The saved room (word 2) and new-room code (word 3) must name rooms of this
+// game (two rooms) or, for the code, one of the pending codes; anything else is
+// a bad save and changes nothing, however large the word.
+TEST_F(GameSaveTest, SavedRoomCodesNameRoomsOfThisGame) {
+    const std::vector<uint8_t> saved = SaveThree();
+    auto withWord = [&](size_t word, int32_t value) {
+        std::vector<uint8_t> bytes = saved;
+        std::memcpy(bytes.data() + 4 * word, &value, 4);
+        return bytes;
+    };
+    struct {
+        size_t word;
+        int32_t value;
+        bool loads;
+    } cases[] = {{3, 0x40000000, false}, {3, 2, false}, {3, -2, false}, {3, -300, false},
+                 {2, 2, false},          {2, -1, false}, {2, 0x40000000, false},
+                 {3, 1, true},           {3, -1, true},  {3, -200, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.word) + ": " + std::to_string(c.value));
+        Room_Goto(1);
+        g_RunState.newRoom = -1;
+        g_RunState.score = 5;
+        const std::vector<std::string> before = Snapshot();
+        const size_t liveRooms = LiveRooms.size();
+        Log().clear();
+        EXPECT_EQ(LoadBytes(withWord(c.word, c.value)), c.loads);
+        if (c.loads) {
+            EXPECT_EQ(g_RunState.newRoom, c.value);
+            EXPECT_EQ(g_RunState.score, 42);
+            continue;
+        }
+        EXPECT_NE(Log().find("WARNING: Game load failed, the saved game is cut off or corrupt"), std::string::npos) << Log();
+        EXPECT_EQ(g_RunState.room, 1);
+        EXPECT_EQ(g_RunState.newRoom, -1);
+        EXPECT_EQ(g_RunState.score, 5);
+        EXPECT_EQ(LiveRooms.size(), liveRooms);
+        EXPECT_EQ(Snapshot(), before);
+    }
+}
+
 TEST_F(GameSaveTest, SecondQueuedLoadIsRefused) {
     const std::vector<uint8_t> saved = SaveThree();
     auto make = [&] {

@@ -138,12 +138,22 @@ TEST_F(GameRunTest, ResourceNamesAreConstantsOfSourceText) {
     form_.addTimeline({.name = "tl_second"});
     form_.addScript({.name = "scr_first", .code = 0});
     form_.addScript({.name = "scr_second", .code = 0});
+    form_.addSprite({.name = "spr_first", .frames = {-1}});
+    form_.addSprite({.name = "spr_player", .frames = {-1}});
+    form_.addSprite({.name = "shared_name", .frames = {-1}});
+    form_.addBackground({.name = "bg_first"});
+    form_.addBackground({.name = "bg_sky"});
+    form_.addPath({.name = "shared_name"});  // a sprite's name shadows a path's
+    form_.addPath({.name = "path_patrol"});
+    form_.addFont({.name = "fnt_first"});
+    form_.addFont({.name = "fnt_score"});
     Load();
     struct {
         const char* name;
         double index;
-    } cases[] = {{"o_player", 1}, {"room_b", 1}, {"tl_second", 1}, {"scr_second", 1},
-                 {"same_name", 2}, {"o_other", 0}, {"no_such_resource", -1}};
+    } cases[] = {{"o_player", 1},  {"room_b", 1},      {"tl_second", 1},   {"scr_second", 1},
+                 {"same_name", 2}, {"o_other", 0},     {"spr_player", 1},  {"bg_sky", 1},
+                 {"path_patrol", 1}, {"fnt_score", 1}, {"shared_name", 2}, {"no_such_resource", -1}};
     for (const auto& c : cases) {
         Value out;
         EXPECT_EQ(Code_Constant_LookupResource(c.name, &out), c.index >= 0) << c.name;
@@ -153,7 +163,7 @@ TEST_F(GameRunTest, ResourceNamesAreConstantsOfSourceText) {
 
     Variable_InitBuiltIns();
     StartGame();
-    CCode* code = CCode::CCodeFromSource("o_player.x = 11; o_player.y = room_b;", false);
+    CCode* code = CCode::CCodeFromSource("o_player.x = 11; o_player.y = room_b + spr_player + fnt_score;", false);
     ASSERT_TRUE(code->Compile("Resource.test")) << (g_ErrorPendingText ? g_ErrorPendingText : "");
     Value result;
     EXPECT_TRUE(Code_Execute(nullptr, nullptr, code, &result));
@@ -162,7 +172,7 @@ TEST_F(GameRunTest, ResourceNamesAreConstantsOfSourceText) {
     for (CInstance* i = Run_Room->m_Active.m_pFirst; i; i = i->m_pNext) {
         SCOPED_TRACE(i->m_objectIndex);
         EXPECT_EQ(i->m_x, i->m_objectIndex == player ? 11.0f : 3.0f);
-        EXPECT_EQ(i->m_y, i->m_objectIndex == player ? 1.0f : 0.0f);
+        EXPECT_EQ(i->m_y, i->m_objectIndex == player ? 3.0f : 0.0f);
     }
 }
 

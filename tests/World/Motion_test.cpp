@@ -354,3 +354,41 @@ TEST_F(MotionGame, OrientationTurnsThePath) {
 }
 
 }  // namespace
+
+namespace world {
+namespace {
+
+// A solid instance on a path meets a post whose collision event moves the post
+// away: the re-advance after the events takes the path step too, so the mover
+// goes on along its path in that step instead of standing still.
+class PathCollisionGame : public MotionWorld {
+protected:
+    void SetUp() override {
+        MotionWorld::SetUp();
+        DefineSprite(0, 10, 10);
+        const int post = 1;
+        mover_ = form_.addObject({.name = "o_mover", .sprite = 0, .solid = true, .events = {{fw::ev_collision, post, {0}}}});
+        EXPECT_EQ(form_.addObject({.name = "o_post", .sprite = 0}), post);
+        form_.addPath({.name = "p_line", .points = {{0, 0, 100}, {100, 0, 100}}});
+        form_.addRoom({.name = "room", .instances = {{.x = 100, .y = 100, .object = mover_}, {.x = 108, .y = 100, .object = post}}});
+        On(0, [](CInstance*, CInstance* other) { other->SetPosition(300, 100); });
+    }
+    int mover_ = 0;
+};
+
+TEST_F(PathCollisionGame, TheReAdvanceTakesThePathStep) {
+    Start();
+    CInstance* mover = First()->m_objectIndex == mover_ ? First() : Nth(1);
+    ASSERT_EQ(mover->m_objectIndex, mover_);
+    Call("path_start", mover, {0, 5, 0, 0});
+    DoAStep();
+    EXPECT_FLOAT_EQ(mover->m_x, 105);
+    EXPECT_FLOAT_EQ(mover->m_y, 100);
+    EXPECT_FLOAT_EQ(mover->m_pathPosition, 0.05f);
+    // The next step goes on from there.
+    DoAStep();
+    EXPECT_FLOAT_EQ(mover->m_x, 110);
+}
+
+}  // namespace
+}  // namespace world

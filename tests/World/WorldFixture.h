@@ -24,6 +24,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "FormImage.h"
 #include "FormWriter.h"
+#include "Linux/Main_Entry.h"
 #include "Platform/MemoryManager.h"
 
 namespace fw = formwriter;
@@ -82,6 +83,8 @@ protected:
         MemoryManager_Free(g_ErrorLast);
         g_ErrorLast = nullptr;
         ResetWorld();
+        Main_SetProjectName("", false);
+        Main_ClearSaveAreaPath();
         entries_ = MakeEntries(std::make_integer_sequence<int, kHandlers>());
         link_ = LinkRecord{};
         for (int i = 0; i < kHandlers; ++i) form_.addNativeCode("handler" + std::to_string(i));
@@ -90,6 +93,9 @@ protected:
         ResetWorld();
         g_Form.link = nullptr;
         g_GameHeader = GameHeader();
+        // A loaded header names the save area's folder; the next test starts without one.
+        Main_SetProjectName("", false);
+        Main_ClearSaveAreaPath();
     }
     // Builds the file and loads it through the chunk walk.
     void Load(int instanceSlots = 0) {

@@ -6,13 +6,19 @@
 #include <string>
 
 #include "Files/Base/Common.h"
+#include "Files/Background/Background_Main.h"
 #include "Files/Base/NameIndex.h"
+#include "Files/Buffer/Buffer_Constants.h"
 #include "Files/Code/Code_ConstantTable.h"
 #include "Files/Code/Value.h"
+#include "Files/Font/Font_Main.h"
+#include "Files/Function/Vovo_Functions.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Timeline/TimeLine_Main.h"
 #include "Platform/Host.h"
 #include "Platform/MemoryManager.h"
@@ -69,15 +75,18 @@ bool ParseNumber(const std::string& text, double* out) {
 // find-by-name routine (exact name, -1 when none), in the order one table's
 // names shadow another's: object, sprite, legacy sound, audio sound, background,
 // path, font, time line, script, room, shader. A table that is added to the
-// runner enters its routine here, at its place in that order.
+// runner (the sounds, the shaders) enters its routine here, at its place in
+// that order.
 using ResourceFinder = int32_t (*)(const char*);
 const ResourceFinder RESOURCE_FINDERS[] = {
     Object_Find,
-    // Sprite_Find, Sound_Find, Audio_Find, Background_Find, Path_Find, Font_Find
+    Sprite_Find,
+    Background_Find,
+    Path_Find,
+    Font_Find,
     TimeLine_Find,
     Script_Find,
     Room_Find,
-    // Shader_Find
 };
 
 }  // namespace
@@ -106,6 +115,8 @@ void Code_Constant_AddReal(const char* name, double value) {
 
 void Code_Constant_Init() {
     for (const RunnerConstant& c : RUNNER_CONSTANTS) Code_Constant_AddReal(c.name, c.value);
+    InitVovoConstants();
+    Buffer_InitConstants();
 }
 
 Value* Code_Constant_Find(const char* name) {

@@ -63,6 +63,7 @@ CCode* CCode::CCodeFromEntry(int32_t entryIndex, bool expression) {
     code->m_standalone = false;
     code->m_index = entryIndex;
     code->m_pNext = g_pCodeList;
+    if (g_pCodeList) g_pCodeList->m_pPrev = code;
     g_pCodeList = code;
     ++g_CodeListCount;
 
@@ -89,13 +90,13 @@ CCode* CCode::CCodeFromEntry(int32_t entryIndex, bool expression) {
 }
 
 CCode::~CCode() {
-    if (!m_standalone) {
-        for (CCode** link = &g_pCodeList; *link; link = &(*link)->m_pNext)
-            if (*link == this) {
-                *link = m_pNext;
-                --g_CodeListCount;
-                break;
-            }
+    // Unlinked through the back link: a game's thousands of code objects are
+    // freed in any order without a walk of the list each.
+    if (!m_standalone && (m_pPrev || g_pCodeList == this)) {
+        (m_pPrev ? m_pPrev->m_pNext : g_pCodeList) = m_pNext;
+        if (m_pNext) m_pNext->m_pPrev = m_pPrev;
+        m_pNext = m_pPrev = nullptr;
+        --g_CodeListCount;
     }
     // Both are released whatever the state: a failed compile leaves a partial tree.
     CodeNode_Clear(&m_tree);

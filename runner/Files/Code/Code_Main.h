@@ -32,6 +32,7 @@ struct CCode {
     bool Compile(const char* name);
 
     CCode* m_pNext = nullptr;  // the code list of objects made from code entries
+    CCode* m_pPrev = nullptr;  // its back link, so that a deleted object unlinks at once
     int32_t m_kind = CODE_PROGRAM;
     bool m_compiled = false;
     const char* m_pText = "";  // not owned

@@ -86,18 +86,24 @@ bool Replace(int32_t index, CFontTW* font) {
 
 bool InRange(int32_t index) { return index >= 0 && index < g_FontCount; }
 
+bool g_FreeTypeTried = false;  // a start was attempted (a failure is logged once)
+
+void StartFreeType() {
+    if (g_FreeType) return;
+    g_FreeTypeTried = true;
+    void* library = nullptr;
+    const FT_Error error = g_StartFreeType ? g_StartFreeType(&library) : FT_Init_FreeType(&g_FreeType);
+    if (g_StartFreeType) g_FreeType = static_cast<FT_Library>(library);
+    if (error) {
+        LogConsole.Output("Error while initialising FreeType %d\n", int(error));
+        g_FreeType = nullptr;
+    }
+}
+
 }  // namespace
 
 void Font_Init() {
-    if (!g_FreeType) {
-        void* library = nullptr;
-        const FT_Error error = g_StartFreeType ? g_StartFreeType(&library) : FT_Init_FreeType(&g_FreeType);
-        if (g_StartFreeType) g_FreeType = static_cast<FT_Library>(library);
-        if (error) {
-            LogConsole.Output("Error while initialising FreeType %d\n", int(error));
-            g_FreeType = nullptr;
-        }
-    }
+    StartFreeType();
     EmptyTable();
     g_pCodePage = nullptr;
 }
@@ -106,6 +112,7 @@ void Font_SetFreeTypeStarter(int (*start)(void** library)) {
     EmptyTable();  // every face goes before its library
     if (g_FreeType) FT_Done_FreeType(g_FreeType);
     g_FreeType = nullptr;
+    g_FreeTypeTried = false;
     g_StartFreeType = start;
 }
 
@@ -153,7 +160,12 @@ uint16_t Font_CodePage(uint8_t byte) {
     return code;
 }
 
-void* Font_GetFreeTypeLibrary() { return g_FreeType; }
+void* Font_GetFreeTypeLibrary() {
+    // A game without a FONT chunk never ran Font_Init: the first FreeType font
+    // (font_add, font_replace) starts the library.
+    if (!g_FreeType && !g_FreeTypeTried) StartFreeType();
+    return g_FreeType;
+}
 
 int32_t Font_Add(const char* fileName, int32_t size, bool bold, bool italic, int32_t first, int32_t last) {
     return Append(new CFontTW(fileName, size, bold, italic, first, last));

@@ -37,7 +37,8 @@ void Font_Free();
 // The character code of a byte through the FONT chunk's code-page map; the byte
 // itself when no map was loaded.
 uint16_t Font_CodePage(uint8_t byte);
-// The FreeType library handle (FT_Library), null when FreeType did not start.
+// The FreeType library handle (FT_Library), started on first use when no data
+// file's FONT chunk started it; null when FreeType did not start.
 void* Font_GetFreeTypeLibrary();
 // For tests: the routine that starts FreeType (null: FT_Init_FreeType), which
 // returns FreeType's error code. Empties the table and stops the running

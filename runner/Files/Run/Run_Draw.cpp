@@ -417,6 +417,10 @@ void Main_ApplyGuiTransform() {
     GR_D3D_GetBackBufferSize(W, H);
     float transform[16], gx, gy, ox, oy;
     Draw_ComputeGuiTransform(transform, g_Draw.guiInverse, gx, gy, ox, oy);
+    // Pointer contacts reach the virtual keys in GUI units through the inverse.
+    const float* inv = g_Draw.guiInverse;
+    const float keys[6] = {inv[0], inv[1], inv[4], inv[5], inv[12], inv[13]};
+    IO_SetInverseGuiTransform(keys);
     GR_D3D_SetMatrix(MATRIX_VIEW, transform);
     if (gx == 0) gx = 1;
     if (gy == 0) gy = 1;
@@ -527,6 +531,11 @@ void DrawRoom() {
     if (onApp) Surface_ResetTarget();
     if (GR_Target_Depth() != 0) {
         Error_Show("Unbalanced surface stack. You MUST use surface_reset_target() for each set.", false);
+        // The targets game code left set are unwound, so that the next frame
+        // starts from the window again instead of failing the same way for good.
+        while (GR_Target_Depth() > 0 && Surface_ResetTarget()) {
+        }
+        GR_Target_PopAll();
         g_RunState.viewCurrent = 0;
         return;
     }

@@ -111,6 +111,15 @@ bool GameSave_ReadHeader(SaveReader* r, SavedHeader* h) {
     return r->ok;
 }
 
+// The saved room and new-room code name rooms of this game, as the data file's
+// room order must: a code of another game (or a corrupt word) would size the
+// live-room table by it or start a room that has no definition.
+bool RoomsOfThisGame(const SavedHeader& h) {
+    const int32_t code = h.newRoom;
+    const bool codeValid = code == -1 || code == -100 || code == -200 || code == -400 || Room_Exists(code);
+    return codeValid && Room_Exists(h.room);
+}
+
 void ApplyHeader(const SavedHeader& h) {
     RunState& s = g_RunState;
     g_GameHeader.gameId = h.gameId;
@@ -213,7 +222,7 @@ bool Load(IBuffer* b) {
     auto* globals = new CVariableList();
     std::vector<uint8_t> flags;
     SavedRooms rooms;
-    if (!Variable_ReadGlobals(b, globals, &flags) || !GameSave_ReadRooms(b, &rooms)) {
+    if (!RoomsOfThisGame(header) || !Variable_ReadGlobals(b, globals, &flags) || !GameSave_ReadRooms(b, &rooms)) {
         delete globals;
         LogConsole.Output("WARNING: Game load failed, the saved game is cut off or corrupt\n");
         return false;

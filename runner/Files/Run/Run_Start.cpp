@@ -13,6 +13,8 @@
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_RenderState.h"
 #include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/Graphics_API/Graphics_Display.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Object/Instance_Main.h"
@@ -199,7 +201,22 @@ void EndGame() {
     GR_D3D_ResetRenderStates();
 }
 
+bool Form_RequestedDisplayMode(int32_t mode[4]) {
+    const GameOptions& o = g_GameOptions;
+    static constexpr int32_t kWidths[] = {320, 640, 800, 1024, 1280, 1600};
+    static constexpr int32_t kHeights[] = {240, 480, 600, 768, 1024, 1200};
+    static constexpr int32_t kFrequencies[] = {60, 70, 85, 100, 120};
+    const bool resolution = o.resolution >= 1 && o.resolution <= 6;
+    mode[0] = resolution ? kWidths[o.resolution - 1] : -1;
+    mode[1] = resolution ? kHeights[o.resolution - 1] : -1;
+    mode[2] = o.frequency >= 1 && o.frequency <= 5 ? kFrequencies[o.frequency - 1] : -1;
+    mode[3] = o.colourDepth == 1 ? 16 : o.colourDepth == 2 ? 32 : -1;
+    return o.changeDisplayMode;
+}
+
 bool Form_InitGraphics() {
+    int32_t mode[4];
+    if (Form_RequestedDisplayMode(mode)) Display_SetMode(mode[0], mode[1], mode[2], mode[3]);
     LogConsole.Output("GR_D3D_Init()\n");
     uint32_t flags = 0;
     const uint32_t info = g_GameHeader.infoFlags;
@@ -255,6 +272,17 @@ void Main_ExitProcess(int code) {
     std::exit(code);
 }
 
+namespace {
+bool g_ReleaseMode = true;  // the checked routines are the ones registered at start-up
+}  // namespace
+
+void Main_SetReleaseMode(bool flag) {
+    g_ReleaseMode = flag;
+    DS_InitGridAccessFunctions(flag);
+}
+
+bool Main_GetReleaseMode() { return g_ReleaseMode; }
+
 void Run_InitGlobals() {
     const int32_t pending = g_RunState.newRoom;  // StartGame sets it
     g_RunState = RunState();
@@ -264,6 +292,7 @@ void Run_InitGlobals() {
 void Run_FreeGlobals() {
     GameSave_ClearQueue();
     Main_SetGameFileName(std::string());
+    Main_SetWorkingDirectory(std::string());
     Main_ClearGameFileDirectory();
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/Option/Option_Main.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/Async_Requests.h"
 #include "Files/IO/IO_Main.h"
@@ -209,8 +210,12 @@ void CollisionMeet(CInstance* i, CInstance* j) {
     Event_Perform(i, j, EV_COLLISION, j->m_objectIndex);
     Event_Perform(j, i, EV_COLLISION, i->m_objectIndex);
     if (i->m_solid || j->m_solid) {
-        for (CInstance* s : {i, j})
+        // The path step too: an instance on a path would otherwise stand still
+        // for the step after every meeting.
+        for (CInstance* s : {i, j}) {
+            s->StepPath();
             s->SetPosition(static_cast<float>(double(s->m_x) + s->m_hspeed), static_cast<float>(double(s->m_y) + s->m_vspeed));
+        }
         if (Collision_Instance(i, j, true))
             for (CInstance* s : {i, j}) {
                 s->SetPosition(s->m_xprevious, s->m_yprevious);
@@ -391,6 +396,9 @@ void DoAStep() {
     t.lastStepStart = now;
     GameSave_RunDeferredLoad();
     IO_StartStep();
+    // A game that pauses while its window is inactive runs no more of the step
+    // (the frame still passes).
+    if (g_GameOptions.pauseWhenInactive && !g_WindowState.focus) return;
     if (!Run_Room) return;
 
     bool anyTimeline = false, anyOnPath = false;

@@ -283,6 +283,9 @@ void Form_GetHeaderInformation(uint8_t* image, size_t size) {
 void GEN8_Load(uint32_t content, uint32_t size) {
     if (size < 0x2C) Form_Corrupt("the header is too short");
     GameHeader& h = g_GameHeader;
+    // Every read starts from the defaults: a field this version does not carry
+    // is the default, not what a game loaded before (a restart) left.
+    h = GameHeader();
     const uint64_t c = content;
     h.offset = content;
     h.flagByte = Form_U8(c);

@@ -4,16 +4,18 @@
 // keys both as their shared code and as their own.
 #include <SDL.h>
 
+#include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/IO_State.h"
 #include "Files/IO/Joystick.h"
+#include "Files/Option/Option_Main.h"
 #include "Files/Run/Run_State.h"
 #include "Platform/Process.h"
 
 namespace {
 
-constexpr int VK_SHIFT = 16, VK_CONTROL = 17, VK_MENU = 18, VK_F4 = 115;
+constexpr int VK_RETURN = 13, VK_SHIFT = 16, VK_CONTROL = 17, VK_MENU = 18, VK_F4 = 115;
 constexpr int VK_LSHIFT = 160, VK_RSHIFT = 161, VK_LCONTROL = 162, VK_RCONTROL = 163, VK_LMENU = 164, VK_RMENU = 165;
 
 struct KeyPair {
@@ -111,6 +113,9 @@ void KeyDown(const SDL_KeyboardEvent& e) {
     const bool repeat = e.repeat != 0;
     if (int shared = SharedCode(key)) IO_OnKeyDown(shared, repeat);
     if (key == VK_F4 && (e.keysym.mod & KMOD_ALT) && !Main_GetExitFile().empty()) Main_RequestGameEnd();
+    // Alt+Enter switches between the window and full screen when the game allows it.
+    if (key == VK_RETURN && (e.keysym.mod & KMOD_ALT) && !repeat && g_GameOptions.altEnterFullScreen)
+        Window_SetFullscreen(!Window_GetFullscreen());
     IO_OnKeyDown(key, repeat);
     if (uint16_t c = ControlCharacter(key)) IO_OnChar(c);
 }

@@ -240,14 +240,14 @@ void GR_D3D_PostInit() {}
 
 bool Start_Frame() {
     if (!g_GpuDevice) return false;
-    GraphicsProfileMark mark(6, 25);
+    ProfileScope mark(PROFILE_SECTION, PROFILE_START_FRAME);
     GR_D3D_BeginScene();
     return true;
 }
 
 bool End_Frame(bool present) {
     if (!g_GpuDevice) return false;
-    GraphicsProfileMark mark(6, 26);
+    ProfileScope mark(PROFILE_SECTION, PROFILE_END_FRAME);
     GR_D3D_EndScene();
     const int64_t before = Timing_Microseconds();
     if (present) GR_D3D_Present();

@@ -47,6 +47,11 @@ void AsyncPosted_Cleanup(HTTP_REQ_CONTEXT* request) {
     request->m_user = nullptr;
 }
 
+// Whether the record was made at or after request id `limit` (ids run on and may wrap).
+bool MadeSince(const HTTP_REQ_CONTEXT* r, int32_t limit) {
+    return static_cast<int32_t>(static_cast<uint32_t>(r->m_id) - static_cast<uint32_t>(limit)) >= 0;
+}
+
 // Runs a record's result through the process callback (or the progress
 // builder), delivers it, and destroys its map.
 void DeliverRecord(HTTP_REQ_CONTEXT* r, AsyncProcessCallback process) {
@@ -120,10 +125,14 @@ void Async_ProcessEvents() {
     Push_Update();
     Vovo_DrainScriptCalls();
     Http_ReapWorkers();
+    // Records made during this pass (an event handler that posts again) wait
+    // for the next one: the walk restarts from the head after each delivery,
+    // and would otherwise never end for a handler that always posts.
+    const int32_t passLimit = g_HttpRequestCounter;
     HTTP_REQ_CONTEXT* prev = nullptr;
     for (HTTP_REQ_CONTEXT* r = g_pHttpHead; r;) {
         HTTP_REQ_CONTEXT* next = r->m_pNext;
-        if (!r->m_active) {
+        if (!r->m_active || MadeSince(r, passLimit)) {
             prev = r;
             r = next;
             continue;

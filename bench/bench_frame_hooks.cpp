@@ -1,6 +1,7 @@
 // The frame's cost of the asynchronous pass, the profiler and the debug
 // overlay: with nothing pending and the profiler off (the usual frame), a
-// profiler mark while profiling, and a pass over many completed posts.
+// profiler mark while profiling, and a pass over many completed posts. Each
+// benchmark's time is per frame, per mark and per pass.
 #include <benchmark/benchmark.h>
 
 #include "Files/Debug/DebugOverlay.h"
@@ -32,9 +33,6 @@ static void BM_FrameHooksIdle(benchmark::State& state) {
         DebugOverlay_Draw();
         CProfiler::EndFrame();
     }
-    state.counters["us_per_frame"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrameHooksIdle);
 
@@ -58,11 +56,15 @@ static void BM_ProfilerMark(benchmark::State& state) {
     CProfiler::Pop();
     CProfiler::EndFrame();
     CProfiler::Free();
-    state.counters["ns_per_mark"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-9,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ProfilerMark);
+
+// One read of the runner's clock: a mark takes three (two in Push, one in Pop).
+static void BM_ClockRead(benchmark::State& state) {
+    Timing_Init();
+    for (auto _ : state) benchmark::DoNotOptimize(Timing_Microseconds());
+}
+BENCHMARK(BM_ClockRead);
 
 // A pass over `n` posted events for which no object has an event: the list
 // is emptied in one walk.

@@ -14,6 +14,7 @@
 #include "Files/Buffer/Buffer_Table.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_VM.h"
 #include "Files/Debug/Profiler.h"
 #include "Linux/Timing.h"
 
@@ -126,6 +127,23 @@ TEST_F(ProfilerTest, ADisabledOrPausedProfilerRecordsNothing) {
     ASSERT_TRUE(g_ProfilingActive);
     CProfiler::SetPaused(true);
     EXPECT_FALSE(g_ProfilingActive);
+}
+
+TEST_F(ProfilerTest, TheInterpretersMarksReachTheProfilerWhileItIsActive) {
+    CProfiler::BeginFrame();
+    EXPECT_TRUE(g_VMDebug.profiling);
+    g_VMHooks.profilerPush(PROFILE_CODE, 2);
+    g_VMHooks.profilerPush(PROFILE_BUILTIN, 0);
+    Work(7);
+    g_VMHooks.profilerPop();
+    g_VMHooks.profilerPop();
+    CProfiler::EndFrame();
+    ASSERT_EQ(CProfiler::Nodes().size(), 3u);
+    EXPECT_EQ(Node(2).id, 0u);
+    EXPECT_EQ(Node(2).time, 7u);
+    CProfiler::SetEnabled(false);
+    EXPECT_FALSE(g_VMDebug.profiling);
+    VM_ResetHooks();
 }
 
 TEST_F(ProfilerTest, ManyChildrenOfOneParentStayLinkedAsTheNodeArrayGrows) {

@@ -11,6 +11,7 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_VM.h"
 #include "Files/Code/Value.h"
 #include "Files/IO/LoadSave.h"
 #include "Linux/Main_Entry.h"
@@ -53,6 +54,13 @@ struct ProfilerState {
 };
 
 ProfilerState g_P;
+
+// The interpreter keeps a flag of its own for its marks around built-in calls
+// and code runs; it follows this one.
+void SetActive(bool on) {
+    g_ProfilingActive = on;
+    g_VMDebug.profiling = on;
+}
 
 uint64_t Now() { return static_cast<uint64_t>(Timing_Microseconds()); }
 
@@ -139,7 +147,9 @@ void CProfiler::Init(const char* dumpFile, int32_t interval) {
     g_P.marks.reserve(10);
     g_P.nodes.reserve(128);
     AddRoot();
-    g_ProfilingActive = false;
+    SetActive(false);
+    g_VMHooks.profilerPush = CProfiler::Push;
+    g_VMHooks.profilerPop = CProfiler::Pop;
     if (g_P.send) g_P.sendWords.reserve(32768);
     if (named) {
         if (std::strchr(dumpFile, '/') || std::strchr(dumpFile, '\\')) {
@@ -153,12 +163,12 @@ void CProfiler::Init(const char* dumpFile, int32_t interval) {
 
 void CProfiler::SetEnabled(bool on) {
     g_P.enabled = on;
-    if (!on) g_ProfilingActive = false;
+    if (!on) SetActive(false);
 }
 
 void CProfiler::SetPaused(bool on) {
     g_P.paused = on;
-    if (on) g_ProfilingActive = false;
+    if (on) SetActive(false);
 }
 
 void CProfiler::Push(int kind, int index) {
@@ -192,7 +202,7 @@ void Profiler_PopIfActive() {
 
 void CProfiler::BeginFrame() {
     if (g_P.initialised && g_P.enabled && !g_P.paused) {
-        g_ProfilingActive = true;
+        SetActive(true);
         g_P.inFrame = true;
         g_ProfilerPreviousOverhead = g_P.overhead;
         g_P.overhead = 0;
@@ -202,7 +212,7 @@ void CProfiler::BeginFrame() {
         if (g_P.frameStart != 0) g_P.totalBetween += now - g_P.frameStart;
         g_P.frameStart = now;
     } else {
-        g_ProfilingActive = false;
+        SetActive(false);
         g_P.frameStart = 0;
     }
 }
@@ -348,7 +358,7 @@ void CProfiler::Free() {
     if (!g_P.initialised) return;
     g_P.initialised = false;
     g_P.enabled = false;
-    g_ProfilingActive = false;
+    SetActive(false);
     g_P.marks = {};
     g_P.nodes = {};
     g_P.sendWords = {};

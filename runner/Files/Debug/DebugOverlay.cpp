@@ -159,9 +159,17 @@ void DrawVersionPanel() {
 void DebugOverlay_Init() {
     g_O.barScale = OVERLAY_BAR_SCALE_US;
     g_O.depth = 0;
-    EnsureFont();
+    // Called when a device is made: the font texture will be that device's,
+    // made on the first text the overlay draws.
+    g_O.fontDevice = nullptr;
     g_O.lineHeight = g_BuiltinFontGlyphs['@' - 32][3] + 2;
     g_O.frameStarted = false;
+}
+
+void DebugOverlay_Free() {
+    if (g_O.fontDevice && g_O.fontDevice == g_GpuDevice) g_GpuDevice->FreeTexture(g_O.font);
+    g_O.font = GpuTexture();
+    g_O.fontDevice = nullptr;
 }
 
 void DebugOverlay_StartFrame() {

@@ -34,6 +34,8 @@ struct DebugOverlayMarker {
 };
 
 void DebugOverlay_Init();
+// Releases the font texture (before the device goes).
+void DebugOverlay_Free();
 // A new overlay frame: zeroes its counters, among them the batcher's draw
 // calls, and opens "Total".
 void DebugOverlay_StartFrame();

@@ -493,6 +493,7 @@ void GR_D3D_Shutdown() {
     if (g_D.whiteMade && g_GpuDevice) g_GpuDevice->FreeTexture(g_D.white);
     g_D.whiteMade = false;
     g_D.white = GpuTexture();
+    DebugOverlay_Free();
     Texture_FreeAll();
     GR_Texture_ReleaseDeviceTextures();
     GR_Batch_FreePool();

@@ -240,14 +240,14 @@ void GR_D3D_PostInit() {}
 
 bool Start_Frame() {
     if (!g_GpuDevice) return false;
-    GraphicsProfileMark mark(6, 25);
+    ProfileScope mark(PROFILE_SECTION, PROFILE_START_FRAME);
     GR_D3D_BeginScene();
     return true;
 }
 
 bool End_Frame(bool present) {
     if (!g_GpuDevice) return false;
-    GraphicsProfileMark mark(6, 26);
+    ProfileScope mark(PROFILE_SECTION, PROFILE_END_FRAME);
     GR_D3D_EndScene();
     const int64_t before = Timing_Microseconds();
     if (present) GR_D3D_Present();
@@ -493,6 +493,7 @@ void GR_D3D_Shutdown() {
     if (g_D.whiteMade && g_GpuDevice) g_GpuDevice->FreeTexture(g_D.white);
     g_D.whiteMade = false;
     g_D.white = GpuTexture();
+    DebugOverlay_Free();
     Texture_FreeAll();
     GR_Texture_ReleaseDeviceTextures();
     GR_Batch_FreePool();

@@ -192,7 +192,7 @@ void GR_Batch_ReturnVerts(int32_t count) {
 void GraphicsFlush() {
     VertexBatch& vb = g_VertexBatch;
     if (vb.primitiveType >= 0 && vb.buffer) {
-        GraphicsProfileMark mark(14, 0);
+        ProfileScope mark(PROFILE_SECTION, PROFILE_GRAPHICS_FLUSH);
         DynamicVertexBuffer& b = *vb.buffer;
         vb.largestBatch = std::max(vb.largestBatch, b.used);
         if (g_GpuDevice) Draw(vb.primitiveType, b, vb.texture);

@@ -1,9 +1,9 @@
 // The pending list of asynchronous requests and the delivery of their results
 // as asynchronous "other" events with a ds_map in async_load.
 //
-// A minimal form of the connectivity layer's request list: records, the request
-// counter, the per-step pass and the delivery. HTTP progress (state 3) and the
-// platform updates run before the walk are that layer's and not here.
+// Producers either make a record of their own (a derived HTTP_REQ_CONTEXT that
+// reaches state 7 when done) or post a ready-made result map with
+// Async_PostEvent; both are delivered by the per-step pass.
 #pragma once
 
 #include <cstdint>
@@ -48,10 +48,20 @@ extern int32_t g_HttpRequestCounter;
 // The map of the event being delivered; -1 outside deliveries.
 extern int32_t g_AsyncLoad;
 
-// Once per game step: polls every active record; a completed one is unlinked,
+// Posts a ready-made result map as an event of `kind` for the next step's pass;
+// the map becomes the system's and is destroyed after the delivery.
+void Async_PostEvent(int32_t map, int32_t kind);
+// The same, and frees `buffer` after the delivery (audio recording data).
+void Async_PostEventWithBuffer(int32_t map, int32_t buffer, int32_t kind);
+// The progress map of a record in state 3 ("id", "status" 1, "url",
+// "contentLength", "sizeDownloaded"); returns 62.
+int32_t Http_MakeProgressEvent(HTTP_REQ_CONTEXT* request, void* user, int32_t* outMap);
+
+// Once per game step: runs the platform updates, then polls every active record; a completed one is unlinked,
 // its result delivered, its map destroyed, and it is deleted.
 void Async_ProcessEvents();
 // Performs the asynchronous other event `kind` on every instance that has it.
 void Async_DeliverEvent(int32_t kind);
-// Deletes every pending record without delivering it (game end, tests).
+// Deletes every pending record without delivering it, running its cleanup
+// callback (game end, tests).
 void Async_ClearRequests();

@@ -10,6 +10,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
+#include "Files/Graphics_API/Graphics_Profile.h"
 #include "Files/Graphics_API/Graphics_RenderState.h"
 #include "Files/Graphics_API/Graphics_Target.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
@@ -515,7 +516,9 @@ void DrawRoom() {
 
     const int32_t app = Surface_GetApplicationId();
     const bool onApp = g_Draw.inUse && Surface_Exists(app) && Surface_SetTarget(0, app);
+    DebugOverlay_PushMarker(OVERLAY_COLOUR_SCROLL, "Scroll");
     FollowViews();
+    DebugOverlay_PopMarker();
     Window_SetViewScale(g_Draw.sx, g_Draw.sy);
     Run_Room->SortTiles();
 

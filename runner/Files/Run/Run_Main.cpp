@@ -3,7 +3,9 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/IO/Service_Ticks.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_State.h"
@@ -24,6 +26,8 @@ int64_t CurrentSpeed() {
     return Run_Room->m_speed;
 }
 
+int64_t FrameBody();
+
 }  // namespace
 
 void Main_PrepareMainLoop() {
@@ -41,7 +45,19 @@ void Main_PrepareMainLoop() {
     t.lastStepStart = now;
 }
 
+// One frame between the profiler's frame marks and the debugger's tick, which
+// run on every frame, paused or not.
 int64_t Main_Frame() {
+    CProfiler::BeginFrame();
+    const int64_t speed = FrameBody();
+    CProfiler::EndFrame();
+    Debug_Tick();
+    return speed;
+}
+
+namespace {
+
+int64_t FrameBody() {
     FrameTiming& t = g_FrameTiming;
     MemoryManager_CountFrame();
     t.now = Timing_Microseconds();
@@ -49,12 +65,17 @@ int64_t Main_Frame() {
 
     const int64_t speed = CurrentSpeed();
     t.elapsed = t.now - t.referenceTime;
+    // The profiler's own time last frame is not the game's.
+    if (g_ProfilingActive) t.elapsed -= static_cast<int64_t>(g_ProfilerPreviousOverhead);
     double sleep = 1000000.0 / static_cast<double>(speed) - static_cast<double>(t.elapsed);
     if (sleep < 0) sleep = 0;
     t.sleepTime = static_cast<int64_t>(sleep);
     if (t.sleepTime > 1000000) t.sleepTime = 1000000;
 
-    if (g_RunState.wait) Timing_Sleep(t.sleepTime);
+    if (g_RunState.wait) {
+        ProfileScope mark(PROFILE_SECTION, PROFILE_ROOM_SPEED_SYNC);
+        Timing_Sleep(t.sleepTime);
+    }
     if (!g_RunState.running) return 60;  // a message ended the game during the wait
 
     t.referenceTime = t.now + t.sleepTime;
@@ -76,7 +97,10 @@ int64_t Main_Frame() {
             t.displayResetCountdown = 0;
         }
         Start_Frame();
+        const bool profiled = g_ProfilingActive;
+        if (profiled) CProfiler::BeginStep();
         DoAStep();
+        if (profiled) CProfiler::EndStep();
         End_Frame(g_RunState.newRoom < 0 && g_RunState.drawing);
 
         if (Main_GameChangePending()) g_RunState.newRoom = -400;
@@ -99,3 +123,5 @@ int64_t Main_Frame() {
     }
     return CurrentSpeed();
 }
+
+}  // namespace

@@ -7,6 +7,8 @@
 
 #include "Files/Base/Console.h"
 #include "Files/IO/IniFile.h"
+#include "Files/Debug/DebugOverlay.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/IO/File_Handles.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Text.h"
@@ -129,7 +131,19 @@ void StartGame() {
     MemoryManager_DumpTotal();
 }
 
+// The profiler: for the debugger in debug mode, dumping to a file with
+// "-profiledump"; left uninitialised (every mark off) otherwise. The overlay's
+// switch word starts from the command line and the options.
+static void StartProfilerAndOverlay() {
+    DebugOverlayFlags = static_cast<uint32_t>(g_Switches.debugLevel & 0xFF);
+    if (g_Switches.debugLevel & 0x10000) DebugOverlayFlags |= OVERLAY_AUDIO_TABLE;
+    if (g_Switches.debug) CProfiler::Init(nullptr, 0);
+    else if (!g_Switches.profileDumpFile.empty())
+        CProfiler::Init(g_Switches.profileDumpFile.c_str(), g_Switches.profileDumpCount);
+}
+
 void Run_Start() {
+    StartProfilerAndOverlay();
     if (!g_RunState.running) {
         g_RunState.running = true;
         StartGame();
@@ -234,6 +248,7 @@ bool Form_InitGraphics() {
 }
 
 void Main_Shutdown() {
+    CProfiler::DumpIfRequested();
     Sound_Shutdown();
     IO_Shutdown();
 }
@@ -249,6 +264,7 @@ void Main_FreeAll() {
     File_CloseAll();
     VM_FreeArguments();
     Variable_FreeAll();
+    CProfiler::Free();
     GR_D3D_DumpFrameStats();
     Text_Shutdown();
     GR_D3D_Shutdown();

@@ -6,8 +6,10 @@
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/Graphics_API/Graphics_Profile.h"
 #include "Files/IO/Async_Requests.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/IO/Service_Ticks.h"
 #include "Files/IO/Joystick.h"
 #include "Files/Object/Collision_Grid.h"
 #include "Files/Object/Event_Main.h"
@@ -394,8 +396,13 @@ void DoAStep() {
     int64_t now = Timing_Microseconds();
     t.stepTime = now - t.lastStepStart;
     t.lastStepStart = now;
+    // A step cut short by a new room leaves "Update" open; the overlay's draw closes it.
+    DebugOverlay_PushMarker(OVERLAY_COLOUR_UPDATE, "Update");
     GameSave_RunDeferredLoad();
+    DebugOverlay_PushMarker(OVERLAY_COLOUR_IO, "IO&Vovo");
     IO_StartStep();
+    Vovo_Tick();
+    DebugOverlay_PopMarker();
     // A game that pauses while its window is inactive runs no more of the step
     // (the frame still passes).
     if (g_GameOptions.pauseWhenInactive && !g_WindowState.focus) return;
@@ -428,6 +435,8 @@ void DoAStep() {
     };
     HandleStep(1);
     if (check()) return;
+    Network_Tick();
+    Steam_Tick();
     if (check()) return;  // network and platform callbacks
     if (anyTimeline) HandleTimeLines();
     if (check()) return;
@@ -451,11 +460,14 @@ void DoAStep() {
     if (check()) return;
     HandleStep(2);
     if (check()) return;
+    DebugOverlay_PopMarker();
 
     if (!Run_Room) return;
     Run_Room->RemoveMarked();
     if (g_RunState.drawing) {
+        DebugOverlay_PushMarker(OVERLAY_COLOUR_DRAW, "Draw");
         DrawRoom();
+        DebugOverlay_PopMarker();
         UpdateActiveLists();
     }
     if (!Run_Room) return;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/Debug/DebugOverlay.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "Files/Graphics_API/JPEG_Main.h"
 #include "Platform/MemoryManager.h"
@@ -252,6 +253,7 @@ bool GR_Texture_UpdateRect(DeviceTexture* t, int32_t x, int32_t y, int32_t width
 
 void GR_Texture_Set(uint32_t stage, DeviceTexture* t) {
     if (stage > 8 || !g_GpuDevice) return;
+    DebugOverlay_CountTextureSet();
     if (t) {
         if (t->flags & DT_PENDING) GR_Texture_Resolve(t);
         g_GpuDevice->SetTexture(stage, &t->gpu);

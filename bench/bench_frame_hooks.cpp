@@ -8,7 +8,7 @@
 #include "Files/Debug/Profiler.h"
 #include "Files/IO/Async_Requests.h"
 #include "Files/Support/Support_Data_Structures.h"
-#include "Linux/Timing.h"
+#include "Platform/Timing.h"
 
 // One frame's hook calls as the main loop and the step make them, the step's
 // own work left out: profiler frame marks, the overlay frame with the step's

@@ -13,7 +13,7 @@
 #include "Files/Font/Font_Class.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/IO/IO_State.h"
-#include "Linux/Timing.h"
+#include "Platform/Timing.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Debug/Profiler.h"
-#include "Linux/Timing.h"
+#include "Platform/Timing.h"
 
 namespace {
 

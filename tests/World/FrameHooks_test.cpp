@@ -15,7 +15,7 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Linux/Main_CommandLine.h"
-#include "Linux/Timing.h"
+#include "Platform/Timing.h"
 #include "WorldFixture.h"
 
 using namespace world;

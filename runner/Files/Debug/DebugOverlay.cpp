@@ -22,8 +22,8 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Runner/Runner_Load.h"
-#include "Linux/Main_CommandLine.h"
-#include "Linux/Timing.h"
+#include "Platform/Switches.h"
+#include "Platform/Timing.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "Files/Code/Code_VM.h"
 #include "Files/Code/Value.h"
 #include "Files/IO/LoadSave.h"
-#include "Linux/Main_Entry.h"
-#include "Linux/Timing.h"
+#include "Platform/Process.h"
+#include "Platform/Timing.h"
 
 bool g_ProfilingActive = false;
 uint64_t g_ProfilerPreviousOverhead = 0;

@@ -16,6 +16,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_State.h"
@@ -65,6 +66,7 @@ inline void ResetWorld() {
     PendingActivationChanges.Clear();
     Sprite_Init();
     Background_Init();
+    Path_Free();
     Collision_FreeGrids();
     g_RunState = RunState();
     g_EventRecursionDepth = 0;

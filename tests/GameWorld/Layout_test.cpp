@@ -51,7 +51,7 @@ struct PinnedConstant {
     int index;
     const char* name;
 };
-struct SpecCount {
+struct StatedCount {
     const char* object;
     int count;
 };
@@ -434,7 +434,7 @@ TEST_F(GameWorld, PlacedCountsBesideTheGamesCounts) {
     for (int i = 0; i < def->instanceCount; ++i) ++placed[def->instances[i].object];
     int asked = 0, have = 0;
     std::printf("[ layout   ] %-32s %8s %8s\n", "object", "placed", "asked");
-    for (const auto& c : kSpecCounts) {
+    for (const auto& c : kStatedCounts) {
         int n = placed[Object_Find(c.object)];
         asked += c.count;
         have += n < c.count ? n : c.count;

@@ -597,7 +597,7 @@ def write_test_tables():
         out.append('    {"%s", %s, %s, %s, %s, %s},' % (c[1], c[2], c[3], c[0], k.get("xscale", "1"), k.get("yscale", "1")))
     out.append("};")
     out.append("// How many instances of an object the game places, where it says.")
-    out.append("const SpecCount kSpecCounts[] = {")
+    out.append("const StatedCount kStatedCounts[] = {")
     for name, n in table("counts.tsv"):
         out.append('    {"%s", %s},' % (name, n))
     out.append("};")

@@ -59,27 +59,37 @@ GameLook ReadGameLook() {
 TEST(GameWindow, TheFirstRoomIsDrawnInAWindow) {
     testsupport::TempDir dir;
     const std::string shot = (dir / "screen.png").string();
-    // The game runs until its main loop has run a second; then the screen is taken and the game
-    // ended. The screen's root is white (-wr), so that a window of any colour shows on it.
+    // The game runs until its main loop has run a second; then the screen is taken once a second,
+    // five times (a loaded machine may show the window's first frame late), and the game ended.
+    // The screen's root is white (-wr), so that a window of any colour shows on it.
     const std::string script =
         "SDL_VIDEODRIVER=x11 \"$0\" > game.log 2>&1 & game=$!; i=0;"
         "while ! grep -q 'Entering main loop' game.log && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done;"
-        "sleep 1; import -window root \"$1\"; kill $game; wait $game; exit 0";
+        "for n in 1 2 3 4 5; do sleep 1; import -window root \"$1.$n.png\"; done; kill $game; wait $game; exit 0";
     auto r = testsupport::RunProcess({"xvfb-run", "-a", "-s", "-screen 0 1024x768x24 -wr", "sh", "-c", script, GAME_BINARY, shot},
                                      dir.path(), {"CI=1", "SDL_AUDIODRIVER=dummy"}, 120);
     const std::string log = testsupport::ReadWholeFile(dir / "game.log");
     ASSERT_NE(log.find("Entering main loop"), std::string::npos) << log << r.out << r.err;
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels = ReadScreenshot(shot, width, height);
-    ASSERT_FALSE(pixels.empty()) << "no screenshot\n" << r.out << r.err;
-    std::map<uint32_t, size_t> counts;
-    for (uint32_t p : pixels) ++counts[p];
-    EXPECT_GT(counts.size(), 1u) << "the screen is one colour: no window";
-    // The window's client area is mostly the first room's colour.
     const GameLook look = ReadGameLook();
     ASSERT_GT(look.width * look.height, 0u);
-    EXPECT_GT(counts[look.roomColour], look.width * look.height / 2)
+    // The first of the screenshots that shows the window, or the last one.
+    std::string taken;
+    size_t colours = 0, roomPixels = 0;
+    for (int n = 1; n <= 5; ++n) {
+        taken = shot + "." + std::to_string(n) + ".png";
+        int width = 0, height = 0;
+        std::vector<uint32_t> pixels = ReadScreenshot(taken, width, height);
+        ASSERT_FALSE(pixels.empty()) << "no screenshot " << n << "\n" << r.out << r.err;
+        std::map<uint32_t, size_t> counts;
+        for (uint32_t p : pixels) ++counts[p];
+        colours = counts.size();
+        roomPixels = counts[look.roomColour];
+        if (colours > 1 && roomPixels > look.width * look.height / 2) break;
+    }
+    EXPECT_GT(colours, 1u) << "the screen is one colour: no window";
+    // The window's client area is mostly the first room's colour.
+    EXPECT_GT(roomPixels, look.width * look.height / 2)
         << std::hex << "room colour 0x" << look.roomColour << "\n" << r.out;
-    if (HasFailure()) std::filesystem::copy_file(shot, "GameWindow_screen.png", std::filesystem::copy_options::overwrite_existing);
+    if (HasFailure()) std::filesystem::copy_file(taken, "GameWindow_screen.png", std::filesystem::copy_options::overwrite_existing);
 }

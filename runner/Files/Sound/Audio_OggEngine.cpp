@@ -332,7 +332,6 @@ bool COggThread::Init(int32_t t, int32_t stride, int32_t count) {
     }
     m_snapshot.assign(static_cast<size_t>(count), 0);
     m_pMutex = new CMutex("OggMutex");
-    m_thread.m_pMutex = m_pMutex;
     if (!m_thread.Start(ThreadProc, this)) {
         LogConsole.Output("Error %d creating ogg thread\n", static_cast<int>(m_thread.m_lastError));
         Release();
@@ -355,7 +354,6 @@ void COggThread::Release() {
     m_channels.reset();
     m_channelCount = 0;
     m_snapshot.clear();
-    m_thread.m_pMutex = nullptr;
     delete m_pMutex;
     m_pMutex = nullptr;
     m_started = false;

@@ -49,7 +49,6 @@ bool COggSyncGroup::Init(int32_t g, int32_t stride, int32_t capacity) {
     }
     m_snapshot.assign(static_cast<size_t>(m_capacity), 0);
     m_pMutex = new CMutex("OggMutex");
-    m_thread.m_pMutex = m_pMutex;
     if (!m_thread.Start(ThreadProc, this)) {
         LogConsole.Output("Error %d creating ogg thread\n", static_cast<int>(m_thread.m_lastError));
         Release();
@@ -73,7 +72,6 @@ void COggSyncGroup::Destroy() {
 void COggSyncGroup::Release() {
     m_tracks.reset();
     m_snapshot.clear();
-    m_thread.m_pMutex = nullptr;
     delete m_pMutex;
     m_pMutex = nullptr;
     if (m_sourceMade) {

@@ -68,7 +68,13 @@ TEST_F(OggTest, SeekOnAPausedChannelStaysPausedAtTheNewPosition) {
     EXPECT_EQ(SourceState(source), AL_PAUSED);
     Audio_SetTrackPos(id, 2.0f);
     SOggChannel* c = g_OggAudio.GetChannel(slot, -1);
-    ASSERT_TRUE(WaitFor([&] { return c->m_seekMs == 2000; }));
+    CMutex* lock = g_OggAudio.m_threads[static_cast<size_t>(slot % 4)]->m_pMutex;
+    ASSERT_TRUE(WaitFor([&] {
+        lock->Lock();
+        const bool taken = c->m_seekMs == 2000 && c->m_command == 0;
+        lock->Unlock();
+        return taken;
+    }));
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_EQ(SourceState(source), AL_PAUSED);
     EXPECT_NEAR(Audio_GetTrackPos(id), 2.0, 0.01);

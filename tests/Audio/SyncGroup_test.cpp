@@ -126,7 +126,7 @@ TEST_F(SyncGroupTest, ASilentTrackIsNotDecodedAndComesBackInPlace) {
     EXPECT_EQ(quiet.m_decodeCount, 0);
     EXPECT_GT(group->m_tracks[0].m_decodeCount, 3);
 
-    Audio_GetSound(STEREO_1S)->m_gain = 1.0f;
+    std::atomic_ref<float>(Audio_GetSound(STEREO_1S)->m_gain).store(1.0f);
     Settle(group);
     Play(0.8);
     g_OggAudio.StopSyncGroup(g);

@@ -3,6 +3,7 @@
 #include "Files/Sound/Audio_SyncGroup.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -26,7 +27,10 @@ void Ogg_MixInto(int16_t* mix, const int16_t* src, int32_t bytes, float from, fl
 }
 
 namespace {
-float GainOf(const SOggChannel& t) { return t.m_pSound ? t.m_pSound->m_gain : 0.0f; }
+// The main thread sets a sound's gain while the group thread mixes with it.
+float GainOf(const SOggChannel& t) {
+    return t.m_pSound ? std::atomic_ref<float>(t.m_pSound->m_gain).load(std::memory_order_relaxed) : 0.0f;
+}
 }  // namespace
 
 bool COggSyncGroup::Init(int32_t g, int32_t stride, int32_t capacity) {

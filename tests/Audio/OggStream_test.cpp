@@ -116,6 +116,9 @@ TEST_F(OggTest, AMissingFileIsLoggedByTheNextTickAndTheChannelStaysIdle) {
     EXPECT_NE(log.Text().find("COggAudio::PlaySound- could not find audio file for sound mus_file.ogg\n"),
               std::string::npos);
     EXPECT_FALSE(Audio_Exists(refused));
+    g_OggAudio.ReadStreamInfo(s);
+    EXPECT_NE(log.Text().find("can't find file for mus_file.ogg at "), std::string::npos) << log.Text();
+    EXPECT_EQ(s->m_pStreamPath, nullptr);
 
     s->m_pStreamPath = strdup("/nonexistent/mus_file.ogg");
     const int32_t id = Audio_PlaySimpleSound(STREAMED, 1, 0);

@@ -100,10 +100,10 @@ TEST_F(SyncGroupTest, LoopingTracksOfDifferentLengthsStayAligned) {
     for (int k = 0; k < 2; ++k) {
         SOggChannel& t = group->m_tracks[k];
         ASSERT_TRUE(t.m_opened) << k;
-        EXPECT_EQ(Tell(t), group->m_mixPosition % t.m_lengthInSamples) << "track " << k;
+        EXPECT_EQ(Tell(t), group->m_mixPosition % t.m_lengthInSamples.load()) << "track " << k;
     }
-    EXPECT_EQ(group->m_tracks[0].m_lengthInSamples, 8820);
-    EXPECT_EQ(group->m_tracks[1].m_lengthInSamples, 44100);
+    EXPECT_EQ(group->m_tracks[0].m_lengthInSamples.load(), 8820);
+    EXPECT_EQ(group->m_tracks[1].m_lengthInSamples.load(), 44100);
     size_t run = 0, longest = 0;
     for (float s : out) {
         run = s == 0.0f ? run + 1 : 0;

@@ -78,7 +78,7 @@ struct SOggChannel {
     int32_t m_seekMs = 0;
     std::atomic<float> m_seekSeconds{0.0f};
     float m_previousGain = 1.0f;
-    int64_t m_lengthInSamples = INT64_MAX;
+    std::atomic<int64_t> m_lengthInSamples{INT64_MAX};  // set on the group thread, shown by the debug panel
     std::atomic<int32_t> m_decodeCount{0};  // blocks decoded (sync groups count what they skip)
 };
 

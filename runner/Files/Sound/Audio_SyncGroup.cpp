@@ -203,7 +203,8 @@ void COggSyncGroup::MixTracks(int32_t n, int32_t steps, bool loop) {
         // Only tracks whose stream opened take part in the mix.
         if (!t.m_opened || t.m_state == 0) continue;
         // The track's own clock; a stream of unknown length runs on the group's clock.
-        const int64_t p = t.m_lengthInSamples > 0 ? m_mixPosition % t.m_lengthInSamples : m_mixPosition;
+        const int64_t length = t.m_lengthInSamples;
+        const int64_t p = length > 0 ? m_mixPosition % length : m_mixPosition;
         if (GainOf(t) < OGG_SILENT_GAIN || !t.m_busy) continue;
         for (int32_t i = 0; i < steps; ++i) {
             ++t.m_blocksPlayed;
@@ -426,8 +427,8 @@ void COggAudio::DrawSyncGroupDebug() {
             rate = s->m_sampleRate;
         }
         // The decoder belongs to the group thread: its length is the one the thread read at start.
-        const long long total = open && t.m_lengthInSamples != INT64_MAX ? t.m_lengthInSamples : 0;
         const long long len = t.m_lengthInSamples;
+        const long long total = open && len != INT64_MAX ? len : 0;
         const long long wrapped = len > 0 ? group->m_queuedPosition % len : 0;
         std::snprintf(text, sizeof text, "Channel %d : %s : %lld bytes %d channels %d hz synclen %lld (%lld)", k,
                       s && s->m_pFileName ? s->m_pFileName : "NULL", total, s ? s->m_channels : 1, rate, len, wrapped);

@@ -1,8 +1,12 @@
 // The audio engine's costs on OpenAL Soft's loopback device: a play and its stop on a full pool
 // of 128 voices, one frame's audio tick with 128 voices and 16 emitters, and preparing 150 WAV
-// images of 50 MB in all into OpenAL buffers.
+// images of 50 MB in all into OpenAL buffers; the Ogg streaming thread's refills: one tick in which
+// 32 channels each refill a block, decoding speed against real time, and a block fill against a
+// bare decoder read loop.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "FormWriter.h"
@@ -10,6 +14,7 @@
 #include "Files/Base/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Sound/Audio_Emitter.h"
+#include "Files/Sound/Audio_OggEngine.h"
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/Audio_Tick.h"
 #include "Files/Sound/Audio_Voice.h"
@@ -92,6 +97,81 @@ void BM_Prepare150Wavs50MB(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * 50ll * 1024 * 1024);
 }
 BENCHMARK(BM_Prepare150Wavs50MB)->Unit(benchmark::kMillisecond);
+
+#ifdef OGG_FIXTURE_DIR
+// A compressed sound over the three seconds of stereo the build encodes, and channels open on it.
+class OggStreams {
+public:
+    explicit OggStreams(int count) : game_(1, 0.1) {
+        std::ifstream in(std::string(OGG_FIXTURE_DIR) + "/stereo_3s.ogg", std::ios::binary);
+        data_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        sound_.m_compressed = true;
+        sound_.m_pOggData = data_.data();
+        sound_.m_oggLength = static_cast<uint32_t>(data_.size());
+        channels_ = std::make_unique<SOggChannel[]>(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            channels_[i].Init(-1);
+            channels_[i].m_pSound = &sound_;
+            ok_ = channels_[i].Open(&sink_) && ok_;
+        }
+    }
+    bool ok() const { return ok_; }
+    SOggChannel& operator[](int i) { return channels_[i]; }
+    COggThread* sink() { return &sink_; }
+
+private:
+    AudioGame game_;  // the loopback device that the blocks are handed to
+    std::vector<uint8_t> data_;
+    CAudioSound sound_;
+    COggThread sink_;
+    std::unique_ptr<SOggChannel[]> channels_;
+    bool ok_ = true;
+};
+
+// The heaviest tick a streaming thread has: every one of its 32 channels refills a block.
+void BM_StreamTick32Channels(benchmark::State& state) {
+    OggStreams streams(32);
+    if (!streams.ok()) return state.SkipWithError("no Ogg stream");
+    for (auto _ : state)
+        for (int c = 0; c < 32; ++c) benchmark::DoNotOptimize(streams[c].FillBuffer(streams.sink(), streams[c].m_buffers[0], true));
+    state.SetItemsProcessed(state.iterations() * 32);
+}
+BENCHMARK(BM_StreamTick32Channels)->Unit(benchmark::kMillisecond);
+
+// One channel's block fills; "realtime" is seconds of 44.1 kHz stereo decoded per second.
+void BM_FillBuffer(benchmark::State& state) {
+    OggStreams streams(1);
+    if (!streams.ok()) return state.SkipWithError("no Ogg stream");
+    int64_t bytes = 0;
+    for (auto _ : state) bytes += streams[0].FillBuffer(streams.sink(), streams[0].m_buffers[0], true);
+    state.SetBytesProcessed(bytes);
+    state.counters["realtime"] = benchmark::Counter(static_cast<double>(bytes) / 176400.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FillBuffer)->Unit(benchmark::kMicrosecond);
+
+// The same blocks read with the decoder alone, looping at the end as the fill does.
+void BM_BareDecoderRead(benchmark::State& state) {
+    OggStreams streams(1);
+    if (!streams.ok()) return state.SkipWithError("no Ogg stream");
+    std::vector<char> block(OGG_BLOCK_BYTES);
+    OggVorbis_File* vf = &streams[0].m_decoder;
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        int filled = 0;
+        while (filled < OGG_BLOCK_BYTES) {
+            int section = 0;
+            const long r = ov_read(vf, block.data() + filled, OGG_BLOCK_BYTES - filled, &section);
+            if (r > 0) filled += static_cast<int>(r);
+            else if (r < 0 || ov_raw_seek(vf, 0) != 0) break;
+        }
+        bytes += filled;
+        benchmark::DoNotOptimize(block.data());
+    }
+    state.SetBytesProcessed(bytes);
+    state.counters["realtime"] = benchmark::Counter(static_cast<double>(bytes) / 176400.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BareDecoderRead)->Unit(benchmark::kMicrosecond);
+#endif
 
 }  // namespace
 

@@ -304,19 +304,28 @@ TEST(GameManifest, SoundsAreTonesFromTheirNames) {
     ASSERT_EQ(wav.size(), 44u + 2 * 2205);
     EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
     EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 16), "WAVEfmt ");
-    Image ogg = Assets_ToneOgg(440, 1.0, 22050);
-    ASSERT_GT(ogg.size(), 200u);
-    EXPECT_EQ(std::string(ogg.begin(), ogg.begin() + 4), "OggS");
-    EXPECT_NE(std::string(ogg.begin(), ogg.end()).find("vorbis"), std::string::npos);
 
     std::vector<std::optional<SoundSpec>> sounds(3);
     sounds[0] = SoundSpec{.name = "snd_a"};
     sounds[1] = SoundSpec{.name = "snd_b"};
     sounds[2] = SoundSpec{.name = "mfx_c", .streamed = true};
+    // This program links the runner's decoder, so it has no Vorbis encoder of its own (mkform has;
+    // MkformWritesEveryOutput checks its loops): a streamed track is refused without one, and made
+    // by the one installed.
+    Assets_SetOggEncoder(nullptr);
+    EXPECT_EQ(Assets_PrepareSounds(sounds), "sound \"mfx_c\": this program has no Ogg Vorbis encoder");
+    static double asked = 0;
+    Assets_SetOggEncoder([](double frequency, double seconds, int32_t) {
+        asked = frequency;
+        return std::vector<uint8_t>{'O', 'g', 'g', 'S', static_cast<uint8_t>(seconds)};
+    });
     ASSERT_EQ(Assets_PrepareSounds(sounds), "");
+    Assets_SetOggEncoder(nullptr);
     EXPECT_EQ(std::string(sounds[0]->audio.begin(), sounds[0]->audio.begin() + 4), "RIFF");
     EXPECT_NE(sounds[0]->audio, sounds[1]->audio);  // another name, another pitch
     EXPECT_EQ(std::string(sounds[2]->audio.begin(), sounds[2]->audio.begin() + 4), "OggS");
+    EXPECT_GE(asked, 220.0);  // the pitch of the name, 220 to 880 Hz
+    EXPECT_LE(asked, 880.0);
 }
 
 TEST(GameManifest, IndexHeaderAndLinkTables) {
@@ -402,7 +411,10 @@ TEST(GameManifest, MkformWritesEveryOutput) {
     std::filesystem::last_write_time(out / "game_index.h", stamp - std::chrono::hours(1));
     ASSERT_EQ(run().exitCode, 0);
     EXPECT_EQ(std::filesystem::last_write_time(out / "game_index.h"), stamp - std::chrono::hours(1));
-    EXPECT_EQ(testsupport::ReadWholeFile(out / "mfx_menu.ogg").substr(0, 4), "OggS");
+    const std::string loop = testsupport::ReadWholeFile(out / "mfx_menu.ogg");
+    EXPECT_EQ(loop.substr(0, 4), "OggS");
+    EXPECT_GT(loop.size(), 200u);
+    EXPECT_NE(loop.find("vorbis"), std::string::npos);
 
     files.add("bad.manifest", "object a index=1\nobject b index=1\n");
     r = testsupport::RunProcess({MKFORM_BINARY, files.path("bad.manifest"), (out / "bad.win").string()},

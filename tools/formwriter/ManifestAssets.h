@@ -85,7 +85,13 @@ std::string Assets_PrepareSounds(std::vector<std::optional<SoundSpec>>& sounds);
 
 // A WAV file: 16-bit mono PCM.
 std::vector<uint8_t> Assets_ToneWAV(double frequency, double seconds, int32_t rate);
-// An Ogg Vorbis file of a looping two-tone phrase; empty when the encoder fails.
+// The encoder of streamed tracks' music loops. The writer's library holds none (libvorbis must not
+// meet the runner's decoder in one program): mkform installs encoder/ManifestOgg.h's; without one a
+// streamed track without a file is refused.
+using OggEncoder = std::vector<uint8_t> (*)(double frequency, double seconds, int32_t rate);
+void Assets_SetOggEncoder(OggEncoder encoder);
+// An Ogg Vorbis file of a looping two-tone phrase through the installed encoder; empty when it fails
+// or none is installed.
 std::vector<uint8_t> Assets_ToneOgg(double frequency, double seconds, int32_t rate);
 
 }  // namespace formwriter

@@ -11,7 +11,9 @@
 
 #include "FormWriter.h"
 #include "Manifest.h"
+#include "ManifestAssets.h"
 #include "ManifestGenerate.h"
+#include "encoder/ManifestOgg.h"
 
 namespace {
 
@@ -44,6 +46,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    formwriter::Assets_SetOggEncoder(formwriter::Assets_EncodeToneOgg);
     if (argc < 3) return Usage();
     const std::string manifest = argv[1], output = argv[2];
     std::string header, link;

@@ -3,6 +3,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Sound/Audio_Emitter.h"
+#include "Files/Sound/Audio_OggEngine.h"
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/Audio_Tick.h"
 #include "Files/Sound/Audio_Voice.h"
@@ -17,6 +18,7 @@ void Sound_InitSystem() {
     if (g_Started) return;
     g_Started = true;
     Audio_SetOff(g_Switches.noAudio);
+    Audio_OggInstall();
     // Only the audio engine plays through the device: a game of the older sound interface opens
     // none.
     if (!Audio_IsOff() && Audio_IsNewSystem() && !AudioDevice_Open()) {

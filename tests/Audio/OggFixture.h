@@ -1,0 +1,103 @@
+// Ogg sounds for the streaming tests: the test sounds that the build encodes, a game holding them
+// as compressed and decode-on-load sounds, the log, and waits on the streaming threads.
+#pragma once
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
+
+#include "AudioFixture.h"
+#include "Files/Sound/Sound_Main.h"
+#include "Files/Base/Console.h"
+#include "Files/Sound/Audio_OggEngine.h"
+#include "Files/Sound/Audio_SyncGroup.h"
+
+namespace oggtest {
+
+inline std::string FixturePath(const char* name) { return std::string(OGG_FIXTURE_DIR) + "/" + name; }
+
+inline formwriter::Image ReadFixture(const char* name) {
+    std::ifstream in(FixturePath(name), std::ios::binary);
+    return formwriter::Image(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Everything the consoles print while it lives.
+class Log {
+public:
+    Log() {
+        Text().clear();
+        Console_SetDebuggerSink([](const char* text, size_t n) { Text().append(text, n); });
+    }
+    ~Log() { Console_SetDebuggerSink(nullptr); }
+    static std::string& Text() {
+        static std::string text;
+        return text;
+    }
+};
+
+// Sound ids of OggGame().
+enum : int32_t { MONO_1S, LOOP_02S, STEREO_3S, STEREO_1S, STREAMED, DECODED_MONO, DECODED_STEREO };
+
+inline formwriter::Form OggGame() {
+    formwriter::Form f;
+    f.setOptions({.flags = formwriter::OptionFlag::NewAudio});
+    const int mono = f.addAudio({.bytes = ReadFixture("mono_1s.ogg")});
+    const int loop = f.addAudio({.bytes = ReadFixture("loop_02s.ogg")});
+    const int st3 = f.addAudio({.bytes = ReadFixture("stereo_3s.ogg")});
+    const int st1 = f.addAudio({.bytes = ReadFixture("stereo_1s.ogg")});
+    using formwriter::SoundKind::Compressed;
+    using formwriter::SoundKind::DecodeOnLoad;
+    f.addSound({.name = "mus_mono", .flags = Compressed, .type = ".ogg", .file = "mus_mono.ogg", .audio = mono});
+    f.addSound({.name = "mus_loop", .flags = Compressed, .type = ".ogg", .file = "mus_loop.ogg", .audio = loop});
+    f.addSound({.name = "mus_long", .flags = Compressed, .type = ".ogg", .file = "mus_long.ogg", .audio = st3});
+    f.addSound({.name = "mus_short", .flags = Compressed, .type = ".ogg", .file = "mus_short.ogg", .audio = st1});
+    f.addSound({.name = "mus_file", .flags = formwriter::SoundKind::Streamed, .type = ".ogg", .file = "mus_file.ogg"});
+    f.addSound({.name = "snd_dmono", .flags = DecodeOnLoad, .type = ".ogg", .file = "snd_dmono.ogg", .audio = mono});
+    f.addSound({.name = "snd_dst", .flags = DecodeOnLoad, .type = ".ogg", .file = "snd_dst.ogg", .audio = st1});
+    return f;
+}
+
+// Polls `done` for up to five seconds.
+inline bool WaitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 2500; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+}
+
+inline bool Busy(int32_t channel) {
+    SOggChannel* c = g_OggAudio.GetChannel(channel, -1);
+    return c && c->m_busy;
+}
+
+inline ALint SourceState(ALuint source) {
+    ALint state = 0;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    return state;
+}
+
+// Renders `seconds` in small steps, giving the streaming threads time to refill in between; the
+// rendered stereo samples are appended to `out` when given.
+inline void Play(double seconds, std::vector<float>* out = nullptr) {
+    const int32_t step = 2048;
+    for (int32_t done = 0; done < audiotest::RateFrames(seconds); done += step) {
+        std::vector<float> block(step * 2);
+        AudioDevice_Render(block.data(), step);
+        if (out) out->insert(out->end(), block.begin(), block.end());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+class OggTest : public audiotest::AudioTest {
+protected:
+    void SetUp() override {
+        AudioTest::SetUp();
+        Start(OggGame());
+    }
+};
+
+}  // namespace oggtest

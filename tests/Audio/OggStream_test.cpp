@@ -1,0 +1,225 @@
+// The Ogg streaming engine on the loopback device: busy flags and voice release, stops before the
+// start, seeks while paused, gapless loops, missing files, the memory data source, whole-sound
+// decoding, the probe and the streaming thread's error text.
+#include "OggFixture.h"
+
+#include <AL/al.h>
+
+using namespace oggtest;
+
+namespace {
+
+// The pool slot that plays a voice.
+int32_t SlotOf(int32_t voiceId) {
+    CAudioVoice* v = Audio_FindVoice(voiceId);
+    return v ? v->sourceSlot : -1;
+}
+
+}  // namespace
+
+TEST_F(OggTest, PlayIsBusyUntilTheStreamDrainsThenTheTickReleasesTheVoice) {
+    const int32_t id = Audio_PlaySimpleSound(MONO_1S, 1, 0);
+    ASSERT_GT(id, AUDIO_VOICE_BASE);
+    const int32_t slot = SlotOf(id);
+    EXPECT_TRUE(Busy(slot));
+    const ALuint source = Audio_GetSource(slot);
+    ASSERT_TRUE(WaitFor([&] { return SourceState(source) == AL_PLAYING; }));
+    SoundTick();
+    EXPECT_TRUE(Audio_Exists(id)) << "busy while it plays";
+    EXPECT_GT(Loudest(4096), 0.05f);
+    Play(1.2);
+    ASSERT_TRUE(WaitFor([&] { return !Busy(slot); }));
+    EXPECT_TRUE(Audio_Exists(id)) << "released by the main tick, not by the thread";
+    SoundTick();
+    EXPECT_FALSE(Audio_Exists(id));
+}
+
+TEST_F(OggTest, StopInTheFrameOfThePlayDropsIt) {
+    const int32_t id = Audio_PlaySimpleSound(STEREO_3S, 1, 1);
+    const int32_t slot = SlotOf(id);
+    Audio_StopVoice(Audio_FindVoice(id), true);
+    ASSERT_TRUE(WaitFor([&] { return !Busy(slot); }));
+    EXPECT_NE(SourceState(Audio_GetSource(slot)), AL_PLAYING);
+    EXPECT_EQ(g_OggAudio.GetChannel(slot, -1)->m_state, 0);
+    SoundTick();
+    EXPECT_FALSE(Audio_Exists(id));
+}
+
+TEST_F(OggTest, ANewPlayOnAPlayingChannelRestartsIt) {
+    const int32_t id = Audio_PlaySimpleSound(STEREO_3S, 1, 1);
+    const int32_t slot = SlotOf(id);
+    ASSERT_TRUE(WaitFor([&] { return SourceState(Audio_GetSource(slot)) == AL_PLAYING; }));
+    Play(0.5);
+    SOggChannel* c = g_OggAudio.GetChannel(slot, -1);
+    g_OggAudio.PlaySound(slot, Audio_GetSound(MONO_1S), false, 0, -1);
+    ASSERT_TRUE(WaitFor([&] { return c->m_blocksPlayed == 0 && SourceState(Audio_GetSource(slot)) == AL_PLAYING; }));
+    EXPECT_TRUE(c->m_busy);
+    // The looping three seconds would keep the channel busy; the second of mono drains.
+    Play(1.3);
+    EXPECT_TRUE(WaitFor([&] { return !Busy(slot); }));
+}
+
+TEST_F(OggTest, SeekOnAPausedChannelStaysPausedAtTheNewPosition) {
+    const int32_t id = Audio_PlaySimpleSound(STEREO_3S, 1, 0);
+    const int32_t slot = SlotOf(id);
+    const ALuint source = Audio_GetSource(slot);
+    ASSERT_TRUE(WaitFor([&] { return SourceState(source) == AL_PLAYING; }));
+    Audio_PauseSound(id);
+    EXPECT_EQ(SourceState(source), AL_PAUSED);
+    Audio_SetTrackPos(id, 2.0f);
+    SOggChannel* c = g_OggAudio.GetChannel(slot, -1);
+    CMutex* lock = g_OggAudio.m_threads[static_cast<size_t>(slot % 4)]->m_pMutex;
+    ASSERT_TRUE(WaitFor([&] {
+        lock->Lock();
+        const bool taken = c->m_seekMs == 2000 && c->m_command == 0;
+        lock->Unlock();
+        return taken;
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(SourceState(source), AL_PAUSED);
+    EXPECT_NEAR(Audio_GetTrackPos(id), 2.0, 0.01);
+    Audio_ResumeSound(id);
+    EXPECT_EQ(SourceState(source), AL_PLAYING);
+    Play(0.5);
+    EXPECT_NEAR(Audio_GetTrackPos(id), 2.5, 0.1);
+}
+
+TEST_F(OggTest, PauseBeforeTheThreadStartsTheChannelStartsItPaused) {
+    const int32_t id = Audio_PlaySimpleSound(STEREO_3S, 1, 0);
+    Audio_PauseSound(id);
+    const ALuint source = Audio_GetSource(SlotOf(id));
+    ASSERT_TRUE(WaitFor([&] { return SourceState(source) == AL_PAUSED; }));
+    Audio_ResumeSound(id);
+    EXPECT_EQ(SourceState(source), AL_PLAYING);
+}
+
+TEST_F(OggTest, AShortLoopRendersWithNoSilenceAtTheSeam) {
+    const int32_t id = Audio_PlaySimpleSound(LOOP_02S, 1, 1);
+    const int32_t slot = SlotOf(id);
+    ASSERT_TRUE(WaitFor([&] { return SourceState(Audio_GetSource(slot)) == AL_PLAYING; }));
+    std::vector<float> out;
+    Play(1.5, &out);  // seven passes of the loop, over three refills
+    size_t run = 0, longest = 0;
+    for (float s : out) {
+        run = s == 0.0f ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    EXPECT_LT(longest, 16u);
+    EXPECT_TRUE(Busy(slot));
+    EXPECT_GE(g_OggAudio.GetChannel(slot, -1)->m_blocksPlayed, 3);
+}
+
+TEST_F(OggTest, AMissingFileIsLoggedByTheNextTickAndTheChannelStaysIdle) {
+    Log log;
+    CAudioSound* s = Audio_GetSound(STREAMED);
+    const int32_t refused = Audio_PlaySimpleSound(STREAMED, 1, 0);
+    EXPECT_NE(log.Text().find("COggAudio::PlaySound- could not find audio file for sound mus_file.ogg\n"),
+              std::string::npos);
+    EXPECT_FALSE(Audio_Exists(refused));
+    g_OggAudio.ReadStreamInfo(s);
+    EXPECT_NE(log.Text().find("can't find file for mus_file.ogg at "), std::string::npos) << log.Text();
+    EXPECT_EQ(s->m_pStreamPath, nullptr);
+
+    s->m_pStreamPath = strdup("/nonexistent/mus_file.ogg");
+    const int32_t id = Audio_PlaySimpleSound(STREAMED, 1, 0);
+    const int32_t slot = SlotOf(id);
+    ASSERT_TRUE(WaitFor([&] { return !Busy(slot); }));
+    log.Text().clear();
+    SoundTick();
+    const std::string expected =
+        "(" + std::to_string(slot % 4) + "): Could not open Ogg file /nonexistent/mus_file.ogg\n";
+    EXPECT_NE(log.Text().find(expected), std::string::npos) << log.Text();
+    EXPECT_FALSE(Audio_Exists(id));
+    log.Text().clear();
+    SoundTick();
+    EXPECT_EQ(log.Text().find("Could not open"), std::string::npos) << "printed once";
+}
+
+TEST_F(OggTest, AStreamedFilePlaysFromItsPath) {
+    CAudioSound* s = Audio_GetSound(STREAMED);
+    s->m_pStreamPath = strdup(FixturePath("stereo_1s.ogg").c_str());
+    const int32_t id = Audio_PlaySimpleSound(STREAMED, 1, 0);
+    ASSERT_TRUE(WaitFor([&] { return SourceState(Audio_GetSource(SlotOf(id))) == AL_PLAYING; }));
+    EXPECT_NEAR(Audio_GetSoundLength(STREAMED), 1.0, 0.001);
+    EXPECT_EQ(s->m_sampleRate, 44100);
+    EXPECT_EQ(s->m_channels, 2);
+    EXPECT_EQ(s->m_totalSamples, 44100);
+}
+
+TEST_F(OggTest, ProbeOfACompressedSound) {
+    EXPECT_NEAR(Audio_GetSoundLength(MONO_1S), 1.0, 0.001);
+    CAudioSound* s = Audio_GetSound(MONO_1S);
+    EXPECT_EQ(s->m_sampleRate, 22050);
+    EXPECT_EQ(s->m_channels, 1);
+}
+
+TEST_F(OggTest, MemorySourceSeeksAndReads) {
+    CAudioSound* s = Audio_GetSound(MONO_1S);
+    SOggChannel c;
+    c.m_pSound = s;
+    EXPECT_EQ(OggMemory_Seek(&c, 0, SEEK_END), 0);
+    EXPECT_EQ(OggMemory_Tell(&c), static_cast<long>(s->m_oggLength));
+    EXPECT_EQ(OggMemory_Seek(&c, 10, SEEK_SET), 0);
+    EXPECT_EQ(OggMemory_Seek(&c, 5, SEEK_CUR), 0);
+    EXPECT_EQ(OggMemory_Tell(&c), 15);
+    EXPECT_EQ(OggMemory_Seek(&c, 1, SEEK_END), -1) << "past the end";
+    EXPECT_EQ(OggMemory_Tell(&c), static_cast<long>(s->m_oggLength));
+    EXPECT_EQ(OggMemory_Seek(&c, 0, 7), -1) << "no such whence";
+    char bytes[8];
+    EXPECT_EQ(OggMemory_Read(bytes, 1, sizeof bytes, &c), 0u) << "nothing after the end";
+    OggMemory_Seek(&c, 0, SEEK_SET);
+    EXPECT_EQ(OggMemory_Read(bytes, 2, 2, &c), 4u);
+    EXPECT_EQ(std::memcmp(bytes, "OggS", 4), 0);
+    EXPECT_EQ(OggMemory_Close(&c), 0);
+}
+
+TEST_F(OggTest, DecodeOnLoadMakesOneBufferOfTwoOrFourBytesPerSample) {
+    struct Case {
+        int32_t sound;
+        ALint size, channels, rate;
+    } cases[] = {{DECODED_MONO, 22050 * 2, 1, 22050}, {DECODED_STEREO, 44100 * 4, 2, 44100}};
+    for (const Case& k : cases) {
+        const auto buffer = static_cast<ALuint>(Audio_GetSound(k.sound)->m_buffer);
+        ASSERT_TRUE(alIsBuffer(buffer)) << k.sound;
+        ALint size = 0, channels = 0, rate = 0;
+        alGetBufferi(buffer, AL_SIZE, &size);
+        alGetBufferi(buffer, AL_CHANNELS, &channels);
+        alGetBufferi(buffer, AL_FREQUENCY, &rate);
+        EXPECT_EQ(size, k.size);
+        EXPECT_EQ(channels, k.channels);
+        EXPECT_EQ(rate, k.rate);
+    }
+    const int32_t id = Audio_PlaySimpleSound(DECODED_MONO, 1, 0);
+    EXPECT_GT(Loudest(4096), 0.05f) << "plays as a plain buffer: " << id;
+}
+
+TEST_F(OggTest, DecodeRefusesEmptyAndBrokenData) {
+    Log log;
+    CAudioSound s;
+    s.m_pFileName = strdup("snd_bad.ogg");
+    EXPECT_EQ(DecompressOgg(&s), 0u) << "no data";
+    const uint8_t junk[] = {'O', 'g', 'g', 'S', 0, 2, 0, 0};
+    s.m_pOggData = junk;
+    s.m_oggLength = sizeof junk;
+    EXPECT_EQ(DecompressOgg(&s), 0u);
+    EXPECT_NE(log.Text().find("Decoding ogg snd_bad.ogg ...\n"), std::string::npos);
+    EXPECT_NE(log.Text().find("opening ogg stream for snd_bad.ogg\n"), std::string::npos) << log.Text();
+}
+
+TEST(OggErrorText, IsPrintedVerbatimAndCutToItsRoom) {
+    Log log;
+    COggErrorSink sink;
+    CMutex mutex("OggMutex");
+    sink.m_pMutex = &mutex;
+    sink.AddError("%s", "100% sure %d\n");
+    sink.PrintErrors("(2): ");
+    EXPECT_EQ(log.Text(), "(2): 100% sure %d\n");
+    EXPECT_FALSE(sink.m_errorPending);
+    const std::string line(200, 'x');
+    for (int i = 0; i < 20; ++i) sink.AddError("%s", line.c_str());
+    EXPECT_EQ(std::strlen(sink.m_errorText), 2047u);
+    const std::string longer(400, 'y');
+    sink.m_errorText[0] = 0;
+    sink.AddError("%s", longer.c_str());
+    EXPECT_EQ(std::strlen(sink.m_errorText), 255u) << "one message is at most 255 characters";
+}

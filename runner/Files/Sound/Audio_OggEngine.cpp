@@ -17,7 +17,7 @@
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/Audio_SyncGroup.h"
 #include "Files/Sound/Audio_Voice.h"
-#include "Linux/Timing.h"
+#include "Platform/Timing.h"
 
 COggAudio g_OggAudio;
 

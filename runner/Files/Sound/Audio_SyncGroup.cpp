@@ -13,7 +13,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Sound/Audio_Debug.h"
 #include "Files/Sound/Audio_Sound.h"
-#include "Linux/Timing.h"
+#include "Platform/Timing.h"
 
 void Ogg_MixInto(int16_t* mix, const int16_t* src, int32_t bytes, float from, float to) {
     const int32_t n = bytes / 2;

@@ -87,8 +87,13 @@ sound mfx_menu index=0 streamed=1
 sound snd_hit tone
 )";
 
+// A stand-in for the music-loop encoder, which only mkform links (libvorbis cannot share a program
+// with the runner's decoder): the bytes of an Ogg page's capture pattern.
+std::vector<uint8_t> StandInOgg(double, double, int32_t) { return {'O', 'g', 'g', 'S'}; }
+
 // The world above in its two files (the art included from a folder).
 bool ReadWorld(ManifestFiles& files, Form& form, std::string& error, ManifestResult& result) {
+    Assets_SetOggEncoder(StandInOgg);
     files.add("game.manifest", kWorld);
     files.add("art/sprites.manifest", kArt);
     return files.read("game.manifest", form, error, &result);

@@ -34,7 +34,7 @@ bool Main_ErrorDialog(const char* text, bool mayContinue, bool* abort) {
         if (pressed == COPY && haveText) SDL_SetClipboardText(laidOut.c_str());
         if (pressed == CLEAR) {
             haveText = false;
-            shown = " ";
+            shown.assign(1, ' ');  // (not = " ": GCC 12 warns falsely of an overlapping copy)
         }
     }
 }

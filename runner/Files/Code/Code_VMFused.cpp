@@ -226,8 +226,10 @@ bool ParseArgPushes(const uint8_t* base, const std::vector<int32_t>& at, size_t 
         Num num;
         uint8_t type = 0;
         if (IsConstPush(w, operand, &num, &type)) {
-            alignas(8) uint8_t scratch[32] = {};
-            uint8_t* end = scratch + sizeof scratch;
+            // The item is built downwards from `end`; the space above it lets the conversion's
+            // number reader look at a whole Value's width without leaving the block.
+            alignas(8) uint8_t scratch[48] = {};
+            uint8_t* end = scratch + 32;
             uint8_t* sp = PlaceNum(end, num.isInt, num.i, num.d, false);
             most = std::max(most, used + static_cast<int32_t>(end - sp));
             const uint32_t next = WordAt(base, at, k + 1);

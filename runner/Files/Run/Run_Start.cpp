@@ -34,6 +34,7 @@
 #include "Files/Code/Code_VM.h"
 #include "Files/Run/Run_ErrorPolicy.h"
 #include "Files/Run/Run_GameSave.h"
+#include "Files/Run/Run_Splash.h"
 #include "Files/Run/Run_State.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/IO/LoadSave.h"
@@ -192,6 +193,7 @@ bool Main_Start() {
     LogConsole.Output("Process Messages\n");
     Main_ProcessMessages();
     LogConsole.Output("Splash!\n");
+    if (!g_Switches.headless && !g_Switches.noSplash && Main_SplashWanted()) Main_ShowSplash();
     LogConsole.Output("Start Frame\n");
     Start_Frame();
     LogConsole.Output("Part Create Textures\n");

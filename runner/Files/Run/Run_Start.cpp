@@ -21,6 +21,7 @@
 #include "Files/Support/Support_File.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
@@ -306,6 +307,8 @@ void Run_InitGlobals() {
     g_RunState = RunState();
     g_RunState.newRoom = pending;
 }
+
+void Run_SetCurrentRoom(CRoom* room) { Run_Room = room; }
 
 void Run_FreeGlobals() {
     GameSave_ClearQueue();

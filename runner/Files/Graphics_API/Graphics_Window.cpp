@@ -156,6 +156,7 @@ bool Window_Create(int32_t width, int32_t height) {
     }
     w.shown = false;
     w.destroyed = false;
+    // No window icons are set: the game's icons are resources of a Windows program, which this build has none of.
     Window_SetCaption(w.caption.c_str());
     if ((flags & WINDOW_FLAG_SHOW_CURSOR) && g_GameOptions.showCursor) {
         w.cursor = 0;

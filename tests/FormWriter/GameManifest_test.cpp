@@ -196,6 +196,9 @@ TEST(GameManifest, RefusalsNameTheFileAndLine) {
         {"font f file=none.ttf\n", "line 1: file: cannot read {D}/none.ttf"},
         {"sound s file=none.wav\n", "line 1: file: cannot read {D}/none.wav"},
         {"include none.manifest\n", "line 1: cannot read {D}/none.manifest"},
+        {"object o\n  event step 0 file=none.gml\n", "line 2: file: cannot read {D}/none.gml"},
+        {"script s file=none.gml\n", "line 1: file: cannot read {D}/none.gml"},
+        {"script s file=\n", "line 1: file: an empty path"},
         {"include g.manifest\n", "line 1: include g.manifest includes itself"},
         {"global A B\n", "line 1: global takes only a name and index="},
         {"code c native\n  words 0x9E000000\n", "line 2: a native code entry has no words"},
@@ -225,6 +228,31 @@ TEST(GameManifest, RefusalsNameTheFileAndLine) {
     std::string error;
     EXPECT_FALSE(files.read("game.manifest", form, error));
     EXPECT_EQ(error, files.path("rooms/r.manifest") + ": line 3: object: no resource named \"o_missing\"");
+}
+
+// An event's or a script's source text may sit in a file beside the manifest (relative to
+// the file that names it): the data file is the one the same text given inline makes.
+TEST(GameManifest, SourceTextIsReadFromAFileBesideTheManifest) {
+    const std::string step = "x += 1;\nif (x > 3) {\n    y = \"a\\b\";\n}\n", script = "return argument0 * 2;\n";
+    ManifestFiles files;
+    files.add("game.manifest", "include parts/o.manifest\nscript s file=code/s.gml\n");
+    files.add("parts/o.manifest", "object o\n  event step 0 file=o_step.gml\n");
+    files.add("parts/o_step.gml", step);
+    files.add("code/s.gml", script);
+    Form fromFiles;
+    std::string error;
+    ASSERT_TRUE(files.read("game.manifest", fromFiles, error)) << error;
+    Form inline_;
+    const std::string text = "object o\n  event step 0 source=\"x += 1;\\nif (x > 3) {\\n    y = \\\"a\\\\b\\\";\\n}\\n\"\n"
+                             "script s source=\"return argument0 * 2;\\n\"\n";
+    ASSERT_TRUE(Manifest_Read(text, inline_, error)) << error;
+    const Image a = fromFiles.build(), b = inline_.build();
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+    // The text is in the file as written, quotes and backslashes included.
+    const std::string bytes(a.begin(), a.end());
+    EXPECT_NE(bytes.find(step), std::string::npos);
+    EXPECT_NE(bytes.find(script), std::string::npos);
 }
 
 // Placeholder frames show their frame by dots; a precise sprite has a mask per frame; a file's

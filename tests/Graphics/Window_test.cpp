@@ -228,3 +228,33 @@ TEST_F(Window, WindowEventsResizeFocusAndClose) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bringing the window to the front shows a hidden window and leaves it not always on top;
+// without a window it does nothing.
+TEST(WindowFront, AHiddenWindowIsShownAndRaisedWithoutStayingOnTop) {
+    SDL_Window* const saved = g_WindowState.window;
+    const bool savedShown = g_WindowState.shown;
+    g_WindowState.window = nullptr;
+    Window_BringToFront();
+    EXPECT_FALSE(g_WindowState.shown);
+
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("", 0, 0, 32, 24, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    ASSERT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN);
+    g_WindowState.window = window;
+    Window_BringToFront();
+    EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN);
+    EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_ALWAYS_ON_TOP);
+    EXPECT_TRUE(g_WindowState.shown);
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+    g_WindowState.window = saved;
+    g_WindowState.shown = savedShown;
+}
+
+}  // namespace

@@ -16,21 +16,28 @@ namespace {
 
 const char* const kPage = TEST_SOURCE_DIR "/../docs/WRITING_A_GAME.md";
 
-// The lines of the first fenced block of the language, or none.
-std::vector<std::string> FencedBlock(const std::string& page, const std::string& language) {
+// The lines of every fenced block of the language, in page order.
+std::vector<std::vector<std::string>> FencedBlocks(const std::string& page, const std::string& language) {
     std::istringstream in(page);
-    std::vector<std::string> lines;
-    bool inside = false, found = false;
+    std::vector<std::vector<std::string>> blocks;
+    bool inside = false;
     for (std::string line; std::getline(in, line);) {
-        if (!inside && line == "```" + language && !found) {
-            inside = found = true;
+        if (!inside && line == "```" + language) {
+            inside = true;
+            blocks.emplace_back();
         } else if (inside && line == "```") {
             inside = false;
         } else if (inside) {
-            lines.push_back(line);
+            blocks.back().push_back(line);
         }
     }
-    return lines;
+    return blocks;
+}
+
+// The lines of the first fenced block of the language, or none.
+std::vector<std::string> FencedBlock(const std::string& page, const std::string& language) {
+    auto blocks = FencedBlocks(page, language);
+    return blocks.empty() ? std::vector<std::string>{} : blocks.front();
 }
 
 std::vector<std::string> Words(const std::string& line) {
@@ -59,6 +66,13 @@ TEST(WritingAGame, TheDocumentedExampleShowsItsSpritesAndText) {
     {
         std::ofstream out(dir / mkform[1]);
         for (const std::string& line : manifest) out << line << '\n';
+    }
+    // The code files beside the manifest: each block's first line, "// NAME", names its file.
+    for (const auto& code : FencedBlocks(page, "gml")) {
+        ASSERT_FALSE(code.empty());
+        ASSERT_EQ(code[0].rfind("// ", 0), 0u) << code[0];
+        std::ofstream out(dir / code[0].substr(3));
+        for (const std::string& line : code) out << line << '\n';
     }
     auto built = testsupport::RunProcess(mkform, dir.path());
     ASSERT_EQ(built.exitCode, 0) << built.err;

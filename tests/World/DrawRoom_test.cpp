@@ -381,6 +381,42 @@ TEST_F(DrawRoomTest, VirtualKeysAreTestedInGuiUnits) {
     IO_SetInverseGuiTransform(identity);
 }
 
+// Shown virtual keys are drawn over the frame as white rectangles, carried from
+// GUI units into window pixels; keys in use but not shown draw nothing.
+TEST_F(DrawRoomTest, ShownVirtualKeysAreDrawnInWindowPixels) {
+    Draw_SetGuiSize(320, 240);
+    form_.addRoom({.name = "r"});
+    Enter();
+    IniFile ini;
+    ini.LoadFromText("[IO_VIRTUAL_BUTTONS]\nNUM_BUTTONS=2\n[IO_BUTTON_0]\nX=100\nY=50\nW=20\nH=10\nKEY=Q\n"
+                     "[IO_BUTTON_1]\nX=0\nY=0\nW=5\nH=5\nKEY=W\n");
+    IO_LoadVirtualKeysIni(&ini);
+    Frame();
+    Clear();
+    IO_DrawVirtualKeys();
+    GraphicsFlush();
+    EXPECT_TRUE(dev->draws.empty());  // none shown yet
+
+    IO_GetVirtualKey(0)->flags |= VIRTUAL_KEY_SHOWN;
+    IO_DrawVirtualKeys();
+    GraphicsFlush();
+    ASSERT_EQ(dev->draws.size(), 1u);
+    const auto& d = dev->draws[0];
+    ASSERT_EQ(d.bytes.size(), 6u * 24u);
+    EXPECT_EQ(d.texture, nullptr);
+    const float want[6][2] = {{200, 100}, {240, 100}, {240, 120}, {240, 120}, {200, 120}, {200, 100}};
+    for (size_t i = 0; i < 6; ++i) {
+        VertexTexColour v;
+        std::memcpy(&v, d.bytes.data() + i * 24, sizeof v);
+        EXPECT_FLOAT_EQ(v.x, want[i][0]) << i;
+        EXPECT_FLOAT_EQ(v.y, want[i][1]) << i;
+        EXPECT_FLOAT_EQ(v.z, 0.5f) << i;
+        EXPECT_EQ(v.colour, 0xFFFFFFFFu) << i;
+    }
+    End_Frame(false);
+    IO_ClearVirtualKeys();
+}
+
 TEST_F(DrawRoomTest, ApplicationSurfaceIsMadeAtTheWindowSizeAndDrawnToTheWindow) {
     form_.addRoom({.name = "r", .colour = 0x00FF00});
     Enter();

@@ -3,6 +3,7 @@
 #include <set>
 #include <vector>
 
+#include "Files/Run/Run_Room.h"
 #include "WorldFixture.h"
 
 using namespace world;
@@ -376,6 +377,28 @@ TEST_F(RoomsTest, InstanceListPastTheFileIsACorruptFile) {
     uint32_t list = fw::PeekU32(image_, entry + 48).value();
     ASSERT_TRUE(fw::PokeU32(image_, list, 0x10000000u));
     EXPECT_EXIT(LoadImage(), testing::ExitedWithCode(1), "ROOM");
+}
+
+}  // namespace
+
+namespace {
+
+// Starting a room makes its live copy the current room; the current room can be set and
+// cleared, and ending the room clears it.
+TEST_F(RoomsTest, TheCurrentRoomIsSetByStartingAndEndingRooms) {
+    form_.addRoom({.name = "a"});
+    form_.addRoom({.name = "b", .width = 200});
+    Load();
+    Room_Start(1, false);
+    ASSERT_NE(Run_Room, nullptr);
+    EXPECT_EQ(Run_Room->m_width, 200);
+    CRoom* live = Run_Room;
+    Run_SetCurrentRoom(nullptr);
+    EXPECT_EQ(Run_Room, nullptr);
+    Run_SetCurrentRoom(live);
+    EXPECT_EQ(Run_Room, live);
+    Room_End(false);
+    EXPECT_EQ(Run_Room, nullptr);
 }
 
 }  // namespace

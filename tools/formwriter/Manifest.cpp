@@ -101,6 +101,18 @@ std::string SetInteger(const std::string& v, T& field) {
 // Resource names and their slots, per table.
 using Names = std::map<std::string, int32_t>;
 
+// The source text of an event or script kept in a file of its own, relative to
+// the manifest line's file; an error text or "".
+std::string ReadSourceFile(const std::string& v, const std::string& dir, std::string& out) {
+    if (v.empty()) return "an empty path";
+    const std::string path = v[0] == '/' || dir.empty() ? v : dir + "/" + v;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "cannot read " + path;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return "cannot read " + path;
+    return "";
+}
+
 // The event kinds by their manifest names, and as the handler names spell them.
 const std::map<std::string, int32_t>& EventKinds() {
     static const std::map<std::string, int32_t> kinds = {
@@ -202,6 +214,16 @@ private:
                 if (v.empty()) return "an empty path";
                 field = v[0] == '/' || dir.empty() ? v : dir + "/" + v;
                 if (!std::ifstream(field, std::ios::binary)) return "cannot read " + field;
+                return "";
+            };
+            return *this;
+        }
+        // Source text read from a file named relative to the file that holds the line.
+        Fields& sourceFile(const char* key, Str& field, const std::string& dir) {
+            setters_[key] = [&field, dir](const std::string& v) -> std::string {
+                std::string text;
+                if (std::string e = ReadSourceFile(v, dir, text); !e.empty()) return e;
+                field = std::move(text);
                 return "";
             };
             return *this;
@@ -572,7 +594,10 @@ std::string Reader::topLevel(Line& line) {
             s.code = line.codeSlot;
             return "";
         }
-        return Fields(*this).index("code", s.code, names("code")).text("source", s.source).apply(t, 2);
+        return Fields(*this).index("code", s.code, names("code"))
+            .text("source", s.source)
+            .sourceFile("file", s.source, dir)
+            .apply(t, 2);
     }
     if (what == "object") {
         if (auto e = needName(); !e.empty()) return e;
@@ -727,11 +752,19 @@ std::string Reader::subRecord(const Line& line) {
         out = static_cast<int32_t>(*n);
         return "";
     };
-    // Actions: code entries by name or index, or source="TEXT" (written after the entries).
+    // Actions: code entries by name or index, or source="TEXT" or file=NAME (the source text in
+    // a file beside the manifest), written after the entries.
     auto actions = [&](size_t from, std::vector<int32_t>& out, std::vector<std::string>& sources) -> std::string {
         for (size_t i = from; i < t.size(); ++i) {
             if (t[i].rfind("source=", 0) == 0) {
                 sources.push_back(t[i].substr(7));
+                continue;
+            }
+            if (t[i].rfind("file=", 0) == 0) {
+                std::string text;
+                const std::string& dir = files_[static_cast<size_t>(line.file)].dir;
+                if (std::string e = ReadSourceFile(t[i].substr(5), dir, text); !e.empty()) return "file: " + e;
+                sources.push_back(std::move(text));
                 continue;
             }
             int32_t code = -1;

@@ -107,6 +107,17 @@ void Window_SetFramebufferAttributes() {
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, offscreen ? 8 : 0);
 }
 
+void Window_BringToFront() {
+    WindowState& w = g_WindowState;
+    if (!w.window) return;
+    SDL_ShowWindow(w.window);
+    w.shown = true;
+    SDL_RaiseWindow(w.window);
+    SDL_SetWindowAlwaysOnTop(w.window, SDL_FALSE);
+    SDL_SetWindowAlwaysOnTop(w.window, SDL_TRUE);
+    SDL_SetWindowAlwaysOnTop(w.window, SDL_FALSE);
+}
+
 bool Window_Create(int32_t width, int32_t height) {
     WindowState& w = g_WindowState;
     const bool video = VideoUp();
@@ -145,6 +156,7 @@ bool Window_Create(int32_t width, int32_t height) {
     }
     w.shown = false;
     w.destroyed = false;
+    // No window icons are set: the game's icons are resources of a Windows program, which this build has none of.
     Window_SetCaption(w.caption.c_str());
     if ((flags & WINDOW_FLAG_SHOW_CURSOR) && g_GameOptions.showCursor) {
         w.cursor = 0;

@@ -121,6 +121,9 @@ void Window_MapPortToRoom(int index, int32_t x, int32_t y, int32_t& rx, int32_t&
 void Window_RoomToWindow(int index, float roomX, float roomY, int32_t& x, int32_t& y);
 // A window mouse position into room coordinates: the input side calls this.
 void Window_MapToRoom(int32_t windowX, int32_t windowY, int32_t& rx, int32_t& ry);
+// When the window exists: shows it and raises it above the others, passing once through
+// always-on-top so that it ends on top without staying there (the debugger's resume).
+void Window_BringToFront();
 // A mouse device's position in the room (devices above 9 give 0): through
 // Window_MapToRoom when the window exists, else window pixels are room pixels.
 int32_t Window_GetRoomMouseX(int device);

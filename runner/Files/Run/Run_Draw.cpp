@@ -611,3 +611,33 @@ void Draw_ResizeWindowForRoom() {
     GR_D3D_GetScreenSize(sw, sh);
     if (w != sw || h != sh) GR_D3D_SetScreenSize(w, h);
 }
+
+void IO_DrawVirtualKeys() {
+    const int shown = IO_CountShownVirtualKeys();
+    if (shown == 0) return;
+    int32_t W = 0, H = 0;
+    GR_D3D_GetBackBufferSize(W, H);
+    const float gw = static_cast<float>(g_Draw.guiWidth > 0 ? g_Draw.guiWidth : std::max(W, 1));
+    const float gh = static_cast<float>(g_Draw.guiHeight > 0 ? g_Draw.guiHeight : std::max(H, 1));
+    int32_t l = 0, t = 0, r = 0, b = 0;
+    Window_GetLetterboxRect(l, t, r, b);
+    const float sx = static_cast<float>(W - 2 * l) / gw, sy = static_cast<float>(H - 2 * t) / gh;
+    const auto fl = static_cast<float>(l), ft = static_cast<float>(t);
+    DebugOverlay_BeginDraw();
+    auto* v = static_cast<VertexTexColour*>(GR_Batch_AllocVerts(PR_TRIANGLELIST, nullptr, 24, 6 * shown));
+    if (v) {
+        constexpr uint32_t white = 0xFFFFFFFFu;
+        for (int i = 0; const VirtualKey* key = IO_GetVirtualKey(i); ++i) {
+            if (!(key->flags & VIRTUAL_KEY_SHOWN)) continue;
+            const float x0 = static_cast<float>(key->left) * sx + fl, x1 = static_cast<float>(key->right) * sx + fl;
+            const float y0 = static_cast<float>(key->top) * sy + ft, y1 = static_cast<float>(key->bottom) * sy + ft;
+            *v++ = {x0, y0, 0.5f, white, 0, 0};
+            *v++ = {x1, y0, 0.5f, white, 0, 0};
+            *v++ = {x1, y1, 0.5f, white, 0, 0};
+            *v++ = {x1, y1, 0.5f, white, 0, 0};
+            *v++ = {x0, y1, 0.5f, white, 0, 0};
+            *v++ = {x0, y0, 0.5f, white, 0, 0};
+        }
+    }
+    DebugOverlay_EndDraw();
+}

@@ -43,6 +43,9 @@ void Draw_GetGuiBounds(int32_t& left, int32_t& top, int32_t& right, int32_t& bot
 void Draw_GetViewScale(float& sx, float& sy);
 // The game step moves the cursor sprite's frame on once per step.
 void Draw_AdvanceCursorFrame();
+// The shown virtual keys as white rectangles over the frame, carried from GUI
+// units into window pixels through the letterbox (after each game step).
+void IO_DrawVirtualKeys();
 // Back to the start: application surface enabled, in use and drawn at the game's
 // window size, no GUI settings, scale 1 (start of a game; tests).
 void Draw_ResetState();

@@ -241,7 +241,8 @@ bool Load(IBuffer* b) {
     Instance_SetNextId(rooms.lastInstanceId);
     Tile_SetNextId(rooms.lastTileId);
     const int32_t room = g_RunState.room;
-    Run_Room = room >= 0 && static_cast<size_t>(room) < LiveRooms.size() ? LiveRooms[static_cast<size_t>(room)] : nullptr;
+    Run_SetCurrentRoom(room >= 0 && static_cast<size_t>(room) < LiveRooms.size() ? LiveRooms[static_cast<size_t>(room)]
+                                                                                   : nullptr);
     Draw_ResizeWindowForRoom();
     LinkCurrentRoom();
     return true;

@@ -7,6 +7,7 @@
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/Service_Ticks.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Draw.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_State.h"
 #include "Files/Sound/Sound_Main.h"
@@ -101,6 +102,7 @@ int64_t FrameBody() {
         if (profiled) CProfiler::BeginStep();
         DoAStep();
         if (profiled) CProfiler::EndStep();
+        IO_DrawVirtualKeys();
         End_Frame(g_RunState.newRoom < 0 && g_RunState.drawing);
 
         if (Main_GameChangePending()) g_RunState.newRoom = -400;

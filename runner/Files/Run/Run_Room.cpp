@@ -78,13 +78,13 @@ void Room_Start(int32_t room, bool gameStart) {
     g_RunState.room = room;
     const bool restored = LiveRooms[room] != nullptr;
     if (restored) {
-        Run_Room = LiveRooms[room];
+        Run_SetCurrentRoom(LiveRooms[room]);
         for (CInstance* i = Run_Room->m_Active.m_pFirst; i; i = i->m_pNext) {
             if (i->m_pObject) i->m_pObject->AddInstance(i);
             InstanceIdHash_Insert(i->m_id, i);
         }
     } else {
-        Run_Room = LiveRooms[room] = new CRoom();
+        Run_SetCurrentRoom(LiveRooms[room] = new CRoom());
         if (CRoom* definition = Room_Get(room)) Run_Room->CopyFrom(definition, true);
     }
 
@@ -163,7 +163,7 @@ void Room_End(bool gameEnd) {
         delete Run_Room;
         if (index >= 0 && static_cast<size_t>(index) < LiveRooms.size()) LiveRooms[index] = nullptr;
     }
-    Run_Room = nullptr;
+    Run_SetCurrentRoom(nullptr);
     Instance_ClearPendingActivations();
 }
 

@@ -21,6 +21,7 @@
 #include "Files/Support/Support_File.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
@@ -34,6 +35,7 @@
 #include "Files/Code/Code_VM.h"
 #include "Files/Run/Run_ErrorPolicy.h"
 #include "Files/Run/Run_GameSave.h"
+#include "Files/Run/Run_Splash.h"
 #include "Files/Run/Run_State.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/IO/LoadSave.h"
@@ -192,6 +194,7 @@ bool Main_Start() {
     LogConsole.Output("Process Messages\n");
     Main_ProcessMessages();
     LogConsole.Output("Splash!\n");
+    if (!g_Switches.headless && !g_Switches.noSplash && Main_SplashWanted()) Main_ShowSplash();
     LogConsole.Output("Start Frame\n");
     Start_Frame();
     LogConsole.Output("Part Create Textures\n");
@@ -304,6 +307,8 @@ void Run_InitGlobals() {
     g_RunState = RunState();
     g_RunState.newRoom = pending;
 }
+
+void Run_SetCurrentRoom(CRoom* room) { Run_Room = room; }
 
 void Run_FreeGlobals() {
     GameSave_ClearQueue();

@@ -39,6 +39,8 @@ void EndGame();
 void Main_Shutdown();
 void Main_FreeAll();
 void Run_InitGlobals();
+// The room the game runs in (the live room that steps and draws); null for none.
+void Run_SetCurrentRoom(class CRoom* room);
 // The release-mode switch: a set flag installs the checked routines of the
 // built-ins that have two forms (ds_grid_set, ds_grid_get), a clear one the
 // quiet ones. The flag is kept.

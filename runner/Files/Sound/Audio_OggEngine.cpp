@@ -213,6 +213,21 @@ int32_t SOggChannel::FillBuffer(COggThread* thread, uint32_t buffer, bool loop) 
     return filled;
 }
 
+// Fills both halves from the decoder, queues what it gave and plays. A decoder that gives
+// nothing at once stops the channel and frees it: false.
+bool SOggChannel::QueueFirstBlocks(COggThread* thread, uint32_t source, bool loop) {
+    const int32_t first = FillBuffer(thread, m_buffers[0], loop);
+    if (first <= 0) {
+        Stop();
+        thread->ClearBusy(*this);
+        return false;
+    }
+    const int32_t second = FillBuffer(thread, m_buffers[1], loop);
+    alSourceQueueBuffers(source, second > 0 ? 2 : 1, m_buffers);
+    alSourcePlay(source);
+    return true;
+}
+
 void SOggChannel::Start(COggThread* thread, bool loop, int32_t seekMs, bool paused) {
     if (m_source < 0 || !Open(thread)) {
         thread->ClearBusy(*this);
@@ -227,15 +242,7 @@ void SOggChannel::Start(COggThread* thread, bool loop, int32_t seekMs, bool paus
     if (const ALenum r = alGetError(); r != AL_NO_ERROR) thread->AddError("AL Error %x set looping to false", r);
     if (seekMs > 0) ov_time_seek(&m_decoder, seekMs);
     m_nextHalf = 0;
-    const int32_t first = FillBuffer(thread, m_buffers[0], loop);
-    if (first <= 0) {
-        Stop();
-        thread->ClearBusy(*this);
-        return;
-    }
-    const int32_t second = FillBuffer(thread, m_buffers[1], loop);
-    alSourceQueueBuffers(source, second > 0 ? 2 : 1, m_buffers);
-    alSourcePlay(source);
+    if (!QueueFirstBlocks(thread, source, loop)) return;
     // A pause that came before the thread took the play starts the channel paused.
     if (paused) alSourcePause(source);
 }
@@ -252,15 +259,7 @@ void SOggChannel::Seek(COggThread* thread, int32_t ms) {
     ov_time_seek(&m_decoder, ms);
     m_nextHalf = 0;
     const bool loop = m_state == 2;
-    const int32_t first = FillBuffer(thread, m_buffers[0], loop);
-    if (first <= 0) {
-        Stop();
-        thread->ClearBusy(*this);
-        return;
-    }
-    const int32_t second = FillBuffer(thread, m_buffers[1], loop);
-    alSourceQueueBuffers(source, second > 0 ? 2 : 1, m_buffers);
-    alSourcePlay(source);
+    if (!QueueFirstBlocks(thread, source, loop)) return;
     alSourcef(source, AL_SAMPLE_OFFSET, 0.0f);
     if (paused) alSourcePause(source);
 }

@@ -53,6 +53,7 @@ struct SOggChannel {
     // decoded (0 after a read error). Does not toggle the half.
     int32_t Decode(COggErrorSink* sink, bool loop);
     int32_t FillBuffer(COggThread* thread, uint32_t buffer, bool loop);
+    bool QueueFirstBlocks(COggThread* thread, uint32_t source, bool loop);
     void Start(COggThread* thread, bool loop, int32_t seekMs, bool paused);
     void Seek(COggThread* thread, int32_t ms);
     void Update(COggThread* thread, bool loop);

@@ -85,12 +85,23 @@ TEST_F(OggTest, SeekOnAPausedChannelStaysPausedAtTheNewPosition) {
 }
 
 TEST_F(OggTest, PauseBeforeTheThreadStartsTheChannelStartsItPaused) {
-    const int32_t id = Audio_PlaySimpleSound(STEREO_3S, 1, 0);
-    Audio_PauseSound(id);
-    const ALuint source = Audio_GetSource(SlotOf(id));
-    ASSERT_TRUE(WaitFor([&] { return SourceState(source) == AL_PAUSED; }));
-    Audio_ResumeSound(id);
-    EXPECT_EQ(SourceState(source), AL_PLAYING);
+    // The pause lands at different moments of the streaming thread's start: before it takes the
+    // play, while it decodes the first blocks, and around the moment the source starts.
+    for (int delayUs : {0, 0, 50, 200, 500, 1000, 2000, 4000, 8000, 16000}) {
+        const int32_t id = Audio_PlaySimpleSound(STEREO_3S, 1, 0);
+        const int32_t slot = SlotOf(id);
+        if (delayUs) std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+        Audio_PauseSound(id);
+        const ALuint source = Audio_GetSource(slot);
+        ASSERT_TRUE(WaitFor([&] { return SourceState(source) == AL_PAUSED; })) << "pause after " << delayUs << " us";
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        EXPECT_EQ(SourceState(source), AL_PAUSED) << "pause after " << delayUs << " us";
+        Audio_ResumeSound(id);
+        EXPECT_EQ(SourceState(source), AL_PLAYING);
+        Audio_StopVoice(Audio_FindVoice(id), true);
+        ASSERT_TRUE(WaitFor([&] { return !Busy(slot); }));
+        SoundTick();
+    }
 }
 
 TEST_F(OggTest, AShortLoopRendersWithNoSilenceAtTheSeam) {

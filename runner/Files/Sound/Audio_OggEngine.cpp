@@ -213,8 +213,8 @@ int32_t SOggChannel::FillBuffer(COggThread* thread, uint32_t buffer, bool loop) 
     return filled;
 }
 
-// Fills both halves from the decoder, queues what it gave and plays. A decoder that gives
-// nothing at once stops the channel and frees it: false.
+// Fills both halves from the decoder and queues what it gave. A decoder that gives nothing at
+// once stops the channel and frees it: false.
 bool SOggChannel::QueueFirstBlocks(COggThread* thread, uint32_t source, bool loop) {
     const int32_t first = FillBuffer(thread, m_buffers[0], loop);
     if (first <= 0) {
@@ -224,8 +224,18 @@ bool SOggChannel::QueueFirstBlocks(COggThread* thread, uint32_t source, bool loo
     }
     const int32_t second = FillBuffer(thread, m_buffers[1], loop);
     alSourceQueueBuffers(source, second > 0 ? 2 : 1, m_buffers);
-    alSourcePlay(source);
     return true;
+}
+
+// Plays the source, then pauses it at once when a pause is due: one that came with the command,
+// or one the main thread left while the source was not yet playing. Under the thread's lock, so a
+// pause from the main thread either finds the source playing or leaves its mark before the play.
+void SOggChannel::PlaySource(COggThread* thread, uint32_t source, bool paused) {
+    thread->m_pMutex->Lock();
+    alSourcePlay(source);
+    if (paused || m_pauseWhenPlayed) alSourcePause(source);
+    m_pauseWhenPlayed = false;
+    thread->m_pMutex->Unlock();
 }
 
 void SOggChannel::Start(COggThread* thread, bool loop, int32_t seekMs, bool paused) {
@@ -244,7 +254,7 @@ void SOggChannel::Start(COggThread* thread, bool loop, int32_t seekMs, bool paus
     m_nextHalf = 0;
     if (!QueueFirstBlocks(thread, source, loop)) return;
     // A pause that came before the thread took the play starts the channel paused.
-    if (paused) alSourcePause(source);
+    PlaySource(thread, source, paused);
 }
 
 void SOggChannel::Seek(COggThread* thread, int32_t ms) {
@@ -260,8 +270,8 @@ void SOggChannel::Seek(COggThread* thread, int32_t ms) {
     m_nextHalf = 0;
     const bool loop = m_state == 2;
     if (!QueueFirstBlocks(thread, source, loop)) return;
+    PlaySource(thread, source, paused);
     alSourcef(source, AL_SAMPLE_OFFSET, 0.0f);
-    if (paused) alSourcePause(source);
 }
 
 void SOggChannel::Update(COggThread* thread, bool loop) {
@@ -284,7 +294,7 @@ void SOggChannel::Update(COggThread* thread, bool loop) {
         Stop();
         thread->ClearBusy(*this);
     } else {
-        alSourcePlay(source);  // ran dry before the refill: play on
+        PlaySource(thread, source, false);  // ran dry before the refill: play on
     }
 }
 
@@ -379,8 +389,23 @@ void COggThread::CommandSeek(int32_t slot, float seconds) {
 
 void COggThread::SetPauseBeforeStart(int32_t slot, bool on) {
     m_pMutex->Lock();
-    uint8_t& cmd = m_channels[slot].m_command;
-    if (cmd & OGG_CMD_PLAY) cmd = on ? (cmd | OGG_CMD_PAUSE_BEFORE_START) : (cmd & ~OGG_CMD_PAUSE_BEFORE_START);
+    SOggChannel& c = m_channels[slot];
+    uint8_t& cmd = c.m_command;
+    if (cmd & OGG_CMD_PLAY) {
+        cmd = on ? (cmd | OGG_CMD_PAUSE_BEFORE_START) : (cmd & ~OGG_CMD_PAUSE_BEFORE_START);
+    } else if (c.m_source >= 0) {
+        // The thread has taken the play (or is refilling): the source may have started since the
+        // caller looked. Plays happen under this lock, so what it shows now holds until we leave.
+        const auto source = static_cast<ALuint>(c.m_source);
+        ALint st = 0;
+        alGetSourcei(source, AL_SOURCE_STATE, &st);
+        if (on && st == AL_PLAYING)
+            alSourcePause(source);
+        else if (!on && st == AL_PAUSED)
+            alSourcePlay(source);
+        else
+            c.m_pauseWhenPlayed = on;
+    }
     m_pMutex->Unlock();
 }
 
@@ -417,6 +442,7 @@ int COggThread::ThreadProc(CThread* thread) {
         for (int32_t k = 0; k < self->m_channelCount; ++k) {
             SOggChannel& c = self->m_channels[k];
             self->m_snapshot[static_cast<size_t>(k)] = c.m_command;
+            if (c.m_command & OGG_CMD_PLAY) c.m_pauseWhenPlayed = false;  // the command carries its own
             c.m_pSound = c.m_pPendingSound;
             c.m_seekMs = static_cast<int32_t>(static_cast<double>(c.m_seekSeconds) * 1000.0);
             c.m_command = 0;

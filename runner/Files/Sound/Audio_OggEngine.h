@@ -54,6 +54,7 @@ struct SOggChannel {
     int32_t Decode(COggErrorSink* sink, bool loop);
     int32_t FillBuffer(COggThread* thread, uint32_t buffer, bool loop);
     bool QueueFirstBlocks(COggThread* thread, uint32_t source, bool loop);
+    void PlaySource(COggThread* thread, uint32_t source, bool paused);
     void Start(COggThread* thread, bool loop, int32_t seekMs, bool paused);
     void Seek(COggThread* thread, int32_t ms);
     void Update(COggThread* thread, bool loop);
@@ -74,6 +75,7 @@ struct SOggChannel {
     bool m_buffersMade = false;
     std::atomic<bool> m_busy{false};
     uint8_t m_command = 0;
+    bool m_pauseWhenPlayed = false;  // a pause that found the taken play not yet sounding (under the lock)
     CAudioSound* m_pPendingSound = nullptr;
     std::atomic<int32_t> m_blocksPlayed{0};
     int32_t m_seekMs = 0;

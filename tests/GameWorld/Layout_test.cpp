@@ -4,7 +4,7 @@
 // prints how many instances of each object are placed beside how many the game asks for.
 #include <gtest/gtest.h>
 
-#if !defined(GAME_DATA_FILE) || !defined(GAME_INDEX_HEADER) || !defined(GAME_LINK_SOURCE)
+#if !defined(GAME_DATA_FILE) || !defined(GAME_INDEX_HEADER) || !defined(GAME_SOURCE_DIR)
 // The build gives the game's data file and index header to this suite only when it builds the game.
 TEST(GameWorld, NeedsTheGamesBuild) { GTEST_SKIP() << "built without the game's data file"; }
 #else

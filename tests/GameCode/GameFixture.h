@@ -1,0 +1,155 @@
+// The game in process: the game's compiled code and its data file, as the game program holds
+// them, started the way the program starts a turn, with the recording graphics device in place
+// of the window's, the save area in a temporary folder and no frame pacing. Frames run one by
+// one; input comes from key presses made here or from a playback file written from a small
+// input script (InputScript.h).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/Graphics_API/Graphics_RecordingDevice.h"
+#include "Files/IO/IO_Main.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_State.h"
+#include "Files/Variable/Variable_Main.h"
+#include "Linux/Main_CommandLine.h"
+#include "Linux/Main_Entry.h"
+#include "Platform/MemoryManager.h"
+#include "Platform/Process.h"
+#include "TestProcess.h"
+#include "game_index.h"
+
+namespace gametest {
+
+inline GpuDevice* MakeGameRecordingDevice(SDL_Window*, int32_t, int32_t, bool, bool) {
+    return new RecordingDevice(GpuCaps());
+}
+
+class GameTest : public testing::Test {
+protected:
+    void SetUp() override {
+        // The save area ("settings", "save.data", the ini) is a fresh folder of this test's.
+        setenv("XDG_DATA_HOME", save_.path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", save_.path().c_str(), 1);
+        // No window: the recording device draws without one (a GL window's driver would stay
+        // loaded for the rest of the process).
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        setenv("CI", "1", 0);
+        Error_SetExitHandler([](int) {});
+        g_ErrorShown = false;
+        g_ErrorOccurred = false;
+        MemoryManager_Free(g_ErrorLast);
+        g_ErrorLast = nullptr;
+    }
+    void TearDown() override { End(); }
+
+    // Starts the game as the program does, with `arguments` after the program's name (for
+    // example {"-playback", file}). Files the test wants in the save area before the start
+    // go into SaveArea() first.
+    void Start(std::vector<std::string> arguments = {}) {
+        ASSERT_FALSE(started_) << "the game is already running";
+        Main_InstallHost();
+        arguments.insert(arguments.begin(), "game");
+        Main_SetCommandLine(arguments);
+        Main_ParseArguments(arguments);
+        GR_D3D_SetDeviceFactory(MakeGameRecordingDevice);
+        started_ = true;
+        ASSERT_TRUE(Main_InitSubsystems());
+        ASSERT_TRUE(Main_Start()) << "the game did not start";
+        g_RunState.wait = false;  // frames as fast as the test runs them
+    }
+    // Runs up to `n` frames (fewer when the game ends); the number run.
+    int Frames(int n) {
+        int k = 0;
+        for (; k < n && g_RunState.running; ++k) Main_Frame();
+        return k;
+    }
+    // Runs frames until `done` holds or `limit` frames have run; whether it came to hold.
+    template <typename Done>
+    bool FramesUntil(Done done, int limit) {
+        for (int k = 0; k < limit && g_RunState.running; ++k) {
+            if (done()) return true;
+            Main_Frame();
+        }
+        return done();
+    }
+    // The game's turn ends as the program ends it; a second call does nothing.
+    void End() {
+        if (!started_) return;
+        started_ = false;
+        if (g_RunState.running) {
+            g_RunState.running = false;
+        }
+        EndGame();
+        Main_Shutdown();
+        Main_FreeAll();
+        Main_PrepareRestart();
+        Run_FreeGlobals();
+        GR_D3D_SetDeviceFactory(nullptr);
+    }
+
+    // A key goes down or up as the window's messages report it; the next frame's step sees it.
+    static void KeyDown(int vk) { IO_OnKeyDown(vk, false); }
+    static void KeyUp(int vk) { IO_OnKeyUp(vk); }
+    // Down in the next frame, up in the one after.
+    void Tap(int vk) {
+        KeyDown(vk);
+        Frames(1);
+        KeyUp(vk);
+        Frames(1);
+    }
+
+    bool Running() const { return g_RunState.running; }
+    static int32_t RoomIndex() { return g_RunState.room; }
+    static RecordingDevice* Device() { return dynamic_cast<RecordingDevice*>(g_GpuDevice); }
+
+    // The live instances of an object (with its children), in the room's order.
+    static std::vector<CInstance*> InstancesOf(int32_t object) {
+        std::vector<CInstance*> out;
+        for (CInstance* i = Run_Room ? Run_Room->m_Active.m_pFirst : nullptr; i; i = i->m_pNext)
+            if (!i->m_marked && (i->m_objectIndex == object || IsChildOf(i->m_objectIndex, object))) out.push_back(i);
+        return out;
+    }
+    static CInstance* First(int32_t object) {
+        auto all = InstancesOf(object);
+        return all.empty() ? nullptr : all.front();
+    }
+    // An instance slot of the compiled code (the manifest's slot constants), or a real 0 when
+    // the instance keeps no such slot.
+    static double Real(CInstance* i, int32_t slot) {
+        Value* v = Code_InstanceSlot(i, slot);
+        return v ? Value_ToReal(v) : 0.0;
+    }
+    static double GlobalReal(int32_t slot) {
+        Value* v = Code_GlobalSlot(slot);
+        return v ? Value_ToReal(v) : 0.0;
+    }
+
+    static bool IsChildOf(int32_t object, int32_t ancestor) {
+        CObject* o = Object_Lookup(object);
+        return o && o->HasAncestor(ancestor);
+    }
+
+    const testsupport::TempDir& SaveArea() const { return save_; }
+    // The save area's folder for this game (where "settings" and "save.data" live), made on
+    // demand. Valid once the game has started (the header names it).
+    std::string SaveFolder() const { return Main_GetSaveAreaPath(); }
+
+private:
+    testsupport::TempDir save_;
+    bool started_ = false;
+};
+
+}  // namespace gametest

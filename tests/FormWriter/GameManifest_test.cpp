@@ -76,6 +76,8 @@ room room_game index=2 width=640
 object o_more
   event step 0 native
   event other 10 native
+variable hp air die
+function instance_create instance_destroy
 )";
 
 const char* const kArt = R"(sprite spr_hero width=16 height=24 xOrigin=8 yOrigin=12 frames=3
@@ -116,8 +118,9 @@ TEST(GameManifest, SlotsArePinnedFirstAndFilledInLineOrder) {
     EXPECT_EQ(Names(result, "sound"), (std::vector<std::string>{"mfx_menu", "snd_hit"}));
     EXPECT_EQ(result.globals, (std::vector<std::string>{"MIRROR_EDGE", "MUSIC", "QUEST"}));
     EXPECT_EQ(result.instanceSlots, 12);
-    EXPECT_EQ(result.variables, std::vector<std::string>{"hp"});
-    EXPECT_EQ(result.functions, std::vector<std::string>{"instance_create"});
+    // A name given again, by another part of the game's code, is the row it first had.
+    EXPECT_EQ(result.variables, (std::vector<std::string>{"hp", "air", "die"}));
+    EXPECT_EQ(result.functions, (std::vector<std::string>{"instance_create", "instance_destroy"}));
 
     // Native events and scripts make their entries by the handler rule (a collision names the
     // other object's index); a code line pins an entry that a later event makes.

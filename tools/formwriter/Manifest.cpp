@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 namespace formwriter {
@@ -310,6 +311,7 @@ private:
     int32_t current_ = -1;  // its slot
     std::vector<std::optional<Code>> codes_;
     std::vector<std::string> variables_, functions_;  // declared without references
+    std::unordered_set<std::string> variableNames_, functionNames_;  // a name given again is its first row
     std::vector<std::optional<Script>> scripts_;
     std::vector<std::optional<Object>> objects_;
     std::vector<const Line*> objectLines_;
@@ -570,7 +572,9 @@ std::string Reader::topLevel(Line& line) {
     if (what == "variable" || what == "function") {
         if (auto e = needName(); !e.empty()) return e;
         auto& list = what == "variable" ? variables_ : functions_;
-        list.insert(list.end(), t.begin() + 1, t.end());
+        auto& names = what == "variable" ? variableNames_ : functionNames_;
+        for (auto name = t.begin() + 1; name != t.end(); ++name)
+            if (names.insert(*name).second) list.push_back(*name);
         return "";
     }
     if (what == "code") {

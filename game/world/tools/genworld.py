@@ -522,6 +522,10 @@ def write_root():
     w.add("include codes.manifest")
     w.add("include globals.manifest")
     w.add("include objects.manifest")
+    # The names the game's code looks up at load: instance variables and built-in functions, one
+    # file per part of the game, written by hand (a name in two files is one row).
+    for part in ("controls", "world", "menu", "player"):
+        w.add("include code/%s.manifest" % part)
     w.add("")
     w.add("room load_room index=0 width=360 height=180 speed=30 persistent=0 colour=0 showColour=1 flags=1")
     w.add("  view 0 visible=1 xview=0 yview=0 wview=360 hview=180 xport=0 yport=0 wport=720 hport=360")

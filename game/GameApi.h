@@ -1,0 +1,84 @@
+// The game code's own helpers over the runner's entry points for compiled code: values that free
+// what they hold, instance variables by the manifest's VAR_ rows, built-in functions by its FUNC_
+// rows, global slots, and calls of the game's scripts. The rows are those of game/world/code/*.manifest.
+#pragma once
+
+#include <initializer_list>
+
+#include "game_index.h"
+
+namespace game {
+
+// A value that frees what it holds; a real 0 when made empty.
+class Val {
+public:
+    Val() = default;
+    Val(double d) { Value_SetReal(&v_, d); }  // NOLINT(google-explicit-constructor): game values read as numbers
+    Val(int d) { Value_SetReal(&v_, d); }     // NOLINT(google-explicit-constructor)
+    Val(const char* text) { Value_SetString(&v_, text); }  // NOLINT(google-explicit-constructor)
+    explicit Val(const Value& v) { Value_Copy(&v_, &v); }
+    Val(const Val& o) { Value_Copy(&v_, &o.v_); }
+    Val& operator=(const Val& o) {
+        Value_Copy(&v_, &o.v_);
+        return *this;
+    }
+    ~Val() { Value_Free(&v_); }
+
+    double Real() const { return Value_ToReal(&v_); }
+    bool IsString() const { return v_.Kind() == VALUE_STRING; }
+    // The text of a string value ("" for a null one); null for values of other kinds.
+    const char* Text() const { return IsString() ? (v_.str ? v_.str : "") : nullptr; }
+    Value* Raw() { return &v_; }
+    const Value* Raw() const { return &v_; }
+
+private:
+    Value v_{};
+};
+
+// The runner's id of a variable row, resolved at load.
+inline int32_t VarId(int row) { return g_LinkVariables[row].id; }
+
+// An instance variable (one element of it when `index` is given).
+inline Val Get(CInstance* self, int row, int32_t index = ARRAY_INDEX_NONE) {
+    Val out;
+    Variable_GetValue(self, VarId(row), index, out.Raw());
+    return out;
+}
+inline double Real(CInstance* self, int row) { return Get(self, row).Real(); }
+inline void Set(CInstance* self, int row, const Val& value, int32_t index = ARRAY_INDEX_NONE) {
+    Val copy(value);
+    Variable_SetValue(self, VarId(row), index, copy.Raw());
+}
+
+// A global slot of the compiled code (GLOBAL_ constants).
+inline double GlobalReal(int slot) {
+    Value* v = Code_GlobalSlot(slot);
+    return v ? Value_ToReal(v) : 0.0;
+}
+inline void SetGlobal(int slot, const Val& value) {
+    if (Value* v = Code_GlobalSlot(slot)) Value_Copy(v, value.Raw());
+}
+
+// Calls a built-in function by its FUNC_ row.
+inline Val Call(CInstance* self, CInstance* other, int row, std::initializer_list<Val> args = {}) {
+    Value* pointers[32];
+    int n = 0;
+    for (const Val& a : args)
+        if (n < 32) pointers[n++] = const_cast<Value*>(a.Raw());
+    Val result;
+    VM_CallBuiltin(self, other, result.Raw(), n, g_LinkFunctions[row].index, pointers);
+    return result;
+}
+
+// Calls one of the game's scripts (its twl_Script_ entry) as compiled code calls it.
+inline Val Script(NativeScript script, CInstance* self, CInstance* other, std::initializer_list<Val> args = {}) {
+    Value* pointers[32];
+    int n = 0;
+    for (const Val& a : args)
+        if (n < 32) pointers[n++] = const_cast<Value*>(a.Raw());
+    Val result;
+    script(self, other, result.Raw(), n, pointers);
+    return result;
+}
+
+}  // namespace game

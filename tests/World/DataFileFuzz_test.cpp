@@ -83,6 +83,10 @@ TEST(DataFileFuzz, TruncatedAndFlippedFilesNeverCrash) {
         (LoadImage(image) ? loaded : refused)++;
     }
     Form_SetCorruptHandler(nullptr);
+    // The last file's options and header (a pause when inactive, a room order) are not left to
+    // the next test.
+    Option_Init();
+    g_GameHeader = GameHeader();
     // Both outcomes occur: the fuzzing reaches the checks and the loader still loads some files.
     EXPECT_GT(refused, 100);
     EXPECT_GT(loaded, 10);

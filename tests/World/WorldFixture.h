@@ -16,6 +16,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Option/Option_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
@@ -27,6 +28,7 @@
 #include "FormWriter.h"
 #include "Linux/Main_Entry.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Process.h"
 
 namespace fw = formwriter;
 
@@ -69,6 +71,8 @@ inline void ResetWorld() {
     Path_Free();
     Collision_FreeGrids();
     g_RunState = RunState();
+    Option_Init();  // a game's options (pause when inactive, unset variables) are its own
+    Main_DiscardPostedQuit();  // a quit an earlier game posted ends no later one
     g_EventRecursionDepth = 0;
     g_CurrentEventType = g_CurrentEventNumber = 0;
     g_CurrentEventObject = -1;

@@ -12,6 +12,7 @@
 // Keys are vk_ names of the table below, one letter or digit, or a number.
 #pragma once
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>

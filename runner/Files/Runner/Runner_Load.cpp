@@ -27,6 +27,7 @@
 #include "Files/Run/Run_State.h"
 #include "Files/Base/Form_Image.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -449,7 +450,8 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
                 // The audio engine's sounds; a game of the older sound interface keeps them for it.
                 case Tag("SOND"): if (Audio_IsNewSystem()) Audio_Load(c.content, c.size); break;
                 case Tag("AUDO"): if (Audio_IsNewSystem()) Audio_WAVs(c.content, c.size, image, 0); break;
-                case Tag("EXTN"): case Tag("AGRP"):
+                case Tag("AGRP"): if (Audio_IsNewSystem()) AudioGroup_Load(c.content, c.size); break;
+                case Tag("EXTN"):
                 case Tag("SHDR"):
                     break;
                 case Tag("DAFL"): case Tag("STRG"): case Tag("VARI"): case Tag("STAT"): case Tag("HELP"): break;

@@ -4,6 +4,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_OggEngine.h"
+#include "Files/Sound/Audio_Record.h"
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/Audio_Tick.h"
 #include "Files/Sound/Audio_Voice.h"
@@ -35,6 +36,7 @@ bool Sound_Prepare() {
 }
 
 void Sound_Shutdown() {
+    Audio_FreeRecorders();
     if (!Audio_IsOff()) Audio_Shutdown();
     Audio_FreeSounds();
     Audio_FreeEmitters();

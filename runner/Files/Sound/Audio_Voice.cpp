@@ -112,6 +112,16 @@ void StoreFade(float& gain, float& step, int32_t& ticks, double target, int32_t 
 
 int32_t Audio_TakeVoiceId() { return g_NextVoiceId++; }
 
+void Audio_ResolveStreamPath(CAudioSound* sound) {
+    if (!sound->m_streamed || sound->m_pStreamPath || !sound->m_pFileName) return;
+    char path[1024];
+    if (LoadSave_MakeBundlePath(path, sizeof path, sound->m_pFileName) && LoadSave_BundleFileExists(path)) {
+        const size_t n = std::strlen(path) + 1;
+        sound->m_pStreamPath = static_cast<char*>(std::malloc(n));
+        std::memcpy(sound->m_pStreamPath, path, n);
+    }
+}
+
 bool Audio_CheckALError(const char* label) {
     const ALenum error = alGetError();
     if (error == AL_NO_ERROR) return false;
@@ -229,14 +239,7 @@ bool Audio_StartVoice(CAudioSound* sound, CAudioVoice* v) {
         alSourcePlay(source);
         played = true;
     } else if (sound->IsOgg()) {
-        if (sound->m_streamed && !sound->m_pStreamPath && sound->m_pFileName) {
-            char path[1024];
-            if (LoadSave_MakeBundlePath(path, sizeof path, sound->m_pFileName) && LoadSave_BundleFileExists(path)) {
-                const size_t n = std::strlen(path) + 1;
-                sound->m_pStreamPath = static_cast<char*>(std::malloc(n));
-                std::memcpy(sound->m_pStreamPath, path, n);
-            }
-        }
+        Audio_ResolveStreamPath(sound);
         played = g_AudioOgg.playSound &&
                  g_AudioOgg.playSound(v->sourceSlot, sound, v->loop, sound->m_startOffset, -1) != -1;
     } else if (static_cast<int32_t>(sound->m_buffer) >= 1) {

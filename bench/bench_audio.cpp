@@ -46,10 +46,11 @@ formwriter::Image StereoWav(double seconds) {
 }
 
 // `count` sounds of `seconds` of 16-bit stereo at 44100 Hz each, loaded and prepared; with
-// `grouped`, `grouped` more sounds of group 1, whose data is `groupFile` (audiogroup1.dat).
+// `grouped`, that many more sounds of `groupSeconds` each in group 1, whose data is `groupFile`
+// (audiogroup1.dat).
 class AudioGame {
 public:
-    AudioGame(int count, double seconds, int grouped = 0, formwriter::Image* groupFile = nullptr) {
+    AudioGame(int count, double seconds, int grouped = 0, formwriter::Image* groupFile = nullptr, double groupSeconds = 0) {
         formwriter::Form f;
         f.setOptions({.flags = formwriter::OptionFlag::NewAudio});
         const formwriter::Image wav = StereoWav(seconds);
@@ -60,7 +61,7 @@ public:
         if (grouped > 0) {
             f.addAudioGroup("audiogroup_default");
             f.addAudioGroup("big");
-            std::vector<formwriter::AudioData> entries(static_cast<size_t>(grouped), {.bytes = wav});
+            std::vector<formwriter::AudioData> entries(static_cast<size_t>(grouped), {.bytes = StereoWav(groupSeconds)});
             for (int i = 0; i < grouped; ++i)
                 f.addSound({.name = "grp_" + std::to_string(i), .file = "grp.wav", .group = 1, .audio = i});
             *groupFile = formwriter::EncodeAudioGroupFile(entries);
@@ -148,7 +149,7 @@ public:
         Main_SetGameFileName(root_ + "/data.win");
         Main_ClearGameFileDirectory();
         formwriter::Image file;
-        game_ = std::make_unique<AudioGame>(1, 0.1, 150, &file);
+        game_ = std::make_unique<AudioGame>(1, 0.1, 150, &file, 50.0 * 1024 * 1024 / 150 / 176400);
         std::ofstream(root_ + "/audiogroup1.dat", std::ios::binary)
             .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
         bytes_ = static_cast<int64_t>(file.size());

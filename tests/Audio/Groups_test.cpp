@@ -200,6 +200,26 @@ TEST_F(AudioGroups, BadGroupFilesAreRefusedWithTheirMessage) {
     }
 }
 
+// An entry whose length runs past the file is found by the loader thread, which reads the whole
+// file: the tick reports it and the group stays unloaded, without an event.
+TEST_F(AudioGroups, AnEntryLengthPastTheFileIsRefusedOnTheTick) {
+    formwriter::Image f = GroupFile();
+    const uint8_t huge[] = {0xff, 0xff, 0xff, 0x0f};
+    std::copy(std::begin(huge), std::end(huge), f.begin() + 28);  // entry 0's length word
+    folder_.Put("audiogroup1.dat", f);
+    Start(GroupGame());
+    ASSERT_TRUE(g_AudioGroups.LoadGroup(1)) << "the header and the table are sound";
+    WaitForLoader(1);
+    Audio_Tick();
+    EXPECT_TRUE(LogCapture::Has("Format error loading audiogroup1.dat\n"));
+    EXPECT_EQ(g_AudioGroups.Get(1)->m_state, AUDIO_GROUP_UNLOADED);
+    EXPECT_EQ(g_AudioGroups.Get(1)->m_pFileData, nullptr);
+    EXPECT_EQ(Audio_GetSound(SND_GROUPED)->m_pChunkData, nullptr);
+    EXPECT_TRUE(PostedEvents().empty());
+    folder_.Put("audiogroup1.dat", GroupFile());
+    EXPECT_TRUE(g_AudioGroups.LoadGroup(1)) << "a mended file loads";
+}
+
 // Mutated and cut group files: each is refused with the format error or loads, never read
 // outside its bytes (the sanitizer build checks the reads).
 TEST_F(AudioGroups, FuzzedGroupFilesNeverReadOutsideTheirBytes) {
@@ -220,7 +240,12 @@ TEST_F(AudioGroups, FuzzedGroupFilesNeverReadOutsideTheirBytes) {
         if (g_AudioGroups.LoadGroup(1)) {
             WaitForLoader(1);
             Audio_Tick();
-            ASSERT_TRUE(g_AudioGroups.IsLoaded(1));
+            if (!g_AudioGroups.IsLoaded(1)) {
+                // An entry's length ran past the file: the thread refused it.
+                EXPECT_TRUE(LogCapture::Has("Format error loading audiogroup1.dat\n")) << "round " << round;
+                PostedEvents();
+                continue;
+            }
             Audio_PlaySimpleSound(SND_GROUPED, 1, 0);
             Audio_PlaySimpleSound(SND_GROUPED2, 1, 0);
             Loudest(64);
@@ -230,6 +255,10 @@ TEST_F(AudioGroups, FuzzedGroupFilesNeverReadOutsideTheirBytes) {
             ASSERT_FALSE(g_AudioGroups.IsLoaded(1));
         } else {
             EXPECT_TRUE(LogCapture::Has("Format error loading audiogroup1.dat\n")) << "round " << round;
+        }
+        if (g_AudioGroups.Get(1)->m_state == AUDIO_GROUP_LOADING) {
+            WaitForLoader(1);
+            Audio_Tick();
         }
         PostedEvents();
     }

@@ -2,6 +2,7 @@
 // loaded event, unloading once the group is silent, and the group-wide gain and stop.
 #include "Files/Sound/Audio_Group.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,10 +34,53 @@ const char* StateName(int32_t state) {
     }
 }
 
+// Reads the group file, checks it again (it may have changed since the load was asked for),
+// points the group's sounds at their data and prepares them.
 int AudioGroup_LoaderThread(CThread* thread) {
-    auto* group = static_cast<CAudioGroup*>(thread->m_userData);
-    Audio_PrepareGroup(group->m_index);
+    auto* g = static_cast<CAudioGroup*>(thread->m_userData);
+    size_t size = 0;
+    auto* bytes = static_cast<uint8_t*>(LoadSave_ReadWholeFile(g->m_path.c_str(), &size));
+    if (!bytes) {
+        g->m_loadResult = AUDIO_GROUP_LOAD_UNREADABLE;
+        return 0;
+    }
+    if (!Audio_GroupWAVs(bytes, size, g->m_index)) {
+        MemoryManager_Free(bytes);
+        g->m_loadResult = AUDIO_GROUP_LOAD_FORMAT;
+        return 0;
+    }
+    g->m_pFileData = bytes;
+    g->m_fileSize = size;
+    Audio_PrepareGroup(g->m_index);
     return 0;
+}
+
+// The first 16 bytes of the file and, when they hold a chunk size, its entry table; false when
+// the file is not a readable regular file.
+bool ReadGroupHead(const std::string& path, std::vector<uint8_t>* head, uint64_t* fileSize) {
+    if (!LoadSave_FileOpens(path.c_str())) return false;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    bool ok = std::fseek(f, 0, SEEK_END) == 0;
+    const long size = ok ? std::ftell(f) : -1;
+    ok = ok && size >= 0 && std::fseek(f, 0, SEEK_SET) == 0;
+    if (ok) {
+        *fileSize = static_cast<uint64_t>(size);
+        head->resize(static_cast<size_t>(std::min<long>(size, 20)));
+        ok = std::fread(head->data(), 1, head->size(), f) == head->size();
+        if (ok && head->size() == 20) {
+            uint32_t count = 0;
+            std::memcpy(&count, head->data() + 16, 4);
+            // A count whose table runs past the file is refused by the check; nothing more is read.
+            const uint64_t table = 4ull * count;
+            if (20 + table <= *fileSize) {
+                head->resize(static_cast<size_t>(20 + table));
+                ok = std::fread(head->data() + 20, 1, static_cast<size_t>(table), f) == table;
+            }
+        }
+    }
+    std::fclose(f);
+    return ok;
 }
 
 // The data-file sound of a voice's sound id, when it belongs to `group`.
@@ -131,30 +175,27 @@ bool CAudioGroupManager::LoadGroup(int32_t index) {
     if (!g || g->m_soundCount <= 0 || g->m_state != AUDIO_GROUP_UNLOADED) return false;
     char name[129];
     std::snprintf(name, sizeof name, "audiogroup%d.dat", index);
-    size_t size = 0;
-    auto* bytes = static_cast<uint8_t*>(LoadSave_ReadBundleFile(name, &size));
-    if (!bytes) {
+    const std::string path = LoadSave_BundlePath(name);
+    // Only the header and the entry table are read here; the loader thread reads the file whole
+    // and checks every entry before its data is used.
+    std::vector<uint8_t> head;
+    uint64_t fileSize = 0;
+    if (path.empty() || !ReadGroupHead(path, &head, &fileSize)) {
         LogConsole.Output("Failed to load %s\n", name);
         return false;
     }
-    // The first chunk must be AUDO, of a size other than 0, and every entry must lie in the file.
-    uint32_t chunkSize = 0;
-    if (size >= 16) std::memcpy(&chunkSize, bytes + 12, 4);
-    const bool chunkOk = size >= 16 && std::memcmp(bytes + 8, "AUDO", 4) == 0 && chunkSize != 0;
-    if (!chunkOk || !Audio_GroupWAVs(bytes, size, index)) {
+    if (!Audio_GroupTableFits(head.data(), head.size(), fileSize, index)) {
         LogConsole.Output("Format error loading %s\n", name);
-        MemoryManager_Free(bytes);
         return false;
     }
-    g->m_pFileData = bytes;
-    g->m_fileSize = size;
+    g->m_path = path;
+    g->m_loadResult = AUDIO_GROUP_LOAD_OK;
     g->SetState(AUDIO_GROUP_LOADING);
     g->m_soundsPrepared = 0;
     g->m_progress = 0;
     if (!g->m_pLoader) g->m_pLoader = new CThread();
     if (!g->m_pLoader->Start(AudioGroup_LoaderThread, g)) {
         LogConsole.Output("Failed to load %s\n", name);
-        g->FreeFileData();
         g->SetState(AUDIO_GROUP_UNLOADED);
         return false;
     }
@@ -197,6 +238,14 @@ void CAudioGroupManager::Tick() {
             g->SetState(AUDIO_GROUP_UNLOADED);
         } else if (g->m_state == AUDIO_GROUP_LOADING && g->m_pLoader && !g->m_pLoader->IsRunning()) {
             g->m_pLoader->Join();
+            if (g->m_loadResult != AUDIO_GROUP_LOAD_OK) {
+                // The file changed between the request and the thread's read.
+                LogConsole.Output(g->m_loadResult == AUDIO_GROUP_LOAD_FORMAT ? "Format error loading audiogroup%d.dat\n"
+                                                                             : "Failed to load audiogroup%d.dat\n",
+                                  i);
+                g->SetState(AUDIO_GROUP_UNLOADED);
+                continue;
+            }
             g->SetState(AUDIO_GROUP_LOADED);
             const char* none = nullptr;
             Async_PostEvent(DS_MapCreateFromPairs(2, "type", 0.0, "audiogroup_load", "group_id", double(i), none),

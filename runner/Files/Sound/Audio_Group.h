@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CAudioSound;
@@ -15,6 +16,13 @@ enum AudioGroupState : int32_t {
     AUDIO_GROUP_LOADING = 1,
     AUDIO_GROUP_LOADED = 2,
     AUDIO_GROUP_UNLOADING = 3,
+};
+
+// What the loader thread made of the group file.
+enum AudioGroupLoadResult : int32_t {
+    AUDIO_GROUP_LOAD_OK = 0,
+    AUDIO_GROUP_LOAD_UNREADABLE = 1,
+    AUDIO_GROUP_LOAD_FORMAT = 2,
 };
 
 class CAudioGroup {
@@ -40,8 +48,12 @@ public:
     int32_t m_soundsListed = 0;
     int32_t m_soundsPrepared = 0;
     int32_t m_progress = 0;
+    // The group file, read by the loader thread; the main thread touches it only once the tick
+    // has seen the thread end.
     uint8_t* m_pFileData = nullptr;
     size_t m_fileSize = 0;
+    std::string m_path;
+    int32_t m_loadResult = AUDIO_GROUP_LOAD_OK;
     char* m_pName = nullptr;
     CThread* m_pLoader = nullptr;
     std::vector<CAudioSound*> m_sounds;

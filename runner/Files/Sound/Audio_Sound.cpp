@@ -226,10 +226,25 @@ bool Audio_WAVs(uint64_t chunk, uint64_t size, const uint8_t* base, int32_t grou
 }
 
 bool Audio_GroupWAVs(const uint8_t* file, size_t fileSize, int32_t group) {
-    if (fileSize < 16) return false;
+    if (fileSize < 16 || std::memcmp(file + 8, "AUDO", 4) != 0) return false;
     const uint64_t size = ReadU32(file + 12);
-    if (size > fileSize - 16) return false;
+    if (size == 0 || size > fileSize - 16) return false;
     return AssignWAVs(16, size, file, group) == nullptr;
+}
+
+bool Audio_GroupTableFits(const uint8_t* head, size_t headSize, uint64_t fileSize, int32_t group) {
+    if (headSize < 20 || std::memcmp(head + 8, "AUDO", 4) != 0) return false;
+    const uint64_t size = ReadU32(head + 12);
+    if (size < 4 || size > fileSize - 16) return false;
+    const uint32_t count = ReadU32(head + 16);
+    if (uint64_t(count) * 4 > size - 4 || 20 + uint64_t(count) * 4 > headSize) return false;
+    const uint64_t end = 16 + size;
+    for (const CAudioSound* s : g_Sounds) {
+        if (!s || s->m_group != group || s->m_audoIndex < 0 || static_cast<uint32_t>(s->m_audoIndex) >= count) continue;
+        const uint32_t offset = ReadU32(head + 20 + 4 * uint64_t(s->m_audoIndex));
+        if (offset != 0 && (offset < 16 || uint64_t(offset) + 4 > end)) return false;
+    }
+    return true;
 }
 
 std::vector<CAudioSound*>& Audio_SoundTable() { return g_Sounds; }

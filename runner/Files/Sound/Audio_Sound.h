@@ -76,9 +76,13 @@ bool Audio_Load(uint64_t chunk, uint64_t size);
 // it or is negative, end the load as a corrupt file.
 bool Audio_WAVs(uint64_t chunk, uint64_t size, const uint8_t* base, int32_t group);
 // The AUDO chunk of a group file (the whole file: the container's tag and size, then the chunk's
-// tag and size at 8 and 12, its data from 16, offsets from the file's start). False, with no
-// sound of the group given data, when the chunk or an entry lies outside the file.
+// tag, "AUDO", and its size, not 0, at 8 and 12, its data from 16, offsets from the file's start)
+// gives the group's sounds their data. False, with no sound of the group given data, when the
+// chunk or an entry lies outside the file.
 bool Audio_GroupWAVs(const uint8_t* file, size_t fileSize, int32_t group);
+// The same check of the header and entry table alone (`head`: the file's first bytes, through the
+// table) against the file's size; the entries' lengths are not seen.
+bool Audio_GroupTableFits(const uint8_t* head, size_t headSize, uint64_t fileSize, int32_t group);
 // Prepares every sound (after all chunks are in; nothing while audio is off or the new system is
 // not in use).
 void Audio_Prepare();

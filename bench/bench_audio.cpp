@@ -2,7 +2,7 @@
 // of 128 voices, one frame's audio tick with 128 voices and 16 emitters, the full tick with 128
 // voices, 32 emitters and 2 play queues, and preparing 150 WAV images of 50 MB in all into OpenAL
 // buffers; the main thread's share of loading a 50 MB audio group (the load call, and the ticks
-// while the loader thread works); the Ogg streaming thread's refills: one tick in which
+// while the loader thread works); the older sound interface's frame update with nothing playing; the Ogg streaming thread's refills: one tick in which
 // 32 channels each refill a block, decoding speed against real time, and a block fill against a
 // bare decoder read loop.
 #include <benchmark/benchmark.h>
@@ -225,6 +225,30 @@ void BM_Prepare150Wavs50MB(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * 50ll * 1024 * 1024);
 }
 BENCHMARK(BM_Prepare150Wavs50MB)->Unit(benchmark::kMillisecond);
+
+// The frame's sound update of a game of the older sound interface with nothing playing: its
+// back end's fades and the media files' refills, and the engine's tick, which has nothing to do.
+void BM_SoundTickOlderInterfaceIdle(benchmark::State& state) {
+    formwriter::Form f;
+    f.setOptions({.flags = 0});
+    const formwriter::Image wav = StereoWav(0.1);
+    for (int i = 0; i < 8; ++i) {
+        const int a = f.addAudio({.bytes = wav});
+        f.addSound({.name = "snd_" + std::to_string(i), .flags = 0, .type = ".wav", .file = "snd.wav", .group = 1, .audio = a});
+    }
+    formwriter::Image image = f.build();
+    Code_Function_Free();
+    Variable_InitBuiltIns();
+    AudioDevice_SetMode(AudioDeviceMode::Loopback);
+    Form_GetHeaderInformation(image.data(), image.size());
+    Form_ProcessChunks(image.data(), image.size());
+    Sound_Prepare();
+    for (auto _ : state) SoundTick();
+    Sound_Shutdown();
+    Form_Free();
+    Code_Function_Free();
+}
+BENCHMARK(BM_SoundTickOlderInterfaceIdle)->Unit(benchmark::kMicrosecond);
 
 #ifdef OGG_FIXTURE_DIR
 // A compressed sound over the three seconds of stereo the build encodes, and channels open on it.

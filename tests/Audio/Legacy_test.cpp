@@ -364,6 +364,19 @@ TEST_F(LegacySound, FuzzedCommandTextIsParsedSafely) {
     }
     MCI_CloseAll();
     EXPECT_EQ(MCI_SendString(nullptr, answer, sizeof answer), MCIERR_UNRECOGNIZED_COMMAND);
+    // A media file outside the game folder is not opened, whoever names it.
+    const std::string outside = std::filesystem::path(folder_.Root()).parent_path().string() + "/w47_outside.mp3";
+    if (!mp3_.empty()) std::ofstream(outside, std::ios::binary).write(reinterpret_cast<const char*>(mp3_.data()),
+                                                                      static_cast<std::streamsize>(mp3_.size()));
+    EXPECT_EQ(MCI_SendString(("open \"" + outside + "\" type mpegvideo alias far").c_str(), answer, sizeof answer),
+              MCIERR_FILE_NOT_FOUND);
+    EXPECT_EQ(MCI_SendString("status far mode", answer, sizeof answer), MCIERR_INVALID_DEVICE_NAME);
+    std::filesystem::remove(outside);
+    if (!mp3_.empty()) {
+        EXPECT_EQ(MCI_SendString("open \"music.mp3\" type mpegvideo alias near", answer, sizeof answer), MCI_OK);
+        EXPECT_EQ(MCI_SendString("status near mode", answer, sizeof answer), MCI_OK);
+        EXPECT_STREQ(answer, "stopped");
+    }
     char text[16];
     EXPECT_TRUE(MCI_GetErrorString(MCIERR_FILE_NOT_FOUND, text, sizeof text));
     EXPECT_EQ(std::strlen(text), 15u) << "cut to the buffer";

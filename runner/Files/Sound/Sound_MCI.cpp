@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/IO/LoadSave.h"
 #include "Files/Sound/Linux/Audio_Mp3.h"
 
 namespace {
@@ -70,8 +71,11 @@ int32_t Open(const std::vector<std::string>& words) {
         if (Lower(words[i]) == "alias") alias = Lower(words[i + 1]);
     if (alias.empty()) alias = Lower(words[1]);
     if (g_Media.count(alias)) return MCIERR_DUPLICATE_ALIAS;
+    // Media files come from the game folder only, whoever names them.
+    const std::string path = LoadSave_BundlePath(words[1].c_str());
+    if (path.empty()) return MCIERR_FILE_NOT_FOUND;
     std::string error;
-    std::unique_ptr<CMp3Player> player = CMp3Player::Open(words[1], &error);
+    std::unique_ptr<CMp3Player> player = CMp3Player::Open(path, &error);
     if (!player) return MCIERR_FILE_NOT_FOUND;
     g_Media[alias] = std::move(player);
     return MCI_OK;

@@ -12,6 +12,7 @@
 
 #include "FormWriter.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Value.h"
 #include "Files/Base/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Sound/Audio_Emitter.h"
@@ -33,6 +34,24 @@ inline formwriter::Image Tone(int32_t channels, int32_t rate, double seconds) {
         for (int32_t c = 0; c < channels; ++c)
             samples[i * static_cast<size_t>(channels) + static_cast<size_t>(c)] = (i / 50) % 2 ? 8000 : -8000;
     return formwriter::EncodeWAV(channels, rate, samples);
+}
+
+// Calls the built-in by name with real or text arguments, as the interpreter would.
+inline Value CallBuiltin(const char* name, std::initializer_list<Value> args) {
+    int32_t id = -1;
+    EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
+    Value r;
+    r.kind = VALUE_UNDEFINED;
+    if (id < 0) return r;
+    std::vector<Value> values(args);
+    g_CurrentBuiltinName = g_BuiltinFunctions[id].name;
+    g_BuiltinFunctions[id].routine(&r, nullptr, nullptr, static_cast<int>(values.size()), values.data());
+    return r;
+}
+inline Value Real(double d) {
+    Value v;
+    Value_SetReal(&v, d);
+    return v;
 }
 
 // The loopback device's frames in `seconds`.

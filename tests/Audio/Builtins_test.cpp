@@ -21,23 +21,8 @@ protected:
         ResetErrors();
         AudioTest::TearDown();
     }
-    // Calls the built-in with real or text arguments; the result's real, or the text in `text`.
-    Value Call(const char* name, std::initializer_list<Value> args) {
-        int32_t id = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
-        Value r;
-        r.kind = VALUE_UNDEFINED;
-        if (id < 0) return r;
-        std::vector<Value> values(args);
-        g_CurrentBuiltinName = g_BuiltinFunctions[id].name;
-        g_BuiltinFunctions[id].routine(&r, nullptr, nullptr, static_cast<int>(values.size()), values.data());
-        return r;
-    }
-    static Value R(double d) {
-        Value v;
-        Value_SetReal(&v, d);
-        return v;
-    }
+    static Value Call(const char* name, std::initializer_list<Value> args) { return audiotest::CallBuiltin(name, args); }
+    static Value R(double d) { return audiotest::Real(d); }
 };
 
 }  // namespace

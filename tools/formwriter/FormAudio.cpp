@@ -73,4 +73,38 @@ void Form::writeAUDO(Chunk& c) const {
     });
 }
 
+int32_t Form::addAudioGroup(const std::string& name) {
+    audioGroups_.push_back(name);
+    return static_cast<int32_t>(audioGroups_.size() - 1);
+}
+
+// {count, entry references, entries}; an entry is the reference of the group's name.
+void Form::writeAGRP(Chunk& c) const {
+    c.list(audioGroups_.size(), [&](size_t i) {
+        c.str(audioGroups_[i]);
+        return true;
+    });
+}
+
+Image EncodeAudioGroupFile(const std::vector<AudioData>& entries) {
+    // The AUDO content: count, one offset per entry (from the file's start), the entries.
+    Image chunk;
+    putLE(chunk, static_cast<uint32_t>(entries.size()), 4);
+    const size_t tableEnd = 4 + 4 * entries.size();
+    Image bodies;
+    for (const AudioData& a : entries) {
+        putLE(chunk, static_cast<uint32_t>(16 + tableEnd + bodies.size()), 4);
+        putLE(bodies, static_cast<uint32_t>(a.lengthWord ? *a.lengthWord : static_cast<int32_t>(a.bytes.size())), 4);
+        bodies.insert(bodies.end(), a.bytes.begin(), a.bytes.end());
+        while (bodies.size() % 4) bodies.push_back(0);
+    }
+    chunk.insert(chunk.end(), bodies.begin(), bodies.end());
+    Image out = {'F', 'O', 'R', 'M'};
+    putLE(out, static_cast<uint32_t>(8 + chunk.size()), 4);
+    out.insert(out.end(), {'A', 'U', 'D', 'O'});
+    putLE(out, static_cast<uint32_t>(chunk.size()), 4);
+    out.insert(out.end(), chunk.begin(), chunk.end());
+    return out;
+}
+
 }  // namespace formwriter

@@ -125,7 +125,7 @@ const Form::ChunkKind Form::kChunkKinds[] = {
     {"OPTN", &Form::hasOPTN, &Form::writeOPTN},
     {"EXTN", nullptr, nullptr},
     {"SOND", &Form::hasSOND, &Form::writeSOND},
-    {"AGRP", nullptr, nullptr},
+    {"AGRP", &Form::hasAGRP, &Form::writeAGRP},
     {"SPRT", &Form::hasSPRT, &Form::writeSPRT},
     {"BGND", &Form::hasBGND, &Form::writeBGND},
     {"PATH", &Form::hasPATH, &Form::writePATH},

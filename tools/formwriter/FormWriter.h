@@ -437,6 +437,10 @@ struct AudioData {
     std::optional<int32_t> lengthWord{};
 };
 
+// An audio group's side file ("audiogroup%d.dat"): a container holding one AUDO chunk of these
+// entries, whose offsets count from the start of the file.
+Image EncodeAudioGroupFile(const std::vector<AudioData>& entries);
+
 // A RIFF WAV image of 16-bit PCM: `samples` interleaved, channels x frames values.
 Image EncodeWAV(int32_t channels, int32_t rate, const std::vector<int16_t>& samples);
 
@@ -477,6 +481,8 @@ public:
     void setCodePage(const std::array<uint16_t, 256>& map) { codePage_ = map; }
     int32_t addSound(const Sound& sound);
     int32_t addAudio(const AudioData& audio);
+    // An AGRP entry (group 0 is the data file's own); returns the group's index.
+    int32_t addAudioGroup(const std::string& name);
     // An empty slot (reference 0) in the table of "SCPT", "OBJT", "ROOM", "PATH", "TMLN", "SPRT",
     // "BGND", "FONT", "SOND" or "AUDO".
     int32_t addEmptySlot(std::string_view tag);
@@ -537,6 +543,7 @@ private:
     void writeSTRG(Chunk& c) const;
     void writeSOND(Chunk& c) const;
     void writeAUDO(Chunk& c) const;
+    void writeAGRP(Chunk& c) const;
     bool hasOPTN() const { return options_.has_value(); }
     bool hasSCPT() const { return !scripts_.empty(); }
     bool hasCODE() const;
@@ -551,6 +558,7 @@ private:
     bool hasFONT() const { return !fonts_.empty(); }
     bool hasSOND() const { return !sounds_.empty(); }
     bool hasAUDO() const { return !audio_.empty(); }
+    bool hasAGRP() const { return !audioGroups_.empty(); }
     void writeChain(Chunk& c, const std::vector<std::string>& names, CodeRef::Kind kind) const;
     void layoutCode(CodeLayout& layout) const;
     void assignIds();
@@ -573,6 +581,7 @@ private:
     std::array<uint16_t, 256> codePage_ = DefaultCodePage();
     std::vector<std::optional<Sound>> sounds_;
     std::vector<std::optional<AudioData>> audio_;
+    std::vector<std::string> audioGroups_;
 
     // Filled by build(): ids given to the stored instances and tiles, room by room.
     std::vector<std::vector<int32_t>> instanceIds_;

@@ -1,9 +1,11 @@
 // Writes an Ogg Vorbis test sound: a sine tone of the given channels, rate and length, at a quarter
-// of full scale. Usage: oggtone OUT.ogg CHANNELS RATE SECONDS [HZ]
+// of full scale. Usage: oggtone OUT.ogg CHANNELS RATE SECONDS [HZ]. An OUT name ending in .pcm
+// gets the same tone as raw 16-bit little-endian interleaved samples (for other encoders).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include <vorbis/vorbisenc.h>
@@ -28,6 +30,18 @@ int main(int argc, char** argv) {
     const double hz = argc > 5 ? std::atof(argv[5]) : 440.0;
     FILE* f = std::fopen(argv[1], "wb");
     if (!f || channels < 1 || rate < 1 || seconds <= 0) return 1;
+    const size_t nameLength = std::strlen(argv[1]);
+    if (nameLength > 4 && std::strcmp(argv[1] + nameLength - 4, ".pcm") == 0) {
+        const long frames = std::lround(seconds * static_cast<double>(rate));
+        for (long i = 0; i < frames; ++i) {
+            const double t = static_cast<double>(i) / static_cast<double>(rate);
+            const int v = static_cast<int>(std::lround(0.25 * 32767 * std::sin(2 * M_PI * hz * t)));
+            const unsigned char bytes[2] = {static_cast<unsigned char>(v & 0xff), static_cast<unsigned char>((v >> 8) & 0xff)};
+            for (int c = 0; c < channels; ++c) std::fwrite(bytes, 1, 2, f);
+        }
+        std::fclose(f);
+        return 0;
+    }
 
     vorbis_info vi;
     vorbis_info_init(&vi);

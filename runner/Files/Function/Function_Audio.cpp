@@ -1,5 +1,6 @@
-// The audio engine's built-ins for sounds, voices, emitters and the listener: argument
-// conversion here, the work in the audio engine.
+// The audio engine's built-ins (sounds, voices, emitters, the listener, groups, buffer sounds,
+// play queues, recording, sync groups, streams and the debug panel): argument conversion here,
+// the work in the audio engine.
 #include <cstdint>
 
 #include "Files/Base/Console.h"
@@ -7,8 +8,13 @@
 #include "Files/Code/Value.h"
 #include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Register.h"
+#include "Files/Sound/Audio_Debug.h"
 #include "Files/Sound/Audio_Emitter.h"
+#include "Files/Sound/Audio_Group.h"
+#include "Files/Sound/Audio_Queue.h"
+#include "Files/Sound/Audio_Record.h"
 #include "Files/Sound/Audio_Sound.h"
+#include "Files/Sound/Audio_SyncGroup.h"
 #include "Files/Sound/Audio_Voice.h"
 
 namespace {
@@ -135,6 +141,98 @@ void F_AudioMusicIsPlaying(V* r, I*, I*, int, V*) {
 }
 void F_AudioMusicGain(V*, I*, I*, int, V*) { LogConsole.Output("audio_music_gain :: deprecated function\n"); }
 
+// ---- audio groups -------------------------------------------------------------------
+
+void F_AudioGroupLoad(V* r, I*, I*, int, V* a) { SetFlag(r, g_AudioGroups.LoadGroup(RoundedNumber(a, 0))); }
+void F_AudioGroupUnload(V* r, I*, I*, int, V* a) { SetFlag(r, g_AudioGroups.UnloadGroup(RoundedNumber(a, 0))); }
+void F_AudioGroupIsLoaded(V* r, I*, I*, int, V* a) { SetFlag(r, g_AudioGroups.IsLoaded(RoundedNumber(a, 0))); }
+void F_AudioGroupLoadProgress(V* r, I*, I*, int, V* a) { Value_SetReal(r, g_AudioGroups.GetLoadProgress(RoundedNumber(a, 0))); }
+void F_AudioGroupName(V* r, I*, I*, int, V* a) { Value_SetString(r, g_AudioGroups.GetName(RoundedNumber(a, 0))); }
+void F_AudioGroupStopAll(V*, I*, I*, int, V* a) { Audio_StopGroup(RoundedNumber(a, 0)); }
+void F_AudioGroupSetGain(V*, I*, I*, int argc, V* a) {
+    if (!Code_CheckArguments(argc, a, 3, VALUE_REAL, VALUE_REAL, VALUE_REAL)) return;
+    Audio_SetGroupGain(RoundedNumber(a, 0), fnarg::FloatNumber(a, 1), RoundedNumber(a, 2));
+}
+
+// ---- buffer sounds, play queues and recording ------------------------------------------
+
+void F_AudioCreateBufferSound(V* r, I*, I*, int argc, V* a) {
+    Value_SetReal(r, -1);
+    if (!Code_CheckArguments(argc, a, 6, VALUE_REAL, VALUE_REAL, VALUE_REAL, VALUE_REAL, VALUE_REAL, VALUE_REAL)) return;
+    Value_SetReal(r, Audio_CreateBufferSound(RoundedNumber(a, 0), RoundedNumber(a, 1), RoundedNumber(a, 2), RoundedNumber(a, 3),
+                                             RoundedNumber(a, 4), RoundedNumber(a, 5)));
+}
+void F_AudioFreeBufferSound(V* r, I*, I*, int, V* a) { SetFlag(r, Audio_FreeBufferSound(RoundedNumber(a, 0))); }
+void F_AudioCreatePlayQueue(V* r, I*, I*, int argc, V* a) {
+    Value_SetReal(r, -1);
+    if (!Code_CheckArguments(argc, a, 3, VALUE_REAL, VALUE_REAL, VALUE_REAL)) return;
+    Value_SetReal(r, Audio_CreatePlayQueue(RoundedNumber(a, 0), RoundedNumber(a, 1), RoundedNumber(a, 2)));
+}
+void F_AudioFreePlayQueue(V* r, I*, I*, int argc, V* a) {
+    if (!Code_CheckArguments(argc, a, 1, VALUE_REAL)) return;
+    SetFlag(r, Audio_FreePlayQueue(RoundedNumber(a, 0)));
+}
+void F_AudioQueueSound(V* r, I*, I*, int argc, V* a) {
+    if (!Code_CheckArguments(argc, a, 4, VALUE_REAL, VALUE_REAL, VALUE_REAL, VALUE_REAL)) return;
+    Value_SetReal(r, Audio_QueueSound(RoundedNumber(a, 0), RoundedNumber(a, 1), RoundedNumber(a, 2), RoundedNumber(a, 3)));
+}
+void F_AudioStartRecording(V* r, I*, I*, int argc, V* a) {
+    if (!Code_CheckArguments(argc, a, 1, VALUE_REAL)) return;
+    Value_SetReal(r, Audio_StartRecording(RoundedNumber(a, 0)));
+}
+void F_AudioStopRecording(V* r, I*, I*, int argc, V* a) {
+    if (!Code_CheckArguments(argc, a, 1, VALUE_REAL)) return;
+    Value_SetReal(r, Audio_StopRecording(RoundedNumber(a, 0)));
+}
+void F_AudioGetRecorderCount(V* r, I*, I*, int, V*) { Value_SetReal(r, Audio_GetRecorderCount()); }
+void F_AudioGetRecorderInfo(V* r, I*, I*, int argc, V* a) {
+    if (!Code_CheckArguments(argc, a, 1, VALUE_REAL)) return;
+    Value_SetReal(r, Audio_GetRecorderInfo(RoundedNumber(a, 0)));
+}
+
+// ---- sync groups, streams and the debug panel ---------------------------------------------
+
+// The sync-group rows: one real argument, checked, then the group's operation.
+template <void (*operation)(int32_t)>
+void F_AudioSyncGroupDo(V*, I*, I*, int argc, V* a) {
+    if (!Code_CheckArguments(argc, a, 1, VALUE_REAL)) return;
+    operation(RoundedNumber(a, 0));
+}
+void F_AudioCreateSyncGroup(V* r, I*, I*, int argc, V* a) {
+    if (!Code_CheckArguments(argc, a, 1, VALUE_REAL)) return;
+    Value_SetReal(r, Audio_CreateSyncGroup(RoundedNumber(a, 0) != 0));
+}
+void F_AudioPlayInSyncGroup(V* r, I*, I*, int argc, V* a) {
+    if (!Code_CheckArguments(argc, a, 2, VALUE_REAL, VALUE_REAL)) return;
+    Value_SetReal(r, Audio_PlayInSyncGroup(RoundedNumber(a, 0), RoundedNumber(a, 1)));
+}
+void F_AudioSyncGroupGetTrackPos(V* r, I*, I*, int argc, V* a) {
+    if (!Code_CheckArguments(argc, a, 1, VALUE_REAL)) return;
+    Value_SetReal(r, Audio_GetSyncGroupTrackPos(RoundedNumber(a, 0)));
+}
+void F_AudioSyncGroupIsPlaying(V* r, I*, I*, int argc, V* a) {
+    if (!Code_CheckArguments(argc, a, 1, VALUE_REAL)) return;
+    SetFlag(r, Audio_IsSyncGroupPlaying(RoundedNumber(a, 0)));
+}
+void F_AudioCreateStream(V* r, I*, I*, int argc, V* a) {
+    if (!Code_CheckArguments(argc, a, 1, VALUE_STRING)) return;
+    Value_SetReal(r, Audio_CreateStream(Code_GetArgString(a, 0)));
+}
+void F_AudioDestroyStream(V* r, I*, I*, int argc, V* a) {
+    if (!Code_CheckArguments(argc, a, 1, VALUE_REAL)) return;
+    Value_SetReal(r, Audio_DestroyStream(Code_GetArgInt32(a, 0)));
+}
+void F_AudioDebug(V*, I*, I*, int argc, V* a) {
+    if (!Code_CheckArguments(argc, a, 1, VALUE_REAL)) return;
+    Audio_SetDebug(RoundedNumber(a, 0) != 0);
+}
+
+}  // namespace
+
+namespace {
+// The rows that check their own arguments (without the count guard: a wrong count is reported,
+// and the row's first result stays).
+void AddChecked(const char* name, TRoutine routine, int count) { Code_Function_Add(name, routine, count); }
 }  // namespace
 
 void InitAudioFunctions() {
@@ -146,8 +244,7 @@ void InitAudioFunctions() {
     Function_Add<F_AudioSystem, 0>("audio_system");
     Function_Add<F_AudioEmitterCreate, 0>("audio_emitter_create");
     Function_Add<F_AudioEmitterFree, 1>("audio_emitter_free");
-    // Checks its own arguments (and answers -1 on a wrong count).
-    Code_Function_Add("audio_play_sound", F_AudioPlaySound, 3);
+    AddChecked("audio_play_sound", F_AudioPlaySound, 3);
     Function_Add<F_AudioPlaySoundOn, 4>("audio_play_sound_on");
     Function_Add<F_AudioPlaySoundAt, 9>("audio_play_sound_at");
     Function_Add<F_AudioFalloffSetModel, 1>("audio_falloff_set_model");
@@ -196,7 +293,23 @@ void InitAudioFunctions() {
     Function_Add<F_AudioGetName, 1>("audio_get_name");
     Function_Add<F_AudioSoundSetTrackPosition, 2>("audio_sound_set_track_position");
     Function_Add<F_AudioSoundGetTrackPosition, 1>("audio_sound_get_track_position");
+    Function_Add<F_AudioGroupLoad, 1>("audio_group_load");
+    Function_Add<F_AudioGroupUnload, 1>("audio_group_unload");
+    Function_Add<F_AudioGroupIsLoaded, 1>("audio_group_is_loaded");
+    Function_Add<F_AudioGroupLoadProgress, 1>("audio_group_load_progress");
+    Function_Add<F_AudioGroupName, 1>("audio_group_name");
+    Function_Add<F_AudioGroupStopAll, 1>("audio_group_stop_all");
+    AddChecked("audio_group_set_gain", F_AudioGroupSetGain, 3);
 
+    AddChecked("audio_create_buffer_sound", F_AudioCreateBufferSound, 6);
+    Function_Add<F_AudioFreeBufferSound, 1>("audio_free_buffer_sound");
+    AddChecked("audio_create_play_queue", F_AudioCreatePlayQueue, 3);
+    AddChecked("audio_free_play_queue", F_AudioFreePlayQueue, 1);
+    AddChecked("audio_queue_sound", F_AudioQueueSound, 4);
+    AddChecked("audio_start_recording", F_AudioStartRecording, 1);
+    AddChecked("audio_stop_recording", F_AudioStopRecording, 1);
+    Function_Add<F_AudioGetRecorderCount, 0>("audio_get_recorder_count");
+    AddChecked("audio_get_recorder_info", F_AudioGetRecorderInfo, 1);
     Function_Add<F_AudioSoundGetListenerMask, 1>("audio_sound_get_listener_mask");
     Function_Add<F_AudioSoundSetListenerMask, 2>("audio_sound_set_listener_mask");
     Function_Add<F_AudioEmitterGetListenerMask, 1>("audio_emitter_get_listener_mask");
@@ -205,4 +318,17 @@ void InitAudioFunctions() {
     Function_Add<F_AudioSetListenerMask, 1>("audio_set_listener_mask");
     Function_Add<F_AudioGetListenerInfo, 1>("audio_get_listener_info");
     Function_Add<F_AudioGetListenerCount, 0>("audio_get_listener_count");
+    AddChecked("audio_create_sync_group", F_AudioCreateSyncGroup, 1);
+    AddChecked("audio_destroy_sync_group", F_AudioSyncGroupDo<Audio_DestroySyncGroup>, 1);
+    AddChecked("audio_play_in_sync_group", F_AudioPlayInSyncGroup, 2);
+    AddChecked("audio_start_sync_group", F_AudioSyncGroupDo<Audio_StartSyncGroup>, 1);
+    AddChecked("audio_pause_sync_group", F_AudioSyncGroupDo<Audio_PauseSyncGroup>, 1);
+    AddChecked("audio_resume_sync_group", F_AudioSyncGroupDo<Audio_ResumeSyncGroup>, 1);
+    AddChecked("audio_stop_sync_group", F_AudioSyncGroupDo<Audio_StopSyncGroup>, 1);
+    AddChecked("audio_sync_group_get_track_pos", F_AudioSyncGroupGetTrackPos, 1);
+    AddChecked("audio_sync_group_debug", F_AudioSyncGroupDo<Audio_SetSyncGroupDebug>, 1);
+    AddChecked("audio_sync_group_is_playing", F_AudioSyncGroupIsPlaying, 1);
+    AddChecked("audio_create_stream", F_AudioCreateStream, 1);
+    AddChecked("audio_destroy_stream", F_AudioDestroyStream, 1);
+    AddChecked("audio_debug", F_AudioDebug, 1);
 }

@@ -26,7 +26,7 @@ void InitScriptResourceFunctions();
 void InitPathResourceFunctions();
 void InitTimeLineResourceFunctions();
 void InitSurfaceFunctions();
-void InitAudioFunctions();
+void InitSoundFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
@@ -61,7 +61,7 @@ void InitTWLFunctions() {
     LogConsole.Output("DS..");
     InitDSFunctions();
     LogConsole.Output("Sound..");
-    InitAudioFunctions();
+    InitSoundFunctions();
     LogConsole.Output("Physics..");
     LogConsole.Output("Gamepad..");
     InitGamepadFunctions();

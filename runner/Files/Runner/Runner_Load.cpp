@@ -27,8 +27,10 @@
 #include "Files/Run/Run_State.h"
 #include "Files/Base/Form_Image.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/Audio_Voice.h"
+#include "Files/Sound/Sound_Legacy.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_Main.h"
@@ -410,6 +412,7 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
     Sprite_Init();
     Background_Init();
     TXTR_Init();
+    Sound_Reset();
 
     if (!g_Form.globalSlots && g_Form.link && g_Form.link->globalSlots > 0) {
         g_Form.globalSlotCount = g_Form.link->globalSlots;
@@ -447,9 +450,16 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
                 case Tag("TXTR"): TXTR_Load(c.content, c.size); break;
                 // Resources whose loaders arrive with their modules.
                 // The audio engine's sounds; a game of the older sound interface keeps them for it.
-                case Tag("SOND"): if (Audio_IsNewSystem()) Audio_Load(c.content, c.size); break;
-                case Tag("AUDO"): if (Audio_IsNewSystem()) Audio_WAVs(c.content, c.size, image, 0); break;
-                case Tag("EXTN"): case Tag("AGRP"):
+                case Tag("SOND"):
+                    if (Audio_IsNewSystem()) Audio_Load(c.content, c.size);
+                    else Sound_Init(c.content, c.size);
+                    break;
+                case Tag("AUDO"):
+                    if (Audio_IsNewSystem()) Audio_WAVs(c.content, c.size, image, 0);
+                    else Wave_Init(c.content, c.size, image);
+                    break;
+                case Tag("AGRP"): if (Audio_IsNewSystem()) AudioGroup_Load(c.content, c.size); break;
+                case Tag("EXTN"):
                 case Tag("SHDR"):
                     break;
                 case Tag("DAFL"): case Tag("STRG"): case Tag("VARI"): case Tag("STAT"): case Tag("HELP"): break;

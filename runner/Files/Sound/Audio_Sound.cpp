@@ -15,7 +15,9 @@
 #include "Files/Base/Console.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Base/Form_Image.h"
+#include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Ogg.h"
+#include "Files/Sound/Audio_Queue.h"
 #include "Files/Sound/Audio_Voice.h"
 
 AudioOggEngine g_AudioOgg;
@@ -74,9 +76,6 @@ bool Audio_IsOff() { return g_AudioOff; }
 void Audio_SetOff(bool off) { g_AudioOff = off; }
 bool Audio_IsNewSystem() { return g_GameOptions.newAudio; }
 void Audio_SetNewSystem(bool on) { g_GameOptions.newAudio = on; }
-
-int32_t Audio_GroupCount() { return 0; }
-bool Audio_GroupIsLoaded(int32_t group) { return group == 0 || Audio_GroupCount() == 0; }
 
 CAudioSound::~CAudioSound() { Release(); }
 
@@ -184,31 +183,78 @@ bool Audio_Load(uint64_t chunk, uint64_t size) {
     return true;
 }
 
-bool Audio_WAVs(uint64_t chunk, uint64_t size, const uint8_t* base, int32_t group) {
-    LogConsole.Output("Audio_WAVs()\n");
-    if (size < 4) Form_Corrupt("the audio table is truncated");
+namespace {
+
+// Gives each sound of `group` its AUDO entry of the chunk at `chunk` (`size` bytes) of `base`;
+// the first entry that lies outside the chunk is named in the result (null when all fit), and
+// the group's sounds then keep no data.
+const char* AssignWAVs(uint64_t chunk, uint64_t size, const uint8_t* base, int32_t group) {
+    if (size < 4) return "the audio table is truncated";
     const uint64_t end = chunk + size;
     const uint32_t count = ReadU32(base + chunk);
-    if (uint64_t(count) * 4 > size - 4) Form_Corrupt("the audio count runs past the chunk");
+    if (uint64_t(count) * 4 > size - 4) return "the audio count runs past the chunk";
+    const char* fault = nullptr;
     for (CAudioSound* s : g_Sounds) {
         if (!s) continue;
         if (Audio_GroupCount() == 0) s->m_group = 0;
         if (s->m_group != group) continue;
         s->m_pChunkData = nullptr;
-        if (s->m_audoIndex < 0 || static_cast<uint32_t>(s->m_audoIndex) >= count) continue;
+        if (fault || s->m_audoIndex < 0 || static_cast<uint32_t>(s->m_audoIndex) >= count) continue;
         const uint32_t offset = ReadU32(base + chunk + 4 + 4 * uint64_t(s->m_audoIndex));
         if (offset == 0) continue;
-        if (offset < chunk || uint64_t(offset) + 4 > end) Form_Corrupt("an audio entry lies outside the chunk");
+        if (offset < chunk || uint64_t(offset) + 4 > end) {
+            fault = "an audio entry lies outside the chunk";
+            continue;
+        }
         const int32_t length = static_cast<int32_t>(ReadU32(base + offset));
-        if (length < 0) Form_Corrupt("an audio entry has a negative length");
-        if (uint64_t(offset) + 4 + uint64_t(length) > end) Form_Corrupt("an audio entry runs past the chunk");
-        s->m_pChunkData = base + offset;
+        if (length < 0) fault = "an audio entry has a negative length";
+        else if (uint64_t(offset) + 4 + uint64_t(length) > end) fault = "an audio entry runs past the chunk";
+        else s->m_pChunkData = base + offset;
+    }
+    if (fault)
+        for (CAudioSound* s : g_Sounds)
+            if (s && s->m_group == group) s->m_pChunkData = nullptr;
+    return fault;
+}
+
+}  // namespace
+
+bool Audio_WAVs(uint64_t chunk, uint64_t size, const uint8_t* base, int32_t group) {
+    LogConsole.Output("Audio_WAVs()\n");
+    if (const char* fault = AssignWAVs(chunk, size, base, group)) Form_Corrupt(fault);
+    return true;
+}
+
+bool Audio_GroupWAVs(const uint8_t* file, size_t fileSize, int32_t group) {
+    if (fileSize < 16 || std::memcmp(file + 8, "AUDO", 4) != 0) return false;
+    const uint64_t size = ReadU32(file + 12);
+    if (size == 0 || size > fileSize - 16) return false;
+    return AssignWAVs(16, size, file, group) == nullptr;
+}
+
+bool Audio_GroupTableFits(const uint8_t* head, size_t headSize, uint64_t fileSize, int32_t group) {
+    if (headSize < 20 || std::memcmp(head + 8, "AUDO", 4) != 0) return false;
+    const uint64_t size = ReadU32(head + 12);
+    if (size < 4 || size > fileSize - 16) return false;
+    const uint32_t count = ReadU32(head + 16);
+    if (uint64_t(count) * 4 > size - 4 || 20 + uint64_t(count) * 4 > headSize) return false;
+    const uint64_t end = 16 + size;
+    for (const CAudioSound* s : g_Sounds) {
+        if (!s || s->m_group != group || s->m_audoIndex < 0 || static_cast<uint32_t>(s->m_audoIndex) >= count) continue;
+        const uint32_t offset = ReadU32(head + 20 + 4 * uint64_t(s->m_audoIndex));
+        if (offset != 0 && (offset < 16 || uint64_t(offset) + 4 > end)) return false;
     }
     return true;
 }
 
+std::vector<CAudioSound*>& Audio_SoundTable() { return g_Sounds; }
+std::vector<CAudioSound*>& Audio_BufferSoundTable() { return g_BufferSounds; }
+std::vector<CAudioSound*>& Audio_QueueTable() { return g_Queues; }
+std::vector<CAudioSound*>& Audio_StreamTable() { return g_Streams; }
+
 void Audio_Prepare() {
     if (Audio_IsOff() || !Audio_IsNewSystem()) return;
+    g_AudioGroups.AssignSounds();
     for (CAudioSound* s : g_Sounds)
         if (s) s->Prepare(0);
 }
@@ -252,7 +298,8 @@ double Audio_GetSoundLength(int32_t id) {
     if (Audio_IsOff() || !Audio_IsNewSystem()) return -1.0;
     if (Audio_IsVoiceId(id)) id = Audio_VoiceSoundId(id);
     CAudioSound* s = Audio_GetSound(id);
-    if (!s) return -1.0;
+    // A sound of a group that is not loaded may be being prepared on the group's loader thread.
+    if (!s || !Audio_GroupIsLoaded(s->m_group)) return -1.0;
     if (s->m_length >= 0) return s->m_length;
     if (s->IsOgg()) {
         if (!g_AudioOgg.probe) return -1.0;
@@ -281,6 +328,9 @@ void Audio_TickSoundFades() {
 }
 
 void Audio_FreeSounds() {
+    // The loader threads prepare these records: they end first.
+    g_AudioGroups.Free();
+    Audio_ForgetRuntimeSounds();
     FreeTable(g_Sounds);
     FreeTable(g_BufferSounds);
     FreeTable(g_Queues);

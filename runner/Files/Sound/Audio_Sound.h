@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Id ranges: data-file sounds from 0, then buffer sounds, play queues, streams; voices above.
 constexpr int32_t AUDIO_BUFFER_SOUND_BASE = 100000;
@@ -74,6 +75,14 @@ bool Audio_Load(uint64_t chunk, uint64_t size);
 // AUDO: gives each sound of `group` its entry. Entries past the chunk, or whose length runs past
 // it or is negative, end the load as a corrupt file.
 bool Audio_WAVs(uint64_t chunk, uint64_t size, const uint8_t* base, int32_t group);
+// The AUDO chunk of a group file (the whole file: the container's tag and size, then the chunk's
+// tag, "AUDO", and its size, not 0, at 8 and 12, its data from 16, offsets from the file's start)
+// gives the group's sounds their data. False, with no sound of the group given data, when the
+// chunk or an entry lies outside the file.
+bool Audio_GroupWAVs(const uint8_t* file, size_t fileSize, int32_t group);
+// The same check of the header and entry table alone (`head`: the file's first bytes, through the
+// table) against the file's size; the entries' lengths are not seen.
+bool Audio_GroupTableFits(const uint8_t* head, size_t headSize, uint64_t fileSize, int32_t group);
 // Prepares every sound (after all chunks are in; nothing while audio is off or the new system is
 // not in use).
 void Audio_Prepare();
@@ -94,6 +103,13 @@ int32_t Audio_LengthQueryCount();
 // group 0, the data file's own, always is.
 int32_t Audio_GroupCount();
 bool Audio_GroupIsLoaded(int32_t group);
+
+// The tables by kind, in id order from each kind's base; empty slots are null. The run-time kinds
+// (buffer sounds, play queues, streams) fill and empty them through their own routines.
+std::vector<CAudioSound*>& Audio_SoundTable();
+std::vector<CAudioSound*>& Audio_BufferSoundTable();
+std::vector<CAudioSound*>& Audio_QueueTable();
+std::vector<CAudioSound*>& Audio_StreamTable();
 
 // One tick of the gain fades of every sound (streams are not faded).
 void Audio_TickSoundFades();

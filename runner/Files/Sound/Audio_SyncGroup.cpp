@@ -13,6 +13,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Sound/Audio_Debug.h"
 #include "Files/Sound/Audio_Sound.h"
+#include "Files/Sound/Audio_Voice.h"
 #include "Platform/Timing.h"
 
 void Ogg_MixInto(int16_t* mix, const int16_t* src, int32_t bytes, float from, float to) {
@@ -440,3 +441,52 @@ void COggAudio::DrawSyncGroupDebug() {
         y += line;
     }
 }
+
+namespace {
+bool SyncUsable() { return !Audio_IsOff() && Audio_IsNewSystem(); }
+}  // namespace
+
+int32_t Audio_CreateSyncGroup(bool loop) {
+    if (!SyncUsable()) return -1;
+    const int32_t g = g_OggAudio.CreateSyncGroup(loop);
+    Audio_CheckALError("Audio_CreateSyncGroup");
+    return g;
+}
+
+void Audio_DestroySyncGroup(int32_t group) {
+    if (SyncUsable()) g_OggAudio.DestroySyncGroup(group);
+}
+
+int32_t Audio_PlayInSyncGroup(int32_t group, int32_t soundId) {
+    if (!SyncUsable()) return -1;
+    CAudioSound* sound = Audio_GetSound(soundId);
+    if (!sound) {
+        LogConsole.Output("Error: no sound exists for soundid %d\n", soundId);
+        return -1;
+    }
+    if (!sound->IsOgg()) {
+        LogConsole.Output("Error: cannot play uncompressed sounds in a sync group\n");
+        return -1;
+    }
+    if (!Audio_GroupIsLoaded(sound->m_group)) {
+        LogConsole.Output("%s: Audio Group %d is not loaded\n", Audio_GetName(soundId), sound->m_group);
+        return -1;
+    }
+    Audio_ResolveStreamPath(sound);
+    return g_OggAudio.PlaySound(-1, sound, false, 0.0f, group);
+}
+
+void Audio_StartSyncGroup(int32_t group) {
+    if (SyncUsable()) g_OggAudio.StartSyncGroup(group);
+}
+void Audio_StopSyncGroup(int32_t group) {
+    if (SyncUsable()) g_OggAudio.StopSyncGroup(group);
+}
+void Audio_PauseSyncGroup(int32_t group) {
+    if (SyncUsable()) g_OggAudio.PauseSyncGroup(group);
+}
+void Audio_ResumeSyncGroup(int32_t group) {
+    if (SyncUsable()) g_OggAudio.ResumeSyncGroup(group);
+}
+double Audio_GetSyncGroupTrackPos(int32_t group) { return SyncUsable() ? g_OggAudio.GetSyncGroupTrackPos(group) : -1.0; }
+bool Audio_IsSyncGroupPlaying(int32_t group) { return SyncUsable() && g_OggAudio.IsSyncGroupPlaying(group); }

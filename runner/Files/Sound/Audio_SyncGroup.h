@@ -70,3 +70,16 @@ public:
     int32_t m_rate = 44100;
     int32_t m_blockFrames = OGG_BLOCK_BYTES / 4;
 };
+
+// The engine's sync groups as game code reaches them (nothing, -1 or false with audio off or the
+// older sound system in use).
+int32_t Audio_CreateSyncGroup(bool loop);
+void Audio_DestroySyncGroup(int32_t group);
+// The track index, or -1 (a plain sound, a missing one, or one of a group not loaded).
+int32_t Audio_PlayInSyncGroup(int32_t group, int32_t soundId);
+void Audio_StartSyncGroup(int32_t group);
+void Audio_StopSyncGroup(int32_t group);
+void Audio_PauseSyncGroup(int32_t group);
+void Audio_ResumeSyncGroup(int32_t group);
+double Audio_GetSyncGroupTrackPos(int32_t group);
+bool Audio_IsSyncGroupPlaying(int32_t group);

@@ -1,16 +1,20 @@
-// The audio engine's work of one frame: listener, Ogg bookkeeping, gain fades, the end of soft
-// stops and the emitters' positions.
+// The audio engine's work of one frame: audio groups, listener, Ogg bookkeeping, gain fades, the
+// end of soft stops, the emitters' positions, recorded audio and the play queues' finished buffers.
 #include "Files/Sound/Audio_Tick.h"
 
 #include <AL/al.h>
 
 #include "Files/Sound/Audio_Emitter.h"
+#include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Ogg.h"
+#include "Files/Sound/Audio_Queue.h"
+#include "Files/Sound/Audio_Record.h"
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/Audio_Voice.h"
 
 void Audio_Tick() {
     if (Audio_IsOff() || !Audio_IsNewSystem()) return;
+    g_AudioGroups.Tick();
     if (CAudioListener* l = Audio_GetListener()) l->Apply();
     Audio_CheckALError("Audio_Tick Start");
     if (g_AudioOgg.tick) g_AudioOgg.tick(Audio_GetVoiceTable(), Audio_GetVoiceCount());
@@ -40,5 +44,14 @@ void Audio_Tick() {
         }
     }
     Audio_TickEmitters();
+    Audio_TickRecorders();
+    // Each play queue's voice hands back its finished buffers.
+    const std::vector<CAudioSound*>& queues = Audio_QueueTable();
+    for (size_t k = 0; k < queues.size(); ++k)
+        if (queues[k]) {
+            const int32_t id = AUDIO_QUEUE_BASE + static_cast<int32_t>(k);
+            Audio_ProcessQueueBuffers(Audio_FindQueueVoice(id), id, false);
+        }
+    Audio_ReapStreams(false);
     Audio_CheckALError("Audio_Tick End");
 }

@@ -1,5 +1,6 @@
 // The audio engine's work of one frame.
 #pragma once
 
-// Listener, Ogg bookkeeping, gain fades, soft stops and emitter positions, in that order.
+// Groups, listener, Ogg bookkeeping, gain fades, soft stops, emitter positions, recorders and
+// play queues, in that order.
 void Audio_Tick();

@@ -17,6 +17,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Ogg.h"
+#include "Files/Sound/Audio_Queue.h"
 #include "Files/Sound/Audio_Sound.h"
 
 namespace {
@@ -63,7 +64,7 @@ bool Audible(const CAudioVoice* v) { return v && v->active && v->stopPending == 
 
 // A new voice's id, sound and priority.
 void TakeVoice(CAudioVoice* v, int32_t soundId, int32_t loop, double priority) {
-    v->voiceId = g_NextVoiceId++;
+    v->voiceId = Audio_TakeVoiceId();
     v->soundId = soundId;
     v->gain = 1.0f;
     v->fadeTicks = 0;
@@ -108,6 +109,18 @@ void StoreFade(float& gain, float& step, int32_t& ticks, double target, int32_t 
 }
 
 }  // namespace
+
+int32_t Audio_TakeVoiceId() { return g_NextVoiceId++; }
+
+void Audio_ResolveStreamPath(CAudioSound* sound) {
+    if (!sound->m_streamed || sound->m_pStreamPath || !sound->m_pFileName) return;
+    char path[1024];
+    if (LoadSave_MakeBundlePath(path, sizeof path, sound->m_pFileName) && LoadSave_BundleFileExists(path)) {
+        const size_t n = std::strlen(path) + 1;
+        sound->m_pStreamPath = static_cast<char*>(std::malloc(n));
+        std::memcpy(sound->m_pStreamPath, path, n);
+    }
+}
 
 bool Audio_CheckALError(const char* label) {
     const ALenum error = alGetError();
@@ -168,8 +181,7 @@ CAudioVoice* Audio_AllocVoice(int32_t soundId, float priority) {
     CAudioSound* sound = Audio_GetSound(soundId);
     const bool ogg = sound && sound->IsOgg();
     if (sound && sound->m_isPlayQueue) {
-        for (CAudioVoice* v : g_Voices)
-            if (v->soundId == soundId && v->stopPending == 0 && v->active) return v;
+        if (CAudioVoice* v = Audio_FindQueueVoice(soundId)) return v;
     }
     const bool connected = DeviceConnected();
     // Reuse a free voice, or one whose source has stopped by itself.
@@ -227,14 +239,7 @@ bool Audio_StartVoice(CAudioSound* sound, CAudioVoice* v) {
         alSourcePlay(source);
         played = true;
     } else if (sound->IsOgg()) {
-        if (sound->m_streamed && !sound->m_pStreamPath && sound->m_pFileName) {
-            char path[1024];
-            if (LoadSave_MakeBundlePath(path, sizeof path, sound->m_pFileName) && LoadSave_BundleFileExists(path)) {
-                const size_t n = std::strlen(path) + 1;
-                sound->m_pStreamPath = static_cast<char*>(std::malloc(n));
-                std::memcpy(sound->m_pStreamPath, path, n);
-            }
-        }
+        Audio_ResolveStreamPath(sound);
         played = g_AudioOgg.playSound &&
                  g_AudioOgg.playSound(v->sourceSlot, sound, v->loop, sound->m_startOffset, -1) != -1;
     } else if (static_cast<int32_t>(sound->m_buffer) >= 1) {
@@ -365,6 +370,8 @@ void Audio_ReleaseVoice(CAudioVoice* v) {
     v->stopRequested = false;
     if (v->emitter) v->emitter->RemoveVoice(v);
     v->emitter = nullptr;
+    // The last finished buffers of a play queue.
+    Audio_ProcessQueueBuffers(v, v->soundId, true);
     alSourcei(SourceOf(v), AL_BUFFER, 0);
 }
 

@@ -44,6 +44,11 @@ int32_t Audio_GetSourceCount();
 uint32_t Audio_GetSource(int32_t slot);
 
 CAudioVoice* Audio_AllocVoice(int32_t soundId, float priority);
+// The next voice id (ids only grow).
+int32_t Audio_TakeVoiceId();
+// A streamed sound without a stream path gets the full path of its file in the game folder,
+// when the file is there.
+void Audio_ResolveStreamPath(CAudioSound* sound);
 bool Audio_StartVoice(CAudioSound* sound, CAudioVoice* voice);
 int32_t Audio_PlaySimpleSound(int32_t soundId, double priority, int32_t loop);
 int32_t Audio_PlaySoundAt(int32_t soundId, double x, double y, double z, double falloffReference,

@@ -4,9 +4,11 @@
 #include "Files/Base/Console.h"
 #include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_OggEngine.h"
+#include "Files/Sound/Audio_Record.h"
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/Audio_Tick.h"
 #include "Files/Sound/Audio_Voice.h"
+#include "Files/Sound/Sound_Legacy.h"
 #include "Files/Sound/Linux/Audio_Device.h"
 #include "Platform/Switches.h"
 
@@ -19,23 +21,26 @@ void Sound_InitSystem() {
     g_Started = true;
     Audio_SetOff(g_Switches.noAudio);
     Audio_OggInstall();
-    // Only the audio engine plays through the device: a game of the older sound interface opens
-    // none.
-    if (!Audio_IsOff() && Audio_IsNewSystem() && !AudioDevice_Open()) {
+    // Both sound systems play through the one device.
+    if (!Audio_IsOff() && !SoundHardware::Init()) {
         LogConsole.Output("No audio device could be opened: the game runs without sound\n");
         Audio_SetOff(true);
     }
+    Sound_FreeSlots();
     Audio_Init();
 }
 
 bool Sound_Prepare() {
     Sound_InitSystem();
+    if (!Audio_IsOff() && !Audio_IsNewSystem()) Sound_PrepareLegacy();
     Audio_Prepare();
     return true;
 }
 
 void Sound_Shutdown() {
+    Audio_FreeRecorders();
     if (!Audio_IsOff()) Audio_Shutdown();
+    SoundHardware::Quit();
     Audio_FreeSounds();
     Audio_FreeEmitters();
     Audio_SetDefaultListenerMask(1);
@@ -45,5 +50,6 @@ void Sound_Shutdown() {
 
 void SoundTick() {
     if (Audio_IsOff()) return;
+    SoundHardware::Tick();
     Audio_Tick();
 }

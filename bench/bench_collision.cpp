@@ -135,6 +135,7 @@ BENCHMARK(BM_CollisionPass)
     ->ArgNames({"instances", "index"})
     ->Args({2000, 1})
     ->Args({20000, 1})
+    ->Args({100000, 1})
     ->Args({2000, 0})
     ->Unit(benchmark::kMillisecond);
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BenchDevice.h"
+#include "BenchFolder.h"
 #include "FormWriter.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Draw.h"
@@ -51,16 +52,9 @@ void StopDevice() {
 bool GameFolderWithDejaVu() {
     static const bool ok = [] {
         if (!std::filesystem::exists(kDejaVu)) return false;
-        char pattern[] = "/tmp/bench_text_XXXXXX";
-        if (!mkdtemp(pattern)) return false;
-        const std::string root = pattern;
+        const std::string root = bench::MakeGameFolder("bench_text_");
+        if (root.empty()) return false;
         std::filesystem::copy_file(kDejaVu, root + "/DejaVuSans.ttf");
-        if (chdir(root.c_str()) != 0) return false;
-        setenv("XDG_DATA_HOME", (root + "/xdg").c_str(), 1);
-        Main_SetProjectName("bench", false);
-        Main_SetGameFileName(root + "/data.win");
-        Main_ClearGameFileDirectory();
-        Main_SetWorkingDirectory("");
         return true;
     }();
     return ok;

@@ -127,6 +127,34 @@ TEST_F(TreeExecTest, ResultOfAProgramAndOfAnExpression) {
     EXPECT_EQ(TextOf(&result.v), "50");
 }
 
+// A program's result is what its last statement left, also when the statements
+// before it appended to strings in place.
+TEST_F(TreeExecTest, ResultOfAProgramEndingInAnAssignment) {
+    struct Case {
+        const char* text;
+        const char* result;
+    } cases[] = {
+        {"s = 'a'; s += 'b'", "ab"},
+        {"var l; l = 'x'; l += 'y'", "xy"},
+        {"s = 'a'; for (i = 0; i < 3; i += 1) s += 'b'", "3"},  // the increment wrote last
+        {"s = 'q'; s += 'r'; t = 5", "5"},
+        {"s = 'q'; { s += 'r'; s += 's' }", "qrs"},
+        {"s = 'q'; if (1) s += 'r'", "qr"},
+        {"n = 2; n += 3", "5"},
+    };
+    for (const Case& c : cases) {
+        ScopedValue result;
+        ASSERT_TRUE(Run(c.text, &result.v)) << c.text;
+        EXPECT_EQ(TextOf(&result.v), c.result) << c.text;
+    }
+    // Many appends keep every piece (the variable's block grows in place).
+    ASSERT_TRUE(Run("s = ''; for (i = 0; i < 200000; i += 1) s += 'xy'; n = 1"));
+    const std::string text = Get(&self, "s");
+    ASSERT_EQ(text.size(), 400000u);
+    EXPECT_EQ(text.find_first_not_of("xy"), std::string::npos);
+    EXPECT_EQ(text.substr(399998), "xy");
+}
+
 TEST_F(TreeExecTest, Messages) {
     std::string addFailure = [] {
         ScopedValue a(1.0), b("x");

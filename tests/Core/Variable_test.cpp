@@ -224,6 +224,40 @@ TEST_F(VariableTest, SerialiseKeepsChainOrderAndSkipsUnknownNames) {
     EXPECT_STREQ(out.v.str, "two");
 }
 
+// A list that never held a variable (its chains are not made yet) answers
+// every question as an emptied one does.
+TEST_F(VariableTest, ListsWithoutVariablesAnswerAsEmpty) {
+    const int32_t id = Code_Variable_Find("never_set_here");
+    CVariableList fresh, emptied, copy;
+    ScopedValue one(1.0);
+    emptied.Set(id, ARRAY_INDEX_NONE, &one.v);
+    emptied.Clear();
+    for (CVariableList* list : {&fresh, &emptied}) {
+        EXPECT_EQ(list->Find(id), nullptr);
+        EXPECT_FALSE(list->Exists(id));
+        ScopedValue out;
+        EXPECT_TRUE(list->Get(id, ARRAY_INDEX_NONE, &out.v));  // unset reads as 0 by default
+        EXPECT_EQ(out.v.real, 0.0);
+        Buffer_Standard buffer(16, BUFFER_GROW, 1);
+        list->Serialise(&buffer);
+        buffer.Seek(0, 0);
+        CVariableList back;
+        back.Set(id, ARRAY_INDEX_NONE, &one.v);
+        EXPECT_TRUE(back.Deserialise(&buffer));  // a count of 0 and nothing else
+        EXPECT_EQ(back.Count(), 0);
+        copy.Set(id, ARRAY_INDEX_NONE, &one.v);
+        copy.CopyFrom(list);
+        EXPECT_EQ(copy.Count(), 0);
+        EXPECT_EQ(copy.Find(id), nullptr);
+    }
+    // And takes its first variable.
+    fresh.Set(id, ARRAY_INDEX_NONE, &one.v);
+    ASSERT_NE(fresh.Find(id), nullptr);
+    EXPECT_EQ(fresh.Find(id)->real, 1.0);
+    fresh.Add(id + 1);
+    EXPECT_EQ(fresh.Count(), 2);
+}
+
 TEST_F(VariableTest, CorruptSavedListsAreRefused) {
     Buffer_Standard huge(16, BUFFER_GROW, 1);
     Value n;

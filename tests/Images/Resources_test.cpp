@@ -25,6 +25,10 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Graphics/GraphicsFixture.h"
 #include "ImageFiles.h"
+#include "Files/Object/Collision_Main.h"
+#include "Files/Sprite/Sprite_Vector.h"
+#include "Platform/MemoryManager.h"
+#include "Sprite/VectorDataWriter.h"
 
 void InitSpriteDrawFunctions();
 void InitBackgroundDrawFunctions();
@@ -642,4 +646,256 @@ TEST_F(ResourceTest, DrawSelfDrawsTheCallersSpriteFrameAndTransform) {
     g_BuiltinFunctions[id].routine(&r, &self, &self, 0, nullptr);
     EXPECT_EQ(TakeError(), "Trying to draw non-existing sprite.");
     EXPECT_TRUE(Drawn().empty());
+}
+
+// ---- Boxes of run-time sprites from their own pixels ---------------------------------
+
+namespace {
+
+// A 64 x 24 strip of four 16 x 24 frames on a magenta key: each frame holds one
+// opaque block; together they span 8..15 x 4..20.
+struct Block {
+    int left, top, right, bottom;
+};
+constexpr Block kBlocks[4] = {{8, 4, 11, 10}, {10, 6, 15, 12}, {9, 15, 12, 20}, {8, 4, 9, 5}};
+
+std::vector<uint8_t> KeyedStrip() {
+    return images::MakePng(64, 24, PNG_FORMAT_RGBA, Rgba(64, 24, [](int x, int y) {
+                               const Block& b = kBlocks[x / 16];
+                               const int fx = x % 16;
+                               return fx >= b.left && fx <= b.right && y >= b.top && y <= b.bottom ? 0xFF20A040u
+                                                                                                   : 0xFFFF00FFu;
+                           }));
+}
+
+}  // namespace
+
+TEST_F(ResourceTest, KeyedStripsTakeTheirBoxesFromTheirPixelsAndCollideByThem) {
+    PutBytes(game + "/keyed.png", KeyedStrip());
+    PutBytes(game + "/plain.png", Png(16, 24, 0xFF0000FF));
+    ASSERT_EQ(Call("sprite_add", {"plain.png", 1, 0, 0, 0, 0}).Real(), 0);
+    // Each creator that removes the background: the 6- and 8-argument adds, and a
+    // replace (which keeps the index).
+    struct Case {
+        const char* name;
+        std::vector<Arg> args;
+        int32_t index;
+    } cases[] = {
+        {"sprite_add", {"keyed.png", 4, 1, 0, 0, 0}, 1},
+        {"sprite_add", {"keyed.png", 4, 1, 1, 0, 0, 0, 0}, 2},
+        {"sprite_replace", {0, "keyed.png", 4, 1, 0, 0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        const Result r = CallAny(c.name, c.args);
+        ASSERT_EQ(TakeError(), "") << c.name;
+        const int32_t index = c.index;
+        if (std::string(c.name) == "sprite_add") {
+            EXPECT_EQ(r.Real(), index);
+        }
+        EXPECT_EQ(Call("sprite_get_number", {index}).Real(), 4) << c.name;
+        EXPECT_EQ(Call("sprite_get_bbox_left", {index}).Real(), 8) << c.name;
+        EXPECT_EQ(Call("sprite_get_bbox_top", {index}).Real(), 4) << c.name;
+        EXPECT_EQ(Call("sprite_get_bbox_right", {index}).Real(), 15) << c.name;
+        EXPECT_EQ(Call("sprite_get_bbox_bottom", {index}).Real(), 20) << c.name;
+        const CSprite* s = Sprite_Get(index);
+        for (int f = 0; f < 4; ++f) {
+            int32_t* box = s->GetFrameBBox(f);
+            EXPECT_EQ((std::vector<int32_t>{box[0], box[1], box[2], box[3]}),
+                      (std::vector<int32_t>{kBlocks[f].left, kBlocks[f].top, kBlocks[f].right, kBlocks[f].bottom}))
+                << c.name << " frame " << f;
+            MemoryManager_Free(box);
+        }
+        int32_t* outside = s->GetFrameBBox(4);
+        EXPECT_EQ(outside[0] | outside[1] | outside[2] | outside[3], 0);
+        MemoryManager_Free(outside);
+    }
+    EXPECT_EQ(Call("sprite_get_name", {0}).Str(), "__newsprite0");
+    // Two instances of sprite 1 meet where their boxes do (not at single pixels).
+    CInstance a, b;
+    a.SetSprite(1);
+    b.SetSprite(1);
+    a.SetPosition(100, 100);
+    struct Place {
+        float x, y;
+        bool boxes, pixels;
+    } places[] = {
+        {104, 100, true, false},  // boxes overlap in 12..15; frame 0's pixels (8..11) do not
+        {103, 100, true, true},   // column 11 of both
+        {108, 100, false, false},
+        {100, 116, true, false},  // box rows 20 and 4 meet; frame 0 has rows 4..10 only
+    };
+    for (const Place& p : places) {
+        b.SetPosition(p.x, p.y);
+        EXPECT_EQ(Collision_Instance(&a, &b, false), p.boxes) << p.x << "," << p.y;
+    }
+    // With masks, the pixels of the frames decide.
+    Call("sprite_set_precise", {1, 1});
+    for (const Place& p : places) {
+        b.SetPosition(p.x, p.y);
+        EXPECT_EQ(Collision_Instance(&a, &b, true), p.pixels) << p.x << "," << p.y;
+    }
+}
+
+TEST_F(ResourceTest, MergedFramesWidenTheAutomaticBox) {
+    PutBytes(game + "/keyed.png", KeyedStrip());
+    PutBytes(game + "/dot.png", images::MakePng(16, 24, PNG_FORMAT_RGBA, Rgba(16, 24, [](int x, int y) {
+                                                    return x >= 2 && x <= 3 && y >= 2 && y <= 3 ? 0xFF000000u
+                                                                                                : 0xFFFF00FFu;
+                                                })));
+    ASSERT_EQ(Call("sprite_add", {"dot.png", 1, 1, 0, 0, 0}).Real(), 0);
+    EXPECT_EQ(Call("sprite_get_bbox_right", {0}).Real(), 3);
+    ASSERT_EQ(Call("sprite_add", {"keyed.png", 4, 1, 0, 0, 0}).Real(), 1);
+    Call("sprite_merge", {0, 1});
+    EXPECT_EQ(TakeError(), "");
+    EXPECT_EQ(Call("sprite_get_number", {0}).Real(), 5);
+    const double box[4] = {Call("sprite_get_bbox_left", {0}).Real(), Call("sprite_get_bbox_top", {0}).Real(),
+                           Call("sprite_get_bbox_right", {0}).Real(), Call("sprite_get_bbox_bottom", {0}).Real()};
+    EXPECT_EQ(std::vector<double>(box, box + 4), (std::vector<double>{2, 2, 15, 20}));
+    // A sprite whose background is kept is boxed whole.
+    ASSERT_EQ(Call("sprite_add", {"keyed.png", 4, 0, 0, 0, 0}).Real(), 2);
+    EXPECT_EQ(Call("sprite_get_bbox_left", {2}).Real(), 0);
+    EXPECT_EQ(Call("sprite_get_bbox_right", {2}).Real(), 15);
+    EXPECT_EQ(Call("sprite_get_bbox_bottom", {2}).Real(), 23);
+}
+
+// ---- Vector sprites from files ---------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kCmpEqual = 3, kCmpAlways = 8;  // device comparison values
+
+// Frame 0: a clip square 0..10 px (depth 1, clipping to depth 3), a red square
+// 0..20 px at depth 2 inside the clip, and a gradient square at depth 4 after
+// it. Item 3 holds a radial gradient that no placement draws.
+vecdata::Data ClippedScene() {
+    using namespace vecdata;
+    Data d;
+    const float side = 400;  // 20 px
+    d.items.push_back(Shape(1, {Fill{.type = 1, .colour = 0xFFFF0000}}, {Rect(0, 0, side, side)}));
+    Fill linear{.type = 2, .gradientKind = 0, .matrix = {32768.0f / side, 0, -16384, 0, 32768.0f / side, -16384},
+                .stops = {{0, 0xFF000000}, {255, 0xFFFFFFFF}}};
+    d.items.push_back(Shape(2, {linear}, {Rect(0, 0, side, side)}));
+    d.items.push_back(Shape(3, {Fill{.type = 1, .colour = 0xFF00FF00}}, {Rect(0, 0, side / 2, side / 2)}));
+    Fill radial = linear;
+    radial.gradientKind = 1;
+    radial.stops = {{0, 0xFF0000FF}, {255, 0xFFFF0000}};
+    d.items.push_back(Shape(4, {radial}, {Rect(0, 0, side, side)}));
+    Frame f;
+    f.placements = {Placement{.item = 2, .depth = 1, .clipDepth = 3}, Placement{.item = 0, .depth = 2},
+                    Placement{.item = 1, .depth = 4}};
+    f.bounds = {0, side, 0, side};
+    d.frames = {f};
+    d.bounds = {0, side, 0, side};
+    return d;
+}
+
+}  // namespace
+
+TEST_F(ResourceTest, VectorFilesDrawTheirFillsInsideTheirClips) {
+    PutBytes(game + "/scene.VVS", vecdata::Build(ClippedScene()));
+    PutBytes(game + "/p.png", Png(2, 2, 0xFFFFFFFF));
+    const double index = Call("sprite_add", {"scene.VVS", 1, 0, 0, 0, 0}).Real();
+    ASSERT_EQ(index, 0);
+    const CSprite* s = Sprite_Get(0);
+    ASSERT_EQ(s->m_kind, SPRITE_KIND_VECTOR);
+    EXPECT_EQ(Call("sprite_get_number", {0}).Real(), 1);
+    EXPECT_EQ(Call("sprite_get_width", {0}).Real(), 20);
+    EXPECT_EQ(Call("sprite_get_bbox_right", {0}).Real(), 20);
+    EXPECT_EQ(Call("sprite_get_precise", {0}).Real(), 0);  // no masks in the file
+    EXPECT_EQ(CallAny("sprite_duplicate", {0}).Real(), 0);
+    EXPECT_EQ(TakeError(), "sprite_duplicate: not supported for vector sprites");
+    // The lookups of the two gradients.
+    const auto& fills = s->m_pVector->items;
+    const auto linear = TexturePixels(fills[1].shapes[0].fills[0].texture);
+    ASSERT_EQ(linear.size(), 256u);
+    EXPECT_EQ(linear[128], 0xFE7F7F7Fu);
+    const auto radial = TexturePixels(fills[3].shapes[0].fills[0].texture);
+    ASSERT_EQ(radial.size(), 64u * 64u);
+    EXPECT_EQ(radial[0], 0xFFFF0000u);         // a corner lies past the radius: the last stop
+    EXPECT_EQ(radial[31 * 64 + 31], 0xFF0000FFu);  // the centre: the first stop
+
+    CallAny("draw_sprite_ext", {0, 0, 100, 50, 2, 1, 0, double(0xFFFFFF), 1});
+    ASSERT_EQ(Call("sprite_add", {"p.png", 1, 0, 0, 0, 0}).Real(), 1);
+    Call("draw_sprite", {1, 0, 0, 0});
+    GraphicsFlush();
+    // Clip into the stencil, the red square limited by it, the clip taken out
+    // again, the gradient square unclipped, then the bitmap sprite with every
+    // state as it was.
+    ASSERT_EQ(dev->draws.size(), 5u);
+    struct Expect {
+        uint32_t stencil, func, pass, ref, colourWrite;
+        bool textured;
+    } expect[] = {
+        {1, kCmpAlways, D3DSTENCILOP_INCRSAT, 0, 0, false}, {1, kCmpEqual, D3DSTENCILOP_KEEP, 1, 15, false},
+        {1, kCmpAlways, D3DSTENCILOP_DECRSAT, 1, 0, false}, {0, kCmpEqual, D3DSTENCILOP_KEEP, 0, 15, true},
+        {0, kCmpAlways, D3DSTENCILOP_KEEP, 0, 15, true},
+    };
+    for (size_t i = 0; i < 5; ++i) {
+        const auto& d = dev->draws[i];
+        const auto state = [&](uint32_t st) { return d.renderStates.count(st) ? d.renderStates.at(st) : 0xDEADu; };
+        EXPECT_EQ(state(D3DRS_STENCILENABLE), expect[i].stencil) << i;
+        if (expect[i].stencil) {
+            EXPECT_EQ(state(D3DRS_STENCILFUNC), expect[i].func) << i;
+            EXPECT_EQ(state(D3DRS_STENCILPASS), expect[i].pass) << i;
+            EXPECT_EQ(state(D3DRS_STENCILREF), expect[i].ref) << i;
+        }
+        EXPECT_EQ(state(D3DRS_COLORWRITEENABLE), expect[i].colourWrite) << i;
+        EXPECT_EQ(d.texture != nullptr, expect[i].textured) << i;
+    }
+    // The red square: 20 px scaled by 2 across and 1 down from (100, 50), the red
+    // fill times the white draw colour.
+    const auto* red = reinterpret_cast<const VertexColour*>(dev->draws[1].bytes.data());
+    ASSERT_EQ(dev->draws[1].stride, 16u);
+    ASSERT_EQ(dev->draws[1].vertices, 6u);
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+    for (int i = 0; i < 6; ++i) {
+        minX = std::min(minX, red[i].x), maxX = std::max(maxX, red[i].x);
+        minY = std::min(minY, red[i].y), maxY = std::max(maxY, red[i].y);
+        EXPECT_EQ(red[i].colour, 0xFEFE0000u);
+    }
+    EXPECT_FLOAT_EQ(minX, 100);
+    EXPECT_FLOAT_EQ(maxX, 140);
+    EXPECT_FLOAT_EQ(minY, 50);
+    EXPECT_FLOAT_EQ(maxY, 70);
+    // The gradient runs across the square: u from 0 to 1 with x.
+    const auto* grad = reinterpret_cast<const VertexTexColour*>(dev->draws[3].bytes.data());
+    ASSERT_EQ(dev->draws[3].stride, 24u);
+    EXPECT_EQ(dev->draws[3].texture, &Texture_GetDeviceTexture(fills[1].shapes[0].fills[0].texture)->gpu);
+    for (int i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(grad[i].u, grad[i].x == 100 ? 0.0f : 1.0f) << i;
+    dev->draws.clear();
+
+    // Tiled: nothing with a zero scale; copies on a grid otherwise.
+    CallAny("draw_sprite_tiled_ext", {0, 0, 0, 0, 0, 1, double(0xFFFFFF), 1});
+    GraphicsFlush();
+    EXPECT_TRUE(dev->draws.empty());
+    CallAny("draw_sprite_tiled_ext", {0, 0, 0, 0, 1, 1, double(0xFFFFFF), 1});
+    GraphicsFlush();
+    EXPECT_FALSE(dev->draws.empty());
+}
+
+TEST_F(ResourceTest, BrokenVectorFilesAreRefusedAndFreeTheirSlot) {
+    const auto good = vecdata::Build(ClippedScene());
+    std::mt19937 rng(54);
+    int loaded = 0;
+    for (int round = 0; round < 200; ++round) {
+        std::vector<uint8_t> bytes = good;
+        if (round % 2 == 0)
+            bytes.resize(rng() % bytes.size());
+        else
+            for (int k = 0; k < 4; ++k) bytes[rng() % bytes.size()] ^= uint8_t(1u << (rng() % 8));
+        PutBytes(game + "/m.vvs", bytes);
+        const double s = Call("sprite_add", {"m.vvs", 1, 0, 0, 0, 0}).Real();
+        EXPECT_EQ(s, s >= 0 ? 0 : -1);  // a refused file gives its slot to the next
+        if (s >= 0) {
+            ++loaded;
+            CallAny("draw_sprite_ext", {s, 0, 10, 10, 2, 2, 30, double(0xFFFFFF), 1});
+            CallAny("draw_sprite_tiled", {s, 0, 0, 0});
+            Call("sprite_delete", {s});
+            GraphicsFlush();
+            dev->draws.clear();
+        }
+        // The deleted slot stays: start each round from an empty table.
+        Sprite_Init();
+    }
+    EXPECT_GT(loaded, 0);
 }

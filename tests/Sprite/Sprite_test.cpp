@@ -11,6 +11,9 @@
 #include "Files/Base/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Sprite/Sprite_Vector.h"
+#include "Platform/MemoryManager.h"
+#include "Sprite/VectorDataWriter.h"
 
 namespace fw = formwriter;
 
@@ -209,7 +212,7 @@ TEST_F(SpriteTest, SpecialKinds) {
     const int32_t words[5] = {3, 2, 1, 64, 32};  // json, atlas and page lengths, page size
     std::memcpy(skeleton.data(), words, 20);
     std::memcpy(skeleton.data() + 20, "{}}abP", 6);
-    form_.addSprite({.name = "vector", .specialKind = 1, .special = {1, 2, 3, 4}});
+    form_.addSprite({.name = "vector", .specialKind = 1, .special = vecdata::Build(vecdata::RedSquare(4))});
     form_.addSprite({.name = "skeleton", .specialKind = 2, .special = skeleton});
     form_.addSprite({.name = "kind3", .specialKind = 3});
     Build();
@@ -278,6 +281,10 @@ TEST_F(SpriteTest, FlippedAndTruncatedSpriteChunksNeverCrash) {
     form_.addSprite({.name = "a", .width = 9, .height = 3, .frames = {e, e}, .masks = {Pixels(9, 3, {{1, 1}})}});
     form_.addSprite({.name = "b", .specialKind = 2, .special = std::vector<uint8_t>(24, 0)});
     form_.addSprite({.name = "c", .width = 3, .height = 3, .frames = {-1}, .masks = {Pixels(3, 3, {}), Pixels(3, 3, {})}});
+    vecdata::Data vector = vecdata::RedSquare(4);
+    vector.maskWidth = vector.maskHeight = 4;
+    vector.masks = {{0x87, 0x07}};
+    form_.addSprite({.name = "v", .precise = true, .specialKind = 1, .special = vecdata::Build(vector)});
     const fw::Image base = form_.build();
     ASSERT_FALSE(base.empty());
     const size_t sprt = ChunkContent(base, "SPRT");
@@ -372,3 +379,76 @@ TEST_F(MaskTest, Lines) {
 }
 
 }  // namespace
+
+// ---- Vector sprites from the data file ------------------------------------------------
+
+TEST_F(SpriteTest, VectorEntriesTakeTheirSizeFromTheMasksOrTheBounds) {
+    vecdata::Data masked = vecdata::RedSquare(4);
+    masked.frames.push_back(masked.frames[0]);
+    masked.maskWidth = 6, masked.maskHeight = 5;
+    // Mask 0: 8 solid then empty; mask 1: a run far longer than the mask.
+    masked.masks = {{0x87, 0x15}, {0xFF, 0xFF}};
+    form_.addSprite({.name = "masked", .precise = true, .xOrigin = 2, .yOrigin = 1, .specialKind = 1,
+                     .special = vecdata::Build(masked)});
+    vecdata::Data plain = vecdata::RedSquare(10);
+    plain.bounds = {20, 200, 40, 160};  // 1..10 x 2..8 pixels
+    form_.addSprite({.name = "plain", .bboxLeft = 7, .bboxRight = 8, .bboxBottom = 9, .bboxTop = 6, .precise = false,
+                     .specialKind = 1, .special = vecdata::Build(plain)});
+    Build();
+    Load();
+    const CSprite* m = Sprite_Get(0);
+    EXPECT_EQ(m->m_kind, SPRITE_KIND_VECTOR);
+    EXPECT_EQ(m->m_frameCount, 2);
+    EXPECT_EQ(m->m_width, 6);
+    EXPECT_EQ(m->m_height, 5);
+    ASSERT_TRUE(m->m_masksPresent);
+    ASSERT_EQ(m->m_maskCount, 2);
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(m->m_pMasks[0].bytes[i], i < 8 ? 1 : 0) << i;
+    for (int i = 0; i < 30; ++i) EXPECT_EQ(m->m_pMasks[1].bytes[i], 1) << i;  // the long run stops at the end
+    // Precise: the box is the data's bounds, truncated, and the cull radius the
+    // farthest corner from the origin (2, 1), truncated: sqrt(2^2 + 3^2) = 3.6.
+    EXPECT_EQ(m->m_bboxLeft, 0);
+    EXPECT_EQ(m->m_bboxRight, 4);
+    EXPECT_EQ(m->m_bboxBottom, 4);
+    EXPECT_EQ(m->m_cullRadius, 3);
+    // The mask against rectangles: the first 8 pixels are rows 0 and the start of row 1.
+    const SpriteRect box{0, 0, 5, 4};
+    EXPECT_TRUE(m->RectCollision(0, box, 2, 1, 1, 1, 0, {1, 1, 1, 1}));   // mask pixel (1, 1), the 8th
+    EXPECT_FALSE(m->RectCollision(0, box, 2, 1, 1, 1, 0, {0, 3, 3, 3}));  // row 2 is empty
+    EXPECT_TRUE(m->RectCollision(1, box, 2, 1, 1, 1, 0, {0, 3, 3, 3}));   // frame 1 is solid
+
+    const CSprite* p = Sprite_Get(1);
+    EXPECT_EQ(p->m_width, 10);  // the bounds' max x and max y
+    EXPECT_EQ(p->m_height, 8);
+    EXPECT_FALSE(p->m_masksPresent);
+    // Neither precise nor from a file: the entry's own box stays.
+    EXPECT_EQ(p->m_bboxLeft, 7);
+    EXPECT_EQ(p->m_bboxTop, 6);
+    EXPECT_EQ(p->GetTPE(0), nullptr);
+    int32_t* frameBox = p->GetFrameBBox(0);
+    EXPECT_EQ(frameBox[2], 10);  // the frame's bounds: 0..200 twips
+    MemoryManager_Free(frameBox);
+}
+
+TEST_F(SpriteTest, VectorDataPastItsChunkIsCorrupt) {
+    const std::vector<uint8_t> good = vecdata::Build(vecdata::RedSquare(4));
+    vecdata::Data badIndex = vecdata::RedSquare(4);
+    badIndex.items[0].shapes[0].geometry[0].triangles[1] = {0, 2, 4};  // there are 4 points
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> data;
+        const char* message;
+    } cases[] = {
+        {"cut in the items", std::vector<uint8_t>(good.begin(), good.begin() + 60), "vector data"},
+        {"cut in the frames", std::vector<uint8_t>(good.begin(), good.end() - 40), "vector data"},
+        {"a point index past the points", vecdata::Build(badIndex), "a shape's index names a point it does not have"},
+    };
+    for (const Case& c : cases) {
+        Form_FreeResources();
+        form_ = fw::Form();
+        form_.addSprite({.name = "v", .specialKind = 1, .special = c.data});
+        Build();
+        const std::string message = LoadMessage();
+        EXPECT_NE(message.find(c.message), std::string::npos) << c.name << ": " << message;
+    }
+}

@@ -205,6 +205,25 @@ int CompoundOperator(int32_t op) {
     }
 }
 
+// The instance or local variable a compound assignment may change in place:
+// a user variable without an index that exists and holds a string.
+Value* StringInPlace(ExecFrame* frame, const VariableRef& ref) {
+    if (ref.index != ARRAY_INDEX_NONE) return nullptr;
+    Value* v = nullptr;
+    switch (ref.target) {
+        case TARGET_LOCAL: v = frame->locals ? frame->locals->Find(ref.id) : nullptr; break;
+        case TARGET_NONE_GIVEN:
+            if (Variable_IsGlobalVar(ref.id)) return nullptr;
+            [[fallthrough]];
+        case TARGET_SELF:
+            if (ref.id >= VARIABLE_BUILTIN_LIMIT && frame->self && frame->self->m_pVariables)
+                v = frame->self->m_pVariables->Find(ref.id);
+            break;
+        default: return nullptr;
+    }
+    return v && v->Kind() == VALUE_STRING ? v : nullptr;
+}
+
 ExecStatus Assignment(ExecFrame* frame, const CodeNode* node, Value* result) {
     VariableRef ref;
     ExecStatus s = Resolve(frame, &node->children[0], &ref);
@@ -212,7 +231,22 @@ ExecStatus Assignment(ExecFrame* frame, const CodeNode* node, Value* result) {
     Temp value;
     s = Code_Exec_Expression(frame, &node->children[1], &value.v);
     if (s != EXEC_OK) return s;
+    if (node->id == 102 && value.v.Kind() == VALUE_STRING) {
+        // Text appended to a string variable: in place, as reading it, joining and
+        // storing the join would leave it (without copying the text each time).
+        if (Value* x = StringInPlace(frame, ref)) {
+            ArrayAccessError.failed = false;
+            ArrayAccessError.variableMissing = false;
+            Value_AppendString(x, value.v.str ? value.v.str : "", String_Length(value.v.str));
+            if (frame->resultWanted) Value_Copy(result, x);
+            return EXEC_OK;
+        }
+    }
     if (node->id == OPERATOR_ASSIGN) {
+        if (!frame->resultWanted) {
+            if (!Store(frame, ref, &value.v)) return Fail(frame, node, "Cannot assign to the variable");
+            return EXEC_OK;
+        }
         Value_Copy(result, &value.v);
     } else {
         if (!Read(frame, ref, result)) {
@@ -334,12 +368,17 @@ ExecStatus Switch(ExecFrame* frame, const CodeNode* node, Value* result) {
 // ---- Statements -------------------------------------------------------------------
 
 ExecStatus Block(ExecFrame* frame, const CodeNode* node, Value* result) {
-    for (int32_t i = 0; i < node->childCount; ++i) {
+    // Each statement's result is freed before the next: only the last one's can
+    // be read.
+    const bool wanted = frame->resultWanted;
+    ExecStatus s = EXEC_OK;
+    for (int32_t i = 0; i < node->childCount && s == EXEC_OK; ++i) {
         Value_Free(result);
-        ExecStatus s = Statement(frame, &node->children[i], result);
-        if (s != EXEC_OK) return s;
+        frame->resultWanted = wanted && i == node->childCount - 1;
+        s = Statement(frame, &node->children[i], result);
     }
-    return EXEC_OK;
+    frame->resultWanted = wanted;
+    return s;
 }
 
 // The status of a loop body: true when the loop ends with *status.

@@ -16,6 +16,9 @@ struct ExecFrame {
     CInstance* other;
     CVariableList* locals;  // made at the first write to a local; deleted when the run ends
     CCode* code;
+    // False while a statement runs whose result nobody reads (every statement of
+    // a block but its last): assignments then leave it unset instead of copying.
+    bool resultWanted = true;
 };
 
 // The outcome of every step.

@@ -30,7 +30,7 @@ uint32_t MergeGameColour(uint32_t c1, uint32_t c2, double t) {
 
 }  // namespace
 
-bool CBitmap32::Allocate(int32_t width, int32_t height) {
+bool CBitmap32::Allocate(int32_t width, int32_t height, bool clear) {
     MemoryManager_Free(m_pixels);
     m_pixels = nullptr;
     m_valid = false;
@@ -39,7 +39,7 @@ bool CBitmap32::Allocate(int32_t width, int32_t height) {
     m_width = width;
     m_height = height;
     m_byteSize = width * height * 4;
-    m_pixels = static_cast<uint32_t*>(MemoryManager_Alloc(size_t(m_byteSize), "Graphics_Bitmap32", __LINE__, true));
+    m_pixels = static_cast<uint32_t*>(MemoryManager_Alloc(size_t(m_byteSize), "Graphics_Bitmap32", __LINE__, clear));
     m_valid = true;
     return true;
 }
@@ -55,7 +55,7 @@ CBitmap32::CBitmap32(const CBitmap32& source, int32_t x, int32_t y, int32_t widt
     if (!source.m_valid || x < 0 || y < 0 || width < 1 || height < 1 || int64_t(x) + width > source.m_width ||
         int64_t(y) + height > source.m_height)
         return;
-    if (!Allocate(width, height)) return;
+    if (!Allocate(width, height, false)) return;  // every row is copied below
     for (int32_t row = 0; row < height; ++row)
         std::memcpy(m_pixels + size_t(row) * size_t(width),
                     source.m_pixels + size_t(y + row) * size_t(source.m_width) + size_t(x), size_t(width) * 4);
@@ -80,7 +80,7 @@ void CBitmap32::FromIBitmap(IBitmap* bitmap, bool keepAlpha) {
     const uint8_t* data = bitmap->Lock(0, nullptr, &pitch);
     const int32_t bytesPerPixel = format == BITMAP_FORMAT_32 ? 4 : 3;
     if (!data || !Image_SizeAllowed(width, height) || int64_t(pitch) < int64_t(width) * bytesPerPixel) return;
-    if (!Allocate(width, height)) return;
+    if (!Allocate(width, height, false)) return;  // every pixel is written below
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* row = data + size_t(y) * size_t(pitch);
         uint32_t* out = m_pixels + size_t(y) * size_t(width);

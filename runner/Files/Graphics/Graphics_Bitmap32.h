@@ -54,8 +54,9 @@ public:
     uint32_t* Pixels() const { return m_pixels; }
 
 private:
-    // Allocates cleared pixels for width x height; false (not valid) when the size is refused.
-    bool Allocate(int32_t width, int32_t height);
+    // Allocates pixels for width x height, cleared unless the caller writes them
+    // all; false (not valid) when the size is refused.
+    bool Allocate(int32_t width, int32_t height, bool clear = true);
     void FromIBitmap(IBitmap* bitmap, bool keepAlpha);
     void Finish(bool removeBackground, bool smooth);
 

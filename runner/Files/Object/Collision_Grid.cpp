@@ -39,10 +39,27 @@ bool Meets(const CollisionBox& a, const CollisionBox& b) {
 
 }  // namespace
 
+// The change list may hold a few reports per instance of every grid between
+// two collision passes before it is cut.
+size_t ChangeLimit() {
+    size_t items = 0;
+    for (auto& [list, grid] : Grids()) items += size_t(grid->Count());
+    return std::max(kMaxChanges, 4 * items);
+}
+
 void Collision_NoteBoxChange(CInstance* instance) {
-    if (g_Changes.size() >= kMaxChanges) {
-        g_Changes.clear();
-        ++g_Generation;
+    if (g_Changes.size() >= kMaxChanges && g_Changes.size() >= ChangeLimit()) {
+        // Drop what every grid in step has read; only when one lags that far
+        // behind is the list emptied, and every grid then starts again.
+        size_t read = g_Changes.size();
+        for (auto& [list, grid] : Grids()) read = std::min(read, grid->ChangesRead());
+        if (read == 0) {
+            g_Changes.clear();
+            ++g_Generation;
+        } else {
+            g_Changes.erase(g_Changes.begin(), g_Changes.begin() + std::ptrdiff_t(read));
+            for (auto& [list, grid] : Grids()) grid->ForgetChanges(read);
+        }
     }
     g_Changes.push_back(instance);
 }
@@ -65,6 +82,14 @@ void Collision_NoteSpritesChanged() {
 void Collision_FreeGrids() { Grids().clear(); }
 
 void Collision_SetIndexEnabled(bool enabled) { g_IndexEnabled = enabled; }
+
+size_t CollisionGrid::ChangesRead() const {
+    // A grid out of step reads the list again before it answers: it needs none.
+    if (!m_usable || m_epoch != g_ListEpoch || m_generation != g_Generation) return g_Changes.size();
+    return m_cursor;
+}
+
+void CollisionGrid::ForgetChanges(size_t count) { m_cursor = m_cursor >= count ? m_cursor - count : 0; }
 
 bool CollisionGrid::Stale() const {
     return m_epoch != g_ListEpoch || m_generation != g_Generation || m_cursor != g_Changes.size();
@@ -89,8 +114,10 @@ bool CollisionGrid::Sync(const void*, Walk walk) {
     if (!m_usable) return false;
     const size_t pending = g_Changes.size() - m_cursor;
     if (pending > m_items.size() / 2) {
+        // Most boxes moved: the cells are laid out again (the list, and so the
+        // ordinals, are as they were).
         m_cursor = g_Changes.size();
-        Rebuild();
+        PlaceAll();
         return true;
     }
     for (; m_cursor < g_Changes.size(); ++m_cursor) {
@@ -133,6 +160,11 @@ void CollisionGrid::Rebuild() {
         while (m_slots[h].first) h = (h + 1) & (capacity - 1);
         m_slots[h] = {m_items[k].instance, static_cast<int32_t>(k)};
     }
+    PlaceAll();
+}
+
+void CollisionGrid::PlaceAll() {
+    const size_t n = m_items.size();
     // Boxes, their extent and a cell about twice the mean box size.
     int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
     double sumW = 0, sumH = 0;

@@ -51,6 +51,11 @@ public:
     int32_t OrdinalOf(const CInstance* instance) const;
     // True when boxes or the list changed since the last Sync.
     bool Stale() const;
+    // How many box changes at the front of the change list this grid has read
+    // (all of them when it is out of step and will read its list again), and
+    // the change list losing that many from its front.
+    size_t ChangesRead() const;
+    void ForgetChanges(size_t count);
 
 private:
     struct Entry {
@@ -61,6 +66,8 @@ private:
     template <typename Walk>
     bool Sync(const void* list, Walk walk);
     void Rebuild();
+    // Every box into the cells afresh (the ordinal table stays).
+    void PlaceAll();
     void Insert(int32_t ordinal);
     void Remove(int32_t ordinal);
     bool CellRange(const CollisionBox& box, int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) const;

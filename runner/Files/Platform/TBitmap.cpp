@@ -255,7 +255,9 @@ uint8_t* Bitmap_MakeBlock32(const uint32_t* pixels, int32_t width, int32_t heigh
     if (!Image_SizeAllowed(width, height)) return nullptr;
     const size_t bytes = size_t(width) * size_t(height) * 4;
     const size_t size = bytes + BITMAP_HEADER_BYTES;
-    auto* block = static_cast<uint8_t*>(MemoryManager_Alloc(size, "TBitmap", __LINE__, true));
+    // Cleared only when no pixels are copied in.
+    auto* block = static_cast<uint8_t*>(MemoryManager_Alloc(size, "TBitmap", __LINE__, pixels == nullptr));
+    std::memset(block, 0, BITMAP_HEADER_BYTES);
     WriteHeader(block, size, width, height, 32);
     if (pixels) std::memcpy(block + BITMAP_HEADER_BYTES, pixels, bytes);
     if (sizeOut) *sizeOut = size;
@@ -276,5 +278,15 @@ TBitmap* BitmapLoader::GetImage(int32_t index) {
     std::memcpy(copy, m_block, m_blockSize);
     auto* bitmap = new TBitmap();
     bitmap->Attach(copy, m_blockSize);
+    return bitmap;
+}
+
+TBitmap* BitmapLoader::TakeImage(int32_t index) {
+    if (index < 0 || index >= m_count || !m_block) return nullptr;
+    auto* bitmap = new TBitmap();
+    bitmap->Attach(m_block, m_blockSize);
+    m_block = nullptr;
+    m_blockSize = 0;
+    m_count = 0;
     return bitmap;
 }

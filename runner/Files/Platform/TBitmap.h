@@ -105,6 +105,9 @@ public:
     virtual int32_t GetImageCount() = 0;
     // A new TBitmap holding a copy of image `index`; null past the count.
     virtual TBitmap* GetImage(int32_t index) = 0;
+    // As GetImage, for a caller that reads the image once and then deletes the
+    // loader: a loader may hand over its own block instead of a copy.
+    virtual TBitmap* TakeImage(int32_t index) { return GetImage(index); }
 };
 
 class BitmapLoader : public IBitmapLoader {
@@ -117,6 +120,8 @@ public:
     bool IsMultiImage() override { return false; }
     int32_t GetImageCount() override { return m_count; }
     TBitmap* GetImage(int32_t index) override;
+    // Hands over the block: the loader holds no image afterwards.
+    TBitmap* TakeImage(int32_t index) override;
 
 private:
     uint8_t* m_block;

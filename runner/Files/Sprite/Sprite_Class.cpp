@@ -9,6 +9,7 @@
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Base/Form_Image.h"
+#include "Files/Sprite/Sprite_Vector.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -88,6 +89,7 @@ CSprite::CSprite() { Clear(); }
 CSprite::~CSprite() { Clear(); }
 
 void CSprite::Clear() {
+    FreeVectorData();
     delete m_pSkeleton;
     m_pSkeleton = nullptr;
     if (m_ownsTPE) {
@@ -124,7 +126,6 @@ void CSprite::Clear() {
     m_index = 0;
     m_kind = SPRITE_KIND_BITMAP;
     m_fromDataFile = false;
-    m_pVectorData = nullptr;
     m_cullRadius = 0;
 }
 
@@ -187,8 +188,13 @@ bool CSprite::LoadFromChunk(uint64_t entry, uint64_t chunkStart, uint64_t chunkE
         }
         if (m_kind == SPRITE_KIND_VECTOR) {
             m_fromDataFile = true;
-            m_pVectorData = Form_Ptr(ChunkWordEnd(entry, 18), 0);
-            ComputeCullRadius();
+            // The vector data runs to the end of the chunk at most: anything the
+            // reader finds missing or out of range there is a corrupt file.
+            const uint64_t data = ChunkWordEnd(entry, 18);
+            const char* error = "the vector data is malformed";
+            if (!LoadVectorData(Form_Ptr(data, chunkEnd - data), size_t(chunkEnd - data), m_xOrigin, m_yOrigin,
+                                &error))
+                Form_Corrupt(error);
             return true;
         }
         ComputeCullRadius();  // any other kind: an empty sprite
@@ -266,8 +272,59 @@ void CSprite::ComputeBoundingBox() {
         m_bboxLeft = m_bboxTop = m_bboxRight = m_bboxBottom = 0;
         return;
     }
-    // The automatic box needs the frames' pixels; a sprite drawing from the
-    // data file's pages has none here and keeps the box it has.
+    if (m_kind == SPRITE_KIND_VECTOR) {
+        if (m_pVector) {
+            m_bboxLeft = int32_t(m_pVector->bounds[0]);
+            m_bboxTop = int32_t(m_pVector->bounds[2]);
+            m_bboxRight = int32_t(m_pVector->bounds[1]);
+            m_bboxBottom = int32_t(m_pVector->bounds[3]);
+        }
+        return;
+    }
+    // The automatic box needs the frames' own pixels; a sprite drawing from the
+    // data file's pages has none and keeps the box it has.
+    if (m_bitmapCount < 1) return;
+    int32_t left = m_width - 1, top = m_height - 1, right = 0, bottom = 0;
+    for (int32_t f = 0; f < m_frameCount && f < m_bitmapCount; ++f) {
+        const CBitmap32* b = m_ppBitmaps[f];
+        if (!b || !b->IsValid()) continue;
+        int32_t* box = b->GetBoundingBox();
+        left = std::min(left, box[0]);
+        top = std::min(top, box[1]);
+        right = std::max(right, box[2]);
+        bottom = std::max(bottom, box[3]);
+        MemoryManager_Free(box);
+    }
+    m_bboxLeft = left;
+    m_bboxTop = top;
+    m_bboxRight = right;
+    m_bboxBottom = bottom;
+}
+
+int32_t* CSprite::GetFrameBBox(int32_t frame) const {
+    auto* box = static_cast<int32_t*>(MemoryManager_Alloc(4 * sizeof(int32_t), __FILE__, __LINE__, true));
+    if (frame < 0 || frame >= m_frameCount) return box;
+    if (m_kind == SPRITE_KIND_VECTOR) {
+        if (m_pVector && size_t(frame) < m_pVector->frames.size()) {
+            const float* b = m_pVector->frames[size_t(frame)].bounds;  // min x, max x, min y, max y
+            box[0] = int32_t(b[0]), box[1] = int32_t(b[2]), box[2] = int32_t(b[1]), box[3] = int32_t(b[3]);
+        }
+        return box;
+    }
+    if (m_kind != SPRITE_KIND_BITMAP) return box;
+    // A frame with pixels of its own gives the box of those pixels (its own page
+    // entry covers the whole frame); a data-file frame the place of its pixels
+    // on the page.
+    if (frame < m_bitmapCount && m_ppBitmaps[frame]) {
+        int32_t* own = m_ppBitmaps[frame]->GetBoundingBox();
+        std::memcpy(box, own, 4 * sizeof(int32_t));
+        MemoryManager_Free(own);
+    } else if (m_ppTPE && m_ppTPE[frame]) {
+        const TexturePageEntry* e = m_ppTPE[frame];
+        box[0] = e->targetX, box[1] = e->targetY;
+        box[2] = e->targetX + e->sourceWidth, box[3] = e->targetY + e->sourceHeight;
+    }
+    return box;
 }
 
 void CSprite::SetBbox(const SpriteRect& rect) {

@@ -9,6 +9,8 @@ struct TexturePageEntry;  // a 22-byte TPAG record, used in place in the data fi
 class CBitmap32;
 class IBitmapLoader;
 class TBitmap;
+struct VectorData;
+struct VectorPlacement;
 
 constexpr int32_t SPRITE_KIND_BITMAP = 0;
 constexpr int32_t SPRITE_KIND_VECTOR = 1;
@@ -112,6 +114,23 @@ public:
     void Assign(const CSprite* source);
     bool ReadBackFrames();
 
+    // The frame's box {left, top, right, bottom} in a new memory-manager block
+    // (the caller frees it); all 0 for a frame out of range.
+    int32_t* GetFrameBBox(int32_t frame) const;
+
+    // Vector sprites; see Sprite_Vector.cpp and Sprite_VectorDraw.cpp. The
+    // loader takes the data's size and is false (with `error` set) when the
+    // data is malformed.
+    bool LoadVectorData(const uint8_t* data, size_t size, int32_t xOrigin, int32_t yOrigin, const char** error);
+    bool LoadFromVectorFile(const char* path, int32_t xOrigin, int32_t yOrigin);
+    void FreeVectorData();
+    void CreateVectorMasks();
+    // Angle in degrees, colour 0xBBGGRR.
+    void DrawVector(int32_t frame, float xOrigin, float yOrigin, float x, float y, float xscale, float yscale,
+                    float angle, int32_t colour, float alpha);
+    void DrawVectorTiled(int32_t frame, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
+                         float areaLeft, float areaTop, float areaWidth, float areaHeight, int32_t colour, float alpha);
+
     // The mask a frame tests against (frame modulo the mask count); null
     // without masks.
     const SpriteMask* GetMask(int32_t frame) const;
@@ -152,7 +171,7 @@ public:
     int32_t m_index = 0;
     int32_t m_kind = SPRITE_KIND_BITMAP;
     bool m_fromDataFile = false;
-    const uint8_t* m_pVectorData = nullptr;  // a vector entry's data, in place (not drawn yet)
+    VectorData* m_pVector = nullptr;  // a vector sprite's shapes, frames and masks
 };
 
 // Sprite A (this placement) against sprite B, mask against mask, over the

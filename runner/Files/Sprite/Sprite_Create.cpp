@@ -260,7 +260,7 @@ bool CSprite::LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t heig
 }
 
 void CSprite::LoadStrip(IBitmapLoader* loader, bool removeBackground, bool smooth, int32_t frames, bool keepAlpha) {
-    TBitmap* image = loader ? loader->GetImage(0) : nullptr;
+    TBitmap* image = loader ? loader->TakeImage(0) : nullptr;
     Clear();
     m_transparent = removeBackground;
     m_smooth = smooth;
@@ -283,6 +283,10 @@ void CSprite::LoadStrip(IBitmapLoader* loader, bool removeBackground, bool smoot
     m_ppBitmaps = static_cast<CBitmap32**>(
         MemoryManager_Alloc(sizeof(CBitmap32*) * size_t(m_frameCount), __FILE__, __LINE__, true));
     m_bitmapCount = m_frameCount;
+    if (m_frameCount == 1 && m_width == strip->GetWidth()) {
+        m_ppBitmaps[0] = strip;  // the one frame is the whole strip
+        return;
+    }
     for (int32_t i = 0; i < m_frameCount; ++i)
         m_ppBitmaps[i] = new CBitmap32(*strip, i * m_width, 0, m_width, m_height);
     delete strip;

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
@@ -69,7 +70,11 @@ void SpriteDraw(CSprite* s, int32_t frame, float x, float y, float xscale, float
     if (!D3D_GetMode() && !GR_D3D_CullingOff() && s->m_kind != SPRITE_KIND_SKELETON &&
         !InView(radius, radius, x, y))
         return;
-    if (s->m_kind != SPRITE_KIND_BITMAP) return;  // vector and skeleton drawing are not in the runner yet
+    if (s->m_kind == SPRITE_KIND_VECTOR) {
+        s->DrawVector(frame, float(s->m_xOrigin), float(s->m_yOrigin), x, y, xscale, yscale, angle, colour, alpha);
+        return;
+    }
+    if (s->m_kind != SPRITE_KIND_BITMAP) return;  // skeleton drawing is not in the runner yet
     const Source src = FrameSource(s, frame);
     const float ox = static_cast<float>(s->m_xOrigin), oy = static_cast<float>(s->m_yOrigin);
     const float a = Radians(angle);
@@ -87,6 +92,10 @@ void SpriteDrawSimple(CSprite* s, int32_t frame, float x, float y) {
     if (Surface_GetTargetSlot(0) < 0 && !GR_D3D_CullingOff() && s->m_kind != SPRITE_KIND_SKELETON &&
         !InView(r, r, x, y))
         return;
+    if (s->m_kind == SPRITE_KIND_VECTOR) {
+        s->DrawVector(frame, float(s->m_xOrigin), float(s->m_yOrigin), x, y, 1, 1, 0, 0xFFFFFF, Draw_GetAlpha());
+        return;
+    }
     if (s->m_kind != SPRITE_KIND_BITMAP) return;
     const Source src = FrameSource(s, frame);
     const float px = static_cast<float>(double(x) - s->m_xOrigin), py = static_cast<float>(double(y) - s->m_yOrigin);
@@ -96,9 +105,13 @@ void SpriteDrawSimple(CSprite* s, int32_t frame, float x, float y) {
 
 void CSprite::DrawStretched(int32_t frame, float x, float y, float width, float height, int32_t colour, float alpha) {
     if (m_frameCount < 1 || !(width > 0) || !(height > 0) || m_width <= 0 || m_height <= 0) return;
-    if (m_kind != SPRITE_KIND_BITMAP) return;  // vector drawing is not in the runner yet; skeletons have no frames
-    frame = SelectFrame(frame, m_frameCount);
     const float xs = width / static_cast<float>(m_width), ys = height / static_cast<float>(m_height);
+    if (m_kind == SPRITE_KIND_VECTOR) {
+        DrawVector(frame, 0, 0, x, y, xs, ys, 0, colour, alpha);
+        return;
+    }
+    if (m_kind != SPRITE_KIND_BITMAP) return;  // skeletons have no frames
+    frame = SelectFrame(frame, m_frameCount);
     const Source src = FrameSource(this, frame);
     const bool ok = src.byEntry ? TexturePage_DrawExt(src.tpe, 0, 0, x, y, xs, ys, 0, uint32_t(colour), alpha)
                                 : Texture_DrawExt(src.texture, 0, 0, x, y, xs, ys, 0, uint32_t(colour), alpha);
@@ -144,6 +157,11 @@ void CSprite::DrawPos(int32_t frame, float x1, float y1, float x2, float y2, flo
 
 void CSprite::DrawTiled(int32_t frame, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
                         float areaLeft, float areaTop, float areaWidth, float areaHeight, int32_t colour, float alpha) {
+    if (m_kind == SPRITE_KIND_VECTOR) {
+        DrawVectorTiled(frame, x, y, xscale, yscale, htiled, vtiled, areaLeft, areaTop, areaWidth, areaHeight, colour,
+                        alpha);
+        return;
+    }
     if (m_frameCount < 1 || m_kind != SPRITE_KIND_BITMAP) return;
     frame = SelectFrame(frame, m_frameCount);
     UpdateCull();  // the tiling emitter covers the cull rectangle as it stands

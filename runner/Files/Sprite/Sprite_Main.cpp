@@ -2,6 +2,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <string>
@@ -23,6 +24,14 @@ int32_t g_SpriteItems = 0;  // kept equal to the count whenever the arrays are r
 SlotNameIndex& Names() {
     static SlotNameIndex index;
     return index;
+}
+
+// A name whose extension is ".vvs" in any case: a vector sprite file.
+bool IsVectorFile(const char* name) {
+    const size_t n = name ? std::strlen(name) : 0;
+    return n >= 4 && name[n - 4] == '.' && std::tolower(static_cast<unsigned char>(name[n - 3])) == 'v' &&
+           std::tolower(static_cast<unsigned char>(name[n - 2])) == 'v' &&
+           std::tolower(static_cast<unsigned char>(name[n - 1])) == 's';
 }
 
 int32_t g_SpriteCapacity = 0;  // slots allocated; run-time additions grow it by half
@@ -185,14 +194,18 @@ void Sprite_DeleteAll() {
 
 void Sprite_Quit() {}
 
-// Downloads are not part of this runner: a URL name is refused like a missing
-// file. Vector sprite files are not read either: they fail to decode.
+// Downloads wait for the runner's HTTP requests: until then a URL name is
+// refused like a missing file. Names ending ".vvs" (any case) are vector sprite
+// files.
 int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth, bool preload,
                    int32_t xOrigin, int32_t yOrigin) {
     if (!LoadSave_LocalFileExists(name)) return -1;
     const int32_t index = AppendSlot();
-    if (g_ppSprites[index]->LoadFromFile(name, frames, precise, removeBackground, smooth, preload, xOrigin, yOrigin,
-                                         !removeBackground)) {
+    CSprite* s = g_ppSprites[index];
+    const bool ok = IsVectorFile(name) ? s->LoadFromVectorFile(name, xOrigin, yOrigin)
+                                       : s->LoadFromFile(name, frames, precise, removeBackground, smooth, preload,
+                                                         xOrigin, yOrigin, !removeBackground);
+    if (ok) {
         Restore(index);
         return index;
     }

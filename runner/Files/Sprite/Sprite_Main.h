@@ -25,6 +25,16 @@ void Sprite_Free();
 void Sprite_DeleteAll();
 void Sprite_Quit();
 
+// One sprite download (20 bytes): where the image goes and how it is cut.
+// Flags: bit 0 precise, bit 1 remove background, bit 2 smooth, bit 3 preload.
+struct SpriteRequest {
+    int32_t index = 0;
+    int32_t frames = 0;
+    int32_t xOrigin = 0, yOrigin = 0;
+    int32_t flags = 0;
+};
+static_assert(sizeof(SpriteRequest) == 20);
+
 // Run-time sprites. File names are looked up in the save area, then in the game
 // folder; a name that maps outside both is refused. New slots are named
 // "__newsprite" and their index.

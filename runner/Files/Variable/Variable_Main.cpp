@@ -272,7 +272,10 @@ bool Code_Variable_IsUser(int32_t id) {
 
 CVariableList::CVariableList() = default;
 
-CVariableList::~CVariableList() { Clear(); }
+CVariableList::~CVariableList() {
+    Clear();
+    MemoryManager_Free(m_buckets);
+}
 
 CVariableList::Node* CVariableList::NewNode(int32_t id) {
     Node* node = g_FreeNodes;
@@ -283,6 +286,8 @@ CVariableList::Node* CVariableList::NewNode(int32_t id) {
     }
     node->value = Value();
     node->id = id;
+    if (!m_buckets)
+        m_buckets = static_cast<Node**>(MemoryManager_Alloc(sizeof(Node*) * BUCKETS, __FILE__, __LINE__, true));
     Node*& bucket = m_buckets[static_cast<uint32_t>(id) % BUCKETS];
     node->nextInBucket = bucket;
     bucket = node;
@@ -301,7 +306,7 @@ void CVariableList::Clear() {
         g_FreeNodes = n;
         n = next;
     }
-    std::memset(m_buckets, 0, sizeof m_buckets);
+    std::memset(m_buckets, 0, sizeof(Node*) * BUCKETS);  // a list with nodes has its chains
     m_all = nullptr;
     m_count = 0;
 }
@@ -336,14 +341,15 @@ void CVariableList::Add(int32_t id) {
 void CVariableList::CopyFrom(const CVariableList* other) {
     Clear();
     if (!other || other == this) return;
-    for (Node* const& head : other->m_buckets)
-        for (Node* n = head; n; n = n->nextInBucket) Value_CopyInto(&NewNode(n->id)->value, &n->value);
+    if (!other->m_buckets) return;
+    for (int b = 0; b < BUCKETS; ++b)
+        for (Node* n = other->m_buckets[b]; n; n = n->nextInBucket) Value_CopyInto(&NewNode(n->id)->value, &n->value);
 }
 
 void CVariableList::Serialise(IBuffer* buffer) const {
     WriteS32(buffer, m_count);
-    for (Node* const& head : m_buckets)
-        for (Node* n = head; n; n = n->nextInBucket) {
+    for (int b = 0; m_buckets && b < BUCKETS; ++b)
+        for (Node* n = m_buckets[b]; n; n = n->nextInBucket) {
             buffer->WriteString(Code_Variable_GetName(n->id));
             Value_Serialise(&n->value, buffer);
         }
@@ -373,8 +379,8 @@ bool CVariableList::Deserialise(IBuffer* buffer) {
 }
 
 void CVariableList::Dump(tagIConsole* console) const {
-    for (Node* const& head : m_buckets)
-        for (Node* n = head; n; n = n->nextInBucket) {
+    for (int b = 0; m_buckets && b < BUCKETS; ++b)
+        for (Node* n = m_buckets[b]; n; n = n->nextInBucket) {
             console->Output("%s(%d) = ", Code_Variable_GetName(n->id), n->id);
             Value_DebugPrint(console, &n->value);
             console->Output("\n");

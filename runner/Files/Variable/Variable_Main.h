@@ -49,7 +49,9 @@ const char* Code_Variable_GetName(int32_t id);
 bool Code_Variable_IsUser(int32_t id);
 
 // A small hash map from variable id to Value, 64 chains. Nodes come from one
-// free list shared by every list and are never returned to the heap.
+// free list shared by every list and are never returned to the heap. The
+// chains are made at the first variable: a list that never holds one (most
+// instances' of objects without variables) costs only its own few words.
 class CVariableList {
 public:
     static constexpr int BUCKETS = 64;
@@ -78,6 +80,7 @@ public:
     int32_t Count() const { return m_count; }
     // The node's value, or null. Inline: the interpreter's fast loop asks it per access.
     Value* Find(int32_t id) const {
+        if (!m_buckets) return nullptr;
         for (Node* n = m_buckets[static_cast<uint32_t>(id) % BUCKETS]; n; n = n->nextInBucket)
             if (n->id == id) return &n->value;
         return nullptr;
@@ -85,7 +88,7 @@ public:
 
 private:
     Node* NewNode(int32_t id);
-    Node* m_buckets[BUCKETS] = {};
+    Node** m_buckets = nullptr;  // BUCKETS chains, made by the first NewNode
     Node* m_all = nullptr;
     int32_t m_count = 0;
 };

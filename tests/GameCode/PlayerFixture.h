@@ -37,6 +37,8 @@ protected:
         player_->SetPosition(static_cast<float>(x), static_cast<float>(y));
         player_->SetVspeed(0);
         player_->m_gravity = 0;
+        // The meter's full value, as the game's loader sets it.
+        if (!(GlobalReal(GLOBAL_MAX_IMMORTAL) > 0)) SetGlobalReal(GLOBAL_MAX_IMMORTAL, 60);
         twl_Object_o_player_Create_0(player_, player_);
     }
 

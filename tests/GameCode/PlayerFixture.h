@@ -74,3 +74,49 @@ private:
 };
 
 }  // namespace playertest
+
+namespace playertest {
+
+// The progress globals as the game's start-up leaves them: a list or map in each live and saved
+// slot (made here, since a test enters room_game directly), the counters and the checkpoint name.
+inline void MakeProgressStructures(CInstance* self) {
+    for (int slot : {GLOBAL_QUEST, GLOBAL_PROGRESS, GLOBAL_MIRROR_DUST_DS, GLOBAL_MIRROR_DUSTS, GLOBAL_MIRROR_SHARD_DS,
+                     GLOBAL_MIRROR_SHARDS})
+        game::SetGlobal(slot, game::Call(self, self, FUNC_ds_list_create));
+    for (int slot : {GLOBAL_PORTALS_ACTIVE_DS, GLOBAL_PORTALS_ACTIVE})
+        game::SetGlobal(slot, game::Call(self, self, FUNC_ds_map_create));
+    game::SetGlobal(GLOBAL_DEATH_SPARK, 0);
+    game::SetGlobal(GLOBAL_DEATH_SPARK_SV, 0);
+    game::SetGlobal(GLOBAL_CHECKPOINT, "");
+}
+
+// Frees the structures MakeProgressStructures made (the game's own live until the process ends).
+inline void FreeProgressStructures(CInstance* self);
+
+inline game::Val GlobalValue(int slot) {
+    const Value* v = Code_GlobalSlot(slot);
+    return v ? game::Val(*v) : game::Val();
+}
+inline void ListAdd(CInstance* self, int slot, const char* text) {
+    game::Call(self, self, FUNC_ds_list_add, {GlobalValue(slot), text});
+}
+inline void FreeProgressStructures(CInstance* self) {
+    for (int slot : {GLOBAL_QUEST, GLOBAL_PROGRESS, GLOBAL_MIRROR_DUST_DS, GLOBAL_MIRROR_DUSTS, GLOBAL_MIRROR_SHARD_DS,
+                     GLOBAL_MIRROR_SHARDS})
+        game::Call(self, self, FUNC_ds_list_destroy, {GlobalValue(slot)});
+    for (int slot : {GLOBAL_PORTALS_ACTIVE_DS, GLOBAL_PORTALS_ACTIVE})
+        game::Call(self, self, FUNC_ds_map_destroy, {GlobalValue(slot)});
+}
+
+// The texts of a list global, in order.
+inline std::vector<std::string> ListTexts(CInstance* self, int slot) {
+    std::vector<std::string> out;
+    const int n = static_cast<int>(game::Call(self, self, FUNC_ds_list_size, {GlobalValue(slot)}).Real());
+    for (int k = 0; k < n; ++k) {
+        const game::Val v = game::Call(self, self, FUNC_ds_list_find_value, {GlobalValue(slot), k});
+        out.push_back(v.IsString() ? v.Text() : std::to_string(v.Real()));
+    }
+    return out;
+}
+
+}  // namespace playertest

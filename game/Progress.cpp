@@ -72,13 +72,7 @@ Value* twl_Script_save_progress(CInstance* self, CInstance* other, Value* result
     game::Script(twl_Script_add_text, self, other, {checkpoint->m_x, checkpoint->m_y - 16, "CHECKPOINT"});
     game::Script(twl_Script_play_snd, self, other, {snd_checkpoint, 0.8});
     game::SetGlobal(GLOBAL_CHECKPOINT, game::Get(checkpoint, VAR_name));
-    WithIterator it;
-    CInstance* s = self;
-    CInstance* o = other;
-    if (WithIterator_Begin(&it, &s, &o, o_checkpoint) > 0) do {
-            game::Set(s, VAR_active, 0);
-        } while (WithIterator_Next(&it, &s));
-    WithIterator_End(&it, &s, &o);
+    game::With(self, other, o_checkpoint, [](CInstance* c, CInstance*) { game::Set(c, VAR_active, 0); });
     game::Set(checkpoint, VAR_active, 1);
 
     const Val file = game::Call(self, other, FUNC_file_text_open_write, {SavePath(self)});

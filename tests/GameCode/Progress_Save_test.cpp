@@ -29,17 +29,10 @@ protected:
         PlayerTest::SetUp();
         EnterCourse(8900, 3183);
         MakeProgressStructures(Player());
-        // The save area's folder is fixed by the first turn of the process: no file of an
-        // earlier test may stay in it.
-        std::filesystem::remove(SaveFile());
         checkpoint_ = Command_InstanceCreate(o_checkpoint_h, 8800, 3183);
         ASSERT_NE(checkpoint_, nullptr);
         game::Set(checkpoint_, VAR_name, "cp_surface");
         game::Set(checkpoint_, VAR_active, 0);
-    }
-    void TearDown() override {
-        if (Player()) FreeProgressStructures(Player());
-        PlayerTest::TearDown();
     }
     void Save() { game::Script(twl_Script_save_progress, Player(), Player(), {checkpoint_->m_id}); }
     void Load() { game::Script(twl_Script_load_progress, Player(), Player()); }

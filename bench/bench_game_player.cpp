@@ -1,6 +1,7 @@
-// The player's step event in room_game among 10,000 walls and platforms (the rest of the room put
-// to sleep), with the collision index and with every question walking its list; the counter
-// `queries` is the number of collision questions (rectangle, point, line) the step asks.
+// The player's code in room_game: its step among 100 to 50,000 walls and platforms (the rest of the
+// room put to sleep), with the collision index and with every question walking its list (the
+// counter `queries` is the number of collision questions the step asks); the progress save with
+// 200 quest flags, 57 shard keys and 141 dust keys; the death burst (kill_effect).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -18,7 +19,9 @@
 #include "Files/Run/Run_State.h"
 #include "Linux/Main_CommandLine.h"
 #include "Linux/Main_Entry.h"
-#include "game_index.h"
+#include "../game/GameApi.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Room.h"
 
 namespace {
 
@@ -128,6 +131,51 @@ BENCHMARK(BM_PlayerStep)
     ->Args({50000, 1})
     ->Args({10000, 0})
     ->Unit(benchmark::kMicrosecond);
+
+// A save that always writes: the checkpoint is made inactive before each call.
+void BM_SaveProgress(benchmark::State& state) {
+    CInstance* player = StartGame(0);
+    if (!player) return state.SkipWithError("the game did not start");
+    for (int slot : {GLOBAL_QUEST, GLOBAL_PROGRESS, GLOBAL_MIRROR_DUST_DS, GLOBAL_MIRROR_DUSTS, GLOBAL_MIRROR_SHARD_DS,
+                     GLOBAL_MIRROR_SHARDS})
+        game::SetGlobal(slot, game::Call(player, player, FUNC_ds_list_create));
+    for (int slot : {GLOBAL_PORTALS_ACTIVE_DS, GLOBAL_PORTALS_ACTIVE})
+        game::SetGlobal(slot, game::Call(player, player, FUNC_ds_map_create));
+    const auto fill = [&](int slot, int n, const char* prefix) {
+        const game::Val list(*Code_GlobalSlot(slot));
+        for (int k = 0; k < n; ++k)
+            game::Call(player, player, FUNC_ds_list_add, {list, (std::string(prefix) + std::to_string(k * 37)).c_str()});
+    };
+    fill(GLOBAL_QUEST, 200, "quest_flag_");
+    fill(GLOBAL_MIRROR_SHARD_DS, 57, "4096_");
+    fill(GLOBAL_MIRROR_DUST_DS, 141, "2048_");
+    game::SetGlobal(GLOBAL_DEATH_SPARK, 12);
+    CInstance* checkpoint = Command_InstanceCreate(o_checkpoint_h, 4800, 3191);
+    game::Set(checkpoint, VAR_name, "cp_bench");
+    for (auto _ : state) {
+        game::Set(checkpoint, VAR_active, 0);
+        game::Script(twl_Script_save_progress, player, player, {checkpoint->m_id});
+    }
+    StopGame();
+}
+BENCHMARK(BM_SaveProgress)->Unit(benchmark::kMillisecond);
+
+// The burst of a death at the player: the dying figure, the flash and 36 fragments (removed
+// again outside the timing).
+void BM_KillEffect(benchmark::State& state) {
+    CInstance* player = StartGame(0);
+    if (!player) return state.SkipWithError("the game did not start");
+    for (auto _ : state) {
+        game::Script(twl_Script_kill_effect, player, player, {player->m_x, player->m_y, 5});
+        state.PauseTiming();
+        for (int object : {o_player_die, o_player_kill_flash, o_kill_eff_2})
+            game::With(player, player, object, [](CInstance* i, CInstance*) { Command_InstanceDestroy(i); });
+        Run_Room->RemoveMarked();
+        state.ResumeTiming();
+    }
+    StopGame();
+}
+BENCHMARK(BM_KillEffect)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

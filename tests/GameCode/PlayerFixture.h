@@ -88,6 +88,10 @@ protected:
         game::SetGlobal(GLOBAL_SOUL_CONTROL, 1);
         game::SetGlobal(GLOBAL_JOY_ID, -1);
         game::SetGlobal(GLOBAL_BOSS_NAMES, game::Call(any, any, FUNC_ds_map_create));
+        // The game's global slots keep their values from an earlier turn of the process.
+        for (int slot : {GLOBAL_FORCE_SAVE, GLOBAL_IS_VAMPIRE, GLOBAL_IS_IMMORTAL, GLOBAL_IS_REFLECTOR, GLOBAL_IS_REFLEXOR,
+                         GLOBAL_IS_SUPERJUMP, GLOBAL_HAVE_TICKET, GLOBAL_MIRROR_SHARD_TOTAL})
+            game::SetGlobal(slot, 0);
         Command_RoomGoto(room_game);
         ASSERT_TRUE(FramesUntil([] { return RoomIndex() == room_game; }, 5)) << "room_game was not entered";
         ASSERT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");

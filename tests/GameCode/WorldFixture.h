@@ -23,6 +23,7 @@ protected:
         GameTest::SetUp();
         Start();
         for (CInstance* loader : InstancesOf(o_loader)) Command_InstanceDestroy(loader);
+        Frames(1);  // the first step takes no live input
         game::SetGlobal(GLOBAL_MIRROR_EDGE, 3096);
         game::SetGlobal(GLOBAL_CHECKPOINT, "");
         game::SetGlobal(GLOBAL_IS_REFLECTOR, 0);

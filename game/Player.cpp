@@ -55,18 +55,6 @@ void StandOrAirborne(CInstance* s) {
 // A live instance by its id; null for noone or a destroyed instance.
 CInstance* Find(double id) { return id >= 100000 ? Command_InstanceFind(static_cast<int32_t>(id), 0) : nullptr; }
 
-// A with-block over an object's instances (children included): self each instance, other the caller.
-template <typename Body>
-void ForEach(CInstance* self, CInstance* other, int32_t target, Body body) {
-    WithIterator it;
-    CInstance* s = self;
-    CInstance* o = other;
-    if (WithIterator_Begin(&it, &s, &o, target) > 0) do {
-            body(s, o);
-        } while (WithIterator_Next(&it, &s));
-    WithIterator_End(&it, &s, &o);
-}
-
 CInstance* Make(int object, double x, double y) {
     return Command_InstanceCreate(object, static_cast<float>(x), static_cast<float>(y));
 }
@@ -327,12 +315,12 @@ void twl_Object_o_player_Create_0(CInstance* self, CInstance* other) {
     SetV(self, VAR_ground_id, kNoone);
     SetV(self, VAR_effect, kNoone);
     self->m_imageSpeed = 0.2f;
-    ForEach(self, other, o_viewer, [](CInstance* viewer, CInstance* player) { SetV(viewer, VAR_obj, player->m_id); });
+    game::With(self, other, o_viewer, [](CInstance* viewer, CInstance* player) { SetV(viewer, VAR_obj, player->m_id); });
     if (Value* full = Code_GlobalSlot(GLOBAL_MAX_IMMORTAL)) game::SetGlobal(GLOBAL_IMMORTAL, Val(*full));
 }
 
 void twl_Object_o_player_Alarm_0(CInstance* self, CInstance* other) {
-    ForEach(self, other, o_mirror_wall, [](CInstance* wall, CInstance*) { Command_InstanceDestroy(wall); });
+    game::With(self, other, o_mirror_wall, [](CInstance* wall, CInstance*) { Command_InstanceDestroy(wall); });
     SetV(self, VAR_control, 1);
 }
 

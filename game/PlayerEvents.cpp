@@ -8,21 +8,11 @@ namespace {
 
 void SetV(CInstance* s, int row, double v) { game::Set(s, row, v); }
 
-template <typename Body>
-void ForEach(CInstance* self, CInstance* other, int32_t target, Body body) {
-    WithIterator it;
-    CInstance* s = self;
-    CInstance* o = other;
-    if (WithIterator_Begin(&it, &s, &o, target) > 0) do {
-            body(s, o);
-        } while (WithIterator_Next(&it, &s));
-    WithIterator_End(&it, &s, &o);
-}
 void DestroyAll(CInstance* self, int32_t object) {
-    ForEach(self, self, object, [](CInstance* i, CInstance*) { Command_InstanceDestroy(i); });
+    game::With(self, self, object, [](CInstance* i, CInstance*) { Command_InstanceDestroy(i); });
 }
 void FollowPlayer(CInstance* self) {
-    ForEach(self, self, o_viewer, [](CInstance* viewer, CInstance* player) { SetV(viewer, VAR_obj, player->m_id); });
+    game::With(self, self, o_viewer, [](CInstance* viewer, CInstance* player) { SetV(viewer, VAR_obj, player->m_id); });
 }
 
 // Sets the quest flag on the first grant only; whether it was already set.
@@ -80,7 +70,7 @@ void twl_Object_o_player_Other_13(CInstance* self, CInstance*) {
 void twl_Object_o_player_Other_14(CInstance* self, CInstance*) {
     game::SetGlobal(GLOBAL_IS_REFLECTOR, 1);
     DestroyAll(self, o_hellevator_lair);
-    ForEach(self, self, o_final_text, [](CInstance* text, CInstance*) { SetV(text, VAR_act, 2); });
+    game::With(self, self, o_final_text, [](CInstance* text, CInstance*) { SetV(text, VAR_act, 2); });
     FirstGrant(self, "hellevator_defeat");
 }
 
@@ -88,12 +78,12 @@ void twl_Object_o_player_Other_15(CInstance* self, CInstance*) {
     game::SetGlobal(GLOBAL_IS_REFLEXOR, 1);
     for (int object : {o_my_reflection, o_refake, o_apple, o_noise_wall, o_seller_death_eater}) DestroyAll(self, object);
     FirstGrant(self, "refake_defeat");
-    ForEach(self, self, o_refake_tv_decor, [](CInstance* decor, CInstance* player) {
+    game::With(self, self, o_refake_tv_decor, [](CInstance* decor, CInstance* player) {
         game::Call(decor, player, FUNC_event_user, {0});
         player->SetPosition(decor->m_x, decor->m_y);
     });
     DestroyAll(self, o_final_text);
-    ForEach(self, self, o_viewer, [](CInstance* viewer, CInstance* player) {
+    game::With(self, self, o_viewer, [](CInstance* viewer, CInstance* player) {
         SetV(viewer, VAR_obj, player->m_id);
         game::Call(viewer, player, FUNC_event_user, {0});
     });
@@ -101,7 +91,7 @@ void twl_Object_o_player_Other_15(CInstance* self, CInstance*) {
 
 void twl_Object_o_player_Other_16(CInstance* self, CInstance*) {
     game::SetGlobal(GLOBAL_IS_SUPERJUMP, 1);
-    ForEach(self, self, o_jump_amplify, [](CInstance* amplifier, CInstance*) { amplifier->m_visible = true; });
+    game::With(self, self, o_jump_amplify, [](CInstance* amplifier, CInstance*) { amplifier->m_visible = true; });
     DestroyAll(self, o_vix_underground_1);
     FirstGrant(self, "superjump");
 }

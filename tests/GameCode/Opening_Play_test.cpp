@@ -3,10 +3,12 @@
 // player has control and the camera again.
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "GameCode/GameFixture.h"
 #include "GameCode/InputScript.h"
+#include "GameCode/PlayerFixture.h"
 #include "../../game/GameApi.h"
 
 using namespace gametest;
@@ -15,19 +17,31 @@ namespace {
 
 class OpeningPlay : public GameTest {
 protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        Main_ClearSaveAreaPath();  // this test's save area, not the folder an earlier test named
+    }
     void TearDown() override {
         GameTest::TearDown();
         DS_FreeAll();
+        Main_ClearSaveAreaPath();
     }
 
     // What a new game has when room_game starts, where the game's own start-up has not set it:
     // the globals before the room is entered (its room-start events read the quest flags), the
     // camera and the floor under the surface once it is.
     static void NewGameGlobals() {
+        // The start-up room's loader has set up the game; it goes before it moves on to the menu.
+        for (CInstance* loader : InstancesOf(o_loader)) Command_InstanceDestroy(loader);
         if (GlobalReal(GLOBAL_MIRROR_EDGE) <= 0) game::SetGlobal(GLOBAL_MIRROR_EDGE, 3096);
         if (Builtin("ds_exists", {game::GlobalReal(GLOBAL_QUEST), 2}).Real() <= 0.5)
-            game::Script(twl_Script_Q_init, nullptr, nullptr);
-        if (GlobalReal(GLOBAL_MAX_IMMORTAL) <= 0) game::SetGlobal(GLOBAL_MAX_IMMORTAL, 60);
+            playertest::MakeProgressStructures(First(o_ACS_control));
+        if (GlobalReal(GLOBAL_MAX_IMMORTAL) <= 0) {
+            game::SetGlobal(GLOBAL_MAX_IMMORTAL, 60);
+            game::SetGlobal(GLOBAL_IMMORTAL, 60);
+            game::SetGlobal(GLOBAL_SOUL_CONTROL, 1);
+            game::SetGlobal(GLOBAL_JOY_ID, -1);
+        }
     }
     static void NewGameRoom() {
         if (InstancesOf(o_viewer).empty()) {

@@ -21,6 +21,7 @@ class WorldTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
+        Main_ClearSaveAreaPath();  // this test's save area, not the folder an earlier test named
         Start();
         for (CInstance* loader : InstancesOf(o_loader)) Command_InstanceDestroy(loader);
         Frames(1);  // the first step takes no live input
@@ -40,6 +41,7 @@ protected:
     void TearDown() override {
         GameTest::TearDown();
         DS_FreeAll();
+        Main_ClearSaveAreaPath();
     }
 
     // A built-in function by its name, called with `self` (none: no instance).

@@ -5,7 +5,6 @@
 #include "Files/Code/Code_VM.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Run/Run_Command.h"
-#include "Files/Support/Support_Data_Structures.h"
 #include "GameCode/GameFixture.h"
 #include "GameCode/InputScript.h"
 #include "GameCode/PlayerFixture.h"
@@ -17,15 +16,6 @@ namespace {
 
 class OpeningPlay : public GameTest {
 protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        Main_ClearSaveAreaPath();  // this test's save area, not the folder an earlier test named
-    }
-    void TearDown() override {
-        GameTest::TearDown();
-        DS_FreeAll();
-        Main_ClearSaveAreaPath();
-    }
 
     // What a new game has when room_game starts, where the game's own start-up has not set it:
     // the globals before the room is entered (its room-start events read the quest flags), the

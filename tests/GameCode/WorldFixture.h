@@ -12,7 +12,6 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Run/Run_Command.h"
-#include "Files/Support/Support_Data_Structures.h"
 #include "GameCode/GameFixture.h"
 
 namespace gametest {
@@ -21,7 +20,6 @@ class WorldTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        Main_ClearSaveAreaPath();  // this test's save area, not the folder an earlier test named
         Start();
         for (CInstance* loader : InstancesOf(o_loader)) Command_InstanceDestroy(loader);
         Frames(1);  // the first step takes no live input
@@ -35,13 +33,6 @@ protected:
                                   {"refake", "TELEMONSTER"}, {"seller", "SHOPMAN"}, {"medusa", "CONCENTRATOR"},
                                   {"smileface", "E8ALN1K"}})
             Builtin("ds_map_add", {names, key, title});
-    }
-
-    // The game keeps its data structures past the end of a turn; the next test starts without them.
-    void TearDown() override {
-        GameTest::TearDown();
-        DS_FreeAll();
-        Main_ClearSaveAreaPath();
     }
 
     // A built-in function by its name, called with `self` (none: no instance).

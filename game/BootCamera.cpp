@@ -17,16 +17,13 @@ bool TargetPosition(CInstance* self, CInstance* other, double* x, double* y) {
     const Val target = game::Get(self, VAR_obj);
     const auto id = static_cast<int32_t>(std::trunc(target.Real()));
     if (!std::isfinite(target.Real()) || !Instance_Exists(self, other, id)) return false;
-    WithIterator it;
-    CInstance* s = self;
-    CInstance* o = other;
     bool found = false;
-    if (WithIterator_Begin(&it, &s, &o, id) > 0) {
+    game::With(self, other, id, [&](CInstance* s, CInstance*) {
+        if (found) return;  // the first instance is the one followed
         *x = s->m_x;
         *y = s->m_y;
         found = true;
-    }
-    WithIterator_End(&it, &s, &o);
+    });
     return found;
 }
 

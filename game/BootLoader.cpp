@@ -68,17 +68,9 @@ void twl_Object_o_dark_screen_Step_0(CInstance* self, CInstance* other) {
         return;
     }
     const double parent = game::Real(self, VAR_parent);
-    if (std::isfinite(parent)) {
-        WithIterator it;
-        CInstance* s = self;
-        CInstance* o = other;
-        if (WithIterator_Begin(&it, &s, &o, static_cast<int32_t>(std::trunc(parent))) > 0) {
-            do {
-                game::Call(s, o, FUNC_event_user, {0});
-            } while (WithIterator_Next(&it, &s));
-        }
-        WithIterator_End(&it, &s, &o);
-    }
+    if (std::isfinite(parent))
+        game::With(self, other, static_cast<int32_t>(std::trunc(parent)),
+                   [](CInstance* s, CInstance* o) { game::Call(s, o, FUNC_event_user, {0}); });
     game::Set(self, VAR_dead, 1);
 }
 

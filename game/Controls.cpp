@@ -36,11 +36,7 @@ bool IsString(const Value* v) { return v && v->Kind() == VALUE_STRING; }
 bool True(const Val& v) { return v.Real() > 0.5; }
 Value* Arg(int argc, Value** args, int i) { return i < argc ? args[i] : nullptr; }
 
-Value* SetResult(Value* result, double d) {
-    Value_Free(result);
-    Value_SetReal(result, d);
-    return result;
-}
+Value* SetResult(Value* result, double d) { return game::Result(result, d); }
 
 bool Debugging() { return Value_ToReal(Global(GLOBAL_ACS_DEBUG)) > 0.5; }
 void Say(CInstance* self, const char* text) {

@@ -17,14 +17,10 @@ constexpr double kFirstVoice = 400001;
 Val Builtin(CInstance* self, int row, std::initializer_list<const Value*> args) {
     return game::CallWith(self, self, row, args);
 }
-Value* SetResult(Value* result, double d) {
-    Value_Free(result);
-    Value_SetReal(result, d);
-    return result;
-}
+Value* SetResult(Value* result, double d) { return game::Result(result, d); }
 // Strictly greater, as game code compares: by more than the comparison epsilon.
 bool Above(double a, double b) { return a - b > g_MathEpsilon; }
-double Number(int argc, Value** args, int i) { return i < argc && args[i] ? Value_ToReal(args[i]) : 0.0; }
+double Number(int argc, Value** args, int i) { return game::ArgReal(argc, args, i); }
 
 // View 0 of the current room.
 struct View {
@@ -104,13 +100,7 @@ Value* twl_Script_play_music(CInstance*, CInstance*, Value* result, int argc, Va
 // Sets the shake strength of every camera.
 Value* twl_Script_Shake(CInstance* self, CInstance* other, Value* result, int argc, Value** args) {
     const Val strength(argc > 0 && args[0] ? Val(*args[0]) : Val(0));
-    WithIterator it;
-    if (WithIterator_Begin(&it, &self, &other, o_viewer) > 0) {
-        do {
-            game::Set(self, VAR_shake, strength);
-        } while (WithIterator_Next(&it, &self));
-    }
-    WithIterator_End(&it, &self, &other);
+    game::With(self, other, o_viewer, [&strength](CInstance* camera, CInstance*) { game::Set(camera, VAR_shake, strength); });
     return result;
 }
 

@@ -91,7 +91,8 @@ TEST_F(BootTest, TheLoaderSetsTheTablesAndTheMenuFollowsInTheNextStep) {
     EXPECT_STREQ(Element(GLOBAL_PORTALS_NAMES, 9).Text(), "STARFIELD");
     EXPECT_STREQ(Element(GLOBAL_PORTALS_NAMES, 11).Text(), "CANCEL");
     EXPECT_EQ(Builtin("array_length_1d", {game::Val(*Code_GlobalSlot(GLOBAL_PORTALS))}).Real(), 11);
-    for (int slot : {GLOBAL_MIRROR_DUST_DS, GLOBAL_MIRROR_DUSTS, GLOBAL_MIRROR_SHARD_DS, GLOBAL_MIRROR_SHARDS})
+    for (int slot : {GLOBAL_QUEST, GLOBAL_PROGRESS, GLOBAL_MIRROR_DUST_DS, GLOBAL_MIRROR_DUSTS, GLOBAL_MIRROR_SHARD_DS,
+                     GLOBAL_MIRROR_SHARDS})
         EXPECT_EQ(Builtin("ds_list_size", {game::Val(*Code_GlobalSlot(slot))}).Real(), 0) << slot;
     EXPECT_EQ(Builtin("ds_map_size", {game::Val(*Code_GlobalSlot(GLOBAL_PORTALS_ACTIVE_DS))}).Real(), 0);
     EXPECT_EQ(Bound(GLOBAL_ACS_KEYBOARD, "jump").Real(), 90);
@@ -148,7 +149,10 @@ TEST_F(BootTest, RoomGameGetsItsMirrorLineCameraAndFade) {
     for (CInstance* w : InstancesOf(o_mirror_wall)) walls += w->m_x == 4800 && w->m_y == 3104;
     EXPECT_EQ(walls, 1);
     ASSERT_EQ(InstancesOf(o_viewer).size(), 1u);
-    EXPECT_EQ(game::Real(First(o_viewer), VAR_obj), o_player);
+    // The loader points the camera at the object o_player; the player's own Create, which runs
+    // after the loader's, points it at the player's id.
+    const double followed = game::Real(First(o_viewer), VAR_obj);
+    EXPECT_TRUE(followed == o_player || (First(o_player) && followed == First(o_player)->m_id)) << followed;
     EXPECT_EQ(GlobalReal(GLOBAL_MIRROR_SHARD_TOTAL), static_cast<double>(InstancesOf(o_mirror_shard).size()));
 
     // The cover in the first step: black at 0.95 over the view with 10 pixels to spare.

@@ -12,7 +12,6 @@
 #include "GameCode/InputScript.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Run/Run_Command.h"
-#include "Files/Support/Support_Data_Structures.h"
 
 namespace playertest {
 
@@ -60,18 +59,6 @@ constexpr int kRight = 39;
 
 class PlayerTest : public gametest::GameTest {
 protected:
-    void SetUp() override {
-        GameTest::SetUp();
-        Main_ClearSaveAreaPath();  // this test's save area, not the folder an earlier test named
-    }
-    void TearDown() override {
-        End();
-        // The game's data structures outlive its end in the runner: freed so that the next test
-        // starts without them.
-        DS_FreeAll();
-        GameTest::TearDown();
-        Main_ClearSaveAreaPath();
-    }
 
     // Starts the game, enters room_game and puts every instance but the player to sleep; the
     // player is made afresh (its creation event run again) at (x, y).

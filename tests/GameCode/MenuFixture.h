@@ -1,0 +1,132 @@
+// The game in process for the front end's screens: sound on OpenAL Soft's loopback device so that
+// gains and voices can be read back, instance variables by name, the title menu reached from the
+// start, and the recorded draw calls read back as quads in room coordinates.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Files/Graphics_API/Graphics_VertexBatch.h"
+#include "Files/Run/Run_Command.h"
+#include "Files/Support/Support_Data_Structures.h"
+#include "Files/Sound/Audio_Voice.h"
+#include "Files/Sound/Linux/Audio_Device.h"
+#include "../../game/GameApi.h"  // the game code's value helpers
+#include "GameCode/GameFixture.h"
+
+namespace gametest {
+
+class MenuTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        AudioDevice_SetMode(AudioDeviceMode::Loopback);
+    }
+    void TearDown() override {
+        GameTest::TearDown();
+        DS_FreeAll();  // the game's lists and maps outlive its end: they belong to the process
+        AudioDevice_SetMode(AudioDeviceMode::Default);
+    }
+
+    // An instance variable by name (one element of it when `index` is given).
+    static game::Val Var(CInstance* i, const char* name, int32_t index = ARRAY_INDEX_NONE) {
+        game::Val out;
+        if (i) Variable_GetValue(i, Code_Variable_Find(name), index, out.Raw());
+        return out;
+    }
+    static double VarReal(CInstance* i, const char* name, int32_t index = ARRAY_INDEX_NONE) {
+        return Var(i, name, index).Real();
+    }
+    static std::string VarText(CInstance* i, const char* name, int32_t index = ARRAY_INDEX_NONE) {
+        game::Val v = Var(i, name, index);
+        return v.Text() ? v.Text() : "<not a string>";
+    }
+    static void SetVar(CInstance* i, const char* name, const game::Val& value, int32_t index = ARRAY_INDEX_NONE) {
+        game::Val copy(value);
+        Variable_SetValue(i, Code_Variable_Find(name), index, copy.Raw());
+    }
+    static std::string GlobalText(int32_t slot) {
+        Value* v = Code_GlobalSlot(slot);
+        return v && v->Kind() == VALUE_STRING && v->str ? v->str : "<not a string>";
+    }
+    static void SetGlobal(int32_t slot, const game::Val& value) { game::SetGlobal(slot, value); }
+
+    // Starts the game and runs it until the title menu's room has begun (its Create has run).
+    // Until the boot hands over to the menu by itself, the test goes there.
+    void StartInMenu(std::vector<std::string> arguments = {}) {
+        Start(std::move(arguments));
+        if (!FramesUntil([] { return RoomIndex() == menu_room; }, 4)) {
+            StandInStartUpTables();
+            Command_RoomGoto(menu_room);
+            Frames(1);
+        }
+        ASSERT_EQ(RoomIndex(), menu_room);
+        menu_ = First(o_menu_control);
+        ASSERT_NE(menu_, nullptr);
+    }
+    // What the boot's start-up tables give the front end, for a game whose boot does not run yet:
+    // MUSIC silent and the progress lists and maps made.
+    static void StandInStartUpTables() {
+        CInstance* any = First(o_music_player);
+        ASSERT_NE(any, nullptr);
+        SetGlobal(GLOBAL_MUSIC, -1);
+        for (int list : {GLOBAL_QUEST, GLOBAL_PROGRESS, GLOBAL_MIRROR_DUST_DS, GLOBAL_MIRROR_DUSTS, GLOBAL_MIRROR_SHARD_DS,
+                         GLOBAL_MIRROR_SHARDS})
+            SetGlobal(list, game::Call(any, any, FUNC_ds_list_create));
+        for (int map : {GLOBAL_PORTALS_ACTIVE, GLOBAL_PORTALS_ACTIVE_DS, GLOBAL_BOSS_NAMES})
+            SetGlobal(map, game::Call(any, any, FUNC_ds_map_create));
+        SetGlobal(GLOBAL_CURRENT_LOCATION, -1);
+    }
+    // Frames until the menu's phase is `act`; whether it came.
+    bool UntilAct(double act, int limit) {
+        return FramesUntil([&] { return std::fabs(VarReal(menu_, "act") - act) < 1e-9; }, limit);
+    }
+    // Runs the menu through its intro to the main menu (phase 2).
+    void ToMainMenu() { ASSERT_TRUE(UntilAct(2, 200)); }
+    // A key pressed for one step: down in the next frame, up after it.
+    void Press(int vk) { Tap(vk); }
+
+    // A quad of the recorded draws: its corners in room coordinates, colour and texture.
+    struct Quad {
+        float x0, y0, x1, y1;
+        uint32_t argb;
+        const GpuTexture* texture;
+        double Alpha() const { return (argb >> 24) / 255.0; }
+        uint32_t Rgb() const { return argb & 0xFFFFFF; }  // 0xRRGGBB
+        float Width() const { return x1 - x0; }
+        float Height() const { return y1 - y0; }
+    };
+    // The quads drawn since the device's records were last cleared: triangle lists of the
+    // coloured or textured-coloured layouts, two triangles per quad.
+    static std::vector<Quad> Quads() {
+        std::vector<Quad> out;
+        for (const auto& d : Device()->draws) {
+            if (d.type != PR_TRIANGLELIST || (d.stride != sizeof(VertexTexColour) && d.stride != sizeof(VertexColour)))
+                continue;
+            const size_t n = d.bytes.size() / d.stride;
+            for (size_t k = 0; k + 6 <= n; k += 6) {
+                Quad q{1e9f, 1e9f, -1e9f, -1e9f, 0, d.texture};
+                for (size_t j = k; j < k + 6; ++j) {
+                    VertexColour v;
+                    std::memcpy(&v, d.bytes.data() + j * d.stride, sizeof v);
+                    q.x0 = std::min(q.x0, v.x);
+                    q.y0 = std::min(q.y0, v.y);
+                    q.x1 = std::max(q.x1, v.x);
+                    q.y1 = std::max(q.y1, v.y);
+                    q.argb = v.colour;
+                }
+                out.push_back(q);
+            }
+        }
+        return out;
+    }
+    static void ClearDraws() { Device()->draws.clear(); }
+
+    CInstance* menu_ = nullptr;
+};
+
+}  // namespace gametest

@@ -7,6 +7,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,8 +60,10 @@ protected:
 
     // Starts the game and runs it until the title menu's room has begun (its Create has run).
     // Until the boot hands over to the menu by itself, the test goes there.
-    void StartInMenu(std::vector<std::string> arguments = {}) {
+    // With `save`, a "save.data" is in the save area when the menu starts.
+    void StartInMenu(bool save = false, std::vector<std::string> arguments = {}) {
         Start(std::move(arguments));
+        if (save) WriteSaveFile("save.data", "progress");
         if (!FramesUntil([] { return RoomIndex() == menu_room; }, 4)) {
             StandInStartUpTables();
             Command_RoomGoto(menu_room);
@@ -81,6 +86,20 @@ protected:
             SetGlobal(map, game::Call(any, any, FUNC_ds_map_create));
         SetGlobal(GLOBAL_CURRENT_LOCATION, -1);
     }
+    // A file of the save area ("save.data", "settings") and whether it is there.
+    std::string SavePath(const std::string& name) const { return SaveFolder() + name; }
+    void WriteSaveFile(const std::string& name, const std::string& text) const {
+        std::filesystem::create_directories(SaveFolder());
+        std::ofstream(SavePath(name), std::ios::binary) << text;
+    }
+    bool SaveFileExists(const std::string& name) const { return std::filesystem::exists(SavePath(name)); }
+    std::string ReadSaveFile(const std::string& name) const {
+        std::ifstream in(SavePath(name), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
     // Frames until the menu's phase is `act`; whether it came.
     bool UntilAct(double act, int limit) {
         return FramesUntil([&] { return std::fabs(VarReal(menu_, "act") - act) < 1e-9; }, limit);

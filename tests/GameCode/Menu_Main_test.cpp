@@ -45,3 +45,87 @@ TEST_F(MenuTest, TheIntroRunsBlackToneFlashThenTheMenu) {
     EXPECT_DOUBLE_EQ(acts.back(), 2);
     EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
 }
+
+TEST_F(MenuTest, WithoutASaveTheCursorStartsOnNewJourneyAndSkipsContinue) {
+    StartInMenu();
+    ToMainMenu();
+    EXPECT_DOUBLE_EQ(VarReal(menu_, "allow_load"), 0);
+    EXPECT_DOUBLE_EQ(VarReal(menu_, "select"), 0);
+    // down from 0 skips to 2, up from 2 back to 0; the ends wrap.
+    struct Move {
+        int key;
+        double select;
+    };
+    for (const Move& m : {Move{40, 2}, Move{38, 0}, Move{38, 4}, Move{40, 0}, Move{40, 2}, Move{40, 3}, Move{40, 4}}) {
+        Press(m.key);
+        EXPECT_DOUBLE_EQ(VarReal(menu_, "select"), m.select) << "key " << m.key;
+    }
+    // Down and up in the same step both apply, down first.
+    KeyDown(40);
+    KeyDown(38);
+    Frames(1);
+    EXPECT_DOUBLE_EQ(VarReal(menu_, "select"), 4);
+}
+
+TEST_F(MenuTest, WithASaveTheCursorStartsOnContinue) {
+    StartInMenu(/*save=*/true);
+    EXPECT_DOUBLE_EQ(VarReal(menu_, "allow_load"), 1);
+    EXPECT_DOUBLE_EQ(VarReal(menu_, "select"), 1);
+    ToMainMenu();
+    Press(38);
+    EXPECT_DOUBLE_EQ(VarReal(menu_, "select"), 0);
+    Press(40);
+    EXPECT_DOUBLE_EQ(VarReal(menu_, "select"), 1);  // Continue is offered
+}
+
+TEST_F(MenuTest, ContinueWithTheSaveGoneDisablesItAndMovesOn) {
+    StartInMenu(/*save=*/true);
+    ToMainMenu();
+    std::filesystem::remove(SavePath("save.data"));
+    Press(13);
+    EXPECT_DOUBLE_EQ(VarReal(menu_, "select"), 2);
+    EXPECT_DOUBLE_EQ(VarReal(menu_, "allow_load"), 0);
+    EXPECT_DOUBLE_EQ(VarReal(menu_, "act"), 2);
+}
+
+TEST_F(MenuTest, ContinueWithASaveLeavesTheMenu) {
+    StartInMenu(/*save=*/true);
+    ToMainMenu();
+    Press(32);
+    EXPECT_DOUBLE_EQ(VarReal(menu_, "act"), 3);
+    EXPECT_DOUBLE_EQ(GlobalReal(GLOBAL_MUSIC), -1) << "the menu music is asked to fade";
+    EXPECT_EQ(menu_->m_alarm[2], 59);  // set to 60 in the Step, counted once in the next alarm pass
+}
+
+TEST_F(MenuTest, TheWindowModeItemTogglesAndIsStored) {
+    StartInMenu();
+    ToMainMenu();
+    Press(40);  // to item 2
+    const bool before = VarText(menu_, "menu", 2) == "To Window";
+    for (int toggle = 1; toggle <= 2; ++toggle) {
+        Press(13);
+        const bool full = (toggle % 2 == 1) != before;
+        EXPECT_EQ(VarText(menu_, "menu", 2), full ? "To Window" : "To Fullscreen") << toggle;
+        EXPECT_NE(ReadSaveFile("settings").find(std::string("full=\"") + (full ? "1." : "0.")), std::string::npos)
+            << ReadSaveFile("settings");
+    }
+    EXPECT_EQ(VarText(menu_, "menu", 2), before ? "To Window" : "To Fullscreen");
+    EXPECT_DOUBLE_EQ(VarReal(menu_, "act"), 2);
+}
+
+TEST_F(MenuTest, EscapeEndsTheGameInEveryPhase) {
+    for (double phase : {-1.0, 0.0, 2.0, 4.0}) {
+        StartInMenu();
+        if (phase >= 0) ASSERT_TRUE(UntilAct(phase == 4 ? 2 : phase, 200));
+        if (phase == 4) {
+            Press(40);
+            Press(40);  // item 3, Controls
+            Press(13);
+            ASSERT_DOUBLE_EQ(VarReal(menu_, "act"), 4);
+        }
+        KeyDown(27);
+        Frames(1);
+        EXPECT_FALSE(Running()) << "phase " << phase;
+        End();
+    }
+}

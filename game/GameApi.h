@@ -81,4 +81,28 @@ inline Val Script(NativeScript script, CInstance* self, CInstance* other, std::i
     return result;
 }
 
+// Argument `i` of a script call as a real (0 when not given).
+inline double ArgReal(int argc, Value** args, int i) { return i < argc && args[i] ? Value_ToReal(args[i]) : 0.0; }
+// Argument `i` as a value (a real 0 when not given).
+inline Val Arg(int argc, Value** args, int i) { return i < argc && args[i] ? Val(*args[i]) : Val(); }
+
+// Writes a script's result and returns it, as a script's entry does.
+inline Value* Result(Value* result, const Val& value) {
+    Value_Copy(result, value.Raw());
+    return result;
+}
+
+// A with-block: runs body(instance, other) for every live instance `target` names (an object with
+// its children, an instance id, all), with that instance as self and the caller as other.
+template <typename Body>
+inline void With(CInstance* self, CInstance* other, int32_t target, Body body) {
+    WithIterator it;
+    CInstance* s = self;
+    CInstance* o = other;
+    if (WithIterator_Begin(&it, &s, &o, target) > 0) do {
+            body(s, o);
+        } while (WithIterator_Next(&it, &s));
+    WithIterator_End(&it, &s, &o);
+}
+
 }  // namespace game

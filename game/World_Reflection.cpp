@@ -1,0 +1,135 @@
+// Mirrored twins below the mirror line, and the small effect scripts many objects share: turning an
+// angle, fading out, the death burst and taking the dead player out of play.
+#include <cmath>
+
+#include "GameApi.h"
+
+using namespace game;
+
+namespace {
+
+// The mirror image of a y about the world's mirror line: the edge plus the difference.
+double MirroredY(double y) {
+    const double edge = GlobalReal(GLOBAL_MIRROR_EDGE);
+    return edge + (edge - y);
+}
+
+int32_t ReflectionId(CInstance* self) { return static_cast<int32_t>(Real(self, VAR__reflection)); }
+
+}  // namespace
+
+Value* twl_Script_create_reflection(CInstance* self, CInstance* other, Value* result, int argc, Value** args) {
+    const auto object = static_cast<int32_t>(ArgReal(argc, args, 0));
+    const double x = Real(self, VAR_x);
+    const double y = Real(self, VAR_y);
+    Set(self, VAR__reflection, Instance_Create(static_cast<float>(x), static_cast<float>(MirroredY(y)), object));
+    // Each variable goes to the copy by its id, one at a time, the y scale negated.
+    const int32_t copy = ReflectionId(self);
+    for (const int row : {VAR_sprite_index, VAR_image_index, VAR_image_speed, VAR_image_xscale, VAR_image_yscale,
+                          VAR_image_blend, VAR_image_alpha, VAR_depth, VAR_visible}) {
+        Val value = Get(self, row);
+        if (row == VAR_image_yscale) value = -value.Real();
+        With(self, other, copy, [&](CInstance* target, CInstance*) { Set(target, row, value); });
+    }
+    return result;
+}
+
+Value* twl_Script_handle_reflection(CInstance* self, CInstance* other, Value* result, int, Value**) {
+    const int32_t copy = ReflectionId(self);
+    if (!Instance_Exists(self, other, copy)) return result;
+    // One random factor per call: the copy flickers between 0.3 and 0.75 of the owner's opacity.
+    const double flicker = 0.3 + Call(self, other, FUNC_random, {0.45}).Real();
+    With(self, other, copy, [&](CInstance* target, CInstance*) {
+        Set(target, VAR_y, MirroredY(Real(self, VAR_y)));
+        Set(target, VAR_x, Get(self, VAR_x));
+        Set(target, VAR_sprite_index, Get(self, VAR_sprite_index));
+        Set(target, VAR_image_index, Get(self, VAR_image_index));
+        Set(target, VAR_image_speed, Get(self, VAR_image_speed));
+        Set(target, VAR_image_xscale, Get(self, VAR_image_xscale));
+        Set(target, VAR_image_yscale, -Real(self, VAR_image_yscale));
+        Set(target, VAR_image_blend, Get(self, VAR_image_blend));
+        Set(target, VAR_image_alpha, Real(self, VAR_image_alpha) * flicker);
+        Set(target, VAR_visible, Get(self, VAR_visible));
+    });
+    return result;
+}
+
+Value* twl_Script_remove_reflection(CInstance* self, CInstance* other, Value* result, int, Value**) {
+    With(self, other, ReflectionId(self), [](CInstance* target, CInstance*) { Instance_Destroy(target); });
+    return result;
+}
+
+Value* twl_Script_twist(CInstance* self, CInstance*, Value* result, int argc, Value** args) {
+    Val dir = Get(self, VAR_dir);
+    const Val amount = Arg(argc, args, 0);
+    if (dir.IsString()) {
+        // Text joins only with text; a number added to it is the runner's own type error.
+        if (!amount.IsString()) {
+            Error_Raise("unable to add a number to string");
+            return result;
+        }
+        char* joined = String_Concat(dir.Text(), amount.Text());
+        Set(self, VAR_dir, Val(joined));
+        VM_Free(joined);
+        return result;
+    }
+    double d = dir.Real() + amount.Real();
+    // One wrap per call: 360 itself stays.
+    if (d - 360.0 > g_MathEpsilon) d -= 360.0;
+    if (d < -g_MathEpsilon) d += 360.0;
+    Set(self, VAR_dir, d);
+    return result;
+}
+
+Value* twl_Script_disap(CInstance* self, CInstance*, Value* result, int argc, Value** args) {
+    const double alpha = Real(self, VAR_image_alpha);
+    if (alpha > g_MathEpsilon)
+        Set(self, VAR_image_alpha, alpha - ArgReal(argc, args, 0));
+    else
+        Instance_Destroy(self);
+    return result;
+}
+
+Value* twl_Script_kill_effect(CInstance* self, CInstance*, Value* result, int argc, Value** args) {
+    const double x = Real(self, VAR_x);
+    const double y = Real(self, VAR_y);
+    if (std::fabs(Real(self, VAR_object_index) - o_player) <= g_MathEpsilon) {
+        const double side = Real(self, VAR_side);
+        if (CInstance* figure = Command_InstanceCreate(o_player_die, static_cast<float>(x), static_cast<float>(y))) {
+            if (std::fabs(side + 1.0) <= g_MathEpsilon) Set(figure, VAR_sprite_index, spr_hero_die_l);
+            Set(figure, VAR_speed, side * -0.5);
+        }
+    }
+    Command_InstanceCreate(o_player_kill_flash, static_cast<float>(x), static_cast<float>(y));
+    const auto fx = static_cast<float>(ArgReal(argc, args, 0));
+    const auto fy = static_cast<float>(ArgReal(argc, args, 1));
+    const double speed = ArgReal(argc, args, 2);
+    // 18 fast fragments 20 degrees apart and 18 slow ones between them.
+    for (int i = 0; i < 360; i += 20) {
+        if (CInstance* fast = Command_InstanceCreate(o_kill_eff_2, fx, fy)) {
+            Set(fast, VAR_direction, i);
+            Set(fast, VAR_speed, speed);
+        }
+        if (CInstance* slow = Command_InstanceCreate(o_kill_eff_2, fx, fy)) {
+            Set(slow, VAR_direction, i + 10);
+            Set(slow, VAR_speed, speed / 2);
+        }
+    }
+    return result;
+}
+
+Value* twl_Script_player_nirvana(CInstance* self, CInstance* other, Value* result, int, Value**) {
+    Set(self, VAR_speed, 0);
+    Set(self, VAR_gravity, 0);
+    Set(self, VAR_air, 0);
+    Set(self, VAR_visible, 0);
+    With(self, other, o_viewer, [](CInstance* camera, CInstance*) { Set(camera, VAR_obj, -4); });
+    Set(self, VAR_control, 0);
+    Set(self, VAR_reflexor, -1);
+    Command_InstanceCreate(o_death_spark, static_cast<float>(Real(self, VAR_x)), static_cast<float>(Real(self, VAR_y)));
+    // Parked outside the room, away from every collision.
+    Set(self, VAR_x, -Real(self, VAR_xstart));
+    Set(self, VAR_y, -Real(self, VAR_ystart));
+    Script(twl_Script_play_snd, self, other, {snd_death});
+    return result;
+}

@@ -1,6 +1,6 @@
 // Small helpers the screens of the front end share (title menu, music player, inventory, boss
-// banner, fast-travel map): comparisons under the runner's epsilon, with-blocks over a target,
-// view 0, and the draw-state calls they make over and over.
+// banner, fast-travel map): comparisons under the runner's epsilon, the first instance of a
+// target, view 0, and the draw-state calls they make over and over.
 #pragma once
 
 #include <cmath>
@@ -28,23 +28,10 @@ inline bool Same(const Val& a, const Val& b) {
     return Eq(a.Real(), b.Real());
 }
 
-// Runs `body(instance)` for every live instance that `target` names (an id or an object with
-// its children), as a with-block of compiled code does.
-template <typename Body>
-void With(CInstance* self, CInstance* other, int32_t target, Body body) {
-    WithIterator it;
-    if (WithIterator_Begin(&it, &self, &other, target) > 0) {
-        do {
-            body(self);
-        } while (WithIterator_Next(&it, &self));
-    }
-    WithIterator_End(&it, &self, &other);
-}
-
 // The first live instance that `target` names; null when there is none.
 inline CInstance* First(CInstance* self, CInstance* other, int32_t target) {
     CInstance* found = nullptr;
-    With(self, other, target, [&](CInstance* i) {
+    game::With(self, other, target, [&](CInstance* i, CInstance*) {
         if (!found) found = i;
     });
     return found;

@@ -90,7 +90,7 @@ void EndIntro(CInstance* self) {
     S(self, VAR_act, 1);
     game::Call(self, self, FUNC_audio_stop_sound, {Global(GLOBAL_MUSIC)});
     game::SetGlobal(GLOBAL_MUSIC, mfx_menu);
-    With(self, self, o_music_player, [](CInstance* player) { game::Set(player, VAR_music, Global(GLOBAL_MUSIC)); });
+    game::With(self, self, o_music_player, [](CInstance* player, CInstance*) { game::Set(player, VAR_music, Global(GLOBAL_MUSIC)); });
     game::Call(self, self, FUNC_audio_play_sound, {Global(GLOBAL_MUSIC), 100, 1});
     game::Call(self, self, FUNC_audio_sound_gain, {Global(GLOBAL_MUSIC), 1, 0});
 }

@@ -23,6 +23,17 @@
 
 namespace gametest {
 
+// A quad of the recorded draws: its corners in room coordinates, colour and texture.
+struct Quad {
+    float x0, y0, x1, y1;
+    uint32_t argb;
+    const GpuTexture* texture;
+    double Alpha() const { return (argb >> 24) / 255.0; }
+    uint32_t Rgb() const { return argb & 0xFFFFFF; }  // 0xRRGGBB
+    float Width() const { return x1 - x0; }
+    float Height() const { return y1 - y0; }
+};
+
 class MenuTest : public GameTest {
 protected:
     void SetUp() override {
@@ -109,16 +120,6 @@ protected:
     // A key pressed for one step: down in the next frame, up after it.
     void Press(int vk) { Tap(vk); }
 
-    // A quad of the recorded draws: its corners in room coordinates, colour and texture.
-    struct Quad {
-        float x0, y0, x1, y1;
-        uint32_t argb;
-        const GpuTexture* texture;
-        double Alpha() const { return (argb >> 24) / 255.0; }
-        uint32_t Rgb() const { return argb & 0xFFFFFF; }  // 0xRRGGBB
-        float Width() const { return x1 - x0; }
-        float Height() const { return y1 - y0; }
-    };
     // The quads drawn since the device's records were last cleared: triangle lists of the
     // coloured or textured-coloured layouts, two triangles per quad.
     static std::vector<Quad> Quads() {

@@ -20,6 +20,7 @@ void WriteFile(const std::string& path, const std::string& text) {
 
 TEST_F(MenuTest, TheIntroRunsBlackToneFlashThenTheMenu) {
     StartInMenu();
+    EXPECT_FLOAT_EQ(menu_->m_depth, -10) << "in front of the decor during the intro";
     // act -1 for 45 steps, then the tone: dx grows by 0.5 a step to 24.
     std::vector<double> acts, dxs;
     std::vector<uint32_t> fills;
@@ -43,6 +44,7 @@ TEST_F(MenuTest, TheIntroRunsBlackToneFlashThenTheMenu) {
     EXPECT_DOUBLE_EQ(acts[92 + 10], 2);
     EXPECT_EQ(fills[92 + 11], 0xFFFFFFu);  // unchanged once the menu is up
     EXPECT_DOUBLE_EQ(acts.back(), 2);
+    EXPECT_FLOAT_EQ(menu_->m_depth, 100) << "behind the decor from the end of the flash";
     EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
 }
 

@@ -9,14 +9,6 @@
 
 using namespace gametest;
 
-namespace {
-
-void WriteFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-}  // namespace
 
 TEST_F(MenuTest, TheIntroRunsBlackToneFlashThenTheMenu) {
     StartInMenu();
@@ -118,7 +110,9 @@ TEST_F(MenuTest, TheWindowModeItemTogglesAndIsStored) {
 TEST_F(MenuTest, EscapeEndsTheGameInEveryPhase) {
     for (double phase : {-1.0, 0.0, 2.0, 4.0}) {
         StartInMenu();
-        if (phase >= 0) ASSERT_TRUE(UntilAct(phase == 4 ? 2 : phase, 200));
+        if (phase >= 0) {
+            ASSERT_TRUE(UntilAct(phase == 4 ? 2 : phase, 200));
+        }
         if (phase == 4) {
             Press(40);
             Press(40);  // item 3, Controls

@@ -70,6 +70,18 @@ inline Val Call(CInstance* self, CInstance* other, int row, std::initializer_lis
     return result;
 }
 
+// Calls a built-in function by its FUNC_ row with values held elsewhere, without copying them
+// (for calls made many times a step).
+inline Val CallWith(CInstance* self, CInstance* other, int row, std::initializer_list<const Value*> args) {
+    Value* pointers[32];
+    int n = 0;
+    for (const Value* a : args)
+        if (n < 32) pointers[n++] = const_cast<Value*>(a);
+    Val result;
+    VM_CallBuiltin(self, other, result.Raw(), n, g_LinkFunctions[row].index, pointers);
+    return result;
+}
+
 // Calls one of the game's scripts (its twl_Script_ entry) as compiled code calls it.
 inline Val Script(NativeScript script, CInstance* self, CInstance* other, std::initializer_list<Val> args = {}) {
     Value* pointers[32];

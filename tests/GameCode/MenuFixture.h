@@ -38,11 +38,13 @@ class MenuTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
+        Main_ClearSaveAreaPath();  // this test's save area, not the folder an earlier test named
         AudioDevice_SetMode(AudioDeviceMode::Loopback);
     }
     void TearDown() override {
         GameTest::TearDown();
         DS_FreeAll();  // the game's lists and maps outlive its end: they belong to the process
+        Main_ClearSaveAreaPath();
         AudioDevice_SetMode(AudioDeviceMode::Default);
     }
 

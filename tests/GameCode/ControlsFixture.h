@@ -14,7 +14,6 @@
 #include "../../game/GameApi.h"
 #include "Files/Base/Console.h"
 #include "Files/IO/Gamepad_Class.h"
-#include "Files/Support/Support_Data_Structures.h"
 #include "GameCode/GameFixture.h"
 
 namespace gametest {
@@ -30,7 +29,6 @@ class ControlsTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        Main_ClearSaveAreaPath();  // this test's save area, not the folder an earlier test named
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
         CaughtOutput().clear();
         Console_SetDebuggerSink(CatchOutput);
@@ -38,13 +36,9 @@ protected:
     void TearDown() override {
         Console_SetDebuggerSink(nullptr);
         End();
-        // The game's data structures outlive its end in the runner; they are freed here so that
-        // one test's maps are neither seen by the next nor reported as leaks.
-        DS_FreeAll();
         while (!joysticks_.empty()) Detach(0);
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
         GameTest::TearDown();
-        Main_ClearSaveAreaPath();
     }
 
     // A virtual game controller with every standard button and axis; the index of its handle.

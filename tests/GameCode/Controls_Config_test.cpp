@@ -41,7 +41,6 @@ TEST_F(ControlsTest, ARemappedKeyIsSavedAndTheNextStartLoadsIt) {
         EXPECT_NE(file.find(item), std::string::npos) << item << "\n" << file;
     EXPECT_EQ(Bound(GLOBAL_ACS_JOYPAD, "jump").Real(), 32769) << "the gamepad side is kept";
     End();
-    DS_FreeAll();
 
     Start();
     EXPECT_EQ(Bound(GLOBAL_ACS_KEYBOARD, "jump").Real(), 67);

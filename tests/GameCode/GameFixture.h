@@ -22,6 +22,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_State.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Linux/Main_CommandLine.h"
 #include "Linux/Main_Entry.h"
@@ -42,6 +43,7 @@ protected:
         // The save area ("settings", "save.data", the ini) is a fresh folder of this test's.
         setenv("XDG_DATA_HOME", save_.path().c_str(), 1);
         setenv("XDG_CONFIG_HOME", save_.path().c_str(), 1);
+        Main_ClearSaveAreaPath();  // not the folder an earlier test's game named
         // No window: the recording device draws without one (a GL window's driver would stay
         // loaded for the rest of the process).
         setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -97,6 +99,9 @@ protected:
         Main_FreeAll();
         Main_PrepareRestart();
         Run_FreeGlobals();
+        // The game's data structures outlive the game in the runner: freed here, so that the
+        // next turn starts without them and none is reported as a leak.
+        DS_FreeAll();
         GR_D3D_SetDeviceFactory(nullptr);
     }
 

@@ -513,10 +513,9 @@ def write_room_game(objects, codes):
 def write_root():
     w = Writer("game.manifest", "The game's data file: header, rooms and the included resource lists.")
     w.add("header bytecodeVersion=14 name=game projectName=game displayName=game windowWidth=720 windowHeight=360")
-    # The game plays its sounds and music through the audio system (audio_play_sound, gains,
-    # fades): its options name it, beside the default cursor and Alt+Enter flags.
-    w.add("options flags=0x214")
     w.add("order load_room menu_room room_game")
+    # The runner's default options, with the newer audio system that the game's sounds play through.
+    w.add("options flags=0x214")
     w.add("include sprites.manifest")
     w.add("include backgrounds.manifest")
     w.add("include fonts.manifest")

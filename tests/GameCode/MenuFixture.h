@@ -18,7 +18,7 @@
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/Linux/Audio_Device.h"
-#include "../../game/GameApi.h"  // the game code's value helpers
+#include "../../game/MenuCommon.h"  // the game code's value helpers
 #include "GameCode/GameFixture.h"
 
 namespace gametest {
@@ -38,13 +38,10 @@ class MenuTest : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        Main_ClearSaveAreaPath();  // this test's save area, not the folder an earlier test named
         AudioDevice_SetMode(AudioDeviceMode::Loopback);
     }
     void TearDown() override {
         GameTest::TearDown();
-        DS_FreeAll();  // the game's lists and maps outlive its end: they belong to the process
-        Main_ClearSaveAreaPath();
         AudioDevice_SetMode(AudioDeviceMode::Default);
     }
 
@@ -149,6 +146,82 @@ protected:
     static void ClearDraws() { Device()->draws.clear(); }
 
     CInstance* menu_ = nullptr;
+};
+
+// The overlays of play (inventory, boss banner, fast-travel map) in the game's first room, held
+// there: the start-up object that would move on is removed once its tables are made, and the
+// player is an instance made here.
+class ScreenTest : public MenuTest {
+protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        Start();
+        CInstance* any = First(o_music_player);
+        ASSERT_NE(any, nullptr);
+        const game::Val bosses(*Code_GlobalSlot(GLOBAL_BOSS_NAMES));
+        // A global still naming a map of an earlier turn names nothing now.
+        if (!DS_GetMap(static_cast<int32_t>(bosses.Real())) ||
+            !menu::True(game::Call(any, any, FUNC_ds_map_exists, {bosses, "vampire"})))
+            StandInTables();
+        for (CInstance* loader : InstancesOf(o_loader)) Command_InstanceDestroy(loader);
+        Frames(1);
+    }
+    // The start-up tables these screens read, as the game's loader makes them, for a game whose
+    // loader does not run yet.
+    static void StandInTables() {
+        StandInStartUpTables();
+        CInstance* any = First(o_music_player);
+        game::Script(twl_Script_Q_init, any, any);
+        const char* keys[] = {"surface_up", "surface_down", "castle_up", "castle_down", "graveyard", "soulyard",
+                              "underworld", "heaven", "bottom", "starfield", "RRR"};
+        const char* names[] = {"SURFACE", "SURFACE REFLECTION", "BLOOD CASTLE", "BLOOD CASTLE REFLECTION",
+                               "GRAVEYARD", "SOULYARD", "UNDERWORLD", "HEAVEN", "THE BOTTOM", "STARFIELD",
+                               "RRR DIMENSION", "CANCEL"};
+        const char* areas[] = {"SURFACE", "BLOOD CASTLE", "UNDERWORLD", "GRAVEYARD", "THE BOTTOM",
+                               "CLOCKTOWER STATION", "THE AUTUMN", "RRR DIMENSION", "HEAVEN", "SOULYARD",
+                               "STARFIELDS"};
+        for (int i = 0; i < 12; ++i) {
+            if (i < 11) SetGlobalElement(GLOBAL_PORTALS, i, keys[i]);
+            if (i < 11) SetGlobalElement(GLOBAL_LOCATION_TXT, i, areas[i]);
+            SetGlobalElement(GLOBAL_PORTALS_NAMES, i, names[i]);
+        }
+        const game::Val bosses(*Code_GlobalSlot(GLOBAL_BOSS_NAMES));
+        for (auto [key, title] : {std::pair{"vampire", "VAMPIRE"}, {"death", "DEATH?"}, {"helevator", "HELLEVATOR"},
+                                  {"refake", "TELEMONSTER"}, {"seller", "SHOPMAN"}, {"medusa", "CONCENTRATOR"},
+                                  {"smileface", "E8ALN1K"}})
+            game::Call(any, any, FUNC_ds_map_set, {bosses, key, title});
+        for (int flag : {GLOBAL_IS_VAMPIRE, GLOBAL_IS_IMMORTAL, GLOBAL_IS_REFLECTOR, GLOBAL_IS_REFLEXOR,
+                         GLOBAL_IS_SUPERJUMP, GLOBAL_HAVE_TICKET})
+            SetGlobal(flag, 0);
+    }
+    static void SetGlobalElement(int32_t slot, int32_t index, const game::Val& value) {
+        if (Value* element = Value_GetArrayElementForWrite(Code_GlobalSlot(slot), index))
+            Value_Copy(element, value.Raw());
+    }
+    // A player with control, as the overlays see one.
+    static CInstance* MakePlayer(double x = 100, double y = 100) {
+        CInstance* p = Command_InstanceCreate(o_player, static_cast<float>(x), static_cast<float>(y));
+        EXPECT_NE(p, nullptr);
+        SetVar(p, "control", 1);
+        SetVar(p, "die", 0);
+        return p;
+    }
+    static CInstance* Make(int32_t object, double x = 0, double y = 0) {
+        CInstance* i = Command_InstanceCreate(object, static_cast<float>(x), static_cast<float>(y));
+        EXPECT_NE(i, nullptr) << "object " << object;
+        return i;
+    }
+    static bool Alive(int32_t id) { return Instance_Exists(nullptr, nullptr, id); }
+    // Sets view 0's position.
+    static void SetView(double x, double y) {
+        game::Val vx(x), vy(y);
+        Variable_SetValue(nullptr, Variable_FindBuiltIn("view_xview"), 0, vx.Raw());
+        Variable_SetValue(nullptr, Variable_FindBuiltIn("view_yview"), 0, vy.Raw());
+    }
+    void QuestFlag(const char* flag) {
+        CInstance* any = First(o_music_player);
+        game::Script(twl_Script_Q_set, any, any, {flag});
+    }
 };
 
 }  // namespace gametest

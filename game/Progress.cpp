@@ -1,0 +1,132 @@
+// The progress save file "save.data": the checkpoint save commits the live progress globals to
+// the saved ones and writes them; the load reads them back over the live ones and enters the
+// game room again. The file built-ins store a written file whole on close (through a temporary
+// file), so a failed or interrupted save leaves the previous one readable.
+#include <cmath>
+#include <string>
+
+#include "GameApi.h"
+
+using game::Val;
+
+namespace {
+
+Val Global(int slot) {
+    const Value* v = Code_GlobalSlot(slot);
+    return v ? Val(*v) : Val();
+}
+double Size(CInstance* s, int function, int slot) { return game::Call(s, s, function, {Global(slot)}).Real(); }
+void Copy(CInstance* s, int function, int from, int to) { game::Call(s, s, function, {Global(to), Global(from)}); }
+
+// Two values the same: the same kind and, for reals, equal within the epsilon.
+bool SameValue(const Val& a, const Val& b) {
+    if (a.Raw()->Kind() != b.Raw()->Kind()) return false;
+    if (a.IsString()) return std::string(a.Text()) == b.Text();
+    return std::fabs(a.Real() - b.Real()) <= g_MathEpsilon;
+}
+
+// The save file's path: the working directory followed by the file's name.
+Val SavePath(CInstance* s) {
+    const Val folder = game::Get(s, VAR_working_directory);
+    return Val((std::string(folder.Text() ? folder.Text() : "") + "save.data").c_str());
+}
+
+// The saved structures in file order, with the built-ins that write and read them.
+struct Line {
+    int slot, write, read;
+};
+constexpr Line kStructureLines[] = {
+    {GLOBAL_PROGRESS, FUNC_ds_list_write, FUNC_ds_list_read},
+    {GLOBAL_MIRROR_SHARDS, FUNC_ds_list_write, FUNC_ds_list_read},
+    {GLOBAL_MIRROR_DUSTS, FUNC_ds_list_write, FUNC_ds_list_read},
+    {GLOBAL_PORTALS_ACTIVE, FUNC_ds_map_write, FUNC_ds_map_read},
+};
+
+bool Changed(CInstance* s, CInstance* checkpoint) {
+    if (!(game::Real(checkpoint, VAR_active) > 0.5)) return true;
+    struct Pair {
+        int function, saved, live;
+    };
+    static const Pair kPairs[] = {{FUNC_ds_list_size, GLOBAL_PROGRESS, GLOBAL_QUEST},
+                                  {FUNC_ds_list_size, GLOBAL_MIRROR_DUSTS, GLOBAL_MIRROR_DUST_DS},
+                                  {FUNC_ds_list_size, GLOBAL_MIRROR_SHARDS, GLOBAL_MIRROR_SHARD_DS},
+                                  {FUNC_ds_map_size, GLOBAL_PORTALS_ACTIVE, GLOBAL_PORTALS_ACTIVE_DS}};
+    for (const Pair& p : kPairs)
+        if (Size(s, p.function, p.saved) != Size(s, p.function, p.live)) return true;
+    return !SameValue(Global(GLOBAL_DEATH_SPARK), Global(GLOBAL_DEATH_SPARK_SV));
+}
+
+}  // namespace
+
+Value* twl_Script_save_progress(CInstance* self, CInstance* other, Value* result, int argc, Value** args) {
+    const double id = argc > 0 && args[0] ? Value_ToReal(args[0]) : -4;
+    CInstance* checkpoint = id >= 100000 ? Command_InstanceFind(static_cast<int32_t>(id), 0) : nullptr;
+    if (!checkpoint || !Changed(self, checkpoint)) return result;
+
+    Copy(self, FUNC_ds_list_copy, GLOBAL_QUEST, GLOBAL_PROGRESS);
+    Copy(self, FUNC_ds_list_copy, GLOBAL_MIRROR_DUST_DS, GLOBAL_MIRROR_DUSTS);
+    Copy(self, FUNC_ds_list_copy, GLOBAL_MIRROR_SHARD_DS, GLOBAL_MIRROR_SHARDS);
+    Copy(self, FUNC_ds_map_copy, GLOBAL_PORTALS_ACTIVE_DS, GLOBAL_PORTALS_ACTIVE);
+    game::SetGlobal(GLOBAL_DEATH_SPARK_SV, Global(GLOBAL_DEATH_SPARK));
+
+    game::Script(twl_Script_add_text, self, other, {checkpoint->m_x, checkpoint->m_y - 16, "CHECKPOINT"});
+    game::Script(twl_Script_play_snd, self, other, {snd_checkpoint, 0.8});
+    game::SetGlobal(GLOBAL_CHECKPOINT, game::Get(checkpoint, VAR_name));
+    game::With(self, other, o_checkpoint, [](CInstance* c, CInstance*) { game::Set(c, VAR_active, 0); });
+    game::Set(checkpoint, VAR_active, 1);
+
+    const Val file = game::Call(self, other, FUNC_file_text_open_write, {SavePath(self)});
+    for (const Line& line : kStructureLines) {
+        game::Call(self, other, FUNC_file_text_write_string,
+                   {file, game::Call(self, other, line.write, {Global(line.slot)})});
+        game::Call(self, other, FUNC_file_text_writeln, {file});
+    }
+    game::Call(self, other, FUNC_file_text_write_string, {file, Global(GLOBAL_CHECKPOINT)});
+    game::Call(self, other, FUNC_file_text_writeln, {file});
+    game::Call(self, other, FUNC_file_text_write_string,
+               {file, game::Call(self, other, FUNC_string, {Global(GLOBAL_DEATH_SPARK)})});
+    game::Call(self, other, FUNC_file_text_close, {file});
+    return result;
+}
+
+Value* twl_Script_load_progress(CInstance* self, CInstance* other, Value* result, int argc, Value** args) {
+    game::SetGlobal(GLOBAL_DEATH_SPARK, 0);
+    game::SetGlobal(GLOBAL_CHECKPOINT, "");
+    for (const Line& line : kStructureLines)
+        game::Call(self, other, line.read == FUNC_ds_map_read ? FUNC_ds_map_clear : FUNC_ds_list_clear,
+                   {Global(line.slot)});
+    struct Reset {
+        int slot;
+        double value;
+    };
+    static const Reset kAbilities[] = {{GLOBAL_FORCE_SAVE, 0},   {GLOBAL_IS_VAMPIRE, 0},   {GLOBAL_IS_IMMORTAL, 0},
+                                       {GLOBAL_SOUL_CONTROL, 1}, {GLOBAL_IS_REFLECTOR, 0}, {GLOBAL_IS_REFLEXOR, 0},
+                                       {GLOBAL_IS_SUPERJUMP, 0}, {GLOBAL_HAVE_TICKET, 0}};
+    for (const Reset& r : kAbilities) game::SetGlobal(r.slot, r.value);
+
+    const Val path = SavePath(self);
+    if (game::Call(self, other, FUNC_file_exists, {path}).Real() > 0.5) {
+        const Val file = game::Call(self, other, FUNC_file_text_open_read, {path});
+        for (const Line& line : kStructureLines) {
+            const Val text = game::Call(self, other, FUNC_file_text_read_string, {file});
+            game::Call(self, other, line.read, {Global(line.slot), text});
+            game::Call(self, other, FUNC_file_text_readln, {file});
+        }
+        game::SetGlobal(GLOBAL_CHECKPOINT, game::Call(self, other, FUNC_file_text_read_string, {file}));
+        game::Call(self, other, FUNC_file_text_readln, {file});
+        game::SetGlobal(GLOBAL_DEATH_SPARK, game::Call(self, other, FUNC_file_text_read_real, {file}));
+        game::Call(self, other, FUNC_file_text_close, {file});
+    }
+
+    Copy(self, FUNC_ds_list_copy, GLOBAL_PROGRESS, GLOBAL_QUEST);
+    Copy(self, FUNC_ds_list_copy, GLOBAL_MIRROR_DUSTS, GLOBAL_MIRROR_DUST_DS);
+    Copy(self, FUNC_ds_list_copy, GLOBAL_MIRROR_SHARDS, GLOBAL_MIRROR_SHARD_DS);
+    Copy(self, FUNC_ds_map_copy, GLOBAL_PORTALS_ACTIVE, GLOBAL_PORTALS_ACTIVE_DS);
+    game::SetGlobal(GLOBAL_DEATH_SPARK_SV, Global(GLOBAL_DEATH_SPARK));
+
+    if (argc > 0 && args[0])
+        game::Call(self, other, FUNC_room_goto, {Val(*args[0])});
+    else
+        game::Call(self, other, FUNC_room_restart);
+    return result;
+}

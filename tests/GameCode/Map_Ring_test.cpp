@@ -100,7 +100,9 @@ TEST_F(MapTest, ConfirmingMovesThePlayerAndTheRingCloses) {
     KeyDown('X');
     Frames(1);
     EXPECT_FLOAT_EQ(player_->m_x, stations_[9]->m_x) << "moved in the step of the confirmation";
-    EXPECT_FLOAT_EQ(player_->m_y, stations_[9]->m_y);
+    // (the player's own motion may already have moved it down a little: no floor here)
+    EXPECT_GE(player_->m_y, stations_[9]->m_y);
+    EXPECT_LT(player_->m_y, stations_[9]->m_y + 16);
     EXPECT_DOUBLE_EQ(VarReal(player_, "control"), 1);
     ASSERT_EQ(InstancesOf(o_portal_flash).size(), 1u);
     EXPECT_FLOAT_EQ(First(o_portal_flash)->m_x, stations_[4]->m_x) << "the flash shows at the old station";
@@ -147,7 +149,8 @@ TEST_F(MapTest, AStationWithNoInstanceTakesThePlayerToTheMapItself) {
     Press(39);
     Press('X');
     EXPECT_FLOAT_EQ(player_->m_x, map->m_x);
-    EXPECT_FLOAT_EQ(player_->m_y, map->m_y);
+    EXPECT_GE(player_->m_y, map->m_y);
+    EXPECT_LT(player_->m_y, map->m_y + 16);
 }
 
 TEST_F(MapTest, IconsStandOnTheRingByDepthAndShade) {

@@ -125,3 +125,42 @@ TEST_F(MenuTest, EscapeEndsTheGameInEveryPhase) {
         End();
     }
 }
+
+// Leaving: 60 steps after the choice the fade-out is made with the menu as its parent; when the
+// screen is black it runs the menu's user event 0, which carries the choice out.
+TEST_F(MenuTest, NewJourneyDeletesTheSaveOnlyWhenTheRoomChanges) {
+    StartInMenu(/*save=*/true);
+    ToMainMenu();
+    Press(38);  // New Journey
+    Press(13);
+    ASSERT_DOUBLE_EQ(VarReal(menu_, "act"), 3);
+    ASSERT_TRUE(FramesUntil([] { return !InstancesOf(o_dark_screen).empty(); }, 61));
+    EXPECT_DOUBLE_EQ(VarReal(First(o_dark_screen), "parent"), menu_->m_id);
+    EXPECT_TRUE(SaveFileExists("save.data")) << "kept until the screen is black";
+    twl_Object_o_menu_control_Other_10(menu_, menu_);
+    EXPECT_FALSE(SaveFileExists("save.data"));
+    Frames(1);
+    EXPECT_EQ(RoomIndex(), room_game);
+}
+
+// Continue loads the progress into room_game (here a save.data that is no progress at all: the
+// loader's business, never a crash); Exit ends the game; any other item does nothing.
+TEST_F(MenuTest, TheLeavingChoicesCarriedOut) {
+    struct Case {
+        double select;
+        bool running;
+        int room;
+    };
+    for (const Case& c : {Case{4, false, -1}, Case{1, true, room_game}, Case{2, true, menu_room}}) {
+        StartInMenu(/*save=*/true);
+        SetVar(menu_, "select", c.select);
+        twl_Object_o_menu_control_Other_10(menu_, menu_);
+        Frames(1);
+        EXPECT_EQ(Running(), c.running) << "item " << c.select;
+        if (c.running) {
+            EXPECT_EQ(RoomIndex(), c.room) << "item " << c.select;
+        }
+        EXPECT_TRUE(SaveFileExists("save.data")) << "only New Journey deletes it";
+        End();
+    }
+}

@@ -1,6 +1,7 @@
 // The display names of keyboard key codes, for the controls screen.
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "GameApi.h"
@@ -30,12 +31,21 @@ const std::array<std::string, 256>& KeyNames() {
             {220, "\\"},          {221, "]"},          {222, "'"},
         };
         for (const auto& n : named) t[n.code] = n.name;
+        char name[16];
         for (int d = 0; d <= 9; ++d) {
-            t[48 + d] = std::string(1, static_cast<char>('0' + d));
-            t[96 + d] = "Numpad " + std::to_string(d);
+            std::snprintf(name, sizeof name, "%d", d);
+            t[48 + d] = name;
+            std::snprintf(name, sizeof name, "Numpad %d", d);
+            t[96 + d] = name;
         }
-        for (int c = 'A'; c <= 'Z'; ++c) t[c] = std::string(1, static_cast<char>(c));
-        for (int f = 1; f <= 12; ++f) t[111 + f] = "F" + std::to_string(f);
+        for (int c = 'A'; c <= 'Z'; ++c) {
+            std::snprintf(name, sizeof name, "%c", c);
+            t[c] = name;
+        }
+        for (int f = 1; f <= 12; ++f) {
+            std::snprintf(name, sizeof name, "F%d", f);
+            t[111 + f] = name;
+        }
         return t;
     }();
     return names;

@@ -94,8 +94,11 @@ void twl_Object_o_checkpoint_Create_0(CInstance* self, CInstance*) {
 }
 
 void twl_Object_o_checkpoint_Other_4(CInstance* self, CInstance* other) {
-    const Value* saved = Code_GlobalSlot(GLOBAL_CHECKPOINT);
-    if (!saved || !SameValue(Val(*saved), Get(self, VAR_name))) return;
+    const Value* slot = Code_GlobalSlot(GLOBAL_CHECKPOINT);
+    if (!slot) return;
+    // A new game's empty name places nobody, even at a checkpoint whose creation code never named it.
+    const Val saved(*slot);
+    if ((saved.IsString() && saved.Text()[0] == '\0') || !SameValue(saved, Get(self, VAR_name))) return;
     Set(self, VAR_active, 1);
     const Val id = Get(self, VAR_id);
     const double x = Real(self, VAR_x);

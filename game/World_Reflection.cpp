@@ -35,21 +35,32 @@ Value* twl_Script_create_reflection(CInstance* self, CInstance* other, Value* re
 }
 
 Value* twl_Script_handle_reflection(CInstance* self, CInstance* other, Value* result, int, Value**) {
+    // A copy that no longer exists is left alone.
     const int32_t copy = ReflectionId(self);
     if (!Instance_Exists(self, other, copy)) return result;
     // One random factor per call: the copy flickers between 0.3 and 0.75 of the owner's opacity.
     const double flicker = 0.3 + Call(self, other, FUNC_random, {0.45}).Real();
+    const Val y = MirroredY(Real(self, VAR_y));
+    const Val x = Get(self, VAR_x);
+    const Val sprite = Get(self, VAR_sprite_index);
+    const Val frame = Get(self, VAR_image_index);
+    const Val speed = Get(self, VAR_image_speed);
+    const Val xscale = Get(self, VAR_image_xscale);
+    const Val yscale = -Real(self, VAR_image_yscale);
+    const Val blend = Get(self, VAR_image_blend);
+    const Val alpha = Real(self, VAR_image_alpha) * flicker;
+    const Val visible = Get(self, VAR_visible);
     With(self, other, copy, [&](CInstance* target, CInstance*) {
-        Set(target, VAR_y, MirroredY(Real(self, VAR_y)));
-        Set(target, VAR_x, Get(self, VAR_x));
-        Set(target, VAR_sprite_index, Get(self, VAR_sprite_index));
-        Set(target, VAR_image_index, Get(self, VAR_image_index));
-        Set(target, VAR_image_speed, Get(self, VAR_image_speed));
-        Set(target, VAR_image_xscale, Get(self, VAR_image_xscale));
-        Set(target, VAR_image_yscale, -Real(self, VAR_image_yscale));
-        Set(target, VAR_image_blend, Get(self, VAR_image_blend));
-        Set(target, VAR_image_alpha, Real(self, VAR_image_alpha) * flicker);
-        Set(target, VAR_visible, Get(self, VAR_visible));
+        Set(target, VAR_y, y);
+        Set(target, VAR_x, x);
+        Set(target, VAR_sprite_index, sprite);
+        Set(target, VAR_image_index, frame);
+        Set(target, VAR_image_speed, speed);
+        Set(target, VAR_image_xscale, xscale);
+        Set(target, VAR_image_yscale, yscale);
+        Set(target, VAR_image_blend, blend);
+        Set(target, VAR_image_alpha, alpha);
+        Set(target, VAR_visible, visible);
     });
     return result;
 }

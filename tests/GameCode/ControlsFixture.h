@@ -14,6 +14,7 @@
 #include "../../game/GameApi.h"
 #include "Files/Base/Console.h"
 #include "Files/IO/Gamepad_Class.h"
+#include "Files/Sound/Linux/Audio_Device.h"
 #include "GameCode/GameFixture.h"
 
 namespace gametest {
@@ -32,6 +33,7 @@ protected:
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
         CaughtOutput().clear();
         Console_SetDebuggerSink(CatchOutput);
+        AudioDevice_SetMode(AudioDeviceMode::Null);  // sound is mixed and played nowhere
     }
     void TearDown() override {
         Console_SetDebuggerSink(nullptr);
@@ -39,6 +41,7 @@ protected:
         while (!joysticks_.empty()) Detach(0);
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
         GameTest::TearDown();
+        AudioDevice_SetMode(AudioDeviceMode::Default);
     }
 
     // A virtual game controller with every standard button and axis; the index of its handle.

@@ -97,6 +97,7 @@ TEST_F(ControlsTest, AStickIsPressedOncePerEntryAndReleasedOnAFlickToTheOtherSid
 TEST_F(ControlsTest, TheEndStepRecordsTheStickSigns) {
     const size_t pad = AttachPad();
     Start();
+    Frames(1);
     Axis(pad, SDL_CONTROLLER_AXIS_LEFTX, -kFull);
     Axis(pad, SDL_CONTROLLER_AXIS_RIGHTY, kFull);
     Frames(1);

@@ -2,7 +2,6 @@
 // and their pitches, off-screen quiet, the view tests, the music and shake values and the saved
 // display mode.
 #include "Files/Run/Run_Command.h"
-#include "Files/Sound/Linux/Audio_Device.h"
 #include "GameCode/ControlsFixture.h"
 
 using namespace gametest;
@@ -14,10 +13,6 @@ protected:
     void SetUp() override {
         ControlsTest::SetUp();
         AudioDevice_SetMode(AudioDeviceMode::Loopback);
-    }
-    void TearDown() override {
-        ControlsTest::TearDown();
-        AudioDevice_SetMode(AudioDeviceMode::Default);
     }
     // A placed instance with a 16 x 16 box, the caller of the view scripts.
     static CInstance* Placed(float x, float y) {

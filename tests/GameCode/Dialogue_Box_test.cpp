@@ -1,9 +1,12 @@
 // The dialogue box: the start of a conversation, the speaker and the camera for each line, question
 // lines cut into prompt and answers, the box drawn above the speaker, and the end handed back.
+#include "Files/Base/Console.h"
 #include "GameCode/DialogueFixture.h"
 
 using namespace gametest;
 using game::Val;
+
+constexpr int vk_left = 37, vk_right = 39, vk_x = 'X';
 
 namespace {
 
@@ -127,6 +130,104 @@ TEST_F(DialogueBoxTest, TheBoxStandsAboveTheSpeakerAtItsHeightTimesTheOffset) {
         game::Set(speaker, VAR_x, 180);
         Command_InstanceDestroy(dialogue);
     }
+}
+
+TEST_F(DialogueBoxTest, LeftAndRightMoveAmongTheAnswersAndWrapAround) {
+    struct Case {
+        const char* text;
+        std::vector<int> keys;
+        std::vector<double> index;  // after each key
+    };
+    const Case cases[] = {
+        {"Buy?|Yes|No", {vk_left, vk_right, vk_right, vk_right}, {2, 1, 2, 1}},
+        {"Pick|A|B|C", {vk_right, vk_right, vk_right, vk_left}, {2, 3, 1, 3}},
+        {"Sure?|Only", {vk_left, vk_right}, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const double box = Box(friend_, {{o_player, c.text}});
+        StartBox(friend_, box);
+        CInstance* dialogue = BoxInstance(box);
+        ASSERT_NE(dialogue, nullptr);
+        for (size_t k = 0; k < c.keys.size(); ++k) {
+            Tap(c.keys[k]);
+            EXPECT_DOUBLE_EQ(Var(dialogue, VAR_index), c.index[k]) << "key " << k;
+        }
+        EXPECT_TRUE(Alive(box));
+        Command_InstanceDestroy(dialogue);
+    }
+}
+
+TEST_F(DialogueBoxTest, AnswersGoBackToTheCreatorJoinedAndToTheDebugOutput) {
+    static std::string sunk;
+    sunk.clear();
+    Console_SetDebuggerSink([](const char* text, size_t length) { sunk.append(text, length); });
+    const double box =
+        Box(friend_, {{o_player, "Hello"}, {o_freind, "Buy?|Yes|No"}, {o_player, "Really?|Yes|No"}, {o_freind, "Bye"}});
+    StartBox(friend_, box);
+    Tap(vk_x);  // past "Hello"
+    Tap(vk_x);  // Yes
+    CInstance* dialogue = BoxInstance(box);
+    ASSERT_NE(dialogue, nullptr);
+    EXPECT_EQ(Text(dialogue, VAR_curtext), "Really?");
+    Tap(vk_right);
+    Tap(vk_x);  // No
+    EXPECT_EQ(Text(dialogue, VAR_curtext), "Bye");
+    EXPECT_EQ(Text(friend_, VAR_answers), "no");  // nothing handed back before the end
+    EXPECT_DOUBLE_EQ(Var(player_, VAR_control), 0);
+    Tap(vk_x);
+    Console_SetDebuggerSink(nullptr);
+    EXPECT_FALSE(Alive(box));
+    EXPECT_EQ(Text(friend_, VAR_answers), "Yes,No");
+    EXPECT_DOUBLE_EQ(Var(player_, VAR_control), 1);
+    EXPECT_NE(sunk.find("Yes,No\n"), std::string::npos) << sunk;
+}
+
+TEST_F(DialogueBoxTest, TheActionInTheSameStepAsLeftTakesTheAnswerShownBefore) {
+    const double box = Box(friend_, {{o_player, "Buy?|Yes|No"}});
+    StartBox(friend_, box);
+    KeyDown(vk_left);
+    KeyDown(vk_x);
+    Frames(1);
+    KeyUp(vk_left);
+    KeyUp(vk_x);
+    Frames(1);
+    EXPECT_FALSE(Alive(box));
+    EXPECT_EQ(Text(friend_, VAR_answers), "Yes");
+}
+
+TEST_F(DialogueBoxTest, EachPressShowsTheNextLineAndLinesAddedLaterComeLast) {
+    CInstance* figure = Make(o_stolen_reflection, 400, 150);
+    const double box = Box(friend_, {{o_player, "one"}, {o_stolen_reflection, "two"}});
+    StartBox(friend_, box);
+    CInstance* dialogue = BoxInstance(box);
+    ASSERT_NE(dialogue, nullptr);
+    Frames(5);
+    EXPECT_EQ(Text(dialogue, VAR_curtext), "one");  // no time-out
+    Run(twl_Script_dlg_add_text, {box, o_player, "three"}, friend_);
+    Tap(vk_x);
+    EXPECT_EQ(Text(dialogue, VAR_curtext), "two");
+    EXPECT_DOUBLE_EQ(Var(camera_, VAR_obj), Id(figure));
+    Tap(vk_x);
+    EXPECT_EQ(Text(dialogue, VAR_curtext), "three");
+    EXPECT_DOUBLE_EQ(Var(camera_, VAR_obj), Id(player_));
+    Tap(vk_x);
+    EXPECT_FALSE(Alive(box));
+}
+
+TEST_F(DialogueBoxTest, OnceTheCreatorIsGoneTheSpeakerIsSoughtFromTheBox) {
+    CInstance* nearBox = Make(o_stolen_reflection, 110, 150);
+    Make(o_stolen_reflection, 10, 150);  // nearest to where the creator was last
+    const double box = Box(friend_, {{o_player, "one"}, {o_stolen_reflection, "two"}});
+    StartBox(friend_, box);
+    game::Set(friend_, VAR_x, 0);  // the creator walks off beside the far figure, then goes
+    Command_InstanceDestroy(friend_);
+    Tap(vk_x);
+    EXPECT_DOUBLE_EQ(Var(BoxInstance(box), VAR_curobj), Id(nearBox));
+    Tap(vk_x);
+    EXPECT_FALSE(Alive(box));
+    EXPECT_DOUBLE_EQ(Var(player_, VAR_control), 0);  // no callback
+    EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
 }
 
 }  // namespace

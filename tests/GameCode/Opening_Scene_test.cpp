@@ -143,15 +143,27 @@ TEST_F(OpeningTest, ReflectionFiguresFlickerAndTheMirrorOneShedsNoiseWithTheRefl
                 EXPECT_LE(Var(figure, VAR_image_alpha), 1.0 + 1e-6);
             }
         }
+        EXPECT_EQ(Count(o_refake_noise), c.noise);
+        EXPECT_EQ(mine->GetAlarm(0), 5 - (11 % 5));  // the alarm keeps running either way
+    }
+    // A particle as it is made: up-left to down-left, slow, drifting up, behind the figure.
+    game::SetGlobal(GLOBAL_IS_REFLECTOR, 1);
+    for (CInstance* r : InstancesOf(o_refake)) Command_InstanceDestroy(r);
+    for (int k = 0; k < 20; ++k) {
+        for (CInstance* n : InstancesOf(o_refake_noise)) Command_InstanceDestroy(n);
+        twl_Object_o_my_reflection_Alarm_0(mine, mine);
         const auto noise = InstancesOf(o_refake_noise);
-        ASSERT_EQ(static_cast<int>(noise.size()), c.noise);
-        for (CInstance* n : noise) {
-            EXPECT_GE(Var(n, VAR_direction), 150 - 1e-4);
-            EXPECT_LT(Var(n, VAR_direction), 210);
-            EXPECT_DOUBLE_EQ(Var(n, VAR_gravity_direction), 90);
-            EXPECT_NEAR(Var(n, VAR_gravity), 0.025, 1e-6);
-            EXPECT_DOUBLE_EQ(Var(n, VAR_depth), Var(mine, VAR_depth) + 5);
-        }
+        ASSERT_EQ(noise.size(), 1u);
+        CInstance* n = noise[0];
+        EXPECT_FLOAT_EQ(n->m_x, 840);
+        EXPECT_GE(Var(n, VAR_direction), 150 - 1e-4);
+        EXPECT_LT(Var(n, VAR_direction), 210);
+        EXPECT_GE(Var(n, VAR_speed), 1 - 1e-6);
+        EXPECT_LT(Var(n, VAR_speed), 2);
+        EXPECT_DOUBLE_EQ(Var(n, VAR_gravity_direction), 90);
+        EXPECT_NEAR(Var(n, VAR_gravity), 0.025, 1e-6);
+        EXPECT_DOUBLE_EQ(Var(n, VAR_depth), Var(mine, VAR_depth) + 5);
+        EXPECT_EQ(mine->GetAlarm(0), 5);
     }
 }
 

@@ -12,7 +12,6 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Run/Run_Command.h"
-#include "Files/Support/Support_Data_Structures.h"
 #include "GameCode/GameFixture.h"
 
 namespace gametest {
@@ -23,6 +22,7 @@ protected:
         GameTest::SetUp();
         Start();
         for (CInstance* loader : InstancesOf(o_loader)) Command_InstanceDestroy(loader);
+        Frames(1);  // the first step takes no live input
         game::SetGlobal(GLOBAL_MIRROR_EDGE, 3096);
         game::SetGlobal(GLOBAL_CHECKPOINT, "");
         game::SetGlobal(GLOBAL_IS_REFLECTOR, 0);
@@ -33,12 +33,6 @@ protected:
                                   {"refake", "TELEMONSTER"}, {"seller", "SHOPMAN"}, {"medusa", "CONCENTRATOR"},
                                   {"smileface", "E8ALN1K"}})
             Builtin("ds_map_add", {names, key, title});
-    }
-
-    // The game keeps its data structures past the end of a turn; the next test starts without them.
-    void TearDown() override {
-        GameTest::TearDown();
-        DS_FreeAll();
     }
 
     // A built-in function by its name, called with `self` (none: no instance).

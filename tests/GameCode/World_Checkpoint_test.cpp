@@ -84,12 +84,17 @@ TEST_F(CheckpointTest, NoCheckpointMatchesANewGameOrANameOfAnotherKind) {
         EXPECT_DOUBLE_EQ(Var(player, VAR_x), 10);
         EXPECT_DOUBLE_EQ(Var(player, VAR_y), 12);
     }
-    // A checkpoint whose creation code never ran has the empty name; a real 0 is not it.
+    // A checkpoint whose creation code never ran has the empty name: neither a real 0 nor a new
+    // game's empty name places the player there.
     CInstance* unnamed = Make(o_checkpoint_grave, 50, 50);
     EXPECT_EQ(Text(unnamed, VAR_name), "");
     EXPECT_DOUBLE_EQ(Var(unnamed, VAR_work), 1);
-    RoomStart(unnamed);
-    EXPECT_DOUBLE_EQ(Var(unnamed, VAR_active), 0);
+    for (const Val& saved : {Val(""), Val(0)}) {
+        game::SetGlobal(GLOBAL_CHECKPOINT, saved);
+        RoomStart(unnamed);
+        EXPECT_DOUBLE_EQ(Var(unnamed, VAR_active), 0);
+        EXPECT_DOUBLE_EQ(Var(player, VAR_x), 10);
+    }
 }
 
 TEST_F(CheckpointTest, TheGlowFadesInAndOutOverTenSteps) {

@@ -2,6 +2,7 @@
 // leaving play, text splitting and printing, quest flags, dialogue queues and the boss banner.
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "GameCode/WorldFixture.h"
 
@@ -170,6 +171,30 @@ TEST_F(WorldTest, StringSplitCutsAtEachSeparator) {
     const Val nothing = Run(twl_Script_string_split, {"", "|", 7});
     EXPECT_FALSE(nothing.IsString());
     EXPECT_DOUBLE_EQ(nothing.Real(), 7);
+}
+
+// Random texts of letters, two-byte letters and separators split as a plain cut at each separator
+// would, without a last empty piece.
+TEST_F(WorldTest, StringSplitOfRandomTextsMatchesAPlainCut) {
+    std::mt19937 random(41);
+    const char* letters[] = {"a", "b", "\xc3\xa9", "|"};
+    for (int n = 0; n < 200; ++n) {
+        std::string text;
+        const int length = static_cast<int>(random() % 12);
+        for (int k = 0; k < length; ++k) text += letters[random() % 4];
+        std::vector<std::string> expected;
+        std::string piece;
+        for (size_t k = 0; k < text.size(); ++k) {
+            if (text[k] == '|') {
+                expected.push_back(piece);
+                piece.clear();
+            } else {
+                piece += text[k];
+            }
+        }
+        if (!piece.empty()) expected.push_back(piece);
+        EXPECT_EQ(Elements(Run(twl_Script_string_split, {text.c_str(), "|", 0})), expected) << text;
+    }
 }
 
 TEST_F(WorldTest, StringSplitLeavesTheCallersArrayAlone) {

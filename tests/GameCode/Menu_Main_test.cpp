@@ -164,3 +164,21 @@ TEST_F(MenuTest, TheLeavingChoicesCarriedOut) {
         End();
     }
 }
+
+// The game program from its start, driven by a recording: the boot, the title menu's intro, New
+// Journey chosen with Enter, the fade-out, and room_game.
+TEST_F(MenuTest, ARecordingPlaysFromTheStartThroughTheMenuToANewJourney) {
+    const std::string file = (SaveArea() / "new_journey.rec").string();
+    std::string error;
+    ASSERT_TRUE(WritePlayback(ReadInputScript("menu_new_journey.input"), file, &error)) << error;
+    Start({"-playback", file});
+    ASSERT_TRUE(FramesUntil([] { return RoomIndex() == menu_room; }, 5)) << "the boot hands over to the menu";
+    CInstance* menu = First(o_menu_control);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return VarReal(menu, "act") == 3; }, 140)) << "New Journey chosen";
+    EXPECT_DOUBLE_EQ(VarReal(menu, "select"), 0);
+    ASSERT_TRUE(FramesUntil([] { return RoomIndex() == room_game; }, 120));
+    EXPECT_TRUE(Running());
+    EXPECT_EQ(InstancesOf(o_music_player).size(), 1u) << "the music player goes along";
+    EXPECT_DOUBLE_EQ(GlobalReal(GLOBAL_MUSIC), -1) << "the menu music was asked to fade";
+}

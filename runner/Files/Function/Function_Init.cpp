@@ -1,7 +1,10 @@
 // Registration of every built-in function, area by area, in a fixed order: a
 // function's id is its position.
+#include <cstdint>
+
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Runner/Runner_Load.h"
 #include "Files/Variable/Variable_Main.h"
 
 void InitFileFunctions();
@@ -19,12 +22,7 @@ void InitWindowFunctions();
 void InitGraphicsFunctions();
 void InitSpriteDrawFunctions();
 void InitBackgroundDrawFunctions();
-void InitSpriteResourceFunctions();
-void InitBackgroundResourceFunctions();
-void InitFontResourceFunctions();
-void InitScriptResourceFunctions();
-void InitPathResourceFunctions();
-void InitTimeLineResourceFunctions();
+void InitResourceFunctions(int32_t generation);
 void InitSurfaceFunctions();
 void InitAudioFunctions();
 
@@ -46,12 +44,8 @@ void InitTWLFunctions() {
     LogConsole.Output("File..");
     InitFileFunctions();
     LogConsole.Output("Resource..");
-    InitSpriteResourceFunctions();
-    InitBackgroundResourceFunctions();
-    InitFontResourceFunctions();
-    InitScriptResourceFunctions();
-    InitPathResourceFunctions();
-    InitTimeLineResourceFunctions();
+    // No header read yet (a registration of its own): the current forms.
+    InitResourceFunctions(g_GameHeader.generation > 0 ? g_GameHeader.generation : 800);
     LogConsole.Output("Interaction..");
     InitInputFunctions();
     LogConsole.Output("3D..");

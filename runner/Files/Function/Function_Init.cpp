@@ -4,6 +4,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Run/Run_Score.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Variable/Variable_Main.h"
 
@@ -12,7 +13,8 @@ void InitDSFunctions();
 void InitMathFunctions();
 void InitMiscFunctions();
 void InitMotionFunctions();
-void InitInputFunctions();
+void InitInteractionFunctions();
+void InitActionFunctions();
 void InitGamepadFunctions();
 void InitVirtualKeyFunctions();
 void InitBufferFunctions();
@@ -28,6 +30,7 @@ void InitAudioFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
+    Highscore_Load();
     LogConsole.Output("Game..");
     InitMotionFunctions();
     LogConsole.Output("Math..");
@@ -41,13 +44,14 @@ void InitTWLFunctions() {
     InitSurfaceFunctions();
     InitTileFunctions();
     LogConsole.Output("Action..");
+    InitActionFunctions();
     LogConsole.Output("File..");
     InitFileFunctions();
     LogConsole.Output("Resource..");
     // No header read yet (a registration of its own): the current forms.
     InitResourceFunctions(g_GameHeader.generation > 0 ? g_GameHeader.generation : 800);
     LogConsole.Output("Interaction..");
-    InitInputFunctions();
+    InitInteractionFunctions();
     LogConsole.Output("3D..");
     LogConsole.Output("Particle..");
     LogConsole.Output("Misc..");

@@ -19,3 +19,7 @@ void Sound_Restore(int32_t index);
 int32_t Sound_Add(const char* file, int32_t kind, bool preload);
 bool Sound_Replace(int32_t index, const char* file, int32_t kind, bool preload);
 bool Sound_Delete(int32_t index);
+// Playback of a sound through its playback slot.
+void Sound_Play(int32_t index, bool loop);
+void Sound_Stop(int32_t index);
+bool Sound_IsPlaying(int32_t index);

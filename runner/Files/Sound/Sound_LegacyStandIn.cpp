@@ -12,3 +12,6 @@ void Sound_Restore(int32_t) {}
 int32_t Sound_Add(const char*, int32_t, bool) { return -1; }
 bool Sound_Replace(int32_t, const char*, int32_t, bool) { return false; }
 bool Sound_Delete(int32_t) { return false; }
+void Sound_Play(int32_t, bool) {}
+void Sound_Stop(int32_t) {}
+bool Sound_IsPlaying(int32_t) { return false; }

@@ -1,8 +1,6 @@
 // The high-score table: ranking, the built-ins, the file against a golden
 // image (padding, length word), reading broken and foreign files, saving to
 // the save area (only when changed, whole or not at all), and mutated files.
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -223,16 +221,15 @@ TEST_F(Highscores, SavedWholeOnlyWhenChanged) {
     Highscore_Load();
     EXPECT_EQ(Highscore_GetName(1), std::string("kim"));
 
-    // The folder made read-only: the write fails, the old file stays whole.
+    // A write that cannot replace what is there (a folder of that name, which
+    // stops even a privileged process) is reported and leaves it as it was,
+    // with no temporary file behind.
+    std::filesystem::remove(file);
+    std::filesystem::create_directories(file / "inside");
     Highscore_Add("lee", 90);
-    chmod(file.parent_path().c_str(), 0500);
-    const bool wrote = Highscore_Save();
-    chmod(file.parent_path().c_str(), 0700);
-    if (geteuid() != 0) {
-        EXPECT_FALSE(wrote);
-        EXPECT_EQ(testsupport::ReadWholeFile(file), written);
-    }
+    EXPECT_FALSE(Highscore_Save());
     EXPECT_FALSE(Highscore_Changed());
+    EXPECT_TRUE(std::filesystem::is_directory(file / "inside"));
     for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
         EXPECT_EQ(entry.path().filename(), "hiscore.dat") << "a temporary file was left behind";
 

@@ -2,7 +2,7 @@
 // arguments: the built-in's cost over the call is the argument copies, the
 // saved argument count and the copied result. Target: under twice the direct
 // run plus the copies (Ours_CopyArguments times the same three copies alone).
-// The ratio ours over the peer is printed at the end.
+// The ratio ours over the peer (CPU times) is printed at the end.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -95,7 +95,7 @@ BENCHMARK(Ours_CopyArguments);
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
     void Finalize() override {

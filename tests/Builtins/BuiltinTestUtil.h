@@ -32,11 +32,11 @@ inline Value MakeValue(const Arg& a) {
     return v;
 }
 
-// Runs built-in `id` on the values (no self, no other), as the interpreter
-// calls it; `result` receives what it sets.
-inline void RunBuiltin(int32_t id, Value* result, std::vector<Value>& values) {
+// Runs built-in `id` on the values (for `self`, also the other instance), as
+// the interpreter calls it; `result` receives what it sets.
+inline void RunBuiltin(int32_t id, Value* result, std::vector<Value>& values, CInstance* self = nullptr) {
     g_CurrentBuiltinName = g_BuiltinFunctions[id].name;
-    g_BuiltinFunctions[id].routine(result, nullptr, nullptr, static_cast<int>(values.size()),
+    g_BuiltinFunctions[id].routine(result, self, self, static_cast<int>(values.size()),
                                    values.empty() ? nullptr : values.data());
 }
 

@@ -3,8 +3,10 @@
 // alarms, creating instances, the conditions, lives and health with their
 // events, the particle actions with no particle system, and the web-page
 // action's refusal of local files.
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -30,8 +32,7 @@ double Act(const char* name, CInstance* self, std::initializer_list<Arg> args) {
     for (const Arg& a : args) values.push_back(builtins::MakeValue(a));
     Value result;
     result.kind = VALUE_UNDEFINED;
-    g_CurrentBuiltinName = g_BuiltinFunctions[id].name;
-    g_BuiltinFunctions[id].routine(&result, self, self, int(values.size()), values.data());
+    builtins::RunBuiltin(id, &result, values, self);
     for (Value& v : values) Value_Free(&v);
     const double real = result.Kind() == VALUE_REAL ? result.real : std::numeric_limits<double>::quiet_NaN();
     Value_Free(&result);
@@ -315,6 +316,48 @@ TEST_F(Actions, MessagesQuestionsAndTheWebPage) {
         EXPECT_EQ(LastRaised(), "Failed to open the webpage.") << address;
         ResetErrors();
     }
+}
+
+// Every action with arguments of any kind and count, for an instance and for
+// none: no crash. (Left out: the ones that wait, write files, change the room
+// or the window.)
+TEST_F(Actions, WrongKindsAndCountsDoNotCrash) {
+    Start();
+    static const DialogProvider quiet{
+        [](const char*, const char*) {}, [](const char*, const char*) { return false; },
+        [](const char*, const char*, const char*, std::string*) { return false; },
+        [](const char*, const char*, std::string*, std::string*) { return false; },
+        [](bool, const char*, const char*, const char*, const char*, const char*, std::string*) { return false; }};
+    InputQuery_SetProvider(&quiet);
+    const std::string skipped[] = {"action_sleep", "action_save_game", "action_load_game", "action_snapshot",
+                                   "action_end_game", "action_restart_game", "action_another_room",
+                                   "action_next_room", "action_previous_room", "action_current_room",
+                                   "action_fullscreen", "action_set_cursor", "action_webpage"};
+    std::vector<int32_t> ids;
+    for (int32_t id = 0; id < g_BuiltinFunctionCount; ++id) {
+        const std::string name = g_BuiltinFunctions[id].name;
+        if (name.rfind("action_", 0) != 0) continue;
+        if (std::find(std::begin(skipped), std::end(skipped), name) != std::end(skipped)) continue;
+        ids.push_back(id);
+    }
+    EXPECT_EQ(ids.size() + std::size(skipped), 136u);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Arg pool[] = {0.0, 1.0, -1.0, 2.0, 4.0, 16.0, nan, 1e300, -1e300, 0.5, "", "000010000", "o_made"};
+    std::mt19937 random(4912);
+    for (int round = 0; round < 15; ++round)
+        for (int32_t id : ids) {
+            std::vector<Value> values;
+            for (size_t n = random() % 12; n > 0; --n) values.push_back(builtins::MakeValue(pool[random() % std::size(pool)]));
+            Value result;
+            result.kind = VALUE_UNDEFINED;
+            builtins::RunBuiltin(id, &result, values, round % 3 ? maker_ : nullptr);
+            Value_Free(&result);
+            for (Value& v : values) Value_Free(&v);
+            g_ArgumentRelative = false;
+            ResetErrors();
+        }
+    InputQuery_SetProvider(nullptr);
+    EXPECT_FALSE(maker_->m_marked && !maker_->m_destroyDone);
 }
 
 }  // namespace

@@ -48,7 +48,9 @@ void ShowRequest(HTTP_REQ_CONTEXT* record) {
             break;
         case DIALOG_QUESTION:
             r->status = p.question(r->first.c_str(), r->second.c_str()) ? 1 : 0;
-            r->answer = r->status ? "1" : "";
+            // "1" for yes, empty for no (assigned by count: GCC 12 warns
+            // falsely of an overlapping copy for the two-way literal).
+            r->answer.assign(size_t(r->status), '1');
             break;
         case DIALOG_MESSAGE:
             p.message(r->first.c_str(), r->second.c_str());

@@ -13,6 +13,8 @@
 #include "Builtins/BuiltinTestUtil.h"
 #include "Files/Base/Random.h"
 #include "Files/Debug/InputQuery.h"
+#include "Files/Graphics/Graphics_Text.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Variable/Variable_Main.h"
@@ -61,6 +63,9 @@ protected:
         ResetErrors();
     }
     void TearDown() override {
+        // The drawing actions made the built-in font's sheet.
+        Text_Shutdown();
+        Texture_FreeAll();
         Room_End(false);
         Room_FreeLiveRooms();
         Code_Function_Free();

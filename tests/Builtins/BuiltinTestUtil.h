@@ -32,6 +32,27 @@ inline Value MakeValue(const Arg& a) {
     return v;
 }
 
+// Runs built-in `id` on the values (for `self`, also the other instance), as
+// the interpreter calls it; `result` receives what it sets.
+inline void RunBuiltin(int32_t id, Value* result, std::vector<Value>& values, CInstance* self = nullptr) {
+    g_CurrentBuiltinName = g_BuiltinFunctions[id].name;
+    g_BuiltinFunctions[id].routine(result, self, self, static_cast<int>(values.size()),
+                                   values.empty() ? nullptr : values.data());
+}
+
+// Runs the built-in of that name on the values and frees the values and the
+// result: for calls made only to see that nothing breaks.
+inline void RunAndForget(const char* name, std::vector<Value>& values) {
+    int32_t id = -1;
+    ASSERT_TRUE(Code_Function_Find(name, &id)) << name;
+    Value result;
+    result.kind = VALUE_UNDEFINED;
+    RunBuiltin(id, &result, values);
+    Value_Free(&result);
+    for (Value& v : values) Value_Free(&v);
+    ResetErrors();
+}
+
 // A result value (undefined before the call), released with the fixture.
 struct Result {
     Value v;
@@ -67,9 +88,7 @@ protected:
         if (id < 0) return *r;
         std::vector<Value> values;
         for (const Arg& a : args) values.push_back(MakeValue(a));
-        g_CurrentBuiltinName = g_BuiltinFunctions[id].name;
-        g_BuiltinFunctions[id].routine(&r->v, nullptr, nullptr, static_cast<int>(values.size()),
-                                       values.empty() ? nullptr : values.data());
+        RunBuiltin(id, &r->v, values);
         if (keep) *keep = std::move(values);
         else
             for (Value& v : values) Value_Free(&v);

@@ -14,12 +14,19 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/Base/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Code/Code_VM.h"
+#include "Files/Code/Code_Constant.h"
+#include "Files/Sound/Audio_Sound.h"
+#include "Files/Variable/Variable_Main.h"
 #include "Files/Timeline/TimeLine_Class.h"
 #include "Files/Timeline/TimeLine_Main.h"
 
 void InitScriptResourceFunctions();
 void InitPathResourceFunctions();
 void InitTimeLineResourceFunctions();
+void InitSoundResourceFunctions();
+void InitAssetFunctions();
 
 namespace {
 
@@ -32,7 +39,7 @@ struct Corrupt {
 [[noreturn]] void ThrowCorrupt(const char* message) { throw Corrupt{message}; }
 
 const char* const kNames[] = {
-    "script_exists", "script_get_name", "script_name", "script_get_text", "path_exists", "path_get_name",
+    "script_exists", "script_get_name", "script_name", "script_get_text", "script_execute", "path_exists", "path_get_name",
     "path_name", "path_get_length", "path_get_kind", "path_get_closed", "path_get_precision", "path_get_number",
     "path_get_point_x", "path_get_point_y", "path_get_point_speed", "path_get_x", "path_get_y", "path_get_speed",
     "path_set_kind", "path_set_closed", "path_set_precision", "path_add", "path_duplicate", "path_assign",
@@ -52,6 +59,9 @@ protected:
         InitScriptResourceFunctions();
         InitPathResourceFunctions();
         InitTimeLineResourceFunctions();
+        // Calls by name as compiled game code makes them: script_execute is
+        // then the built-in, not the interpreter's own call.
+        g_CodeIsNative = true;
         Form_SetCorruptHandler(ThrowCorrupt);
         Form_FreeResources();
         fw::Form form;
@@ -67,6 +77,7 @@ protected:
     void TearDown() override {
         Form_FreeResources();
         Form_SetCorruptHandler(nullptr);
+        g_CodeIsNative = false;
         BuiltinTest::TearDown();
     }
     // Builds the form and processes its chunks; a corrupt chunk fails the test.
@@ -343,20 +354,126 @@ TEST_F(ResourceBuiltinsTest, WrongKindsAndCountsDoNotCrash) {
                 if (numbers) pick %= 8;
                 values.push_back(builtins::MakeValue(pool[pick]));
             }
-            int32_t id = -1;
-            ASSERT_TRUE(Code_Function_Find(name, &id));
-            Value result;
-            result.kind = VALUE_UNDEFINED;
-            g_CurrentBuiltinName = g_BuiltinFunctions[id].name;
-            g_BuiltinFunctions[id].routine(&result, nullptr, nullptr, int(values.size()), values.data());
-            Value_Free(&result);
-            for (Value& v : values) Value_Free(&v);
-            ResetErrors();
+            builtins::RunAndForget(name, values);
+            ASSERT_FALSE(HasFatalFailure());
         }
     // Every slot still answers its name and existence consistently.
     for (int32_t i = 0; i < Path_GetCount(); ++i)
         EXPECT_EQ(Text("path_get_name", {double(i)}) == "<undefined>", !Path_Exists(i)) << i;
     for (int32_t i = 0; i < TimeLine_GetCount(); ++i) EXPECT_EQ(Real("timeline_exists", {double(i)}), 1) << i;
+}
+
+// ---- script_execute, the asset look-ups and the sounds ------------------------------
+
+// Scripts compiled from source: 0 "scr_count" gives argument_count * 100 plus
+// its first argument, 1 "scr_last" its fifteenth argument, 2 "scr_echo" its
+// first argument, 3 "scr_bad" fails, 4 "scr_none" sets no result.
+class ScriptExecuteTest : public ResourceBuiltins {
+protected:
+    void SetUp() override {
+        ResourceBuiltins::SetUp();
+        InitSoundResourceFunctions();
+        InitAssetFunctions();
+        Variable_InitBuiltIns();
+        Code_Constant_Init();
+        Form_FreeResources();
+        fw::Form form;
+        form.addScript({.name = "scr_count", .source = "return argument_count * 100 + argument0;"});
+        form.addScript({.name = "scr_last", .source = "return argument14;"});
+        form.addScript({.name = "scr_echo", .source = "return argument0;"});
+        form.addScript({.name = "scr_bad", .source = "return argument0 mod 0;"});
+        form.addScript({.name = "scr_none", .source = "var a; a = 1;"});
+        form.addPath({.name = "pth_line", .points = {{0, 0, 100}}});
+        form.addPath({.name = "shared_name", .points = {{0, 0, 100}}});
+        form.addTimeline({.name = "tl_main"});
+        LoadForm(form);
+        ASSERT_TRUE(Script_Prepare());
+        ResetErrors();
+    }
+    void TearDown() override {
+        Code_Constant_Free();
+        ResourceBuiltins::TearDown();
+    }
+};
+
+TEST_F(ScriptExecuteTest, ArgumentsCountsAndResults) {
+    EXPECT_EQ(Real("script_execute", {0.0, 7.0}), 107);
+    EXPECT_EQ(Real("script_execute", {0.0}), 0);  // no arguments: a count of 0
+    // Twenty arguments: the index and the first fifteen reach the script.
+    builtins::Result& r = Call("script_execute", {0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, 10.0, 11.0, 12.0, 13.0,
+                                        14.0, 15.0, 16.0, 17.0, 18.0, 19.0});
+    EXPECT_EQ(r.Real(), 1501);
+    EXPECT_EQ(Real("script_execute", {1.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0, 8.0, 9.0, 10.0, 11.0, 12.0, 13.0,
+                                      14.0, 15.0, 16.0, 17.0, 18.0, 19.0}),
+              15);
+    EXPECT_EQ(Text("script_execute", {2.0, "copied"}), "copied");
+    EXPECT_EQ(Real("script_execute", {0.4, 3.0}), 103);  // the index is rounded
+    // The caller's argument count comes back.
+    ScriptArguments.count = 4;
+    Call("script_execute", {0.0, 1.0});
+    EXPECT_EQ(ScriptArguments.count, 4);
+    ScriptArguments.count = 0;
+    // A script that sets no result leaves a real 0.
+    EXPECT_EQ(Real("script_execute", {4.0}), 0);
+    EXPECT_EQ(TakeError(), "");
+}
+
+TEST_F(ScriptExecuteTest, MissingScriptsAndErrorsInside) {
+    const Arg missing[][1] = {{"scr_count"}, {9.0}, {-1.0}};
+    for (const auto& a : missing) {
+        EXPECT_EQ(Call("script_execute", {a[0]}).Kind(), uint32_t(VALUE_UNDEFINED));
+        EXPECT_EQ(TakeError(), "Trying to execute non-existing script.");
+    }
+    EXPECT_EQ(Call("script_execute", {}).Kind(), uint32_t(VALUE_UNDEFINED));
+    EXPECT_EQ(TakeError(), "Trying to execute non-existing script.");
+    // An error the script left pending is reported once, after the call.
+    Call("script_execute", {3.0, 5.0});
+    const std::string message = TakeError();
+    EXPECT_NE(message.find("scr_bad"), std::string::npos) << message;
+    EXPECT_FALSE(g_ErrorPending);
+}
+
+TEST_F(ScriptExecuteTest, AssetLookups) {
+    EXPECT_EQ(Real("asset_get_index", {"scr_last"}), 1);
+    EXPECT_EQ(Real("asset_get_index", {"pth_line"}), 0);
+    EXPECT_EQ(Real("asset_get_index", {"tl_main"}), 0);
+    EXPECT_EQ(Real("asset_get_index", {"c_red"}), 255);
+    EXPECT_EQ(Real("asset_get_index", {"C_RED"}), -1);  // exact names only
+    EXPECT_EQ(Real("asset_get_index", {"nothing"}), -1);
+    EXPECT_EQ(Real("asset_get_index", {0.0}), -1);
+    EXPECT_EQ(Real("asset_get_index", {"pth_line", "pth_line"}), -1);
+    EXPECT_EQ(Real("asset_get_type", {"scr_last"}), 6);
+    EXPECT_EQ(Real("asset_get_type", {"shared_name"}), 5);
+    EXPECT_EQ(Real("asset_get_type", {"tl_main"}), 8);
+    EXPECT_EQ(Real("asset_get_type", {"c_red"}), -1);  // constants are not assets
+    EXPECT_EQ(Real("asset_get_type", {"nothing"}), -1);
+    EXPECT_EQ(Real("asset_get_type", {1.0}), -1);
+    EXPECT_EQ(Real("asset_get_type", {""}), -1);
+    EXPECT_EQ(TakeError(), "");
+}
+
+// Without legacy sounds and with the audio engine off, the sound built-ins
+// answer as for missing sounds; with the engine on, the legacy-only ones set
+// no result.
+TEST_F(ScriptExecuteTest, SoundsOfBothEngines) {
+    const bool wasNew = Audio_IsNewSystem();
+    Audio_SetNewSystem(false);
+    EXPECT_EQ(Real("sound_exists", {0.0}), 0);
+    EXPECT_EQ(Text("sound_get_name", {0.0}), "<undefined>");
+    EXPECT_EQ(Real("sound_get_kind", {0.0}), -1);
+    EXPECT_EQ(Real("sound_get_preload", {0.0}), -1);
+    EXPECT_EQ(Real("sound_add", {"missing.wav", 0.0, 1.0}), -1);
+    EXPECT_EQ(Real("sound_replace", {3.0, "missing.wav", 0.0, 1.0}), 0);
+    EXPECT_EQ(TakeError(), "Trying to replace non-existing sound.");
+    EXPECT_EQ(Real("sound_delete", {3.0}), 0);
+    EXPECT_EQ(TakeError(), "Trying to delete non-existing sound.");
+    Audio_SetNewSystem(true);
+    EXPECT_EQ(Call("sound_add", {"missing.wav", 0.0, 1.0}).Kind(), uint32_t(VALUE_UNDEFINED));
+    EXPECT_EQ(Call("sound_delete", {3.0}).Kind(), uint32_t(VALUE_UNDEFINED));
+    EXPECT_EQ(Real("sound_exists", {0.0}), 0);
+    EXPECT_EQ(Real("sound_get_kind", {0.0}), -1);
+    EXPECT_EQ(TakeError(), "");
+    Audio_SetNewSystem(wasNew);
 }
 
 }  // namespace

@@ -10,6 +10,13 @@
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Code/Code_Function.h"
+#include "Files/Code/Value.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Score.h"
+#include "Files/Function/Function_Interaction.h"
+
+void InitActionFunctions();
 
 using namespace fonttest;
 
@@ -280,6 +287,49 @@ TEST_F(gfx_text_draw, ADeletedFontDrawsInTheBuiltInFont) {
     EXPECT_EQ(dev->draws[0].texture, &Texture_GetDeviceTexture(Text_BuiltinSheetTexture())->gpu);
     // "A" is the built-in table's row {14, 32, 11, 13}: 11 wide plus the inset.
     EXPECT_FLOAT_EQ(quads[0].right - quads[0].left, 12.0f);
+}
+
+// The high-score table drawn by the action: in a 640 x 480 room, ten rows in
+// the square from (220, 140) to (420, 340), a tenth of its height apart; and
+// by draw_highscore between its corners. (The font has no digits, so only the
+// names draw.)
+TEST_F(gfx_text_draw, HighscoreRowsFillTheirSquare) {
+    Code_Function_Free();
+    InitActionFunctions();
+    InitInteractionFunctions();
+    for (int32_t row = 1; row <= HIGHSCORE_ROWS; ++row) Highscore_SetEntry(row, row % 2 ? "A" : "AB", row);
+    CRoom room;
+    room.m_width = 640;
+    room.m_height = 480;
+    CRoom* const saved = Run_Room;
+    Run_Room = &room;
+    auto run = [](const char* name, std::vector<double> args) {
+        int32_t id = -1;
+        ASSERT_TRUE(Code_Function_Find(name, &id)) << name;
+        std::vector<Value> values(args.size());
+        for (size_t k = 0; k < args.size(); ++k) Value_SetReal(&values[k], args[k]);
+        Value result;
+        g_BuiltinFunctions[id].routine(&result, nullptr, nullptr, int(values.size()), values.data());
+    };
+    run("action_highscore_show", std::vector<double>(11, 0.0));
+    auto quads = Quads();
+    ASSERT_EQ(quads.size(), 15u);  // five rows of one glyph, five of two
+    size_t q = 0;
+    for (int32_t row = 1; row <= HIGHSCORE_ROWS; ++row) {
+        EXPECT_FLOAT_EQ(quads[q].left + 0.5f, 220) << row;
+        EXPECT_FLOAT_EQ(quads[q].top + 0.5f, 140 + 20 * (row - 1)) << row;
+        q += row % 2 ? 1 : 2;
+    }
+    EXPECT_LE(quads.back().bottom, 340.0f);
+    // draw_highscore: rows a tenth of the height apart from the first corner.
+    run("draw_highscore", {10, 20, 110, 70});
+    quads = Quads();
+    ASSERT_EQ(quads.size(), 15u);
+    EXPECT_FLOAT_EQ(quads[0].left + 0.5f, 10);
+    EXPECT_FLOAT_EQ(quads[14].top + 0.5f, 20 + 9 * 5);
+    Run_Room = saved;
+    Highscore_Clear();
+    Code_Function_Free();
 }
 
 }  // namespace

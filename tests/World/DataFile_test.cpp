@@ -131,6 +131,31 @@ TEST_F(DataFileTest, HeaderFieldsByVersion) {
     }
 }
 
+// The header's tag gives the generation, and the registration pass after it
+// takes that generation's argument lists.
+TEST_F(DataFileTest, HeaderTagGivesTheGenerationAndItsBuiltins) {
+    const struct {
+        const char* tag;
+        int32_t generation;
+        bool alphaLoaders;
+    } cases[] = {{"GEN8", 800, false}, {"GEN7", 700, true}, {"GENL", 700, true}};
+    for (const auto& c : cases) {
+        Form f;
+        f.header().tag = c.tag;
+        f.addRoom({.name = "room_0"});
+        ASSERT_TRUE(Load(f.build())) << f.error();
+        EXPECT_EQ(g_GameHeader.generation, c.generation) << c.tag;
+        int32_t id = -1;
+        EXPECT_EQ(Code_Function_Find("sprite_add_alpha", &id), c.alphaLoaders) << c.tag;
+        ASSERT_TRUE(Code_Function_Find("sprite_add", &id));
+        EXPECT_EQ(Code_Function_GetArgCount(id), c.alphaLoaders ? 8 : 6) << c.tag;
+        Form_Free();
+        g_GameHeader = GameHeader();
+        Code_Function_Free();
+        Room_Free();
+    }
+}
+
 TEST_F(DataFileTest, ChunkWalkLogsSkipsEmptyAndRefusesUnknown) {
     Form f;
     f.setChunk("DAFL", {});

@@ -104,7 +104,9 @@ TEST_F(NameLookupTest, BuiltInsAreFoundAtTheFirstRowOfTheirName) {
         while (std::strcmp(g_BuiltinFunctions[first].name, name) != 0) ++first;
         int32_t id = -1;
         ASSERT_TRUE(Code_Function_Find(name, &id)) << name;
-        ASSERT_EQ(id, first) << name;
+        // An interpreted game's script_execute is the interpreter's own call.
+        const bool own = !g_CodeIsNative && std::strcmp(name, "script_execute") == 0;
+        ASSERT_EQ(id, own ? FUNCTION_SCRIPT_EXECUTE : first) << name;
     }
     for (int32_t i = 0; i < g_BuiltinVariableCount; ++i) {
         const char* name = g_BuiltinVariables[i].name;

@@ -155,6 +155,14 @@ void F_BackgroundAdd(V* r, I*, I*, int argc, V* a) {
     Value_SetReal(r, index);
 }
 
+// The alpha loaders of older data files.
+void F_BackgroundAddAlpha(V* r, I*, I*, int, V* a) { Value_SetReal(r, Background_AddAlpha(Text(a, 0), AtLeast(a, 1))); }
+void F_BackgroundReplaceAlpha(V* r, I*, I*, int, V* a) {
+    Value_SetReal(r, 0);
+    if (!Existing(a)) return Error_ShowAction("Trying to replace non-existing background.", false);
+    Value_SetReal(r, Background_ReplaceAlpha(Round(a, 0), Text(a, 1), AtLeast(a, 2)) ? 1 : 0);
+}
+
 void F_BackgroundReplace(V* r, I*, I*, int argc, V* a) {
     Value_SetReal(r, 0);
     if (!Existing(a)) {
@@ -226,7 +234,10 @@ void InitBackgroundDrawFunctions() {
     Function_Add<F_DrawBackgroundTiledExt, 7>("draw_background_tiled_ext");
 }
 
-void InitBackgroundResourceFunctions() {
+// Data files before generation 800 take the older argument lists and have the
+// alpha loaders in place of the background stubs.
+void InitBackgroundResourceFunctions(int32_t generation) {
+    const bool current = generation >= 800;
     Function_Add<F_BackgroundExists, 1>("background_exists");
     Function_Add<F_BackgroundName, 1>("background_get_name");
     Function_Add<F_BackgroundName, 1>("background_name");
@@ -236,17 +247,31 @@ void InitBackgroundResourceFunctions() {
     Function_Add<F_BackgroundGet<GetSmooth>, 1>("background_get_smooth");
     Function_Add<F_BackgroundGet<GetPreload>, 1>("background_get_preload");
     Function_Add<F_BackgroundSetAlphaFromBackground, 2>("background_set_alpha_from_background");
-    Function_Add<F_BackgroundCreateColour, 3>("background_create_color");
-    Function_Add<F_BackgroundCreateColour, 3>("background_create_colour");
-    Function_Add<F_BackgroundCreateGradient, 5>("background_create_gradient");
-    Function_Add<F_BackgroundCreateFromScreen, 6>("background_create_from_screen");
-    Function_Add<F_BackgroundCreateFromSurface, 7>("background_create_from_surface");
-    Function_Add<F_BackgroundAdd, 3>("background_add");
-    Function_Add<F_BackgroundReplace, 4>("background_replace");
-    Function_Add<F_Unsupported, 1>("background_add_background");
-    Function_Add<F_Unsupported, 2>("background_replace_background");
+    if (current) {
+        Function_Add<F_BackgroundCreateColour, 3>("background_create_color");
+        Function_Add<F_BackgroundCreateColour, 3>("background_create_colour");
+        Function_Add<F_BackgroundCreateGradient, 5>("background_create_gradient");
+        Function_Add<F_BackgroundCreateFromScreen, 6>("background_create_from_screen");
+        Function_Add<F_BackgroundCreateFromSurface, 7>("background_create_from_surface");
+        Function_Add<F_BackgroundAdd, 3>("background_add");
+        Function_Add<F_BackgroundReplace, 4>("background_replace");
+        Function_Add<F_Unsupported, 1>("background_add_background");
+        Function_Add<F_Unsupported, 2>("background_replace_background");
+    } else {
+        Function_Add<F_BackgroundCreateColour, 4>("background_create_color");
+        Function_Add<F_BackgroundCreateColour, 4>("background_create_colour");
+        Function_Add<F_BackgroundCreateGradient, 6>("background_create_gradient");
+        Function_Add<F_BackgroundCreateFromScreen, 7>("background_create_from_screen");
+        Function_Add<F_BackgroundCreateFromSurface, 8>("background_create_from_surface");
+        Function_Add<F_BackgroundAdd, 4>("background_add");
+        Function_Add<F_BackgroundAddAlpha, 2>("background_add_alpha");
+        Function_Add<F_BackgroundReplace, 5>("background_replace");
+        Function_Add<F_BackgroundReplaceAlpha, 3>("background_replace_alpha");
+    }
     Function_Add<F_BackgroundDelete, 1>("background_delete");
     Function_Add<F_BackgroundDuplicate, 1>("background_duplicate");
     Function_Add<F_BackgroundAssign, 2>("background_assign");
     Function_Add<F_BackgroundSave, 2>("background_save");
 }
+
+void InitBackgroundResourceFunctions() { InitBackgroundResourceFunctions(800); }

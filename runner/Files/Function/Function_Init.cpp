@@ -1,7 +1,11 @@
 // Registration of every built-in function, area by area, in a fixed order: a
 // function's id is its position.
+#include <cstdint>
+
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Run/Run_Score.h"
+#include "Files/Runner/Runner_Load.h"
 #include "Files/Variable/Variable_Main.h"
 
 void InitFileFunctions();
@@ -9,7 +13,8 @@ void InitDSFunctions();
 void InitMathFunctions();
 void InitMiscFunctions();
 void InitMotionFunctions();
-void InitInputFunctions();
+void InitInteractionFunctions();
+void InitActionFunctions();
 void InitGamepadFunctions();
 void InitVirtualKeyFunctions();
 void InitBufferFunctions();
@@ -19,17 +24,13 @@ void InitWindowFunctions();
 void InitGraphicsFunctions();
 void InitSpriteDrawFunctions();
 void InitBackgroundDrawFunctions();
-void InitSpriteResourceFunctions();
-void InitBackgroundResourceFunctions();
-void InitFontResourceFunctions();
-void InitScriptResourceFunctions();
-void InitPathResourceFunctions();
-void InitTimeLineResourceFunctions();
+void InitResourceFunctions(int32_t generation);
 void InitSurfaceFunctions();
 void InitSoundFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
+    Highscore_Load();
     LogConsole.Output("Game..");
     InitMotionFunctions();
     LogConsole.Output("Math..");
@@ -43,17 +44,14 @@ void InitTWLFunctions() {
     InitSurfaceFunctions();
     InitTileFunctions();
     LogConsole.Output("Action..");
+    InitActionFunctions();
     LogConsole.Output("File..");
     InitFileFunctions();
     LogConsole.Output("Resource..");
-    InitSpriteResourceFunctions();
-    InitBackgroundResourceFunctions();
-    InitFontResourceFunctions();
-    InitScriptResourceFunctions();
-    InitPathResourceFunctions();
-    InitTimeLineResourceFunctions();
+    // No header read yet (a registration of its own): the current forms.
+    InitResourceFunctions(g_GameHeader.generation > 0 ? g_GameHeader.generation : 800);
     LogConsole.Output("Interaction..");
-    InitInputFunctions();
+    InitInteractionFunctions();
     LogConsole.Output("3D..");
     LogConsole.Output("Particle..");
     LogConsole.Output("Misc..");

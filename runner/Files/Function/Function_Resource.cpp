@@ -1,6 +1,7 @@
-// The script, path and time line resource built-ins: queries, run-time paths
-// and time lines, and their edits. Argument conversion and messages here, the
-// work in the script, path and time line modules.
+// The sound, script, path and time line resource built-ins (queries, run-time
+// paths and time lines, and their edits), script_execute, the asset look-ups,
+// and the registrar of every resource built-in. Argument conversion and
+// messages here, the work in the resource modules.
 #include <cstdint>
 
 #include "Files/Base/Console.h"
@@ -9,10 +10,20 @@
 #include "Files/Code/Value.h"
 #include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Register.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Background/Background_Main.h"
+#include "Files/Code/Code_Constant.h"
+#include "Files/Code/Code_VM.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Script/Script_Class.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sound/Audio_Sound.h"
+#include "Files/Sound/Audio_Voice.h"
+#include "Files/Sound/Sound_Legacy.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Timeline/TimeLine_Class.h"
 #include "Files/Timeline/TimeLine_Main.h"
 
@@ -24,6 +35,56 @@ using fnarg::FlagFromHalf;
 using fnarg::FloatNumber;
 using fnarg::RoundedNumber;
 
+// ---- sounds -------------------------------------------------------------------
+// The audio engine answers when the game uses it; the legacy table otherwise.
+// Kind and preload are the legacy table's whichever engine is in use.
+
+void F_SoundExists(V* r, I*, I*, int, V* a) {
+    const int32_t index = RoundedNumber(a, 0);
+    Value_SetReal(r, (Audio_IsNewSystem() ? Audio_Exists(index) : Sound_Exists(index)) ? 1 : 0);
+}
+void F_SoundName(V* r, I*, I*, int, V* a) {
+    const int32_t index = RoundedNumber(a, 0);
+    if (Audio_IsNewSystem())
+        Value_SetString(r, Audio_GetName(index));
+    else
+        Value_SetString(r, Sound_GetName(index).c_str());
+}
+void F_SoundGetKind(V* r, I*, I*, int, V* a) {
+    int32_t kind = -1;
+    bool preload = false;
+    Value_SetReal(r, Sound_GetKind(RoundedNumber(a, 0), &kind, &preload) ? kind : -1);
+}
+void F_SoundGetPreload(V* r, I*, I*, int, V* a) {
+    int32_t kind = -1;
+    bool preload = false;
+    Value_SetReal(r, Sound_GetKind(RoundedNumber(a, 0), &kind, &preload) ? (preload ? 1 : 0) : -1);
+}
+void F_SoundDiscard(V*, I*, I*, int, V* a) {
+    if (!Audio_IsNewSystem()) Sound_Discard(RoundedNumber(a, 0));
+}
+void F_SoundRestore(V*, I*, I*, int, V* a) {
+    if (!Audio_IsNewSystem()) Sound_Restore(RoundedNumber(a, 0));
+}
+void F_SoundAdd(V* r, I*, I*, int, V* a) {
+    if (Audio_IsNewSystem()) return;
+    Value_SetReal(r, Sound_Add(fnarg::StringText(a, 0), RoundedNumber(a, 1), FlagFromHalf(a, 2)));
+}
+void F_SoundReplace(V* r, I*, I*, int, V* a) {
+    if (Audio_IsNewSystem()) return;
+    const int32_t index = RoundedNumber(a, 0);
+    Value_SetReal(r, 0);
+    if (!Sound_Exists(index)) return Error_ShowAction("Trying to replace non-existing sound.", false);
+    Value_SetReal(r, Sound_Replace(index, fnarg::StringText(a, 1), RoundedNumber(a, 2), FlagFromHalf(a, 3)) ? 1 : 0);
+}
+void F_SoundDelete(V* r, I*, I*, int, V* a) {
+    if (Audio_IsNewSystem()) return;
+    const int32_t index = RoundedNumber(a, 0);
+    Value_SetReal(r, 0);
+    if (!Sound_Exists(index)) return Error_ShowAction("Trying to delete non-existing sound.", false);
+    Value_SetReal(r, Sound_Delete(index) ? 1 : 0);
+}
+
 // ---- scripts -------------------------------------------------------------------
 
 // The index is read as an integer (a real truncated); another kind is the
@@ -33,6 +94,71 @@ void F_ScriptName(V* r, I*, I*, int, V* a) { Value_SetString(r, Script_GetName(R
 void F_ScriptGetText(V* r, I*, I*, int, V* a) {
     const CScript* s = Script_Exists(RoundedNumber(a, 0)) ? Script_Get(RoundedNumber(a, 0)) : nullptr;
     Value_SetString(r, s ? s->GetText() : "");
+}
+
+// script_execute(index, arguments...): the script gets copies of at most 15
+// arguments and sees their count; its result becomes the caller's. The copies
+// and the script's own result live here, so a nested call has its own.
+void F_ScriptExecute(V* r, I* self, I* other, int argc, V* a) {
+    if (argc < 1 || !a || a[0].kind != VALUE_REAL || !Script_Exists(Common_RoundToInt32(a[0].real)))
+        return Error_ShowAction("Trying to execute non-existing script.", false);
+    const int32_t index = Common_RoundToInt32(a[0].real);
+    const int n = argc < SCRIPT_ARGUMENT_COUNT ? argc : SCRIPT_ARGUMENT_COUNT;
+    Value local;
+    Value args[SCRIPT_ARGUMENT_COUNT];
+    for (int k = 1; k < n; ++k) Value_Copy(&args[k - 1], &a[k]);
+    const int32_t savedCount = ScriptArguments.count;
+    ScriptArguments.count = n - 1;
+    Script_Execute(index, self, other, n - 1, &local, args);
+    ScriptArguments.count = savedCount;
+    if (g_ErrorPending) {
+        // Reported once, here; the flag is the interpreter's "not yet shown".
+        g_ErrorPending = false;
+        Error_ShowAction(g_ErrorPendingText ? g_ErrorPendingText : "", false);
+    }
+    Value_Free(r);
+    Value_Copy(r, &local);
+    Value_Free(&local);
+    for (int k = 0; k + 1 < n; ++k) Value_Free(&args[k]);
+}
+
+// ---- asset look-up -------------------------------------------------------------
+
+// The name when the call is exactly one string argument with text, else null.
+const char* AssetName(int argc, V* a) {
+    return argc == 1 && a && a[0].kind == VALUE_STRING ? a[0].str : nullptr;
+}
+
+void F_AssetGetIndex(V* r, I*, I*, int argc, V* a) {
+    Value_SetReal(r, -1);
+    if (const char* name = AssetName(argc, a)) {
+        Value_Free(r);
+        Code_Constant_LookupResource(name, r);
+    }
+}
+
+int32_t SoundFind(const char* name) {
+    const int32_t legacy = Sound_Find(name);
+    return legacy >= 0 ? legacy : Audio_Find(name);
+}
+
+// The asset kinds in the order their tables are asked; shaders and constants
+// are not asked.
+struct AssetFinder {
+    int32_t (*find)(const char*);
+    int32_t kind;
+};
+const AssetFinder ASSET_FINDERS[] = {
+    {Object_Find, 0}, {Sprite_Find, 1}, {SoundFind, 2},    {Background_Find, 4}, {Path_Find, 5},
+    {Font_Find, 7},   {TimeLine_Find, 8}, {Script_Find, 6}, {Room_Find, 3},
+};
+
+void F_AssetGetType(V* r, I*, I*, int argc, V* a) {
+    Value_SetReal(r, -1);
+    const char* name = AssetName(argc, a);
+    if (!name) return;
+    for (const AssetFinder& f : ASSET_FINDERS)
+        if (f.find(name) >= 0) return Value_SetReal(r, f.kind);
 }
 
 // ---- paths ---------------------------------------------------------------------
@@ -158,11 +284,30 @@ void F_TimelineMomentAddScript(V*, I*, I*, int, V* a) {
 
 }  // namespace
 
+void InitSoundResourceFunctions() {
+    Function_Add<F_SoundExists, 1>("sound_exists");
+    Function_Add<F_SoundName, 1>("sound_get_name");
+    Function_Add<F_SoundName, 1>("sound_name");
+    Function_Add<F_SoundGetKind, 1>("sound_get_kind");
+    Function_Add<F_SoundGetPreload, 1>("sound_get_preload");
+    Function_Add<F_SoundDiscard, 1>("sound_discard");
+    Function_Add<F_SoundRestore, 1>("sound_restore");
+    Function_Add<F_SoundAdd, 3>("sound_add");
+    Function_Add<F_SoundReplace, 4>("sound_replace");
+    Function_Add<F_SoundDelete, 1>("sound_delete");
+}
+
 void InitScriptResourceFunctions() {
     Function_Add<F_ScriptExists, 1>("script_exists");
     Function_Add<F_ScriptName, 1>("script_get_name");
     Function_Add<F_ScriptName, 1>("script_name");
     Function_Add<F_ScriptGetText, 1>("script_get_text");
+    Code_Function_Add("script_execute", F_ScriptExecute, -1);
+}
+
+void InitAssetFunctions() {
+    Code_Function_Add("asset_get_index", F_AssetGetIndex, 1);
+    Code_Function_Add("asset_get_type", F_AssetGetType, 1);
 }
 
 void InitPathResourceFunctions() {
@@ -213,4 +358,27 @@ void InitTimeLineResourceFunctions() {
     Function_Add<F_TimelineMaxMoment, 1>("timeline_max_moment");
     Function_Add<F_TimelineMomentAdd, 3>("timeline_moment_add");
     Function_Add<F_TimelineMomentAddScript, 3>("timeline_moment_add_script");
+}
+
+void InitSpriteResourceFunctions(int32_t generation);
+void InitBackgroundResourceFunctions(int32_t generation);
+void InitFontResourceFunctions();
+void InitObjectResourceFunctions();
+void InitRoomResourceFunctions();
+
+// Every resource built-in in one pass, in the order of their ids: sprites,
+// backgrounds, sounds, fonts, scripts, paths, time lines, objects, rooms, the
+// asset look-ups. Data files older than generation 800 get the older argument
+// lists (and the alpha loaders instead of the newer sprite and background stubs).
+void InitResourceFunctions(int32_t generation) {
+    InitSpriteResourceFunctions(generation);
+    InitBackgroundResourceFunctions(generation);
+    InitSoundResourceFunctions();
+    InitFontResourceFunctions();
+    InitScriptResourceFunctions();
+    InitPathResourceFunctions();
+    InitTimeLineResourceFunctions();
+    InitObjectResourceFunctions();
+    InitRoomResourceFunctions();
+    InitAssetFunctions();
 }

@@ -205,6 +205,18 @@ void F_SpriteAdd(V* r, I*, I*, int argc, V* a) {
     Value_SetReal(r, index);
 }
 
+// The alpha loaders of older data files (file, frames, precise, preload, xorig, yorig).
+void F_SpriteAddAlpha(V* r, I*, I*, int, V* a) {
+    Value_SetReal(r, Sprite_AddAlpha(Text(a, 0), Round(a, 1), AtLeast(a, 2), Above(a, 3), Round(a, 4), Round(a, 5)));
+}
+void F_SpriteReplaceAlpha(V* r, I*, I*, int, V* a) {
+    Value_SetReal(r, 0);
+    if (!Existing(a)) return Error_ShowAction("Trying to replace non-existing sprite.", false);
+    const bool ok = Sprite_ReplaceAlpha(Round(a, 0), Text(a, 1), Round(a, 2), AtLeast(a, 3), Above(a, 4), Round(a, 5),
+                                        Round(a, 6));
+    Value_SetReal(r, ok ? 1 : 0);
+}
+
 void F_SpriteReplace(V* r, I*, I*, int argc, V* a) {
     Value_SetReal(r, 0);
     if (!Existing(a)) {
@@ -247,7 +259,9 @@ void F_SpriteCreateFromScreen(V* r, I*, I*, int argc, V* a) {
     delete bitmap;
 }
 
-void F_SpriteAddFromScreen(V*, I*, I*, int, V* a) {
+// The older forms carry no removeback and smooth flags: the frame is added
+// opaque and unsmoothed.
+void F_SpriteAddFromScreen(V*, I*, I*, int argc, V* a) {
     CSprite* s = Existing(a);
     if (!s) {
         Error_ShowAction("Trying to add to non-existing sprite.", false);
@@ -259,7 +273,8 @@ void F_SpriteAddFromScreen(V*, I*, I*, int, V* a) {
     }
     TBitmap* bitmap = GR_D3D_ScreenToBitmap(Round(a, 1), Round(a, 2), Round(a, 3), Round(a, 4));
     if (!bitmap) return;
-    s->AddFromBitmap(bitmap, Above(a, 5), Above(a, 6), !Above(a, 5));
+    const bool transparent = argc >= 7 && Above(a, 5), smooth = argc >= 7 && Above(a, 6);
+    s->AddFromBitmap(bitmap, transparent, smooth, !transparent);
     delete bitmap;
 }
 
@@ -278,7 +293,7 @@ void F_SpriteCreateFromSurface(V* r, I*, I*, int argc, V* a) {
     delete bitmap;
 }
 
-void F_SpriteAddFromSurface(V*, I*, I*, int, V* a) {
+void F_SpriteAddFromSurface(V*, I*, I*, int argc, V* a) {
     CSprite* s = Existing(a);
     if (!s) {
         Error_ShowAction("Trying to add to non-existing sprite.", false);
@@ -290,7 +305,8 @@ void F_SpriteAddFromSurface(V*, I*, I*, int, V* a) {
     }
     TBitmap* bitmap = Surface_CopyToBitmap(Round(a, 1), Round(a, 2), Round(a, 3), Round(a, 4), Round(a, 5));
     if (!bitmap) return;
-    s->AddFromBitmap(bitmap, Above(a, 6), Above(a, 7), !Above(a, 6));
+    const bool transparent = argc >= 8 && Above(a, 6), smooth = argc >= 8 && Above(a, 7);
+    s->AddFromBitmap(bitmap, transparent, smooth, !transparent);
     delete bitmap;
 }
 
@@ -528,7 +544,10 @@ void InitSpriteDrawFunctions() {
     Function_Add<F_DrawSpriteTiledExt, 8>("draw_sprite_tiled_ext");
 }
 
-void InitSpriteResourceFunctions() {
+// Data files before generation 800 take the older argument lists and have the
+// alpha loaders in place of the sprite stubs and the strip writer.
+void InitSpriteResourceFunctions(int32_t generation) {
+    const bool current = generation >= 800;
     Function_Add<F_SpriteExists, 1>("sprite_exists");
     Function_Add<F_SpriteName, 1>("sprite_get_name");
     Function_Add<F_SpriteName, 1>("sprite_name");
@@ -546,20 +565,31 @@ void InitSpriteResourceFunctions() {
     Function_Add<F_SpriteGet<GetBboxTop>, 1>("sprite_get_bbox_top");
     Function_Add<F_SpriteGet<GetBboxBottom>, 1>("sprite_get_bbox_bottom");
     Function_Add<F_SpriteGet<GetPrecise>, 1>("sprite_get_precise");
-    Function_Add<F_SpriteAdd, 6>("sprite_add");
-    Function_Add<F_SpriteReplace, 7>("sprite_replace");
-    Function_Add<F_SpriteCreateFromScreen, 8>("sprite_create_from_screen");
-    Function_Add<F_SpriteAddFromScreen, 7>("sprite_add_from_screen");
-    Function_Add<F_SpriteCreateFromSurface, 9>("sprite_create_from_surface");
-    Function_Add<F_SpriteAddFromSurface, 8>("sprite_add_from_surface");
-    Function_Add<F_Unsupported, 1>("sprite_add_sprite");
-    Function_Add<F_Unsupported, 2>("sprite_replace_sprite");
+    if (current) {
+        Function_Add<F_SpriteAdd, 6>("sprite_add");
+        Function_Add<F_SpriteReplace, 7>("sprite_replace");
+        Function_Add<F_SpriteCreateFromScreen, 8>("sprite_create_from_screen");
+        Function_Add<F_SpriteAddFromScreen, 7>("sprite_add_from_screen");
+        Function_Add<F_SpriteCreateFromSurface, 9>("sprite_create_from_surface");
+        Function_Add<F_SpriteAddFromSurface, 8>("sprite_add_from_surface");
+        Function_Add<F_Unsupported, 1>("sprite_add_sprite");
+        Function_Add<F_Unsupported, 2>("sprite_replace_sprite");
+    } else {
+        Function_Add<F_SpriteAdd, 8>("sprite_add");
+        Function_Add<F_SpriteReplace, 9>("sprite_replace");
+        Function_Add<F_SpriteAddAlpha, 6>("sprite_add_alpha");
+        Function_Add<F_SpriteReplaceAlpha, 7>("sprite_replace_alpha");
+        Function_Add<F_SpriteCreateFromScreen, 10>("sprite_create_from_screen");
+        Function_Add<F_SpriteAddFromScreen, 5>("sprite_add_from_screen");
+        Function_Add<F_SpriteCreateFromSurface, 11>("sprite_create_from_surface");
+        Function_Add<F_SpriteAddFromSurface, 6>("sprite_add_from_surface");
+    }
     Function_Add<F_SpriteDelete, 1>("sprite_delete");
     Function_Add<F_SpriteDuplicate, 1>("sprite_duplicate");
     Function_Add<F_SpriteAssign, 2>("sprite_assign");
     Function_Add<F_SpriteMerge, 2>("sprite_merge");
     Function_Add<F_SpriteSave, 3>("sprite_save");
-    Function_Add<F_SpriteSaveStrip, 2>("sprite_save_strip");
+    if (current) Function_Add<F_SpriteSaveStrip, 2>("sprite_save_strip");
     Function_Add<F_SpriteSetAlphaFromSprite, 2>("sprite_set_alpha_from_sprite");
     Function_Add<F_SpriteCollisionMask, 9>("sprite_collision_mask");
     Function_Add<F_SpriteSetOffset, 3>("sprite_set_offset");
@@ -570,3 +600,5 @@ void InitSpriteResourceFunctions() {
     Function_Add<F_NoEffect, 3>("sprite_set_cache_size_ext");
     Function_Add<F_NoEffect, 2>("sprite_get_tpe");
 }
+
+void InitSpriteResourceFunctions() { InitSpriteResourceFunctions(800); }

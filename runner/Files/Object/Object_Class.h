@@ -50,7 +50,10 @@ public:
     // "COMPILATION ERROR in <name>" and the compiler's text are shown and false returned.
     bool Compile();
     bool Execute(CInstance* self, CInstance* other);
-    void Clear() {}
+    // Drops the event's code: it no longer counts as one the object has. The
+    // code object stays until the event is deleted, so code that clears its
+    // own event runs on.
+    void Clear() { m_pText = nullptr; }
     bool HoldsCode() const { return m_pText != nullptr; }
 
     CCode* m_pCode = nullptr;

@@ -332,6 +332,13 @@ void CRoom::ClearTiles() {
     m_pDefinition->tileCount = 0;
 }
 
+void CRoom::ClearInstanceRecords() {
+    if (!m_pDefinition) return;
+    MemoryManager_Free(m_pDefinition->instances);
+    m_pDefinition->instances = nullptr;
+    m_pDefinition->instanceCount = 0;
+}
+
 void CRoom::ScrollBackgrounds() {
     for (auto* b : m_pBackgrounds) {
         b->x += b->hspeed;

@@ -117,6 +117,8 @@ public:
     int32_t AddTile(int32_t background, int32_t left, int32_t top, int32_t width, int32_t height, float x, float y,
                     int32_t depth, float xscale, float yscale, uint32_t colour);
     void ClearTiles();
+    // Empties the stored instances; the live ones stay.
+    void ClearInstanceRecords();
     void ScrollBackgrounds();
 
     // The live tiles (Room_Tiles.cpp). A layer is the tiles of one depth exactly.

@@ -39,6 +39,7 @@
 #include "Files/Run/Run_State.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Run/Run_Score.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Platform/Switches.h"
 #include "Files/Variable/Variable_Main.h"
@@ -252,6 +253,7 @@ bool Form_InitGraphics() {
 
 void Main_Shutdown() {
     CProfiler::DumpIfRequested();
+    Highscore_Save();
     Sound_Shutdown();
     IO_Shutdown();
 }

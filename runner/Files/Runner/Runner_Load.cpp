@@ -83,6 +83,10 @@ std::vector<Chunk> Chunks(size_t size) {
     return chunks;
 }
 
+// The generation the header's tag names: GEN8 the current one, GEN7 and GENL
+// the older one (older argument lists of some built-ins).
+int32_t HeaderGeneration(uint32_t tag) { return tag == Tag("GEN8") ? 800 : 700; }
+
 bool LengthWordMatches(const uint8_t* image, size_t size) {
     if (size < 9) return false;
     uint32_t length;
@@ -274,7 +278,7 @@ void Form_GetHeaderInformation(uint8_t* image, size_t size) {
             GEN8_Load(c.content, c.size);
             if ((g_GameHeader.infoFlags & 0x1000) || Main_StartedByGameChange()) g_Switches.externalCallsOff = true;
             Main_SetProjectName(g_GameHeader.projectName, (g_GameHeader.infoFlags & 0x2000) != 0);
-            g_GameHeader.generation = 800;
+            g_GameHeader.generation = HeaderGeneration(c.tag);
             LogConsole.Output("InitTWLFunctions\n");
             InitTWLFunctions();
         }
@@ -431,6 +435,7 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
             switch (c.tag) {
                 case Tag("GEN8"): case Tag("GEN7"): case Tag("GENL"):
                     GEN8_Load(c.content, c.size);
+                    g_GameHeader.generation = HeaderGeneration(c.tag);
                     Instance_SetNextId(static_cast<int32_t>(g_GameHeader.instanceIdStart));
                     Tile_SetNextId(static_cast<int32_t>(g_GameHeader.tileIdStart));
                     Room_ReadOrder();

@@ -86,6 +86,15 @@ void Sound_StopAll();
 void Sound_SetSlotVolume(int32_t slot, double volume, int32_t ms);
 void Sound_SetMasterVolume(double value);
 
+// By index (the resource built-ins and the sound actions): false, or nothing done, for an index
+// that names no sound.
+bool Sound_GetKind(int32_t index, int32_t* kind, bool* preload);
+void Sound_Discard(int32_t index);
+void Sound_Restore(int32_t index);
+void Sound_Play(int32_t index, bool loop);
+void Sound_Stop(int32_t index);
+bool Sound_IsPlaying(int32_t index);
+
 // Entries of features this build has no implementation for: they do nothing.
 void Sound_SetSearchDirectory(const char* directory);
 void Sound_SetBackgroundTempo(double factor);

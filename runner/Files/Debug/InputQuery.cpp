@@ -1,0 +1,184 @@
+// The player dialogs: the provider in use, the modal forms, and the
+// asynchronous forms as records of the pending request list.
+#include "Files/Debug/InputQuery.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/IO/Async_Requests.h"
+#include "Files/Support/Support_Data_Structures.h"
+
+namespace {
+
+const DialogProvider* g_Provider = nullptr;
+
+constexpr size_t DEFAULT_TEXT_LIMIT = 8193;
+constexpr int32_t EVENT_DIALOG = 63;
+
+enum DialogKind : int32_t { DIALOG_INPUT = 0, DIALOG_QUESTION = 1, DIALOG_MESSAGE = 2, DIALOG_LOGIN = 3 };
+
+std::string Cut(const char* text) {
+    std::string s = text ? text : "";
+    if (s.size() > DEFAULT_TEXT_LIMIT) s.resize(DEFAULT_TEXT_LIMIT);
+    return s;
+}
+
+// One asynchronous dialog: its texts, and once shown its status and answer.
+struct DialogRequest : HTTP_REQ_CONTEXT {
+    DialogRequest(DialogKind kind, const char* a, const char* b, const char* c);
+    DialogKind kind;
+    std::string first, second, third;  // caption, prompt, default; or user, password
+    int32_t status = 0;
+    std::string answer, password;
+};
+
+// Shows the dialog the first time the pass polls the record (the pass takes
+// one record at a time, so one dialog is open at a time).
+void ShowRequest(HTTP_REQ_CONTEXT* record) {
+    auto* r = static_cast<DialogRequest*>(record);
+    if (r->m_state == HTTP_STATE_COMPLETE) return;
+    const DialogProvider& p = InputQuery_Provider();
+    GR_D3D_PrepareForDialog();
+    switch (r->kind) {
+        case DIALOG_INPUT:
+            r->status = p.input(r->first.c_str(), r->second.c_str(), r->third.c_str(), &r->answer) ? 1 : 0;
+            if (!r->status) r->answer.clear();
+            break;
+        case DIALOG_QUESTION:
+            r->status = p.question(r->first.c_str(), r->second.c_str()) ? 1 : 0;
+            // "1" for yes, empty for no (assigned by count: GCC 12 warns
+            // falsely of an overlapping copy for the two-way literal).
+            r->answer.assign(size_t(r->status), '1');
+            break;
+        case DIALOG_MESSAGE:
+            p.message(r->first.c_str(), r->second.c_str());
+            r->status = 1;
+            r->answer = "OK";
+            break;
+        case DIALOG_LOGIN: {
+            std::string user, password;
+            if (p.login(r->first.c_str(), r->second.c_str(), &user, &password)) {
+                r->answer = user;
+                r->password = password;
+            }
+            // Confirmed with a user name: its length plus one; else 0.
+            r->status = r->answer.empty() ? 0 : int32_t(r->answer.size()) + 1;
+            break;
+        }
+    }
+    r->m_state = HTTP_STATE_COMPLETE;
+}
+
+int32_t DeliverRequest(HTTP_REQ_CONTEXT* record, void*, int32_t* outMap) {
+    auto* r = static_cast<DialogRequest*>(record);
+    const char* none = nullptr;
+    const double id = r->m_id, status = r->status;
+    switch (r->kind) {
+        case DIALOG_INPUT:
+        case DIALOG_QUESTION:
+            *outMap = DS_MapCreateFromPairs(4, "id", id, none, "result", 0.0, r->answer.c_str(), "value",
+                                            std::strtod(r->answer.c_str(), nullptr), none, "status", status, none);
+            break;
+        case DIALOG_MESSAGE:
+            *outMap = DS_MapCreateFromPairs(2, "id", id, none, "status", status, none);
+            break;
+        case DIALOG_LOGIN:
+            *outMap = DS_MapCreateFromPairs(4, "id", id, none, "username", 0.0, r->answer.c_str(), "password", 0.0,
+                                            r->password.c_str(), "status", status, none);
+            break;
+    }
+    return EVENT_DIALOG;
+}
+
+DialogRequest::DialogRequest(DialogKind k, const char* a, const char* b, const char* c)
+    : HTTP_REQ_CONTEXT(nullptr, 0, DeliverRequest, nullptr, nullptr), kind(k), first(Cut(a)), second(Cut(b)),
+      third(Cut(c)) {
+    m_poll = ShowRequest;
+}
+
+int32_t Queue(DialogKind kind, const char* a, const char* b, const char* c) {
+    GR_D3D_PrepareForDialog();
+    return (new DialogRequest(kind, a, b, c))->m_id;
+}
+
+}  // namespace
+
+void InputQuery_SetProvider(const DialogProvider* provider) { g_Provider = provider; }
+const DialogProvider& InputQuery_Provider() { return g_Provider ? *g_Provider : InputQuery_PlatformProvider(); }
+
+void InputQuery_ShowMessage(const char* caption, const char* text) {
+    GR_D3D_PrepareForDialog();
+    InputQuery_Provider().message(caption ? caption : "", text ? text : "");
+}
+
+bool InputQuery_ShowQuestion(const char* caption, const char* prompt) {
+    GR_D3D_PrepareForDialog();
+    return InputQuery_Provider().question(caption ? caption : "", prompt ? prompt : "");
+}
+
+bool InputQuery_GetString(const char* caption, const char* prompt, const char* defaultText, std::string* out) {
+    GR_D3D_PrepareForDialog();
+    std::string answer;
+    if (!InputQuery_Provider().input(caption ? caption : "", prompt ? prompt : "", Cut(defaultText).c_str(), &answer))
+        return false;
+    *out = answer;
+    return true;
+}
+
+int32_t InputQuery_GetStringAsync(const char* caption, const char* prompt, const char* defaultText) {
+    return Queue(DIALOG_INPUT, caption, prompt, defaultText);
+}
+int32_t InputQuery_ShowQuestionAsync(const char* caption, const char* prompt) {
+    return Queue(DIALOG_QUESTION, caption, prompt, nullptr);
+}
+int32_t InputQuery_ShowMessageAsync(const char* caption, const char* prompt) {
+    return Queue(DIALOG_MESSAGE, caption, prompt, nullptr);
+}
+int32_t InputQuery_GetLoginAsync(const char* user, const char* password) {
+    return Queue(DIALOG_LOGIN, user, password, nullptr);
+}
+
+bool InputQuery_ShowVideo(const char*, bool) { return true; }
+bool InputQuery_ShowImage(const char*, int32_t) { return true; }
+bool InputQuery_ShowText(const char*, int32_t) { return true; }
+
+std::string Dialog_DefaultExtension(const char* filter) {
+    const std::string f = filter ? filter : "";
+    const size_t bar = f.find('|');
+    if (bar == std::string::npos) return "";
+    const size_t dot = f.find('.', bar + 1);
+    if (dot == std::string::npos) return "";
+    const size_t end = f.find('|', dot + 1);
+    return f.substr(dot + 1, end == std::string::npos ? std::string::npos : end - dot - 1);
+}
+
+namespace {
+
+bool ChooseFile(bool save, const char* filter, const char* name, const char* folder, const char* title,
+                std::string* path) {
+    std::error_code error;
+    const std::filesystem::path working = std::filesystem::current_path(error);
+    GR_D3D_PrepareForDialog();
+    std::string chosen;
+    const std::string extension = save ? Dialog_DefaultExtension(filter) : "";
+    const bool ok = InputQuery_Provider().file(save, filter ? filter : "", name ? name : "", folder, title,
+                                               extension.c_str(), &chosen);
+    // A chooser may have moved the working folder: it is put back.
+    if (!error) std::filesystem::current_path(working, error);
+    if (!ok) return false;
+    *path = chosen;
+    return true;
+}
+
+}  // namespace
+
+bool Dialog_GetOpenFileName(const char* filter, const char* name, const char* folder, const char* title,
+                            std::string* path) {
+    return ChooseFile(false, filter, name, folder, title, path);
+}
+bool Dialog_GetSaveFileName(const char* filter, const char* name, const char* folder, const char* title,
+                            std::string* path) {
+    return ChooseFile(true, filter, name, folder, title, path);
+}

@@ -1,0 +1,307 @@
+// The dialog built-ins through a recording provider: the texts shown, the
+// answers taken (confirmed or cancelled), the asynchronous forms and the maps
+// they deliver, the file choosers and the allowed-file lists, the stubs' log
+// lines; and the platform provider with no one to answer.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Builtins/BuiltinTestUtil.h"
+#include "Files/Base/Console.h"
+#include "Files/Debug/InputQuery.h"
+#include "Files/Function/Function_Interaction.h"
+#include "Files/IO/Async_Requests.h"
+#include "Files/IO/File_Whitelist.h"
+#include "Files/Support/Support_Data_Structures.h"
+
+namespace {
+
+// What the provider was shown, and what it answers next.
+struct Script {
+    std::vector<std::string> shown;  // "kind: caption | text | default"
+    bool confirm = false;
+    std::string answer;
+    std::string extension;  // the default extension a save chooser got
+};
+Script& Dialogs() {
+    static Script s;
+    return s;
+}
+
+void Message(const char* caption, const char* text) {
+    Dialogs().shown.push_back(std::string("message: ") + caption + " | " + text);
+}
+bool Question(const char* caption, const char* text) {
+    Dialogs().shown.push_back(std::string("question: ") + caption + " | " + text);
+    return Dialogs().confirm;
+}
+bool Input(const char* caption, const char* prompt, const char* initial, std::string* answer) {
+    Dialogs().shown.push_back(std::string("input: ") + caption + " | " + prompt + " | " + initial);
+    if (Dialogs().confirm) *answer = Dialogs().answer;
+    return Dialogs().confirm;
+}
+bool Login(const char* user, const char* password, std::string* userOut, std::string* passwordOut) {
+    Dialogs().shown.push_back(std::string("login: ") + user + " | " + password);
+    *userOut = Dialogs().answer;
+    *passwordOut = "secret";
+    return Dialogs().confirm;
+}
+bool File(bool save, const char* filter, const char* name, const char*, const char*, const char* extension,
+          std::string* path) {
+    Dialogs().shown.push_back(std::string(save ? "save: " : "open: ") + filter + " | " + name);
+    Dialogs().extension = extension;
+    if (Dialogs().confirm) *path = Dialogs().answer;
+    return Dialogs().confirm;
+}
+const DialogProvider RECORDING{Message, Question, Input, Login, File};
+
+std::string& Log() {
+    static std::string log;
+    return log;
+}
+void CaptureLog(const char* text, size_t length) { Log().append(text, length); }
+
+class DialogBuiltins : public builtins::BuiltinTest {
+protected:
+    void SetUp() override {
+        BuiltinTest::SetUp();
+        InitInteractionFunctions();
+        Dialogs() = Script();
+        InputQuery_SetProvider(&RECORDING);
+        Log().clear();
+        Console_SetDebuggerSink(CaptureLog);
+    }
+    void TearDown() override {
+        Console_SetDebuggerSink(nullptr);
+        InputQuery_SetProvider(nullptr);
+        Async_ClearRequests();
+        File_ClearWhitelist(&g_AllowedReadList);
+        File_ClearWhitelist(&g_AllowedWriteList);
+        BuiltinTest::TearDown();
+    }
+    std::string LastShown() const { return Dialogs().shown.empty() ? "" : Dialogs().shown.back(); }
+
+    // Shows the queued dialog of request `id` and gives the map it delivers.
+    CDS_Map* Deliver(int32_t id, int32_t* kind) {
+        for (HTTP_REQ_CONTEXT* r = g_pHttpHead; r; r = r->m_pNext) {
+            if (r->m_id != id) continue;
+            EXPECT_NE(r->m_poll, nullptr);
+            r->m_poll(r);
+            EXPECT_EQ(r->m_state, HTTP_STATE_COMPLETE);
+            int32_t map = -1;
+            *kind = r->m_process(r, r->m_user, &map);
+            maps_.push_back(map);
+            return DS_GetMap(map);
+        }
+        ADD_FAILURE() << "no request " << id;
+        return nullptr;
+    }
+    static std::string Entry(CDS_Map* map, const char* key) {
+        Value k;
+        Value_SetString(&k, key);
+        const DSMapEntry* e = map ? map->Find(&k) : nullptr;
+        Value_Free(&k);
+        if (!e) return "<none>";
+        return e->value.Kind() == VALUE_STRING ? std::string("\"") + (e->value.str ? e->value.str : "") + "\""
+                                               : std::to_string(e->value.real);
+    }
+    std::vector<int32_t> maps_;
+
+public:
+    ~DialogBuiltins() override {
+        for (int32_t m : maps_)
+            if (DS_GetMap(m)) DS_DestroyMap(m);
+    }
+};
+
+TEST_F(DialogBuiltins, MessagesShowNumbersAndLineBreaks) {
+    const struct {
+        builtins::Arg value;
+        const char* shown;
+    } cases[] = {
+        {2.5, "2.50"}, {5.0, "5"}, {-3.0, "-3"}, {0.126, "0.13"}, {1e12, "1000000000000.00"},
+        {"one#two", "one\rtwo"}, {"a\\#b", "a#b"}, {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Real("show_message", {c.value}), 1);
+        EXPECT_EQ(LastShown(), std::string("message:  | ") + c.shown);
+    }
+    // A string with no text shows nothing.
+    Value none;
+    none.kind = VALUE_STRING;
+    none.str = nullptr;
+    const size_t before = Dialogs().shown.size();
+    EXPECT_EQ(Real("show_message", {none}), 1);
+    EXPECT_EQ(Dialogs().shown.size(), before);
+}
+
+TEST_F(DialogBuiltins, QuestionsAnswerYesOrNo) {
+    EXPECT_EQ(Real("show_question", {"Sure?#Really"}), 0);
+    EXPECT_EQ(LastShown(), "question:  | Sure?\rReally");
+    Dialogs().confirm = true;
+    EXPECT_EQ(Real("show_question", {"Sure?"}), 1);
+}
+
+TEST_F(DialogBuiltins, IntegerAndStringInput) {
+    // Cancelled: the rounded default, and the empty string (not the default).
+    EXPECT_EQ(Real("get_integer", {"Count?", 3.0}), 3);
+    EXPECT_EQ(LastShown(), "input:  | Count? | 3");
+    EXPECT_EQ(Real("get_integer", {"Count?", 2.5}), 2);
+    EXPECT_EQ(Text("get_string", {"Name?", "Ann#B"}), "");
+    EXPECT_EQ(LastShown(), "input:  | Name? | Ann\rB");
+    EXPECT_EQ(Text("get_string", {"Name?", 1.5}), "");
+    EXPECT_EQ(LastShown(), "input:  | Name? | 1.50");
+
+    Dialogs().confirm = true;
+    const struct {
+        const char* entered;
+        double value;
+    } numbers[] = {{"12abc", 12}, {"2.5", 2.5}, {"abc", 0}, {"", 0}, {"-7", -7}};
+    for (const auto& n : numbers) {
+        Dialogs().answer = n.entered;
+        EXPECT_EQ(Real("get_integer", {"Count?", 3.0}), n.value) << n.entered;
+    }
+    Dialogs().answer = "Bob";
+    EXPECT_EQ(Text("get_string", {"Name?", ""}), "Bob");
+}
+
+TEST_F(DialogBuiltins, AsynchronousDialogsDeliverTheirMaps) {
+    Dialogs().confirm = true;
+    Dialogs().answer = "42 apples";
+    const int32_t input = int32_t(Real("get_integer_async", {"How many?", 7.0}));
+    const int32_t question = int32_t(Real("show_question_async", {"Go?"}));
+    const int32_t message = int32_t(Real("show_message_async", {3.25}));
+    const int32_t login = int32_t(Real("get_login_async", {"ann", "pw"}));
+    EXPECT_TRUE(Dialogs().shown.empty());  // nothing is shown before the pass
+
+    int32_t kind = 0;
+    CDS_Map* map = Deliver(input, &kind);
+    EXPECT_EQ(kind, 63);
+    EXPECT_EQ(LastShown(), "input:  | How many? | 7");
+    EXPECT_EQ(Entry(map, "id"), std::to_string(double(input)));
+    EXPECT_EQ(Entry(map, "result"), "\"42 apples\"");
+    EXPECT_EQ(Entry(map, "value"), std::to_string(42.0));
+    EXPECT_EQ(Entry(map, "status"), std::to_string(1.0));
+    map = Deliver(question, &kind);
+    EXPECT_EQ(Entry(map, "result"), "\"1\"");
+    EXPECT_EQ(Entry(map, "status"), std::to_string(1.0));
+    map = Deliver(message, &kind);
+    EXPECT_EQ(LastShown(), "message:  | 3.25");
+    EXPECT_EQ(map->Size(), 2);
+    EXPECT_EQ(Entry(map, "status"), std::to_string(1.0));
+    map = Deliver(login, &kind);
+    EXPECT_EQ(LastShown(), "login: ann | pw");
+    EXPECT_EQ(Entry(map, "username"), "\"42 apples\"");
+    EXPECT_EQ(Entry(map, "password"), "\"secret\"");
+    EXPECT_EQ(Entry(map, "status"), std::to_string(10.0));  // the name's length plus one
+
+    // Cancelled: an empty answer and status 0.
+    Dialogs().confirm = false;
+    map = Deliver(int32_t(Real("get_string_async", {"Name?", "x"})), &kind);
+    EXPECT_EQ(Entry(map, "result"), "\"\"");
+    EXPECT_EQ(Entry(map, "value"), std::to_string(0.0));
+    EXPECT_EQ(Entry(map, "status"), std::to_string(0.0));
+    map = Deliver(int32_t(Real("get_login_async", {"ann", "pw"})), &kind);
+    EXPECT_EQ(Entry(map, "status"), std::to_string(0.0));
+    // Login needs two texts; otherwise nothing is queued.
+    EXPECT_EQ(Call("get_login_async", {"ann", 1.0}).Kind(), uint32_t(VALUE_UNDEFINED));
+}
+
+TEST_F(DialogBuiltins, FileChoosersAndTheAllowedLists) {
+    EXPECT_EQ(Dialog_DefaultExtension("Text files|*.txt"), "txt");
+    EXPECT_EQ(Dialog_DefaultExtension("Images|*.png|Text|*.txt"), "png");
+    EXPECT_EQ(Dialog_DefaultExtension("All|*"), "");
+    EXPECT_EQ(Dialog_DefaultExtension(""), "");
+
+    EXPECT_EQ(Text("get_save_filename", {"Text files|*.txt", "a"}), "");  // cancelled
+    EXPECT_EQ(LastShown(), "save: Text files|*.txt | a");
+    EXPECT_EQ(Dialogs().extension, "txt");
+    Dialogs().confirm = true;
+    Dialogs().answer = "/elsewhere/notes.txt";
+    EXPECT_EQ(Text("get_save_filename", {"Text files|*.txt", "a"}), "/elsewhere/notes.txt");
+    EXPECT_TRUE(File_IsWhitelisted(g_AllowedWriteList, "/elsewhere/notes.txt"));
+    EXPECT_FALSE(File_IsWhitelisted(g_AllowedReadList, "/elsewhere/notes.txt"));
+    Dialogs().answer = "/elsewhere/in.txt";
+    EXPECT_EQ(Text("get_open_filename_ext", {"Text|*.txt", "", "/", "Pick"}), "/elsewhere/in.txt");
+    EXPECT_TRUE(File_IsWhitelisted(g_AllowedReadList, "/elsewhere/in.txt"));
+    // Wrong arguments: the empty string, no dialog.
+    const size_t shown = Dialogs().shown.size();
+    EXPECT_EQ(Text("get_open_filename", {"Text|*.txt", 3.0}), "");
+    EXPECT_EQ(Text("get_save_filename_ext", {"a", "b", "c", 1.0}), "");
+    EXPECT_EQ(Dialogs().shown.size(), shown);
+}
+
+TEST_F(DialogBuiltins, StubsLogTheirLines) {
+    const struct {
+        const char* name;
+        std::initializer_list<builtins::Arg> args;
+        const char* line;
+    } stubs[] = {
+        {"message_size", {1.0, 1.0}, "message_size(w,h)not impleneted\n"},
+        {"message_alpha", {1.0}, "message_alpha(alpha) not impleneted\n"},
+        {"show_menu", {"a", 0.0}, "show_menu(str,default) not implemented.\n"},
+        {"get_color", {0.0}, "get_color(def) is not implemented\n"},
+        {"get_directory", {""}, "get_directory(dname) not implemented.\n"},
+        {"show_info", {}, "show_info(str) not supported\n"},
+        {"load_info", {"x"}, "load_info(str) not supported\n"},
+    };
+    for (const auto& s : stubs) {
+        Log().clear();
+        Call(s.name, s.args);
+        EXPECT_EQ(Log(), s.line) << s.name;
+    }
+    EXPECT_EQ(Call("message_size", {1.0, 1.0}).Kind(), uint32_t(VALUE_UNDEFINED));
+    EXPECT_EQ(Real("show_menu", {"a", 0.0}), 0);
+    EXPECT_EQ(Text("get_directory_alt", {"a", "b"}), "");
+    EXPECT_EQ(Real("show_message_ext", {"a", "b", "c", "d"}), 1);
+    Call("show_error", {"Broken.", 0.0});
+    EXPECT_EQ(LastRaised(), "Broken.");
+}
+
+TEST_F(DialogBuiltins, SplashSettingsAreStored) {
+    Call("splash_set_size", {320.4, 200.0});
+    Call("splash_set_border", {0.4});
+    Call("splash_set_caption", {"Hi"});
+    Call("show_video", {"v.avi", 1.0, 0.0});
+    EXPECT_EQ(g_SplashSettings.width, 320);
+    EXPECT_FALSE(g_SplashSettings.border);
+    EXPECT_EQ(g_SplashSettings.caption.value_or(""), "Hi");
+    EXPECT_TRUE(g_SplashSettings.fullScreen);
+    EXPECT_FALSE(g_SplashSettings.mainWindow);
+    EXPECT_EQ(LastRaised(), "");
+    g_SplashSettings = SplashSettings();
+}
+
+// With CI set nothing blocks: the platform provider writes to stderr and takes
+// the default answer.
+TEST_F(DialogBuiltins, ThePlatformProviderNeverBlocksWithNoOneToAnswer) {
+    InputQuery_SetProvider(nullptr);
+    const char* ci = std::getenv("CI");
+    const std::string saved = ci ? ci : "";
+    setenv("CI", "1", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Real("show_message", {"hello"}), 1);
+    EXPECT_EQ(Real("show_question", {"Sure?"}), 0);
+    EXPECT_EQ(Real("get_integer", {"Count?", 3.0}), 3);
+    EXPECT_EQ(Text("get_open_filename", {"Text|*.txt", "a"}), "");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("hello"), std::string::npos);
+    EXPECT_NE(err.find("Sure?"), std::string::npos);
+    EXPECT_NE(err.find("Count?"), std::string::npos);
+    if (ci) setenv("CI", saved.c_str(), 1);
+    else unsetenv("CI");
+}
+
+TEST_F(DialogBuiltins, RegisteredInOrder) {
+    Code_Function_Free();
+    InitInteractionFunctions();
+    EXPECT_EQ(g_BuiltinFunctionCount, 103);
+    EXPECT_STREQ(g_BuiltinFunctions[0].name, "splash_set_caption");
+    EXPECT_STREQ(g_BuiltinFunctions[26].name, "highscore_show");
+    EXPECT_STREQ(g_BuiltinFunctions[64].name, "get_directory_alt");
+    EXPECT_STREQ(g_BuiltinFunctions[65].name, "keyboard_get_numlock");
+    EXPECT_STREQ(g_BuiltinFunctions[102].name, "browser_input_capture");
+    EXPECT_EQ(g_BuiltinFunctions[32].argumentCount, 7);  // highscore_show_ext
+}
+
+}  // namespace

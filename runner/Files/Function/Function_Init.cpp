@@ -27,6 +27,8 @@ void InitPathResourceFunctions();
 void InitTimeLineResourceFunctions();
 void InitSurfaceFunctions();
 void InitAudioFunctions();
+void InitShaderFunctions();
+void InitVertexFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
@@ -69,6 +71,8 @@ void InitTWLFunctions() {
     InitBufferFunctions();
     LogConsole.Output("Networking..");
     LogConsole.Output("Shaders..");
+    InitShaderFunctions();
+    InitVertexFunctions();
     LogConsole.Output("Vovo..");
     InitVirtualKeyFunctions();
     LogConsole.Output("Fini\n");

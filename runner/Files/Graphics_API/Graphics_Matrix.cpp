@@ -6,6 +6,7 @@
 
 #include "Files/Graphics_API/GpuDevice.h"
 #include "Files/Graphics_API/Graphics_RenderState.h"
+#include "Files/Graphics_API/Graphics_Shader.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 
 namespace {
@@ -259,11 +260,20 @@ void GR_D3D_SetMatrix(int kind, const float m[16]) {
     static constexpr uint32_t KIND[3] = {D3DTS_VIEW, D3DTS_PROJECTION, D3DTS_WORLD};
     g_GpuDevice->SetTransform(KIND[kind], kind == MATRIX_PROJECTION ? g_M.unshiftedProjection : g_M.m[kind]);
     if (kind == MATRIX_PROJECTION) GR_D3D_UpdateFogRange();
+    Shader_MatricesChanged();
 }
 
 void GR_D3D_GetMatrix(int kind, float out[16]) {
     if (kind < 0 || kind > 4) return;
     std::memcpy(out, g_M.m[kind], 16 * sizeof(float));
+}
+
+void GR_D3D_GetDeviceMatrices(float out[80]) {
+    std::memcpy(out, g_M.m[MATRIX_VIEW], 16 * sizeof(float));
+    std::memcpy(out + 16, g_M.unshiftedProjection, 16 * sizeof(float));
+    std::memcpy(out + 32, g_M.m[MATRIX_WORLD], 16 * sizeof(float));
+    std::memcpy(out + 48, g_M.m[MATRIX_WORLD_VIEW], 16 * sizeof(float));
+    Matrix_Multiply(out + 64, g_M.m[MATRIX_WORLD_VIEW], g_M.unshiftedProjection);
 }
 
 void GR_D3D_SetViewPort(int32_t x, int32_t y, int32_t width, int32_t height) {

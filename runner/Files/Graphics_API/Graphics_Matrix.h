@@ -48,6 +48,9 @@ void GR_D3D_ResetMatrices();
 
 void GR_D3D_SetMatrix(int kind, const float m[16]);
 void GR_D3D_GetMatrix(int kind, float out[16]);
+// The five matrices as the device has them (view, projection without the
+// half-pixel shift, world, world x view, world x view x projection), 80 floats.
+void GR_D3D_GetDeviceMatrices(float out[80]);
 void GR_D3D_SetViewPort(int32_t x, int32_t y, int32_t width, int32_t height);
 const ViewPort& GR_D3D_GetViewPort();
 void GR_D3D_SetViewArea(float x, float y, float width, float height, float angle);

@@ -30,6 +30,8 @@
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/Graphics_Shader.h"
+#include "Files/Graphics_API/Graphics_VertexFormat.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/Switches.h"
@@ -449,8 +451,8 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
                 // The audio engine's sounds; a game of the older sound interface keeps them for it.
                 case Tag("SOND"): if (Audio_IsNewSystem()) Audio_Load(c.content, c.size); break;
                 case Tag("AUDO"): if (Audio_IsNewSystem()) Audio_WAVs(c.content, c.size, image, 0); break;
+                case Tag("SHDR"): Shader_Load(c.content, c.size); break;
                 case Tag("EXTN"): case Tag("AGRP"):
-                case Tag("SHDR"):
                     break;
                 case Tag("DAFL"): case Tag("STRG"): case Tag("VARI"): case Tag("STAT"): case Tag("HELP"): break;
                 default:
@@ -564,6 +566,8 @@ void Form_FreeResources() {
     Background_Free();
     Font_Free();
     TXTR_Free();
+    Shader_Free();
+    VertexFormat_Reset();
     Collision_FreeGrids();
     Form_Free();
 }

@@ -202,8 +202,35 @@ public:
                            uint32_t* out) override;
     bool CopyTextureRect(GpuTexture& destination, int32_t x, int32_t y, const GpuTexture& source, int32_t sx,
                          int32_t sy, int32_t width, int32_t height) override;
+    uint32_t CreateVertexDeclaration(const GpuVertexElement* elements, uint32_t count, uint32_t stride) override;
+    void ReleaseVertexDeclaration(uint32_t id) override { m_declarations.erase(id); }
+    bool CreateShader(const char* vertex, const char* fragment, const std::vector<std::string>& attributes,
+                      GpuShaderBuild& out) override;
+    void FreeShader(uint32_t id) override;
+    void SetShader(uint32_t id) override;
+    void SetShaderConstants(uint32_t index, const void* data, uint32_t registers, bool integer) override;
 
 private:
+    // A game-built vertex layout.
+    struct Declaration {
+        std::vector<GpuVertexElement> elements;
+        uint32_t stride = 0;
+    };
+    // A game shader: its program and, for each uniform of its table, the shape and place.
+    struct GameShader {
+        GLuint program = 0;
+        std::vector<GpuUniform> uniforms;
+        std::vector<GLint> locations;
+    };
+    // Points the vertex inputs at a declaration's elements; false when one lies
+    // past the stride.
+    bool BindDeclaration(const Declaration& d, uintptr_t at);
+    void BindFvf(uint32_t fvf, uint32_t stride, uintptr_t at);
+    std::unordered_map<uint32_t, Declaration> m_declarations;
+    std::unordered_map<uint32_t, GameShader> m_shaders;
+    uint32_t m_nextObject = 0;  // ids of declarations and game shaders
+    uint32_t m_gameShader = 0;  // the game shader in use, 0 none
+    std::vector<uint8_t> m_constantScratch;
     // The framebuffer a texture is drawn into through, with its depth-stencil.
     struct Target {
         GLuint fbo = 0, depth = 0;
@@ -302,6 +329,7 @@ GpuDeviceGL::~GpuDeviceGL() {
         if (m_copyFbo) glDeleteFramebuffers(1, &m_copyFbo);
         for (Program& p : m_programs)
             if (p.id) glDeleteProgram(p.id);
+        for (auto& [id, shader] : m_shaders) glDeleteProgram(shader.program);
         if (m_vao) glDeleteVertexArrays(1, &m_vao);
         if (m_quadVbo) glDeleteBuffers(1, &m_quadVbo);
         if (m_quadIbo) glDeleteBuffers(1, &m_quadIbo);
@@ -778,7 +806,16 @@ void GpuDeviceGL::ReleaseVertexBuffer(GpuBuffer& buffer) {
 
 void GpuDeviceGL::DrawPrimitive(uint32_t type, const GpuBuffer& buffer, uint32_t fvf, uint32_t offset,
                                 uint32_t stride, uint32_t primitives) {
-    if (!buffer.id || (fvf & 0x1000000) || !(fvf & 0x6) || stride == 0) return;
+    const Declaration* declaration = nullptr;
+    if (fvf & GPU_DECLARATION_BIT) {
+        auto it = m_declarations.find(fvf & 0xFFFFFF);
+        if (it == m_declarations.end()) return;
+        declaration = &it->second;
+        if (declaration->stride != stride) return;  // the layout must be the one the vertices were written in
+    } else if (!(fvf & 0x6)) {
+        return;
+    }
+    if (!buffer.id || stride == 0) return;
     const GLsizei count = VertexCount(type, primitives);
     const uint64_t end = offset + static_cast<uint64_t>(count) * stride;
     if (end > buffer.bytes) return;
@@ -793,34 +830,24 @@ void GpuDeviceGL::DrawPrimitive(uint32_t type, const GpuBuffer& buffer, uint32_t
     }
     const bool biasChanged = thin || m_pointBiasOn;
     m_pointBiasOn = thin;
-    const int32_t before = m_current;
-    const Program* program = UseProgram();
-    if (!program) return;
-    if (biasChanged || before != m_current) glUniform2f(program->pointBias, m_pointBias[0], m_pointBias[1]);
+    if (m_gameShader) {
+        // The game's shader does its own transforms; the device's uniforms are not its.
+        m_pointBiasOn = true;
+    } else {
+        const int32_t before = m_current;
+        const Program* program = UseProgram();
+        if (!program) return;
+        if (biasChanged || before != m_current) glUniform2f(program->pointBias, m_pointBias[0], m_pointBias[1]);
+    }
     const uint32_t quads = static_cast<uint32_t>(count) / 6;
     const bool packed = type == 4 && count % 6 == 0 && quads > 0 && m_uploadBuffer == buffer.id &&
                         m_uploadOffset == offset && end - offset == m_uploadBytes && PackQuads(stride, quads);
     glBindBuffer(GL_ARRAY_BUFFER, packed ? m_quadVbo : buffer.id);
-    uintptr_t at = packed ? 0 : offset;
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride), reinterpret_cast<void*>(at));
-    at += (fvf & 0x4) ? 16 : 12;
-    if (fvf & 0x10) at += 12;  // normals: used by the lighting still to come
-    if (fvf & 0x40) {
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride),
-                              reinterpret_cast<void*>(at));
-        at += 4;
+    const uintptr_t at = packed ? 0 : offset;
+    if (declaration) {
+        if (!BindDeclaration(*declaration, at)) return;
     } else {
-        glDisableVertexAttribArray(1);
-        glVertexAttrib4f(1, 1, 1, 1, 1);
-    }
-    if (fvf & 0x100) {
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride), reinterpret_cast<void*>(at));
-    } else {
-        glDisableVertexAttribArray(2);
-        glVertexAttrib2f(2, 0, 0);
+        BindFvf(fvf, stride, at);
     }
     if (packed) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_quadIbo);
@@ -838,6 +865,267 @@ void GpuDeviceGL::DrawPrimitive(uint32_t type, const GpuBuffer& buffer, uint32_t
             glFlush();
             m_verticesSinceFlush = 0;
         }
+    }
+}
+
+// Vertex input places: position, colour, texture coordinate and normal at 0 to 3
+// (the device's own shader reads the first three); further elements from 4 on.
+constexpr GLuint INPUT_POSITION = 0, INPUT_COLOUR = 1, INPUT_TEXCOORD = 2, INPUT_NORMAL = 3, INPUT_FIRST_EXTRA = 4,
+                 INPUT_COUNT = 16;
+
+void GpuDeviceGL::BindFvf(uint32_t fvf, uint32_t stride, uintptr_t at) {
+    const auto s = static_cast<GLsizei>(stride);
+    glEnableVertexAttribArray(INPUT_POSITION);
+    glVertexAttribPointer(INPUT_POSITION, 3, GL_FLOAT, GL_FALSE, s, reinterpret_cast<void*>(at));
+    at += (fvf & 0x4) ? 16 : 12;
+    if (fvf & 0x10) {
+        glEnableVertexAttribArray(INPUT_NORMAL);
+        glVertexAttribPointer(INPUT_NORMAL, 3, GL_FLOAT, GL_FALSE, s, reinterpret_cast<void*>(at));
+        at += 12;
+    } else {
+        glDisableVertexAttribArray(INPUT_NORMAL);
+        glVertexAttrib3f(INPUT_NORMAL, 0, 0, 1);
+    }
+    if (fvf & 0x40) {
+        glEnableVertexAttribArray(INPUT_COLOUR);
+        glVertexAttribPointer(INPUT_COLOUR, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, s, reinterpret_cast<void*>(at));
+        at += 4;
+    } else {
+        glDisableVertexAttribArray(INPUT_COLOUR);
+        glVertexAttrib4f(INPUT_COLOUR, 1, 1, 1, 1);
+    }
+    if (fvf & 0x100) {
+        glEnableVertexAttribArray(INPUT_TEXCOORD);
+        glVertexAttribPointer(INPUT_TEXCOORD, 2, GL_FLOAT, GL_FALSE, s, reinterpret_cast<void*>(at));
+    } else {
+        glDisableVertexAttribArray(INPUT_TEXCOORD);
+        glVertexAttrib2f(INPUT_TEXCOORD, 0, 0);
+    }
+    for (GLuint i = INPUT_FIRST_EXTRA; i < INPUT_COUNT; ++i) glDisableVertexAttribArray(i);
+}
+
+bool GpuDeviceGL::BindDeclaration(const Declaration& d, uintptr_t at) {
+    bool used[INPUT_COUNT] = {};
+    GLuint extra = INPUT_FIRST_EXTRA;
+    const auto s = static_cast<GLsizei>(d.stride);
+    for (const GpuVertexElement& e : d.elements) {
+        GLuint input = INPUT_COUNT;
+        if (e.usageIndex == 0 && e.usage == GPU_USAGE_POSITION) input = INPUT_POSITION;
+        else if (e.usageIndex == 0 && e.usage == GPU_USAGE_COLOR) input = INPUT_COLOUR;
+        else if (e.usageIndex == 0 && e.usage == GPU_USAGE_TEXCOORD) input = INPUT_TEXCOORD;
+        else if (e.usageIndex == 0 && e.usage == GPU_USAGE_NORMAL) input = INPUT_NORMAL;
+        else if (extra < INPUT_COUNT) input = extra++;
+        if (input >= INPUT_COUNT || used[input]) continue;
+        const uint32_t size = e.type <= GPU_DECL_FLOAT4 ? 4u * (e.type + 1u) : 4u;
+        if (e.offset + size > d.stride) return false;
+        used[input] = true;
+        void* place = reinterpret_cast<void*>(at + e.offset);
+        glEnableVertexAttribArray(input);
+        if (e.type <= GPU_DECL_FLOAT4)
+            glVertexAttribPointer(input, e.type + 1, GL_FLOAT, GL_FALSE, s, place);
+        else if (e.type == GPU_DECL_COLOR)
+            glVertexAttribPointer(input, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, s, place);
+        else
+            glVertexAttribPointer(input, 4, GL_UNSIGNED_BYTE, GL_FALSE, s, place);
+    }
+    for (GLuint i = 0; i < INPUT_COUNT; ++i) {
+        if (used[i]) continue;
+        glDisableVertexAttribArray(i);
+        if (i == INPUT_COLOUR) glVertexAttrib4f(i, 1, 1, 1, 1);
+        else glVertexAttrib4f(i, 0, 0, 0, 1);
+    }
+    return true;
+}
+
+uint32_t GpuDeviceGL::CreateVertexDeclaration(const GpuVertexElement* elements, uint32_t count, uint32_t stride) {
+    if (count && !elements) return 0;
+    const uint32_t id = ++m_nextObject & 0xFFFFFF;
+    if (!id) return 0;
+    m_declarations[id] = Declaration{std::vector<GpuVertexElement>(elements, elements + count), stride};
+    return id;
+}
+
+namespace {
+
+// A shader stage compiled from a game's text; the version line is put in front
+// when the text has none. Zero with the compiler's message on failure.
+GLuint CompileGameStage(GLenum kind, const char* text, std::string& message) {
+    const GLuint s = glCreateShader(kind);
+    const bool versioned = std::strstr(text, "#version") != nullptr;
+    const char* sources[2] = {"#version 330 core\n", text};
+    glShaderSource(s, versioned ? 1 : 2, versioned ? sources + 1 : sources, nullptr);
+    glCompileShader(s);
+    GLint ok = 0, length = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    glGetShaderiv(s, GL_INFO_LOG_LENGTH, &length);
+    if (ok) return s;
+    std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
+    glGetShaderInfoLog(s, static_cast<GLsizei>(log.size()), nullptr, log.data());
+    message = log.c_str();
+    if (message.empty()) message = "the shader did not compile";
+    glDeleteShader(s);
+    return 0;
+}
+
+// The register block of a GL uniform type; false for a type game shaders cannot set.
+bool GlUniformShape(GLenum type, GpuUniform& u) {
+    switch (type) {
+        case GL_FLOAT: u.kind = GpuUniform::FLOAT, u.columns = 1; return true;
+        case GL_FLOAT_VEC2: u.kind = GpuUniform::FLOAT, u.columns = 2; return true;
+        case GL_FLOAT_VEC3: u.kind = GpuUniform::FLOAT, u.columns = 3; return true;
+        case GL_FLOAT_VEC4: u.kind = GpuUniform::FLOAT, u.columns = 4; return true;
+        case GL_INT: u.kind = GpuUniform::INT, u.columns = 1; return true;
+        case GL_INT_VEC2: u.kind = GpuUniform::INT, u.columns = 2; return true;
+        case GL_INT_VEC3: u.kind = GpuUniform::INT, u.columns = 3; return true;
+        case GL_INT_VEC4: u.kind = GpuUniform::INT, u.columns = 4; return true;
+        case GL_BOOL: u.kind = GpuUniform::BOOL, u.columns = 1; return true;
+        case GL_BOOL_VEC2: u.kind = GpuUniform::BOOL, u.columns = 2; return true;
+        case GL_BOOL_VEC3: u.kind = GpuUniform::BOOL, u.columns = 3; return true;
+        case GL_BOOL_VEC4: u.kind = GpuUniform::BOOL, u.columns = 4; return true;
+        case GL_FLOAT_MAT2: u.kind = GpuUniform::FLOAT, u.columns = u.rows = 2; return true;
+        case GL_FLOAT_MAT3: u.kind = GpuUniform::FLOAT, u.columns = u.rows = 3; return true;
+        case GL_FLOAT_MAT4: u.kind = GpuUniform::FLOAT, u.columns = u.rows = 4; return true;
+        case GL_SAMPLER_2D: u.kind = GpuUniform::SAMPLER, u.columns = 1; return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+bool GpuDeviceGL::CreateShader(const char* vertex, const char* fragment, const std::vector<std::string>& attributes,
+                               GpuShaderBuild& out) {
+    out = GpuShaderBuild();
+    if (!vertex || !fragment) {
+        out.message = "a shader stage is missing";
+        return false;
+    }
+    const GLuint vs = CompileGameStage(GL_VERTEX_SHADER, vertex, out.message);
+    if (!vs) return false;
+    const GLuint fs = CompileGameStage(GL_FRAGMENT_SHADER, fragment, out.message);
+    if (!fs) {
+        glDeleteShader(vs);
+        out.fragmentFailed = true;
+        return false;
+    }
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    static const GLuint places[4] = {INPUT_POSITION, INPUT_COLOUR, INPUT_TEXCOORD, INPUT_NORMAL};
+    for (size_t i = 0; i < attributes.size() && i < INPUT_COUNT; ++i)
+        if (!attributes[i].empty() && attributes[i].compare(0, 3, "gl_") != 0)
+            glBindAttribLocation(program, i < 4 ? places[i] : static_cast<GLuint>(i), attributes[i].c_str());
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        GLint length = 0;
+        glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+        std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
+        glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
+        out.message = log.c_str();
+        if (out.message.empty()) out.message = "the shader stages did not link";
+        glDeleteProgram(program);
+        return false;
+    }
+    GameShader shader;
+    shader.program = program;
+    GLint count = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    glUseProgram(program);
+    int32_t units = 0;
+    for (GLint i = 0; i < count; ++i) {
+        char name[1024] = "";
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
+        GpuUniform u;
+        if (!GlUniformShape(type, u) || std::strchr(name, '.')) continue;  // block members are not settable
+        if (char* bracket = std::strchr(name, '[')) *bracket = '\0';
+        u.name = name;
+        u.elements = static_cast<uint32_t>(std::max(size, 1));
+        u.registers = u.rows * u.elements;
+        const GLint location = glGetUniformLocation(program, name);
+        if (location < 0) continue;
+        if (u.kind == GpuUniform::SAMPLER && units < 8) {
+            u.unit = units++;
+            glUniform1i(location, u.unit);
+        }
+        shader.uniforms.push_back(u);
+        shader.locations.push_back(location);
+    }
+    glUseProgram(m_gameShader ? m_shaders[m_gameShader].program : m_current >= 0 ? m_programs[m_current].id : 0);
+    out.id = ++m_nextObject & 0xFFFFFF;
+    out.uniforms = shader.uniforms;
+    m_shaders[out.id] = std::move(shader);
+    return true;
+}
+
+void GpuDeviceGL::FreeShader(uint32_t id) {
+    auto it = m_shaders.find(id);
+    if (it == m_shaders.end()) return;
+    if (m_gameShader == id) SetShader(0);
+    glDeleteProgram(it->second.program);
+    m_shaders.erase(it);
+}
+
+void GpuDeviceGL::SetShader(uint32_t id) {
+    auto it = m_shaders.find(id);
+    if (id && it == m_shaders.end()) id = 0;
+    m_gameShader = id;
+    if (id) {
+        glUseProgram(it->second.program);
+        m_current = -1;  // the device's own program is bound again, uniforms and all, at its next draw
+    }
+}
+
+void GpuDeviceGL::SetShaderConstants(uint32_t index, const void* data, uint32_t registers, bool integer) {
+    auto it = m_shaders.find(m_gameShader);
+    if (it == m_shaders.end() || !data || index >= it->second.uniforms.size()) return;
+    const GpuUniform& u = it->second.uniforms[index];
+    const GLint location = it->second.locations[index];
+    registers = std::min(registers, u.registers);
+    if (!registers || u.kind == GpuUniform::SAMPLER) return;
+    glUseProgram(it->second.program);
+    // Each register's first `columns` values, packed as GL takes them, in the kind the uniform holds.
+    const bool floats = u.kind == GpuUniform::FLOAT;
+    m_constantScratch.resize(static_cast<size_t>(registers) * u.columns * 4);
+    for (uint32_t r = 0; r < registers; ++r)
+        for (uint32_t c = 0; c < u.columns; ++c) {
+            uint32_t word = 0;
+            std::memcpy(&word, static_cast<const uint8_t*>(data) + (static_cast<size_t>(r) * 4 + c) * 4, 4);
+            if (floats && integer) {
+                const float f = static_cast<float>(static_cast<int32_t>(word));
+                std::memcpy(&word, &f, 4);
+            } else if (!floats && !integer) {
+                float f = 0;
+                std::memcpy(&f, &word, 4);
+                word = static_cast<uint32_t>(static_cast<int32_t>(f));
+            }
+            std::memcpy(m_constantScratch.data() + (static_cast<size_t>(r) * u.columns + c) * 4, &word, 4);
+        }
+    const void* packed = m_constantScratch.data();
+    const auto* f = static_cast<const GLfloat*>(packed);
+    const auto* n = static_cast<const GLint*>(packed);
+    if (floats && u.rows > 1) {
+        const auto matrices = static_cast<GLsizei>(registers / u.rows);
+        if (!matrices) return;
+        if (u.rows == 2) glUniformMatrix2fv(location, matrices, GL_FALSE, f);
+        else if (u.rows == 3) glUniformMatrix3fv(location, matrices, GL_FALSE, f);
+        else glUniformMatrix4fv(location, matrices, GL_FALSE, f);
+        return;
+    }
+    const auto count = static_cast<GLsizei>(registers);
+    switch (u.columns * 2 + (floats ? 1 : 0)) {
+        case 3: glUniform1fv(location, count, f); break;
+        case 5: glUniform2fv(location, count, f); break;
+        case 7: glUniform3fv(location, count, f); break;
+        case 9: glUniform4fv(location, count, f); break;
+        case 2: glUniform1iv(location, count, n); break;
+        case 4: glUniform2iv(location, count, n); break;
+        case 6: glUniform3iv(location, count, n); break;
+        default: glUniform4iv(location, count, n); break;
     }
 }
 

@@ -28,6 +28,7 @@ void InitTimeLineResourceFunctions();
 void InitSurfaceFunctions();
 void InitAudioFunctions();
 void InitShaderFunctions();
+void InitD3DFunctions();
 void InitVertexFunctions();
 
 void InitTWLFunctions() {
@@ -57,6 +58,7 @@ void InitTWLFunctions() {
     LogConsole.Output("Interaction..");
     InitInputFunctions();
     LogConsole.Output("3D..");
+    InitD3DFunctions();
     LogConsole.Output("Particle..");
     LogConsole.Output("Misc..");
     InitMiscFunctions();

@@ -45,7 +45,7 @@ enum : uint32_t {
     D3DRS_FOGENABLE = 28, D3DRS_FOGCOLOR = 34, D3DRS_FOGTABLEMODE = 35, D3DRS_FOGSTART = 36,
     D3DRS_FOGEND = 37, D3DRS_RANGEFOGENABLE = 48, D3DRS_STENCILENABLE = 52, D3DRS_STENCILFAIL = 53,
     D3DRS_STENCILZFAIL = 54, D3DRS_STENCILPASS = 55, D3DRS_STENCILFUNC = 56, D3DRS_STENCILREF = 57,
-    D3DRS_STENCILMASK = 58, D3DRS_STENCILWRITEMASK = 59, D3DRS_LIGHTING = 137,
+    D3DRS_STENCILMASK = 58, D3DRS_STENCILWRITEMASK = 59, D3DRS_LIGHTING = 137, D3DRS_AMBIENT = 139,
     D3DRS_FOGVERTEXMODE = 140, D3DRS_COLORWRITEENABLE = 168,
 };
 // Sampler states (D3DSAMPLERSTATETYPE numbers).
@@ -69,6 +69,18 @@ enum : uint32_t {
 };
 // Transform kinds of SetTransform.
 enum : uint32_t { D3DTS_VIEW = 2, D3DTS_PROJECTION = 3, D3DTS_WORLD = 256 };
+
+// A fixed-function light: type 1 point, 3 directional (0 none); the diffuse
+// colour's components 0..1; a point light's attenuation is 1 / (a0 + a1 d)
+// inside its range and 0 beyond it.
+struct GpuLight {
+    uint32_t type = 0;
+    float diffuse[4] = {};
+    float position[3] = {};
+    float direction[3] = {};
+    float range = 0;
+    float attenuation0 = 0, attenuation1 = 0;
+};
 
 // One element of a vertex declaration: where it sits in a vertex and what it is,
 // as Direct3D 9 declaration types and usages number them.
@@ -150,6 +162,11 @@ public:
     // `buffer`, starting `offset` bytes in, vertices of FVF `fvf` and `stride` bytes.
     virtual void DrawPrimitive(uint32_t type, const GpuBuffer& buffer, uint32_t fvf, uint32_t offset,
                                uint32_t stride, uint32_t primitives) = 0;
+
+    // Fixed-function lights 0..7, lighting the vertices' normals while
+    // D3DRS_LIGHTING is on (with the ambient colour of D3DRS_AMBIENT).
+    virtual void SetLight(uint32_t index, const GpuLight& light) { (void)index, (void)light; }
+    virtual void EnableLight(uint32_t index, bool on) { (void)index, (void)on; }
 
     // Vertex declarations (game-built vertex formats): an id of 1 .. 0xFFFFFF, 0
     // when the device cannot make it. Drawn with GPU_DECLARATION_BIT | id.

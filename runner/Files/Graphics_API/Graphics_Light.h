@@ -15,3 +15,17 @@ struct LightTable {
     bool lighting = false;                  // the lighting switch
 };
 extern LightTable g_Lights;
+
+// The device side: the ambient colour (0xAABBGGRR word, as game code gives it)
+// with the material lights shine on, and the eight device lights.
+void GR_D3D_SetAmbient(uint32_t colour);
+void GR_D3D_DefineDirectionalLight(int32_t index, float dx, float dy, float dz, uint32_t colour);
+void GR_D3D_DefinePointLight(int32_t index, float x, float y, float z, float range, uint32_t colour);
+void GR_D3D_EnableLight(int32_t index, bool on);
+
+// Both sides at once, as the light built-ins define them (index 0..7; colour
+// 0xBBGGRR, its top byte set here).
+void Light_DefineAmbient(uint32_t colour);
+void Light_DefineDirection(int32_t index, float dx, float dy, float dz, uint32_t colour);
+void Light_DefinePoint(int32_t index, float x, float y, float z, float range, uint32_t colour);
+void Light_Enable(int32_t index, bool on);

@@ -69,6 +69,12 @@ public:
     void DrawPrimitive(uint32_t type, const GpuBuffer& b, uint32_t fvf, uint32_t offset, uint32_t stride,
                        uint32_t primitives) override;
     bool ReadPixels(int32_t, int32_t, int32_t, int32_t, uint32_t*) override { return false; }
+    void SetLight(uint32_t index, const GpuLight& light) override {
+        if (index < 8) lights[index] = light;
+    }
+    void EnableLight(uint32_t index, bool on) override {
+        if (index < 8) lightOn[index] = on;
+    }
     uint32_t CreateVertexDeclaration(const GpuVertexElement* elements, uint32_t count, uint32_t stride) override;
     void ReleaseVertexDeclaration(uint32_t id) override { declarations.erase(id); }
     bool CreateShader(const char* vertex, const char* fragment, const std::vector<std::string>& attributes,
@@ -120,6 +126,8 @@ public:
         std::vector<GpuVertexElement> elements;
         uint32_t stride;
     };
+    GpuLight lights[8];
+    bool lightOn[8] = {};
     std::map<uint32_t, Declaration> declarations;  // live declarations by id
     bool failDeclarations = false;
     std::map<uint32_t, Shader> shaders;  // live game shaders by id

@@ -32,30 +32,83 @@ namespace {
 // ShaderSource): the state a draw needs is fixed when the program is compiled,
 // so no fragment pays for a branch or a discard it does not use (a software
 // rasteriser runs both sides of a branch on every pixel block).
+// The fixed-function 3D states are emulated here too: lighting (the vertex
+// colour lit by eight lights over the normals, plus the ambient colour), linear
+// table fog and flat shading (the first vertex's colour over each primitive).
 const char* VERTEX_SHADER = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColour;
 layout(location = 2) in vec2 aTexCoord;
+layout(location = 3) in vec3 aNormal;
 uniform mat4 uWVP;
 uniform vec2 uPointBias;  // clip-space nudge of points and lines (see DrawPrimitive)
+#if FLAT
+flat out vec4 vColour;
+#else
 out vec4 vColour;
+#endif
 out vec2 vTexCoord;
+#if LIGHTING
+uniform mat4 uWorld;
+uniform vec4 uAmbient;
+uniform vec4 uLightColour[8];
+uniform vec4 uLightPlace[8];  // xyz: the direction light travels, or a point light's position
+uniform vec4 uLightKind[8];   // x: 0 off, 1 point, 3 directional; y: range; z, w: attenuation 0 and 1
+#endif
+#if FOG
+uniform mat4 uWorldView;
+uniform bool uFogOnDepth;  // an orthographic projection: fog over the 0..1 depth
+uniform vec2 uFogRange;
+out float vFog;
+#endif
 void main() {
     vec4 p = uWVP * vec4(aPosition, 1.0);
+#if FOG
+    float d = uFogOnDepth ? p.z / p.w : (uWorldView * vec4(aPosition, 1.0)).z;
+    vFog = uFogRange.y != uFogRange.x ? clamp((uFogRange.y - d) / (uFogRange.y - uFogRange.x), 0.0, 1.0) : 1.0;
+#endif
     p.xy += uPointBias * p.w;
 #if FLIP_CLIP
     p.y = -p.y;
     p.z = 2.0 * p.z - p.w;
 #endif
     gl_Position = p;
+#if LIGHTING
+    vec3 world = (uWorld * vec4(aPosition, 1.0)).xyz;
+    vec3 n = mat3(uWorld) * aNormal;
+    vec3 lit = vec3(0.0);
+    for (int i = 0; i < 8; ++i) {
+        float kind = uLightKind[i].x;
+        if (kind == 3.0) {
+            lit += uLightColour[i].rgb * max(dot(n, -uLightPlace[i].xyz), 0.0);
+        } else if (kind == 1.0) {
+            vec3 toLight = uLightPlace[i].xyz - world;
+            float distance = length(toLight);
+            if (distance <= uLightKind[i].y && distance > 0.0) {
+                float attenuation = 1.0 / (uLightKind[i].z + uLightKind[i].w * distance);
+                lit += uLightColour[i].rgb * attenuation * max(dot(n, toLight / distance), 0.0);
+            }
+        }
+    }
+    vColour = vec4(clamp(uAmbient.rgb + aColour.rgb * lit, 0.0, 1.0), aColour.a);
+#else
     vColour = aColour;
+#endif
     vTexCoord = aTexCoord;
 }
 )";
 
 const char* FRAGMENT_SHADER = R"(
+#if FLAT
+flat in vec4 vColour;
+#else
 in vec4 vColour;
+#endif
 in vec2 vTexCoord;
+#if FOG
+uniform vec3 uFogColour;
+in float vFog;
+#endif
 uniform sampler2D uTexture;
 uniform int uAlphaFunc;
 uniform float uAlphaRef;
@@ -83,6 +136,9 @@ void main() {
 #endif
 #if ALPHA_TEST
     if (!AlphaPasses(c.a)) discard;
+#endif
+#if FOG
+    c.rgb = mix(uFogColour, c.rgb, vFog);
 #endif
     fragColour = c;
 }
@@ -150,8 +206,10 @@ GLsizei VertexCount(uint32_t type, uint32_t primitives) {
 constexpr uint32_t FLUSH_VERTICES = 8192;
 
 // Program variants: bit 0 textured, bit 1 texture times vertex colour, bit 2
-// alpha test. The modulate bit means nothing without a texture.
-constexpr uint32_t VARIANT_TEXTURED = 1, VARIANT_MODULATE = 2, VARIANT_ALPHA_TEST = 4, VARIANTS = 8;
+// alpha test, bit 3 lighting, bit 4 fog, bit 5 flat shading. The modulate bit
+// means nothing without a texture.
+constexpr uint32_t VARIANT_TEXTURED = 1, VARIANT_MODULATE = 2, VARIANT_ALPHA_TEST = 4, VARIANT_LIGHTING = 8,
+                   VARIANT_FOG = 16, VARIANT_FLAT = 32, VARIANTS = 64;
 
 GLuint Compile(GLenum kind, const char* defines, const char* body) {
     GLuint s = glCreateShader(kind);
@@ -267,7 +325,25 @@ private:
     struct Program {
         GLuint id = 0;
         GLint wvp = -1, pointBias = -1, alphaFunc = -1, alphaRef = -1;
+        GLint world = -1, worldView = -1, ambient = -1, lightColour = -1, lightPlace = -1, lightKind = -1;
+        GLint fogOnDepth = -1, fogRange = -1, fogColour = -1;
     };
+    void SetLight(uint32_t index, const GpuLight& light) override {
+        if (index >= 8) return;
+        m_lights[index] = light;
+        m_lightsDirty = true;
+    }
+    void EnableLight(uint32_t index, bool on) override {
+        if (index >= 8) return;
+        m_lightOn[index] = on;
+        m_lightsDirty = true;
+    }
+    GpuLight m_lights[8];
+    bool m_lightOn[8] = {};
+    bool m_lighting = false, m_fog = false, m_flat = false;
+    bool m_lightsDirty = true, m_fogDirty = true;
+    uint32_t m_ambient = 0, m_fogColour = 0;
+    float m_fogStart = 0, m_fogEnd = 1;
     // The program for the state of the next draw, made the first time it is
     // needed and bound with every uniform it reads brought up to date; null when
     // it cannot be built.
@@ -395,6 +471,8 @@ bool GpuDeviceGL::Create(SDL_Window* window, int32_t width, int32_t height, bool
     }
     glDisable(GL_DITHER);
     glFrontFace(GL_CCW);
+    // Flat shading takes the first vertex's colour, as the device above expects.
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     glBlendEquation(GL_FUNC_ADD);
     glBlendColor(1, 1, 1, 1);
     glEnable(GL_BLEND);
@@ -609,7 +687,26 @@ void GpuDeviceGL::SetRenderState(uint32_t state, uint32_t value) {
             glStencilFunc(CompareFunc(m_stencilFunc), static_cast<GLint>(m_stencilRef), m_stencilMask);
             break;
         case D3DRS_STENCILWRITEMASK: glStencilMask(value); break;
-        default: break;  // fog, lighting and shading belong to the shader family still to come
+        case D3DRS_LIGHTING: m_lighting = value != 0; break;
+        case D3DRS_AMBIENT:
+            m_ambient = value;
+            m_lightsDirty = true;
+            break;
+        case D3DRS_SHADEMODE: m_flat = value == 1; break;
+        case D3DRS_FOGENABLE: m_fog = value != 0; break;
+        case D3DRS_FOGCOLOR:
+            m_fogColour = value;
+            m_fogDirty = true;
+            break;
+        case D3DRS_FOGSTART:
+        case D3DRS_FOGEND: {
+            float f = 0;
+            std::memcpy(&f, &value, 4);
+            (state == D3DRS_FOGSTART ? m_fogStart : m_fogEnd) = f;
+            m_fogDirty = true;
+            break;
+        }
+        default: break;
     }
 }
 
@@ -1188,10 +1285,13 @@ bool GpuDeviceGL::MakeQuadIndices(uint32_t quads) {
 }
 
 bool GpuDeviceGL::BuildProgram(uint32_t variant) {
-    char defines[160];
-    std::snprintf(defines, sizeof defines, "#define FLIP_CLIP %d\n#define TEXTURED %d\n#define MODULATE %d\n#define ALPHA_TEST %d\n",
+    char defines[256];
+    std::snprintf(defines, sizeof defines,
+                  "#define FLIP_CLIP %d\n#define TEXTURED %d\n#define MODULATE %d\n#define ALPHA_TEST %d\n"
+                  "#define LIGHTING %d\n#define FOG %d\n#define FLAT %d\n",
                   m_flipClip ? 1 : 0, (variant & VARIANT_TEXTURED) ? 1 : 0, (variant & VARIANT_MODULATE) ? 1 : 0,
-                  (variant & VARIANT_ALPHA_TEST) ? 1 : 0);
+                  (variant & VARIANT_ALPHA_TEST) ? 1 : 0, (variant & VARIANT_LIGHTING) ? 1 : 0,
+                  (variant & VARIANT_FOG) ? 1 : 0, (variant & VARIANT_FLAT) ? 1 : 0);
     GLuint vs = Compile(GL_VERTEX_SHADER, defines, VERTEX_SHADER), fs = Compile(GL_FRAGMENT_SHADER, defines, FRAGMENT_SHADER);
     if (!vs || !fs) {
         if (vs) glDeleteShader(vs);
@@ -1216,6 +1316,15 @@ bool GpuDeviceGL::BuildProgram(uint32_t variant) {
     p.pointBias = glGetUniformLocation(id, "uPointBias");
     p.alphaFunc = glGetUniformLocation(id, "uAlphaFunc");
     p.alphaRef = glGetUniformLocation(id, "uAlphaRef");
+    p.world = glGetUniformLocation(id, "uWorld");
+    p.worldView = glGetUniformLocation(id, "uWorldView");
+    p.ambient = glGetUniformLocation(id, "uAmbient");
+    p.lightColour = glGetUniformLocation(id, "uLightColour");
+    p.lightPlace = glGetUniformLocation(id, "uLightPlace");
+    p.lightKind = glGetUniformLocation(id, "uLightKind");
+    p.fogOnDepth = glGetUniformLocation(id, "uFogOnDepth");
+    p.fogRange = glGetUniformLocation(id, "uFogRange");
+    p.fogColour = glGetUniformLocation(id, "uFogColour");
     glUseProgram(id);
     glUniform1i(glGetUniformLocation(id, "uTexture"), 0);
     glUseProgram(m_current >= 0 ? m_programs[m_current].id : 0);
@@ -1226,20 +1335,54 @@ const GpuDeviceGL::Program* GpuDeviceGL::UseProgram() {
     uint32_t variant = 0;
     if (m_textured) variant |= VARIANT_TEXTURED | (m_modulate ? VARIANT_MODULATE : 0);
     if (m_alphaTest) variant |= VARIANT_ALPHA_TEST;
+    if (m_lighting) variant |= VARIANT_LIGHTING;
+    if (m_fog) variant |= VARIANT_FOG;
+    if (m_flat) variant |= VARIANT_FLAT;
     Program& p = m_programs[variant];
     if (!p.id && !BuildProgram(variant)) return nullptr;
     if (m_current != static_cast<int32_t>(variant)) {
         // Uniforms live in each program: a newly bound one gets them all.
         glUseProgram(p.id);
         m_current = static_cast<int32_t>(variant);
-        m_wvpDirty = m_alphaDirty = true;
+        m_wvpDirty = m_alphaDirty = m_lightsDirty = m_fogDirty = true;
     }
     if (m_wvpDirty) {
         float wv[16], wvp[16];
         Matrix_Multiply(wv, m_world, m_view);
         Matrix_Multiply(wvp, wv, m_projection);
         glUniformMatrix4fv(p.wvp, 1, GL_FALSE, wvp);
+        if (variant & VARIANT_LIGHTING) glUniformMatrix4fv(p.world, 1, GL_FALSE, m_world);
+        if (variant & VARIANT_FOG) {
+            glUniformMatrix4fv(p.worldView, 1, GL_FALSE, wv);
+            // An orthographic projection (no w from z) fogs over the depth it makes.
+            glUniform1i(p.fogOnDepth, m_projection[11] == 0.0f ? 1 : 0);
+        }
         m_wvpDirty = false;
+    }
+    if (m_lightsDirty && (variant & VARIANT_LIGHTING)) {
+        float colour[32] = {}, place[32] = {}, kind[32] = {};
+        for (int i = 0; i < 8; ++i) {
+            const GpuLight& l = m_lights[i];
+            if (!m_lightOn[i] || (l.type != 1 && l.type != 3)) continue;
+            for (int c = 0; c < 4; ++c) colour[i * 4 + c] = l.diffuse[c];
+            for (int c = 0; c < 3; ++c) place[i * 4 + c] = l.type == 3 ? l.direction[c] : l.position[c];
+            kind[i * 4] = static_cast<float>(l.type);
+            kind[i * 4 + 1] = l.range;
+            kind[i * 4 + 2] = l.attenuation0;
+            kind[i * 4 + 3] = l.attenuation1;
+        }
+        glUniform4fv(p.lightColour, 8, colour);
+        glUniform4fv(p.lightPlace, 8, place);
+        glUniform4fv(p.lightKind, 8, kind);
+        glUniform4f(p.ambient, ((m_ambient >> 16) & 0xFF) / 255.0f, ((m_ambient >> 8) & 0xFF) / 255.0f,
+                    (m_ambient & 0xFF) / 255.0f, (m_ambient >> 24) / 255.0f);
+        m_lightsDirty = false;
+    }
+    if (m_fogDirty && (variant & VARIANT_FOG)) {
+        glUniform2f(p.fogRange, m_fogStart, m_fogEnd);
+        glUniform3f(p.fogColour, ((m_fogColour >> 16) & 0xFF) / 255.0f, ((m_fogColour >> 8) & 0xFF) / 255.0f,
+                    (m_fogColour & 0xFF) / 255.0f);
+        m_fogDirty = false;
     }
     if (m_alphaDirty && (variant & VARIANT_ALPHA_TEST)) {
         glUniform1i(p.alphaFunc, m_alphaFunc);

@@ -1,0 +1,188 @@
+// The 3D built-ins: the 3D mode and its render states, the 3D primitive
+// builder and shapes, and the lights. None checks its arguments' kinds: they
+// are read as reals (flags true from one half, colours and steps rounded).
+#include <cstdint>
+
+#include "Files/Code/Code_Error.h"
+#include "Files/Function/Function_Args.h"
+#include "Files/Function/Function_Register.h"
+#include "Files/Graphics/Graphics_Draw3D.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/Graphics_Light.h"
+#include "Files/Graphics_API/Graphics_Matrix.h"
+#include "Files/Graphics_API/Graphics_RenderState.h"
+#include "Files/Graphics_API/Graphics_VertexBatch.h"
+
+namespace {
+
+using V = Value;
+using I = CInstance;
+using fnarg::FlagFromHalf;
+using fnarg::FloatNumber;
+using fnarg::RoundedNumber;
+
+float F(V* a, int i) { return FloatNumber(a, i); }
+int64_t Texture(V* a, int i) { return Code_GetArgPointer(a, i); }
+// A colour word: the real truncated toward zero to 64 bits, its low 32 bits.
+uint32_t ColourWord(V* a, int i) {
+    const double d = fnarg::Number(a, i);
+    return d >= -9.2e18 && d <= 9.2e18 ? static_cast<uint32_t>(static_cast<int64_t>(d)) : 0;
+}
+void Result(V* r, double d) { Value_SetReal(r, d); }
+
+// ---- mode and states -------------------------------------------------------
+
+void F_D3DStart(V* r, I*, I*, int, V*) { Result(r, D3D_SetMode(true) ? 1 : 0); }
+void F_D3DEnd(V* r, I*, I*, int, V*) { Result(r, D3D_SetMode(false) ? 1 : 0); }
+void F_D3DSetPerspective(V*, I*, I*, int, V* a) { GR_D3D_SetPerspective(FlagFromHalf(a, 0)); }
+void F_D3DSetHidden(V*, I*, I*, int, V* a) { GR_D3D_SetHidden(FlagFromHalf(a, 0)); }
+void F_D3DSetDepth(V*, I*, I*, int, V* a) { D3D_SetDepth(F(a, 0)); }
+void F_D3DSetLighting(V*, I*, I*, int, V* a) {
+    g_Lights.lighting = FlagFromHalf(a, 0);
+    GR_D3D_SetLighting(g_Lights.lighting);
+}
+void F_D3DSetShading(V*, I*, I*, int, V* a) { GR_D3D_SetShading(FlagFromHalf(a, 0)); }
+void F_D3DSetFog(V*, I*, I*, int, V* a) {
+    // Start and end are cut to signed 16 bits, as the device layer always took them.
+    const auto start = static_cast<int16_t>(fnarg::TruncatedNumber(a, 2));
+    const auto end = static_cast<int16_t>(fnarg::TruncatedNumber(a, 3));
+    GR_D3D_SetFog(FlagFromHalf(a, 0), static_cast<uint32_t>(RoundedNumber(a, 1)), start, end);
+}
+void F_D3DSetCulling(V*, I*, I*, int, V* a) { GR_D3D_SetCulling(FlagFromHalf(a, 0)); }
+void F_D3DSetZWriteEnable(V*, I*, I*, int, V* a) { GR_D3D_SetZWriteEnable(FlagFromHalf(a, 0)); }
+
+void F_DrawEnableAlphaBlend(V* r, I*, I*, int argc, V* a) {
+    Result(r, 0);
+    if (argc != 1) return Error_ShowAction("Illegal argument count", false);
+    if (a[0].Kind() != VALUE_REAL) return Error_ShowAction("Illegal argument type: true/false expected", false);
+    g_RenderStateCache.SetRenderState(RS_ALPHABLEND, static_cast<uint32_t>(fnarg::TruncatedNumber(a, 0)));
+}
+void F_DrawTextureFlush(V* r, I*, I*, int, V*) {
+    Result(r, 0);
+    GraphicsFlush();
+    Texture_Flush();
+}
+void F_DrawFlush(V* r, I*, I*, int, V*) {
+    Result(r, 0);
+    GraphicsFlush();
+}
+
+// ---- primitives --------------------------------------------------------------
+
+void F_PrimitiveBegin(V*, I*, I*, int, V* a) { D3D_PrimitiveBegin(RoundedNumber(a, 0), -1); }
+void F_PrimitiveBeginTexture(V*, I*, I*, int, V* a) { D3D_PrimitiveBegin(RoundedNumber(a, 0), Texture(a, 1)); }
+void F_PrimitiveEnd(V*, I*, I*, int, V*) { D3D_PrimitiveEnd(); }
+void F_Vertex(V*, I*, I*, int, V* a) { D3D_Vertex(F(a, 0), F(a, 1), F(a, 2)); }
+void F_VertexColour(V*, I*, I*, int, V* a) { D3D_VertexColour(F(a, 0), F(a, 1), F(a, 2), RoundedNumber(a, 3), F(a, 4)); }
+void F_VertexTexture(V*, I*, I*, int, V* a) { D3D_VertexTexture(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4)); }
+void F_VertexTextureColour(V*, I*, I*, int, V* a) {
+    D3D_VertexTextureColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), RoundedNumber(a, 5), F(a, 6));
+}
+void F_VertexNormal(V*, I*, I*, int, V* a) { D3D_VertexNormal(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5)); }
+void F_VertexNormalColour(V*, I*, I*, int, V* a) {
+    D3D_VertexNormalColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), RoundedNumber(a, 6), F(a, 7));
+}
+void F_VertexNormalTexture(V*, I*, I*, int, V* a) {
+    D3D_VertexNormalTexture(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7));
+}
+void F_VertexNormalTextureColour(V*, I*, I*, int, V* a) {
+    D3D_VertexNormalTextureColour(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7),
+                                  RoundedNumber(a, 8), F(a, 9));
+}
+
+// ---- shapes -------------------------------------------------------------------
+
+void F_DrawBlock(V*, I*, I*, int, V* a) {
+    D3D_DrawBlock(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Texture(a, 6), F(a, 7), F(a, 8));
+}
+void F_DrawCylinder(V*, I*, I*, int, V* a) {
+    D3D_DrawCylinder(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Texture(a, 6), F(a, 7), F(a, 8),
+                     FlagFromHalf(a, 9), RoundedNumber(a, 10));
+}
+void F_DrawCone(V*, I*, I*, int, V* a) {
+    D3D_DrawCone(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Texture(a, 6), F(a, 7), F(a, 8),
+                 FlagFromHalf(a, 9), RoundedNumber(a, 10));
+}
+void F_DrawEllipsoid(V*, I*, I*, int, V* a) {
+    D3D_DrawEllipsoid(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Texture(a, 6), F(a, 7), F(a, 8),
+                      RoundedNumber(a, 9));
+}
+void F_DrawWall(V*, I*, I*, int, V* a) {
+    D3D_DrawWall(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Texture(a, 6), F(a, 7), F(a, 8));
+}
+void F_DrawFloor(V*, I*, I*, int, V* a) {
+    D3D_DrawFloor(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Texture(a, 6), F(a, 7), F(a, 8));
+}
+
+// ---- lights -------------------------------------------------------------------
+
+constexpr const char* LIGHT_INDEX = "Light index out of range - must be between 0 and 7 (inclusive)";
+
+// The light index argument; -1 (reported) outside 0 .. 7.
+int32_t LightIndex(V* a) {
+    const int32_t index = fnarg::TruncatedNumber(a, 0);
+    if (index >= 0 && index < LIGHT_COUNT) return index;
+    Error_ShowAction(LIGHT_INDEX, false);
+    return -1;
+}
+void F_LightDefineAmbient(V*, I*, I*, int, V* a) {
+    if (a[0].Kind() == VALUE_REAL) Light_DefineAmbient(ColourWord(a, 0));
+}
+void F_LightDefineDirection(V* r, I*, I*, int, V* a) {
+    Result(r, -1);
+    const int32_t i = LightIndex(a);
+    if (i >= 0) Light_DefineDirection(i, F(a, 1), F(a, 2), F(a, 3), ColourWord(a, 4));
+}
+void F_LightDefinePoint(V* r, I*, I*, int, V* a) {
+    Result(r, -1);
+    const int32_t i = LightIndex(a);
+    if (i >= 0) Light_DefinePoint(i, F(a, 1), F(a, 2), F(a, 3), F(a, 4), ColourWord(a, 5));
+}
+void F_LightEnable(V* r, I*, I*, int, V* a) {
+    Result(r, -1);
+    const int32_t i = LightIndex(a);
+    if (i >= 0) Light_Enable(i, FlagFromHalf(a, 1));
+}
+
+}  // namespace
+
+void InitD3DFunctions() {
+    Function_Add<F_D3DStart, 0>("d3d_start");
+    Function_Add<F_D3DEnd, 0>("d3d_end");
+    Function_Add<F_D3DSetPerspective, 1>("d3d_set_perspective");
+    Function_Add<F_D3DSetHidden, 1>("d3d_set_hidden");
+    Function_Add<F_D3DSetDepth, 1>("d3d_set_depth");
+    Function_Add<F_D3DSetLighting, 1>("d3d_set_lighting");
+    Function_Add<F_D3DSetShading, 1>("d3d_set_shading");
+    Function_Add<F_D3DSetFog, 4>("d3d_set_fog");
+    Function_Add<F_D3DSetCulling, 1>("d3d_set_culling");
+    Function_Add<F_D3DSetZWriteEnable, 1>("d3d_set_zwriteenable");
+    Function_Add<F_PrimitiveBegin, 1>("d3d_primitive_begin");
+    Function_Add<F_PrimitiveBeginTexture, 2>("d3d_primitive_begin_texture");
+    Function_Add<F_PrimitiveEnd, 0>("d3d_primitive_end");
+    Function_Add<F_Vertex, 3>("d3d_vertex");
+    Function_Add<F_VertexColour, 5>("d3d_vertex_color");
+    Function_Add<F_VertexColour, 5>("d3d_vertex_colour");
+    Function_Add<F_VertexTexture, 5>("d3d_vertex_texture");
+    Function_Add<F_VertexTextureColour, 7>("d3d_vertex_texture_color");
+    Function_Add<F_VertexTextureColour, 7>("d3d_vertex_texture_colour");
+    Function_Add<F_VertexNormal, 6>("d3d_vertex_normal");
+    Function_Add<F_VertexNormalColour, 8>("d3d_vertex_normal_color");
+    Function_Add<F_VertexNormalColour, 8>("d3d_vertex_normal_colour");
+    Function_Add<F_VertexNormalTexture, 8>("d3d_vertex_normal_texture");
+    Function_Add<F_VertexNormalTextureColour, 10>("d3d_vertex_normal_texture_color");
+    Function_Add<F_VertexNormalTextureColour, 10>("d3d_vertex_normal_texture_colour");
+    Function_Add<F_DrawBlock, 9>("d3d_draw_block");
+    Function_Add<F_DrawCylinder, 11>("d3d_draw_cylinder");
+    Function_Add<F_DrawCone, 11>("d3d_draw_cone");
+    Function_Add<F_DrawEllipsoid, 10>("d3d_draw_ellipsoid");
+    Function_Add<F_DrawWall, 9>("d3d_draw_wall");
+    Function_Add<F_DrawFloor, 9>("d3d_draw_floor");
+    Function_Add<F_LightDefineAmbient, 1>("d3d_light_define_ambient");
+    Function_Add<F_LightDefineDirection, 5>("d3d_light_define_direction");
+    Function_Add<F_LightDefinePoint, 6>("d3d_light_define_point");
+    Function_Add<F_LightEnable, 2>("d3d_light_enable");
+    Code_Function_Add("draw_enable_alphablend", F_DrawEnableAlphaBlend, 1);
+    Function_Add<F_DrawTextureFlush, 0>("draw_texture_flush");
+    Function_Add<F_DrawFlush, 0>("draw_flush");
+}

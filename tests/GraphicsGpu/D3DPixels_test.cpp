@@ -178,10 +178,12 @@ TEST_F(GlD3D, ADirectionalAndAPointLightShadeAsNormalDotLightSays) {
              Call("d3d_light_enable", {0, 1});
          }, 128},
         {"from behind", [] { Call("d3d_light_define_direction", {0, 0, 0, -1, 0xFFFFFF}); Call("d3d_light_enable", {0, 1}); }, 0},
-        {"point, 50 away, range 100: attenuation 1 / (1 + 50 / 100)", [] {
+        // Lit at the vertices, as the fixed pipeline lights: each corner is sqrt(10^2 + 10^2 + 50^2)
+        // away, with attenuation 1 / (1 + d / 100) and N.L 50 / d; the centre takes the corners' value.
+        {"point, 50 away, range 100", [] {
              Call("d3d_light_define_point", {1, 0, 0, -50, 100, 0xFFFFFF});
              Call("d3d_light_enable", {1, 1});
-         }, 170},
+         }, static_cast<int>(255 * (50 / std::sqrt(2700.0)) / (1 + std::sqrt(2700.0) / 100) + 0.5)},
         {"point beyond its range", [] {
              Call("d3d_light_define_point", {1, 0, 0, -50, 40, 0xFFFFFF});
              Call("d3d_light_enable", {1, 1});

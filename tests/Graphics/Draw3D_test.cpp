@@ -237,5 +237,126 @@ TEST_F(D3DTest, LightsAreKeptForShadersAndSentToTheDevice) {
     }
 }
 
+// ---- matrices, the frustum and the world transform -----------------------------
+
+// The 16 reals of an array result.
+std::vector<double> CallMatrix(const char* name, std::initializer_list<Arg> args) {
+    int32_t id = -1;
+    EXPECT_TRUE(Code_Function_Find(name, &id));
+    Value result, values[10];
+    Value_SetReal(&result, 0);
+    int n = 0;
+    for (const Arg& a : args) Value_Copy(&values[n++], &a.v);
+    g_BuiltinFunctions[id].routine(&result, nullptr, nullptr, n, values);
+    for (Value& v : values) Value_Free(&v);
+    std::vector<double> out;
+    if (result.Kind() == VALUE_ARRAY && result.arr && result.arr->rowCount > 0)
+        for (int32_t i = 0; i < result.arr->rows[0].length; ++i) out.push_back(result.arr->rows[0].elements[i].real);
+    Value_Free(&result);
+    return out;
+}
+
+std::vector<double> Identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+
+void ExpectNear(const std::vector<double>& got, const std::vector<double>& want, const char* what) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-6) << what << " element " << i;
+}
+
+TEST_F(D3DTest, MatrixBuildAndMultiplyGiveTheHandComputedMatrices) {
+    ExpectNear(CallMatrix("matrix_build", {0, 0, 0, 0, 0, 0, 1, 1, 1}), Identity(), "identity");
+    ExpectNear(CallMatrix("matrix_build", {10, 20, 30, 0, 0, 0, 2, 2, 2}),
+               {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 10, 20, 30, 1}, "scale and translation");
+    ExpectNear(CallMatrix("matrix_build", {0, 0, 0, 0, 0, 90, 1, 1, 1}),
+               {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, "a quarter turn about z");
+    ExpectNear(CallMatrix("matrix_build", {0, 0, 0, 90, 0, 0, 1, 1, 1}),
+               {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1}, "a quarter turn about x");
+    const std::vector<double> a = CallMatrix("matrix_build", {1, 2, 3, 10, 20, 30, 1, 2, 3});
+    ExpectNear(CallMatrix("matrix_multiply", {a, Identity()}), a, "A x I");
+    // A translation then a scale: the translation is scaled too.
+    const std::vector<double> t = CallMatrix("matrix_build", {1, 2, 3, 0, 0, 0, 1, 1, 1});
+    const std::vector<double> k = CallMatrix("matrix_build", {0, 0, 0, 0, 0, 0, 2, 3, 4});
+    ExpectNear(CallMatrix("matrix_multiply", {t, k}), {2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 2, 6, 12, 1}, "T x S");
+    // A set matrix reads back, and the world matrix transforms vertices.
+    Call("matrix_set", {MATRIX_WORLD, t});
+    ExpectNear(CallMatrix("matrix_get", {MATRIX_WORLD}), t, "get after set");
+    ExpectNear(CallMatrix("d3d_transform_vertex", {1, 1, 1}), {2, 3, 4}, "a vertex through the world");
+    EXPECT_EQ(TakeError(), "");
+}
+
+TEST_F(D3DTest, MatrixArgumentErrorsEndTheGame) {
+    struct Case {
+        const char* name;
+        std::vector<Arg> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"matrix_get", {3}, "Illegal matrix type"},
+        {"matrix_get", {-1}, "Illegal matrix type"},
+        {"matrix_get", {}, "Illegal argument count"},
+        {"matrix_get", {"w"}, "Illegal argument type"},
+        {"matrix_set", {2, std::vector<double>(15, 0.0)}, "Illegal matrix"},
+        {"matrix_set", {2, 5}, "Illegal argument type"},
+        {"matrix_multiply", {Identity(), std::vector<double>(17, 0.0)}, "Illegal matrix"},
+        {"matrix_build", {0, 0, 0}, "Illegal argument count or type"},
+        {"matrix_build", {0, 0, 0, 0, 0, "z", 1, 1, 1}, "Illegal argument type"},
+        {"frustum_build", {1}, "Illegal argument count or type"},
+        {"frustum_test_sphere", {"x", 0, 0, 1}, "Illegal argument type"},
+        {"d3d_transform_vertex", {1, 2}, "Illegal argument count or type"},
+    };
+    for (const Case& c : cases) {
+        int32_t id = -1;
+        ASSERT_TRUE(Code_Function_Find(c.name, &id));
+        Value result, values[10];
+        Value_SetReal(&result, 0);
+        for (size_t i = 0; i < c.args.size(); ++i) Value_Copy(&values[i], &c.args[i].v);
+        g_BuiltinFunctions[id].routine(&result, nullptr, nullptr, static_cast<int>(c.args.size()), values);
+        for (Value& v : values) Value_Free(&v);
+        Value_Free(&result);
+        EXPECT_EQ(LastRaised(), c.message) << c.name;
+        EXPECT_TRUE(g_ErrorShown) << c.name;
+        ResetErrors();
+    }
+}
+
+TEST_F(D3DTest, TheFrustumKeepsSpheresInsideAndDropsThoseOutside) {
+    // Before any build every plane is zero: only a negative radius fails.
+    EXPECT_EQ(Call("frustum_test_sphere", {1e6, 0, 0, 0}), 1);
+    EXPECT_EQ(Call("frustum_test_sphere", {0, 0, 0, -1}), 0);
+    // The eye at -100 looking along +z, 90 degrees each way (aspect 1), depth 1 .. 1000.
+    Call("d3d_set_projection_ext", {0, 0, -100, 0, 0, 0, 0, 1, 0, 90, 1, 1, 1000});
+    Call("frustum_build");
+    struct Case {
+        double x, y, z, radius;
+        int inside;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 1, 1},       {0, 0, -150, 1, 0},   {0, 0, -150, 60, 1},  {0, 0, 1000, 1, 0},
+        {90, 0, 0, 1, 1},      {110, 0, 0, 1, 0},    {110, 0, 0, 10, 1},   {0, -110, 0, 1, 0},
+        {0, 0, 899, 1, 1},     {0, 0, -99.5, 0.1, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Call("frustum_test_sphere", {c.x, c.y, c.z, c.radius}), c.inside) << c.x << "," << c.y << "," << c.z;
+}
+
+TEST_F(D3DTest, TheTransformStackHoldsFiftyOneMatrices) {
+    Call("d3d_transform_stack_clear");
+    EXPECT_EQ(Call("d3d_transform_stack_empty"), 1);
+    EXPECT_EQ(Call("d3d_transform_stack_pop"), 0);
+    Call("d3d_transform_set_translation", {5, 6, 7});
+    for (int i = 0; i < 51; ++i) ASSERT_EQ(Call("d3d_transform_stack_push"), 1) << i;
+    EXPECT_EQ(Call("d3d_transform_stack_push"), 0);
+    Call("d3d_transform_set_identity");
+    EXPECT_EQ(Call("d3d_transform_stack_top"), 1);
+    ExpectNear(CallMatrix("matrix_get", {MATRIX_WORLD}), {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1}, "top");
+    Call("d3d_transform_add_scaling", {2, 2, 2});
+    ExpectNear(CallMatrix("d3d_transform_vertex", {1, 0, 0}), {12, 12, 14}, "translated, then scaled");
+    EXPECT_EQ(Call("d3d_transform_stack_discard"), 1);
+    EXPECT_EQ(Call("d3d_transform_stack_empty"), 0);
+    Call("d3d_transform_stack_clear");
+    EXPECT_EQ(Call("d3d_transform_stack_empty"), 1);
+    Call("d3d_transform_set_identity");
+}
+
 }  // namespace
 }  // namespace gfx

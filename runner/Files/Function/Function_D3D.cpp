@@ -114,6 +114,136 @@ void F_DrawFloor(V*, I*, I*, int, V* a) {
     D3D_DrawFloor(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), Texture(a, 6), F(a, 7), F(a, 8));
 }
 
+// ---- projections and the world transform ----------------------------------------
+
+void F_SetProjection(V*, I*, I*, int, V* a) {
+    D3D_SetProjection(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8));
+}
+void F_SetProjectionExt(V*, I*, I*, int, V* a) {
+    D3D_SetProjectionExt(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4), F(a, 5), F(a, 6), F(a, 7), F(a, 8), F(a, 9),
+                         F(a, 10), F(a, 11), F(a, 12));
+}
+void F_SetProjectionOrtho(V*, I*, I*, int, V* a) { D3D_SetProjectionOrtho(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4)); }
+void F_SetProjectionPerspective(V*, I*, I*, int, V* a) {
+    D3D_SetProjectionPerspective(F(a, 0), F(a, 1), F(a, 2), F(a, 3), F(a, 4));
+}
+void F_SetIdentity(V*, I*, I*, int, V*) { D3D_TransformSetIdentity(); }
+void F_SetTranslation(V*, I*, I*, int, V* a) { D3D_TransformSetTranslation(F(a, 0), F(a, 1), F(a, 2)); }
+void F_SetScaling(V*, I*, I*, int, V* a) { D3D_TransformSetScaling(F(a, 0), F(a, 1), F(a, 2)); }
+void F_SetRotationX(V*, I*, I*, int, V* a) { D3D_TransformSetRotationX(F(a, 0)); }
+void F_SetRotationY(V*, I*, I*, int, V* a) { D3D_TransformSetRotationY(F(a, 0)); }
+void F_SetRotationZ(V*, I*, I*, int, V* a) { D3D_TransformSetRotationZ(F(a, 0)); }
+void F_SetRotationAxis(V*, I*, I*, int, V* a) { D3D_TransformSetRotationAxis(F(a, 0), F(a, 1), F(a, 2), F(a, 3)); }
+void F_AddTranslation(V*, I*, I*, int, V* a) { D3D_TransformAddTranslation(F(a, 0), F(a, 1), F(a, 2)); }
+void F_AddScaling(V*, I*, I*, int, V* a) { D3D_TransformAddScaling(F(a, 0), F(a, 1), F(a, 2)); }
+void F_AddRotationX(V*, I*, I*, int, V* a) { D3D_TransformAddRotationX(F(a, 0)); }
+void F_AddRotationY(V*, I*, I*, int, V* a) { D3D_TransformAddRotationY(F(a, 0)); }
+void F_AddRotationZ(V*, I*, I*, int, V* a) { D3D_TransformAddRotationZ(F(a, 0)); }
+void F_AddRotationAxis(V*, I*, I*, int, V* a) { D3D_TransformAddRotationAxis(F(a, 0), F(a, 1), F(a, 2), F(a, 3)); }
+void F_StackClear(V*, I*, I*, int, V*) { D3D_TransformStackClear(); }
+void F_StackEmpty(V* r, I*, I*, int, V*) { Result(r, D3D_TransformStackEmpty() ? 1 : 0); }
+void F_StackPush(V* r, I*, I*, int, V*) { Result(r, D3D_TransformStackPush() ? 1 : 0); }
+void F_StackPop(V* r, I*, I*, int, V*) { Result(r, D3D_TransformStackPop() ? 1 : 0); }
+void F_StackTop(V* r, I*, I*, int, V*) { Result(r, D3D_TransformStackTop() ? 1 : 0); }
+void F_StackDiscard(V* r, I*, I*, int, V*) { Result(r, D3D_TransformStackDiscard() ? 1 : 0); }
+
+// ---- matrices and the frustum ---------------------------------------------------
+
+constexpr double RADIANS = 0.01745329238474369;  // pi / 180 as a 32-bit float
+float g_Frustum[6][4] = {};
+
+void Fatal(const char* message) { Error_ShowAction(message, true); }
+
+void SetMatrixResult(V* r, const float m[16]) {
+    Value_SetRealArray(r, 16, double(m[0]), double(m[1]), double(m[2]), double(m[3]), double(m[4]), double(m[5]),
+                       double(m[6]), double(m[7]), double(m[8]), double(m[9]), double(m[10]), double(m[11]),
+                       double(m[12]), double(m[13]), double(m[14]), double(m[15]));
+}
+
+// The 16 elements of an array argument as floats; false unless its first row has exactly 16.
+bool MatrixArg(V* a, int i, float out[16]) {
+    const ValueArray* array = a[i].arr;
+    if (!array || array->rowCount < 1 || array->rows[0].length != 16) return false;
+    for (int k = 0; k < 16; ++k) {
+        double d = 0;
+        Value_GetNumber(&array->rows[0].elements[k], &d);
+        out[k] = static_cast<float>(d);
+    }
+    return true;
+}
+
+// The matrix kind argument: 0 view, 1 projection, 2 world; -1 (reported) otherwise.
+int MatrixType(V* a) {
+    const auto type = static_cast<uint32_t>(fnarg::TruncatedNumber(a, 0));
+    if (type <= 2) return static_cast<int>(type);
+    Fatal("Illegal matrix type");
+    return -1;
+}
+
+void F_MatrixGet(V* r, I*, I*, int argc, V* a) {
+    if (argc != 1) return Fatal("Illegal argument count");
+    if (a[0].Kind() != VALUE_REAL) return Fatal("Illegal argument type");
+    const int type = MatrixType(a);
+    if (type < 0) return;
+    float m[16];
+    GR_D3D_GetMatrix(type, m);
+    SetMatrixResult(r, m);
+}
+
+void F_MatrixSet(V*, I*, I*, int argc, V* a) {
+    if (argc != 2) return Fatal("Illegal argument count");
+    if (a[0].Kind() != VALUE_REAL || a[1].Kind() != VALUE_ARRAY) return Fatal("Illegal argument type");
+    const int type = MatrixType(a);
+    if (type < 0) return;
+    float m[16];
+    if (!MatrixArg(a, 1, m)) return Fatal("Illegal matrix");
+    GR_D3D_SetMatrix(type, m);
+}
+
+void F_MatrixBuild(V* r, I*, I*, int argc, V* a) {
+    if (argc != 9) return Fatal("Illegal argument count or type");
+    for (int i = 0; i < 9; ++i)
+        if (a[i].Kind() != VALUE_REAL) return Fatal("Illegal argument type");
+    float m[16];
+    auto angle = [&](int i) { return static_cast<float>(-static_cast<double>(F(a, i)) * RADIANS); };
+    Matrix_BuildTransform(m, F(a, 0), F(a, 1), F(a, 2), angle(3), angle(4), angle(5), F(a, 6), F(a, 7), F(a, 8));
+    SetMatrixResult(r, m);
+}
+
+void F_MatrixMultiply(V* r, I*, I*, int argc, V* a) {
+    if (argc != 2) return Fatal("Illegal argument count");
+    if (a[0].Kind() != VALUE_ARRAY || a[1].Kind() != VALUE_ARRAY) return Fatal("Illegal argument type");
+    float x[16], y[16], m[16];
+    if (!MatrixArg(a, 0, x) || !MatrixArg(a, 1, y)) return Fatal("Illegal matrix");
+    Matrix_Multiply(m, x, y);
+    SetMatrixResult(r, m);
+}
+
+void F_FrustumBuild(V* r, I*, I*, int argc, V*) {
+    if (argc != 0) return Fatal("Illegal argument count or type");
+    float view[16], projection[16], m[16];
+    GR_D3D_GetMatrix(MATRIX_VIEW, view);
+    GR_D3D_GetMatrix(MATRIX_PROJECTION, projection);
+    Matrix_Multiply(m, view, projection);
+    Frustum_ExtractPlanes(m, g_Frustum);
+    Result(r, 0);
+}
+
+void F_FrustumTestSphere(V* r, I*, I*, int argc, V* a) {
+    if (argc != 4) return Fatal("Illegal argument count");
+    if (a[0].Kind() != VALUE_REAL) return Fatal("Illegal argument type");
+    Result(r, Frustum_TestSphere(g_Frustum, F(a, 0), F(a, 1), F(a, 2), F(a, 3)) ? 1 : 0);
+}
+
+void F_TransformVertex(V* r, I*, I*, int argc, V* a) {
+    if (argc != 3) return Fatal("Illegal argument count or type");
+    for (int i = 0; i < 3; ++i)
+        if (a[i].Kind() != VALUE_REAL) return Fatal("Illegal argument type");
+    float x = F(a, 0), y = F(a, 1), z = F(a, 2);
+    D3D_TransformVertex(x, y, z);
+    Value_SetRealArray(r, 3, double(x), double(y), double(z));
+}
+
 // ---- lights -------------------------------------------------------------------
 
 constexpr const char* LIGHT_INDEX = "Light index out of range - must be between 0 and 7 (inclusive)";
@@ -178,6 +308,36 @@ void InitD3DFunctions() {
     Function_Add<F_DrawEllipsoid, 10>("d3d_draw_ellipsoid");
     Function_Add<F_DrawWall, 9>("d3d_draw_wall");
     Function_Add<F_DrawFloor, 9>("d3d_draw_floor");
+    Function_Add<F_SetProjection, 9>("d3d_set_projection");
+    Function_Add<F_SetProjectionExt, 13>("d3d_set_projection_ext");
+    Function_Add<F_SetProjectionOrtho, 5>("d3d_set_projection_ortho");
+    Function_Add<F_SetProjectionPerspective, 5>("d3d_set_projection_perspective");
+    Function_Add<F_SetIdentity, 0>("d3d_transform_set_identity");
+    Function_Add<F_SetTranslation, 3>("d3d_transform_set_translation");
+    Function_Add<F_SetScaling, 3>("d3d_transform_set_scaling");
+    Function_Add<F_SetRotationX, 1>("d3d_transform_set_rotation_x");
+    Function_Add<F_SetRotationY, 1>("d3d_transform_set_rotation_y");
+    Function_Add<F_SetRotationZ, 1>("d3d_transform_set_rotation_z");
+    Function_Add<F_SetRotationAxis, 4>("d3d_transform_set_rotation_axis");
+    Function_Add<F_AddTranslation, 3>("d3d_transform_add_translation");
+    Function_Add<F_AddScaling, 3>("d3d_transform_add_scaling");
+    Function_Add<F_AddRotationX, 1>("d3d_transform_add_rotation_x");
+    Function_Add<F_AddRotationY, 1>("d3d_transform_add_rotation_y");
+    Function_Add<F_AddRotationZ, 1>("d3d_transform_add_rotation_z");
+    Function_Add<F_AddRotationAxis, 4>("d3d_transform_add_rotation_axis");
+    Function_Add<F_StackClear, 0>("d3d_transform_stack_clear");
+    Function_Add<F_StackEmpty, 0>("d3d_transform_stack_empty");
+    Function_Add<F_StackPush, 0>("d3d_transform_stack_push");
+    Function_Add<F_StackPop, 0>("d3d_transform_stack_pop");
+    Function_Add<F_StackTop, 0>("d3d_transform_stack_top");
+    Function_Add<F_StackDiscard, 0>("d3d_transform_stack_discard");
+    Code_Function_Add("d3d_transform_vertex", F_TransformVertex, 3);
+    Code_Function_Add("matrix_get", F_MatrixGet, 1);
+    Code_Function_Add("matrix_set", F_MatrixSet, 2);
+    Code_Function_Add("matrix_build", F_MatrixBuild, 9);
+    Code_Function_Add("matrix_multiply", F_MatrixMultiply, 2);
+    Code_Function_Add("frustum_build", F_FrustumBuild, 0);
+    Code_Function_Add("frustum_test_sphere", F_FrustumTestSphere, 4);
     Function_Add<F_LightDefineAmbient, 1>("d3d_light_define_ambient");
     Function_Add<F_LightDefineDirection, 5>("d3d_light_define_direction");
     Function_Add<F_LightDefinePoint, 6>("d3d_light_define_point");

@@ -38,11 +38,7 @@ int32_t VertexBuffer_Create(uint32_t capacity) {
     r->data = static_cast<uint8_t*>(MemoryManager_Alloc(capacity ? capacity : 1, __FILE__, __LINE__, true));
     r->capacity = capacity;
     g_Buffers[slot] = r;
-    static bool hooked = false;
-    if (!hooked) {
-        GR_D3D_SetBufferReleaseHook(VertexBuffer_ReleaseDeviceBuffers);
-        hooked = true;
-    }
+    GR_D3D_AddBufferReleaseHook(VertexBuffer_ReleaseDeviceBuffers);
     return static_cast<int32_t>(slot);
 }
 

@@ -6,6 +6,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Register.h"
+#include "Files/Graphics/Graphics_3D_Model.h"
 #include "Files/Graphics/Graphics_Draw3D.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Light.h"
@@ -244,6 +245,77 @@ void F_TransformVertex(V* r, I*, I*, int argc, V* a) {
     Value_SetRealArray(r, 3, double(x), double(y), double(z));
 }
 
+// ---- models ---------------------------------------------------------------------
+
+using Slot = ModelCommand::Slot;
+Slot S(V* a, int i) {
+    Slot s;
+    s.f = F(a, i);
+    return s;
+}
+Slot N(int32_t i) {
+    Slot s;
+    s.i = i;
+    return s;
+}
+Slot Colour(V* a, int i) { return N(RoundedNumber(a, i)); }
+// The model of the first argument (rounded), null for none.
+C3DModel* Model(V* a) { return D3DModel_Get(RoundedNumber(a, 0)); }
+template <int32_t Kind, int Values>
+void F_ModelAdd(V*, I*, I*, int, V* a) {
+    C3DModel* m = Model(a);
+    if (!m) return;
+    ModelCommand c;
+    c.kind = Kind;
+    for (int s = 0; s < Values; ++s) c.values[s] = ModelCommand_IsIntegerSlot(Kind, s) ? Colour(a, 1 + s) : S(a, 1 + s);
+    m->commands.push_back(c);
+}
+// The shapes: corners and repeats as floats, the closed flag and step count as integers.
+template <int32_t Kind, int Values>
+void F_ModelShape(V*, I*, I*, int, V* a) {
+    C3DModel* m = Model(a);
+    if (!m) return;
+    ModelCommand c;
+    c.kind = Kind;
+    for (int s = 0; s < Values; ++s) {
+        const int arg = 1 + s;
+        if (Kind == MODEL_CYLINDER || Kind == MODEL_CONE) {
+            if (s == 8) c.values[s] = N(FlagFromHalf(a, arg) ? 1 : 0);
+            else if (s == 9) c.values[s] = N(RoundedNumber(a, arg));
+            else c.values[s] = S(a, arg);
+        } else if (Kind == MODEL_ELLIPSOID && s == 8) {
+            c.values[s] = N(RoundedNumber(a, arg));
+        } else {
+            c.values[s] = S(a, arg);
+        }
+    }
+    m->commands.push_back(c);
+}
+void F_ModelCreate(V* r, I*, I*, int, V*) { Result(r, D3DModel_Create()); }
+void F_ModelDestroy(V*, I*, I*, int, V* a) { D3DModel_Destroy(RoundedNumber(a, 0)); }
+void F_ModelClear(V*, I*, I*, int, V* a) {
+    if (C3DModel* m = Model(a)) m->Clear();
+}
+void F_ModelLoad(V* r, I*, I*, int, V* a) {
+    Result(r, -1);
+    if (a[0].Kind() != VALUE_REAL || a[1].Kind() != VALUE_STRING) return;
+    Result(r, D3DModel_Load(RoundedNumber(a, 0), a[1].str ? a[1].str : ""));
+}
+void F_ModelSave(V* r, I*, I*, int, V* a) {
+    Result(r, -1);
+    if (a[0].Kind() != VALUE_REAL || a[1].Kind() != VALUE_STRING) return;
+    D3DModel_Save(RoundedNumber(a, 0), a[1].str ? a[1].str : "");
+}
+void F_ModelDraw(V*, I*, I*, int, V* a) {
+    if (C3DModel* m = Model(a)) m->Draw(F(a, 1), F(a, 2), F(a, 3), Texture(a, 4));
+}
+void F_ModelPrimitiveBegin(V*, I*, I*, int, V* a) {
+    if (C3DModel* m = Model(a)) m->AddCommand(MODEL_BEGIN, {S(a, 1)});
+}
+void F_ModelPrimitiveEnd(V*, I*, I*, int, V* a) {
+    if (C3DModel* m = Model(a)) m->AddCommand(MODEL_END, {});
+}
+
 // ---- lights -------------------------------------------------------------------
 
 constexpr const char* LIGHT_INDEX = "Light index out of range - must be between 0 and 7 (inclusive)";
@@ -342,6 +414,32 @@ void InitD3DFunctions() {
     Function_Add<F_LightDefineDirection, 5>("d3d_light_define_direction");
     Function_Add<F_LightDefinePoint, 6>("d3d_light_define_point");
     Function_Add<F_LightEnable, 2>("d3d_light_enable");
+    Function_Add<F_ModelCreate, 0>("d3d_model_create");
+    Function_Add<F_ModelDestroy, 1>("d3d_model_destroy");
+    Function_Add<F_ModelClear, 1>("d3d_model_clear");
+    Function_Add<F_ModelLoad, 2>("d3d_model_load");
+    Function_Add<F_ModelSave, 2>("d3d_model_save");
+    Function_Add<F_ModelDraw, 5>("d3d_model_draw");
+    Function_Add<F_ModelPrimitiveBegin, 2>("d3d_model_primitive_begin");
+    Function_Add<F_ModelPrimitiveEnd, 1>("d3d_model_primitive_end");
+    Function_Add<F_ModelAdd<MODEL_VERTEX, 3>, 4>("d3d_model_vertex");
+    Function_Add<F_ModelAdd<MODEL_VERTEX_COLOUR, 5>, 6>("d3d_model_vertex_color");
+    Function_Add<F_ModelAdd<MODEL_VERTEX_COLOUR, 5>, 6>("d3d_model_vertex_colour");
+    Function_Add<F_ModelAdd<MODEL_VERTEX_TEXTURE, 5>, 6>("d3d_model_vertex_texture");
+    Function_Add<F_ModelAdd<MODEL_VERTEX_TEXTURE_COLOUR, 7>, 8>("d3d_model_vertex_texture_color");
+    Function_Add<F_ModelAdd<MODEL_VERTEX_TEXTURE_COLOUR, 7>, 8>("d3d_model_vertex_texture_colour");
+    Function_Add<F_ModelAdd<MODEL_VERTEX_NORMAL, 6>, 7>("d3d_model_vertex_normal");
+    Function_Add<F_ModelAdd<MODEL_VERTEX_NORMAL_COLOUR, 8>, 9>("d3d_model_vertex_normal_color");
+    Function_Add<F_ModelAdd<MODEL_VERTEX_NORMAL_COLOUR, 8>, 9>("d3d_model_vertex_normal_colour");
+    Function_Add<F_ModelAdd<MODEL_VERTEX_NORMAL_TEXTURE, 8>, 9>("d3d_model_vertex_normal_texture");
+    Function_Add<F_ModelAdd<MODEL_VERTEX_NORMAL_TEXTURE_COLOUR, 10>, 11>("d3d_model_vertex_normal_texture_color");
+    Function_Add<F_ModelAdd<MODEL_VERTEX_NORMAL_TEXTURE_COLOUR, 10>, 11>("d3d_model_vertex_normal_texture_colour");
+    Function_Add<F_ModelShape<MODEL_BLOCK, 8>, 9>("d3d_model_block");
+    Function_Add<F_ModelShape<MODEL_CYLINDER, 10>, 11>("d3d_model_cylinder");
+    Function_Add<F_ModelShape<MODEL_CONE, 10>, 11>("d3d_model_cone");
+    Function_Add<F_ModelShape<MODEL_ELLIPSOID, 9>, 10>("d3d_model_ellipsoid");
+    Function_Add<F_ModelShape<MODEL_WALL, 8>, 9>("d3d_model_wall");
+    Function_Add<F_ModelShape<MODEL_FLOOR, 8>, 9>("d3d_model_floor");
     Code_Function_Add("draw_enable_alphablend", F_DrawEnableAlphaBlend, 1);
     Function_Add<F_DrawTextureFlush, 0>("draw_texture_flush");
     Function_Add<F_DrawFlush, 0>("draw_flush");

@@ -489,10 +489,18 @@ void GR_D3D_Release() {
 }
 
 namespace {
-void (*g_BufferReleaseHook)() = nullptr;
+void (*g_BufferReleaseHooks[4])() = {};
 }  // namespace
 
-void GR_D3D_SetBufferReleaseHook(void (*hook)()) { g_BufferReleaseHook = hook; }
+void GR_D3D_AddBufferReleaseHook(void (*hook)()) {
+    for (auto& h : g_BufferReleaseHooks) {
+        if (h == hook) return;
+        if (!h) {
+            h = hook;
+            return;
+        }
+    }
+}
 
 void GR_D3D_Shutdown() {
     Surface_ReleaseAll();
@@ -504,7 +512,8 @@ void GR_D3D_Shutdown() {
     DebugOverlay_Free();
     Texture_FreeAll();
     GR_Texture_ReleaseDeviceTextures();
-    if (g_BufferReleaseHook) g_BufferReleaseHook();
+    for (auto& h : g_BufferReleaseHooks)
+        if (h) h();
     VertexFormat_ReleaseDeclarations();
     Shader_ReleaseDevice();
     GR_Batch_FreePool();

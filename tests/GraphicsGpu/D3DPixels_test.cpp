@@ -205,4 +205,28 @@ TEST_F(GlD3D, ADirectionalAndAPointLightShadeAsNormalDotLightSays) {
     EXPECT_EQ(TakeError(), "");
 }
 
+TEST_F(GlD3D, AModelDrawsWhatItsCommandsDrawFirstReplayedThenRecorded) {
+    Draw_SetColour(0x40C080);
+    Call("d3d_draw_block", {-20, -10, -10, 0, 10, 10, -1, 1, 1});
+    Call("d3d_draw_cylinder", {2, -8, -5, 22, 8, 5, -1, 1, 1, 1, 16});
+    const std::vector<uint32_t> direct = Frame();
+    ASSERT_GT(Lit(direct), 100);
+    const double m = Call("d3d_model_create");
+    Call("d3d_model_block", {m, -20, -10, -10, 0, 10, 10, 1, 1});
+    Call("d3d_model_cylinder", {m, 2, -8, -5, 22, 8, 5, 1, 1, 1, 16});
+    for (int draw = 0; draw < 2; ++draw) {
+        Clear();
+        Call("d3d_model_draw", {m, 0, 0, 0, -1});
+        EXPECT_EQ(Frame(), direct) << "draw " << draw;
+    }
+    // Drawn at an offset: moved by it, and the world matrix is as it was afterwards.
+    Clear();
+    Call("d3d_model_draw", {m, 0, 0, 500, -1});
+    EXPECT_LT(Lit(Frame()), Lit(direct));
+    float world[16];
+    GR_D3D_GetMatrix(MATRIX_WORLD, world);
+    EXPECT_EQ(world[14], 0.0f);
+    Call("d3d_model_destroy", {m});
+}
+
 }  // namespace

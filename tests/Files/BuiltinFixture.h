@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "Core/BuiltinArg.h"
 #include "Core/ValueTestUtil.h"
 #include "Files/IO/IniFile.h"
 #include "Files/Code/Code_Function.h"
@@ -12,18 +13,6 @@
 #include "FilesFixture.h"
 
 void InitFileFunctions();
-
-// One argument: a number, a text, or (default) an undefined value.
-struct Arg {
-    Value v;
-    Arg() { v.kind = VALUE_UNDEFINED; }
-    Arg(double d) { Value_SetReal(&v, d); }
-    Arg(int i) { Value_SetReal(&v, i); }
-    Arg(const char* text) { Value_SetString(&v, text); }
-    Arg(const std::string& text) { Value_SetString(&v, text.c_str()); }
-    Arg(const Arg& o) { Value_Copy(&v, &o.v); }
-    ~Arg() { Value_Free(&v); }
-};
 
 // A result value, released at the end of its scope.
 struct Result {

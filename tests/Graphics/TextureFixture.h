@@ -12,6 +12,13 @@
 
 namespace gfx {
 
+// A corrupt-data report turned into an exception (Form_SetCorruptHandler(ThrowCorrupt)),
+// so that a test sees the message and the process lives on.
+struct Corrupt {
+    std::string message;
+};
+[[noreturn]] inline void ThrowCorrupt(const char* message) { throw Corrupt{message}; }
+
 // Everything the runner's consoles print while it lives.
 class LogCapture {
 public:

@@ -15,11 +15,6 @@ namespace fw = formwriter;
 namespace gfx {
 namespace {
 
-struct Corrupt {
-    std::string message;
-};
-[[noreturn]] void ThrowCorrupt(const char* message) { throw Corrupt{message}; }
-
 class TexturePagesTest : public testing::Test {
 public:
     void SetUp() override {

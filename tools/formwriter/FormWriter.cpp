@@ -130,7 +130,7 @@ const Form::ChunkKind Form::kChunkKinds[] = {
     {"BGND", &Form::hasBGND, &Form::writeBGND},
     {"PATH", &Form::hasPATH, &Form::writePATH},
     {"SCPT", &Form::hasSCPT, &Form::writeSCPT},
-    {"SHDR", nullptr, nullptr},
+    {"SHDR", &Form::hasSHDR, &Form::writeSHDR},
     {"FONT", &Form::hasFONT, &Form::writeFONT},
     {"TMLN", &Form::hasTMLN, &Form::writeTMLN},
     {"OBJT", &Form::hasOBJT, &Form::writeOBJT},
@@ -229,6 +229,11 @@ int32_t Form::addPageEntry(const PageEntry& entry) {
     return static_cast<int32_t>(pageEntries_.size() - 1);
 }
 
+int32_t Form::addShader(const Shader& shader) {
+    shaders_.push_back(shader);
+    return static_cast<int32_t>(shaders_.size() - 1);
+}
+
 int32_t Form::addBackground(const Background& background) {
     backgrounds_.push_back(background);
     return static_cast<int32_t>(backgrounds_.size() - 1);
@@ -259,6 +264,7 @@ int32_t Form::addEmptySlot(std::string_view tag) {
     if (tag == "FONT") return empty(fonts_);
     if (tag == "SOND") return empty(sounds_);
     if (tag == "AUDO") return empty(audio_);
+    if (tag == "SHDR") return empty(shaders_);
     return fail("no table of slots in chunk \"" + std::string(tag) + "\""), -1;
 }
 
@@ -719,6 +725,40 @@ void Form::writeSPRT(Chunk& c) const {
 }
 
 // Each entry points at its TPAG record, as sprite frames do.
+void Form::writeSHDR(Chunk& c) const {
+    c.list(shaders_.size(), [&](size_t i) {
+        const auto& s = shaders_[i];
+        if (!s) return false;
+        c.str(s->name);
+        c.u32((s->kind & 0x7FFFFFFF) | (s->version ? 0x80000000u : 0));
+        for (const Str& source : s->sources) c.str(source);
+        c.u32(s->attributeCountWord.value_or(static_cast<uint32_t>(s->attributes.size())));
+        for (const std::string& a : s->attributes) c.str(a);
+        if (!s->version) return true;
+        const uint32_t version = *s->version;
+        c.u32(version);
+        // Words E + 1 .. E + 11: the blob references, filled once the entry is written.
+        std::array<size_t, 6> at{};
+        if (version >= 1)
+            for (int b = 0; b < 4; ++b) {
+                at[b] = c.reserve();
+                c.u32(static_cast<uint32_t>(s->blobs[b].size()));
+            }
+        if (version >= 2) {
+            at[4] = c.reserve();
+            c.u32(0);  // not read
+            at[5] = c.reserve();
+        }
+        for (int b = 0; b < 6; ++b) {
+            if (!at[b] || s->blobs[b].empty()) continue;
+            c.pointHere(at[b]);
+            c.raw(s->blobs[b].data(), s->blobs[b].size());
+            c.align4();
+        }
+        return true;
+    });
+}
+
 void Form::writeBGND(Chunk& c) const {
     const size_t pageTable = 4 + 4 * pageEntries_.size();
     c.list(backgrounds_.size(), [&](size_t i) {

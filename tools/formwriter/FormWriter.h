@@ -409,6 +409,22 @@ struct Font {
     std::vector<std::optional<Glyph>> glyphs{};
 };
 
+// A shader (SHDR entry). Texts are zero-terminated string references; source 4 is the vertex
+// shader, source 5 the fragment shader, the other six are stored only. With `version` set the
+// entry is extended (bit 31 of the kind word) and carries that version word: from version 1 four
+// blobs (offset and length), from version 2 a fifth and a sixth (offset only), each written in the
+// chunk after the entry (an empty blob writes offset 0).
+struct Shader {
+    Str name{};
+    uint32_t kind = 1;
+    std::array<Str, 8> sources{};
+    std::vector<std::string> attributes{};
+    std::optional<uint32_t> version{};
+    std::array<Image, 6> blobs{};
+    // Damage on purpose: this attribute count word in place of the real one.
+    std::optional<uint32_t> attributeCountWord{};
+};
+
 // The kinds of sound (a SOND entry's flags word).
 namespace SoundKind {
 constexpr uint32_t Streamed = 100;      // an Ogg file beside the game, no AUDO entry
@@ -483,8 +499,9 @@ public:
     int32_t addAudio(const AudioData& audio);
     // An AGRP entry (group 0 is the data file's own); returns the group's index.
     int32_t addAudioGroup(const std::string& name);
+    int32_t addShader(const Shader& shader);
     // An empty slot (reference 0) in the table of "SCPT", "OBJT", "ROOM", "PATH", "TMLN", "SPRT",
-    // "BGND", "FONT", "SOND" or "AUDO".
+    // "BGND", "FONT", "SOND", "AUDO" or "SHDR".
     int32_t addEmptySlot(std::string_view tag);
 
     // The index of a string in the pool (the operand of push.s); interns it when new.
@@ -544,6 +561,7 @@ private:
     void writeSOND(Chunk& c) const;
     void writeAUDO(Chunk& c) const;
     void writeAGRP(Chunk& c) const;
+    void writeSHDR(Chunk& c) const;
     bool hasOPTN() const { return options_.has_value(); }
     bool hasSCPT() const { return !scripts_.empty(); }
     bool hasCODE() const;
@@ -559,6 +577,7 @@ private:
     bool hasSOND() const { return !sounds_.empty(); }
     bool hasAUDO() const { return !audio_.empty(); }
     bool hasAGRP() const { return !audioGroups_.empty(); }
+    bool hasSHDR() const { return !shaders_.empty(); }
     void writeChain(Chunk& c, const std::vector<std::string>& names, CodeRef::Kind kind) const;
     void layoutCode(CodeLayout& layout) const;
     void assignIds();
@@ -582,6 +601,7 @@ private:
     std::vector<std::optional<Sound>> sounds_;
     std::vector<std::optional<AudioData>> audio_;
     std::vector<std::string> audioGroups_;
+    std::vector<std::optional<Shader>> shaders_;
 
     // Filled by build(): ids given to the stored instances and tiles, room by room.
     std::vector<std::vector<int32_t>> instanceIds_;

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Function/Function_Vertex.h"
 #include "Files/Base/Common.h"
 #include "Files/Buffer/Buffer_Async.h"
 #include "Files/Buffer/Buffer_Table.h"
@@ -292,10 +293,6 @@ void F_BufferAsyncGroupOption(BUF_ARGS) {
     Value_SetReal(result, Buffer_AsyncGroupOption(option, text, IsNumber(args[1]) ? Num(args[1]) : 0.0));
 }
 
-// The conversions from vertex buffers belong to the vertex buffer module, which
-// installs them with Code_Function_Replace; until then there is nothing to convert.
-void F_BufferFromVertexBuffer(BUF_ARGS) { Value_SetReal(result, -1); }
-void F_BufferCopyFromVertexBuffer(BUF_ARGS) { Value_SetReal(result, 0); }
 
 }  // namespace
 
@@ -331,7 +328,7 @@ void InitBufferFunctions() {
     Code_Function_Add("buffer_async_group_begin", F_BufferAsyncGroupBegin, 1);
     Code_Function_Add("buffer_async_group_end", F_BufferAsyncGroupEnd, 0);
     Code_Function_Add("buffer_async_group_option", F_BufferAsyncGroupOption, 2);
-    Code_Function_Add("buffer_create_from_vertex_buffer", F_BufferFromVertexBuffer, 3);
-    Code_Function_Add("buffer_create_from_vertex_buffer_ext", F_BufferFromVertexBuffer, 5);
+    Code_Function_Add("buffer_create_from_vertex_buffer", F_BufferCreateFromVertexBuffer, 3);
+    Code_Function_Add("buffer_create_from_vertex_buffer_ext", F_BufferCreateFromVertexBuffer, 5);
     Code_Function_Add("buffer_copy_from_vertex_buffer", F_BufferCopyFromVertexBuffer, 5);
 }

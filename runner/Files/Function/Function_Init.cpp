@@ -27,6 +27,9 @@ void InitBackgroundDrawFunctions();
 void InitResourceFunctions(int32_t generation);
 void InitSurfaceFunctions();
 void InitSoundFunctions();
+void InitShaderFunctions();
+void InitD3DFunctions();
+void InitVertexFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
@@ -53,6 +56,7 @@ void InitTWLFunctions() {
     LogConsole.Output("Interaction..");
     InitInteractionFunctions();
     LogConsole.Output("3D..");
+    InitD3DFunctions();
     LogConsole.Output("Particle..");
     LogConsole.Output("Misc..");
     InitMiscFunctions();
@@ -67,6 +71,8 @@ void InitTWLFunctions() {
     InitBufferFunctions();
     LogConsole.Output("Networking..");
     LogConsole.Output("Shaders..");
+    InitShaderFunctions();
+    InitVertexFunctions();
     LogConsole.Output("Vovo..");
     InitVirtualKeyFunctions();
     LogConsole.Output("Fini\n");

@@ -215,6 +215,16 @@ void Texture_Quit() { Texture_FreeAll(); }
 
 int32_t Texture_Count() { return static_cast<int32_t>(g_Table.entries.size()); }
 
+DeviceTexture* Texture_FromGameValue(int64_t value, bool& known) {
+    known = true;
+    if (value == -1) return nullptr;
+    if (value >= 0 && value <= INT32_MAX && Texture_Exists(static_cast<int32_t>(value)))
+        return Texture_GetDeviceTexture(static_cast<int32_t>(value));
+    if (const TexturePageEntry* entry = TexturePage_FromHandle(value)) return Texture_GetDeviceTexture(entry->texture);
+    known = false;
+    return nullptr;
+}
+
 // --- Pages of the data file ---
 
 void TPAG_Load(uint64_t content, uint64_t size) {

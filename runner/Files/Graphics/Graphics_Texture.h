@@ -52,6 +52,10 @@ void Texture_FreeAll();
 void Texture_Quit();
 // Slots in the table (valid or not).
 int32_t Texture_Count();
+// A texture as game code hands it over: a texture id, -1 for none, or a page
+// entry's handle (never taken as an address). `known` is false for a value that
+// is none of these; the result is null then and for -1.
+DeviceTexture* Texture_FromGameValue(int64_t value, bool& known);
 
 // --- The data file's pages. Loading runs through Form_Corrupt on bad data. ---
 // Forgets the pages of an earlier load (freeing their textures).

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The device's part of a texture. The texture module's records keep one of these
 // and hand its address to the batcher, which binds it when it draws.
@@ -43,7 +45,7 @@ enum : uint32_t {
     D3DRS_FOGENABLE = 28, D3DRS_FOGCOLOR = 34, D3DRS_FOGTABLEMODE = 35, D3DRS_FOGSTART = 36,
     D3DRS_FOGEND = 37, D3DRS_RANGEFOGENABLE = 48, D3DRS_STENCILENABLE = 52, D3DRS_STENCILFAIL = 53,
     D3DRS_STENCILZFAIL = 54, D3DRS_STENCILPASS = 55, D3DRS_STENCILFUNC = 56, D3DRS_STENCILREF = 57,
-    D3DRS_STENCILMASK = 58, D3DRS_STENCILWRITEMASK = 59, D3DRS_LIGHTING = 137,
+    D3DRS_STENCILMASK = 58, D3DRS_STENCILWRITEMASK = 59, D3DRS_LIGHTING = 137, D3DRS_AMBIENT = 139,
     D3DRS_FOGVERTEXMODE = 140, D3DRS_COLORWRITEENABLE = 168,
 };
 // Sampler states (D3DSAMPLERSTATETYPE numbers).
@@ -67,6 +69,59 @@ enum : uint32_t {
 };
 // Transform kinds of SetTransform.
 enum : uint32_t { D3DTS_VIEW = 2, D3DTS_PROJECTION = 3, D3DTS_WORLD = 256 };
+
+// A fixed-function light: type 1 point, 3 directional (0 none); the diffuse
+// colour's components 0..1; a point light's attenuation is 1 / (a0 + a1 d)
+// inside its range and 0 beyond it.
+struct GpuLight {
+    uint32_t type = 0;
+    float diffuse[4] = {};
+    float position[3] = {};
+    float direction[3] = {};
+    float range = 0;
+    float attenuation0 = 0, attenuation1 = 0;
+};
+
+// One element of a vertex declaration: where it sits in a vertex and what it is,
+// as Direct3D 9 declaration types and usages number them.
+struct GpuVertexElement {
+    uint16_t offset = 0;
+    uint8_t type = 0;   // GPU_DECL_FLOAT1 ..
+    uint8_t usage = 0;  // GPU_USAGE_POSITION ..
+    uint8_t usageIndex = 0;
+};
+enum : uint8_t {
+    GPU_DECL_FLOAT1 = 0, GPU_DECL_FLOAT2 = 1, GPU_DECL_FLOAT3 = 2, GPU_DECL_FLOAT4 = 3, GPU_DECL_COLOR = 4,
+    GPU_DECL_UBYTE4 = 5,
+};
+enum : uint8_t {
+    GPU_USAGE_POSITION = 0, GPU_USAGE_BLENDWEIGHT = 1, GPU_USAGE_NORMAL = 3, GPU_USAGE_TEXCOORD = 5,
+    GPU_USAGE_TANGENT = 6, GPU_USAGE_BINORMAL = 7, GPU_USAGE_TESSFACTOR = 8, GPU_USAGE_POSITIONT = 9,
+    GPU_USAGE_COLOR = 10, GPU_USAGE_FOG = 11, GPU_USAGE_DEPTH = 12, GPU_USAGE_SAMPLE = 13,
+};
+// DrawPrimitive's format word with this bit set names a vertex declaration (its
+// id in the low 24 bits) in place of an FVF code.
+constexpr uint32_t GPU_DECLARATION_BIT = 0x1000000;
+
+// A uniform of a compiled game shader, described as a constant register block:
+// `registers` four-component registers, `rows` of them per element (1 for
+// scalars and vectors, the column count for matrices), `columns` components used
+// in each. A sampler's `unit` is the texture stage it reads.
+struct GpuUniform {
+    enum Kind : uint8_t { FLOAT, INT, BOOL, SAMPLER } kind = FLOAT;
+    std::string name;
+    uint32_t columns = 1, rows = 1, elements = 1, registers = 1;
+    int32_t unit = -1;
+    bool vertex = true;  // a vertex-stage constant (GL programs have one table: all are)
+};
+// What compiling a game shader gave: the device's id (0 when it failed), the
+// compiler's message, which stage failed, and the uniform table.
+struct GpuShaderBuild {
+    uint32_t id = 0;
+    std::string message;
+    bool fragmentFailed = false;
+    std::vector<GpuUniform> uniforms;
+};
 
 class GpuDevice {
 public:
@@ -107,6 +162,39 @@ public:
     // `buffer`, starting `offset` bytes in, vertices of FVF `fvf` and `stride` bytes.
     virtual void DrawPrimitive(uint32_t type, const GpuBuffer& buffer, uint32_t fvf, uint32_t offset,
                                uint32_t stride, uint32_t primitives) = 0;
+
+    // Fixed-function lights 0..7, lighting the vertices' normals while
+    // D3DRS_LIGHTING is on (with the ambient colour of D3DRS_AMBIENT).
+    virtual void SetLight(uint32_t index, const GpuLight& light) { (void)index, (void)light; }
+    virtual void EnableLight(uint32_t index, bool on) { (void)index, (void)on; }
+
+    // Vertex declarations (game-built vertex formats): an id of 1 .. 0xFFFFFF, 0
+    // when the device cannot make it. Drawn with GPU_DECLARATION_BIT | id.
+    virtual uint32_t CreateVertexDeclaration(const GpuVertexElement* elements, uint32_t count, uint32_t stride) {
+        (void)elements, (void)count, (void)stride;
+        return 0;
+    }
+    virtual void ReleaseVertexDeclaration(uint32_t id) { (void)id; }
+
+    // Game shaders. `attributes` are the shader's vertex input names, bound in
+    // order to the inputs position, colour, texture coordinate, normal and the
+    // further elements. False (with the message) when either stage fails.
+    virtual bool CreateShader(const char* vertex, const char* fragment, const std::vector<std::string>& attributes,
+                              GpuShaderBuild& out) {
+        (void)vertex, (void)fragment, (void)attributes;
+        out = GpuShaderBuild();
+        out.message = "shaders are not supported by this device";
+        return false;
+    }
+    virtual void FreeShader(uint32_t id) { (void)id; }
+    // The shader later draws use; 0 is the device's own.
+    virtual void SetShader(uint32_t id) { (void)id; }
+    // Sets the first `registers` registers of uniform `index` (its place in the
+    // table CreateShader gave) of the current game shader from four 32-bit values
+    // per register: floats, or integers when `integer`.
+    virtual void SetShaderConstants(uint32_t index, const void* data, uint32_t registers, bool integer) {
+        (void)index, (void)data, (void)registers, (void)integer;
+    }
 
     // Reads a rectangle of the back buffer (pixels as for textures); false when
     // nothing could be read.

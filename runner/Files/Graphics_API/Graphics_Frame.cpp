@@ -15,6 +15,8 @@
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Graphics_API/Graphics_Profile.h"
 #include "Files/Graphics_API/Graphics_RenderState.h"
+#include "Files/Graphics_API/Graphics_Shader.h"
+#include "Files/Graphics_API/Graphics_VertexFormat.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Graphics_API/Linux/Graphics_DisplayM.h"
@@ -486,6 +488,20 @@ void GR_D3D_Release() {
     g_WindowState.savedWidth = g_WindowState.savedHeight = -1;
 }
 
+namespace {
+void (*g_BufferReleaseHooks[4])() = {};
+}  // namespace
+
+void GR_D3D_AddBufferReleaseHook(void (*hook)()) {
+    for (auto& h : g_BufferReleaseHooks) {
+        if (h == hook) return;
+        if (!h) {
+            h = hook;
+            return;
+        }
+    }
+}
+
 void GR_D3D_Shutdown() {
     Surface_ReleaseAll();
     GR_Target_PopAll();
@@ -496,6 +512,10 @@ void GR_D3D_Shutdown() {
     DebugOverlay_Free();
     Texture_FreeAll();
     GR_Texture_ReleaseDeviceTextures();
+    for (auto& h : g_BufferReleaseHooks)
+        if (h) h();
+    VertexFormat_ReleaseDeclarations();
+    Shader_ReleaseDevice();
     GR_Batch_FreePool();
     GR_D3D_Release();
     g_D.sceneDepth = 0;

@@ -78,6 +78,10 @@ TBitmap* GR_D3D_ScreenToBitmap(int32_t x, int32_t y, int32_t width, int32_t heig
 bool GR_D3D_ShowWindowIfHidden();
 void GR_D3D_ShowError(const char* text);
 void GR_D3D_Shutdown();
+// Called by GR_D3D_Shutdown before the device goes: the owners of device
+// buffers kept across frames (frozen vertex buffers, model recordings) install
+// the routines that release them. Installing one twice keeps one.
+void GR_D3D_AddBufferReleaseHook(void (*hook)());
 void GR_D3D_Release();
 void GR_D3D_DumpFrameStats();
 

@@ -6,6 +6,7 @@
 
 #include "Files/Graphics_API/GpuDevice.h"
 #include "Files/Graphics_API/Graphics_RenderState.h"
+#include "Files/Graphics_API/Graphics_Shader.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 
 namespace {
@@ -202,6 +203,47 @@ void Matrix_BuildPerspectiveFov(float out[16], float fov, float aspect, float zn
     out[14] = -znear * zfar / (zfar - znear);
 }
 
+void Matrix_BuildTransform(float out[16], float x, float y, float z, float a, float b, float c, float sx, float sy,
+                           float sz) {
+    auto sn = [](float t) { return static_cast<double>(static_cast<float>(std::sin(static_cast<double>(t)))); };
+    auto cs = [](float t) { return static_cast<double>(static_cast<float>(std::cos(static_cast<double>(t)))); };
+    const double sA = sn(a), cA = cs(a), sB = sn(b), cB = cs(b), sC = sn(c), cC = cs(c);
+    const double sAsC = static_cast<float>(sA * sC), sAcC = static_cast<float>(sA * cC);
+    const double m[16] = {(cC * cB - sB * sAsC) * sx, (sA * sB * cC + sC * cB) * sy, -sB * cA * sz, 0,
+                          -sC * cA * sx,             cC * cA * sy,                  sA * sz,       0,
+                          (sAsC * cB + cC * sB) * sx, (sC * sB - sAcC * cB) * sy,   cB * cA * sz,  0,
+                          x,                          y,                             z,             1};
+    for (int i = 0; i < 16; ++i) out[i] = static_cast<float>(m[i]);
+}
+
+void Frustum_ExtractPlanes(const float m[16], float planes[6][4]) {
+    auto at = [&](int r, int col) { return static_cast<double>(m[r * 4 + col]); };
+    for (int k = 0; k < 4; ++k) {
+        const double c0 = at(k, 0), c1 = at(k, 1), c2 = at(k, 2), c3 = at(k, 3);
+        const double values[6] = {c0 + c3, c3 - c0, c3 - c1, c1 + c3, c2, c3 - c2};
+        for (int p = 0; p < 6; ++p) planes[p][k] = static_cast<float>(values[p]);
+    }
+    for (int p = 0; p < 6; ++p) {
+        float* q = planes[p];
+        const auto sum = static_cast<float>(static_cast<double>(q[0]) * q[0] + static_cast<double>(q[1]) * q[1] +
+                                            static_cast<double>(q[2]) * q[2]);
+        if (sum <= 0.0f) continue;  // a degenerate plane stays as formed
+        const auto factor = static_cast<float>(1.0 / static_cast<double>(static_cast<float>(std::sqrt(sum))));
+        for (int k = 0; k < 4; ++k) q[k] *= factor;
+    }
+}
+
+bool Frustum_TestSphere(const float planes[6][4], float x, float y, float z, float radius) {
+    for (int p = 0; p < 6; ++p) {
+        const float* q = planes[p];
+        float t = static_cast<float>(static_cast<double>(q[0]) * x + static_cast<double>(q[1]) * y);
+        t = static_cast<float>(t + static_cast<double>(q[2]) * z);
+        t = static_cast<float>(static_cast<double>(t) + q[3]);
+        if (static_cast<float>(t + radius) < 0.0f) return false;
+    }
+    return true;
+}
+
 void Matrix_BuildRotationX(float out[16], float angle) {
     const double a = angle * DEG;
     Matrix_Identity(out);
@@ -259,11 +301,20 @@ void GR_D3D_SetMatrix(int kind, const float m[16]) {
     static constexpr uint32_t KIND[3] = {D3DTS_VIEW, D3DTS_PROJECTION, D3DTS_WORLD};
     g_GpuDevice->SetTransform(KIND[kind], kind == MATRIX_PROJECTION ? g_M.unshiftedProjection : g_M.m[kind]);
     if (kind == MATRIX_PROJECTION) GR_D3D_UpdateFogRange();
+    Shader_MatricesChanged();
 }
 
 void GR_D3D_GetMatrix(int kind, float out[16]) {
     if (kind < 0 || kind > 4) return;
     std::memcpy(out, g_M.m[kind], 16 * sizeof(float));
+}
+
+void GR_D3D_GetDeviceMatrices(float out[80]) {
+    std::memcpy(out, g_M.m[MATRIX_VIEW], 16 * sizeof(float));
+    std::memcpy(out + 16, g_M.unshiftedProjection, 16 * sizeof(float));
+    std::memcpy(out + 32, g_M.m[MATRIX_WORLD], 16 * sizeof(float));
+    std::memcpy(out + 48, g_M.m[MATRIX_WORLD_VIEW], 16 * sizeof(float));
+    Matrix_Multiply(out + 64, g_M.m[MATRIX_WORLD_VIEW], g_M.unshiftedProjection);
 }
 
 void GR_D3D_SetViewPort(int32_t x, int32_t y, int32_t width, int32_t height) {

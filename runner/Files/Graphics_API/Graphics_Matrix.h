@@ -40,6 +40,16 @@ void Matrix_BuildRotationY(float out[16], float angle);
 void Matrix_BuildRotationZ(float out[16], float angle);
 void Matrix_BuildRotationAxis(float out[16], float axis[3], float angle);
 void Vec3_Normalise(float v[3]);
+// Scale, then rotations (radians) A about x, B about y, C about z as one matrix,
+// then the translation in row 3.
+void Matrix_BuildTransform(float out[16], float x, float y, float z, float a, float b, float c, float sx, float sy,
+                           float sz);
+// The six clip planes (a, b, c, d) of a view x projection matrix: left, right,
+// top, bottom, near, far, each scaled so that (a, b, c) has length 1 (d with it,
+// so that the plane gives true distances).
+void Frustum_ExtractPlanes(const float m[16], float planes[6][4]);
+// False when the sphere lies wholly outside one of the planes.
+bool Frustum_TestSphere(const float planes[6][4], float x, float y, float z, float radius);
 void Vec3_NormaliseTo(const float v[3], float out[3]);
 
 // Puts the view, matrices, cull state, 3D switch and transform stack back to
@@ -48,6 +58,9 @@ void GR_D3D_ResetMatrices();
 
 void GR_D3D_SetMatrix(int kind, const float m[16]);
 void GR_D3D_GetMatrix(int kind, float out[16]);
+// The five matrices as the device has them (view, projection without the
+// half-pixel shift, world, world x view, world x view x projection), 80 floats.
+void GR_D3D_GetDeviceMatrices(float out[80]);
 void GR_D3D_SetViewPort(int32_t x, int32_t y, int32_t width, int32_t height);
 const ViewPort& GR_D3D_GetViewPort();
 void GR_D3D_SetViewArea(float x, float y, float width, float height, float angle);

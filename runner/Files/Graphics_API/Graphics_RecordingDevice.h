@@ -16,6 +16,20 @@ public:
         const GpuTexture* texture;
         std::map<uint32_t, uint32_t> renderStates;  // device state -> value in force
         std::vector<uint8_t> bytes;                 // the vertices drawn (when keepVertices)
+        uint32_t shader = 0;                        // the game shader in force, 0 the device's own
+    };
+    // A game shader "compiled" by this device: a stage fails when its text holds
+    // "#error"; the uniforms are the `uniform TYPE NAME;` and `uniform TYPE
+    // NAME[N];` declarations of both texts (GLSL types), in order of first mention.
+    struct Shader {
+        std::string vertex, fragment;
+        std::vector<std::string> attributes;
+        std::vector<GpuUniform> uniforms;
+    };
+    struct ConstantCall {
+        uint32_t shader, index, registers;
+        bool integer;
+        std::vector<uint32_t> words;  // 4 per register, as sent
     };
     struct ClearCall {
         uint32_t flags, argb;
@@ -55,6 +69,22 @@ public:
     void DrawPrimitive(uint32_t type, const GpuBuffer& b, uint32_t fvf, uint32_t offset, uint32_t stride,
                        uint32_t primitives) override;
     bool ReadPixels(int32_t, int32_t, int32_t, int32_t, uint32_t*) override { return false; }
+    void SetLight(uint32_t index, const GpuLight& light) override {
+        if (index < 8) lights[index] = light;
+    }
+    void EnableLight(uint32_t index, bool on) override {
+        if (index < 8) lightOn[index] = on;
+    }
+    uint32_t CreateVertexDeclaration(const GpuVertexElement* elements, uint32_t count, uint32_t stride) override;
+    void ReleaseVertexDeclaration(uint32_t id) override { declarations.erase(id); }
+    bool CreateShader(const char* vertex, const char* fragment, const std::vector<std::string>& attributes,
+                      GpuShaderBuild& out) override;
+    void FreeShader(uint32_t id) override { shaders.erase(id); }
+    void SetShader(uint32_t id) override {
+        currentShader = id;
+        shaderSets.push_back(id);
+    }
+    void SetShaderConstants(uint32_t index, const void* data, uint32_t registers, bool integer) override;
     // From the kept contents (keepTextures): what was uploaded or written.
     bool ReadTexturePixels(const GpuTexture& t, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t* out) override;
     bool SetRenderTarget(uint32_t slot, const GpuTexture* t) override {
@@ -91,6 +121,19 @@ public:
     bool failTargets = false;             // the device refuses every target change
     std::map<uint32_t, std::vector<uint32_t>> textures;  // live textures: id -> pixels (rows top first)
     int textureUpdates = 0;
+
+    struct Declaration {
+        std::vector<GpuVertexElement> elements;
+        uint32_t stride;
+    };
+    GpuLight lights[8];
+    bool lightOn[8] = {};
+    std::map<uint32_t, Declaration> declarations;  // live declarations by id
+    bool failDeclarations = false;
+    std::map<uint32_t, Shader> shaders;  // live game shaders by id
+    uint32_t currentShader = 0;
+    std::vector<uint32_t> shaderSets;       // every SetShader, in order
+    std::vector<ConstantCall> constantCalls;  // every SetShaderConstants, in order
 
 private:
     std::map<uint32_t, std::vector<uint8_t>> m_buffers;

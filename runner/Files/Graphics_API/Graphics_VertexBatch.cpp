@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics_API/Graphics_Profile.h"
 #include "Files/Graphics_API/Graphics_RenderState.h"
+#include "Files/Graphics_API/Graphics_VertexFormat.h"
 
 VertexBatch g_VertexBatch;
 bool g_OneBatchPerBuffer = false;
@@ -22,6 +23,14 @@ uint32_t FormatOf(uint32_t stride) {
         case 36: return 0x152;
         default: return stride;
     }
+}
+
+// The format word the device draws with: an FVF code as it is, a vertex-format
+// handle as its declaration (0, which draws nothing, once the format is gone).
+uint32_t DeviceFormat(uint32_t format) {
+    if (format < VERTEX_FORMAT_HANDLE_BIT) return format;
+    const VertexFormat* f = VertexFormat_Get(format);
+    return f && f->declaration ? GPU_DECLARATION_BIT | f->declaration : 0;
 }
 
 int32_t PrimitiveCount(int type, int32_t n) {
@@ -76,7 +85,9 @@ DynamicVertexBuffer* CreatePoolBuffer(int32_t count, uint32_t format) {
 
 DynamicVertexBuffer* FindPoolBuffer(int32_t count, uint32_t format) {
     for (DynamicVertexBuffer* b = g_VertexBatch.head; b; b = b->next)
-        if (b->format == format && b->capacity - b->used >= count && b->stamp + 4 < g_VertexBatch.frameCounter)
+        // A vertex-format handle can be handed out again with another stride.
+        if (b->format == format && b->stride == GR_FVF_GetStride(format) && b->capacity - b->used >= count &&
+            b->stamp + 4 < g_VertexBatch.frameCounter)
             return b;
     return CreatePoolBuffer(count, format);
 }
@@ -93,7 +104,8 @@ void Draw(int type, DynamicVertexBuffer& b, const GpuTexture* texture) {
     if (b.buffer.id)
         g_GpuDevice->UpdateVertexBuffer(b.buffer, offset, b.memory.data() + offset,
                                         static_cast<uint32_t>(n) * static_cast<uint32_t>(b.stride));
-    g_GpuDevice->DrawPrimitive(static_cast<uint32_t>(type), b.buffer, b.format, offset, static_cast<uint32_t>(b.stride),
+    g_GpuDevice->DrawPrimitive(static_cast<uint32_t>(type), b.buffer, DeviceFormat(b.format), offset,
+                               static_cast<uint32_t>(b.stride),
                                static_cast<uint32_t>(primitives));
     ++vb.drawCalls;
 }
@@ -103,6 +115,10 @@ void Draw(int type, DynamicVertexBuffer& b, const GpuTexture* texture) {
 const GpuTexture* GR_Batch_FlushedMarker() { return &g_FlushedMarker; }
 
 int32_t GR_FVF_GetStride(uint32_t format) {
+    if (format >= VERTEX_FORMAT_HANDLE_BIT) {
+        const VertexFormat* f = VertexFormat_Get(format);
+        return f ? f->stride : 0;
+    }
     int32_t stride = 0;
     if ((format & 0x4002) == 0x4002)
         stride += 16;
@@ -252,7 +268,7 @@ void GR_DrawVertexBuffer(int type, int32_t vertexCount, const GpuTexture* textur
     if (type >= PR_TRIANGLELIST && primitives > 0) g_VertexBatch.triangles += primitives;
     if (primitives < 1) return;
     buffer->Unlock();
-    g_GpuDevice->DrawPrimitive(static_cast<uint32_t>(type), buffer->buffer, buffer->format,
+    g_GpuDevice->DrawPrimitive(static_cast<uint32_t>(type), buffer->buffer, DeviceFormat(buffer->format),
                                static_cast<uint32_t>(buffer->first) * static_cast<uint32_t>(buffer->stride),
                                static_cast<uint32_t>(buffer->stride), static_cast<uint32_t>(primitives));
     ++g_VertexBatch.drawCalls;

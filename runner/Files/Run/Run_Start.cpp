@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "Files/Function/Function_Vertex.h"
 #include "Files/Base/Console.h"
 #include "Files/IO/IniFile.h"
 #include "Files/Debug/DebugOverlay.h"
@@ -300,6 +301,7 @@ bool g_ReleaseMode = true;  // the checked routines are the ones registered at s
 void Main_SetReleaseMode(bool flag) {
     g_ReleaseMode = flag;
     DS_InitGridAccessFunctions(flag);
+    VertexBuffer_SetReleaseMode(flag);
 }
 
 bool Main_GetReleaseMode() { return g_ReleaseMode; }

@@ -32,6 +32,8 @@
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/Sound_Legacy.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/Graphics_Shader.h"
+#include "Files/Graphics_API/Graphics_VertexFormat.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/Switches.h"
@@ -464,8 +466,8 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
                     else Wave_Init(c.content, c.size, image);
                     break;
                 case Tag("AGRP"): if (Audio_IsNewSystem()) AudioGroup_Load(c.content, c.size); break;
+                case Tag("SHDR"): Shader_Load(c.content, c.size); break;
                 case Tag("EXTN"):
-                case Tag("SHDR"):
                     break;
                 case Tag("DAFL"): case Tag("STRG"): case Tag("VARI"): case Tag("STAT"): case Tag("HELP"): break;
                 default:
@@ -579,6 +581,8 @@ void Form_FreeResources() {
     Background_Free();
     Font_Free();
     TXTR_Free();
+    Shader_Free();
+    VertexFormat_Reset();
     Collision_FreeGrids();
     Form_Free();
 }

@@ -32,30 +32,83 @@ namespace {
 // ShaderSource): the state a draw needs is fixed when the program is compiled,
 // so no fragment pays for a branch or a discard it does not use (a software
 // rasteriser runs both sides of a branch on every pixel block).
+// The fixed-function 3D states are emulated here too: lighting (the vertex
+// colour lit by eight lights over the normals, plus the ambient colour), linear
+// table fog and flat shading (the first vertex's colour over each primitive).
 const char* VERTEX_SHADER = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColour;
 layout(location = 2) in vec2 aTexCoord;
+layout(location = 3) in vec3 aNormal;
 uniform mat4 uWVP;
 uniform vec2 uPointBias;  // clip-space nudge of points and lines (see DrawPrimitive)
+#if FLAT
+flat out vec4 vColour;
+#else
 out vec4 vColour;
+#endif
 out vec2 vTexCoord;
+#if LIGHTING
+uniform mat4 uWorld;
+uniform vec4 uAmbient;
+uniform vec4 uLightColour[8];
+uniform vec4 uLightPlace[8];  // xyz: the direction light travels, or a point light's position
+uniform vec4 uLightKind[8];   // x: 0 off, 1 point, 3 directional; y: range; z, w: attenuation 0 and 1
+#endif
+#if FOG
+uniform mat4 uWorldView;
+uniform bool uFogOnDepth;  // an orthographic projection: fog over the 0..1 depth
+uniform vec2 uFogRange;
+out float vFog;
+#endif
 void main() {
     vec4 p = uWVP * vec4(aPosition, 1.0);
+#if FOG
+    float d = uFogOnDepth ? p.z / p.w : (uWorldView * vec4(aPosition, 1.0)).z;
+    vFog = uFogRange.y != uFogRange.x ? clamp((uFogRange.y - d) / (uFogRange.y - uFogRange.x), 0.0, 1.0) : 1.0;
+#endif
     p.xy += uPointBias * p.w;
 #if FLIP_CLIP
     p.y = -p.y;
     p.z = 2.0 * p.z - p.w;
 #endif
     gl_Position = p;
+#if LIGHTING
+    vec3 world = (uWorld * vec4(aPosition, 1.0)).xyz;
+    vec3 n = mat3(uWorld) * aNormal;
+    vec3 lit = vec3(0.0);
+    for (int i = 0; i < 8; ++i) {
+        float kind = uLightKind[i].x;
+        if (kind == 3.0) {
+            lit += uLightColour[i].rgb * max(dot(n, -uLightPlace[i].xyz), 0.0);
+        } else if (kind == 1.0) {
+            vec3 toLight = uLightPlace[i].xyz - world;
+            float distance = length(toLight);
+            if (distance <= uLightKind[i].y && distance > 0.0) {
+                float attenuation = 1.0 / (uLightKind[i].z + uLightKind[i].w * distance);
+                lit += uLightColour[i].rgb * attenuation * max(dot(n, toLight / distance), 0.0);
+            }
+        }
+    }
+    vColour = vec4(clamp(uAmbient.rgb + aColour.rgb * lit, 0.0, 1.0), aColour.a);
+#else
     vColour = aColour;
+#endif
     vTexCoord = aTexCoord;
 }
 )";
 
 const char* FRAGMENT_SHADER = R"(
+#if FLAT
+flat in vec4 vColour;
+#else
 in vec4 vColour;
+#endif
 in vec2 vTexCoord;
+#if FOG
+uniform vec3 uFogColour;
+in float vFog;
+#endif
 uniform sampler2D uTexture;
 uniform int uAlphaFunc;
 uniform float uAlphaRef;
@@ -83,6 +136,9 @@ void main() {
 #endif
 #if ALPHA_TEST
     if (!AlphaPasses(c.a)) discard;
+#endif
+#if FOG
+    c.rgb = mix(uFogColour, c.rgb, vFog);
 #endif
     fragColour = c;
 }
@@ -150,8 +206,10 @@ GLsizei VertexCount(uint32_t type, uint32_t primitives) {
 constexpr uint32_t FLUSH_VERTICES = 8192;
 
 // Program variants: bit 0 textured, bit 1 texture times vertex colour, bit 2
-// alpha test. The modulate bit means nothing without a texture.
-constexpr uint32_t VARIANT_TEXTURED = 1, VARIANT_MODULATE = 2, VARIANT_ALPHA_TEST = 4, VARIANTS = 8;
+// alpha test, bit 3 lighting, bit 4 fog, bit 5 flat shading. The modulate bit
+// means nothing without a texture.
+constexpr uint32_t VARIANT_TEXTURED = 1, VARIANT_MODULATE = 2, VARIANT_ALPHA_TEST = 4, VARIANT_LIGHTING = 8,
+                   VARIANT_FOG = 16, VARIANT_FLAT = 32, VARIANTS = 64;
 
 GLuint Compile(GLenum kind, const char* defines, const char* body) {
     GLuint s = glCreateShader(kind);
@@ -202,8 +260,35 @@ public:
                            uint32_t* out) override;
     bool CopyTextureRect(GpuTexture& destination, int32_t x, int32_t y, const GpuTexture& source, int32_t sx,
                          int32_t sy, int32_t width, int32_t height) override;
+    uint32_t CreateVertexDeclaration(const GpuVertexElement* elements, uint32_t count, uint32_t stride) override;
+    void ReleaseVertexDeclaration(uint32_t id) override { m_declarations.erase(id); }
+    bool CreateShader(const char* vertex, const char* fragment, const std::vector<std::string>& attributes,
+                      GpuShaderBuild& out) override;
+    void FreeShader(uint32_t id) override;
+    void SetShader(uint32_t id) override;
+    void SetShaderConstants(uint32_t index, const void* data, uint32_t registers, bool integer) override;
 
 private:
+    // A game-built vertex layout.
+    struct Declaration {
+        std::vector<GpuVertexElement> elements;
+        uint32_t stride = 0;
+    };
+    // A game shader: its program and, for each uniform of its table, the shape and place.
+    struct GameShader {
+        GLuint program = 0;
+        std::vector<GpuUniform> uniforms;
+        std::vector<GLint> locations;
+    };
+    // Points the vertex inputs at a declaration's elements; false when one lies
+    // past the stride.
+    bool BindDeclaration(const Declaration& d, uintptr_t at);
+    void BindFvf(uint32_t fvf, uint32_t stride, uintptr_t at);
+    std::unordered_map<uint32_t, Declaration> m_declarations;
+    std::unordered_map<uint32_t, GameShader> m_shaders;
+    uint32_t m_nextObject = 0;  // ids of declarations and game shaders
+    uint32_t m_gameShader = 0;  // the game shader in use, 0 none
+    std::vector<uint8_t> m_constantScratch;
     // The framebuffer a texture is drawn into through, with its depth-stencil.
     struct Target {
         GLuint fbo = 0, depth = 0;
@@ -240,7 +325,25 @@ private:
     struct Program {
         GLuint id = 0;
         GLint wvp = -1, pointBias = -1, alphaFunc = -1, alphaRef = -1;
+        GLint world = -1, worldView = -1, ambient = -1, lightColour = -1, lightPlace = -1, lightKind = -1;
+        GLint fogOnDepth = -1, fogRange = -1, fogColour = -1;
     };
+    void SetLight(uint32_t index, const GpuLight& light) override {
+        if (index >= 8) return;
+        m_lights[index] = light;
+        m_lightsDirty = true;
+    }
+    void EnableLight(uint32_t index, bool on) override {
+        if (index >= 8) return;
+        m_lightOn[index] = on;
+        m_lightsDirty = true;
+    }
+    GpuLight m_lights[8];
+    bool m_lightOn[8] = {};
+    bool m_lighting = false, m_fog = false, m_flat = false;
+    bool m_lightsDirty = true, m_fogDirty = true;
+    uint32_t m_ambient = 0, m_fogColour = 0;
+    float m_fogStart = 0, m_fogEnd = 1;
     // The program for the state of the next draw, made the first time it is
     // needed and bound with every uniform it reads brought up to date; null when
     // it cannot be built.
@@ -302,6 +405,7 @@ GpuDeviceGL::~GpuDeviceGL() {
         if (m_copyFbo) glDeleteFramebuffers(1, &m_copyFbo);
         for (Program& p : m_programs)
             if (p.id) glDeleteProgram(p.id);
+        for (auto& [id, shader] : m_shaders) glDeleteProgram(shader.program);
         if (m_vao) glDeleteVertexArrays(1, &m_vao);
         if (m_quadVbo) glDeleteBuffers(1, &m_quadVbo);
         if (m_quadIbo) glDeleteBuffers(1, &m_quadIbo);
@@ -367,6 +471,8 @@ bool GpuDeviceGL::Create(SDL_Window* window, int32_t width, int32_t height, bool
     }
     glDisable(GL_DITHER);
     glFrontFace(GL_CCW);
+    // Flat shading takes the first vertex's colour, as the device above expects.
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     glBlendEquation(GL_FUNC_ADD);
     glBlendColor(1, 1, 1, 1);
     glEnable(GL_BLEND);
@@ -581,7 +687,26 @@ void GpuDeviceGL::SetRenderState(uint32_t state, uint32_t value) {
             glStencilFunc(CompareFunc(m_stencilFunc), static_cast<GLint>(m_stencilRef), m_stencilMask);
             break;
         case D3DRS_STENCILWRITEMASK: glStencilMask(value); break;
-        default: break;  // fog, lighting and shading belong to the shader family still to come
+        case D3DRS_LIGHTING: m_lighting = value != 0; break;
+        case D3DRS_AMBIENT:
+            m_ambient = value;
+            m_lightsDirty = true;
+            break;
+        case D3DRS_SHADEMODE: m_flat = value == 1; break;
+        case D3DRS_FOGENABLE: m_fog = value != 0; break;
+        case D3DRS_FOGCOLOR:
+            m_fogColour = value;
+            m_fogDirty = true;
+            break;
+        case D3DRS_FOGSTART:
+        case D3DRS_FOGEND: {
+            float f = 0;
+            std::memcpy(&f, &value, 4);
+            (state == D3DRS_FOGSTART ? m_fogStart : m_fogEnd) = f;
+            m_fogDirty = true;
+            break;
+        }
+        default: break;
     }
 }
 
@@ -778,7 +903,16 @@ void GpuDeviceGL::ReleaseVertexBuffer(GpuBuffer& buffer) {
 
 void GpuDeviceGL::DrawPrimitive(uint32_t type, const GpuBuffer& buffer, uint32_t fvf, uint32_t offset,
                                 uint32_t stride, uint32_t primitives) {
-    if (!buffer.id || (fvf & 0x1000000) || !(fvf & 0x6) || stride == 0) return;
+    const Declaration* declaration = nullptr;
+    if (fvf & GPU_DECLARATION_BIT) {
+        auto it = m_declarations.find(fvf & 0xFFFFFF);
+        if (it == m_declarations.end()) return;
+        declaration = &it->second;
+        if (declaration->stride != stride) return;  // the layout must be the one the vertices were written in
+    } else if (!(fvf & 0x6)) {
+        return;
+    }
+    if (!buffer.id || stride == 0) return;
     const GLsizei count = VertexCount(type, primitives);
     const uint64_t end = offset + static_cast<uint64_t>(count) * stride;
     if (end > buffer.bytes) return;
@@ -793,34 +927,24 @@ void GpuDeviceGL::DrawPrimitive(uint32_t type, const GpuBuffer& buffer, uint32_t
     }
     const bool biasChanged = thin || m_pointBiasOn;
     m_pointBiasOn = thin;
-    const int32_t before = m_current;
-    const Program* program = UseProgram();
-    if (!program) return;
-    if (biasChanged || before != m_current) glUniform2f(program->pointBias, m_pointBias[0], m_pointBias[1]);
+    if (m_gameShader) {
+        // The game's shader does its own transforms; the device's uniforms are not its.
+        m_pointBiasOn = true;
+    } else {
+        const int32_t before = m_current;
+        const Program* program = UseProgram();
+        if (!program) return;
+        if (biasChanged || before != m_current) glUniform2f(program->pointBias, m_pointBias[0], m_pointBias[1]);
+    }
     const uint32_t quads = static_cast<uint32_t>(count) / 6;
     const bool packed = type == 4 && count % 6 == 0 && quads > 0 && m_uploadBuffer == buffer.id &&
                         m_uploadOffset == offset && end - offset == m_uploadBytes && PackQuads(stride, quads);
     glBindBuffer(GL_ARRAY_BUFFER, packed ? m_quadVbo : buffer.id);
-    uintptr_t at = packed ? 0 : offset;
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride), reinterpret_cast<void*>(at));
-    at += (fvf & 0x4) ? 16 : 12;
-    if (fvf & 0x10) at += 12;  // normals: used by the lighting still to come
-    if (fvf & 0x40) {
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride),
-                              reinterpret_cast<void*>(at));
-        at += 4;
+    const uintptr_t at = packed ? 0 : offset;
+    if (declaration) {
+        if (!BindDeclaration(*declaration, at)) return;
     } else {
-        glDisableVertexAttribArray(1);
-        glVertexAttrib4f(1, 1, 1, 1, 1);
-    }
-    if (fvf & 0x100) {
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride), reinterpret_cast<void*>(at));
-    } else {
-        glDisableVertexAttribArray(2);
-        glVertexAttrib2f(2, 0, 0);
+        BindFvf(fvf, stride, at);
     }
     if (packed) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_quadIbo);
@@ -838,6 +962,267 @@ void GpuDeviceGL::DrawPrimitive(uint32_t type, const GpuBuffer& buffer, uint32_t
             glFlush();
             m_verticesSinceFlush = 0;
         }
+    }
+}
+
+// Vertex input places: position, colour, texture coordinate and normal at 0 to 3
+// (the device's own shader reads the first three); further elements from 4 on.
+constexpr GLuint INPUT_POSITION = 0, INPUT_COLOUR = 1, INPUT_TEXCOORD = 2, INPUT_NORMAL = 3, INPUT_FIRST_EXTRA = 4,
+                 INPUT_COUNT = 16;
+
+void GpuDeviceGL::BindFvf(uint32_t fvf, uint32_t stride, uintptr_t at) {
+    const auto s = static_cast<GLsizei>(stride);
+    glEnableVertexAttribArray(INPUT_POSITION);
+    glVertexAttribPointer(INPUT_POSITION, 3, GL_FLOAT, GL_FALSE, s, reinterpret_cast<void*>(at));
+    at += (fvf & 0x4) ? 16 : 12;
+    if (fvf & 0x10) {
+        glEnableVertexAttribArray(INPUT_NORMAL);
+        glVertexAttribPointer(INPUT_NORMAL, 3, GL_FLOAT, GL_FALSE, s, reinterpret_cast<void*>(at));
+        at += 12;
+    } else {
+        glDisableVertexAttribArray(INPUT_NORMAL);
+        glVertexAttrib3f(INPUT_NORMAL, 0, 0, 1);
+    }
+    if (fvf & 0x40) {
+        glEnableVertexAttribArray(INPUT_COLOUR);
+        glVertexAttribPointer(INPUT_COLOUR, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, s, reinterpret_cast<void*>(at));
+        at += 4;
+    } else {
+        glDisableVertexAttribArray(INPUT_COLOUR);
+        glVertexAttrib4f(INPUT_COLOUR, 1, 1, 1, 1);
+    }
+    if (fvf & 0x100) {
+        glEnableVertexAttribArray(INPUT_TEXCOORD);
+        glVertexAttribPointer(INPUT_TEXCOORD, 2, GL_FLOAT, GL_FALSE, s, reinterpret_cast<void*>(at));
+    } else {
+        glDisableVertexAttribArray(INPUT_TEXCOORD);
+        glVertexAttrib2f(INPUT_TEXCOORD, 0, 0);
+    }
+    for (GLuint i = INPUT_FIRST_EXTRA; i < INPUT_COUNT; ++i) glDisableVertexAttribArray(i);
+}
+
+bool GpuDeviceGL::BindDeclaration(const Declaration& d, uintptr_t at) {
+    bool used[INPUT_COUNT] = {};
+    GLuint extra = INPUT_FIRST_EXTRA;
+    const auto s = static_cast<GLsizei>(d.stride);
+    for (const GpuVertexElement& e : d.elements) {
+        GLuint input = INPUT_COUNT;
+        if (e.usageIndex == 0 && e.usage == GPU_USAGE_POSITION) input = INPUT_POSITION;
+        else if (e.usageIndex == 0 && e.usage == GPU_USAGE_COLOR) input = INPUT_COLOUR;
+        else if (e.usageIndex == 0 && e.usage == GPU_USAGE_TEXCOORD) input = INPUT_TEXCOORD;
+        else if (e.usageIndex == 0 && e.usage == GPU_USAGE_NORMAL) input = INPUT_NORMAL;
+        else if (extra < INPUT_COUNT) input = extra++;
+        if (input >= INPUT_COUNT || used[input]) continue;
+        const uint32_t size = e.type <= GPU_DECL_FLOAT4 ? 4u * (e.type + 1u) : 4u;
+        if (e.offset + size > d.stride) return false;
+        used[input] = true;
+        void* place = reinterpret_cast<void*>(at + e.offset);
+        glEnableVertexAttribArray(input);
+        if (e.type <= GPU_DECL_FLOAT4)
+            glVertexAttribPointer(input, e.type + 1, GL_FLOAT, GL_FALSE, s, place);
+        else if (e.type == GPU_DECL_COLOR)
+            glVertexAttribPointer(input, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, s, place);
+        else
+            glVertexAttribPointer(input, 4, GL_UNSIGNED_BYTE, GL_FALSE, s, place);
+    }
+    for (GLuint i = 0; i < INPUT_COUNT; ++i) {
+        if (used[i]) continue;
+        glDisableVertexAttribArray(i);
+        if (i == INPUT_COLOUR) glVertexAttrib4f(i, 1, 1, 1, 1);
+        else glVertexAttrib4f(i, 0, 0, 0, 1);
+    }
+    return true;
+}
+
+uint32_t GpuDeviceGL::CreateVertexDeclaration(const GpuVertexElement* elements, uint32_t count, uint32_t stride) {
+    if (count && !elements) return 0;
+    const uint32_t id = ++m_nextObject & 0xFFFFFF;
+    if (!id) return 0;
+    m_declarations[id] = Declaration{std::vector<GpuVertexElement>(elements, elements + count), stride};
+    return id;
+}
+
+namespace {
+
+// A shader stage compiled from a game's text; the version line is put in front
+// when the text has none. Zero with the compiler's message on failure.
+GLuint CompileGameStage(GLenum kind, const char* text, std::string& message) {
+    const GLuint s = glCreateShader(kind);
+    const bool versioned = std::strstr(text, "#version") != nullptr;
+    const char* sources[2] = {"#version 330 core\n", text};
+    glShaderSource(s, versioned ? 1 : 2, versioned ? sources + 1 : sources, nullptr);
+    glCompileShader(s);
+    GLint ok = 0, length = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    glGetShaderiv(s, GL_INFO_LOG_LENGTH, &length);
+    if (ok) return s;
+    std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
+    glGetShaderInfoLog(s, static_cast<GLsizei>(log.size()), nullptr, log.data());
+    message = log.c_str();
+    if (message.empty()) message = "the shader did not compile";
+    glDeleteShader(s);
+    return 0;
+}
+
+// The register block of a GL uniform type; false for a type game shaders cannot set.
+bool GlUniformShape(GLenum type, GpuUniform& u) {
+    switch (type) {
+        case GL_FLOAT: u.kind = GpuUniform::FLOAT, u.columns = 1; return true;
+        case GL_FLOAT_VEC2: u.kind = GpuUniform::FLOAT, u.columns = 2; return true;
+        case GL_FLOAT_VEC3: u.kind = GpuUniform::FLOAT, u.columns = 3; return true;
+        case GL_FLOAT_VEC4: u.kind = GpuUniform::FLOAT, u.columns = 4; return true;
+        case GL_INT: u.kind = GpuUniform::INT, u.columns = 1; return true;
+        case GL_INT_VEC2: u.kind = GpuUniform::INT, u.columns = 2; return true;
+        case GL_INT_VEC3: u.kind = GpuUniform::INT, u.columns = 3; return true;
+        case GL_INT_VEC4: u.kind = GpuUniform::INT, u.columns = 4; return true;
+        case GL_BOOL: u.kind = GpuUniform::BOOL, u.columns = 1; return true;
+        case GL_BOOL_VEC2: u.kind = GpuUniform::BOOL, u.columns = 2; return true;
+        case GL_BOOL_VEC3: u.kind = GpuUniform::BOOL, u.columns = 3; return true;
+        case GL_BOOL_VEC4: u.kind = GpuUniform::BOOL, u.columns = 4; return true;
+        case GL_FLOAT_MAT2: u.kind = GpuUniform::FLOAT, u.columns = u.rows = 2; return true;
+        case GL_FLOAT_MAT3: u.kind = GpuUniform::FLOAT, u.columns = u.rows = 3; return true;
+        case GL_FLOAT_MAT4: u.kind = GpuUniform::FLOAT, u.columns = u.rows = 4; return true;
+        case GL_SAMPLER_2D: u.kind = GpuUniform::SAMPLER, u.columns = 1; return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+bool GpuDeviceGL::CreateShader(const char* vertex, const char* fragment, const std::vector<std::string>& attributes,
+                               GpuShaderBuild& out) {
+    out = GpuShaderBuild();
+    if (!vertex || !fragment) {
+        out.message = "a shader stage is missing";
+        return false;
+    }
+    const GLuint vs = CompileGameStage(GL_VERTEX_SHADER, vertex, out.message);
+    if (!vs) return false;
+    const GLuint fs = CompileGameStage(GL_FRAGMENT_SHADER, fragment, out.message);
+    if (!fs) {
+        glDeleteShader(vs);
+        out.fragmentFailed = true;
+        return false;
+    }
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    static const GLuint places[4] = {INPUT_POSITION, INPUT_COLOUR, INPUT_TEXCOORD, INPUT_NORMAL};
+    for (size_t i = 0; i < attributes.size() && i < INPUT_COUNT; ++i)
+        if (!attributes[i].empty() && attributes[i].compare(0, 3, "gl_") != 0)
+            glBindAttribLocation(program, i < 4 ? places[i] : static_cast<GLuint>(i), attributes[i].c_str());
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        GLint length = 0;
+        glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+        std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
+        glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
+        out.message = log.c_str();
+        if (out.message.empty()) out.message = "the shader stages did not link";
+        glDeleteProgram(program);
+        return false;
+    }
+    GameShader shader;
+    shader.program = program;
+    GLint count = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    glUseProgram(program);
+    int32_t units = 0;
+    for (GLint i = 0; i < count; ++i) {
+        char name[1024] = "";
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
+        GpuUniform u;
+        if (!GlUniformShape(type, u) || std::strchr(name, '.')) continue;  // block members are not settable
+        if (char* bracket = std::strchr(name, '[')) *bracket = '\0';
+        u.name = name;
+        u.elements = static_cast<uint32_t>(std::max(size, 1));
+        u.registers = u.rows * u.elements;
+        const GLint location = glGetUniformLocation(program, name);
+        if (location < 0) continue;
+        if (u.kind == GpuUniform::SAMPLER && units < 8) {
+            u.unit = units++;
+            glUniform1i(location, u.unit);
+        }
+        shader.uniforms.push_back(u);
+        shader.locations.push_back(location);
+    }
+    glUseProgram(m_gameShader ? m_shaders[m_gameShader].program : m_current >= 0 ? m_programs[m_current].id : 0);
+    out.id = ++m_nextObject & 0xFFFFFF;
+    out.uniforms = shader.uniforms;
+    m_shaders[out.id] = std::move(shader);
+    return true;
+}
+
+void GpuDeviceGL::FreeShader(uint32_t id) {
+    auto it = m_shaders.find(id);
+    if (it == m_shaders.end()) return;
+    if (m_gameShader == id) SetShader(0);
+    glDeleteProgram(it->second.program);
+    m_shaders.erase(it);
+}
+
+void GpuDeviceGL::SetShader(uint32_t id) {
+    auto it = m_shaders.find(id);
+    if (id && it == m_shaders.end()) id = 0;
+    m_gameShader = id;
+    if (id) {
+        glUseProgram(it->second.program);
+        m_current = -1;  // the device's own program is bound again, uniforms and all, at its next draw
+    }
+}
+
+void GpuDeviceGL::SetShaderConstants(uint32_t index, const void* data, uint32_t registers, bool integer) {
+    auto it = m_shaders.find(m_gameShader);
+    if (it == m_shaders.end() || !data || index >= it->second.uniforms.size()) return;
+    const GpuUniform& u = it->second.uniforms[index];
+    const GLint location = it->second.locations[index];
+    registers = std::min(registers, u.registers);
+    if (!registers || u.kind == GpuUniform::SAMPLER) return;
+    glUseProgram(it->second.program);
+    // Each register's first `columns` values, packed as GL takes them, in the kind the uniform holds.
+    const bool floats = u.kind == GpuUniform::FLOAT;
+    m_constantScratch.resize(static_cast<size_t>(registers) * u.columns * 4);
+    for (uint32_t r = 0; r < registers; ++r)
+        for (uint32_t c = 0; c < u.columns; ++c) {
+            uint32_t word = 0;
+            std::memcpy(&word, static_cast<const uint8_t*>(data) + (static_cast<size_t>(r) * 4 + c) * 4, 4);
+            if (floats && integer) {
+                const float f = static_cast<float>(static_cast<int32_t>(word));
+                std::memcpy(&word, &f, 4);
+            } else if (!floats && !integer) {
+                float f = 0;
+                std::memcpy(&f, &word, 4);
+                word = static_cast<uint32_t>(static_cast<int32_t>(f));
+            }
+            std::memcpy(m_constantScratch.data() + (static_cast<size_t>(r) * u.columns + c) * 4, &word, 4);
+        }
+    const void* packed = m_constantScratch.data();
+    const auto* f = static_cast<const GLfloat*>(packed);
+    const auto* n = static_cast<const GLint*>(packed);
+    if (floats && u.rows > 1) {
+        const auto matrices = static_cast<GLsizei>(registers / u.rows);
+        if (!matrices) return;
+        if (u.rows == 2) glUniformMatrix2fv(location, matrices, GL_FALSE, f);
+        else if (u.rows == 3) glUniformMatrix3fv(location, matrices, GL_FALSE, f);
+        else glUniformMatrix4fv(location, matrices, GL_FALSE, f);
+        return;
+    }
+    const auto count = static_cast<GLsizei>(registers);
+    switch (u.columns * 2 + (floats ? 1 : 0)) {
+        case 3: glUniform1fv(location, count, f); break;
+        case 5: glUniform2fv(location, count, f); break;
+        case 7: glUniform3fv(location, count, f); break;
+        case 9: glUniform4fv(location, count, f); break;
+        case 2: glUniform1iv(location, count, n); break;
+        case 4: glUniform2iv(location, count, n); break;
+        case 6: glUniform3iv(location, count, n); break;
+        default: glUniform4iv(location, count, n); break;
     }
 }
 
@@ -900,10 +1285,13 @@ bool GpuDeviceGL::MakeQuadIndices(uint32_t quads) {
 }
 
 bool GpuDeviceGL::BuildProgram(uint32_t variant) {
-    char defines[160];
-    std::snprintf(defines, sizeof defines, "#define FLIP_CLIP %d\n#define TEXTURED %d\n#define MODULATE %d\n#define ALPHA_TEST %d\n",
+    char defines[256];
+    std::snprintf(defines, sizeof defines,
+                  "#define FLIP_CLIP %d\n#define TEXTURED %d\n#define MODULATE %d\n#define ALPHA_TEST %d\n"
+                  "#define LIGHTING %d\n#define FOG %d\n#define FLAT %d\n",
                   m_flipClip ? 1 : 0, (variant & VARIANT_TEXTURED) ? 1 : 0, (variant & VARIANT_MODULATE) ? 1 : 0,
-                  (variant & VARIANT_ALPHA_TEST) ? 1 : 0);
+                  (variant & VARIANT_ALPHA_TEST) ? 1 : 0, (variant & VARIANT_LIGHTING) ? 1 : 0,
+                  (variant & VARIANT_FOG) ? 1 : 0, (variant & VARIANT_FLAT) ? 1 : 0);
     GLuint vs = Compile(GL_VERTEX_SHADER, defines, VERTEX_SHADER), fs = Compile(GL_FRAGMENT_SHADER, defines, FRAGMENT_SHADER);
     if (!vs || !fs) {
         if (vs) glDeleteShader(vs);
@@ -928,6 +1316,15 @@ bool GpuDeviceGL::BuildProgram(uint32_t variant) {
     p.pointBias = glGetUniformLocation(id, "uPointBias");
     p.alphaFunc = glGetUniformLocation(id, "uAlphaFunc");
     p.alphaRef = glGetUniformLocation(id, "uAlphaRef");
+    p.world = glGetUniformLocation(id, "uWorld");
+    p.worldView = glGetUniformLocation(id, "uWorldView");
+    p.ambient = glGetUniformLocation(id, "uAmbient");
+    p.lightColour = glGetUniformLocation(id, "uLightColour");
+    p.lightPlace = glGetUniformLocation(id, "uLightPlace");
+    p.lightKind = glGetUniformLocation(id, "uLightKind");
+    p.fogOnDepth = glGetUniformLocation(id, "uFogOnDepth");
+    p.fogRange = glGetUniformLocation(id, "uFogRange");
+    p.fogColour = glGetUniformLocation(id, "uFogColour");
     glUseProgram(id);
     glUniform1i(glGetUniformLocation(id, "uTexture"), 0);
     glUseProgram(m_current >= 0 ? m_programs[m_current].id : 0);
@@ -938,20 +1335,54 @@ const GpuDeviceGL::Program* GpuDeviceGL::UseProgram() {
     uint32_t variant = 0;
     if (m_textured) variant |= VARIANT_TEXTURED | (m_modulate ? VARIANT_MODULATE : 0);
     if (m_alphaTest) variant |= VARIANT_ALPHA_TEST;
+    if (m_lighting) variant |= VARIANT_LIGHTING;
+    if (m_fog) variant |= VARIANT_FOG;
+    if (m_flat) variant |= VARIANT_FLAT;
     Program& p = m_programs[variant];
     if (!p.id && !BuildProgram(variant)) return nullptr;
     if (m_current != static_cast<int32_t>(variant)) {
         // Uniforms live in each program: a newly bound one gets them all.
         glUseProgram(p.id);
         m_current = static_cast<int32_t>(variant);
-        m_wvpDirty = m_alphaDirty = true;
+        m_wvpDirty = m_alphaDirty = m_lightsDirty = m_fogDirty = true;
     }
     if (m_wvpDirty) {
         float wv[16], wvp[16];
         Matrix_Multiply(wv, m_world, m_view);
         Matrix_Multiply(wvp, wv, m_projection);
         glUniformMatrix4fv(p.wvp, 1, GL_FALSE, wvp);
+        if (variant & VARIANT_LIGHTING) glUniformMatrix4fv(p.world, 1, GL_FALSE, m_world);
+        if (variant & VARIANT_FOG) {
+            glUniformMatrix4fv(p.worldView, 1, GL_FALSE, wv);
+            // An orthographic projection (no w from z) fogs over the depth it makes.
+            glUniform1i(p.fogOnDepth, m_projection[11] == 0.0f ? 1 : 0);
+        }
         m_wvpDirty = false;
+    }
+    if (m_lightsDirty && (variant & VARIANT_LIGHTING)) {
+        float colour[32] = {}, place[32] = {}, kind[32] = {};
+        for (int i = 0; i < 8; ++i) {
+            const GpuLight& l = m_lights[i];
+            if (!m_lightOn[i] || (l.type != 1 && l.type != 3)) continue;
+            for (int c = 0; c < 4; ++c) colour[i * 4 + c] = l.diffuse[c];
+            for (int c = 0; c < 3; ++c) place[i * 4 + c] = l.type == 3 ? l.direction[c] : l.position[c];
+            kind[i * 4] = static_cast<float>(l.type);
+            kind[i * 4 + 1] = l.range;
+            kind[i * 4 + 2] = l.attenuation0;
+            kind[i * 4 + 3] = l.attenuation1;
+        }
+        glUniform4fv(p.lightColour, 8, colour);
+        glUniform4fv(p.lightPlace, 8, place);
+        glUniform4fv(p.lightKind, 8, kind);
+        glUniform4f(p.ambient, ((m_ambient >> 16) & 0xFF) / 255.0f, ((m_ambient >> 8) & 0xFF) / 255.0f,
+                    (m_ambient & 0xFF) / 255.0f, (m_ambient >> 24) / 255.0f);
+        m_lightsDirty = false;
+    }
+    if (m_fogDirty && (variant & VARIANT_FOG)) {
+        glUniform2f(p.fogRange, m_fogStart, m_fogEnd);
+        glUniform3f(p.fogColour, ((m_fogColour >> 16) & 0xFF) / 255.0f, ((m_fogColour >> 8) & 0xFF) / 255.0f,
+                    (m_fogColour & 0xFF) / 255.0f);
+        m_fogDirty = false;
     }
     if (m_alphaDirty && (variant & VARIANT_ALPHA_TEST)) {
         glUniform1i(p.alphaFunc, m_alphaFunc);

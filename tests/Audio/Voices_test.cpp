@@ -156,6 +156,12 @@ TEST_F(AudioTest, PitchLimitsAndMissingSounds) {
     Audio_SetPitch(id, 2);
     EXPECT_FLOAT_EQ(static_cast<float>(Audio_GetPitch(id)), 2.0f);
     EXPECT_DOUBLE_EQ(Audio_GetPitch(12345), 1.0);
+    // The voice's record is reused by the next play, which reports its sound's pitch, not 2.
+    Audio_StopVoice(Audio_FindVoice(id), true);
+    Audio_Tick();
+    const int32_t again = Audio_PlaySimpleSound(1, 1, 0);
+    ASSERT_GT(again, id);
+    EXPECT_FLOAT_EQ(static_cast<float>(Audio_GetPitch(again)), static_cast<float>(Audio_GetPitch(1)));
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(Audio_PlaySimpleSound(77, 10, 0), 0);

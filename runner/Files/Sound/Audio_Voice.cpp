@@ -67,6 +67,9 @@ void TakeVoice(CAudioVoice* v, int32_t soundId, int32_t loop, double priority) {
     v->voiceId = Audio_TakeVoiceId();
     v->soundId = soundId;
     v->gain = 1.0f;
+    // The source starts at the sound's pitch; a reused voice must not report its last play's.
+    const CAudioSound* sound = Audio_GetSound(soundId);
+    v->pitch = sound ? sound->m_pitch : 1.0f;
     v->fadeTicks = 0;
     v->loop = loop > 0;
     v->priority = static_cast<float>(priority);

@@ -92,6 +92,8 @@ TEST_F(OggTest, PauseBeforeTheThreadStartsTheChannelStartsItPaused) {
         const int32_t slot = SlotOf(id);
         if (delayUs) std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
         Audio_PauseSound(id);
+        // Paused at once as the game sees it, whether or not the thread has started the source.
+        EXPECT_TRUE(Audio_IsVoicePaused(Audio_FindVoice(id))) << "pause after " << delayUs << " us";
         const ALuint source = Audio_GetSource(slot);
         ASSERT_TRUE(WaitFor([&] { return SourceState(source) == AL_PAUSED; })) << "pause after " << delayUs << " us";
         std::this_thread::sleep_for(std::chrono::milliseconds(40));

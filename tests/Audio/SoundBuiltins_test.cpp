@@ -241,11 +241,10 @@ TEST_F(SoundBuiltins, OlderInterfaceRowsWhileTheEngineIsInUse) {
     EXPECT_EQ(Call("cd_present", {}).real, 0);
     EXPECT_EQ(Call("cd_number", {}).real, 0);
     EXPECT_EQ(Call("cd_track_length", {R(1)}).real, 0);
-    Value answer = Call("MCI_command", {[] {
-                            Value v;
-                            Value_SetString(&v, "status cdaudio media present");
-                            return v;
-                        }()});
+    Value command;
+    Value_SetString(&command, "status cdaudio media present");
+    Value answer = Call("MCI_command", {command});
+    Value_Free(&command);
     ASSERT_EQ(answer.Kind(), VALUE_STRING);
     EXPECT_STREQ(answer.str, "false");
     Value_Free(&answer);

@@ -480,7 +480,10 @@ bool Audio_IsVoicePlaying(const CAudioVoice* v) {
 }
 
 bool Audio_IsVoicePaused(const CAudioVoice* v) {
-    return v && v->active && SourceState(SourceOf(v)) == AL_PAUSED;
+    if (!v || !v->active) return false;
+    if (SourceState(SourceOf(v)) == AL_PAUSED) return true;
+    // A streamed voice paused while its source waited for the streaming thread is paused already.
+    return v->oggVoice && g_AudioOgg.pausePending && g_AudioOgg.pausePending(v->sourceSlot);
 }
 
 bool Audio_IsPlaying(int32_t id) {

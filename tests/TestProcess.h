@@ -1,6 +1,7 @@
 // Test helpers: run a program and capture what it prints; temporary folders.
 #pragma once
 
+#include <algorithm>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -72,6 +73,12 @@ inline ProcessResult RunProcess(const std::vector<std::string>& args, const std:
     std::vector<std::string> envStrings;
     for (char** e = environ; *e; ++e) envStrings.push_back(*e);
     for (const std::string& e : extraEnv) envStrings.push_back(e);
+    // Programs under test play on OpenAL's null back end unless a test chooses: a sound card's
+    // driver threads are not what these tests are about, and they trip the leak checker's stop of
+    // the process at its exit on a loaded machine.
+    if (std::none_of(envStrings.begin(), envStrings.end(),
+                     [](const std::string& e) { return e.rfind("ALSOFT_DRIVERS=", 0) == 0; }))
+        envStrings.push_back("ALSOFT_DRIVERS=null");
     std::vector<char*> envp;
     for (std::string& e : envStrings) envp.push_back(e.data());
     envp.push_back(nullptr);

@@ -6,10 +6,8 @@
 
 #include <SDL.h>
 
-#include "BenchDevice.h"
+#include "BenchDraw.h"
 #include "Files/Buffer/Buffer_Vertex.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/Graphics/Graphics_3D_Model.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
@@ -21,21 +19,7 @@ void InitVertexFunctions();
 
 namespace {
 
-struct Builtin {
-    TRoutine routine = nullptr;
-    explicit Builtin(const char* name) {
-        int32_t id = -1;
-        if (Code_Function_Find(name, &id) && id >= 0) routine = g_BuiltinFunctions[id].routine;
-    }
-    double operator()(std::initializer_list<double> args) const {
-        Value values[12], result;
-        int n = 0;
-        for (double a : args) Value_SetReal(&values[n++], a);
-        Value_SetReal(&result, 0);
-        routine(&result, nullptr, nullptr, n, values);
-        return result.real;
-    }
-};
+using bench::Builtin;
 
 bool Start(bool gl) {
     if (!bench::StartDevice(gl ? nullptr : bench::Recording)) return false;
@@ -57,12 +41,6 @@ void Stop() {
     bench::StopDevice();
 }
 
-// Corner k of triangle t: small triangles in rows over a 640 x 480 area.
-void Corner(int t, int k, double& x, double& y) {
-    x = (t % 320) * 2 + (k == 1 ? 2 : 0);
-    y = ((t / 320) % 240) * 2 + (k == 2 ? 2 : 0);
-}
-
 double Model(int triangles) {
     const double m = Builtin("d3d_model_create")({});
     const Builtin begin("d3d_model_primitive_begin"), vertex("d3d_model_vertex_normal"), end("d3d_model_primitive_end");
@@ -70,23 +48,11 @@ double Model(int triangles) {
     for (int t = 0; t < triangles; ++t)
         for (int k = 0; k < 3; ++k) {
             double x, y;
-            Corner(t, k, x, y);
+            bench::TriangleCorner(t, k, x, y);
             vertex({m, x, y, 0, 0, 0, -1});
         }
     end({m});
     return m;
-}
-
-void Frame(bool gl, void (*draw)(double), double what) {
-    if (auto* dev = dynamic_cast<RecordingDevice*>(g_GpuDevice)) dev->draws.clear();
-    Start_Frame();
-    draw(what);
-    GraphicsFlush();
-    End_Frame(false);
-    if (gl) {
-        uint32_t pixel = 0;
-        g_GpuDevice->ReadPixels(0, 0, 1, 1, &pixel);
-    }
 }
 
 const Builtin* g_Draw = nullptr;
@@ -98,8 +64,8 @@ void BM_ModelFromRecording(benchmark::State& state) {
     const Builtin draw("d3d_model_draw");
     g_Draw = &draw;
     auto one = [](double model) { (*g_Draw)({model, 0, 0, 0, -1}); };
-    Frame(gl, one, m);  // the recording is made at the first draw
-    for (auto _ : state) Frame(gl, one, m);
+    bench::DrawFrame(gl, one, m);  // the recording is made at the first draw
+    for (auto _ : state) bench::DrawFrame(gl, one, m);
     state.counters["triangles_per_second"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * 100000, benchmark::Counter::kIsRate);
     Stop();
@@ -121,7 +87,7 @@ void BM_FrozenBufferSameTriangles(benchmark::State& state) {
     for (int tri = 0; tri < 100000; ++tri)
         for (int k = 0; k < 3; ++k) {
             double x, y;
-            Corner(tri, k, x, y);
+            bench::TriangleCorner(tri, k, x, y);
             p({vb, x, y, 0});
             n({vb, 0, 0, -1});
             c({vb, 4294967294.0});
@@ -132,7 +98,7 @@ void BM_FrozenBufferSameTriangles(benchmark::State& state) {
     const Builtin submit("vertex_submit");
     g_Draw = &submit;
     auto one = [](double b) { (*g_Draw)({b, PR_TRIANGLELIST, -1}); };
-    for (auto _ : state) Frame(gl, one, vb);
+    for (auto _ : state) bench::DrawFrame(gl, one, vb);
     state.counters["triangles_per_second"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * 100000, benchmark::Counter::kIsRate);
     Stop();

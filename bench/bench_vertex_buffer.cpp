@@ -9,10 +9,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "BenchDevice.h"
+#include "BenchDraw.h"
 #include "Files/Buffer/Buffer_Vertex.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/Function/Function_Vertex.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
@@ -25,22 +23,7 @@ namespace {
 
 constexpr int VERTICES = 100000;
 
-// A built-in called as game code calls it.
-struct Builtin {
-    TRoutine routine = nullptr;
-    explicit Builtin(const char* name) {
-        int32_t id = -1;
-        if (Code_Function_Find(name, &id) && id >= 0) routine = g_BuiltinFunctions[id].routine;
-    }
-    double operator()(std::initializer_list<double> args) const {
-        Value values[6], result;
-        int n = 0;
-        for (double a : args) Value_SetReal(&values[n++], a);
-        Value_SetReal(&result, 0);
-        routine(&result, nullptr, nullptr, n, values);
-        return result.real;
-    }
-};
+using bench::Builtin;
 
 bool Start(bool gl) {
     if (!bench::StartDevice(gl ? nullptr : bench::Recording)) return false;
@@ -58,12 +41,8 @@ void Stop() {
     bench::StopDevice();
 }
 
-// Vertex i of a frame: small triangles in rows over the 640 x 480 frame.
-void Corner(int i, double& x, double& y) {
-    const int t = i / 3, k = i % 3;
-    x = (t % 320) * 2 + (k == 1 ? 2 : 0);
-    y = ((t / 320) % 240) * 2 + (k == 2 ? 2 : 0);
-}
+// Vertex i of a frame: corner i % 3 of triangle i / 3.
+void Corner(int i, double& x, double& y) { bench::TriangleCorner(i / 3, i % 3, x, y); }
 
 double PositionColourFormat() {
     Builtin("vertex_format_begin")({});
@@ -87,17 +66,7 @@ double FilledBuffer(double format, int vertices) {
 }
 
 void Frames(benchmark::State& state, bool gl, void (*frame)(double vb), double vb) {
-    for (auto _ : state) {
-        if (auto* dev = dynamic_cast<RecordingDevice*>(g_GpuDevice)) dev->draws.clear();
-        Start_Frame();
-        frame(vb);
-        GraphicsFlush();
-        End_Frame(false);
-        if (gl) {
-            uint32_t pixel = 0;
-            g_GpuDevice->ReadPixels(0, 0, 1, 1, &pixel);  // the frame is finished before the next
-        }
-    }
+    for (auto _ : state) bench::DrawFrame(gl, frame, vb);
     state.counters["vertices_per_second"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * VERTICES, benchmark::Counter::kIsRate);
 }

@@ -1,6 +1,7 @@
 // The 3D builder, shapes, states and lights on the recording device: how long
 // primitives are drawn in pieces, the shapes' vertex counts and layouts, the
 // colour marks, the 3D states sent, and both sides of the lights.
+#include <cmath>
 #include <cstring>
 
 #include "BuiltinCall.h"
@@ -209,6 +210,49 @@ TEST_F(D3DTest, TheModeAndItsStatesReachTheDevice) {
     EXPECT_EQ(TakeError(), "Illegal argument type: true/false expected");
 }
 
+TEST_F(D3DTest, BothAlphaBlendNamesShareOneRoutineThatChecksItsArgument) {
+    int32_t a = -1, b = -1;
+    ASSERT_TRUE(Code_Function_Find("Vovo_EnableAlphaBlend", &a));
+    ASSERT_TRUE(Code_Function_Find("draw_enable_alphablend", &b));
+    EXPECT_EQ(g_BuiltinFunctions[a].routine, g_BuiltinFunctions[b].routine);
+    EXPECT_EQ(g_BuiltinFunctions[a].argumentCount, 1);
+    EXPECT_EQ(g_BuiltinFunctions[b].argumentCount, 1);
+    struct Case {
+        std::vector<Arg> args;
+        const char* message;
+        uint32_t state;  // the alpha-blend render state afterwards
+    };
+    const Case cases[] = {
+        {{0}, "", 0},
+        {{2.7}, "", 2},  // truncated toward zero
+        {{}, "Illegal argument count", 2},
+        {{1, 1}, "Illegal argument count", 2},
+        {{"true"}, "Illegal argument type: true/false expected", 2},
+        {{Arg()}, "Illegal argument type: true/false expected", 2},
+        {{-0.9}, "", 0},
+        {{1}, "", 1},
+    };
+    for (const int32_t id : {a, b}) {
+        g_RenderStateCache.SetRenderState(RS_ALPHABLEND, 2);
+        for (const Case& c : cases) {
+            std::vector<Value> values(c.args.size() + 1);
+            for (size_t i = 0; i < c.args.size(); ++i) Value_Copy(&values[i], &c.args[i].v);
+            Value result;
+            Value_SetReal(&result, 99);
+            g_BuiltinFunctions[id].routine(&result, nullptr, nullptr, static_cast<int>(c.args.size()), values.data());
+            for (Value& v : values) Value_Free(&v);
+            const std::string what = std::string(g_BuiltinFunctions[id].name) + " with " + std::to_string(c.args.size());
+            EXPECT_EQ(result.Kind(), VALUE_REAL) << what;
+            EXPECT_EQ(result.real, 0.0) << what;
+            EXPECT_FALSE(g_ErrorShown) << what;  // reported without ending the game
+            EXPECT_EQ(TakeError(), c.message) << what;
+            EXPECT_EQ(g_RenderStateCache.GetRenderState(RS_ALPHABLEND), c.state) << what;
+        }
+        GraphicsFlush();
+        EXPECT_EQ(dev->renderStates[D3DRS_ALPHABLENDENABLE], 1u);
+    }
+}
+
 TEST_F(D3DTest, LightsAreKeptForShadersAndSentToTheDevice) {
     Call("d3d_light_define_direction", {0, 0, 0, -1, 0x0080FF});
     const float* d = g_Lights.direction;
@@ -234,6 +278,33 @@ TEST_F(D3DTest, LightsAreKeptForShadersAndSentToTheDevice) {
         Call("d3d_light_enable", {bad, 1});
         EXPECT_EQ(TakeError(), "Light index out of range - must be between 0 and 7 (inclusive)") << bad;
         EXPECT_FALSE(g_ErrorShown);
+    }
+}
+
+TEST_F(D3DTest, LightDirectionsAreMadeOneLongAndAZeroDirectionStaysZero) {
+    struct Case {
+        double dx, dy, dz;
+        float want[3];  // the device's direction; the shader's is its negation
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {3, 0, -4, {0.6f, 0, -0.8f}},
+        {0, 0, 0, {0, 0, 0}},                  // no length: a light that shines nowhere
+        {nan, 1, 0, {0, 0, 0}},                // not a number: the same
+        {1e-42, 0, 0, {1, 0, 0}},              // its f32 square is zero
+        {3e38, 0, 3e38, {0.70710678f, 0, 0.70710678f}},  // its f32 squares overflow
+        {1e300, 0, 0, {0, 0, 0}},              // infinite once an f32
+    };
+    for (const Case& c : cases) {
+        Call("d3d_light_define_direction", {2, c.dx, c.dy, c.dz, 0xFFFFFF});
+        const float* shader = g_Lights.direction + 8;
+        const GpuLight& device = dev->lights[2];
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(device.direction[k], c.want[k], 1e-6) << c.dx << "," << c.dy << "," << c.dz << " axis " << k;
+            EXPECT_NEAR(shader[k], -c.want[k], 1e-6) << c.dx << "," << c.dy << "," << c.dz << " axis " << k;
+        }
+        EXPECT_EQ(shader[3], 1.0f);
+        EXPECT_EQ(device.type, 3u);
     }
 }
 

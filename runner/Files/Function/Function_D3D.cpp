@@ -440,6 +440,7 @@ void InitD3DFunctions() {
     Function_Add<F_ModelShape<MODEL_ELLIPSOID, 9>, 10>("d3d_model_ellipsoid");
     Function_Add<F_ModelShape<MODEL_WALL, 8>, 9>("d3d_model_wall");
     Function_Add<F_ModelShape<MODEL_FLOOR, 8>, 9>("d3d_model_floor");
+    Code_Function_Add("Vovo_EnableAlphaBlend", F_DrawEnableAlphaBlend, 1);
     Code_Function_Add("draw_enable_alphablend", F_DrawEnableAlphaBlend, 1);
     Function_Add<F_DrawTextureFlush, 0>("draw_texture_flush");
     Function_Add<F_DrawFlush, 0>("draw_flush");

@@ -1,6 +1,7 @@
 // The eight lights and the ambient colour, on the device and in the table game shaders read.
 #include "Files/Graphics_API/Graphics_Light.h"
 
+#include <cfloat>
 #include <cmath>
 
 #include "Files/Graphics_API/GpuDevice.h"
@@ -17,6 +18,25 @@ void Diffuse(GpuLight& l, uint32_t colour) {
 
 void ShaderColour(int32_t index, uint32_t c) {
     for (int b = 0; b < 4; ++b) g_Lights.colour[index * 4 + b] = static_cast<float>((c >> (8 * b)) & 0xFF) / 255.0f;
+}
+
+// (dx, dy, dz) made one long, in f32 as the device takes it. A direction with
+// no length (or not a number) has none: it is kept as zero, a light that shines
+// nowhere, rather than divided by zero into NaNs that would reach the shader.
+// A vector too long or too short for its f32 squares is measured in double.
+void Normalise(float dx, float dy, float dz, float out[3]) {
+    const float sum = dx * dx + dy * dy + dz * dz;
+    if (std::isfinite(sum) && sum >= FLT_MIN) {
+        const auto n = static_cast<float>(1.0 / static_cast<double>(std::sqrt(sum)));
+        out[0] = dx * n, out[1] = dy * n, out[2] = dz * n;
+        return;
+    }
+    const double x = dx, y = dy, z = dz;
+    const double length = std::sqrt(x * x + y * y + z * z);
+    const bool usable = length > 0.0 && std::isfinite(length);
+    out[0] = usable ? static_cast<float>(x / length) : 0.0f;
+    out[1] = usable ? static_cast<float>(y / length) : 0.0f;
+    out[2] = usable ? static_cast<float>(z / length) : 0.0f;
 }
 
 }  // namespace
@@ -64,15 +84,16 @@ void Light_DefineAmbient(uint32_t colour) {
 
 void Light_DefineDirection(int32_t index, float dx, float dy, float dz, uint32_t colour) {
     if (index < 0 || index >= LIGHT_COUNT) return;
-    const float sum = dx * dx + dy * dy + dz * dz;
-    const auto n = static_cast<float>(1.0 / static_cast<double>(static_cast<float>(std::sqrt(sum))));
+    float u[3];
+    Normalise(dx, dy, dz, u);
     const uint32_t c = colour | 0xFF000000u;
     ShaderColour(index, c);
     float* d = g_Lights.direction + index * 4;
-    d[0] = -(dx * n), d[1] = -(dy * n), d[2] = -(dz * n), d[3] = 1.0f;
+    // A zero direction stays (0, 0, 0) here, not (-0, -0, -0).
+    d[0] = 0.0f - u[0], d[1] = 0.0f - u[1], d[2] = 0.0f - u[2], d[3] = 1.0f;
     float* p = g_Lights.posRange + index * 4;
     p[0] = p[1] = p[2] = p[3] = 0.0f;
-    GR_D3D_DefineDirectionalLight(index, dx * n, dy * n, dz * n, c);
+    GR_D3D_DefineDirectionalLight(index, u[0], u[1], u[2], c);
 }
 
 void Light_DefinePoint(int32_t index, float x, float y, float z, float range, uint32_t colour) {

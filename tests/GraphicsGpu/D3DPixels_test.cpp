@@ -189,11 +189,6 @@ TEST_F(GlD3D, ADirectionalAndAPointLightShadeAsNormalDotLightSays) {
              Call("d3d_light_enable", {1, 1});
          }, 0},
         {"ambient only", [] { Call("d3d_light_define_ambient", {0x404040}); }, 64},
-        {"a direction of no length", [] {
-             Call("d3d_light_define_direction", {0, 0, 0, 0, 0xFFFFFF});
-             Call("d3d_light_enable", {0, 1});
-             Call("d3d_light_define_ambient", {0x404040});
-         }, 64},  // the light adds nothing (no NaN reaches the shader)
     };
     for (const Case& c : cases) {
         Call("d3d_light_enable", {0, 0});

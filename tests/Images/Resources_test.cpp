@@ -899,3 +899,117 @@ TEST_F(ResourceTest, BrokenVectorFilesAreRefusedAndFreeTheirSlot) {
     }
     EXPECT_GT(loaded, 0);
 }
+
+// ---- skeleton files -----------------------------------------------------------
+
+namespace {
+
+std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
+
+const char* const kSkeletonJson = R"({"skeleton":{"spine":"3.8"},"bones":[{"name":"root"}],"slots":[]})";
+const char* const kSkeletonAtlas = "hero.png\nsize: 4,4\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n";
+
+class SkeletonFileTest : public ResourceTest {
+protected:
+    // A skeleton's JSON file at base + extension, and its atlas beside it when asked.
+    void PutSkeleton(const std::string& base, const char* extension, bool withAtlas) {
+        PutBytes(base + extension, Text(kSkeletonJson));
+        if (withAtlas) PutBytes(base + ".atlas", Text(kSkeletonAtlas));
+    }
+};
+
+}  // namespace
+
+TEST_F(SkeletonFileTest, ASkeletonFileReadsItsJsonAndAtlasInsideTheGameFoldersOnly) {
+    PutSkeleton(game + "/anim/hero", ".json", true);
+    PutSkeleton(save + "lone", ".JSON", false);
+    PutSkeleton(root + "/other/out", ".json", true);
+    struct Case {
+        std::string name;
+        size_t json, atlas;  // the sizes read; 0 for none
+    };
+    const size_t json = std::strlen(kSkeletonJson), atlas = std::strlen(kSkeletonAtlas);
+    const Case cases[] = {
+        {"anim/hero.json", json, atlas},
+        {"lone.JSON", json, 0},  // from the save area, no atlas beside it
+        {"../other/out.json", 0, 0},
+        {root + "/other/out.json", 0, 0},
+        {"missing.json", 0, 0},
+        {".json", 0, 0},
+        {"hero.jsn", 0, 0},  // not a skeleton file name: nothing is read
+    };
+    for (const Case& c : cases) {
+        CSkeletonSprite* s = CSkeletonSprite::LoadFromFile(c.name.c_str());
+        ASSERT_NE(s, nullptr) << c.name;
+        EXPECT_EQ(s->jsonText ? s->jsonSize : 0, c.json) << c.name;
+        EXPECT_EQ(s->atlasText ? s->atlasSize : 0, c.atlas) << c.name;
+        if (s->jsonText) {
+            EXPECT_EQ(std::memcmp(s->jsonText, kSkeletonJson, json), 0) << c.name;
+        }
+        // Without the skeleton animation module no skeleton is built from them.
+        EXPECT_FALSE(s->IsValid()) << c.name;
+        s->Free();
+        EXPECT_EQ(s->jsonText, nullptr);
+        EXPECT_EQ(s->atlasText, nullptr);
+        delete s;
+    }
+    EXPECT_TRUE(Sprite_IsSkeletonFile("a.JsOn"));
+    EXPECT_TRUE(Sprite_IsSkeletonFile(".json"));
+    EXPECT_FALSE(Sprite_IsSkeletonFile("json"));
+    EXPECT_FALSE(Sprite_IsSkeletonFile("a.json "));
+    EXPECT_FALSE(Sprite_IsSkeletonFile(nullptr));
+}
+
+TEST_F(SkeletonFileTest, JsonNamesAreTriedAsSkeletonsThenLoadedAsImages) {
+    PutSkeleton(game + "/hero", ".json", true);
+    PutSkeleton(game + "/lone", ".JSON", false);
+    PutSkeleton(save + "saved", ".Json", true);
+    // Images under skeleton names, one with an atlas beside it.
+    PutBytes(game + "/pic.json", Png(8, 4, 0xFF00FF00));
+    PutBytes(game + "/pic.atlas", Text(kSkeletonAtlas));
+    PutBytes(game + "/anim.JSON", images::MakeGif([] {
+                 images::GifSpec g(6, 2);
+                 g.palette = {{255, 0, 0}, {0, 0, 255}};
+                 g.raster = std::vector<uint8_t>(12, 1);
+                 return g;
+             }()));
+    PutBytes(game + "/.json", Png(2, 3, 0xFFFFFFFF));
+    PutBytes(game + "/keep.png", Png(5, 5, 0xFF0000FF));
+    ASSERT_EQ(Call("sprite_add", {"keep.png", 1, 0, 0, 0, 0}).Real(), 0);
+    struct Case {
+        const char* name;
+        int32_t width;  // -1: a failed load
+    };
+    const Case cases[] = {
+        {"hero.json", -1}, {"HERO.JSON", -1},  {"lone.JSON", -1}, {"saved.Json", -1}, {"missing.json", -1},
+        {"pic.json", 4},   {"anim.JSON", 3},   {".json", 1},
+    };
+    // The first failure may keep its slot's name block for the next addition.
+    EXPECT_EQ(Call("sprite_add", {"hero.json", 1, 0, 0, 0, 0}).Real(), -1);
+    for (const Case& c : cases) {
+        const int32_t count = Sprite_GetCount();
+        const int64_t memory = MemoryManager_GetTotal();
+        const double index = Call("sprite_add", {c.name, 2, 0, 0, 0, 0}).Real();
+        EXPECT_EQ(TakeError(), "") << c.name;
+        if (c.width < 0) {
+            EXPECT_EQ(index, -1) << c.name;
+            EXPECT_EQ(Sprite_GetCount(), count) << c.name;
+            EXPECT_EQ(MemoryManager_GetTotal(), memory) << c.name;  // nothing kept
+            // A replace with it fails and leaves the sprite as it was.
+            EXPECT_EQ(Call("sprite_replace", {0, c.name, 1, 0, 0, 0, 0}).Real(), 0) << c.name;
+            EXPECT_EQ(Call("sprite_get_width", {0}).Real(), 5) << c.name;
+            EXPECT_EQ(Sprite_Get(0)->m_kind, SPRITE_KIND_BITMAP) << c.name;
+            continue;
+        }
+        ASSERT_EQ(index, count) << c.name;
+        const CSprite* s = Sprite_Get(count);
+        EXPECT_EQ(s->m_kind, SPRITE_KIND_BITMAP) << c.name;
+        EXPECT_EQ(s->m_pSkeleton, nullptr) << c.name;
+        EXPECT_EQ(Call("sprite_get_number", {index}).Real(), 2) << c.name;
+        EXPECT_EQ(Call("sprite_get_width", {index}).Real(), c.width) << c.name;
+    }
+    // An image under a skeleton name replaces like any image, keeping the index.
+    EXPECT_EQ(Call("sprite_replace", {0, "pic.json", 1, 0, 0, 0, 0}).Real(), 1);
+    EXPECT_EQ(Call("sprite_get_width", {0}).Real(), 8);
+    EXPECT_EQ(Call("sprite_get_name", {0}).Str(), "__newsprite0");
+}

@@ -163,6 +163,49 @@ TEST_F(SpriteTest, BboxModeChanges) {
     EXPECT_EQ(s->m_bboxRight, 31);
 }
 
+TEST_F(SpriteTest, DataFileSpritesComputeTheirBoxesFromTheirModeAndPageEntries) {
+    const int e = form_.addPageEntry({.sourceX = 0, .sourceY = 0, .sourceWidth = 17, .sourceHeight = 9, .targetX = 4,
+                                      .targetY = 1, .boundingWidth = 32, .boundingHeight = 16, .texture = 0});
+    struct Case {
+        const char* what;
+        bool transparent;
+        int32_t mode;
+        std::vector<int32_t> frames;
+        SpriteRect box;  // after ComputeBoundingBox
+    };
+    const Case cases[] = {
+        {"opaque, automatic", false, BBOX_AUTOMATIC, {e}, {0, 0, 31, 15}},
+        {"full image", true, BBOX_FULL, {e}, {0, 0, 31, 15}},
+        {"manual", true, BBOX_MANUAL, {e}, {3, 4, 5, 7}},
+        {"no frames", true, BBOX_AUTOMATIC, {}, {0, 0, 0, 0}},
+        // No pixels of its own to measure: the box the data file gave stays.
+        {"transparent, automatic", true, BBOX_AUTOMATIC, {e, e}, {3, 4, 5, 7}},
+    };
+    for (const Case& c : cases)
+        form_.addSprite({.name = c.what, .width = 32, .height = 16, .bboxLeft = 3, .bboxRight = 5, .bboxBottom = 7,
+                         .bboxTop = 4, .transparent = c.transparent, .bboxMode = c.mode, .frames = c.frames});
+    Build();
+    Load();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        CSprite* s = Sprite_Get(int32_t(i));
+        ASSERT_NE(s, nullptr) << c.what;
+        s->ComputeBoundingBox();
+        EXPECT_EQ((std::vector<int32_t>{s->m_bboxLeft, s->m_bboxTop, s->m_bboxRight, s->m_bboxBottom}),
+                  (std::vector<int32_t>{c.box.left, c.box.top, c.box.right, c.box.bottom}))
+            << c.what;
+        EXPECT_EQ(s->m_cullRadius, 36) << c.what;  // ceil(sqrt(32^2 + 16^2)) from the origin at 0, 0
+        // A frame's own box is where its page entry puts its pixels.
+        for (int32_t frame : {0, 1, 2, -1}) {
+            int32_t* b = s->GetFrameBBox(frame);
+            const bool inRange = frame >= 0 && frame < int32_t(c.frames.size());
+            const std::vector<int32_t> want = inRange ? std::vector<int32_t>{4, 1, 21, 10} : std::vector<int32_t>(4, 0);
+            EXPECT_EQ((std::vector<int32_t>{b[0], b[1], b[2], b[3]}), want) << c.what << " frame " << frame;
+            MemoryManager_Free(b);
+        }
+    }
+}
+
 TEST_F(SpriteTest, FramesArePageEntriesInPlace) {
     int e0 = form_.addPageEntry({.sourceX = 1942, .sourceY = 1166, .sourceWidth = 17, .sourceHeight = 23, .targetX = 4,
                                  .targetY = 1, .boundingWidth = 24, .boundingHeight = 24, .texture = 8});

@@ -90,6 +90,7 @@ CSprite::~CSprite() { Clear(); }
 
 void CSprite::Clear() {
     FreeVectorData();
+    if (m_pSkeleton) m_pSkeleton->Free();
     delete m_pSkeleton;
     m_pSkeleton = nullptr;
     if (m_ownsTPE) {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Files/Sprite/Sprite_Skeleton.h"
+
 struct TexturePageEntry;  // a 22-byte TPAG record, used in place in the data file
 class CBitmap32;
 class IBitmapLoader;
@@ -29,16 +31,6 @@ struct SpriteMask {
 // A rectangle with inclusive edges.
 struct SpriteRect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
-};
-
-// What a skeleton entry of the data file carries. Skeleton animation is not in
-// the runner yet: the blob is kept (in place, checked) for the module that
-// will read it.
-struct CSkeletonSprite {
-    const uint8_t* json = nullptr;
-    const uint8_t* atlas = nullptr;
-    const uint8_t* page = nullptr;
-    int32_t jsonLength = 0, atlasLength = 0, pageSize = 0, pageWidth = 0, pageHeight = 0;
 };
 
 class CSprite {

@@ -195,8 +195,20 @@ void CSprite::SetPrecise(bool precise) {
 bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise, bool removeBackground, bool smooth, bool,
                            int32_t xOrigin, int32_t yOrigin, bool keepAlpha) {
     if (!path) return false;
-    // Skeleton files (".json") are not read by this runner: they go on as images
-    // and fail to decode.
+    // A skeleton file is kept only when it makes a whole skeleton; anything
+    // else named ".json" goes on as an image.
+    if (Sprite_IsSkeletonFile(path)) {
+        CSkeletonSprite* skeleton = CSkeletonSprite::LoadFromFile(path);
+        if (skeleton->IsValid()) {
+            Clear();
+            m_pSkeleton = skeleton;
+            m_kind = SPRITE_KIND_SKELETON;
+            m_frameCount = SPRITE_SKELETON_FRAMES;
+            return true;
+        }
+        skeleton->Free();
+        delete skeleton;
+    }
     size_t size = 0;
     void* bytes = LoadSave_ReadSaveFile(path, &size);
     if (!bytes) bytes = LoadSave_ReadBundleFile(path, &size);

@@ -1,6 +1,6 @@
 // 3D drawing on the GL device: a block and a cylinder under a perspective
 // projection, the depth test between two blocks, culling on and off, linear fog,
-// and a directional and a point light on a surface at probe points.
+// and a directional and a point light on a surface and on a floor at probe points.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -201,6 +201,37 @@ TEST_F(GlD3D, ADirectionalAndAPointLightShadeAsNormalDotLightSays) {
         EXPECT_NEAR(Red(p), c.expected, 2) << c.what;
         EXPECT_NEAR(Green(p), c.expected, 2) << c.what;
         EXPECT_NEAR(Blue(p), c.expected, 2) << c.what;
+    }
+    EXPECT_EQ(TakeError(), "");
+}
+
+TEST_F(GlD3D, AFloorIsLitOnTheSideItsNormalFaces) {
+    Draw_SetColour(0xFFFFFF);
+    Call("d3d_set_lighting", {1});
+    Call("d3d_light_define_direction", {0, 0, 0, 1, 0xFFFFFF});
+    Call("d3d_light_define_point", {1, 0, 0, -50, 100, 0xFFFFFF});
+    // A floor from (x1, z1) to (x2, z2) faces (-dz, 0, dx): running toward -x it
+    // faces the eye, toward +x away from it.
+    const int point = static_cast<int>(255 * (50 / std::sqrt(2700.0)) / (1 + std::sqrt(2700.0) / 100) + 0.5);
+    struct Case {
+        double x1, x2;
+        int light;
+        int expected;  // each channel at the centre
+    } cases[] = {
+        {10, -10, 0, 255},   // straight on
+        {-10, 10, 0, 0},     // from behind
+        {10, -10, 1, point},  // a point light 50 in front, lit at the corners
+        {-10, 10, 1, 0},
+    };
+    for (const Case& c : cases) {
+        Call("d3d_light_enable", {0, c.light == 0 ? 1 : 0});
+        Call("d3d_light_enable", {1, c.light == 1 ? 1 : 0});
+        Clear();
+        Call("d3d_draw_floor", {c.x1, -10, 0, c.x2, 10, 0, -1, 1, 1});
+        const uint32_t p = At(Frame(), W / 2, H / 2);
+        EXPECT_NEAR(Red(p), c.expected, 2) << c.x1 << " light " << c.light;
+        EXPECT_NEAR(Green(p), c.expected, 2) << c.x1 << " light " << c.light;
+        EXPECT_NEAR(Blue(p), c.expected, 2) << c.x1 << " light " << c.light;
     }
     EXPECT_EQ(TakeError(), "");
 }

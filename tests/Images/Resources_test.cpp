@@ -1009,7 +1009,9 @@ TEST_F(SkeletonFileTest, JsonNamesAreTriedAsSkeletonsThenLoadedAsImages) {
         EXPECT_EQ(Call("sprite_get_width", {index}).Real(), c.width) << c.name;
     }
     // An image under a skeleton name replaces like any image, keeping the index.
+    const int32_t count = Sprite_GetCount();
     EXPECT_EQ(Call("sprite_replace", {0, "pic.json", 1, 0, 0, 0, 0}).Real(), 1);
+    EXPECT_EQ(Sprite_GetCount(), count);
     EXPECT_EQ(Call("sprite_get_width", {0}).Real(), 8);
     EXPECT_EQ(Call("sprite_get_name", {0}).Str(), "__newsprite0");
 }

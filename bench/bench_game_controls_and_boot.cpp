@@ -4,95 +4,16 @@
 // idle step of room_game with the mirror line in place.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 #include "../game/GameApi.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Graphics_API/Graphics_Frame.h"
-#include "Files/Graphics_API/Graphics_RecordingDevice.h"
+#include "BenchGameTurn.h"
 #include "Files/IO/IO_Main.h"
-#include "Files/Object/Instance_Class.h"
-#include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Command.h"
-#include "Files/Run/Run_Main.h"
-#include "Files/Run/Run_State.h"
-#include "Files/Sound/Linux/Audio_Device.h"
-#include "Files/Support/Support_Data_Structures.h"
-#include "Linux/Main_CommandLine.h"
-#include "Linux/Main_Entry.h"
-#include "Platform/Process.h"
 
 namespace {
 
-GpuDevice* MakeDevice(SDL_Window*, int32_t, int32_t, bool, bool) {
-    auto* device = new RecordingDevice(GpuCaps());
-    device->keepVertices = false;
-    device->keepTextures = false;
-    return device;
-}
-
-// The game started as the program starts it, with the recording device, a temporary save
-// area, no frame pacing and no log text among the figures.
-class Game {
-public:
-    Game() {
-        // The runner's log goes nowhere while the game runs; the figures are printed after.
-        std::fflush(stdout);
-        stdout_ = dup(1);
-        const int quiet = open("/dev/null", O_WRONLY);
-        dup2(quiet, 1);
-        close(quiet);
-        save_ = std::filesystem::temp_directory_path() / ("bench-game-" + std::to_string(getpid()));
-        std::filesystem::create_directories(save_);
-        setenv("XDG_DATA_HOME", save_.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("CI", "1", 0);
-        Error_SetExitHandler([](int) {});
-        AudioDevice_SetMode(AudioDeviceMode::Null);
-        Main_InstallHost();
-        const std::vector<std::string> arguments{"game"};
-        Main_SetCommandLine(arguments);
-        Main_ParseArguments(arguments);
-        GR_D3D_SetDeviceFactory(MakeDevice);
-        ok_ = Main_InitSubsystems() && Main_Start();
-        g_RunState.wait = false;
-    }
-    ~Game() {
-        g_RunState.running = false;
-        EndGame();
-        Main_Shutdown();
-        Main_FreeAll();
-        Run_FreeGlobals();
-        DS_FreeAll();
-        GR_D3D_SetDeviceFactory(nullptr);
-        std::filesystem::remove_all(save_);
-        std::fflush(stdout);
-        dup2(stdout_, 1);
-        close(stdout_);
-    }
-    bool Ok() const { return ok_ && g_RunState.running; }
-    static void Frames(int n) {
-        for (int k = 0; k < n && g_RunState.running; ++k) Main_Frame();
-    }
-    static CInstance* First(int32_t object) {
-        for (CInstance* i = Run_Room ? Run_Room->m_Active.m_pFirst : nullptr; i; i = i->m_pNext)
-            if (!i->m_marked && i->m_objectIndex == object) return i;
-        return nullptr;
-    }
-
-private:
-    std::filesystem::path save_;
-    bool ok_ = false;
-    int stdout_ = -1;
-};
+using Game = bench::GameTurn;
 
 void BM_ActionQuestionsOfAStep(benchmark::State& state) {
     Game game;

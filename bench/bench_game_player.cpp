@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchDevice.h"
+#include "BenchGameTurn.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Object/Collision_Grid.h"
@@ -56,21 +56,7 @@ void Set(CInstance* i, const char* name, double v) {
 // The game started as the program starts it, in room_game, with the player alone awake on a
 // floor and `blocks` walls and platforms spread over the whole room.
 CInstance* StartGame(int blocks) {
-    static const std::string save = (std::filesystem::temp_directory_path() / "bench_game_player").string();
-    std::filesystem::create_directories(save);
-    setenv("XDG_DATA_HOME", save.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", save.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("CI", "1", 1);
-    Error_SetExitHandler([](int) {});
-    Main_InstallHost();
-    std::vector<std::string> arguments = {"game"};
-    Main_SetCommandLine(arguments);
-    Main_ParseArguments(arguments);
-    GR_D3D_SetDeviceFactory(bench::Recording);
-    if (!Main_InitSubsystems() || !Main_Start()) return nullptr;
-    g_RunState.wait = false;
+    if (!bench::StartGameTurn(std::filesystem::temp_directory_path() / "bench_game_player")) return nullptr;
     Command_RoomGoto(room_game);
     for (int k = 0; k < 5 && g_RunState.room != room_game; ++k) Main_Frame();
     CInstance* player = Command_InstanceFind(o_player, 0);
@@ -100,15 +86,7 @@ CInstance* StartGame(int blocks) {
     return player;
 }
 
-void StopGame() {
-    g_RunState.running = false;
-    ::EndGame();
-    Main_Shutdown();
-    Main_FreeAll();
-    Main_PrepareRestart();
-    Run_FreeGlobals();
-    GR_D3D_SetDeviceFactory(nullptr);
-}
+void StopGame() { bench::EndGameTurn(); }
 
 void BM_PlayerStep(benchmark::State& state) {
     Collision_SetIndexEnabled(state.range(1) != 0);

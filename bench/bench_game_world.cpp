@@ -3,101 +3,21 @@
 // dialogue box's draw event with its text measured every frame (a question line, the heaviest).
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 #include <vector>
 
 #include "../game/GameApi.h"
-#include "Files/Graphics_API/Graphics_Frame.h"
-#include "Files/Graphics_API/Graphics_RecordingDevice.h"
+#include "BenchGameTurn.h"
 #include "Files/Run/Run_Command.h"
-#include "Files/Run/Run_Main.h"
-#include "Files/Run/Run_State.h"
-#include "Files/Support/Support_Data_Structures.h"
-#include "Linux/Main_CommandLine.h"
-#include "Linux/Main_Entry.h"
 
 namespace {
 
-GpuDevice* MakeDevice(SDL_Window*, int32_t, int32_t, bool, bool) {
-    auto* device = new RecordingDevice(GpuCaps());
-    device->keepVertices = false;
-    device->keepTextures = false;
-    return device;
-}
-
-// Standard output goes nowhere while it lives: the runner's log would sit among the figures.
-class Quiet {
-public:
-    Quiet() {
-        std::fflush(stdout);
-        saved_ = dup(1);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, 1);
-            close(null);
-        }
-    }
-    ~Quiet() {
-        std::fflush(stdout);
-        if (saved_ >= 0) {
-            dup2(saved_, 1);
-            close(saved_);
-        }
-    }
-
-private:
-    int saved_ = -1;
-};
-
-// The game's turn, started as the program starts it, without frame pacing, its save area in a
-// temporary folder.
-class GameTurn {
+// The game's turn with the mirror line's edge where room_game puts it.
+class GameTurn : public bench::GameTurn {
 public:
     GameTurn() {
-        Quiet quiet;
-        char folder[] = "/tmp/bench_game_world_XXXXXX";
-        if (mkdtemp(folder)) {
-            folder_ = folder;
-            setenv("XDG_DATA_HOME", folder, 1);
-            setenv("XDG_CONFIG_HOME", folder, 1);
-        }
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        setenv("CI", "1", 0);
-        Error_SetExitHandler([](int) {});
-        Main_InstallHost();
-        std::vector<std::string> arguments = {"game"};
-        Main_SetCommandLine(arguments);
-        Main_ParseArguments(arguments);
-        GR_D3D_SetDeviceFactory(MakeDevice);
-        ok_ = Main_InitSubsystems() && Main_Start();
-        g_RunState.wait = false;
-        game::SetGlobal(GLOBAL_MIRROR_EDGE, 3096);
+        if (Ok()) game::SetGlobal(GLOBAL_MIRROR_EDGE, 3096);
     }
-    ~GameTurn() {
-        Quiet quiet;
-        g_RunState.running = false;
-        EndGame();
-        Main_Shutdown();
-        Main_FreeAll();
-        Main_PrepareRestart();
-        Run_FreeGlobals();
-        GR_D3D_SetDeviceFactory(nullptr);
-        DS_FreeAll();
-        std::error_code ignored;
-        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    bool ok_ = false;
-    std::string folder_;
+    bool ok() const { return Ok(); }
 };
 
 void BM_HandleReflection2000(benchmark::State& state) {

@@ -28,6 +28,7 @@
 #include "Linux/Main_Entry.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Process.h"
+#include "GameCode/GameTurn.h"
 #include "TestProcess.h"
 #include "game_index.h"
 
@@ -62,15 +63,8 @@ protected:
     // go into SaveArea() first.
     void Start(std::vector<std::string> arguments = {}) {
         ASSERT_FALSE(started_) << "the game is already running";
-        Main_InstallHost();
-        arguments.insert(arguments.begin(), "game");
-        Main_SetCommandLine(arguments);
-        Main_ParseArguments(arguments);
-        GR_D3D_SetDeviceFactory(MakeGameRecordingDevice);
         started_ = true;
-        ASSERT_TRUE(Main_InitSubsystems());
-        ASSERT_TRUE(Main_Start()) << "the game did not start";
-        g_RunState.wait = false;  // frames as fast as the test runs them
+        ASSERT_TRUE(gameturn::Start(std::move(arguments), MakeGameRecordingDevice)) << "the game did not start";
     }
     // Runs up to `n` frames (fewer when the game ends); the number run.
     int Frames(int n) {
@@ -91,18 +85,7 @@ protected:
     void End() {
         if (!started_) return;
         started_ = false;
-        if (g_RunState.running) {
-            g_RunState.running = false;
-        }
-        EndGame();
-        Main_Shutdown();
-        Main_FreeAll();
-        Main_PrepareRestart();
-        Run_FreeGlobals();
-        // The game's data structures outlive the game in the runner: freed here, so that the
-        // next turn starts without them and none is reported as a leak.
-        DS_FreeAll();
-        GR_D3D_SetDeviceFactory(nullptr);
+        gameturn::End();
     }
 
     // A key goes down or up as the window's messages report it; the next frame's step sees it.

@@ -20,6 +20,34 @@ TEST_F(GameTest, StartsInTheFirstRoomAndRunsFrames) {
     EXPECT_EQ(RoomIndex(), load_room);
 }
 
+// The ids of every data structure that exists, kind by kind.
+std::vector<std::vector<int32_t>> LiveDataStructures() {
+    const int32_t counts[] = {g_DSMaps.count, g_DSLists.count, g_DSStacks.count,
+                              g_DSQueues.count, g_DSGrids.count, g_DSPriorities.count};
+    std::vector<std::vector<int32_t>> live;
+    for (int32_t kind = ds_type_map; kind <= ds_type_priority; ++kind) {
+        live.emplace_back();
+        for (int32_t id = 0; id < counts[kind - ds_type_map]; ++id)
+            if (DS_Exists(id, kind)) live.back().push_back(id);
+    }
+    return live;
+}
+
+// The end of a turn frees the game's data structures: the next turn (a restart, a game
+// change) finds none of the first game's, and its own get the same ids again.
+TEST_F(GameTest, ATurnsEndFreesTheGamesDataStructures) {
+    Start();
+    Frames(2);
+    const auto first = LiveDataStructures();
+    ASSERT_FALSE(first[ds_type_map - 1].empty());  // the game keeps its tables in maps and lists
+    ASSERT_FALSE(first[ds_type_list - 1].empty());
+    End();
+    for (const auto& ids : LiveDataStructures()) EXPECT_TRUE(ids.empty());
+    Start();
+    Frames(2);
+    EXPECT_EQ(LiveDataStructures(), first);
+}
+
 TEST(InputScript, ParsesStepsKeysAndTaps) {
     int steps = 0;
     std::vector<InputEvent> events;

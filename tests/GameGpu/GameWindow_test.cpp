@@ -93,3 +93,20 @@ TEST(GameWindow, TheFirstRoomIsDrawnInAWindow) {
         << std::hex << "room colour 0x" << look.roomColour << "\n" << r.out;
     if (HasFailure()) std::filesystem::copy_file(taken, "GameWindow_screen.png", std::filesystem::copy_options::overwrite_existing);
 }
+
+// The game's window carries the runner's icon: the window manager's icon property of the game's
+// top-level window holds a 32 x 32 picture.
+TEST(GameWindow, TheWindowCarriesTheRunnersIcon) {
+    testsupport::TempDir dir;
+    const std::string script =
+        "SDL_VIDEODRIVER=x11 \"$0\" > game.log 2>&1 & game=$!; i=0;"
+        "while ! grep -q 'Entering main loop' game.log && [ $i -lt 600 ]; do sleep 0.1; i=$((i+1)); done;"
+        "for w in $(xwininfo -root -children | awk '/^ +0x/{print $1}'); do"
+        " xprop -id $w _NET_WM_ICON | head -c 200; echo; done > icons.txt; kill $game; wait $game; exit 0";
+    auto r = testsupport::RunProcess({"xvfb-run", "-a", "-s", "-screen 0 1024x768x24", "sh", "-c", script, GAME_BINARY},
+                                     dir.path(), {"CI=1", "SDL_AUDIODRIVER=dummy"}, 120);
+    const std::string log = testsupport::ReadWholeFile(dir / "game.log");
+    ASSERT_NE(log.find("Entering main loop"), std::string::npos) << log << r.out << r.err;
+    const std::string icons = testsupport::ReadWholeFile(dir / "icons.txt");
+    EXPECT_NE(icons.find("_NET_WM_ICON(CARDINAL) = 32, 32,"), std::string::npos) << icons << r.out << r.err;
+}

@@ -1,6 +1,7 @@
 // The window's state, its events, the letterbox and the mouse mapping through views.
 #include <SDL.h>
 
+#include "Files/Graphics_API/Linux/Window_Icon.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_State.h"
 #include "GraphicsFixture.h"
@@ -255,6 +256,51 @@ TEST(WindowFront, AHiddenWindowIsShownAndRaisedWithoutStayingOnTop) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
     g_WindowState.window = saved;
     g_WindowState.shown = savedShown;
+}
+
+}  // namespace
+
+namespace {
+
+// The runner's icon is compiled in: transparent corners around an opaque picture of more than
+// one colour, the same pixels in the surface made from it; every window made is given it, and
+// it goes with the window.
+TEST(WindowIcon, TheRunnersOwnIconIsGivenToTheWindow) {
+    const auto& pixels = Window_IconPixels();
+    auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * WINDOW_ICON_SIZE + x)]; };
+    const int last = WINDOW_ICON_SIZE - 1;
+    for (auto [x, y] : {std::pair{0, 0}, {last, 0}, {0, last}, {last, last}}) EXPECT_EQ(at(x, y) >> 24, 0u) << x << "," << y;
+    EXPECT_EQ(at(16, 16) >> 24, 0xFFu);
+    EXPECT_EQ(at(5, 16) >> 24, 0xFFu);
+    EXPECT_NE(at(16, 16), at(5, 16));  // a picture, not a filled square
+
+    SDL_Surface* surface = Window_MakeIconSurface();
+    ASSERT_NE(surface, nullptr) << SDL_GetError();
+    EXPECT_EQ(surface->w, WINDOW_ICON_SIZE);
+    EXPECT_EQ(surface->h, WINDOW_ICON_SIZE);
+    EXPECT_EQ(surface->format->format, SDL_PIXELFORMAT_ARGB8888);
+    for (int y = 0; y < WINDOW_ICON_SIZE; ++y)
+        for (int x = 0; x < WINDOW_ICON_SIZE; ++x)
+            ASSERT_EQ(static_cast<const uint32_t*>(surface->pixels)[y * surface->pitch / 4 + x], at(x, y)) << x << "," << y;
+    SDL_FreeSurface(surface);
+    EXPECT_EQ(Window_SetDefaultIcon(nullptr), nullptr);  // no window: nothing to give it to
+
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
+    const WindowState saved = g_WindowState;
+    if (!Window_Create(64, 48)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+        GTEST_SKIP() << "no window on the offscreen driver: " << SDL_GetError();
+    }
+    ASSERT_NE(g_WindowState.icon, nullptr);
+    EXPECT_EQ(g_WindowState.icon->w, WINDOW_ICON_SIZE);
+    EXPECT_EQ(static_cast<const uint32_t*>(g_WindowState.icon->pixels)[16 * g_WindowState.icon->pitch / 4 + 16], at(16, 16));
+    Window_Destroy();
+    EXPECT_EQ(g_WindowState.icon, nullptr);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+    g_WindowState = saved;
 }
 
 }  // namespace

@@ -8,10 +8,13 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Constant.h"
+#include "Files/Graphics_API/Graphics_Shader.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Step.h"
+#include "Files/Sound/Audio_Sound.h"
+#include "Files/Sound/Sound_Legacy.h"
 #include "Files/Timeline/TimeLine_Main.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Linux/Main_Entry.h"
@@ -34,6 +37,9 @@ protected:
         Room_FreeLiveRooms();
         Instance_FreePersistentCopies();
         TimeLine_Free();
+        Audio_FreeSounds();
+        Sound_Reset();
+        Shader_Free();
         WorldTest::TearDown();
     }
     std::vector<std::string> Ran() const { return Calls(); }
@@ -44,6 +50,28 @@ protected:
         for (size_t i = 0; i < args.size(); ++i) Value_SetReal(&values[i], args[i]);
         Value result;
         g_BuiltinFunctions[id].routine(&result, self, self, static_cast<int>(values.size()), values.data());
+    }
+    struct NameCase {
+        const char* name;
+        double index;  // -1: not a resource
+    };
+    // Each name reads as its resource index in the game's code.
+    static void ExpectResourceIndices(std::initializer_list<NameCase> cases) {
+        for (const NameCase& c : cases) {
+            Value out;
+            EXPECT_EQ(Code_Constant_LookupResource(c.name, &out), c.index >= 0) << c.name;
+            EXPECT_EQ(out.real, c.index) << c.name;
+            Value_Free(&out);
+        }
+    }
+    // Compiles source text and runs it with `self` as self and other.
+    static void RunSource(const char* text, CInstance* self) {
+        CCode* code = CCode::CCodeFromSource(text, false);
+        ASSERT_TRUE(code->Compile("Resource.test")) << (g_ErrorPendingText ? g_ErrorPendingText : "");
+        Value result;
+        EXPECT_TRUE(Code_Execute(self, self, code, &result));
+        Value_Free(&result);
+        delete code;
     }
     int CountInstancesOf(int32_t object) {
         int n = 0;
@@ -148,31 +176,55 @@ TEST_F(GameRunTest, ResourceNamesAreConstantsOfSourceText) {
     form_.addFont({.name = "fnt_first"});
     form_.addFont({.name = "fnt_score"});
     Load();
-    struct {
-        const char* name;
-        double index;
-    } cases[] = {{"o_player", 1},  {"room_b", 1},      {"tl_second", 1},   {"scr_second", 1},
-                 {"same_name", 2}, {"o_other", 0},     {"spr_player", 1},  {"bg_sky", 1},
-                 {"path_patrol", 1}, {"fnt_score", 1}, {"shared_name", 2}, {"no_such_resource", -1}};
-    for (const auto& c : cases) {
-        Value out;
-        EXPECT_EQ(Code_Constant_LookupResource(c.name, &out), c.index >= 0) << c.name;
-        EXPECT_EQ(out.real, c.index) << c.name;
-        Value_Free(&out);
-    }
+    ExpectResourceIndices({{"o_player", 1},    {"room_b", 1},    {"tl_second", 1},   {"scr_second", 1},
+                           {"same_name", 2},   {"o_other", 0},   {"spr_player", 1},  {"bg_sky", 1},
+                           {"path_patrol", 1}, {"fnt_score", 1}, {"shared_name", 2}, {"no_such_resource", -1}});
 
     Variable_InitBuiltIns();
     StartGame();
-    CCode* code = CCode::CCodeFromSource("o_player.x = 11; o_player.y = room_b + spr_player + fnt_score;", false);
-    ASSERT_TRUE(code->Compile("Resource.test")) << (g_ErrorPendingText ? g_ErrorPendingText : "");
-    Value result;
-    EXPECT_TRUE(Code_Execute(nullptr, nullptr, code, &result));
-    Value_Free(&result);
-    delete code;
+    RunSource("o_player.x = 11; o_player.y = room_b + spr_player + fnt_score;", nullptr);
     for (CInstance* i = Run_Room->m_Active.m_pFirst; i; i = i->m_pNext) {
         SCOPED_TRACE(i->m_objectIndex);
         EXPECT_EQ(i->m_x, i->m_objectIndex == player ? 11.0f : 3.0f);
         EXPECT_EQ(i->m_y, i->m_objectIndex == player ? 3.0f : 0.0f);
+    }
+}
+
+// Sound and shader names are constants of source text as well: the sound
+// table of the game's sound system (the lowest index of a name in the older
+// one, the last in the newer one) and the shader table (the first of a name),
+// each at its place in the shadowing order.
+TEST_F(GameRunTest, SoundAndShaderNamesAreConstantsOfSourceText) {
+    for (bool newAudio : {false, true}) {
+        SCOPED_TRACE(newAudio ? "newer audio table" : "older sound table");
+        form_ = fw::Form();
+        for (int i = 0; i < kHandlers; ++i) form_.addNativeCode("handler" + std::to_string(i));
+        form_.setOptions({.flags = newAudio ? fw::OptionFlag::NewAudio : 0u});
+        int player = form_.addObject({.name = "o_player"});
+        form_.addRoom({.name = "room_a", .instances = {{.x = 5, .object = player}}});
+        form_.addRoom({.name = "room_b"});
+        form_.addBackground({.name = "shared"});  // a sound's name shadows a background's
+        const uint32_t kind = newAudio ? fw::SoundKind::Plain : 0u;
+        for (const char* name : {"snd_first", "snd_jump", "snd_jump", "shared"})
+            form_.addSound({.name = name, .flags = kind, .file = std::string(name) + ".wav"});
+        for (const char* name : {"shd_first", "shd_glow", "shd_glow", "room_b"})  // a room's name shadows a shader's
+            form_.addShader({.name = name});
+        Load();
+        const double jump = newAudio ? 2 : 1;
+        ExpectResourceIndices({{"snd_first", 0}, {"snd_jump", jump}, {"shared", 3},    {"shd_first", 0},
+                               {"shd_glow", 1},  {"room_b", 1},      {"Shd_glow", -1}, {"snd_none", -1}});
+
+        Variable_InitBuiltIns();
+        StartGame();
+        CInstance* self = Run_Room->m_Active.m_pFirst;
+        ASSERT_NE(self, nullptr);
+        RunSource("s = snd_jump; sh = shd_glow; x = s; y = sh;", self);
+        EXPECT_EQ(self->m_x, jump);
+        EXPECT_EQ(self->m_y, 1.0f);
+        EndGame();
+        Room_FreeLiveRooms();
+        g_Form.link = nullptr;
+        Form_FreeResources();
     }
 }
 

@@ -13,11 +13,14 @@
 #include "Files/Code/Value.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Vovo_Functions.h"
+#include "Files/Graphics_API/Graphics_Shader.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sound/Audio_Sound.h"
+#include "Files/Sound/Sound_Legacy.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Timeline/TimeLine_Main.h"
 #include "Platform/Host.h"
@@ -74,19 +77,22 @@ bool ParseNumber(const std::string& text, double* out) {
 // The resource tables whose names are constants of the game's code, each by its
 // find-by-name routine (exact name, -1 when none), in the order one table's
 // names shadow another's: object, sprite, legacy sound, audio sound, background,
-// path, font, time line, script, room, shader. A table that is added to the
-// runner (the sounds, the shaders) enters its routine here, at its place in
-// that order.
+// path, font, time line, script, room, shader. Only one of the two sound
+// tables is filled for a game (the one of the sound system it uses); the other
+// finds nothing.
 using ResourceFinder = int32_t (*)(const char*);
 const ResourceFinder RESOURCE_FINDERS[] = {
     Object_Find,
     Sprite_Find,
+    Sound_Find,
+    Audio_Find,
     Background_Find,
     Path_Find,
     Font_Find,
     TimeLine_Find,
     Script_Find,
     Room_Find,
+    Shader_Find,
 };
 
 }  // namespace

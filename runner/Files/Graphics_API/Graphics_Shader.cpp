@@ -8,6 +8,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/Form_Image.h"
+#include "Files/Base/NameIndex.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics_API/Graphics_Light.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
@@ -25,6 +26,8 @@ int32_t g_ShaderCount = 0;
 CShader* g_Pending = nullptr;
 CShader* g_Current = nullptr;
 bool g_Dirty = false;
+// Shader names to their indices, the first of a name winning; filled when first asked.
+NameIndex g_ShaderNames;
 
 char* CopyText(const char* text) {
     const size_t n = std::strlen(text);
@@ -130,10 +133,19 @@ void Shader_Add(CShader* shader) {
         g_Shaders, sizeof(CShader*) * static_cast<size_t>(g_ShaderCount + 1), __FILE__, __LINE__));
     g_Shaders[g_ShaderCount] = shader;
     shader->index = g_ShaderCount++;
+    g_ShaderNames.MarkStale();  // the name is read after the add (the loader sets it then)
 }
 
 int32_t Shader_Count() { return g_ShaderCount; }
 CShader* Shader_Get(int32_t index) { return index >= 0 && index < g_ShaderCount ? g_Shaders[index] : nullptr; }
+
+int32_t Shader_Find(const char* name) {
+    if (!name) return -1;
+    return g_ShaderNames.Find(name, [](NameIndex& index) {
+        for (int32_t i = 0; i < g_ShaderCount; ++i)
+            if (g_Shaders[i]->name) index.AddFirst(g_Shaders[i]->name, i);
+    });
+}
 
 void Shader_Load(uint64_t content, uint64_t size) {
     Shader_Free();
@@ -206,6 +218,7 @@ void Shader_Free() {
     MemoryManager_Free(g_Shaders);
     g_Shaders = nullptr;
     g_ShaderCount = 0;
+    g_ShaderNames.Reset();
 }
 
 bool ShaderM_Compile(CShader* shader) {

@@ -42,6 +42,9 @@ void Shader_Free();
 void Shader_Add(CShader* shader);
 int32_t Shader_Count();
 CShader* Shader_Get(int32_t index);
+// The index of the first shader whose name is exactly `name`, or -1 (through a
+// hash: source text asks it once per name it compiles).
+int32_t Shader_Find(const char* name);
 
 bool ShaderM_Compile(CShader* shader);
 void ShaderM_FreeShader(DeviceShader* shader);

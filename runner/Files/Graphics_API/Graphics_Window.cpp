@@ -10,6 +10,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/Graphics_API/Linux/Window_Icon.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Main.h"
@@ -156,7 +157,9 @@ bool Window_Create(int32_t width, int32_t height) {
     }
     w.shown = false;
     w.destroyed = false;
-    // No window icons are set: the game's icons are resources of a Windows program, which this build has none of.
+    // The runner's own icon: a Linux program carries no icon resource for the game to replace.
+    if (w.icon) SDL_FreeSurface(w.icon);
+    w.icon = Window_SetDefaultIcon(w.window);
     Window_SetCaption(w.caption.c_str());
     if ((flags & WINDOW_FLAG_SHOW_CURSOR) && g_GameOptions.showCursor) {
         w.cursor = 0;
@@ -182,6 +185,8 @@ void Window_Destroy() {
         w.window = nullptr;
         w.destroyed = true;
     }
+    if (w.icon) SDL_FreeSurface(w.icon);
+    w.icon = nullptr;
 }
 
 void Window_HandleEvent(const SDL_Event& event) {

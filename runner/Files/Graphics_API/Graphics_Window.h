@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+struct SDL_Surface;
 struct SDL_Window;
 union SDL_Event;
 
@@ -36,6 +37,9 @@ struct WindowState {
     int32_t cursor = -1;       // the constant last set
     int32_t cursorEntry = -1;  // the cursor table entry shown, -1 none
     bool destroyed = false;
+    // The icon given to the window at creation (one picture: the window system scales it
+    // for the big and the small place); freed with the window.
+    SDL_Surface* icon = nullptr;
 };
 extern WindowState g_WindowState;
 

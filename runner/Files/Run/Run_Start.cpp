@@ -268,6 +268,8 @@ void Main_FreeAll() {
     // What game code wrote and did not close yet is stored, not lost.
     MemoryManager_Free(Ini_Close());
     File_CloseAll();
+    // The game's data structures belong to its turn: the next game starts without them.
+    DS_FreeAll();
     VM_FreeArguments();
     Variable_FreeAll();
     CProfiler::Free();

@@ -8,6 +8,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/Form_Image.h"
+#include "Files/Base/SlotNameIndex.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Support/Support_File.h"
@@ -25,6 +26,8 @@ struct SoundSlot {
 
 std::vector<std::unique_ptr<CSound>> g_Sounds;
 std::vector<std::optional<std::string>> g_Names;
+// The names of the sounds that exist to their indices (the lowest of a name is found).
+SlotNameIndex g_NameIndex;
 std::vector<SoundSlot> g_Slots;
 // The file name the running music was started with; empty when none.
 std::string g_CurrentMusic;
@@ -151,7 +154,10 @@ bool Sound_Init(uint64_t chunk, uint64_t size) {
             Form_Corrupt("a sound entry lies outside the chunk");
         g_Sounds[i] = std::make_unique<CSound>();
         g_Sounds[i]->LoadFromChunk(offset);
-        if (const char* name = Form_String(Form_U32(offset))) g_Names[i] = name;
+        if (const char* name = Form_String(Form_U32(offset))) {
+            g_Names[i] = name;
+            g_NameIndex.Add(name, static_cast<int32_t>(i));
+        }
     }
     return true;
 }
@@ -194,10 +200,7 @@ std::string Sound_GetName(int32_t index) {
 }
 
 int32_t Sound_Find(const char* name) {
-    if (!name) return -1;
-    for (size_t i = 0; i < g_Names.size(); ++i)
-        if (g_Sounds[i] && g_Names[i] && *g_Names[i] == name) return static_cast<int32_t>(i);
-    return -1;
+    return g_NameIndex.Find(name);
 }
 
 int32_t Sound_Add(const char* fileName, int32_t kind, bool preload) {
@@ -205,6 +208,7 @@ int32_t Sound_Add(const char* fileName, int32_t kind, bool preload) {
     if (!s->LoadFromFile(fileName, kind, preload)) return -1;  // nothing is left in the table
     g_Sounds.push_back(std::move(s));
     g_Names.emplace_back(fileName);
+    g_NameIndex.Add(fileName, Sound_Count() - 1);
     return Sound_Count() - 1;
 }
 
@@ -217,6 +221,7 @@ bool Sound_Replace(int32_t index, const char* fileName, int32_t kind, bool prelo
 bool Sound_Delete(int32_t index) {
     if (!Sound_Exists(index)) return false;
     g_Sounds[static_cast<size_t>(index)].reset();
+    if (const auto& name = g_Names[static_cast<size_t>(index)]) g_NameIndex.Remove(name->c_str(), index);
     g_Names[static_cast<size_t>(index)].reset();
     return true;
 }
@@ -224,6 +229,7 @@ bool Sound_Delete(int32_t index) {
 void Sound_Reset() {
     g_Sounds.clear();
     g_Names.clear();
+    g_NameIndex.Clear();
 }
 
 void Sound_Free() { Sound_Reset(); }

@@ -17,10 +17,10 @@
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/Graphics_API/Graphics_Pixels.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Graphics_API/JPEG_Main.h"
-#include "Files/Graphics_API/Linux/Graphics_FunctionsM.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

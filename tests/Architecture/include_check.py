@@ -3,7 +3,9 @@
 
 Fails when a file of the bottom layers (runner/Platform with the allocator,
 runner/Files/Platform, runner/Files/Base) includes a runner header from above
-them, or when a module includes runner/Linux outside its own Linux/ back end.
+them, when a module includes runner/Linux outside its own Linux/ back end, or
+when a module includes another module's Linux/ headers (it includes the
+interface header in that module's folder, which the Linux/ file implements).
 With --graph it prints the size of the largest include circle (the largest
 strongly connected component of the module include graph) and its modules.
 
@@ -64,6 +66,8 @@ def violations(pairs):
                 found.append(f"{src}: a bottom-layer file includes {dst} from above it")
         if md == "Linux" and ms not in ("Linux", "main") and "/Linux/" not in "/" + src:
             found.append(f"{src}: includes the process back end {dst} (only Linux/ back ends and the entry may)")
+        if md.startswith("Files/") and dst.startswith(md + "/Linux/") and ms != md:
+            found.append(f"{src}: includes {dst}, a back end of {md} (include the module's interface header)")
     return found
 
 
@@ -137,7 +141,10 @@ def self_test():
         "Files/Base/Common.h": '#include "Platform/MemoryManager.h"\n',
         "Files/Code/Code_Error.h": '#include "Files/Base/Common.h"\n',
         "Files/IO/IO_Main.h": '#include "Files/Code/Code_Error.h"\n',
-        "Files/IO/Linux/IO_EventsM.cpp": '#include "Linux/Main_Entry.h"\n',
+        "Files/IO/Linux/IO_EventsM.cpp": '#include "Linux/Main_Entry.h"\n#include "Files/IO/Linux/IO_EventsM.h"\n',
+        "Files/IO/Linux/IO_EventsM.h": '#include "Files/IO/IO_Main.h"\n',
+        "Files/IO/IO_Record.cpp": '#include "Files/IO/Linux/IO_EventsM.h"\n',
+        "Files/Code/Code_Main.cpp": '#include "Files/IO/IO_Main.h"\n',
         "Linux/Main_Entry.h": '#include "Platform/Host.h"\n#include "Files/IO/IO_Main.h"\n',
         "main.cpp": '#include "Linux/Main_Entry.h"\n',
     }
@@ -147,6 +154,14 @@ def self_test():
         ("Base includes a module above it", {"Files/Base/Common.cpp": '#include "Files/Code/Code_Error.h"\n'}),
         ("a module includes runner/Linux", {"Files/Code/Code_Error.cpp": '#include "Linux/Main_Entry.h"\n'}),
         ("a relative include of runner/Linux", {"Files/Code/Code_Exec.cpp": '#include "../../Linux/Main_Entry.h"\n'}),
+        ("a module includes another module's Linux/ header",
+         {"Files/Code/Code_Input.cpp": '#include "Files/IO/Linux/IO_EventsM.h"\n'}),
+        ("a module's header includes another module's Linux/ header",
+         {"Files/Code/Code_Input.h": '#include "Files/IO/Linux/IO_EventsM.h"\n'}),
+        ("a relative include of another module's Linux/ header",
+         {"Files/Code/Code_Input.cpp": '#include "../IO/Linux/IO_EventsM.h"\n'}),
+        ("a module's back end includes another module's Linux/ header",
+         {"Files/Code/Linux/Code_InputM.cpp": '#include "Files/IO/Linux/IO_EventsM.h"\n'}),
     ]
     failures = 0
     if violations(scan(tree(base))):

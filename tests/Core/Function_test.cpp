@@ -10,6 +10,7 @@
 #include "Files/Code/Code_ConstantTable.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
+#include "Files/Function/Function_Register.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Variable/Variable_Main.h"
@@ -52,6 +53,56 @@ TEST_F(FunctionTest, RegistryGrowsAndKeepsIds) {
     EXPECT_EQ(g_BuiltinFunctions[1].routine, Other);
     Code_Function_Replace("missing", Other);
     EXPECT_EQ(g_BuiltinFunctions[1].callCount, -1);
+}
+
+// The registration form: one table, one call, rows in table order with their
+// counts. A Function_Row routine runs only with at least its count of
+// arguments (the result stays as the caller made it); a plain row's routine
+// gets every call and checks the count itself.
+int g_CountingRuns = 0;
+void Counting(Value* result, CInstance*, CInstance*, int argc, Value*) {
+    ++g_CountingRuns;
+    Value_SetReal(result, argc);
+}
+
+TEST_F(FunctionTest, ATableRegistersItsRowsInOrderAndGuardsTheCount) {
+    Function_Register({
+        Function_Row<Counting, 2>("guarded"),
+        {"plain", Counting, 2},
+        Function_Row<Counting, 1, 2>("optional"),
+        Function_Row<Counting, 0>("none"),
+        {"any", Counting, -1},
+    });
+    const char* const order[] = {"guarded", "plain", "optional", "none", "any"};
+    ASSERT_EQ(g_BuiltinFunctionCount, 5);
+    for (int32_t i = 0; i < 5; ++i) EXPECT_STREQ(g_BuiltinFunctions[i].name, order[i]);
+
+    const struct {
+        const char* name;
+        int32_t count, optional;
+        int argc;
+        bool runs;      // the routine is reached when called with argc arguments
+        bool accepted;  // the callers' check takes argc
+    } cases[] = {
+        {"guarded", 2, 0, 1, false, false}, {"guarded", 2, 0, 2, true, true},   {"plain", 2, 0, 1, true, false},
+        {"plain", 2, 0, 2, true, true},     {"optional", 1, 2, 0, false, false}, {"optional", 1, 2, 3, true, true},
+        {"optional", 1, 2, 4, true, false}, {"none", 0, 0, 0, true, true},       {"any", -1, 0, 7, true, true},
+    };
+    Value args[8];
+    for (const auto& c : cases) {
+        int32_t id = -1;
+        ASSERT_TRUE(Code_Function_Find(c.name, &id)) << c.name;
+        const BuiltinFunction& f = g_BuiltinFunctions[id];
+        EXPECT_EQ(f.argumentCount, c.count) << c.name;
+        EXPECT_EQ(f.optionalCount, c.optional) << c.name;
+        EXPECT_EQ(Code_Function_TakesCount(f, c.argc), c.accepted) << c.name << " " << c.argc;
+        Value result;
+        Value_SetReal(&result, -7);
+        const int before = g_CountingRuns;
+        f.routine(&result, nullptr, nullptr, c.argc, args);
+        EXPECT_EQ(g_CountingRuns - before, c.runs ? 1 : 0) << c.name << " " << c.argc;
+        EXPECT_EQ(result.real, c.runs ? c.argc : -7) << c.name << " " << c.argc;
+    }
 }
 
 TEST_F(FunctionTest, ScriptExecuteOnlyForInterpretedGames) {

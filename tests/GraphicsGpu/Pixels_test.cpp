@@ -11,7 +11,7 @@
 #include "Files/Graphics_API/Graphics_RenderState.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "Files/Graphics_API/Graphics_Window.h"
-#include "Files/Graphics_API/Linux/TexturesM.h"
+#include "Files/Graphics_API/Graphics_Textures.h"
 #include "Linux/Main_CommandLine.h"
 #include "GraphicsGpu/GlTestDevice.h"
 

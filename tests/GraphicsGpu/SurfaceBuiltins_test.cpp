@@ -15,7 +15,7 @@
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "Files/Graphics_API/Graphics_Window.h"
-#include "Files/Graphics_API/Linux/Graphics_FunctionsM.h"
+#include "Files/Graphics_API/Graphics_Pixels.h"
 #include "Files/Run/Run_State.h"
 #include "Linux/Main_CommandLine.h"
 #include "GraphicsGpu/GlTestDevice.h"

@@ -21,7 +21,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
-#include "Files/Graphics_API/Linux/Graphics_FunctionsM.h"
+#include "Files/Graphics_API/Graphics_Pixels.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Graphics/GraphicsFixture.h"
 #include "ImageFiles.h"

@@ -7,7 +7,7 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
-#include "Files/Graphics_API/Linux/Graphics_FunctionsM.h"
+#include "Files/Graphics_API/Graphics_Pixels.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/JPEG_Main.h"
 #include "Files/IO/LoadSave.h"

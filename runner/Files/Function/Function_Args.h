@@ -9,11 +9,19 @@
 //   RoundedNumberOrError   NumberOrError rounded
 //   FlagFromHalf, FlagAboveHalf   Number as a flag: true from one half, or above it
 //   StringText      the text of a string value; null for any other kind
+//   TextOrEmpty     the same, but the empty text for any other kind or no text
+//   HoldsNumber, HoldsReal, HoldsString   whether an argument is of that kind
+//                   (a number: real, 32- or 64-bit integer)
+//   ResourceOrMessage   the resource an argument names (looked up from its
+//                   rounded number), or, when there is none, the given message
+//                   shown as an action error (the game goes on) and a null or
+//                   false result
 #pragma once
 
 #include <cstdint>
 
 #include "Files/Base/Common.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
 
@@ -32,5 +40,23 @@ inline int32_t RoundedNumberOrError(Value* a, int i) { return Common_RoundToInt3
 inline bool FlagFromHalf(const Value* a, int i) { return Number(a, i) >= 0.5; }
 inline bool FlagAboveHalf(const Value* a, int i) { return Number(a, i) > 0.5; }
 inline const char* StringText(const Value* a, int i) { return a[i].Kind() == VALUE_STRING ? a[i].str : nullptr; }
+inline const char* TextOrEmpty(const Value* a, int i) {
+    const char* text = StringText(a, i);
+    return text ? text : "";
+}
+inline bool HoldsNumber(const Value* a, int i) {
+    const uint32_t k = a[i].Kind();
+    return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64;
+}
+inline bool HoldsReal(const Value* a, int i) { return a[i].Kind() == VALUE_REAL; }
+inline bool HoldsString(const Value* a, int i) { return a[i].Kind() == VALUE_STRING; }
+
+// `find` maps an index to the resource (a pointer) or to whether it exists.
+template <typename Find>
+auto ResourceOrMessage(Find find, const Value* a, int i, const char* message) -> decltype(find(0)) {
+    auto found = find(RoundedNumber(a, i));
+    if (!found) Error_ShowAction(message, false);
+    return found;
+}
 
 }  // namespace fnarg

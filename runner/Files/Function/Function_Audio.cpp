@@ -229,106 +229,102 @@ void F_AudioDebug(V*, I*, I*, int argc, V* a) {
 
 }  // namespace
 
-namespace {
-// The rows that check their own arguments (without the count guard: a wrong count is reported,
-// and the row's first result stays).
-void AddChecked(const char* name, TRoutine routine, int count) { Code_Function_Add(name, routine, count); }
-}  // namespace
-
 void InitAudioFunctions() {
-    Function_Add<F_AudioListenerPosition, 3>("audio_listener_position");
-    Function_Add<F_AudioListenerVelocity, 3>("audio_listener_velocity");
-    Function_Add<F_AudioListenerOrientation, 6>("audio_listener_orientation");
-    Function_Add<F_AudioEmitterPosition, 4>("audio_emitter_position");
-    Function_Add<F_AudioEmitterVelocity, 4>("audio_emitter_velocity");
-    Function_Add<F_AudioSystem, 0>("audio_system");
-    Function_Add<F_AudioEmitterCreate, 0>("audio_emitter_create");
-    Function_Add<F_AudioEmitterFree, 1>("audio_emitter_free");
-    AddChecked("audio_play_sound", F_AudioPlaySound, 3);
-    Function_Add<F_AudioPlaySoundOn, 4>("audio_play_sound_on");
-    Function_Add<F_AudioPlaySoundAt, 9>("audio_play_sound_at");
-    Function_Add<F_AudioFalloffSetModel, 1>("audio_falloff_set_model");
-    Function_Add<F_AudioStopSound, 1>("audio_stop_sound");
-    Function_Add<F_AudioPauseSound, 1>("audio_pause_sound");
-    Function_Add<F_AudioResumeSound, 1>("audio_resume_sound");
-    Function_Add<F_AudioPauseAll, 0>("audio_pause_all");
-    Function_Add<F_AudioResumeAll, 0>("audio_resume_all");
-    Function_Add<F_AudioIsPlaying, 1>("audio_is_playing");
-    Function_Add<F_AudioIsPaused, 1>("audio_is_paused");
-    Function_Add<F_AudioExists, 1>("audio_exists");
-    Function_Add<F_AudioMasterGain, 1>("audio_master_gain");
-    Function_Add<F_AudioEmitterExists, 1>("audio_emitter_exists");
-    Function_Add<F_AudioGetType, 1>("audio_get_type");
-    Function_Add<F_AudioEmitterGain, 2>("audio_emitter_gain");
-    Function_Add<F_AudioEmitterPitch, 2>("audio_emitter_pitch");
-    Function_Add<F_AudioEmitterFalloff, 4>("audio_emitter_falloff");
-    Function_Add<F_AudioChannelNum, 1>("audio_channel_num");
-    Function_Add<F_AudioPlayMusic, 2>("audio_play_music");
-    Function_Add<F_AudioStopMusic, 0>("audio_stop_music");
-    Function_Add<F_AudioPauseMusic, 0>("audio_pause_music");
-    Function_Add<F_AudioResumeMusic, 0>("audio_resume_music");
+    Function_Register({
+        Function_Row<F_AudioListenerPosition, 3>("audio_listener_position"),
+        Function_Row<F_AudioListenerVelocity, 3>("audio_listener_velocity"),
+        Function_Row<F_AudioListenerOrientation, 6>("audio_listener_orientation"),
+        Function_Row<F_AudioEmitterPosition, 4>("audio_emitter_position"),
+        Function_Row<F_AudioEmitterVelocity, 4>("audio_emitter_velocity"),
+        Function_Row<F_AudioSystem, 0>("audio_system"),
+        Function_Row<F_AudioEmitterCreate, 0>("audio_emitter_create"),
+        Function_Row<F_AudioEmitterFree, 1>("audio_emitter_free"),
+        {"audio_play_sound", F_AudioPlaySound, 3},
+        Function_Row<F_AudioPlaySoundOn, 4>("audio_play_sound_on"),
+        Function_Row<F_AudioPlaySoundAt, 9>("audio_play_sound_at"),
+        Function_Row<F_AudioFalloffSetModel, 1>("audio_falloff_set_model"),
+        Function_Row<F_AudioStopSound, 1>("audio_stop_sound"),
+        Function_Row<F_AudioPauseSound, 1>("audio_pause_sound"),
+        Function_Row<F_AudioResumeSound, 1>("audio_resume_sound"),
+        Function_Row<F_AudioPauseAll, 0>("audio_pause_all"),
+        Function_Row<F_AudioResumeAll, 0>("audio_resume_all"),
+        Function_Row<F_AudioIsPlaying, 1>("audio_is_playing"),
+        Function_Row<F_AudioIsPaused, 1>("audio_is_paused"),
+        Function_Row<F_AudioExists, 1>("audio_exists"),
+        Function_Row<F_AudioMasterGain, 1>("audio_master_gain"),
+        Function_Row<F_AudioEmitterExists, 1>("audio_emitter_exists"),
+        Function_Row<F_AudioGetType, 1>("audio_get_type"),
+        Function_Row<F_AudioEmitterGain, 2>("audio_emitter_gain"),
+        Function_Row<F_AudioEmitterPitch, 2>("audio_emitter_pitch"),
+        Function_Row<F_AudioEmitterFalloff, 4>("audio_emitter_falloff"),
+        Function_Row<F_AudioChannelNum, 1>("audio_channel_num"),
+        Function_Row<F_AudioPlayMusic, 2>("audio_play_music"),
+        Function_Row<F_AudioStopMusic, 0>("audio_stop_music"),
+        Function_Row<F_AudioPauseMusic, 0>("audio_pause_music"),
+        Function_Row<F_AudioResumeMusic, 0>("audio_resume_music"),
 
-    Function_Add<F_AudioMusicIsPlaying, 0>("audio_music_is_playing");
-    Function_Add<F_AudioMusicGain, 2>("audio_music_gain");
-    Function_Add<F_AudioSoundGain, 3>("audio_sound_gain");
-    Function_Add<F_AudioSoundPitch, 2>("audio_sound_pitch");
-    Function_Add<F_AudioStopAll, 0>("audio_stop_all");
-    Function_Add<F_AudioSoundLength, 1>("audio_sound_length");
-    Function_Add<F_AudioEmitterGetGain, 1>("audio_emitter_get_gain");
-    Function_Add<F_AudioEmitterGetPitch, 1>("audio_emitter_get_pitch");
-    Function_Add<F_AudioEmitterGet<false, 0>, 1>("audio_emitter_get_x");
-    Function_Add<F_AudioEmitterGet<false, 1>, 1>("audio_emitter_get_y");
-    Function_Add<F_AudioEmitterGet<false, 2>, 1>("audio_emitter_get_z");
-    Function_Add<F_AudioEmitterGet<true, 0>, 1>("audio_emitter_get_vx");
-    Function_Add<F_AudioEmitterGet<true, 1>, 1>("audio_emitter_get_vy");
-    Function_Add<F_AudioEmitterGet<true, 2>, 1>("audio_emitter_get_vz");
-    Function_Add<F_AudioListenerSetPosition, 4>("audio_listener_set_position");
-    Function_Add<F_AudioListenerSetVelocity, 4>("audio_listener_set_velocity");
-    Function_Add<F_AudioListenerSetOrientation, 7>("audio_listener_set_orientation");
-    Function_Add<F_AudioListenerGetData, 1>("audio_listener_get_data");
-    Function_Add<F_AudioSetMasterGain, 2>("audio_set_master_gain");
-    Function_Add<F_AudioGetMasterGain, 1>("audio_get_master_gain");
-    Function_Add<F_AudioSoundGetGain, 1>("audio_sound_get_gain");
-    Function_Add<F_AudioSoundGetPitch, 1>("audio_sound_get_pitch");
-    Function_Add<F_AudioGetName, 1>("audio_get_name");
-    Function_Add<F_AudioSoundSetTrackPosition, 2>("audio_sound_set_track_position");
-    Function_Add<F_AudioSoundGetTrackPosition, 1>("audio_sound_get_track_position");
-    Function_Add<F_AudioGroupLoad, 1>("audio_group_load");
-    Function_Add<F_AudioGroupUnload, 1>("audio_group_unload");
-    Function_Add<F_AudioGroupIsLoaded, 1>("audio_group_is_loaded");
-    Function_Add<F_AudioGroupLoadProgress, 1>("audio_group_load_progress");
-    Function_Add<F_AudioGroupName, 1>("audio_group_name");
-    Function_Add<F_AudioGroupStopAll, 1>("audio_group_stop_all");
-    AddChecked("audio_group_set_gain", F_AudioGroupSetGain, 3);
+        Function_Row<F_AudioMusicIsPlaying, 0>("audio_music_is_playing"),
+        Function_Row<F_AudioMusicGain, 2>("audio_music_gain"),
+        Function_Row<F_AudioSoundGain, 3>("audio_sound_gain"),
+        Function_Row<F_AudioSoundPitch, 2>("audio_sound_pitch"),
+        Function_Row<F_AudioStopAll, 0>("audio_stop_all"),
+        Function_Row<F_AudioSoundLength, 1>("audio_sound_length"),
+        Function_Row<F_AudioEmitterGetGain, 1>("audio_emitter_get_gain"),
+        Function_Row<F_AudioEmitterGetPitch, 1>("audio_emitter_get_pitch"),
+        Function_Row<F_AudioEmitterGet<false, 0>, 1>("audio_emitter_get_x"),
+        Function_Row<F_AudioEmitterGet<false, 1>, 1>("audio_emitter_get_y"),
+        Function_Row<F_AudioEmitterGet<false, 2>, 1>("audio_emitter_get_z"),
+        Function_Row<F_AudioEmitterGet<true, 0>, 1>("audio_emitter_get_vx"),
+        Function_Row<F_AudioEmitterGet<true, 1>, 1>("audio_emitter_get_vy"),
+        Function_Row<F_AudioEmitterGet<true, 2>, 1>("audio_emitter_get_vz"),
+        Function_Row<F_AudioListenerSetPosition, 4>("audio_listener_set_position"),
+        Function_Row<F_AudioListenerSetVelocity, 4>("audio_listener_set_velocity"),
+        Function_Row<F_AudioListenerSetOrientation, 7>("audio_listener_set_orientation"),
+        Function_Row<F_AudioListenerGetData, 1>("audio_listener_get_data"),
+        Function_Row<F_AudioSetMasterGain, 2>("audio_set_master_gain"),
+        Function_Row<F_AudioGetMasterGain, 1>("audio_get_master_gain"),
+        Function_Row<F_AudioSoundGetGain, 1>("audio_sound_get_gain"),
+        Function_Row<F_AudioSoundGetPitch, 1>("audio_sound_get_pitch"),
+        Function_Row<F_AudioGetName, 1>("audio_get_name"),
+        Function_Row<F_AudioSoundSetTrackPosition, 2>("audio_sound_set_track_position"),
+        Function_Row<F_AudioSoundGetTrackPosition, 1>("audio_sound_get_track_position"),
+        Function_Row<F_AudioGroupLoad, 1>("audio_group_load"),
+        Function_Row<F_AudioGroupUnload, 1>("audio_group_unload"),
+        Function_Row<F_AudioGroupIsLoaded, 1>("audio_group_is_loaded"),
+        Function_Row<F_AudioGroupLoadProgress, 1>("audio_group_load_progress"),
+        Function_Row<F_AudioGroupName, 1>("audio_group_name"),
+        Function_Row<F_AudioGroupStopAll, 1>("audio_group_stop_all"),
+        {"audio_group_set_gain", F_AudioGroupSetGain, 3},
 
-    AddChecked("audio_create_buffer_sound", F_AudioCreateBufferSound, 6);
-    Function_Add<F_AudioFreeBufferSound, 1>("audio_free_buffer_sound");
-    AddChecked("audio_create_play_queue", F_AudioCreatePlayQueue, 3);
-    AddChecked("audio_free_play_queue", F_AudioFreePlayQueue, 1);
-    AddChecked("audio_queue_sound", F_AudioQueueSound, 4);
-    AddChecked("audio_start_recording", F_AudioStartRecording, 1);
-    AddChecked("audio_stop_recording", F_AudioStopRecording, 1);
-    Function_Add<F_AudioGetRecorderCount, 0>("audio_get_recorder_count");
-    AddChecked("audio_get_recorder_info", F_AudioGetRecorderInfo, 1);
-    Function_Add<F_AudioSoundGetListenerMask, 1>("audio_sound_get_listener_mask");
-    Function_Add<F_AudioSoundSetListenerMask, 2>("audio_sound_set_listener_mask");
-    Function_Add<F_AudioEmitterGetListenerMask, 1>("audio_emitter_get_listener_mask");
-    Function_Add<F_AudioEmitterSetListenerMask, 2>("audio_emitter_set_listener_mask");
-    Function_Add<F_AudioGetListenerMask, 0>("audio_get_listener_mask");
-    Function_Add<F_AudioSetListenerMask, 1>("audio_set_listener_mask");
-    Function_Add<F_AudioGetListenerInfo, 1>("audio_get_listener_info");
-    Function_Add<F_AudioGetListenerCount, 0>("audio_get_listener_count");
-    AddChecked("audio_create_sync_group", F_AudioCreateSyncGroup, 1);
-    AddChecked("audio_destroy_sync_group", F_AudioSyncGroupDo<Audio_DestroySyncGroup>, 1);
-    AddChecked("audio_play_in_sync_group", F_AudioPlayInSyncGroup, 2);
-    AddChecked("audio_start_sync_group", F_AudioSyncGroupDo<Audio_StartSyncGroup>, 1);
-    AddChecked("audio_pause_sync_group", F_AudioSyncGroupDo<Audio_PauseSyncGroup>, 1);
-    AddChecked("audio_resume_sync_group", F_AudioSyncGroupDo<Audio_ResumeSyncGroup>, 1);
-    AddChecked("audio_stop_sync_group", F_AudioSyncGroupDo<Audio_StopSyncGroup>, 1);
-    AddChecked("audio_sync_group_get_track_pos", F_AudioSyncGroupGetTrackPos, 1);
-    AddChecked("audio_sync_group_debug", F_AudioSyncGroupDo<Audio_SetSyncGroupDebug>, 1);
-    AddChecked("audio_sync_group_is_playing", F_AudioSyncGroupIsPlaying, 1);
-    AddChecked("audio_create_stream", F_AudioCreateStream, 1);
-    AddChecked("audio_destroy_stream", F_AudioDestroyStream, 1);
-    AddChecked("audio_debug", F_AudioDebug, 1);
+        {"audio_create_buffer_sound", F_AudioCreateBufferSound, 6},
+        Function_Row<F_AudioFreeBufferSound, 1>("audio_free_buffer_sound"),
+        {"audio_create_play_queue", F_AudioCreatePlayQueue, 3},
+        {"audio_free_play_queue", F_AudioFreePlayQueue, 1},
+        {"audio_queue_sound", F_AudioQueueSound, 4},
+        {"audio_start_recording", F_AudioStartRecording, 1},
+        {"audio_stop_recording", F_AudioStopRecording, 1},
+        Function_Row<F_AudioGetRecorderCount, 0>("audio_get_recorder_count"),
+        {"audio_get_recorder_info", F_AudioGetRecorderInfo, 1},
+        Function_Row<F_AudioSoundGetListenerMask, 1>("audio_sound_get_listener_mask"),
+        Function_Row<F_AudioSoundSetListenerMask, 2>("audio_sound_set_listener_mask"),
+        Function_Row<F_AudioEmitterGetListenerMask, 1>("audio_emitter_get_listener_mask"),
+        Function_Row<F_AudioEmitterSetListenerMask, 2>("audio_emitter_set_listener_mask"),
+        Function_Row<F_AudioGetListenerMask, 0>("audio_get_listener_mask"),
+        Function_Row<F_AudioSetListenerMask, 1>("audio_set_listener_mask"),
+        Function_Row<F_AudioGetListenerInfo, 1>("audio_get_listener_info"),
+        Function_Row<F_AudioGetListenerCount, 0>("audio_get_listener_count"),
+        {"audio_create_sync_group", F_AudioCreateSyncGroup, 1},
+        {"audio_destroy_sync_group", F_AudioSyncGroupDo<Audio_DestroySyncGroup>, 1},
+        {"audio_play_in_sync_group", F_AudioPlayInSyncGroup, 2},
+        {"audio_start_sync_group", F_AudioSyncGroupDo<Audio_StartSyncGroup>, 1},
+        {"audio_pause_sync_group", F_AudioSyncGroupDo<Audio_PauseSyncGroup>, 1},
+        {"audio_resume_sync_group", F_AudioSyncGroupDo<Audio_ResumeSyncGroup>, 1},
+        {"audio_stop_sync_group", F_AudioSyncGroupDo<Audio_StopSyncGroup>, 1},
+        {"audio_sync_group_get_track_pos", F_AudioSyncGroupGetTrackPos, 1},
+        {"audio_sync_group_debug", F_AudioSyncGroupDo<Audio_SetSyncGroupDebug>, 1},
+        {"audio_sync_group_is_playing", F_AudioSyncGroupIsPlaying, 1},
+        {"audio_create_stream", F_AudioCreateStream, 1},
+        {"audio_destroy_stream", F_AudioDestroyStream, 1},
+        {"audio_debug", F_AudioDebug, 1},
+    });
 }

@@ -223,55 +223,65 @@ void F_BackgroundSave(V*, I*, I*, int, V* a) {
 }  // namespace
 
 void InitBackgroundDrawFunctions() {
-    Function_Add<F_DrawBackground, 3>("draw_background");
-    Function_Add<F_DrawBackgroundExt, 8>("draw_background_ext");
-    Function_Add<F_DrawBackgroundStretched, 5>("draw_background_stretched");
-    Function_Add<F_DrawBackgroundStretchedExt, 7>("draw_background_stretched_ext");
-    Function_Add<F_DrawBackgroundPart, 7>("draw_background_part");
-    Function_Add<F_DrawBackgroundPartExt, 11>("draw_background_part_ext");
-    Function_Add<F_DrawBackgroundGeneral, 15>("draw_background_general");
-    Function_Add<F_DrawBackgroundTiled, 3>("draw_background_tiled");
-    Function_Add<F_DrawBackgroundTiledExt, 7>("draw_background_tiled_ext");
+    Function_Register({
+        Function_Row<F_DrawBackground, 3>("draw_background"),
+        Function_Row<F_DrawBackgroundExt, 8>("draw_background_ext"),
+        Function_Row<F_DrawBackgroundStretched, 5>("draw_background_stretched"),
+        Function_Row<F_DrawBackgroundStretchedExt, 7>("draw_background_stretched_ext"),
+        Function_Row<F_DrawBackgroundPart, 7>("draw_background_part"),
+        Function_Row<F_DrawBackgroundPartExt, 11>("draw_background_part_ext"),
+        Function_Row<F_DrawBackgroundGeneral, 15>("draw_background_general"),
+        Function_Row<F_DrawBackgroundTiled, 3>("draw_background_tiled"),
+        Function_Row<F_DrawBackgroundTiledExt, 7>("draw_background_tiled_ext"),
+    });
 }
 
 // Data files before generation 800 take the older argument lists and have the
 // alpha loaders in place of the background stubs.
 void InitBackgroundResourceFunctions(int32_t generation) {
     const bool current = generation >= 800;
-    Function_Add<F_BackgroundExists, 1>("background_exists");
-    Function_Add<F_BackgroundName, 1>("background_get_name");
-    Function_Add<F_BackgroundName, 1>("background_name");
-    Function_Add<F_BackgroundGet<GetWidth>, 1>("background_get_width");
-    Function_Add<F_BackgroundGet<GetHeight>, 1>("background_get_height");
-    Function_Add<F_BackgroundGet<GetTransparent>, 1>("background_get_transparent");
-    Function_Add<F_BackgroundGet<GetSmooth>, 1>("background_get_smooth");
-    Function_Add<F_BackgroundGet<GetPreload>, 1>("background_get_preload");
-    Function_Add<F_BackgroundSetAlphaFromBackground, 2>("background_set_alpha_from_background");
+    Function_Register({
+        Function_Row<F_BackgroundExists, 1>("background_exists"),
+        Function_Row<F_BackgroundName, 1>("background_get_name"),
+        Function_Row<F_BackgroundName, 1>("background_name"),
+        Function_Row<F_BackgroundGet<GetWidth>, 1>("background_get_width"),
+        Function_Row<F_BackgroundGet<GetHeight>, 1>("background_get_height"),
+        Function_Row<F_BackgroundGet<GetTransparent>, 1>("background_get_transparent"),
+        Function_Row<F_BackgroundGet<GetSmooth>, 1>("background_get_smooth"),
+        Function_Row<F_BackgroundGet<GetPreload>, 1>("background_get_preload"),
+        Function_Row<F_BackgroundSetAlphaFromBackground, 2>("background_set_alpha_from_background"),
+    });
     if (current) {
-        Function_Add<F_BackgroundCreateColour, 3>("background_create_color");
-        Function_Add<F_BackgroundCreateColour, 3>("background_create_colour");
-        Function_Add<F_BackgroundCreateGradient, 5>("background_create_gradient");
-        Function_Add<F_BackgroundCreateFromScreen, 6>("background_create_from_screen");
-        Function_Add<F_BackgroundCreateFromSurface, 7>("background_create_from_surface");
-        Function_Add<F_BackgroundAdd, 3>("background_add");
-        Function_Add<F_BackgroundReplace, 4>("background_replace");
-        Function_Add<F_Unsupported, 1>("background_add_background");
-        Function_Add<F_Unsupported, 2>("background_replace_background");
+        Function_Register({
+            Function_Row<F_BackgroundCreateColour, 3>("background_create_color"),
+            Function_Row<F_BackgroundCreateColour, 3>("background_create_colour"),
+            Function_Row<F_BackgroundCreateGradient, 5>("background_create_gradient"),
+            Function_Row<F_BackgroundCreateFromScreen, 6>("background_create_from_screen"),
+            Function_Row<F_BackgroundCreateFromSurface, 7>("background_create_from_surface"),
+            Function_Row<F_BackgroundAdd, 3>("background_add"),
+            Function_Row<F_BackgroundReplace, 4>("background_replace"),
+            Function_Row<F_Unsupported, 1>("background_add_background"),
+            Function_Row<F_Unsupported, 2>("background_replace_background"),
+        });
     } else {
-        Function_Add<F_BackgroundCreateColour, 4>("background_create_color");
-        Function_Add<F_BackgroundCreateColour, 4>("background_create_colour");
-        Function_Add<F_BackgroundCreateGradient, 6>("background_create_gradient");
-        Function_Add<F_BackgroundCreateFromScreen, 7>("background_create_from_screen");
-        Function_Add<F_BackgroundCreateFromSurface, 8>("background_create_from_surface");
-        Function_Add<F_BackgroundAdd, 4>("background_add");
-        Function_Add<F_BackgroundAddAlpha, 2>("background_add_alpha");
-        Function_Add<F_BackgroundReplace, 5>("background_replace");
-        Function_Add<F_BackgroundReplaceAlpha, 3>("background_replace_alpha");
+        Function_Register({
+            Function_Row<F_BackgroundCreateColour, 4>("background_create_color"),
+            Function_Row<F_BackgroundCreateColour, 4>("background_create_colour"),
+            Function_Row<F_BackgroundCreateGradient, 6>("background_create_gradient"),
+            Function_Row<F_BackgroundCreateFromScreen, 7>("background_create_from_screen"),
+            Function_Row<F_BackgroundCreateFromSurface, 8>("background_create_from_surface"),
+            Function_Row<F_BackgroundAdd, 4>("background_add"),
+            Function_Row<F_BackgroundAddAlpha, 2>("background_add_alpha"),
+            Function_Row<F_BackgroundReplace, 5>("background_replace"),
+            Function_Row<F_BackgroundReplaceAlpha, 3>("background_replace_alpha"),
+        });
     }
-    Function_Add<F_BackgroundDelete, 1>("background_delete");
-    Function_Add<F_BackgroundDuplicate, 1>("background_duplicate");
-    Function_Add<F_BackgroundAssign, 2>("background_assign");
-    Function_Add<F_BackgroundSave, 2>("background_save");
+    Function_Register({
+        Function_Row<F_BackgroundDelete, 1>("background_delete"),
+        Function_Row<F_BackgroundDuplicate, 1>("background_duplicate"),
+        Function_Row<F_BackgroundAssign, 2>("background_assign"),
+        Function_Row<F_BackgroundSave, 2>("background_save"),
+    });
 }
 
 void InitBackgroundResourceFunctions() { InitBackgroundResourceFunctions(800); }

@@ -2,7 +2,6 @@
 #include <cstring>
 #include <string>
 
-#include "Files/Function/Function_Vertex.h"
 #include "Files/Base/Common.h"
 #include "Files/Buffer/Buffer_Async.h"
 #include "Files/Buffer/Buffer_Table.h"
@@ -10,21 +9,20 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
+#include "Files/Function/Function_Args.h"
+#include "Files/Function/Function_Register.h"
+#include "Files/Function/Function_Vertex.h"
 
 namespace {
 
 #define BUF_ARGS Value *result, CInstance *, CInstance *, int argc, Value *args
 
-bool IsNumber(const Value& v) {
-    const uint32_t k = v.Kind();
-    return k == VALUE_REAL || k == VALUE_INT32 || k == VALUE_INT64;
-}
-double Num(const Value& v) {
-    double d = 0.0;
-    Value_GetNumber(&v, &d);
-    return d;
-}
-int32_t Int(const Value& v) { return Common_TruncToInt32(Num(v)); }
+using fnarg::HoldsNumber;
+using fnarg::HoldsString;
+using fnarg::Number;
+using fnarg::StringText;
+using fnarg::TextOrEmpty;
+using fnarg::TruncatedNumber;
 
 // Count, then kinds ('N' number, 'S' string, '*' any), then (when asked) the
 // buffer named by the first argument; messages are prefixed with `prefix`.
@@ -35,14 +33,14 @@ bool Check(int argc, Value* args, const char* kinds, IBuffer** buffer, const cha
         return false;
     }
     for (int i = 0; i < argc; ++i) {
-        bool ok = kinds[i] == '*' || (kinds[i] == 'N' ? IsNumber(args[i]) : args[i].Kind() == VALUE_STRING);
+        bool ok = kinds[i] == '*' || (kinds[i] == 'N' ? HoldsNumber(args, i) : HoldsString(args, i));
         if (!ok) {
             Error_ShowAction((p + "Illegal argument type").c_str(), false);
             return false;
         }
     }
     if (buffer) {
-        *buffer = Buffer_Get(Int(args[0]));
+        *buffer = Buffer_Get(TruncatedNumber(args, 0));
         if (!*buffer) {
             Error_ShowAction((p + "Illegal Buffer Index").c_str(), false);
             return false;
@@ -51,43 +49,43 @@ bool Check(int argc, Value* args, const char* kinds, IBuffer** buffer, const cha
     return true;
 }
 
-const char* Str(const Value& v) { return v.str ? v.str : ""; }
-BufferDataType Type(const Value& v) { return static_cast<BufferDataType>(Int(v)); }
+BufferDataType Type(const Value* a, int i) { return static_cast<BufferDataType>(TruncatedNumber(a, i)); }
 
 void F_BufferCreate(BUF_ARGS) {
     Value_SetReal(result, -1);
     if (argc != 3) return Error_ShowAction("buffer_create: Illegal argument count", false);
-    if (!IsNumber(args[0]) || !IsNumber(args[1]) || !IsNumber(args[2]))
+    if (!HoldsNumber(args, 0) || !HoldsNumber(args, 1) || !HoldsNumber(args, 2))
         return Error_ShowAction("buffer_create: Illegal argument type", false);
-    const double size = Num(args[0]), alignment = Num(args[2]);
+    const double size = Number(args, 0), alignment = Number(args, 2);
     // Sizes past what a buffer can hold are refused as well.
     if (!(size >= 1) || size >= 2147483648.0) return Error_ShowAction("buffer_create: Illegal size", false);
     if (!(alignment >= 1 && alignment <= 1024)) return Error_ShowAction("buffer_create: Illegal alignment size", false);
-    if (!Buffer_SizeFits(Int(args[0]), Int(args[2]))) return Error_ShowAction("buffer_create: Illegal size", false);
-    Value_SetReal(result, Buffer_Create(Int(args[0]), Int(args[1]), Int(args[2])));
+    if (!Buffer_SizeFits(TruncatedNumber(args, 0), TruncatedNumber(args, 2)))
+        return Error_ShowAction("buffer_create: Illegal size", false);
+    Value_SetReal(result, Buffer_Create(TruncatedNumber(args, 0), TruncatedNumber(args, 1), TruncatedNumber(args, 2)));
 }
 
 void F_BufferDelete(BUF_ARGS) {
     Value_SetReal(result, 0);
     if (argc != 1) return Error_ShowAction("Illegal argument count", false);
-    if (!IsNumber(args[0])) return Error_ShowAction("Illegal argument type", false);
-    IBuffer* b = Buffer_Get(Int(args[0]));
+    if (!HoldsNumber(args, 0)) return Error_ShowAction("Illegal argument type", false);
+    IBuffer* b = Buffer_Get(TruncatedNumber(args, 0));
     if (!b) return;
     if (b->m_UseCount > 0) return Error_ShowAction("Cannot delete buffer, it's in use", false);
-    Buffer_Free(Int(args[0]));
+    Buffer_Free(TruncatedNumber(args, 0));
 }
 
 void F_BufferWrite(BUF_ARGS) {
     Value_SetReal(result, -1);
     IBuffer* b;
     if (!Check(argc, args, "NN*", &b)) return;
-    const int type = Int(args[1]);
+    const int type = TruncatedNumber(args, 1);
     const bool wantsText = type == BUFFER_STRING || type == BUFFER_TEXT;
-    if (wantsText ? args[2].Kind() != VALUE_STRING : !IsNumber(args[2]))
+    if (wantsText ? !HoldsString(args, 2) : !HoldsNumber(args, 2))
         return Error_ShowAction("Wrong twl type for buffer type", false);
     Value v;
     if (wantsText) Value_Copy(&v, &args[2]);
-    else Value_SetReal(&v, Num(args[2]));
+    else Value_SetReal(&v, Number(args, 2));
     Value_SetReal(result, b->Write(static_cast<BufferDataType>(type), &v));
     Value_Free(&v);
 }
@@ -97,7 +95,7 @@ void F_BufferRead(BUF_ARGS) {
     IBuffer* b;
     if (!Check(argc, args, "NN", &b)) return;
     Value v;
-    if (b->Read(Type(args[1]), &v) == BUFFER_OK) Value_Copy(result, &v);
+    if (b->Read(Type(args, 1), &v) == BUFFER_OK) Value_Copy(result, &v);
     Value_Free(&v);
 }
 
@@ -106,7 +104,7 @@ void F_BufferPeek(BUF_ARGS) {
     IBuffer* b;
     if (!Check(argc, args, "NNN", &b)) return;
     Value v;
-    b->Peek(Int(args[1]), Type(args[2]), &v);
+    b->Peek(TruncatedNumber(args, 1), Type(args, 2), &v);
     Value_Copy(result, &v);
     Value_Free(&v);
 }
@@ -116,14 +114,15 @@ void F_BufferPoke(BUF_ARGS) {
     IBuffer* b;
     if (!Check(argc, args, "NNNN", &b)) return;
     Value v;
-    Value_SetReal(&v, Num(args[3]));
-    b->Poke(Int(args[1]), Type(args[2]), &v);
+    Value_SetReal(&v, Number(args, 3));
+    b->Poke(TruncatedNumber(args, 1), Type(args, 2), &v);
 }
 
 void F_BufferSeek(BUF_ARGS) {
     Value_SetReal(result, -1);
     IBuffer* b;
-    if (Check(argc, args, "NNN", &b)) Value_SetReal(result, b->Seek(Int(args[1]), Int(args[2])));
+    if (Check(argc, args, "NNN", &b))
+        Value_SetReal(result, b->Seek(TruncatedNumber(args, 1), TruncatedNumber(args, 2)));
 }
 
 void F_BufferTell(BUF_ARGS) {
@@ -141,12 +140,12 @@ void F_BufferGetSize(BUF_ARGS) {
 void F_BufferResize(BUF_ARGS) {
     Value_SetReal(result, 0);
     IBuffer* b;
-    if (Check(argc, args, "NN", &b)) b->Resize(Int(args[1]));
+    if (Check(argc, args, "NN", &b)) b->Resize(TruncatedNumber(args, 1));
 }
 
 void F_BufferSizeof(BUF_ARGS) {
     Value_SetReal(result, -1);
-    if (Check(argc, args, "N", nullptr)) Value_SetReal(result, Buffer_TypeSize(Int(args[0])));
+    if (Check(argc, args, "N", nullptr)) Value_SetReal(result, Buffer_TypeSize(TruncatedNumber(args, 0)));
 }
 
 void F_BufferFill(BUF_ARGS) {
@@ -154,30 +153,31 @@ void F_BufferFill(BUF_ARGS) {
     IBuffer* b;
     if (!Check(argc, args, "NNNNN", &b)) return;
     Value v;
-    Value_SetReal(&v, Num(args[3]));
-    b->Fill(Int(args[1]), Int(args[4]), Type(args[2]), &v, -1, true);
+    Value_SetReal(&v, Number(args, 3));
+    b->Fill(TruncatedNumber(args, 1), TruncatedNumber(args, 4), Type(args, 2), &v, -1, true);
 }
 
 void F_BufferCopy(BUF_ARGS) {
     Value_SetReal(result, 0);
     if (!Check(argc, args, "NNNNN", nullptr)) return;
-    IBuffer* src = Buffer_Get(Int(args[0]));
-    IBuffer* dst = Buffer_Get(Int(args[3]));
+    IBuffer* src = Buffer_Get(TruncatedNumber(args, 0));
+    IBuffer* dst = Buffer_Get(TruncatedNumber(args, 3));
     if (!src || !dst) return Error_ShowAction("Illegal Source Buffer Index", false);
     if (src == dst) return Error_ShowAction("Source and Destination buffers can't be the same", false);
-    src->Copy(Int(args[1]), Int(args[2]), dst, Int(args[4]));
+    src->Copy(TruncatedNumber(args, 1), TruncatedNumber(args, 2), dst, TruncatedNumber(args, 4));
 }
 
 void F_BufferSave(BUF_ARGS) {
     Value_SetReal(result, 0);
     IBuffer* b;
-    if (Check(argc, args, "NS", &b)) b->Save(Str(args[1]), 0, -1);
+    if (Check(argc, args, "NS", &b)) b->Save(TextOrEmpty(args, 1), 0, -1);
 }
 
 void F_BufferSaveExt(BUF_ARGS) {
     Value_SetReal(result, 0);
     IBuffer* b;
-    if (Check(argc, args, "NSNN", &b)) b->Save(Str(args[1]), Int(args[2]), Int(args[3]));
+    if (Check(argc, args, "NSNN", &b))
+        b->Save(TextOrEmpty(args, 1), TruncatedNumber(args, 2), TruncatedNumber(args, 3));
 }
 
 // A new buffer filled by `fill`, stored when that worked.
@@ -197,19 +197,20 @@ void NewBuffer(Value* result, Fill fill) {
 void F_BufferLoad(BUF_ARGS) {
     Value_SetReal(result, -1);
     if (!Check(argc, args, "S", nullptr)) return;
-    NewBuffer(result, [&](IBuffer* b) { return b->Load(Str(args[0]), 0, -1, 0); });
+    NewBuffer(result, [&](IBuffer* b) { return b->Load(TextOrEmpty(args, 0), 0, -1, 0); });
 }
 
 void F_BufferLoadExt(BUF_ARGS) {
     Value_SetReal(result, 0);
     IBuffer* b;
-    if (Check(argc, args, "NSN", &b)) b->Load(Str(args[1]), 0, -1, Int(args[2]));
+    if (Check(argc, args, "NSN", &b)) b->Load(TextOrEmpty(args, 1), 0, -1, TruncatedNumber(args, 2));
 }
 
 void F_BufferLoadPartial(BUF_ARGS) {
     Value_SetReal(result, 0);
     IBuffer* b;
-    if (Check(argc, args, "NSNNN", &b)) b->Load(Str(args[1]), Int(args[2]), Int(args[3]), Int(args[4]));
+    if (Check(argc, args, "NSNNN", &b))
+        b->Load(TextOrEmpty(args, 1), TruncatedNumber(args, 2), TruncatedNumber(args, 3), TruncatedNumber(args, 4));
 }
 
 void EmptyString(Value* result) {
@@ -221,31 +222,31 @@ void EmptyString(Value* result) {
 void F_BufferMd5(BUF_ARGS) {
     EmptyString(result);
     IBuffer* b;
-    if (Check(argc, args, "NNN", &b)) b->MD5(result, Int(args[1]), Int(args[2]));
+    if (Check(argc, args, "NNN", &b)) b->MD5(result, TruncatedNumber(args, 1), TruncatedNumber(args, 2));
 }
 
 void F_BufferSha1(BUF_ARGS) {
     EmptyString(result);
     IBuffer* b;
-    if (Check(argc, args, "NNN", &b)) b->SHA1(result, Int(args[1]), Int(args[2]));
+    if (Check(argc, args, "NNN", &b)) b->SHA1(result, TruncatedNumber(args, 1), TruncatedNumber(args, 2));
 }
 
 void F_BufferBase64Encode(BUF_ARGS) {
     Value_SetReal(result, -1);
     IBuffer* b;
-    if (Check(argc, args, "NNN", &b)) b->Base64Encode(result, Int(args[1]), Int(args[2]));
+    if (Check(argc, args, "NNN", &b)) b->Base64Encode(result, TruncatedNumber(args, 1), TruncatedNumber(args, 2));
 }
 
 void F_BufferBase64Decode(BUF_ARGS) {
     Value_SetReal(result, -1);
     if (!Check(argc, args, "S", nullptr)) return;
-    NewBuffer(result, [&](IBuffer* b) { return b->Base64Decode(Str(args[0]), 0, -1); });
+    NewBuffer(result, [&](IBuffer* b) { return b->Base64Decode(TextOrEmpty(args, 0), 0, -1); });
 }
 
 void F_BufferBase64DecodeExt(BUF_ARGS) {
     Value_SetReal(result, 0);
     IBuffer* b;
-    if (Check(argc, args, "NSN", &b)) b->Base64Decode(Str(args[1]), Int(args[2]), -1);
+    if (Check(argc, args, "NSN", &b)) b->Base64Decode(TextOrEmpty(args, 1), TruncatedNumber(args, 2), -1);
 }
 
 void F_BufferGetAddress(BUF_ARGS) {
@@ -261,10 +262,12 @@ void SurfaceCall(Value* result, int argc, Value* args, bool get) {
     const char* prefix = get ? "Error in buffer_get_surface(): " : "Error in buffer_set_surface(): ";
     IBuffer* b;
     if (!Check(argc, args, "NNNNN", &b, prefix)) return;
-    if (!Buffer_SurfaceExists(Int(args[1])))
+    if (!Buffer_SurfaceExists(TruncatedNumber(args, 1)))
         return Error_ShowAction((std::string(prefix) + "surface does not exist").c_str(), false);
-    if (get) b->GetSurface(Int(args[1]), Int(args[2]), Int(args[3]), Int(args[4]));
-    else b->SetSurface(Int(args[1]), Int(args[3]), Int(args[4]));
+    if (get)
+        b->GetSurface(TruncatedNumber(args, 1), TruncatedNumber(args, 2), TruncatedNumber(args, 3),
+                      TruncatedNumber(args, 4));
+    else b->SetSurface(TruncatedNumber(args, 1), TruncatedNumber(args, 3), TruncatedNumber(args, 4));
 }
 void F_BufferGetSurface(BUF_ARGS) { SurfaceCall(result, argc, args, true); }
 void F_BufferSetSurface(BUF_ARGS) { SurfaceCall(result, argc, args, false); }
@@ -288,47 +291,48 @@ void F_BufferAsyncGroupEnd(BUF_ARGS) { Value_SetReal(result, Buffer_AsyncGroupEn
 void F_BufferAsyncGroupOption(BUF_ARGS) {
     Value_SetReal(result, 0);
     if (argc < 2) return;
-    const char* option = args[0].Kind() == VALUE_STRING ? args[0].str : nullptr;
-    const char* text = args[1].Kind() == VALUE_STRING ? Str(args[1]) : nullptr;
-    Value_SetReal(result, Buffer_AsyncGroupOption(option, text, IsNumber(args[1]) ? Num(args[1]) : 0.0));
+    const char* option = StringText(args, 0);
+    const char* text = StringText(args, 1) ? TextOrEmpty(args, 1) : nullptr;
+    Value_SetReal(result, Buffer_AsyncGroupOption(option, text, HoldsNumber(args, 1) ? Number(args, 1) : 0.0));
 }
-
 
 }  // namespace
 
 void InitBufferFunctions() {
-    Code_Function_Add("buffer_create", F_BufferCreate, 3);
-    Code_Function_Add("buffer_delete", F_BufferDelete, 1);
-    Code_Function_Add("buffer_write", F_BufferWrite, 3);
-    Code_Function_Add("buffer_read", F_BufferRead, 2);
-    Code_Function_Add("buffer_peek", F_BufferPeek, 3);
-    Code_Function_Add("buffer_poke", F_BufferPoke, 4);
-    Code_Function_Add("buffer_seek", F_BufferSeek, 3);
-    Code_Function_Add("buffer_tell", F_BufferTell, 1);
-    Code_Function_Add("buffer_get_size", F_BufferGetSize, 1);
-    Code_Function_Add("buffer_resize", F_BufferResize, 2);
-    Code_Function_Add("buffer_sizeof", F_BufferSizeof, 1);
-    Code_Function_Add("buffer_fill", F_BufferFill, 5);
-    Code_Function_Add("buffer_copy", F_BufferCopy, 5);
-    Code_Function_Add("buffer_save", F_BufferSave, 2);
-    Code_Function_Add("buffer_save_ext", F_BufferSaveExt, 4);
-    Code_Function_Add("buffer_load", F_BufferLoad, 1);
-    Code_Function_Add("buffer_load_ext", F_BufferLoadExt, 3);
-    Code_Function_Add("buffer_load_partial", F_BufferLoadPartial, 5);
-    Code_Function_Add("buffer_md5", F_BufferMd5, 3);
-    Code_Function_Add("buffer_sha1", F_BufferSha1, 3);
-    Code_Function_Add("buffer_base64_encode", F_BufferBase64Encode, 3);
-    Code_Function_Add("buffer_base64_decode", F_BufferBase64Decode, 1);
-    Code_Function_Add("buffer_base64_decode_ext", F_BufferBase64DecodeExt, 3);
-    Code_Function_Add("buffer_get_address", F_BufferGetAddress, 1);
-    Code_Function_Add("buffer_get_surface", F_BufferGetSurface, 5);
-    Code_Function_Add("buffer_set_surface", F_BufferSetSurface, 5);
-    Code_Function_Add("buffer_save_async", F_BufferSaveAsync, 4);
-    Code_Function_Add("buffer_load_async", F_BufferLoadAsync, 4);
-    Code_Function_Add("buffer_async_group_begin", F_BufferAsyncGroupBegin, 1);
-    Code_Function_Add("buffer_async_group_end", F_BufferAsyncGroupEnd, 0);
-    Code_Function_Add("buffer_async_group_option", F_BufferAsyncGroupOption, 2);
-    Code_Function_Add("buffer_create_from_vertex_buffer", F_BufferCreateFromVertexBuffer, 3);
-    Code_Function_Add("buffer_create_from_vertex_buffer_ext", F_BufferCreateFromVertexBuffer, 5);
-    Code_Function_Add("buffer_copy_from_vertex_buffer", F_BufferCopyFromVertexBuffer, 5);
+    Function_Register({
+        {"buffer_create", F_BufferCreate, 3},
+        {"buffer_delete", F_BufferDelete, 1},
+        {"buffer_write", F_BufferWrite, 3},
+        {"buffer_read", F_BufferRead, 2},
+        {"buffer_peek", F_BufferPeek, 3},
+        {"buffer_poke", F_BufferPoke, 4},
+        {"buffer_seek", F_BufferSeek, 3},
+        {"buffer_tell", F_BufferTell, 1},
+        {"buffer_get_size", F_BufferGetSize, 1},
+        {"buffer_resize", F_BufferResize, 2},
+        {"buffer_sizeof", F_BufferSizeof, 1},
+        {"buffer_fill", F_BufferFill, 5},
+        {"buffer_copy", F_BufferCopy, 5},
+        {"buffer_save", F_BufferSave, 2},
+        {"buffer_save_ext", F_BufferSaveExt, 4},
+        {"buffer_load", F_BufferLoad, 1},
+        {"buffer_load_ext", F_BufferLoadExt, 3},
+        {"buffer_load_partial", F_BufferLoadPartial, 5},
+        {"buffer_md5", F_BufferMd5, 3},
+        {"buffer_sha1", F_BufferSha1, 3},
+        {"buffer_base64_encode", F_BufferBase64Encode, 3},
+        {"buffer_base64_decode", F_BufferBase64Decode, 1},
+        {"buffer_base64_decode_ext", F_BufferBase64DecodeExt, 3},
+        {"buffer_get_address", F_BufferGetAddress, 1},
+        {"buffer_get_surface", F_BufferGetSurface, 5},
+        {"buffer_set_surface", F_BufferSetSurface, 5},
+        {"buffer_save_async", F_BufferSaveAsync, 4},
+        {"buffer_load_async", F_BufferLoadAsync, 4},
+        {"buffer_async_group_begin", F_BufferAsyncGroupBegin, 1},
+        {"buffer_async_group_end", F_BufferAsyncGroupEnd, 0},
+        {"buffer_async_group_option", F_BufferAsyncGroupOption, 2},
+        {"buffer_create_from_vertex_buffer", F_BufferCreateFromVertexBuffer, 3},
+        {"buffer_create_from_vertex_buffer_ext", F_BufferCreateFromVertexBuffer, 5},
+        {"buffer_copy_from_vertex_buffer", F_BufferCopyFromVertexBuffer, 5},
+    });
 }

@@ -349,99 +349,101 @@ void F_LightEnable(V* r, I*, I*, int, V* a) {
 }  // namespace
 
 void InitD3DFunctions() {
-    Function_Add<F_D3DStart, 0>("d3d_start");
-    Function_Add<F_D3DEnd, 0>("d3d_end");
-    Function_Add<F_D3DSetPerspective, 1>("d3d_set_perspective");
-    Function_Add<F_D3DSetHidden, 1>("d3d_set_hidden");
-    Function_Add<F_D3DSetDepth, 1>("d3d_set_depth");
-    Function_Add<F_D3DSetLighting, 1>("d3d_set_lighting");
-    Function_Add<F_D3DSetShading, 1>("d3d_set_shading");
-    Function_Add<F_D3DSetFog, 4>("d3d_set_fog");
-    Function_Add<F_D3DSetCulling, 1>("d3d_set_culling");
-    Function_Add<F_D3DSetZWriteEnable, 1>("d3d_set_zwriteenable");
-    Function_Add<F_PrimitiveBegin, 1>("d3d_primitive_begin");
-    Function_Add<F_PrimitiveBeginTexture, 2>("d3d_primitive_begin_texture");
-    Function_Add<F_PrimitiveEnd, 0>("d3d_primitive_end");
-    Function_Add<F_Vertex, 3>("d3d_vertex");
-    Function_Add<F_VertexColour, 5>("d3d_vertex_color");
-    Function_Add<F_VertexColour, 5>("d3d_vertex_colour");
-    Function_Add<F_VertexTexture, 5>("d3d_vertex_texture");
-    Function_Add<F_VertexTextureColour, 7>("d3d_vertex_texture_color");
-    Function_Add<F_VertexTextureColour, 7>("d3d_vertex_texture_colour");
-    Function_Add<F_VertexNormal, 6>("d3d_vertex_normal");
-    Function_Add<F_VertexNormalColour, 8>("d3d_vertex_normal_color");
-    Function_Add<F_VertexNormalColour, 8>("d3d_vertex_normal_colour");
-    Function_Add<F_VertexNormalTexture, 8>("d3d_vertex_normal_texture");
-    Function_Add<F_VertexNormalTextureColour, 10>("d3d_vertex_normal_texture_color");
-    Function_Add<F_VertexNormalTextureColour, 10>("d3d_vertex_normal_texture_colour");
-    Function_Add<F_DrawBlock, 9>("d3d_draw_block");
-    Function_Add<F_DrawCylinder, 11>("d3d_draw_cylinder");
-    Function_Add<F_DrawCone, 11>("d3d_draw_cone");
-    Function_Add<F_DrawEllipsoid, 10>("d3d_draw_ellipsoid");
-    Function_Add<F_DrawWall, 9>("d3d_draw_wall");
-    Function_Add<F_DrawFloor, 9>("d3d_draw_floor");
-    Function_Add<F_SetProjection, 9>("d3d_set_projection");
-    Function_Add<F_SetProjectionExt, 13>("d3d_set_projection_ext");
-    Function_Add<F_SetProjectionOrtho, 5>("d3d_set_projection_ortho");
-    Function_Add<F_SetProjectionPerspective, 5>("d3d_set_projection_perspective");
-    Function_Add<F_SetIdentity, 0>("d3d_transform_set_identity");
-    Function_Add<F_SetTranslation, 3>("d3d_transform_set_translation");
-    Function_Add<F_SetScaling, 3>("d3d_transform_set_scaling");
-    Function_Add<F_SetRotationX, 1>("d3d_transform_set_rotation_x");
-    Function_Add<F_SetRotationY, 1>("d3d_transform_set_rotation_y");
-    Function_Add<F_SetRotationZ, 1>("d3d_transform_set_rotation_z");
-    Function_Add<F_SetRotationAxis, 4>("d3d_transform_set_rotation_axis");
-    Function_Add<F_AddTranslation, 3>("d3d_transform_add_translation");
-    Function_Add<F_AddScaling, 3>("d3d_transform_add_scaling");
-    Function_Add<F_AddRotationX, 1>("d3d_transform_add_rotation_x");
-    Function_Add<F_AddRotationY, 1>("d3d_transform_add_rotation_y");
-    Function_Add<F_AddRotationZ, 1>("d3d_transform_add_rotation_z");
-    Function_Add<F_AddRotationAxis, 4>("d3d_transform_add_rotation_axis");
-    Function_Add<F_StackClear, 0>("d3d_transform_stack_clear");
-    Function_Add<F_StackEmpty, 0>("d3d_transform_stack_empty");
-    Function_Add<F_StackPush, 0>("d3d_transform_stack_push");
-    Function_Add<F_StackPop, 0>("d3d_transform_stack_pop");
-    Function_Add<F_StackTop, 0>("d3d_transform_stack_top");
-    Function_Add<F_StackDiscard, 0>("d3d_transform_stack_discard");
-    Code_Function_Add("d3d_transform_vertex", F_TransformVertex, 3);
-    Code_Function_Add("matrix_get", F_MatrixGet, 1);
-    Code_Function_Add("matrix_set", F_MatrixSet, 2);
-    Code_Function_Add("matrix_build", F_MatrixBuild, 9);
-    Code_Function_Add("matrix_multiply", F_MatrixMultiply, 2);
-    Code_Function_Add("frustum_build", F_FrustumBuild, 0);
-    Code_Function_Add("frustum_test_sphere", F_FrustumTestSphere, 4);
-    Function_Add<F_LightDefineAmbient, 1>("d3d_light_define_ambient");
-    Function_Add<F_LightDefineDirection, 5>("d3d_light_define_direction");
-    Function_Add<F_LightDefinePoint, 6>("d3d_light_define_point");
-    Function_Add<F_LightEnable, 2>("d3d_light_enable");
-    Function_Add<F_ModelCreate, 0>("d3d_model_create");
-    Function_Add<F_ModelDestroy, 1>("d3d_model_destroy");
-    Function_Add<F_ModelClear, 1>("d3d_model_clear");
-    Function_Add<F_ModelLoad, 2>("d3d_model_load");
-    Function_Add<F_ModelSave, 2>("d3d_model_save");
-    Function_Add<F_ModelDraw, 5>("d3d_model_draw");
-    Function_Add<F_ModelPrimitiveBegin, 2>("d3d_model_primitive_begin");
-    Function_Add<F_ModelPrimitiveEnd, 1>("d3d_model_primitive_end");
-    Function_Add<F_ModelAdd<MODEL_VERTEX, 3>, 4>("d3d_model_vertex");
-    Function_Add<F_ModelAdd<MODEL_VERTEX_COLOUR, 5>, 6>("d3d_model_vertex_color");
-    Function_Add<F_ModelAdd<MODEL_VERTEX_COLOUR, 5>, 6>("d3d_model_vertex_colour");
-    Function_Add<F_ModelAdd<MODEL_VERTEX_TEXTURE, 5>, 6>("d3d_model_vertex_texture");
-    Function_Add<F_ModelAdd<MODEL_VERTEX_TEXTURE_COLOUR, 7>, 8>("d3d_model_vertex_texture_color");
-    Function_Add<F_ModelAdd<MODEL_VERTEX_TEXTURE_COLOUR, 7>, 8>("d3d_model_vertex_texture_colour");
-    Function_Add<F_ModelAdd<MODEL_VERTEX_NORMAL, 6>, 7>("d3d_model_vertex_normal");
-    Function_Add<F_ModelAdd<MODEL_VERTEX_NORMAL_COLOUR, 8>, 9>("d3d_model_vertex_normal_color");
-    Function_Add<F_ModelAdd<MODEL_VERTEX_NORMAL_COLOUR, 8>, 9>("d3d_model_vertex_normal_colour");
-    Function_Add<F_ModelAdd<MODEL_VERTEX_NORMAL_TEXTURE, 8>, 9>("d3d_model_vertex_normal_texture");
-    Function_Add<F_ModelAdd<MODEL_VERTEX_NORMAL_TEXTURE_COLOUR, 10>, 11>("d3d_model_vertex_normal_texture_color");
-    Function_Add<F_ModelAdd<MODEL_VERTEX_NORMAL_TEXTURE_COLOUR, 10>, 11>("d3d_model_vertex_normal_texture_colour");
-    Function_Add<F_ModelShape<MODEL_BLOCK, 8>, 9>("d3d_model_block");
-    Function_Add<F_ModelShape<MODEL_CYLINDER, 10>, 11>("d3d_model_cylinder");
-    Function_Add<F_ModelShape<MODEL_CONE, 10>, 11>("d3d_model_cone");
-    Function_Add<F_ModelShape<MODEL_ELLIPSOID, 9>, 10>("d3d_model_ellipsoid");
-    Function_Add<F_ModelShape<MODEL_WALL, 8>, 9>("d3d_model_wall");
-    Function_Add<F_ModelShape<MODEL_FLOOR, 8>, 9>("d3d_model_floor");
-    Code_Function_Add("Vovo_EnableAlphaBlend", F_DrawEnableAlphaBlend, 1);
-    Code_Function_Add("draw_enable_alphablend", F_DrawEnableAlphaBlend, 1);
-    Function_Add<F_DrawTextureFlush, 0>("draw_texture_flush");
-    Function_Add<F_DrawFlush, 0>("draw_flush");
+    Function_Register({
+        Function_Row<F_D3DStart, 0>("d3d_start"),
+        Function_Row<F_D3DEnd, 0>("d3d_end"),
+        Function_Row<F_D3DSetPerspective, 1>("d3d_set_perspective"),
+        Function_Row<F_D3DSetHidden, 1>("d3d_set_hidden"),
+        Function_Row<F_D3DSetDepth, 1>("d3d_set_depth"),
+        Function_Row<F_D3DSetLighting, 1>("d3d_set_lighting"),
+        Function_Row<F_D3DSetShading, 1>("d3d_set_shading"),
+        Function_Row<F_D3DSetFog, 4>("d3d_set_fog"),
+        Function_Row<F_D3DSetCulling, 1>("d3d_set_culling"),
+        Function_Row<F_D3DSetZWriteEnable, 1>("d3d_set_zwriteenable"),
+        Function_Row<F_PrimitiveBegin, 1>("d3d_primitive_begin"),
+        Function_Row<F_PrimitiveBeginTexture, 2>("d3d_primitive_begin_texture"),
+        Function_Row<F_PrimitiveEnd, 0>("d3d_primitive_end"),
+        Function_Row<F_Vertex, 3>("d3d_vertex"),
+        Function_Row<F_VertexColour, 5>("d3d_vertex_color"),
+        Function_Row<F_VertexColour, 5>("d3d_vertex_colour"),
+        Function_Row<F_VertexTexture, 5>("d3d_vertex_texture"),
+        Function_Row<F_VertexTextureColour, 7>("d3d_vertex_texture_color"),
+        Function_Row<F_VertexTextureColour, 7>("d3d_vertex_texture_colour"),
+        Function_Row<F_VertexNormal, 6>("d3d_vertex_normal"),
+        Function_Row<F_VertexNormalColour, 8>("d3d_vertex_normal_color"),
+        Function_Row<F_VertexNormalColour, 8>("d3d_vertex_normal_colour"),
+        Function_Row<F_VertexNormalTexture, 8>("d3d_vertex_normal_texture"),
+        Function_Row<F_VertexNormalTextureColour, 10>("d3d_vertex_normal_texture_color"),
+        Function_Row<F_VertexNormalTextureColour, 10>("d3d_vertex_normal_texture_colour"),
+        Function_Row<F_DrawBlock, 9>("d3d_draw_block"),
+        Function_Row<F_DrawCylinder, 11>("d3d_draw_cylinder"),
+        Function_Row<F_DrawCone, 11>("d3d_draw_cone"),
+        Function_Row<F_DrawEllipsoid, 10>("d3d_draw_ellipsoid"),
+        Function_Row<F_DrawWall, 9>("d3d_draw_wall"),
+        Function_Row<F_DrawFloor, 9>("d3d_draw_floor"),
+        Function_Row<F_SetProjection, 9>("d3d_set_projection"),
+        Function_Row<F_SetProjectionExt, 13>("d3d_set_projection_ext"),
+        Function_Row<F_SetProjectionOrtho, 5>("d3d_set_projection_ortho"),
+        Function_Row<F_SetProjectionPerspective, 5>("d3d_set_projection_perspective"),
+        Function_Row<F_SetIdentity, 0>("d3d_transform_set_identity"),
+        Function_Row<F_SetTranslation, 3>("d3d_transform_set_translation"),
+        Function_Row<F_SetScaling, 3>("d3d_transform_set_scaling"),
+        Function_Row<F_SetRotationX, 1>("d3d_transform_set_rotation_x"),
+        Function_Row<F_SetRotationY, 1>("d3d_transform_set_rotation_y"),
+        Function_Row<F_SetRotationZ, 1>("d3d_transform_set_rotation_z"),
+        Function_Row<F_SetRotationAxis, 4>("d3d_transform_set_rotation_axis"),
+        Function_Row<F_AddTranslation, 3>("d3d_transform_add_translation"),
+        Function_Row<F_AddScaling, 3>("d3d_transform_add_scaling"),
+        Function_Row<F_AddRotationX, 1>("d3d_transform_add_rotation_x"),
+        Function_Row<F_AddRotationY, 1>("d3d_transform_add_rotation_y"),
+        Function_Row<F_AddRotationZ, 1>("d3d_transform_add_rotation_z"),
+        Function_Row<F_AddRotationAxis, 4>("d3d_transform_add_rotation_axis"),
+        Function_Row<F_StackClear, 0>("d3d_transform_stack_clear"),
+        Function_Row<F_StackEmpty, 0>("d3d_transform_stack_empty"),
+        Function_Row<F_StackPush, 0>("d3d_transform_stack_push"),
+        Function_Row<F_StackPop, 0>("d3d_transform_stack_pop"),
+        Function_Row<F_StackTop, 0>("d3d_transform_stack_top"),
+        Function_Row<F_StackDiscard, 0>("d3d_transform_stack_discard"),
+        {"d3d_transform_vertex", F_TransformVertex, 3},
+        {"matrix_get", F_MatrixGet, 1},
+        {"matrix_set", F_MatrixSet, 2},
+        {"matrix_build", F_MatrixBuild, 9},
+        {"matrix_multiply", F_MatrixMultiply, 2},
+        {"frustum_build", F_FrustumBuild, 0},
+        {"frustum_test_sphere", F_FrustumTestSphere, 4},
+        Function_Row<F_LightDefineAmbient, 1>("d3d_light_define_ambient"),
+        Function_Row<F_LightDefineDirection, 5>("d3d_light_define_direction"),
+        Function_Row<F_LightDefinePoint, 6>("d3d_light_define_point"),
+        Function_Row<F_LightEnable, 2>("d3d_light_enable"),
+        Function_Row<F_ModelCreate, 0>("d3d_model_create"),
+        Function_Row<F_ModelDestroy, 1>("d3d_model_destroy"),
+        Function_Row<F_ModelClear, 1>("d3d_model_clear"),
+        Function_Row<F_ModelLoad, 2>("d3d_model_load"),
+        Function_Row<F_ModelSave, 2>("d3d_model_save"),
+        Function_Row<F_ModelDraw, 5>("d3d_model_draw"),
+        Function_Row<F_ModelPrimitiveBegin, 2>("d3d_model_primitive_begin"),
+        Function_Row<F_ModelPrimitiveEnd, 1>("d3d_model_primitive_end"),
+        Function_Row<F_ModelAdd<MODEL_VERTEX, 3>, 4>("d3d_model_vertex"),
+        Function_Row<F_ModelAdd<MODEL_VERTEX_COLOUR, 5>, 6>("d3d_model_vertex_color"),
+        Function_Row<F_ModelAdd<MODEL_VERTEX_COLOUR, 5>, 6>("d3d_model_vertex_colour"),
+        Function_Row<F_ModelAdd<MODEL_VERTEX_TEXTURE, 5>, 6>("d3d_model_vertex_texture"),
+        Function_Row<F_ModelAdd<MODEL_VERTEX_TEXTURE_COLOUR, 7>, 8>("d3d_model_vertex_texture_color"),
+        Function_Row<F_ModelAdd<MODEL_VERTEX_TEXTURE_COLOUR, 7>, 8>("d3d_model_vertex_texture_colour"),
+        Function_Row<F_ModelAdd<MODEL_VERTEX_NORMAL, 6>, 7>("d3d_model_vertex_normal"),
+        Function_Row<F_ModelAdd<MODEL_VERTEX_NORMAL_COLOUR, 8>, 9>("d3d_model_vertex_normal_color"),
+        Function_Row<F_ModelAdd<MODEL_VERTEX_NORMAL_COLOUR, 8>, 9>("d3d_model_vertex_normal_colour"),
+        Function_Row<F_ModelAdd<MODEL_VERTEX_NORMAL_TEXTURE, 8>, 9>("d3d_model_vertex_normal_texture"),
+        Function_Row<F_ModelAdd<MODEL_VERTEX_NORMAL_TEXTURE_COLOUR, 10>, 11>("d3d_model_vertex_normal_texture_color"),
+        Function_Row<F_ModelAdd<MODEL_VERTEX_NORMAL_TEXTURE_COLOUR, 10>, 11>("d3d_model_vertex_normal_texture_colour"),
+        Function_Row<F_ModelShape<MODEL_BLOCK, 8>, 9>("d3d_model_block"),
+        Function_Row<F_ModelShape<MODEL_CYLINDER, 10>, 11>("d3d_model_cylinder"),
+        Function_Row<F_ModelShape<MODEL_CONE, 10>, 11>("d3d_model_cone"),
+        Function_Row<F_ModelShape<MODEL_ELLIPSOID, 9>, 10>("d3d_model_ellipsoid"),
+        Function_Row<F_ModelShape<MODEL_WALL, 8>, 9>("d3d_model_wall"),
+        Function_Row<F_ModelShape<MODEL_FLOOR, 8>, 9>("d3d_model_floor"),
+        {"Vovo_EnableAlphaBlend", F_DrawEnableAlphaBlend, 1},
+        {"draw_enable_alphablend", F_DrawEnableAlphaBlend, 1},
+        Function_Row<F_DrawTextureFlush, 0>("draw_texture_flush"),
+        Function_Row<F_DrawFlush, 0>("draw_flush"),
+    });
 }

@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
 #include "Files/Function/Function_Args.h"
+#include "Files/Function/Function_Register.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Support/Support_SecureMap.h"
 
@@ -762,13 +763,7 @@ void DS_InitGridAccessFunctions(bool checked) {
 }
 
 void InitDSFunctions() {
-    struct Entry {
-        const char* name;
-        TRoutine routine;
-        int32_t count;
-        int32_t optional = 0;  // further arguments the routine also reads
-    };
-    static const Entry entries[] = {
+    static const FunctionRow entries[] = {
         {"ds_set_precision", F_DsSetPrecision, 1},
         {"ds_exists", F_DsExists, 2},
         {"ds_stack_create", F_DsStackCreate, 0},
@@ -899,5 +894,5 @@ void InitDSFunctions() {
         {"ds_grid_sort", F_DsGridSort, 3},
     };
     static_assert(sizeof(entries) / sizeof(entries[0]) == 128, "128 data-structure built-ins");
-    for (const Entry& e : entries) Code_Function_AddOptional(e.name, e.routine, e.count, e.optional);
+    Function_Register(entries);
 }

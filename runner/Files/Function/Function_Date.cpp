@@ -229,53 +229,55 @@ void F_DateGetTimezone(Value* result, CInstance*, CInstance*, int, Value*) { Set
 }  // namespace
 
 void InitDateFunctions() {
-    Function_Add<F_DateCurrent, 0>("date_current_datetime");
-    Function_Add<F_DateCurrent, 0>("date_current_date");
-    Function_Add<F_DateCurrent, 0>("date_current_time");
-    Function_Add<F_DateCreateDatetime, 6>("date_create_datetime");
-    Function_Add<F_DateCreateDate, 3>("date_create_date");
-    Function_Add<F_DateCreateTime, 3>("date_create_time");
-    Code_Function_Add("date_valid_datetime", F_DateValidDatetime, 6);  // checks its own count
-    Code_Function_Add("date_valid_date", F_DateValidDate, 3);  // checks its own count
-    Code_Function_Add("date_valid_time", F_DateValidTime, 3);  // checks its own count
-    Function_Add<F_DateInc<STEP_YEAR>, 2>("date_inc_year");
-    Function_Add<F_DateInc<STEP_MONTH>, 2>("date_inc_month");
-    Function_Add<F_DateInc<STEP_WEEK>, 2>("date_inc_week");
-    Function_Add<F_DateInc<STEP_DAY>, 2>("date_inc_day");
-    Function_Add<F_DateInc<STEP_HOUR>, 2>("date_inc_hour");
-    Function_Add<F_DateInc<STEP_MINUTE>, 2>("date_inc_minute");
-    Function_Add<F_DateInc<STEP_SECOND>, 2>("date_inc_second");
-    Function_Add<F_DateGet<GET_YEAR>, 1>("date_get_year");
-    Function_Add<F_DateGet<GET_MONTH>, 1>("date_get_month");
-    Function_Add<F_DateGet<GET_WEEK>, 1>("date_get_week");
-    Function_Add<F_DateGet<GET_DAY>, 1>("date_get_day");
-    Function_Add<F_DateGet<GET_HOUR>, 1>("date_get_hour");
-    Function_Add<F_DateGet<GET_MINUTE>, 1>("date_get_minute");
-    Function_Add<F_DateGet<GET_SECOND>, 1>("date_get_second");
-    Function_Add<F_DateGet<GET_WEEKDAY>, 1>("date_get_weekday");
-    Function_Add<F_DateOfYear<86400>, 1>("date_get_day_of_year");
-    Function_Add<F_DateOfYear<3600>, 1>("date_get_hour_of_year");
-    Function_Add<F_DateOfYear<60>, 1>("date_get_minute_of_year");
-    Function_Add<F_DateOfYear<1>, 1>("date_get_second_of_year");
-    Function_Add<F_DateSpan<0>, 2>("date_year_span");
-    Function_Add<F_DateSpan<1>, 2>("date_month_span");
-    Function_Add<F_DateSpan<2>, 2>("date_week_span");
-    Function_Add<F_DateSpan<3>, 2>("date_day_span");
-    Function_Add<F_DateSpan<4>, 2>("date_hour_span");
-    Function_Add<F_DateSpan<5>, 2>("date_minute_span");
-    Function_Add<F_DateSpan<6>, 2>("date_second_span");
-    Function_Add<F_DateCompareDatetime, 2>("date_compare_datetime");
-    Function_Add<F_DateCompareDate, 2>("date_compare_date");
-    Function_Add<F_DateCompareTime, 2>("date_compare_time");
-    Function_Add<F_DateDateOf, 1>("date_date_of");
-    Function_Add<F_DateTimeOf, 1>("date_time_of");
-    Function_Add<F_DateString<'c'>, 1>("date_datetime_string");
-    Function_Add<F_DateString<'x'>, 1>("date_date_string");
-    Function_Add<F_DateString<'X'>, 1>("date_time_string");
-    Function_Add<F_DateDaysInMonth, 1>("date_days_in_month");
-    Function_Add<F_DateDaysInYear, 1>("date_days_in_year");
-    Function_Add<F_DateLeapYear, 1>("date_leap_year");
-    Function_Add<F_DateIsToday, 1>("date_is_today");
-    Function_Add<F_DateSetTimezone, 1>("date_set_timezone");
-    Function_Add<F_DateGetTimezone, 0>("date_get_timezone");
+    Function_Register({
+        Function_Row<F_DateCurrent, 0>("date_current_datetime"),
+        Function_Row<F_DateCurrent, 0>("date_current_date"),
+        Function_Row<F_DateCurrent, 0>("date_current_time"),
+        Function_Row<F_DateCreateDatetime, 6>("date_create_datetime"),
+        Function_Row<F_DateCreateDate, 3>("date_create_date"),
+        Function_Row<F_DateCreateTime, 3>("date_create_time"),
+        {"date_valid_datetime", F_DateValidDatetime, 6},  // checks its own count
+        {"date_valid_date", F_DateValidDate, 3},  // checks its own count
+        {"date_valid_time", F_DateValidTime, 3},  // checks its own count
+        Function_Row<F_DateInc<STEP_YEAR>, 2>("date_inc_year"),
+        Function_Row<F_DateInc<STEP_MONTH>, 2>("date_inc_month"),
+        Function_Row<F_DateInc<STEP_WEEK>, 2>("date_inc_week"),
+        Function_Row<F_DateInc<STEP_DAY>, 2>("date_inc_day"),
+        Function_Row<F_DateInc<STEP_HOUR>, 2>("date_inc_hour"),
+        Function_Row<F_DateInc<STEP_MINUTE>, 2>("date_inc_minute"),
+        Function_Row<F_DateInc<STEP_SECOND>, 2>("date_inc_second"),
+        Function_Row<F_DateGet<GET_YEAR>, 1>("date_get_year"),
+        Function_Row<F_DateGet<GET_MONTH>, 1>("date_get_month"),
+        Function_Row<F_DateGet<GET_WEEK>, 1>("date_get_week"),
+        Function_Row<F_DateGet<GET_DAY>, 1>("date_get_day"),
+        Function_Row<F_DateGet<GET_HOUR>, 1>("date_get_hour"),
+        Function_Row<F_DateGet<GET_MINUTE>, 1>("date_get_minute"),
+        Function_Row<F_DateGet<GET_SECOND>, 1>("date_get_second"),
+        Function_Row<F_DateGet<GET_WEEKDAY>, 1>("date_get_weekday"),
+        Function_Row<F_DateOfYear<86400>, 1>("date_get_day_of_year"),
+        Function_Row<F_DateOfYear<3600>, 1>("date_get_hour_of_year"),
+        Function_Row<F_DateOfYear<60>, 1>("date_get_minute_of_year"),
+        Function_Row<F_DateOfYear<1>, 1>("date_get_second_of_year"),
+        Function_Row<F_DateSpan<0>, 2>("date_year_span"),
+        Function_Row<F_DateSpan<1>, 2>("date_month_span"),
+        Function_Row<F_DateSpan<2>, 2>("date_week_span"),
+        Function_Row<F_DateSpan<3>, 2>("date_day_span"),
+        Function_Row<F_DateSpan<4>, 2>("date_hour_span"),
+        Function_Row<F_DateSpan<5>, 2>("date_minute_span"),
+        Function_Row<F_DateSpan<6>, 2>("date_second_span"),
+        Function_Row<F_DateCompareDatetime, 2>("date_compare_datetime"),
+        Function_Row<F_DateCompareDate, 2>("date_compare_date"),
+        Function_Row<F_DateCompareTime, 2>("date_compare_time"),
+        Function_Row<F_DateDateOf, 1>("date_date_of"),
+        Function_Row<F_DateTimeOf, 1>("date_time_of"),
+        Function_Row<F_DateString<'c'>, 1>("date_datetime_string"),
+        Function_Row<F_DateString<'x'>, 1>("date_date_string"),
+        Function_Row<F_DateString<'X'>, 1>("date_time_string"),
+        Function_Row<F_DateDaysInMonth, 1>("date_days_in_month"),
+        Function_Row<F_DateDaysInYear, 1>("date_days_in_year"),
+        Function_Row<F_DateLeapYear, 1>("date_leap_year"),
+        Function_Row<F_DateIsToday, 1>("date_is_today"),
+        Function_Row<F_DateSetTimezone, 1>("date_set_timezone"),
+        Function_Row<F_DateGetTimezone, 0>("date_get_timezone"),
+    });
 }

@@ -4,6 +4,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
 #include "Files/Function/Function_Args.h"
+#include "Files/Function/Function_Register.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Object_Class.h"
 
@@ -34,8 +35,10 @@ void F_EventInherited(Value*, CInstance* self, CInstance* other, int, Value*) {
 }  // namespace
 
 void InitEventFunctions() {
-    Code_Function_Add("event_inherited", F_EventInherited, 0);
-    Code_Function_Add("event_perform", F_EventPerform, 2);
-    Code_Function_Add("event_user", F_EventUser, 1);
-    Code_Function_Add("event_perform_object", F_EventPerformObject, 3);
+    Function_Register({
+        {"event_inherited", F_EventInherited, 0},
+        {"event_perform", F_EventPerform, 2},
+        {"event_user", F_EventUser, 1},
+        {"event_perform_object", F_EventPerformObject, 3},
+    });
 }

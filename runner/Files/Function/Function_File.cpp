@@ -16,6 +16,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
+#include "Files/Function/Function_Register.h"
 #include "Files/IO/File_Handles.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Run/Run_Command.h"
@@ -667,85 +668,87 @@ void InitFileFunctions() {
     File_InitBinaryTable();
     File_InitTextTable();
     g_Find.Clear();
-    Code_Function_Add("file_bin_open", F_FileBinOpen, 2);
-    Code_Function_Add("file_bin_rewrite", F_FileBinRewrite, 1);
-    Code_Function_Add("file_bin_close", F_FileBinClose, 1);
-    Code_Function_Add("file_bin_position", F_FileBinPosition, 1);
-    Code_Function_Add("file_bin_size", F_FileBinSize, 1);
-    Code_Function_Add("file_bin_seek", F_FileBinSeek, 2);
-    Code_Function_Add("file_bin_read_byte", F_FileBinReadByte, 1);
-    Code_Function_Add("file_bin_write_byte", F_FileBinWriteByte, 2);
-    Code_Function_Add("file_text_open_from_string", F_FileTextOpenFromString, 1);
-    Code_Function_Add("file_text_open_read", TextOpen<File_TextOpenRead, true>, 1);
-    Code_Function_Add("file_text_open_write", TextOpen<File_TextOpenWrite, false>, 1);
-    Code_Function_Add("file_text_open_append", TextOpen<File_TextOpenAppend, false>, 1);
-    Code_Function_Add("file_text_close", F_FileTextClose, 1);
-    Code_Function_Add("file_text_read_string", TextReadText<File_TextReadString>, 1);
-    Code_Function_Add("file_text_read_real", F_FileTextReadReal, 1);
-    Code_Function_Add("file_text_readln", TextReadText<File_TextReadln>, 1);
-    Code_Function_Add("file_text_eof", TextTest<File_TextEof>, 1);
-    Code_Function_Add("file_text_eoln", TextTest<File_TextEoln>, 1);
-    Code_Function_Add("file_text_write_string", F_FileTextWriteString, 2);
-    Code_Function_Add("file_text_write_real", F_FileTextWriteReal, 2);
-    Code_Function_Add("file_text_writeln", F_FileTextWriteln, 1);
-    Code_Function_Add("file_open_read", F_FileOpenRead, 1);
-    Code_Function_Add("file_open_write", F_FileOpenWrite, 1);
-    Code_Function_Add("file_open_append", F_FileOpenAppend, 1);
-    Code_Function_Add("file_close", F_FileClose, 0);
-    Code_Function_Add("file_read_string", LegacyReadText<File_LegacyReadString>, 0);
-    Code_Function_Add("file_read_real", F_FileReadReal, 0);
-    Code_Function_Add("file_readln", LegacyReadText<File_LegacyReadln>, 0);
-    Code_Function_Add("file_eof", F_FileEof, 0);
-    Code_Function_Add("file_write_string", F_FileWriteString, 1);
-    Code_Function_Add("file_write_real", F_FileWriteReal, 1);
-    Code_Function_Add("file_writeln", F_FileWriteln, 0);
-    Code_Function_Add("file_exists", F_FileExists, 1);
-    Code_Function_Add("file_delete", F_FileDelete, 1);
-    Code_Function_Add("file_rename", F_FileRename, 2);
-    Code_Function_Add("file_copy", F_FileCopy, 2);
-    Code_Function_Add("directory_exists", F_DirectoryExists, 1);
-    Code_Function_Add("directory_create", F_DirectoryCreate, 1);
-    Code_Function_Add("directory_destroy", F_DirectoryDestroy, 1);
-    Code_Function_Add("file_find_first", F_FileFindFirst, 2);
-    Code_Function_Add("file_find_next", F_FileFindNext, 0);
-    Code_Function_Add("file_find_close", F_FileFindClose, 0);
-    Code_Function_Add("file_attributes", F_FileAttributes, 2);
-    Code_Function_Add("filename_name", F_FilenameName, 1);
-    Code_Function_Add("filename_path", F_FilenamePath, 1);
-    Code_Function_Add("filename_dir", F_FilenameDir, 1);
-    Code_Function_Add("filename_drive", F_FilenameDrive, 1);
-    Code_Function_Add("filename_ext", F_FilenameExt, 1);
-    Code_Function_Add("filename_change_ext", F_FilenameChangeExt, 2);
-    Code_Function_Add("execute_program", F_ExecuteProgram, 3);
-    Code_Function_Add("execute_shell", F_ExecuteShell, 2);
-    Code_Function_Add("parameter_count", F_ParameterCount, 0);
-    Code_Function_Add("parameter_string", F_ParameterString, 1);
-    Code_Function_Add("environment_get_variable", F_EnvironmentGetVariable, 1);
-    Code_Function_Add("registry_write_string", F_RegistryWriteString, 2);
-    Code_Function_Add("registry_write_real", F_RegistryWriteReal, 2);
-    Code_Function_Add("registry_read_string", F_RegistryReadString, 1);
-    Code_Function_Add("registry_read_real", F_RegistryReadReal, 1);
-    Code_Function_Add("registry_exists", F_RegistryExists, 1);
-    Code_Function_Add("registry_write_string_ext", F_RegistryNothing, 3);
-    Code_Function_Add("registry_write_real_ext", F_RegistryNothing, 3);
-    Code_Function_Add("registry_read_string_ext", F_RegistryReadStringExt, 2);
-    Code_Function_Add("registry_read_real_ext", F_RegistryZero, 2);
-    Code_Function_Add("registry_exists_ext", F_RegistryZero, 2);
-    Code_Function_Add("registry_set_root", F_RegistryNothing, 1);
-    Code_Function_Add("ini_open_from_string", F_IniOpenFromString, 1);
-    Code_Function_Add("ini_open", F_IniOpen, 1);
-    Code_Function_Add("ini_close", F_IniClose, 0);
-    Code_Function_Add("ini_read_string", F_IniReadString, 3);
-    Code_Function_Add("ini_read_real", F_IniReadReal, 3);
-    Code_Function_Add("ini_write_string", F_IniWriteString, 3);
-    Code_Function_Add("ini_write_real", F_IniWriteReal, 3);
-    Code_Function_Add("ini_key_exists", F_IniKeyExists, 2);
-    Code_Function_Add("ini_section_exists", F_IniSectionExists, 1);
-    Code_Function_Add("ini_key_delete", F_IniKeyDelete, 2);
-    Code_Function_Add("ini_section_delete", F_IniSectionDelete, 1);
-    // http_post_string, http_get, http_get_file and http_request belong here,
-    // registered by the HTTP module.
-    Code_Function_Add("json_encode", F_JsonEncode, 1);
-    Code_Function_Add("json_decode", F_JsonDecode, 1);
-    Code_Function_Add("zip_unzip", F_ZipUnzip, 2);
+    Function_Register({
+        {"file_bin_open", F_FileBinOpen, 2},
+        {"file_bin_rewrite", F_FileBinRewrite, 1},
+        {"file_bin_close", F_FileBinClose, 1},
+        {"file_bin_position", F_FileBinPosition, 1},
+        {"file_bin_size", F_FileBinSize, 1},
+        {"file_bin_seek", F_FileBinSeek, 2},
+        {"file_bin_read_byte", F_FileBinReadByte, 1},
+        {"file_bin_write_byte", F_FileBinWriteByte, 2},
+        {"file_text_open_from_string", F_FileTextOpenFromString, 1},
+        {"file_text_open_read", TextOpen<File_TextOpenRead, true>, 1},
+        {"file_text_open_write", TextOpen<File_TextOpenWrite, false>, 1},
+        {"file_text_open_append", TextOpen<File_TextOpenAppend, false>, 1},
+        {"file_text_close", F_FileTextClose, 1},
+        {"file_text_read_string", TextReadText<File_TextReadString>, 1},
+        {"file_text_read_real", F_FileTextReadReal, 1},
+        {"file_text_readln", TextReadText<File_TextReadln>, 1},
+        {"file_text_eof", TextTest<File_TextEof>, 1},
+        {"file_text_eoln", TextTest<File_TextEoln>, 1},
+        {"file_text_write_string", F_FileTextWriteString, 2},
+        {"file_text_write_real", F_FileTextWriteReal, 2},
+        {"file_text_writeln", F_FileTextWriteln, 1},
+        {"file_open_read", F_FileOpenRead, 1},
+        {"file_open_write", F_FileOpenWrite, 1},
+        {"file_open_append", F_FileOpenAppend, 1},
+        {"file_close", F_FileClose, 0},
+        {"file_read_string", LegacyReadText<File_LegacyReadString>, 0},
+        {"file_read_real", F_FileReadReal, 0},
+        {"file_readln", LegacyReadText<File_LegacyReadln>, 0},
+        {"file_eof", F_FileEof, 0},
+        {"file_write_string", F_FileWriteString, 1},
+        {"file_write_real", F_FileWriteReal, 1},
+        {"file_writeln", F_FileWriteln, 0},
+        {"file_exists", F_FileExists, 1},
+        {"file_delete", F_FileDelete, 1},
+        {"file_rename", F_FileRename, 2},
+        {"file_copy", F_FileCopy, 2},
+        {"directory_exists", F_DirectoryExists, 1},
+        {"directory_create", F_DirectoryCreate, 1},
+        {"directory_destroy", F_DirectoryDestroy, 1},
+        {"file_find_first", F_FileFindFirst, 2},
+        {"file_find_next", F_FileFindNext, 0},
+        {"file_find_close", F_FileFindClose, 0},
+        {"file_attributes", F_FileAttributes, 2},
+        {"filename_name", F_FilenameName, 1},
+        {"filename_path", F_FilenamePath, 1},
+        {"filename_dir", F_FilenameDir, 1},
+        {"filename_drive", F_FilenameDrive, 1},
+        {"filename_ext", F_FilenameExt, 1},
+        {"filename_change_ext", F_FilenameChangeExt, 2},
+        {"execute_program", F_ExecuteProgram, 3},
+        {"execute_shell", F_ExecuteShell, 2},
+        {"parameter_count", F_ParameterCount, 0},
+        {"parameter_string", F_ParameterString, 1},
+        {"environment_get_variable", F_EnvironmentGetVariable, 1},
+        {"registry_write_string", F_RegistryWriteString, 2},
+        {"registry_write_real", F_RegistryWriteReal, 2},
+        {"registry_read_string", F_RegistryReadString, 1},
+        {"registry_read_real", F_RegistryReadReal, 1},
+        {"registry_exists", F_RegistryExists, 1},
+        {"registry_write_string_ext", F_RegistryNothing, 3},
+        {"registry_write_real_ext", F_RegistryNothing, 3},
+        {"registry_read_string_ext", F_RegistryReadStringExt, 2},
+        {"registry_read_real_ext", F_RegistryZero, 2},
+        {"registry_exists_ext", F_RegistryZero, 2},
+        {"registry_set_root", F_RegistryNothing, 1},
+        {"ini_open_from_string", F_IniOpenFromString, 1},
+        {"ini_open", F_IniOpen, 1},
+        {"ini_close", F_IniClose, 0},
+        {"ini_read_string", F_IniReadString, 3},
+        {"ini_read_real", F_IniReadReal, 3},
+        {"ini_write_string", F_IniWriteString, 3},
+        {"ini_write_real", F_IniWriteReal, 3},
+        {"ini_key_exists", F_IniKeyExists, 2},
+        {"ini_section_exists", F_IniSectionExists, 1},
+        {"ini_key_delete", F_IniKeyDelete, 2},
+        {"ini_section_delete", F_IniSectionDelete, 1},
+        // http_post_string, http_get, http_get_file and http_request belong here,
+        // registered by the HTTP module.
+        {"json_encode", F_JsonEncode, 1},
+        {"json_decode", F_JsonDecode, 1},
+        {"zip_unzip", F_ZipUnzip, 2},
+    });
 }

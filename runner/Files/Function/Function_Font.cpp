@@ -113,21 +113,23 @@ void F_FontSetCacheSize(V* r, I*, I*, int, V*) { Value_SetReal(r, 0); }
 }  // namespace
 
 void InitFontResourceFunctions() {
-    Function_Add<F_FontExists, 1>("font_exists");
-    Function_Add<F_FontName, 1>("font_get_name");
-    Function_Add<F_FontName, 1>("font_name");
-    Function_Add<F_FontGetFontname, 1>("font_get_fontname");
-    Function_Add<F_FontGet<GetSize>, 1>("font_get_size");
-    Function_Add<F_FontGet<GetBold>, 1>("font_get_bold");
-    Function_Add<F_FontGet<GetItalic>, 1>("font_get_italic");
-    Function_Add<F_FontGet<GetFirst>, 1>("font_get_first");
-    Function_Add<F_FontGet<GetLast>, 1>("font_get_last");
-    Function_Add<F_FontAdd, 6>("font_add");
-    Function_Add<F_FontAddSprite, 4>("font_add_sprite");
-    Function_Add<F_FontAddSpriteExt, 4>("font_add_sprite_ext");
-    Function_Add<F_FontReplace, 7>("font_replace");
-    Function_Add<F_FontReplaceSprite, 5>("font_replace_sprite");
-    Function_Add<F_FontReplaceSpriteExt, 5>("font_replace_sprite_ext");
-    Function_Add<F_FontDelete, 1>("font_delete");
-    Function_Add<F_FontSetCacheSize, 2>("font_set_cache_size");
+    Function_Register({
+        Function_Row<F_FontExists, 1>("font_exists"),
+        Function_Row<F_FontName, 1>("font_get_name"),
+        Function_Row<F_FontName, 1>("font_name"),
+        Function_Row<F_FontGetFontname, 1>("font_get_fontname"),
+        Function_Row<F_FontGet<GetSize>, 1>("font_get_size"),
+        Function_Row<F_FontGet<GetBold>, 1>("font_get_bold"),
+        Function_Row<F_FontGet<GetItalic>, 1>("font_get_italic"),
+        Function_Row<F_FontGet<GetFirst>, 1>("font_get_first"),
+        Function_Row<F_FontGet<GetLast>, 1>("font_get_last"),
+        Function_Row<F_FontAdd, 6>("font_add"),
+        Function_Row<F_FontAddSprite, 4>("font_add_sprite"),
+        Function_Row<F_FontAddSpriteExt, 4>("font_add_sprite_ext"),
+        Function_Row<F_FontReplace, 7>("font_replace"),
+        Function_Row<F_FontReplaceSprite, 5>("font_replace_sprite"),
+        Function_Row<F_FontReplaceSpriteExt, 5>("font_replace_sprite_ext"),
+        Function_Row<F_FontDelete, 1>("font_delete"),
+        Function_Row<F_FontSetCacheSize, 2>("font_set_cache_size"),
+    });
 }

@@ -8,6 +8,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
 #include "Files/Function/Function_Args.h"
+#include "Files/Function/Function_Register.h"
 #include "Files/IO/Gamepad_Class.h"
 
 namespace {
@@ -103,23 +104,25 @@ void F_SetColour(Value* r, CInstance*, CInstance*, int argc, Value* a) {
 }  // namespace
 
 void InitGamepadFunctions() {
-    Code_Function_Add("gamepad_is_supported", F_IsSupported, 0);
-    Code_Function_Add("gamepad_get_device_count", F_GetDeviceCount, 0);
-    Code_Function_Add("gamepad_is_connected", F_IsConnected, -1);
-    Code_Function_Add("gamepad_get_description", F_GetDescription, -1);
-    Code_Function_Add("gamepad_get_button_threshold", F_GetButtonThreshold, -1);
-    Code_Function_Add("gamepad_set_button_threshold", F_SetButtonThreshold, -1);
-    Code_Function_Add("gamepad_get_axis_deadzone", F_GetAxisDeadzone, -1);
-    Code_Function_Add("gamepad_set_axis_deadzone", F_SetAxisDeadzone, -1);
-    Code_Function_Add("gamepad_button_count", F_ButtonCount, -1);
-    Code_Function_Add("gamepad_button_check", F_ButtonTest<&GamepadDevice::ButtonDown>, -1);
-    Code_Function_Add("gamepad_button_check_pressed", F_ButtonTest<&GamepadDevice::ButtonPressed>, -1);
-    Code_Function_Add("gamepad_button_check_released", F_ButtonTest<&GamepadDevice::ButtonReleased>, -1);
-    Code_Function_Add("gamepad_button_value", F_ButtonValue, -1);
-    Code_Function_Add("gamepad_axis_count", F_AxisCount, -1);
-    Code_Function_Add("gamepad_axis_value", F_AxisValue, -1);
-    Code_Function_Add("gamepad_set_vibration", F_SetVibration, -1);
-    Code_Function_Add("gamepad_set_color", F_SetColour, -1);
-    Code_Function_Add("gamepad_set_colour", F_SetColour, -1);
+    Function_Register({
+        {"gamepad_is_supported", F_IsSupported, 0},
+        {"gamepad_get_device_count", F_GetDeviceCount, 0},
+        {"gamepad_is_connected", F_IsConnected, -1},
+        {"gamepad_get_description", F_GetDescription, -1},
+        {"gamepad_get_button_threshold", F_GetButtonThreshold, -1},
+        {"gamepad_set_button_threshold", F_SetButtonThreshold, -1},
+        {"gamepad_get_axis_deadzone", F_GetAxisDeadzone, -1},
+        {"gamepad_set_axis_deadzone", F_SetAxisDeadzone, -1},
+        {"gamepad_button_count", F_ButtonCount, -1},
+        {"gamepad_button_check", F_ButtonTest<&GamepadDevice::ButtonDown>, -1},
+        {"gamepad_button_check_pressed", F_ButtonTest<&GamepadDevice::ButtonPressed>, -1},
+        {"gamepad_button_check_released", F_ButtonTest<&GamepadDevice::ButtonReleased>, -1},
+        {"gamepad_button_value", F_ButtonValue, -1},
+        {"gamepad_axis_count", F_AxisCount, -1},
+        {"gamepad_axis_value", F_AxisValue, -1},
+        {"gamepad_set_vibration", F_SetVibration, -1},
+        {"gamepad_set_color", F_SetColour, -1},
+        {"gamepad_set_colour", F_SetColour, -1},
+    });
     Gamepad_Init();
 }

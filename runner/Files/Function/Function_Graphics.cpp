@@ -17,11 +17,11 @@
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/Graphics_API/Graphics_Pixels.h"
 #include "Files/Graphics_API/Graphics_RenderState.h"
+#include "Files/Graphics_API/Graphics_Textures.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Graphics_API/JPEG_Main.h"
-#include "Files/Graphics_API/Linux/Graphics_FunctionsM.h"
-#include "Files/Graphics_API/Linux/TexturesM.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Path/Path_Main.h"
@@ -446,126 +446,132 @@ int32_t Colour_MakeRGB(int32_t red, int32_t green, int32_t blue) { return blue *
 
 void InitGraphicsFunctions() {
     // screen
-    Function_Add<F_ScreenSave, 1>("screen_save");
-    Function_Add<F_ScreenSavePart, 5>("screen_save_part");
-    Function_Add<F_DrawGetpixel, 2>("draw_getpixel");
-    Function_Add<F_DrawGetpixelExt, 2>("draw_getpixel_ext");
-    // drawing state
-    Function_Add<F_DrawSetColour, 1>("draw_set_color");
-    Function_Add<F_DrawSetColour, 1>("draw_set_colour");
-    Function_Add<F_DrawSetAlpha, 1>("draw_set_alpha");
-    Function_Add<F_DrawGetColour, 0>("draw_get_color");
-    Function_Add<F_DrawGetColour, 0>("draw_get_colour");
-    Function_Add<F_DrawGetAlpha, 0>("draw_get_alpha");
-    Function_Add<F_DrawSetBlendMode, 1>("draw_set_blend_mode");
-    Function_Add<F_DrawSetBlendModeExt, 2>("draw_set_blend_mode_ext");
-    Function_Add<F_DrawSetColourWriteEnable, 4>("draw_set_color_write_enable");
-    Function_Add<F_DrawSetColourWriteEnable, 4>("draw_set_colour_write_enable");
-    Function_Add<F_DrawSetAlphaTest, 1>("draw_set_alpha_test");
-    Function_Add<F_DrawSetAlphaTestRef, 1>("draw_set_alpha_test_ref_value");
-    Function_Add<F_DrawGetAlphaTest, 0>("draw_get_alpha_test");
-    Function_Add<F_DrawGetAlphaTestRef, 0>("draw_get_alpha_test_ref_value");
+    Function_Register({
+        Function_Row<F_ScreenSave, 1>("screen_save"),
+        Function_Row<F_ScreenSavePart, 5>("screen_save_part"),
+        Function_Row<F_DrawGetpixel, 2>("draw_getpixel"),
+        Function_Row<F_DrawGetpixelExt, 2>("draw_getpixel_ext"),
+        // drawing state
+        Function_Row<F_DrawSetColour, 1>("draw_set_color"),
+        Function_Row<F_DrawSetColour, 1>("draw_set_colour"),
+        Function_Row<F_DrawSetAlpha, 1>("draw_set_alpha"),
+        Function_Row<F_DrawGetColour, 0>("draw_get_color"),
+        Function_Row<F_DrawGetColour, 0>("draw_get_colour"),
+        Function_Row<F_DrawGetAlpha, 0>("draw_get_alpha"),
+        Function_Row<F_DrawSetBlendMode, 1>("draw_set_blend_mode"),
+        Function_Row<F_DrawSetBlendModeExt, 2>("draw_set_blend_mode_ext"),
+        Function_Row<F_DrawSetColourWriteEnable, 4>("draw_set_color_write_enable"),
+        Function_Row<F_DrawSetColourWriteEnable, 4>("draw_set_colour_write_enable"),
+        Function_Row<F_DrawSetAlphaTest, 1>("draw_set_alpha_test"),
+        Function_Row<F_DrawSetAlphaTestRef, 1>("draw_set_alpha_test_ref_value"),
+        Function_Row<F_DrawGetAlphaTest, 0>("draw_get_alpha_test"),
+        Function_Row<F_DrawGetAlphaTestRef, 0>("draw_get_alpha_test_ref_value"),
+    });
     // colours
-    for (const char* name : {"make_color", "make_colour", "make_color_rgb", "make_colour_rgb"})
-        Function_Add<F_MakeColour, 3>(name);
-    Function_Add<F_MakeColourHSV, 3>("make_color_hsv");
-    Function_Add<F_MakeColourHSV, 3>("make_colour_hsv");
-    Function_Add<F_ColourGetRed, 1>("color_get_red");
-    Function_Add<F_ColourGetRed, 1>("colour_get_red");
-    Function_Add<F_ColourGetGreen, 1>("color_get_green");
-    Function_Add<F_ColourGetGreen, 1>("colour_get_green");
-    Function_Add<F_ColourGetBlue, 1>("color_get_blue");
-    Function_Add<F_ColourGetBlue, 1>("colour_get_blue");
-    Function_Add<F_ColourGetHSV<0>, 1>("color_get_hue");
-    Function_Add<F_ColourGetHSV<0>, 1>("colour_get_hue");
-    Function_Add<F_ColourGetHSV<1>, 1>("color_get_saturation");
-    Function_Add<F_ColourGetHSV<1>, 1>("colour_get_saturation");
-    Function_Add<F_ColourGetHSV<2>, 1>("color_get_value");
-    Function_Add<F_ColourGetHSV<2>, 1>("colour_get_value");
-    Function_Add<F_MergeColour, 3>("merge_color");
-    Function_Add<F_MergeColour, 3>("merge_colour");
-    // primitives
-    Function_Add<F_DrawClear, 1>("draw_clear");
-    Function_Add<F_DrawClearAlpha, 2>("draw_clear_alpha");
-    Function_Add<F_DrawPoint, 2>("draw_point");
-    Function_Add<F_DrawLine, 4>("draw_line");
-    Function_Add<F_DrawLineWidth, 5>("draw_line_width");
-    Function_Add<F_DrawRectangle, 5>("draw_rectangle");
-    Function_Add<F_DrawRoundRect, 5>("draw_roundrect");
-    // The table gives draw_roundrect_ext five arguments; it reads seven.
-    Function_Add<F_DrawRoundRectExt, 7>("draw_roundrect_ext");
-    Function_Add<F_DrawTriangle, 7>("draw_triangle");
-    Function_Add<F_DrawCircle, 4>("draw_circle");
-    Function_Add<F_DrawEllipse, 5>("draw_ellipse");
-    Function_Add<F_DrawArrow, 5>("draw_arrow");
-    Function_Add<F_DrawButton, 5>("draw_button");
-    Function_Add<F_DrawHealthbar, 11>("draw_healthbar");
-    Function_Add<F_DrawPath, 4>("draw_path");
-    Function_Add<F_DrawPointColour, 3>("draw_point_color");
-    Function_Add<F_DrawPointColour, 3>("draw_point_colour");
-    Function_Add<F_DrawLineColour, 6>("draw_line_color");
-    Function_Add<F_DrawLineColour, 6>("draw_line_colour");
-    Function_Add<F_DrawLineWidthColour, 7>("draw_line_width_color");
-    Function_Add<F_DrawLineWidthColour, 7>("draw_line_width_colour");
-    Function_Add<F_DrawRectangleColour, 9>("draw_rectangle_color");
-    Function_Add<F_DrawRectangleColour, 9>("draw_rectangle_colour");
-    Function_Add<F_DrawRoundRectColour, 7>("draw_roundrect_color");
-    Function_Add<F_DrawRoundRectColour, 7>("draw_roundrect_colour");
-    // As draw_roundrect_ext: nine arguments read.
-    Function_Add<F_DrawRoundRectColourExt, 9>("draw_roundrect_color_ext");
-    Function_Add<F_DrawRoundRectColourExt, 9>("draw_roundrect_colour_ext");
-    Function_Add<F_DrawTriangleColour, 10>("draw_triangle_color");
-    Function_Add<F_DrawTriangleColour, 10>("draw_triangle_colour");
-    Function_Add<F_DrawCircleColour, 6>("draw_circle_color");
-    Function_Add<F_DrawCircleColour, 6>("draw_circle_colour");
-    Function_Add<F_DrawEllipseColour, 7>("draw_ellipse_color");
-    Function_Add<F_DrawEllipseColour, 7>("draw_ellipse_colour");
-    Function_Add<F_DrawSetCirclePrecision, 1>("draw_set_circle_precision");
-    Function_Add<F_DrawPrimitiveBegin, 1>("draw_primitive_begin");
-    Function_Add<F_DrawPrimitiveBeginTexture, 2>("draw_primitive_begin_texture");
-    Function_Add<F_DrawPrimitiveEnd, 0>("draw_primitive_end");
-    Function_Add<F_DrawVertex, 2>("draw_vertex");
-    Function_Add<F_DrawVertexColour, 4>("draw_vertex_color");
-    Function_Add<F_DrawVertexColour, 4>("draw_vertex_colour");
-    Function_Add<F_DrawVertexTexture, 4>("draw_vertex_texture");
-    Function_Add<F_DrawVertexTextureColour, 6>("draw_vertex_texture_color");
-    Function_Add<F_DrawVertexTextureColour, 6>("draw_vertex_texture_colour");
-    // textures
-    Function_Add<F_SpriteGetUVs, 2>("sprite_get_uvs");
-    // The table gives background_get_uvs and font_get_uvs two arguments; each reads one.
-    Function_Add<F_BackgroundGetUVs, 1>("background_get_uvs");
-    Function_Add<F_FontGetUVs, 1>("font_get_uvs");
-    Function_Add<F_SpriteGetTexture, 2>("sprite_get_texture");
-    Function_Add<F_BackgroundGetTexture, 1>("background_get_texture");
-    Function_Add<F_FontGetTexture, 1>("font_get_texture");
-    Function_Add<F_TextureExists, 1>("texture_exists");
-    Function_Add<F_TextureSetInterpolation, 1>("texture_set_interpolation");
-    Function_Add<F_TextureSetInterpolationExt, 2>("texture_set_interpolation_ext");
-    Function_Add<F_TextureSetBlending, 1>("texture_set_blending");
-    Function_Add<F_TextureSetRepeat, 1>("texture_set_repeat");
-    Function_Add<F_TextureSetRepeatExt, 2>("texture_set_repeat_ext");
-    Function_Add<F_TextureGetWidth, 1>("texture_get_width");
-    Function_Add<F_TextureGetHeight, 1>("texture_get_height");
-    Function_Add<F_TexturePreload, 1>("texture_preload");
-    Function_Add<F_TextureSetPriority, 2>("texture_set_priority");
-    // text
-    Function_Add<F_DrawSetFont, 1>("draw_set_font");
-    Function_Add<F_DrawSetHalign, 1>("draw_set_halign");
-    Function_Add<F_DrawSetValign, 1>("draw_set_valign");
-    Function_Add<F_StringWidth, 1>("string_width");
-    Function_Add<F_StringHeight, 1>("string_height");
-    Function_Add<F_StringWidthExt, 3>("string_width_ext");
-    Function_Add<F_StringHeightExt, 3>("string_height_ext");
-    Function_Add<F_DrawText, 3>("draw_text");
-    Function_Add<F_DrawTextExt, 5>("draw_text_ext");
-    Function_Add<F_DrawTextTransformed, 6>("draw_text_transformed");
-    Function_Add<F_DrawTextExtTransformed, 8>("draw_text_ext_transformed");
-    Function_Add<F_DrawTextColour, 8>("draw_text_color");
-    Function_Add<F_DrawTextColour, 8>("draw_text_colour");
-    Function_Add<F_DrawTextTransformedColour, 11>("draw_text_transformed_color");
-    Function_Add<F_DrawTextTransformedColour, 11>("draw_text_transformed_colour");
-    Function_Add<F_DrawTextExtColour, 10>("draw_text_ext_color");
-    Function_Add<F_DrawTextExtColour, 10>("draw_text_ext_colour");
-    Function_Add<F_DrawTextExtTransformedColour, 13>("draw_text_ext_transformed_color");
-    Function_Add<F_DrawTextExtTransformedColour, 13>("draw_text_ext_transformed_colour");
+    Function_Register({
+        Function_Row<F_MakeColour, 3>("make_color"),
+        Function_Row<F_MakeColour, 3>("make_colour"),
+        Function_Row<F_MakeColour, 3>("make_color_rgb"),
+        Function_Row<F_MakeColour, 3>("make_colour_rgb"),
+        Function_Row<F_MakeColourHSV, 3>("make_color_hsv"),
+        Function_Row<F_MakeColourHSV, 3>("make_colour_hsv"),
+        Function_Row<F_ColourGetRed, 1>("color_get_red"),
+        Function_Row<F_ColourGetRed, 1>("colour_get_red"),
+        Function_Row<F_ColourGetGreen, 1>("color_get_green"),
+        Function_Row<F_ColourGetGreen, 1>("colour_get_green"),
+        Function_Row<F_ColourGetBlue, 1>("color_get_blue"),
+        Function_Row<F_ColourGetBlue, 1>("colour_get_blue"),
+        Function_Row<F_ColourGetHSV<0>, 1>("color_get_hue"),
+        Function_Row<F_ColourGetHSV<0>, 1>("colour_get_hue"),
+        Function_Row<F_ColourGetHSV<1>, 1>("color_get_saturation"),
+        Function_Row<F_ColourGetHSV<1>, 1>("colour_get_saturation"),
+        Function_Row<F_ColourGetHSV<2>, 1>("color_get_value"),
+        Function_Row<F_ColourGetHSV<2>, 1>("colour_get_value"),
+        Function_Row<F_MergeColour, 3>("merge_color"),
+        Function_Row<F_MergeColour, 3>("merge_colour"),
+        // primitives
+        Function_Row<F_DrawClear, 1>("draw_clear"),
+        Function_Row<F_DrawClearAlpha, 2>("draw_clear_alpha"),
+        Function_Row<F_DrawPoint, 2>("draw_point"),
+        Function_Row<F_DrawLine, 4>("draw_line"),
+        Function_Row<F_DrawLineWidth, 5>("draw_line_width"),
+        Function_Row<F_DrawRectangle, 5>("draw_rectangle"),
+        Function_Row<F_DrawRoundRect, 5>("draw_roundrect"),
+        // The table gives draw_roundrect_ext five arguments; it reads seven.
+        Function_Row<F_DrawRoundRectExt, 7>("draw_roundrect_ext"),
+        Function_Row<F_DrawTriangle, 7>("draw_triangle"),
+        Function_Row<F_DrawCircle, 4>("draw_circle"),
+        Function_Row<F_DrawEllipse, 5>("draw_ellipse"),
+        Function_Row<F_DrawArrow, 5>("draw_arrow"),
+        Function_Row<F_DrawButton, 5>("draw_button"),
+        Function_Row<F_DrawHealthbar, 11>("draw_healthbar"),
+        Function_Row<F_DrawPath, 4>("draw_path"),
+        Function_Row<F_DrawPointColour, 3>("draw_point_color"),
+        Function_Row<F_DrawPointColour, 3>("draw_point_colour"),
+        Function_Row<F_DrawLineColour, 6>("draw_line_color"),
+        Function_Row<F_DrawLineColour, 6>("draw_line_colour"),
+        Function_Row<F_DrawLineWidthColour, 7>("draw_line_width_color"),
+        Function_Row<F_DrawLineWidthColour, 7>("draw_line_width_colour"),
+        Function_Row<F_DrawRectangleColour, 9>("draw_rectangle_color"),
+        Function_Row<F_DrawRectangleColour, 9>("draw_rectangle_colour"),
+        Function_Row<F_DrawRoundRectColour, 7>("draw_roundrect_color"),
+        Function_Row<F_DrawRoundRectColour, 7>("draw_roundrect_colour"),
+        // As draw_roundrect_ext: nine arguments read.
+        Function_Row<F_DrawRoundRectColourExt, 9>("draw_roundrect_color_ext"),
+        Function_Row<F_DrawRoundRectColourExt, 9>("draw_roundrect_colour_ext"),
+        Function_Row<F_DrawTriangleColour, 10>("draw_triangle_color"),
+        Function_Row<F_DrawTriangleColour, 10>("draw_triangle_colour"),
+        Function_Row<F_DrawCircleColour, 6>("draw_circle_color"),
+        Function_Row<F_DrawCircleColour, 6>("draw_circle_colour"),
+        Function_Row<F_DrawEllipseColour, 7>("draw_ellipse_color"),
+        Function_Row<F_DrawEllipseColour, 7>("draw_ellipse_colour"),
+        Function_Row<F_DrawSetCirclePrecision, 1>("draw_set_circle_precision"),
+        Function_Row<F_DrawPrimitiveBegin, 1>("draw_primitive_begin"),
+        Function_Row<F_DrawPrimitiveBeginTexture, 2>("draw_primitive_begin_texture"),
+        Function_Row<F_DrawPrimitiveEnd, 0>("draw_primitive_end"),
+        Function_Row<F_DrawVertex, 2>("draw_vertex"),
+        Function_Row<F_DrawVertexColour, 4>("draw_vertex_color"),
+        Function_Row<F_DrawVertexColour, 4>("draw_vertex_colour"),
+        Function_Row<F_DrawVertexTexture, 4>("draw_vertex_texture"),
+        Function_Row<F_DrawVertexTextureColour, 6>("draw_vertex_texture_color"),
+        Function_Row<F_DrawVertexTextureColour, 6>("draw_vertex_texture_colour"),
+        // textures
+        Function_Row<F_SpriteGetUVs, 2>("sprite_get_uvs"),
+        // The table gives background_get_uvs and font_get_uvs two arguments; each reads one.
+        Function_Row<F_BackgroundGetUVs, 1>("background_get_uvs"),
+        Function_Row<F_FontGetUVs, 1>("font_get_uvs"),
+        Function_Row<F_SpriteGetTexture, 2>("sprite_get_texture"),
+        Function_Row<F_BackgroundGetTexture, 1>("background_get_texture"),
+        Function_Row<F_FontGetTexture, 1>("font_get_texture"),
+        Function_Row<F_TextureExists, 1>("texture_exists"),
+        Function_Row<F_TextureSetInterpolation, 1>("texture_set_interpolation"),
+        Function_Row<F_TextureSetInterpolationExt, 2>("texture_set_interpolation_ext"),
+        Function_Row<F_TextureSetBlending, 1>("texture_set_blending"),
+        Function_Row<F_TextureSetRepeat, 1>("texture_set_repeat"),
+        Function_Row<F_TextureSetRepeatExt, 2>("texture_set_repeat_ext"),
+        Function_Row<F_TextureGetWidth, 1>("texture_get_width"),
+        Function_Row<F_TextureGetHeight, 1>("texture_get_height"),
+        Function_Row<F_TexturePreload, 1>("texture_preload"),
+        Function_Row<F_TextureSetPriority, 2>("texture_set_priority"),
+        // text
+        Function_Row<F_DrawSetFont, 1>("draw_set_font"),
+        Function_Row<F_DrawSetHalign, 1>("draw_set_halign"),
+        Function_Row<F_DrawSetValign, 1>("draw_set_valign"),
+        Function_Row<F_StringWidth, 1>("string_width"),
+        Function_Row<F_StringHeight, 1>("string_height"),
+        Function_Row<F_StringWidthExt, 3>("string_width_ext"),
+        Function_Row<F_StringHeightExt, 3>("string_height_ext"),
+        Function_Row<F_DrawText, 3>("draw_text"),
+        Function_Row<F_DrawTextExt, 5>("draw_text_ext"),
+        Function_Row<F_DrawTextTransformed, 6>("draw_text_transformed"),
+        Function_Row<F_DrawTextExtTransformed, 8>("draw_text_ext_transformed"),
+        Function_Row<F_DrawTextColour, 8>("draw_text_color"),
+        Function_Row<F_DrawTextColour, 8>("draw_text_colour"),
+        Function_Row<F_DrawTextTransformedColour, 11>("draw_text_transformed_color"),
+        Function_Row<F_DrawTextTransformedColour, 11>("draw_text_transformed_colour"),
+        Function_Row<F_DrawTextExtColour, 10>("draw_text_ext_color"),
+        Function_Row<F_DrawTextExtColour, 10>("draw_text_ext_colour"),
+        Function_Row<F_DrawTextExtTransformedColour, 13>("draw_text_ext_transformed_color"),
+        Function_Row<F_DrawTextExtTransformedColour, 13>("draw_text_ext_transformed_colour"),
+    });
 }

@@ -7,6 +7,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
 #include "Files/Function/Function_Args.h"
+#include "Files/Function/Function_Register.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Joystick.h"
 #include "Files/Run/Run_State.h"
@@ -137,42 +138,44 @@ void F_BrowserInputCapture(Value*, CInstance*, CInstance*, int, Value*) {}
 
 // The input built-ins, in their place among the interaction built-ins.
 void InitInputFunctions() {
-    Code_Function_Add("keyboard_get_numlock", F_KeyboardGetNumlock, 0);
-    Code_Function_Add("keyboard_set_numlock", F_KeyboardSetNumlock, 1);
-    Code_Function_Add("keyboard_key_press", F_KeyboardKeyPress, 1);
-    Code_Function_Add("keyboard_key_release", F_KeyboardKeyRelease, 1);
-    Code_Function_Add("keyboard_set_map", F_KeyboardSetMap, 2);
-    Code_Function_Add("keyboard_get_map", F_KeyboardGetMap, 1);
-    Code_Function_Add("keyboard_unset_map", F_KeyboardUnsetMap, 0);
-    Code_Function_Add("keyboard_check", F_KeyboardCheck, 1);
-    Code_Function_Add("keyboard_check_pressed", F_KeyboardCheckPressed, 1);
-    Code_Function_Add("keyboard_check_released", F_KeyboardCheckReleased, 1);
-    Code_Function_Add("keyboard_check_direct", F_KeyboardCheckDirect, 1);
-    Code_Function_Add("mouse_check_button", F_MouseCheckButton, 1);
-    Code_Function_Add("mouse_check_button_pressed", F_MouseCheckButtonPressed, 1);
-    Code_Function_Add("mouse_check_button_released", F_MouseCheckButtonReleased, 1);
-    Code_Function_Add("mouse_wheel_up", F_MouseWheelUp, 0);
-    Code_Function_Add("mouse_wheel_down", F_MouseWheelDown, 0);
-    Code_Function_Add("joystick_exists", F_JoystickExists, 1);
-    Code_Function_Add("joystick_direction", F_JoystickDirection, 1);
-    Code_Function_Add("joystick_name", F_JoystickName, 1);
-    Code_Function_Add("joystick_axes", F_JoystickAxes, 1);
-    Code_Function_Add("joystick_buttons", F_JoystickButtons, 1);
-    Code_Function_Add("joystick_has_pov", F_JoystickHasPov, 1);
-    Code_Function_Add("joystick_check_button", F_JoystickCheckButton, 2);
-    Code_Function_Add("joystick_xpos", F_JoystickPos<JOY_AXIS_X>, 1);
-    Code_Function_Add("joystick_ypos", F_JoystickPos<JOY_AXIS_Y>, 1);
-    Code_Function_Add("joystick_zpos", F_JoystickPos<JOY_AXIS_Z>, 1);
-    Code_Function_Add("joystick_rpos", F_JoystickPos<JOY_AXIS_R>, 1);
-    Code_Function_Add("joystick_upos", F_JoystickPos<JOY_AXIS_U>, 1);
-    Code_Function_Add("joystick_vpos", F_JoystickPos<JOY_AXIS_V>, 1);
-    Code_Function_Add("joystick_pov", F_JoystickPov, 1);
-    Code_Function_Add("keyboard_clear", F_KeyboardClear, 1);
-    Code_Function_Add("mouse_clear", F_MouseClear, 1);
-    Code_Function_Add("io_clear", F_IoClear, 0);
-    Code_Function_Add("io_handle", F_IoHandle, 0);
-    Code_Function_Add("device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 0);
-    Code_Function_Add("keyboard_wait", F_KeyboardWait, 0);
-    Code_Function_Add("mouse_wait", F_MouseWait, 0);
-    Code_Function_Add("browser_input_capture", F_BrowserInputCapture, 1);
+    Function_Register({
+        {"keyboard_get_numlock", F_KeyboardGetNumlock, 0},
+        {"keyboard_set_numlock", F_KeyboardSetNumlock, 1},
+        {"keyboard_key_press", F_KeyboardKeyPress, 1},
+        {"keyboard_key_release", F_KeyboardKeyRelease, 1},
+        {"keyboard_set_map", F_KeyboardSetMap, 2},
+        {"keyboard_get_map", F_KeyboardGetMap, 1},
+        {"keyboard_unset_map", F_KeyboardUnsetMap, 0},
+        {"keyboard_check", F_KeyboardCheck, 1},
+        {"keyboard_check_pressed", F_KeyboardCheckPressed, 1},
+        {"keyboard_check_released", F_KeyboardCheckReleased, 1},
+        {"keyboard_check_direct", F_KeyboardCheckDirect, 1},
+        {"mouse_check_button", F_MouseCheckButton, 1},
+        {"mouse_check_button_pressed", F_MouseCheckButtonPressed, 1},
+        {"mouse_check_button_released", F_MouseCheckButtonReleased, 1},
+        {"mouse_wheel_up", F_MouseWheelUp, 0},
+        {"mouse_wheel_down", F_MouseWheelDown, 0},
+        {"joystick_exists", F_JoystickExists, 1},
+        {"joystick_direction", F_JoystickDirection, 1},
+        {"joystick_name", F_JoystickName, 1},
+        {"joystick_axes", F_JoystickAxes, 1},
+        {"joystick_buttons", F_JoystickButtons, 1},
+        {"joystick_has_pov", F_JoystickHasPov, 1},
+        {"joystick_check_button", F_JoystickCheckButton, 2},
+        {"joystick_xpos", F_JoystickPos<JOY_AXIS_X>, 1},
+        {"joystick_ypos", F_JoystickPos<JOY_AXIS_Y>, 1},
+        {"joystick_zpos", F_JoystickPos<JOY_AXIS_Z>, 1},
+        {"joystick_rpos", F_JoystickPos<JOY_AXIS_R>, 1},
+        {"joystick_upos", F_JoystickPos<JOY_AXIS_U>, 1},
+        {"joystick_vpos", F_JoystickPos<JOY_AXIS_V>, 1},
+        {"joystick_pov", F_JoystickPov, 1},
+        {"keyboard_clear", F_KeyboardClear, 1},
+        {"mouse_clear", F_MouseClear, 1},
+        {"io_clear", F_IoClear, 0},
+        {"io_handle", F_IoHandle, 0},
+        {"device_mouse_dbclick_enable", F_DeviceMouseDbclickEnable, 0},
+        {"keyboard_wait", F_KeyboardWait, 0},
+        {"mouse_wait", F_MouseWait, 0},
+        {"browser_input_capture", F_BrowserInputCapture, 1},
+    });
 }

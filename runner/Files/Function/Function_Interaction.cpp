@@ -341,70 +341,72 @@ void F_DrawHighscore(V*, I*, I*, int, V* a) {
 }  // namespace
 
 void InitInteractionFunctions() {
-    Function_Add<F_SplashSetCaption, 1>("splash_set_caption");
-    Function_Add<F_SplashSetFlag<&SplashSettings::fullScreen>, 1>("splash_set_fullscreen");
-    Function_Add<F_SplashSetFlag<&SplashSettings::border>, 1>("splash_set_border");
-    Function_Add<F_SplashSetSize, 2>("splash_set_size");
-    Function_Add<F_SplashSetFlag<&SplashSettings::adapt>, 1>("splash_set_adapt");
-    Function_Add<F_SplashSetFlag<&SplashSettings::top>, 1>("splash_set_top");
-    Function_Add<F_SplashSetColor, 1>("splash_set_color");
-    Function_Add<F_SplashSetFlag<&SplashSettings::mainWindow>, 1>("splash_set_main");
-    Function_Add<F_SplashSetScale, 1>("splash_set_scale");
-    Function_Add<F_SplashSetFlag<&SplashSettings::cursor>, 1>("splash_set_cursor");
-    Function_Add<F_SplashSetFlag<&SplashSettings::interrupt>, 1>("splash_set_interrupt");
-    Function_Add<F_SplashSetFlag<&SplashSettings::stopKey>, 1>("splash_set_stop_key");
-    Function_Add<F_SplashSetFlag<&SplashSettings::stopMouse>, 1>("splash_set_stop_mouse");
-    Function_Add<F_SplashShowVideo, 2>("splash_show_video");
-    Function_Add<F_SplashShowImage, 2>("splash_show_image");
-    Function_Add<F_SplashShowText, 2>("splash_show_text");
-    Function_Add<F_ShowImage, 3>("show_image");
-    Function_Add<F_ShowVideo, 3>("show_video");
-    Function_Add<F_ShowText, 4>("show_text");
-    Function_Add<F_ShowMessage, 1>("show_message");
-    Function_Add<F_ShowQuestion, 1>("show_question");
-    Function_Add<F_ShowMessageAsync, 1>("show_message_async");
-    Function_Add<F_ShowQuestionAsync, 1>("show_question_async");
-    Function_Add<F_ShowError, 2>("show_error");
-    Function_Add<F_ShowInfo, 0>("show_info");
-    Function_Add<F_LoadInfo, 1>("load_info");
-    Function_Add<F_HighscoreShow, 1>("highscore_show");
-    Function_Add<F_HighscoreSetBackground, 1>("highscore_set_background");
-    Function_Add<F_HighscoreSetBorder, 1>("highscore_set_border");
-    Function_Add<F_HighscoreSetFont, 3>("highscore_set_font");
-    Function_Add<F_HighscoreSetStrings, 3>("highscore_set_strings");
-    Function_Add<F_HighscoreSetColors, 3>("highscore_set_colors");
-    Function_Add<F_HighscoreShowExt, 7>("highscore_show_ext");
-    Function_Add<F_HighscoreClear, 0>("highscore_clear");
-    Function_Add<F_HighscoreAdd, 2>("highscore_add");
-    Function_Add<F_HighscoreAddCurrent, 0>("highscore_add_current");
-    Function_Add<F_HighscoreValue, 1>("highscore_value");
-    Function_Add<F_HighscoreName, 1>("highscore_name");
-    Function_Add<F_DrawHighscore, 4>("draw_highscore");
-    Function_Add<F_Stub<SHOW_MESSAGE_EXT, 1, true>, 4>("show_message_ext");
-    Function_Add<F_Stub<MESSAGE_BACKGROUND, -1, false>, 1>("message_background");
-    Function_Add<F_Stub<MESSAGE_BUTTON, -1, false>, 1>("message_button");
-    Function_Add<F_Stub<MESSAGE_ALPHA, -1, false>, 1>("message_alpha");
-    Function_Add<F_Stub<MESSAGE_TEXT_FONT, -1, false>, 4>("message_text_font");
-    Function_Add<F_Stub<MESSAGE_BUTTON_FONT, -1, false>, 4>("message_button_font");
-    Function_Add<F_Stub<MESSAGE_INPUT_FONT, -1, false>, 4>("message_input_font");
-    Function_Add<F_Stub<MESSAGE_MOUSE_COLOR, -1, false>, 1>("message_mouse_color");
-    Function_Add<F_Stub<MESSAGE_INPUT_COLOR, -1, false>, 1>("message_input_color");
-    Function_Add<F_Stub<MESSAGE_POSITION, -1, false>, 2>("message_position");
-    Function_Add<F_Stub<MESSAGE_SIZE, -1, false>, 2>("message_size");
-    Function_Add<F_Stub<MESSAGE_CAPTION, -1, false>, 2>("message_caption");
-    Function_Add<F_Stub<SHOW_MENU, 0, true>, 2>("show_menu");
-    Function_Add<F_Stub<SHOW_MENU_POS, 0, true>, 4>("show_menu_pos");
-    Function_Add<F_GetInteger, 2>("get_integer");
-    Function_Add<F_GetStringAsync, 2>("get_integer_async");
-    Function_Add<F_GetString, 2>("get_string");
-    Function_Add<F_GetStringAsync, 2>("get_string_async");
-    Function_Add<F_GetLoginAsync, 2>("get_login_async");
-    Function_Add<F_Stub<GET_COLOR, 0, true>, 1>("get_color");
-    Function_Add<F_GetFilename<false, 2>, 2>("get_open_filename");
-    Function_Add<F_GetFilename<true, 2>, 2>("get_save_filename");
-    Function_Add<F_GetFilename<false, 4>, 4>("get_open_filename_ext");
-    Function_Add<F_GetFilename<true, 4>, 4>("get_save_filename_ext");
-    Function_Add<F_Stub<GET_DIRECTORY, 2, true>, 1>("get_directory");
-    Function_Add<F_Stub<GET_DIRECTORY_ALT, 2, true>, 2>("get_directory_alt");
+    Function_Register({
+        Function_Row<F_SplashSetCaption, 1>("splash_set_caption"),
+        Function_Row<F_SplashSetFlag<&SplashSettings::fullScreen>, 1>("splash_set_fullscreen"),
+        Function_Row<F_SplashSetFlag<&SplashSettings::border>, 1>("splash_set_border"),
+        Function_Row<F_SplashSetSize, 2>("splash_set_size"),
+        Function_Row<F_SplashSetFlag<&SplashSettings::adapt>, 1>("splash_set_adapt"),
+        Function_Row<F_SplashSetFlag<&SplashSettings::top>, 1>("splash_set_top"),
+        Function_Row<F_SplashSetColor, 1>("splash_set_color"),
+        Function_Row<F_SplashSetFlag<&SplashSettings::mainWindow>, 1>("splash_set_main"),
+        Function_Row<F_SplashSetScale, 1>("splash_set_scale"),
+        Function_Row<F_SplashSetFlag<&SplashSettings::cursor>, 1>("splash_set_cursor"),
+        Function_Row<F_SplashSetFlag<&SplashSettings::interrupt>, 1>("splash_set_interrupt"),
+        Function_Row<F_SplashSetFlag<&SplashSettings::stopKey>, 1>("splash_set_stop_key"),
+        Function_Row<F_SplashSetFlag<&SplashSettings::stopMouse>, 1>("splash_set_stop_mouse"),
+        Function_Row<F_SplashShowVideo, 2>("splash_show_video"),
+        Function_Row<F_SplashShowImage, 2>("splash_show_image"),
+        Function_Row<F_SplashShowText, 2>("splash_show_text"),
+        Function_Row<F_ShowImage, 3>("show_image"),
+        Function_Row<F_ShowVideo, 3>("show_video"),
+        Function_Row<F_ShowText, 4>("show_text"),
+        Function_Row<F_ShowMessage, 1>("show_message"),
+        Function_Row<F_ShowQuestion, 1>("show_question"),
+        Function_Row<F_ShowMessageAsync, 1>("show_message_async"),
+        Function_Row<F_ShowQuestionAsync, 1>("show_question_async"),
+        Function_Row<F_ShowError, 2>("show_error"),
+        Function_Row<F_ShowInfo, 0>("show_info"),
+        Function_Row<F_LoadInfo, 1>("load_info"),
+        Function_Row<F_HighscoreShow, 1>("highscore_show"),
+        Function_Row<F_HighscoreSetBackground, 1>("highscore_set_background"),
+        Function_Row<F_HighscoreSetBorder, 1>("highscore_set_border"),
+        Function_Row<F_HighscoreSetFont, 3>("highscore_set_font"),
+        Function_Row<F_HighscoreSetStrings, 3>("highscore_set_strings"),
+        Function_Row<F_HighscoreSetColors, 3>("highscore_set_colors"),
+        Function_Row<F_HighscoreShowExt, 7>("highscore_show_ext"),
+        Function_Row<F_HighscoreClear, 0>("highscore_clear"),
+        Function_Row<F_HighscoreAdd, 2>("highscore_add"),
+        Function_Row<F_HighscoreAddCurrent, 0>("highscore_add_current"),
+        Function_Row<F_HighscoreValue, 1>("highscore_value"),
+        Function_Row<F_HighscoreName, 1>("highscore_name"),
+        Function_Row<F_DrawHighscore, 4>("draw_highscore"),
+        Function_Row<F_Stub<SHOW_MESSAGE_EXT, 1, true>, 4>("show_message_ext"),
+        Function_Row<F_Stub<MESSAGE_BACKGROUND, -1, false>, 1>("message_background"),
+        Function_Row<F_Stub<MESSAGE_BUTTON, -1, false>, 1>("message_button"),
+        Function_Row<F_Stub<MESSAGE_ALPHA, -1, false>, 1>("message_alpha"),
+        Function_Row<F_Stub<MESSAGE_TEXT_FONT, -1, false>, 4>("message_text_font"),
+        Function_Row<F_Stub<MESSAGE_BUTTON_FONT, -1, false>, 4>("message_button_font"),
+        Function_Row<F_Stub<MESSAGE_INPUT_FONT, -1, false>, 4>("message_input_font"),
+        Function_Row<F_Stub<MESSAGE_MOUSE_COLOR, -1, false>, 1>("message_mouse_color"),
+        Function_Row<F_Stub<MESSAGE_INPUT_COLOR, -1, false>, 1>("message_input_color"),
+        Function_Row<F_Stub<MESSAGE_POSITION, -1, false>, 2>("message_position"),
+        Function_Row<F_Stub<MESSAGE_SIZE, -1, false>, 2>("message_size"),
+        Function_Row<F_Stub<MESSAGE_CAPTION, -1, false>, 2>("message_caption"),
+        Function_Row<F_Stub<SHOW_MENU, 0, true>, 2>("show_menu"),
+        Function_Row<F_Stub<SHOW_MENU_POS, 0, true>, 4>("show_menu_pos"),
+        Function_Row<F_GetInteger, 2>("get_integer"),
+        Function_Row<F_GetStringAsync, 2>("get_integer_async"),
+        Function_Row<F_GetString, 2>("get_string"),
+        Function_Row<F_GetStringAsync, 2>("get_string_async"),
+        Function_Row<F_GetLoginAsync, 2>("get_login_async"),
+        Function_Row<F_Stub<GET_COLOR, 0, true>, 1>("get_color"),
+        Function_Row<F_GetFilename<false, 2>, 2>("get_open_filename"),
+        Function_Row<F_GetFilename<true, 2>, 2>("get_save_filename"),
+        Function_Row<F_GetFilename<false, 4>, 4>("get_open_filename_ext"),
+        Function_Row<F_GetFilename<true, 4>, 4>("get_save_filename_ext"),
+        Function_Row<F_Stub<GET_DIRECTORY, 2, true>, 1>("get_directory"),
+        Function_Row<F_Stub<GET_DIRECTORY_ALT, 2, true>, 2>("get_directory_alt"),
+    });
     InitInputFunctions();
 }

@@ -507,84 +507,88 @@ Value* Math_Max(Value* result, int32_t argc, Value** args) {
 }
 
 void InitMathFunctions() {
-    Function_Add<F_IsKind<VALUE_REAL>, 1>("is_real");
-    Function_Add<F_IsKind<VALUE_STRING>, 1>("is_string");
-    Function_Add<F_IsKind<VALUE_ARRAY>, 1>("is_array");
-    Function_Add<F_IsKind<VALUE_UNDEFINED>, 1>("is_undefined");
-    Function_Add<F_IsKind<VALUE_INT32>, 1>("is_int32");
-    Function_Add<F_IsKind<VALUE_INT64>, 1>("is_int64");
-    Function_Add<F_IsKind<VALUE_PTR>, 1>("is_ptr");
-    Function_Add<F_IsKind<VALUE_VEC3>, 1>("is_vec3");
-    Function_Add<F_IsKind<VALUE_VEC3>, 1>("is_vec4");  // there is no four-component kind
-    Function_Add<F_IsKind<VALUE_MATRIX>, 1>("is_matrix");
-    Function_Add<F_ArrayLength1d, 1>("array_length_1d");
-    Function_Add<F_ArrayLength2d, 2>("array_length_2d");
-    Function_Add<F_ArrayHeight2d, 1>("array_height_2d");
-    Function_Add<F_ArrayGet, 2>("array_get");
-    Function_Add<F_ArraySetAt<false, false>, 3>("array_set");
-    Function_Add<F_ArraySetAt<false, true>, 3>("array_set_pre");
-    Function_Add<F_ArraySetPost, 3>("array_set_post");
-    Function_Add<F_ArrayGet2D, 3>("array_get_2D");
-    Function_Add<F_ArraySetAt<true, false>, 4>("array_set_2D");
-    Function_Add<F_ArraySetAt<true, true>, 4>("array_set_2D_pre");
-    Function_Add<F_ArraySet2DPost, 4>("array_set_2D_post");
-    Function_Add<F_Random, 1>("random");
-    Function_Add<F_RandomRange, 2>("random_range");
-    Function_Add<F_Irandom, 1>("irandom");
-    Function_Add<F_IrandomRange, 2>("irandom_range");
-    Function_Add<F_RandomSetSeed, 1>("random_set_seed");
-    Function_Add<F_RandomGetSeed, 0>("random_get_seed");
-    Function_Add<F_Randomize, 0>("randomize");
-    Function_Add<F_Abs, 1>("abs");
-    Function_Add<F_Round, 1>("round");
-    Function_Add<F_Floor, 1>("floor");
-    Function_Add<F_Ceil, 1>("ceil");
-    Function_Add<F_Sign, 1>("sign");
-    Function_Add<F_Frac, 1>("frac");
-    Function_Add<F_Sqrt, 1>("sqrt");
-    Function_Add<F_Sqr, 1>("sqr");
-    Function_Add<F_Exp, 1>("exp");
-    Function_Add<F_Ln, 1>("ln");
-    Function_Add<F_Log2, 1>("log2");
-    Function_Add<F_Log10, 1>("log10");
-    Function_Add<F_TrigRadians<SinF>, 1>("sin");
-    Function_Add<F_TrigRadians<CosF>, 1>("cos");
-    Function_Add<F_TrigRadians<TanF>, 1>("tan");
-    Function_Add<F_ArcSinCos<false, false>, 1>("arcsin");
-    Function_Add<F_ArcSinCos<true, false>, 1>("arccos");
-    Function_Add<F_TrigRadians<AtanF>, 1>("arctan");
-    Function_Add<F_Arctan2<false>, 2>("arctan2");
-    Function_Add<F_TrigDegrees<SinF>, 1>("dsin");
-    Function_Add<F_TrigDegrees<CosF>, 1>("dcos");
-    Function_Add<F_TrigDegrees<TanF>, 1>("dtan");
-    Function_Add<F_ArcSinCos<false, true>, 1>("darcsin");
-    Function_Add<F_ArcSinCos<true, true>, 1>("darccos");
-    Function_Add<F_TrigRadians<AtanDegreesF>, 1>("darctan");
-    Function_Add<F_Arctan2<true>, 2>("darctan2");
-    Function_Add<F_Degtorad, 1>("degtorad");
-    Function_Add<F_Radtodeg, 1>("radtodeg");
-    Function_Add<F_Power, 2>("power");
-    Function_Add<F_Logn, 2>("logn");
-    Function_Add<F_MinMax<false>, -1>("min");
-    Function_Add<F_MinMax<true>, -1>("max");
-    Function_Add<F_Min3, 3>("min3");
-    Function_Add<F_Max3, 3>("max3");
-    Function_Add<F_Mean, -1>("mean");
-    Function_Add<F_Median, -1>("median");
-    Function_Add<F_Choose, -1>("choose");
-    Function_Add<F_Clamp, 3>("clamp");
-    Function_Add<F_Lerp, 3>("lerp");
+    Function_Register({
+        Function_Row<F_IsKind<VALUE_REAL>, 1>("is_real"),
+        Function_Row<F_IsKind<VALUE_STRING>, 1>("is_string"),
+        Function_Row<F_IsKind<VALUE_ARRAY>, 1>("is_array"),
+        Function_Row<F_IsKind<VALUE_UNDEFINED>, 1>("is_undefined"),
+        Function_Row<F_IsKind<VALUE_INT32>, 1>("is_int32"),
+        Function_Row<F_IsKind<VALUE_INT64>, 1>("is_int64"),
+        Function_Row<F_IsKind<VALUE_PTR>, 1>("is_ptr"),
+        Function_Row<F_IsKind<VALUE_VEC3>, 1>("is_vec3"),
+        Function_Row<F_IsKind<VALUE_VEC3>, 1>("is_vec4"),  // there is no four-component kind
+        Function_Row<F_IsKind<VALUE_MATRIX>, 1>("is_matrix"),
+        Function_Row<F_ArrayLength1d, 1>("array_length_1d"),
+        Function_Row<F_ArrayLength2d, 2>("array_length_2d"),
+        Function_Row<F_ArrayHeight2d, 1>("array_height_2d"),
+        Function_Row<F_ArrayGet, 2>("array_get"),
+        Function_Row<F_ArraySetAt<false, false>, 3>("array_set"),
+        Function_Row<F_ArraySetAt<false, true>, 3>("array_set_pre"),
+        Function_Row<F_ArraySetPost, 3>("array_set_post"),
+        Function_Row<F_ArrayGet2D, 3>("array_get_2D"),
+        Function_Row<F_ArraySetAt<true, false>, 4>("array_set_2D"),
+        Function_Row<F_ArraySetAt<true, true>, 4>("array_set_2D_pre"),
+        Function_Row<F_ArraySet2DPost, 4>("array_set_2D_post"),
+        Function_Row<F_Random, 1>("random"),
+        Function_Row<F_RandomRange, 2>("random_range"),
+        Function_Row<F_Irandom, 1>("irandom"),
+        Function_Row<F_IrandomRange, 2>("irandom_range"),
+        Function_Row<F_RandomSetSeed, 1>("random_set_seed"),
+        Function_Row<F_RandomGetSeed, 0>("random_get_seed"),
+        Function_Row<F_Randomize, 0>("randomize"),
+        Function_Row<F_Abs, 1>("abs"),
+        Function_Row<F_Round, 1>("round"),
+        Function_Row<F_Floor, 1>("floor"),
+        Function_Row<F_Ceil, 1>("ceil"),
+        Function_Row<F_Sign, 1>("sign"),
+        Function_Row<F_Frac, 1>("frac"),
+        Function_Row<F_Sqrt, 1>("sqrt"),
+        Function_Row<F_Sqr, 1>("sqr"),
+        Function_Row<F_Exp, 1>("exp"),
+        Function_Row<F_Ln, 1>("ln"),
+        Function_Row<F_Log2, 1>("log2"),
+        Function_Row<F_Log10, 1>("log10"),
+        Function_Row<F_TrigRadians<SinF>, 1>("sin"),
+        Function_Row<F_TrigRadians<CosF>, 1>("cos"),
+        Function_Row<F_TrigRadians<TanF>, 1>("tan"),
+        Function_Row<F_ArcSinCos<false, false>, 1>("arcsin"),
+        Function_Row<F_ArcSinCos<true, false>, 1>("arccos"),
+        Function_Row<F_TrigRadians<AtanF>, 1>("arctan"),
+        Function_Row<F_Arctan2<false>, 2>("arctan2"),
+        Function_Row<F_TrigDegrees<SinF>, 1>("dsin"),
+        Function_Row<F_TrigDegrees<CosF>, 1>("dcos"),
+        Function_Row<F_TrigDegrees<TanF>, 1>("dtan"),
+        Function_Row<F_ArcSinCos<false, true>, 1>("darcsin"),
+        Function_Row<F_ArcSinCos<true, true>, 1>("darccos"),
+        Function_Row<F_TrigRadians<AtanDegreesF>, 1>("darctan"),
+        Function_Row<F_Arctan2<true>, 2>("darctan2"),
+        Function_Row<F_Degtorad, 1>("degtorad"),
+        Function_Row<F_Radtodeg, 1>("radtodeg"),
+        Function_Row<F_Power, 2>("power"),
+        Function_Row<F_Logn, 2>("logn"),
+        Function_Row<F_MinMax<false>, -1>("min"),
+        Function_Row<F_MinMax<true>, -1>("max"),
+        Function_Row<F_Min3, 3>("min3"),
+        Function_Row<F_Max3, 3>("max3"),
+        Function_Row<F_Mean, -1>("mean"),
+        Function_Row<F_Median, -1>("median"),
+        Function_Row<F_Choose, -1>("choose"),
+        Function_Row<F_Clamp, 3>("clamp"),
+        Function_Row<F_Lerp, 3>("lerp"),
+    });
     InitStringFunctions();  // real ... string_count
-    Function_Add<F_PointDistanceN<2>, 4>("point_distance");
-    Function_Add<F_PointDirection, 4>("point_direction");
-    Function_Add<F_LengthdirX, 2>("lengthdir_x");
-    Function_Add<F_LengthdirY, 2>("lengthdir_y");
-    Function_Add<F_PointDistanceN<3>, 6>("point_distance_3d");
-    Function_Add<F_DotProductN<2>, 4>("dot_product");
-    Function_Add<F_DotProductNormalisedN<2>, 4>("dot_product_normalised");
-    Function_Add<F_DotProductN<3>, 6>("dot_product_3d");
-    Function_Add<F_DotProductNormalisedN<3>, 6>("dot_product_3d_normalised");
-    Function_Add<F_MathSetEpsilon, 1>("math_set_epsilon");
-    Function_Add<F_MathGetEpsilon, 0>("math_get_epsilon");
-    Function_Add<F_AngleDifference, 2>("angle_difference");
+    Function_Register({
+        Function_Row<F_PointDistanceN<2>, 4>("point_distance"),
+        Function_Row<F_PointDirection, 4>("point_direction"),
+        Function_Row<F_LengthdirX, 2>("lengthdir_x"),
+        Function_Row<F_LengthdirY, 2>("lengthdir_y"),
+        Function_Row<F_PointDistanceN<3>, 6>("point_distance_3d"),
+        Function_Row<F_DotProductN<2>, 4>("dot_product"),
+        Function_Row<F_DotProductNormalisedN<2>, 4>("dot_product_normalised"),
+        Function_Row<F_DotProductN<3>, 6>("dot_product_3d"),
+        Function_Row<F_DotProductNormalisedN<3>, 6>("dot_product_3d_normalised"),
+        Function_Row<F_MathSetEpsilon, 1>("math_set_epsilon"),
+        Function_Row<F_MathGetEpsilon, 0>("math_get_epsilon"),
+        Function_Row<F_AngleDifference, 2>("angle_difference"),
+    });
 }

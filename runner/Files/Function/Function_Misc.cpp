@@ -103,15 +103,19 @@ void InitMiscFunctions() {
     InitEventFunctions();
     // external_define ... external_call8 belong to the external-library calls,
     // which are not part of this runner yet.
-    Function_Add<F_WindowHandle, 0>("window_handle");
-    Function_Add<F_WindowDevice, 0>("window_device");
-    Function_Add<F_ShowDebugMessage, 1>("show_debug_message");
-    Function_Add<F_ShowDebugOverlay, 1>("show_debug_overlay");
-    Function_Add<F_SetProgramPriority, 1>("set_program_priority");
-    Function_Add<F_SetApplicationTitle, 1>("set_application_title");
+    Function_Register({
+        Function_Row<F_WindowHandle, 0>("window_handle"),
+        Function_Row<F_WindowDevice, 0>("window_device"),
+        Function_Row<F_ShowDebugMessage, 1>("show_debug_message"),
+        Function_Row<F_ShowDebugOverlay, 1>("show_debug_overlay"),
+        Function_Row<F_SetProgramPriority, 1>("set_program_priority"),
+        Function_Row<F_SetApplicationTitle, 1>("set_application_title"),
+    });
     InitVariableFunctions();
-    Function_Add<F_ClipboardHasText, 0>("clipboard_has_text");
-    Function_Add<F_ClipboardSetText, 1>("clipboard_set_text");
-    Function_Add<F_ClipboardGetText, 0>("clipboard_get_text");
+    Function_Register({
+        Function_Row<F_ClipboardHasText, 0>("clipboard_has_text"),
+        Function_Row<F_ClipboardSetText, 1>("clipboard_set_text"),
+        Function_Row<F_ClipboardGetText, 0>("clipboard_get_text"),
+    });
     InitDateFunctions();
 }

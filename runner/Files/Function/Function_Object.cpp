@@ -118,27 +118,29 @@ void F_ObjectEventAdd(V*, I*, I*, int, V*) { LogConsole.Output("object_event_add
 }  // namespace
 
 void InitObjectResourceFunctions() {
-    Function_Add<F_ObjectExists, 1>("object_exists");
-    Function_Add<F_ObjectName, 1>("object_get_name");
-    Function_Add<F_ObjectName, 1>("object_name");
-    Function_Add<F_ObjectGet<GetSprite>, 1>("object_get_sprite");
-    Function_Add<F_ObjectGet<GetDepth>, 1>("object_get_depth");
-    Function_Add<F_ObjectGet<GetMask>, 1>("object_get_mask");
-    Function_Add<F_ObjectGet<GetParent>, 1>("object_get_parent");
-    Function_Add<F_ObjectGet<GetSolid>, 1>("object_get_solid");
-    Function_Add<F_ObjectGet<GetVisible>, 1>("object_get_visible");
-    Function_Add<F_ObjectGet<GetPersistent>, 1>("object_get_persistent");
-    Function_Add<F_ObjectGet<GetPhysics>, 1>("object_get_physics");
-    Function_Add<F_ObjectIsAncestor, 2>("object_is_ancestor");
-    Function_Add<F_ObjectSet<SetSprite>, 2>("object_set_sprite");
-    Function_Add<F_ObjectSet<SetDepth>, 2>("object_set_depth");
-    Function_Add<F_ObjectSet<SetMask>, 2>("object_set_mask");
-    Function_Add<F_ObjectSet<SetFlag<OBJECT_SOLID>>, 2>("object_set_solid");
-    Function_Add<F_ObjectSet<SetFlag<OBJECT_VISIBLE>>, 2>("object_set_visible");
-    Function_Add<F_ObjectSet<SetFlag<OBJECT_PERSISTENT>>, 2>("object_set_persistent");
-    Function_Add<F_ObjectSetParent, 2>("object_set_parent");
-    Function_Add<F_ObjectAdd, 0>("object_add");
-    Function_Add<F_ObjectDelete, 1>("object_delete");
-    Function_Add<F_ObjectEventClear, 3>("object_event_clear");
-    Function_Add<F_ObjectEventAdd, 4>("object_event_add");
+    Function_Register({
+        Function_Row<F_ObjectExists, 1>("object_exists"),
+        Function_Row<F_ObjectName, 1>("object_get_name"),
+        Function_Row<F_ObjectName, 1>("object_name"),
+        Function_Row<F_ObjectGet<GetSprite>, 1>("object_get_sprite"),
+        Function_Row<F_ObjectGet<GetDepth>, 1>("object_get_depth"),
+        Function_Row<F_ObjectGet<GetMask>, 1>("object_get_mask"),
+        Function_Row<F_ObjectGet<GetParent>, 1>("object_get_parent"),
+        Function_Row<F_ObjectGet<GetSolid>, 1>("object_get_solid"),
+        Function_Row<F_ObjectGet<GetVisible>, 1>("object_get_visible"),
+        Function_Row<F_ObjectGet<GetPersistent>, 1>("object_get_persistent"),
+        Function_Row<F_ObjectGet<GetPhysics>, 1>("object_get_physics"),
+        Function_Row<F_ObjectIsAncestor, 2>("object_is_ancestor"),
+        Function_Row<F_ObjectSet<SetSprite>, 2>("object_set_sprite"),
+        Function_Row<F_ObjectSet<SetDepth>, 2>("object_set_depth"),
+        Function_Row<F_ObjectSet<SetMask>, 2>("object_set_mask"),
+        Function_Row<F_ObjectSet<SetFlag<OBJECT_SOLID>>, 2>("object_set_solid"),
+        Function_Row<F_ObjectSet<SetFlag<OBJECT_VISIBLE>>, 2>("object_set_visible"),
+        Function_Row<F_ObjectSet<SetFlag<OBJECT_PERSISTENT>>, 2>("object_set_persistent"),
+        Function_Row<F_ObjectSetParent, 2>("object_set_parent"),
+        Function_Row<F_ObjectAdd, 0>("object_add"),
+        Function_Row<F_ObjectDelete, 1>("object_delete"),
+        Function_Row<F_ObjectEventClear, 3>("object_event_clear"),
+        Function_Row<F_ObjectEventAdd, 4>("object_event_add"),
+    });
 }

@@ -33,6 +33,7 @@ using V = Value;
 using I = CInstance;
 using fnarg::FlagFromHalf;
 using fnarg::FloatNumber;
+using fnarg::ResourceOrMessage;
 using fnarg::RoundedNumber;
 
 // ---- sounds -------------------------------------------------------------------
@@ -74,15 +75,14 @@ void F_SoundReplace(V* r, I*, I*, int, V* a) {
     if (Audio_IsNewSystem()) return;
     const int32_t index = RoundedNumber(a, 0);
     Value_SetReal(r, 0);
-    if (!Sound_Exists(index)) return Error_ShowAction("Trying to replace non-existing sound.", false);
+    if (!ResourceOrMessage(Sound_Exists, a, 0, "Trying to replace non-existing sound.")) return;
     Value_SetReal(r, Sound_Replace(index, fnarg::StringText(a, 1), RoundedNumber(a, 2), FlagFromHalf(a, 3)) ? 1 : 0);
 }
 void F_SoundDelete(V* r, I*, I*, int, V* a) {
     if (Audio_IsNewSystem()) return;
-    const int32_t index = RoundedNumber(a, 0);
     Value_SetReal(r, 0);
-    if (!Sound_Exists(index)) return Error_ShowAction("Trying to delete non-existing sound.", false);
-    Value_SetReal(r, Sound_Delete(index) ? 1 : 0);
+    if (ResourceOrMessage(Sound_Exists, a, 0, "Trying to delete non-existing sound."))
+        Value_SetReal(r, Sound_Delete(RoundedNumber(a, 0)) ? 1 : 0);
 }
 
 // ---- scripts -------------------------------------------------------------------
@@ -221,8 +221,8 @@ void F_PathAdd(V* r, I*, I*, int, V*) { Value_SetReal(r, Path_Add()); }
 
 void F_PathDuplicate(V* r, I*, I*, int, V* a) {
     Value_SetReal(r, 0);
-    if (!PathOf(a)) return Error_ShowAction("Trying to duplicate non-existing path.", false);
-    Value_SetReal(r, Path_Duplicate(RoundedNumber(a, 0)));
+    if (ResourceOrMessage(Path_Get, a, 0, "Trying to duplicate non-existing path."))
+        Value_SetReal(r, Path_Duplicate(RoundedNumber(a, 0)));
 }
 
 void F_PathAssign(V*, I*, I*, int, V* a) {
@@ -230,17 +230,16 @@ void F_PathAssign(V*, I*, I*, int, V* a) {
 }
 
 void F_PathAppend(V*, I*, I*, int, V* a) {
-    CPath* destination = PathOf(a, 0);
-    const CPath* source = PathOf(a, 1);
-    if (!destination) return Error_ShowAction("Appending to non-existing path.", false);
-    if (!source) return Error_ShowAction("Appending a non-existing path.", false);
-    destination->Append(source);
+    CPath* destination = ResourceOrMessage(Path_Get, a, 0, "Appending to non-existing path.");
+    if (!destination) return;
+    if (const CPath* source = ResourceOrMessage(Path_Get, a, 1, "Appending a non-existing path."))
+        destination->Append(source);
 }
 
 void F_PathDelete(V* r, I*, I*, int, V* a) {
     Value_SetReal(r, 0);
-    if (!PathOf(a)) return Error_ShowAction("Trying to delete non-existing path.", false);
-    Value_SetReal(r, Path_Delete(RoundedNumber(a, 0)) ? 1 : 0);
+    if (ResourceOrMessage(Path_Get, a, 0, "Trying to delete non-existing path."))
+        Value_SetReal(r, Path_Delete(RoundedNumber(a, 0)) ? 1 : 0);
 }
 
 // ---- time lines ------------------------------------------------------------------
@@ -253,9 +252,8 @@ void F_TimelineAdd(V* r, I*, I*, int, V*) { Value_SetReal(r, TimeLine_Add()); }
 
 void F_TimelineDelete(V* r, I*, I*, int, V* a) {
     Value_SetReal(r, 0);
-    if (!TimeLine_Exists(RoundedNumber(a, 0)))
-        return Error_ShowAction("Trying to delete non-existing timeline.", false);
-    Value_SetReal(r, TimeLine_Delete(RoundedNumber(a, 0)) ? 1 : 0);
+    if (ResourceOrMessage(TimeLine_Exists, a, 0, "Trying to delete non-existing timeline."))
+        Value_SetReal(r, TimeLine_Delete(RoundedNumber(a, 0)) ? 1 : 0);
 }
 
 void F_TimelineMomentClear(V*, I*, I*, int, V* a) {
@@ -285,79 +283,89 @@ void F_TimelineMomentAddScript(V*, I*, I*, int, V* a) {
 }  // namespace
 
 void InitSoundResourceFunctions() {
-    Function_Add<F_SoundExists, 1>("sound_exists");
-    Function_Add<F_SoundName, 1>("sound_get_name");
-    Function_Add<F_SoundName, 1>("sound_name");
-    Function_Add<F_SoundGetKind, 1>("sound_get_kind");
-    Function_Add<F_SoundGetPreload, 1>("sound_get_preload");
-    Function_Add<F_SoundDiscard, 1>("sound_discard");
-    Function_Add<F_SoundRestore, 1>("sound_restore");
-    Function_Add<F_SoundAdd, 3>("sound_add");
-    Function_Add<F_SoundReplace, 4>("sound_replace");
-    Function_Add<F_SoundDelete, 1>("sound_delete");
+    Function_Register({
+        Function_Row<F_SoundExists, 1>("sound_exists"),
+        Function_Row<F_SoundName, 1>("sound_get_name"),
+        Function_Row<F_SoundName, 1>("sound_name"),
+        Function_Row<F_SoundGetKind, 1>("sound_get_kind"),
+        Function_Row<F_SoundGetPreload, 1>("sound_get_preload"),
+        Function_Row<F_SoundDiscard, 1>("sound_discard"),
+        Function_Row<F_SoundRestore, 1>("sound_restore"),
+        Function_Row<F_SoundAdd, 3>("sound_add"),
+        Function_Row<F_SoundReplace, 4>("sound_replace"),
+        Function_Row<F_SoundDelete, 1>("sound_delete"),
+    });
 }
 
 void InitScriptResourceFunctions() {
-    Function_Add<F_ScriptExists, 1>("script_exists");
-    Function_Add<F_ScriptName, 1>("script_get_name");
-    Function_Add<F_ScriptName, 1>("script_name");
-    Function_Add<F_ScriptGetText, 1>("script_get_text");
-    Code_Function_Add("script_execute", F_ScriptExecute, -1);
+    Function_Register({
+        Function_Row<F_ScriptExists, 1>("script_exists"),
+        Function_Row<F_ScriptName, 1>("script_get_name"),
+        Function_Row<F_ScriptName, 1>("script_name"),
+        Function_Row<F_ScriptGetText, 1>("script_get_text"),
+        {"script_execute", F_ScriptExecute, -1},
+    });
 }
 
 void InitAssetFunctions() {
-    Code_Function_Add("asset_get_index", F_AssetGetIndex, 1);
-    Code_Function_Add("asset_get_type", F_AssetGetType, 1);
+    Function_Register({
+        {"asset_get_index", F_AssetGetIndex, 1},
+        {"asset_get_type", F_AssetGetType, 1},
+    });
 }
 
 void InitPathResourceFunctions() {
-    Function_Add<F_PathExists, 1>("path_exists");
-    Function_Add<F_PathName, 1>("path_get_name");
-    Function_Add<F_PathName, 1>("path_name");
-    Function_Add<F_PathGet<GetLength>, 1>("path_get_length");
-    Function_Add<F_PathGet<GetKind>, 1>("path_get_kind");
-    Function_Add<F_PathGet<GetClosed>, 1>("path_get_closed");
-    Function_Add<F_PathGet<GetPrecision>, 1>("path_get_precision");
-    Function_Add<F_PathGet<GetNumber>, 1>("path_get_number");
-    Function_Add<F_PathGetAt<PointX>, 2>("path_get_point_x");
-    Function_Add<F_PathGetAt<PointY>, 2>("path_get_point_y");
-    Function_Add<F_PathGetAt<PointSpeed>, 2>("path_get_point_speed");
-    Function_Add<F_PathGetAt<AtX>, 2>("path_get_x");
-    Function_Add<F_PathGetAt<AtY>, 2>("path_get_y");
-    Function_Add<F_PathGetAt<AtSpeed>, 2>("path_get_speed");
-    Function_Add<F_PathEdit<SetKind>, 2>("path_set_kind");
-    Function_Add<F_PathEdit<SetClosed>, 2>("path_set_closed");
-    Function_Add<F_PathEdit<SetPrecision>, 2>("path_set_precision");
-    Function_Add<F_PathAdd, 0>("path_add");
-    Function_Add<F_PathDuplicate, 1>("path_duplicate");
-    Function_Add<F_PathAssign, 2>("path_assign");
-    Function_Add<F_PathAppend, 2>("path_append");
-    Function_Add<F_PathDelete, 1>("path_delete");
-    Function_Add<F_PathEdit<AddPoint>, 4>("path_add_point");
-    Function_Add<F_PathEdit<InsertPoint>, 5>("path_insert_point");
-    Function_Add<F_PathEdit<ChangePoint>, 5>("path_change_point");
-    Function_Add<F_PathEdit<DeletePoint>, 2>("path_delete_point");
-    Function_Add<F_PathEdit<ClearPoints>, 1>("path_clear_points");
-    Function_Add<F_PathEdit<Reverse>, 1>("path_reverse");
-    Function_Add<F_PathEdit<Mirror>, 1>("path_mirror");
-    Function_Add<F_PathEdit<Flip>, 1>("path_flip");
-    Function_Add<F_PathEdit<Rotate>, 2>("path_rotate");
-    Function_Add<F_PathEdit<Rescale>, 3>("path_rescale");
-    Function_Add<F_PathEdit<Shift>, 3>("path_shift");
+    Function_Register({
+        Function_Row<F_PathExists, 1>("path_exists"),
+        Function_Row<F_PathName, 1>("path_get_name"),
+        Function_Row<F_PathName, 1>("path_name"),
+        Function_Row<F_PathGet<GetLength>, 1>("path_get_length"),
+        Function_Row<F_PathGet<GetKind>, 1>("path_get_kind"),
+        Function_Row<F_PathGet<GetClosed>, 1>("path_get_closed"),
+        Function_Row<F_PathGet<GetPrecision>, 1>("path_get_precision"),
+        Function_Row<F_PathGet<GetNumber>, 1>("path_get_number"),
+        Function_Row<F_PathGetAt<PointX>, 2>("path_get_point_x"),
+        Function_Row<F_PathGetAt<PointY>, 2>("path_get_point_y"),
+        Function_Row<F_PathGetAt<PointSpeed>, 2>("path_get_point_speed"),
+        Function_Row<F_PathGetAt<AtX>, 2>("path_get_x"),
+        Function_Row<F_PathGetAt<AtY>, 2>("path_get_y"),
+        Function_Row<F_PathGetAt<AtSpeed>, 2>("path_get_speed"),
+        Function_Row<F_PathEdit<SetKind>, 2>("path_set_kind"),
+        Function_Row<F_PathEdit<SetClosed>, 2>("path_set_closed"),
+        Function_Row<F_PathEdit<SetPrecision>, 2>("path_set_precision"),
+        Function_Row<F_PathAdd, 0>("path_add"),
+        Function_Row<F_PathDuplicate, 1>("path_duplicate"),
+        Function_Row<F_PathAssign, 2>("path_assign"),
+        Function_Row<F_PathAppend, 2>("path_append"),
+        Function_Row<F_PathDelete, 1>("path_delete"),
+        Function_Row<F_PathEdit<AddPoint>, 4>("path_add_point"),
+        Function_Row<F_PathEdit<InsertPoint>, 5>("path_insert_point"),
+        Function_Row<F_PathEdit<ChangePoint>, 5>("path_change_point"),
+        Function_Row<F_PathEdit<DeletePoint>, 2>("path_delete_point"),
+        Function_Row<F_PathEdit<ClearPoints>, 1>("path_clear_points"),
+        Function_Row<F_PathEdit<Reverse>, 1>("path_reverse"),
+        Function_Row<F_PathEdit<Mirror>, 1>("path_mirror"),
+        Function_Row<F_PathEdit<Flip>, 1>("path_flip"),
+        Function_Row<F_PathEdit<Rotate>, 2>("path_rotate"),
+        Function_Row<F_PathEdit<Rescale>, 3>("path_rescale"),
+        Function_Row<F_PathEdit<Shift>, 3>("path_shift"),
+    });
 }
 
 void InitTimeLineResourceFunctions() {
-    Function_Add<F_TimelineExists, 1>("timeline_exists");
-    Function_Add<F_TimelineName, 1>("timeline_get_name");
-    Function_Add<F_TimelineName, 1>("timeline_name");
-    Function_Add<F_TimelineAdd, 0>("timeline_add");
-    Function_Add<F_TimelineDelete, 1>("timeline_delete");
-    Function_Add<F_TimelineMomentClear, 2>("timeline_moment_clear");
-    Function_Add<F_TimelineClear, 1>("timeline_clear");
-    Function_Add<F_TimelineSize, 1>("timeline_size");
-    Function_Add<F_TimelineMaxMoment, 1>("timeline_max_moment");
-    Function_Add<F_TimelineMomentAdd, 3>("timeline_moment_add");
-    Function_Add<F_TimelineMomentAddScript, 3>("timeline_moment_add_script");
+    Function_Register({
+        Function_Row<F_TimelineExists, 1>("timeline_exists"),
+        Function_Row<F_TimelineName, 1>("timeline_get_name"),
+        Function_Row<F_TimelineName, 1>("timeline_name"),
+        Function_Row<F_TimelineAdd, 0>("timeline_add"),
+        Function_Row<F_TimelineDelete, 1>("timeline_delete"),
+        Function_Row<F_TimelineMomentClear, 2>("timeline_moment_clear"),
+        Function_Row<F_TimelineClear, 1>("timeline_clear"),
+        Function_Row<F_TimelineSize, 1>("timeline_size"),
+        Function_Row<F_TimelineMaxMoment, 1>("timeline_max_moment"),
+        Function_Row<F_TimelineMomentAdd, 3>("timeline_moment_add"),
+        Function_Row<F_TimelineMomentAddScript, 3>("timeline_moment_add_script"),
+    });
 }
 
 void InitSpriteResourceFunctions(int32_t generation);

@@ -22,10 +22,10 @@ using fnarg::FloatNumber;
 using fnarg::RoundedNumber;
 using fnarg::StringText;
 
-CRoom* RoomOf(V* a) {
-    const int32_t index = RoundedNumber(a, 0);
-    return Room_Exists(index) ? Room_Get(index) : nullptr;
-}
+using fnarg::ResourceOrMessage;
+
+CRoom* FindRoom(int32_t index) { return Room_Exists(index) ? Room_Get(index) : nullptr; }
+CRoom* RoomOf(V* a) { return FindRoom(RoundedNumber(a, 0)); }
 
 void F_RoomExists(V* r, I*, I*, int, V* a) { Value_SetReal(r, RoomOf(a) ? 1 : 0); }
 void F_RoomName(V* r, I*, I*, int, V* a) { Value_SetString(r, Room_GetName(RoundedNumber(a, 0))); }
@@ -95,8 +95,8 @@ void F_RoomAdd(V* r, I*, I*, int, V*) { Value_SetReal(r, Room_Add()); }
 
 void F_RoomDuplicate(V* r, I*, I*, int, V* a) {
     Value_SetReal(r, 0);
-    if (!RoomOf(a)) return Error_ShowAction("Trying to duplicate non-existing room.", false);
-    Value_SetReal(r, Room_Duplicate(RoundedNumber(a, 0)));
+    if (ResourceOrMessage(FindRoom, a, 0, "Trying to duplicate non-existing room."))
+        Value_SetReal(r, Room_Duplicate(RoundedNumber(a, 0)));
 }
 
 void F_RoomAssign(V*, I*, I*, int, V* a) {
@@ -122,7 +122,7 @@ uint32_t TileColour(float alpha) {
 // alpha]): the background is checked first, then the room.
 void AddTile(V* r, V* a, float xscale, float yscale, uint32_t colour) {
     Value_SetReal(r, -1);
-    if (!Background_Exists(RoundedNumber(a, 1))) return Error_ShowAction("Background does not exist.", false);
+    if (!ResourceOrMessage(Background_Exists, a, 1, "Background does not exist.")) return;
     CRoom* room = RoomOf(a);
     if (!room) return;
     const int32_t id = room->AddTile(RoundedNumber(a, 1), RoundedNumber(a, 2), RoundedNumber(a, 3),
@@ -138,25 +138,27 @@ void F_RoomTileAddExt(V* r, I*, I*, int, V* a) {
 }  // namespace
 
 void InitRoomResourceFunctions() {
-    Function_Add<F_RoomExists, 1>("room_exists");
-    Function_Add<F_RoomName, 1>("room_get_name");
-    Function_Add<F_RoomName, 1>("room_name");
-    Function_Add<F_RoomSet<SetWidth>, 2>("room_set_width");
-    Function_Add<F_RoomSet<SetHeight>, 2>("room_set_height");
-    Function_Add<F_RoomSet<SetCaption>, 2>("room_set_caption");
-    Function_Add<F_RoomSet<SetPersistent>, 2>("room_set_persistent");
-    Function_Add<F_RoomSet<SetCode>, 2>("room_set_code");
-    Function_Add<F_RoomSet<SetBackgroundColour>, 3>("room_set_background_color");
-    Function_Add<F_RoomSet<SetBackgroundColour>, 3>("room_set_background_colour");
-    Function_Add<F_RoomSet<SetBackground>, 12>("room_set_background");
-    Function_Add<F_RoomSet<SetView>, 16>("room_set_view");
-    Function_Add<F_RoomSet<SetViewEnabled>, 2>("room_set_view_enabled");
-    Function_Add<F_RoomAdd, 0>("room_add");
-    Function_Add<F_RoomDuplicate, 1>("room_duplicate");
-    Function_Add<F_RoomAssign, 2>("room_assign");
-    Function_Add<F_RoomInstanceAdd, 4>("room_instance_add");
-    Function_Add<F_RoomSet<ClearInstances>, 1>("room_instance_clear");
-    Function_Add<F_RoomTileAdd, 9>("room_tile_add");
-    Function_Add<F_RoomTileAddExt, 12>("room_tile_add_ext");
-    Function_Add<F_RoomSet<ClearTiles>, 1>("room_tile_clear");
+    Function_Register({
+        Function_Row<F_RoomExists, 1>("room_exists"),
+        Function_Row<F_RoomName, 1>("room_get_name"),
+        Function_Row<F_RoomName, 1>("room_name"),
+        Function_Row<F_RoomSet<SetWidth>, 2>("room_set_width"),
+        Function_Row<F_RoomSet<SetHeight>, 2>("room_set_height"),
+        Function_Row<F_RoomSet<SetCaption>, 2>("room_set_caption"),
+        Function_Row<F_RoomSet<SetPersistent>, 2>("room_set_persistent"),
+        Function_Row<F_RoomSet<SetCode>, 2>("room_set_code"),
+        Function_Row<F_RoomSet<SetBackgroundColour>, 3>("room_set_background_color"),
+        Function_Row<F_RoomSet<SetBackgroundColour>, 3>("room_set_background_colour"),
+        Function_Row<F_RoomSet<SetBackground>, 12>("room_set_background"),
+        Function_Row<F_RoomSet<SetView>, 16>("room_set_view"),
+        Function_Row<F_RoomSet<SetViewEnabled>, 2>("room_set_view_enabled"),
+        Function_Row<F_RoomAdd, 0>("room_add"),
+        Function_Row<F_RoomDuplicate, 1>("room_duplicate"),
+        Function_Row<F_RoomAssign, 2>("room_assign"),
+        Function_Row<F_RoomInstanceAdd, 4>("room_instance_add"),
+        Function_Row<F_RoomSet<ClearInstances>, 1>("room_instance_clear"),
+        Function_Row<F_RoomTileAdd, 9>("room_tile_add"),
+        Function_Row<F_RoomTileAddExt, 12>("room_tile_add_ext"),
+        Function_Row<F_RoomSet<ClearTiles>, 1>("room_tile_clear"),
+    });
 }

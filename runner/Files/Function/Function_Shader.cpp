@@ -6,6 +6,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
+#include "Files/Function/Function_Register.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Graphics_API/Graphics_Shader.h"
@@ -243,19 +244,21 @@ void F_TextureGetTexelHeight(V* r, I*, I*, int argc, V* a) { TexelSize<false>(r,
 }  // namespace
 
 void InitShaderFunctions() {
-    Code_Function_Add("shader_set", F_ShaderSet, 1);
-    Code_Function_Add("shader_reset", F_ShaderReset, 0);
-    Code_Function_Add("shader_is_compiled", F_ShaderIsCompiled, 1);
-    Code_Function_Add("shader_get_uniform", F_ShaderGetUniform, 2);
-    Code_Function_Add("shader_get_sampler_index", F_ShaderGetSamplerIndex, 2);
-    Code_Function_Add("shader_set_uniform_i", F_ShaderSetUniformI, -1);
-    Code_Function_Add("shader_set_uniform_f", F_ShaderSetUniformF, -1);
-    Code_Function_Add("shader_set_uniform_i_array", F_ShaderSetUniformIArray, 2);
-    Code_Function_Add("shader_set_uniform_f_array", F_ShaderSetUniformFArray, 2);
-    Code_Function_Add("shader_set_uniform_matrix", F_ShaderSetUniformMatrix, 1);
-    Code_Function_Add("shader_set_uniform_matrix_array", F_ShaderSetUniformMatrixArray, 2);
-    Code_Function_Add("shaders_are_supported", F_ShadersAreSupported, 0);
-    Code_Function_Add("texture_set_stage", F_TextureSetStage, 2);
-    Code_Function_Add("texture_get_texel_width", F_TextureGetTexelWidth, 1);
-    Code_Function_Add("texture_get_texel_height", F_TextureGetTexelHeight, 1);
+    Function_Register({
+        {"shader_set", F_ShaderSet, 1},
+        {"shader_reset", F_ShaderReset, 0},
+        {"shader_is_compiled", F_ShaderIsCompiled, 1},
+        {"shader_get_uniform", F_ShaderGetUniform, 2},
+        {"shader_get_sampler_index", F_ShaderGetSamplerIndex, 2},
+        {"shader_set_uniform_i", F_ShaderSetUniformI, -1},
+        {"shader_set_uniform_f", F_ShaderSetUniformF, -1},
+        {"shader_set_uniform_i_array", F_ShaderSetUniformIArray, 2},
+        {"shader_set_uniform_f_array", F_ShaderSetUniformFArray, 2},
+        {"shader_set_uniform_matrix", F_ShaderSetUniformMatrix, 1},
+        {"shader_set_uniform_matrix_array", F_ShaderSetUniformMatrixArray, 2},
+        {"shaders_are_supported", F_ShadersAreSupported, 0},
+        {"texture_set_stage", F_TextureSetStage, 2},
+        {"texture_get_texel_width", F_TextureGetTexelWidth, 1},
+        {"texture_get_texel_height", F_TextureGetTexelHeight, 1},
+    });
 }

@@ -531,74 +531,86 @@ void F_SpriteSetPrecise(V*, I*, I*, int, V* a) {
 }  // namespace
 
 void InitSpriteDrawFunctions() {
-    Function_Add<F_DrawSelf, 0>("draw_self");
-    Function_Add<F_DrawSprite, 4>("draw_sprite");
-    Function_Add<F_DrawSpriteExt, 9>("draw_sprite_ext");
-    Function_Add<F_DrawSpritePos, 11>("draw_sprite_pos");
-    Function_Add<F_DrawSpriteStretched, 6>("draw_sprite_stretched");
-    Function_Add<F_DrawSpriteStretchedExt, 8>("draw_sprite_stretched_ext");
-    Function_Add<F_DrawSpritePart, 8>("draw_sprite_part");
-    Function_Add<F_DrawSpritePartExt, 12>("draw_sprite_part_ext");
-    Function_Add<F_DrawSpriteGeneral, 16>("draw_sprite_general");
-    Function_Add<F_DrawSpriteTiled, 4>("draw_sprite_tiled");
-    Function_Add<F_DrawSpriteTiledExt, 8>("draw_sprite_tiled_ext");
+    Function_Register({
+        Function_Row<F_DrawSelf, 0>("draw_self"),
+        Function_Row<F_DrawSprite, 4>("draw_sprite"),
+        Function_Row<F_DrawSpriteExt, 9>("draw_sprite_ext"),
+        Function_Row<F_DrawSpritePos, 11>("draw_sprite_pos"),
+        Function_Row<F_DrawSpriteStretched, 6>("draw_sprite_stretched"),
+        Function_Row<F_DrawSpriteStretchedExt, 8>("draw_sprite_stretched_ext"),
+        Function_Row<F_DrawSpritePart, 8>("draw_sprite_part"),
+        Function_Row<F_DrawSpritePartExt, 12>("draw_sprite_part_ext"),
+        Function_Row<F_DrawSpriteGeneral, 16>("draw_sprite_general"),
+        Function_Row<F_DrawSpriteTiled, 4>("draw_sprite_tiled"),
+        Function_Row<F_DrawSpriteTiledExt, 8>("draw_sprite_tiled_ext"),
+    });
 }
 
 // Data files before generation 800 take the older argument lists and have the
 // alpha loaders in place of the sprite stubs and the strip writer.
 void InitSpriteResourceFunctions(int32_t generation) {
     const bool current = generation >= 800;
-    Function_Add<F_SpriteExists, 1>("sprite_exists");
-    Function_Add<F_SpriteName, 1>("sprite_get_name");
-    Function_Add<F_SpriteName, 1>("sprite_name");
-    Function_Add<F_SpriteGet<GetNumber>, 1>("sprite_get_number");
-    Function_Add<F_SpriteGet<GetWidth>, 1>("sprite_get_width");
-    Function_Add<F_SpriteGet<GetHeight>, 1>("sprite_get_height");
-    Function_Add<F_SpriteGet<GetTransparent>, 1>("sprite_get_transparent");
-    Function_Add<F_SpriteGet<GetSmooth>, 1>("sprite_get_smooth");
-    Function_Add<F_SpriteGet<GetPreload>, 1>("sprite_get_preload");
-    Function_Add<F_SpriteGet<GetXoffset>, 1>("sprite_get_xoffset");
-    Function_Add<F_SpriteGet<GetYoffset>, 1>("sprite_get_yoffset");
-    Function_Add<F_SpriteGet<GetBboxMode>, 1>("sprite_get_bbox_mode");
-    Function_Add<F_SpriteGet<GetBboxLeft>, 1>("sprite_get_bbox_left");
-    Function_Add<F_SpriteGet<GetBboxRight>, 1>("sprite_get_bbox_right");
-    Function_Add<F_SpriteGet<GetBboxTop>, 1>("sprite_get_bbox_top");
-    Function_Add<F_SpriteGet<GetBboxBottom>, 1>("sprite_get_bbox_bottom");
-    Function_Add<F_SpriteGet<GetPrecise>, 1>("sprite_get_precise");
+    Function_Register({
+        Function_Row<F_SpriteExists, 1>("sprite_exists"),
+        Function_Row<F_SpriteName, 1>("sprite_get_name"),
+        Function_Row<F_SpriteName, 1>("sprite_name"),
+        Function_Row<F_SpriteGet<GetNumber>, 1>("sprite_get_number"),
+        Function_Row<F_SpriteGet<GetWidth>, 1>("sprite_get_width"),
+        Function_Row<F_SpriteGet<GetHeight>, 1>("sprite_get_height"),
+        Function_Row<F_SpriteGet<GetTransparent>, 1>("sprite_get_transparent"),
+        Function_Row<F_SpriteGet<GetSmooth>, 1>("sprite_get_smooth"),
+        Function_Row<F_SpriteGet<GetPreload>, 1>("sprite_get_preload"),
+        Function_Row<F_SpriteGet<GetXoffset>, 1>("sprite_get_xoffset"),
+        Function_Row<F_SpriteGet<GetYoffset>, 1>("sprite_get_yoffset"),
+        Function_Row<F_SpriteGet<GetBboxMode>, 1>("sprite_get_bbox_mode"),
+        Function_Row<F_SpriteGet<GetBboxLeft>, 1>("sprite_get_bbox_left"),
+        Function_Row<F_SpriteGet<GetBboxRight>, 1>("sprite_get_bbox_right"),
+        Function_Row<F_SpriteGet<GetBboxTop>, 1>("sprite_get_bbox_top"),
+        Function_Row<F_SpriteGet<GetBboxBottom>, 1>("sprite_get_bbox_bottom"),
+        Function_Row<F_SpriteGet<GetPrecise>, 1>("sprite_get_precise"),
+    });
     if (current) {
-        Function_Add<F_SpriteAdd, 6>("sprite_add");
-        Function_Add<F_SpriteReplace, 7>("sprite_replace");
-        Function_Add<F_SpriteCreateFromScreen, 8>("sprite_create_from_screen");
-        Function_Add<F_SpriteAddFromScreen, 7>("sprite_add_from_screen");
-        Function_Add<F_SpriteCreateFromSurface, 9>("sprite_create_from_surface");
-        Function_Add<F_SpriteAddFromSurface, 8>("sprite_add_from_surface");
-        Function_Add<F_Unsupported, 1>("sprite_add_sprite");
-        Function_Add<F_Unsupported, 2>("sprite_replace_sprite");
+        Function_Register({
+            Function_Row<F_SpriteAdd, 6>("sprite_add"),
+            Function_Row<F_SpriteReplace, 7>("sprite_replace"),
+            Function_Row<F_SpriteCreateFromScreen, 8>("sprite_create_from_screen"),
+            Function_Row<F_SpriteAddFromScreen, 7>("sprite_add_from_screen"),
+            Function_Row<F_SpriteCreateFromSurface, 9>("sprite_create_from_surface"),
+            Function_Row<F_SpriteAddFromSurface, 8>("sprite_add_from_surface"),
+            Function_Row<F_Unsupported, 1>("sprite_add_sprite"),
+            Function_Row<F_Unsupported, 2>("sprite_replace_sprite"),
+        });
     } else {
-        Function_Add<F_SpriteAdd, 8>("sprite_add");
-        Function_Add<F_SpriteReplace, 9>("sprite_replace");
-        Function_Add<F_SpriteAddAlpha, 6>("sprite_add_alpha");
-        Function_Add<F_SpriteReplaceAlpha, 7>("sprite_replace_alpha");
-        Function_Add<F_SpriteCreateFromScreen, 10>("sprite_create_from_screen");
-        Function_Add<F_SpriteAddFromScreen, 5>("sprite_add_from_screen");
-        Function_Add<F_SpriteCreateFromSurface, 11>("sprite_create_from_surface");
-        Function_Add<F_SpriteAddFromSurface, 6>("sprite_add_from_surface");
+        Function_Register({
+            Function_Row<F_SpriteAdd, 8>("sprite_add"),
+            Function_Row<F_SpriteReplace, 9>("sprite_replace"),
+            Function_Row<F_SpriteAddAlpha, 6>("sprite_add_alpha"),
+            Function_Row<F_SpriteReplaceAlpha, 7>("sprite_replace_alpha"),
+            Function_Row<F_SpriteCreateFromScreen, 10>("sprite_create_from_screen"),
+            Function_Row<F_SpriteAddFromScreen, 5>("sprite_add_from_screen"),
+            Function_Row<F_SpriteCreateFromSurface, 11>("sprite_create_from_surface"),
+            Function_Row<F_SpriteAddFromSurface, 6>("sprite_add_from_surface"),
+        });
     }
-    Function_Add<F_SpriteDelete, 1>("sprite_delete");
-    Function_Add<F_SpriteDuplicate, 1>("sprite_duplicate");
-    Function_Add<F_SpriteAssign, 2>("sprite_assign");
-    Function_Add<F_SpriteMerge, 2>("sprite_merge");
-    Function_Add<F_SpriteSave, 3>("sprite_save");
-    if (current) Function_Add<F_SpriteSaveStrip, 2>("sprite_save_strip");
-    Function_Add<F_SpriteSetAlphaFromSprite, 2>("sprite_set_alpha_from_sprite");
-    Function_Add<F_SpriteCollisionMask, 9>("sprite_collision_mask");
-    Function_Add<F_SpriteSetOffset, 3>("sprite_set_offset");
-    Function_Add<F_SpriteSetBboxMode, 2>("sprite_set_bbox_mode");
-    Function_Add<F_SpriteSetBbox, 5>("sprite_set_bbox");
-    Function_Add<F_SpriteSetPrecise, 2>("sprite_set_precise");
-    Function_Add<F_NoEffect, 2>("sprite_set_cache_size");
-    Function_Add<F_NoEffect, 3>("sprite_set_cache_size_ext");
-    Function_Add<F_NoEffect, 2>("sprite_get_tpe");
+    Function_Register({
+        Function_Row<F_SpriteDelete, 1>("sprite_delete"),
+        Function_Row<F_SpriteDuplicate, 1>("sprite_duplicate"),
+        Function_Row<F_SpriteAssign, 2>("sprite_assign"),
+        Function_Row<F_SpriteMerge, 2>("sprite_merge"),
+        Function_Row<F_SpriteSave, 3>("sprite_save"),
+    });
+    if (current) Function_Register({Function_Row<F_SpriteSaveStrip, 2>("sprite_save_strip")});
+    Function_Register({
+        Function_Row<F_SpriteSetAlphaFromSprite, 2>("sprite_set_alpha_from_sprite"),
+        Function_Row<F_SpriteCollisionMask, 9>("sprite_collision_mask"),
+        Function_Row<F_SpriteSetOffset, 3>("sprite_set_offset"),
+        Function_Row<F_SpriteSetBboxMode, 2>("sprite_set_bbox_mode"),
+        Function_Row<F_SpriteSetBbox, 5>("sprite_set_bbox"),
+        Function_Row<F_SpriteSetPrecise, 2>("sprite_set_precise"),
+        Function_Row<F_NoEffect, 2>("sprite_set_cache_size"),
+        Function_Row<F_NoEffect, 3>("sprite_set_cache_size_ext"),
+        Function_Row<F_NoEffect, 2>("sprite_get_tpe"),
+    });
 }
 
 void InitSpriteResourceFunctions() { InitSpriteResourceFunctions(800); }

@@ -13,6 +13,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
+#include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Register.h"
 #include "Platform/MemoryManager.h"
 
@@ -32,17 +33,13 @@ void SetStringBlock(Value* result, char* block) {
 }
 void SetReal(Value* result, double d) { Value_SetReal(result, d); }
 
-// The text of a string argument; other kinds read as the empty text.
-const char* Text(const Value* args, int i) { return args[i].Kind() == VALUE_STRING ? args[i].str : nullptr; }
-bool IsString(const Value* args, int i) { return args[i].Kind() == VALUE_STRING; }
-bool IsReal(const Value* args, int i) { return args[i].Kind() == VALUE_REAL; }
-double Num(const Value* args, int i) {
-    double d;
-    Value_GetNumber(&args[i], &d);
-    return d;
-}
-// A position or count from game code: rounded, halves to even.
-int64_t Round(const Value* args, int i) { return Common_RoundToInt32(Num(args, i)); }
+using fnarg::HoldsReal;
+using fnarg::HoldsString;
+using fnarg::Number;
+using fnarg::StringText;
+// A position or count from game code: rounded, halves to even; wide, so that
+// the arithmetic on it (one less for a 1-based position) cannot overflow.
+int64_t Position(const Value* args, int i) { return fnarg::RoundedNumber(args, i); }
 
 char* Duplicate(const char* text) { return text && *text ? String_InsertChars(text, "", 0) : nullptr; }
 
@@ -70,7 +67,7 @@ void F_Ptr(Value* result, CInstance*, CInstance*, int, Value* args) {
 
 void F_StringFormat(Value* result, CInstance*, CInstance*, int, Value* args) {
     BeginString(result);
-    if (IsString(args, 0)) {
+    if (HoldsString(args, 0)) {
         result->str = Duplicate(args[0].str);
         return;
     }
@@ -85,12 +82,12 @@ void F_StringFormat(Value* result, CInstance*, CInstance*, int, Value* args) {
 }
 
 void F_Chr(Value* result, CInstance*, CInstance*, int, Value* args) {
-    SetStringBlock(result, String_FromCode(Common_TruncToInt32(Num(args, 0))));
+    SetStringBlock(result, String_FromCode(Common_TruncToInt32(Number(args, 0))));
 }
 
 void F_AnsiChar(Value* result, CInstance*, CInstance*, int, Value* args) {
     BeginString(result);
-    const char byte = static_cast<char>(Common_RoundToInt32(Num(args, 0)) & 0xFF);
+    const char byte = static_cast<char>(Common_RoundToInt32(Number(args, 0)) & 0xFF);
     if (byte != 0) {
         result->str = static_cast<char*>(MemoryManager_Alloc(2, __FILE__, __LINE__, false));
         result->str[0] = byte;
@@ -99,30 +96,30 @@ void F_AnsiChar(Value* result, CInstance*, CInstance*, int, Value* args) {
 }
 
 void F_Ord(Value* result, CInstance*, CInstance*, int, Value* args) {
-    const char* p = Text(args, 0);
+    const char* p = StringText(args, 0);
     SetReal(result, p ? String_DecodeUtf8Char(&p) : 0);
 }
 
 // ---- operations ----
 
 void F_StringLength(Value* result, CInstance*, CInstance*, int, Value* args) {
-    SetReal(result, String_Utf8Length(Text(args, 0)));
+    SetReal(result, String_Utf8Length(StringText(args, 0)));
 }
 
 void F_StringByteLength(Value* result, CInstance*, CInstance*, int, Value* args) {
-    const char* s = Text(args, 0);
+    const char* s = StringText(args, 0);
     SetReal(result, s ? static_cast<double>(std::strlen(s)) : 0.0);
 }
 
 void F_StringPos(Value* result, CInstance*, CInstance*, int, Value* args) {
-    SetReal(result, String_Pos(Text(args, 0), Text(args, 1)));
+    SetReal(result, String_Pos(StringText(args, 0), StringText(args, 1)));
 }
 
 void F_StringCopy(Value* result, CInstance*, CInstance*, int argc, Value* args) {
     BeginString(result);
-    if (argc != 3 || !IsString(args, 0) || !IsReal(args, 1) || !IsReal(args, 2)) return;
+    if (argc != 3 || !HoldsString(args, 0) || !HoldsReal(args, 1) || !HoldsReal(args, 2)) return;
     const char* s = args[0].str;
-    const int64_t index = Round(args, 1), count = Round(args, 2);
+    const int64_t index = Position(args, 1), count = Position(args, 2);
     const int64_t i = (index > 1 ? index : 1) - 1;
     int64_t n = count > 0 ? count : 0;
     const int64_t length = String_Utf8Length(s);
@@ -140,30 +137,30 @@ void F_StringCopy(Value* result, CInstance*, CInstance*, int argc, Value* args) 
 // The character index that string_char_at and string_ord_at read: index 0
 // and below read the first character.
 int64_t CharIndex(const Value* args) {
-    const int64_t i = Round(args, 1) - 1;
+    const int64_t i = Position(args, 1) - 1;
     return i > 0 ? i : 0;
 }
 
 void F_StringCharAt(Value* result, CInstance*, CInstance*, int argc, Value* args) {
     BeginString(result);
-    if (argc != 2 || !IsString(args, 0) || !IsReal(args, 1)) return;
+    if (argc != 2 || !HoldsString(args, 0) || !HoldsReal(args, 1)) return;
     result->str = String_CopyChars(args[0].str, CharIndex(args), 1);
 }
 
 void F_StringOrdAt(Value* result, CInstance*, CInstance*, int argc, Value* args) {
     SetReal(result, -1.0);
-    if (argc != 2 || !IsString(args, 0) || !IsReal(args, 1)) return;
+    if (argc != 2 || !HoldsString(args, 0) || !HoldsReal(args, 1)) return;
     const char* p = String_SkipChars(args[0].str, CharIndex(args));
     if (*p) result->real = String_DecodeUtf8Char(&p);
 }
 
 void F_StringByteAt(Value* result, CInstance*, CInstance*, int argc, Value* args) {
     SetReal(result, 0.0);
-    if (argc != 2 || !IsString(args, 0) || !IsReal(args, 1)) return;
+    if (argc != 2 || !HoldsString(args, 0) || !HoldsReal(args, 1)) return;
     const char* s = args[0].str;
     const int64_t length = s ? static_cast<int64_t>(std::strlen(s)) : 0;
     if (length == 0) return;
-    int64_t i = Round(args, 1) - 1;
+    int64_t i = Position(args, 1) - 1;
     if (i < 0) i = 0;
     if (i > length - 1) i = length - 1;
     result->real = static_cast<int8_t>(s[i]);
@@ -171,10 +168,10 @@ void F_StringByteAt(Value* result, CInstance*, CInstance*, int argc, Value* args
 
 void F_StringSetByteAt(Value* result, CInstance*, CInstance*, int argc, Value* args) {
     BeginString(result);
-    result->str = Duplicate(Text(args, 0));
-    if (argc != 3 || !IsString(args, 0) || !IsReal(args, 1) || !IsReal(args, 2)) return;
+    result->str = Duplicate(StringText(args, 0));
+    if (argc != 3 || !HoldsString(args, 0) || !HoldsReal(args, 1) || !HoldsReal(args, 2)) return;
     const int64_t length = result->str ? static_cast<int64_t>(std::strlen(result->str)) : 0;
-    const int64_t i = Round(args, 1) - 1;
+    const int64_t i = Position(args, 1) - 1;
     if (i < 0 || i >= length) {
         Error_ShowAction("string_set_byte_at : index beyond end of string", false);
         return;
@@ -184,9 +181,9 @@ void F_StringSetByteAt(Value* result, CInstance*, CInstance*, int argc, Value* a
 
 void F_StringDelete(Value* result, CInstance*, CInstance*, int, Value* args) {
     BeginString(result);
-    result->str = Duplicate(Text(args, 0));
+    result->str = Duplicate(StringText(args, 0));
     const int64_t length = String_Utf8Length(result->str);
-    const int64_t i = Round(args, 1) - 1, count = Round(args, 2);
+    const int64_t i = Position(args, 1) - 1, count = Position(args, 2);
     if (i < 0 || i >= length || count < 1) return;
     String_DeleteChars(result->str, i, count < length - i ? count : length - i);
     if (!*result->str) {
@@ -197,35 +194,35 @@ void F_StringDelete(Value* result, CInstance*, CInstance*, int, Value* args) {
 
 void F_StringInsert(Value* result, CInstance*, CInstance*, int, Value* args) {
     BeginString(result);
-    const char* sub = Text(args, 0);
-    const char* s = Text(args, 1);
+    const char* sub = StringText(args, 0);
+    const char* s = StringText(args, 1);
     if (!sub || !s) return;  // a missing block (not an empty text) gives the empty string
-    result->str = String_InsertChars(s, sub, Round(args, 2) - 1);
+    result->str = String_InsertChars(s, sub, Position(args, 2) - 1);
 }
 
 template <bool upper>
 void F_StringCase(Value* result, CInstance*, CInstance*, int, Value* args) {
     BeginString(result);
-    if (!IsString(args, 0)) return;
+    if (!HoldsString(args, 0)) return;
     result->str = String_ToCase(args[0].str, upper);
 }
 
 void F_StringRepeat(Value* result, CInstance*, CInstance*, int, Value* args) {
-    SetStringBlock(result, String_Repeat(Text(args, 0), Round(args, 1)));
+    SetStringBlock(result, String_Repeat(StringText(args, 0), Position(args, 1)));
 }
 
 template <bool letters, bool digits>
 void F_StringFilter(Value* result, CInstance*, CInstance*, int, Value* args) {
-    SetStringBlock(result, String_Filter(Text(args, 0), letters, digits));
+    SetStringBlock(result, String_Filter(StringText(args, 0), letters, digits));
 }
 
 template <bool all>
 void F_StringReplace(Value* result, CInstance*, CInstance*, int, Value* args) {
-    SetStringBlock(result, String_Replace(Text(args, 0), Text(args, 1), Text(args, 2), all));
+    SetStringBlock(result, String_Replace(StringText(args, 0), StringText(args, 1), StringText(args, 2), all));
 }
 
 void F_StringCount(Value* result, CInstance*, CInstance*, int, Value* args) {
-    SetReal(result, String_Count(Text(args, 0), Text(args, 1)));
+    SetReal(result, String_Count(StringText(args, 0), StringText(args, 1)));
 }
 
 }  // namespace
@@ -243,31 +240,33 @@ char* Value_ToString(const Value* value) {
 }
 
 void InitStringFunctions() {
-    Function_Add<F_Real, 1>("real");
-    Function_Add<F_String, 1>("string");
-    Function_Add<F_Int64, 1>("int64");
-    Function_Add<F_Ptr, 1>("ptr");
-    Function_Add<F_StringFormat, 3>("string_format");
-    Function_Add<F_Chr, 1>("chr");
-    Function_Add<F_AnsiChar, 1>("ansi_char");
-    Function_Add<F_Ord, 1>("ord");
-    Function_Add<F_StringLength, 1>("string_length");
-    Function_Add<F_StringPos, 2>("string_pos");
-    Function_Add<F_StringCopy, 3>("string_copy");
-    Function_Add<F_StringCharAt, 2>("string_char_at");
-    Function_Add<F_StringOrdAt, 2>("string_ord_at");
-    Function_Add<F_StringByteLength, 1>("string_byte_length");
-    Function_Add<F_StringByteAt, 2>("string_byte_at");
-    Function_Add<F_StringSetByteAt, 3>("string_set_byte_at");
-    Function_Add<F_StringDelete, 3>("string_delete");
-    Function_Add<F_StringInsert, 3>("string_insert");
-    Function_Add<F_StringCase<false>, 1>("string_lower");
-    Function_Add<F_StringCase<true>, 1>("string_upper");
-    Function_Add<F_StringRepeat, 2>("string_repeat");
-    Function_Add<F_StringFilter<true, false>, 1>("string_letters");
-    Function_Add<F_StringFilter<false, true>, 1>("string_digits");
-    Function_Add<F_StringFilter<true, true>, 1>("string_lettersdigits");
-    Function_Add<F_StringReplace<false>, 3>("string_replace");
-    Function_Add<F_StringReplace<true>, 3>("string_replace_all");
-    Function_Add<F_StringCount, 2>("string_count");
+    Function_Register({
+        Function_Row<F_Real, 1>("real"),
+        Function_Row<F_String, 1>("string"),
+        Function_Row<F_Int64, 1>("int64"),
+        Function_Row<F_Ptr, 1>("ptr"),
+        Function_Row<F_StringFormat, 3>("string_format"),
+        Function_Row<F_Chr, 1>("chr"),
+        Function_Row<F_AnsiChar, 1>("ansi_char"),
+        Function_Row<F_Ord, 1>("ord"),
+        Function_Row<F_StringLength, 1>("string_length"),
+        Function_Row<F_StringPos, 2>("string_pos"),
+        Function_Row<F_StringCopy, 3>("string_copy"),
+        Function_Row<F_StringCharAt, 2>("string_char_at"),
+        Function_Row<F_StringOrdAt, 2>("string_ord_at"),
+        Function_Row<F_StringByteLength, 1>("string_byte_length"),
+        Function_Row<F_StringByteAt, 2>("string_byte_at"),
+        Function_Row<F_StringSetByteAt, 3>("string_set_byte_at"),
+        Function_Row<F_StringDelete, 3>("string_delete"),
+        Function_Row<F_StringInsert, 3>("string_insert"),
+        Function_Row<F_StringCase<false>, 1>("string_lower"),
+        Function_Row<F_StringCase<true>, 1>("string_upper"),
+        Function_Row<F_StringRepeat, 2>("string_repeat"),
+        Function_Row<F_StringFilter<true, false>, 1>("string_letters"),
+        Function_Row<F_StringFilter<false, true>, 1>("string_digits"),
+        Function_Row<F_StringFilter<true, true>, 1>("string_lettersdigits"),
+        Function_Row<F_StringReplace<false>, 3>("string_replace"),
+        Function_Row<F_StringReplace<true>, 3>("string_replace_all"),
+        Function_Row<F_StringCount, 2>("string_count"),
+    });
 }

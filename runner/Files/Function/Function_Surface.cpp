@@ -12,9 +12,9 @@
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/Graphics_Pixels.h"
+#include "Files/Graphics_API/Graphics_Textures.h"
 #include "Files/Graphics_API/JPEG_Main.h"
-#include "Files/Graphics_API/Linux/Graphics_FunctionsM.h"
-#include "Files/Graphics_API/Linux/TexturesM.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Draw.h"
 #include "Platform/MemoryManager.h"
@@ -233,31 +233,33 @@ void F_ShaderEnableCornerId(V* r, I*, I*, int argc, V* a) {
 }  // namespace
 
 void InitSurfaceFunctions() {
-    Code_Function_Add("shader_enable_corner_id", F_ShaderEnableCornerId, 1);
-    Function_Add<F_SurfaceCreate, 2>("surface_create");
-    Function_Add<F_SurfaceCreateExt, 3>("surface_create_ext");
-    Code_Function_Add("surface_resize", F_SurfaceResize, 3);
-    Function_Add<F_SurfaceFree, 1>("surface_free");
-    Function_Add<F_SurfaceExists, 1>("surface_exists");
-    Function_Add<F_SurfaceGetWidth, 1>("surface_get_width");
-    Function_Add<F_SurfaceGetHeight, 1>("surface_get_height");
-    Function_Add<F_SurfaceGetTexture, 1>("surface_get_texture");
-    Function_Add<F_SurfaceSetTarget, 1>("surface_set_target");
-    Function_Add<F_SurfaceSetTargetExt, 2>("surface_set_target_ext");
-    Function_Add<F_SurfaceResetTarget, 0>("surface_reset_target");
-    Function_Add<F_DrawSurface, 3>("draw_surface");
-    Function_Add<F_DrawSurfaceExt, 8>("draw_surface_ext");
-    Function_Add<F_DrawSurfaceStretched, 5>("draw_surface_stretched");
-    Function_Add<F_DrawSurfaceStretchedExt, 7>("draw_surface_stretched_ext");
-    Function_Add<F_DrawSurfacePart, 7>("draw_surface_part");
-    Function_Add<F_DrawSurfacePartExt, 11>("draw_surface_part_ext");
-    Function_Add<F_DrawSurfaceGeneral, 15>("draw_surface_general");
-    Function_Add<F_DrawSurfaceTiled, 3>("draw_surface_tiled");
-    Function_Add<F_DrawSurfaceTiledExt, 7>("draw_surface_tiled_ext");
-    Function_Add<F_SurfaceSave, 2>("surface_save");
-    Function_Add<F_SurfaceSavePart, 6>("surface_save_part");
-    Function_Add<F_SurfaceGetpixel, 3>("surface_getpixel");
-    Function_Add<F_SurfaceGetpixelExt, 3>("surface_getpixel_ext");
-    Function_Add<F_SurfaceCopy, 4>("surface_copy");
-    Function_Add<F_SurfaceCopyPart, 8>("surface_copy_part");
+    Function_Register({
+        {"shader_enable_corner_id", F_ShaderEnableCornerId, 1},
+        Function_Row<F_SurfaceCreate, 2>("surface_create"),
+        Function_Row<F_SurfaceCreateExt, 3>("surface_create_ext"),
+        {"surface_resize", F_SurfaceResize, 3},
+        Function_Row<F_SurfaceFree, 1>("surface_free"),
+        Function_Row<F_SurfaceExists, 1>("surface_exists"),
+        Function_Row<F_SurfaceGetWidth, 1>("surface_get_width"),
+        Function_Row<F_SurfaceGetHeight, 1>("surface_get_height"),
+        Function_Row<F_SurfaceGetTexture, 1>("surface_get_texture"),
+        Function_Row<F_SurfaceSetTarget, 1>("surface_set_target"),
+        Function_Row<F_SurfaceSetTargetExt, 2>("surface_set_target_ext"),
+        Function_Row<F_SurfaceResetTarget, 0>("surface_reset_target"),
+        Function_Row<F_DrawSurface, 3>("draw_surface"),
+        Function_Row<F_DrawSurfaceExt, 8>("draw_surface_ext"),
+        Function_Row<F_DrawSurfaceStretched, 5>("draw_surface_stretched"),
+        Function_Row<F_DrawSurfaceStretchedExt, 7>("draw_surface_stretched_ext"),
+        Function_Row<F_DrawSurfacePart, 7>("draw_surface_part"),
+        Function_Row<F_DrawSurfacePartExt, 11>("draw_surface_part_ext"),
+        Function_Row<F_DrawSurfaceGeneral, 15>("draw_surface_general"),
+        Function_Row<F_DrawSurfaceTiled, 3>("draw_surface_tiled"),
+        Function_Row<F_DrawSurfaceTiledExt, 7>("draw_surface_tiled_ext"),
+        Function_Row<F_SurfaceSave, 2>("surface_save"),
+        Function_Row<F_SurfaceSavePart, 6>("surface_save_part"),
+        Function_Row<F_SurfaceGetpixel, 3>("surface_getpixel"),
+        Function_Row<F_SurfaceGetpixelExt, 3>("surface_getpixel_ext"),
+        Function_Row<F_SurfaceCopy, 4>("surface_copy"),
+        Function_Row<F_SurfaceCopyPart, 8>("surface_copy_part"),
+    });
 }

@@ -201,39 +201,41 @@ void F_TileLayerFind(Value* result, CInstance*, CInstance*, int, Value* args) {
 }  // namespace
 
 void InitTileFunctions() {
-    Function_Add<F_TileGet<GetX, true>, 1>("tile_get_x");
-    Function_Add<F_TileGet<GetY, true>, 1>("tile_get_y");
-    Function_Add<F_TileGet<GetLeft, false>, 1>("tile_get_left");
-    Function_Add<F_TileGet<GetTop, false>, 1>("tile_get_top");
-    Function_Add<F_TileGet<GetWidth, false>, 1>("tile_get_width");
-    Function_Add<F_TileGet<GetHeight, false>, 1>("tile_get_height");
-    Function_Add<F_TileGet<GetDepth, false>, 1>("tile_get_depth");
-    Function_Add<F_TileGet<GetVisible, false>, 1>("tile_get_visible");
-    Function_Add<F_TileGet<GetXscale, false>, 1>("tile_get_xscale");
-    Function_Add<F_TileGet<GetYscale, false>, 1>("tile_get_yscale");
-    Function_Add<F_TileGet<GetBlend, false>, 1>("tile_get_blend");
-    Function_Add<F_TileGet<GetAlpha, false>, 1>("tile_get_alpha");
-    Function_Add<F_TileGet<GetBackground, false>, 1>("tile_get_background");
-    Function_Add<F_TileSetVisible, 2>("tile_set_visible");
-    Function_Add<F_TileSetBackground, 2>("tile_set_background");
-    Function_Add<F_TileSetRegion, 5>("tile_set_region");
-    Function_Add<F_TileSetPosition, 3>("tile_set_position");
-    Function_Add<F_TileSetDepth, 2>("tile_set_depth");
-    Function_Add<F_TileSetScale, 3>("tile_set_scale");
-    Function_Add<F_TileSetBlend, 2>("tile_set_blend");
-    Function_Add<F_TileSetAlpha, 2>("tile_set_alpha");
-    Function_Add<F_TileGetCount, 0>("tile_get_count");
-    Function_Add<F_TileGetId, 1>("tile_get_id");
-    Function_Add<F_TileGetIds, 0>("tile_get_ids");
-    Function_Add<F_TileGetIdsAtDepth, 1>("tile_get_ids_at_depth");
-    Function_Add<F_TileAdd, 8>("tile_add");
-    Function_Add<F_TileExists, 1>("tile_exists");
-    Function_Add<F_TileDelete, 1>("tile_delete");
-    Function_Add<F_TileLayerHide, 1>("tile_layer_hide");
-    Function_Add<F_TileLayerShow, 1>("tile_layer_show");
-    Function_Add<F_TileLayerDelete, 1>("tile_layer_delete");
-    Function_Add<F_TileLayerShift, 3>("tile_layer_shift");
-    Function_Add<F_TileLayerFind, 3>("tile_layer_find");
-    Function_Add<F_TileLayerDeleteAt, 3>("tile_layer_delete_at");
-    Function_Add<F_TileLayerDepth, 2>("tile_layer_depth");
+    Function_Register({
+        Function_Row<F_TileGet<GetX, true>, 1>("tile_get_x"),
+        Function_Row<F_TileGet<GetY, true>, 1>("tile_get_y"),
+        Function_Row<F_TileGet<GetLeft, false>, 1>("tile_get_left"),
+        Function_Row<F_TileGet<GetTop, false>, 1>("tile_get_top"),
+        Function_Row<F_TileGet<GetWidth, false>, 1>("tile_get_width"),
+        Function_Row<F_TileGet<GetHeight, false>, 1>("tile_get_height"),
+        Function_Row<F_TileGet<GetDepth, false>, 1>("tile_get_depth"),
+        Function_Row<F_TileGet<GetVisible, false>, 1>("tile_get_visible"),
+        Function_Row<F_TileGet<GetXscale, false>, 1>("tile_get_xscale"),
+        Function_Row<F_TileGet<GetYscale, false>, 1>("tile_get_yscale"),
+        Function_Row<F_TileGet<GetBlend, false>, 1>("tile_get_blend"),
+        Function_Row<F_TileGet<GetAlpha, false>, 1>("tile_get_alpha"),
+        Function_Row<F_TileGet<GetBackground, false>, 1>("tile_get_background"),
+        Function_Row<F_TileSetVisible, 2>("tile_set_visible"),
+        Function_Row<F_TileSetBackground, 2>("tile_set_background"),
+        Function_Row<F_TileSetRegion, 5>("tile_set_region"),
+        Function_Row<F_TileSetPosition, 3>("tile_set_position"),
+        Function_Row<F_TileSetDepth, 2>("tile_set_depth"),
+        Function_Row<F_TileSetScale, 3>("tile_set_scale"),
+        Function_Row<F_TileSetBlend, 2>("tile_set_blend"),
+        Function_Row<F_TileSetAlpha, 2>("tile_set_alpha"),
+        Function_Row<F_TileGetCount, 0>("tile_get_count"),
+        Function_Row<F_TileGetId, 1>("tile_get_id"),
+        Function_Row<F_TileGetIds, 0>("tile_get_ids"),
+        Function_Row<F_TileGetIdsAtDepth, 1>("tile_get_ids_at_depth"),
+        Function_Row<F_TileAdd, 8>("tile_add"),
+        Function_Row<F_TileExists, 1>("tile_exists"),
+        Function_Row<F_TileDelete, 1>("tile_delete"),
+        Function_Row<F_TileLayerHide, 1>("tile_layer_hide"),
+        Function_Row<F_TileLayerShow, 1>("tile_layer_show"),
+        Function_Row<F_TileLayerDelete, 1>("tile_layer_delete"),
+        Function_Row<F_TileLayerShift, 3>("tile_layer_shift"),
+        Function_Row<F_TileLayerFind, 3>("tile_layer_find"),
+        Function_Row<F_TileLayerDeleteAt, 3>("tile_layer_delete_at"),
+        Function_Row<F_TileLayerDepth, 2>("tile_layer_depth"),
+    });
 }

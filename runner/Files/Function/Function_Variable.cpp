@@ -3,6 +3,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
+#include "Files/Function/Function_Register.h"
 #include "Files/Variable/Variable_Main.h"
 
 namespace {
@@ -60,18 +61,20 @@ void Set(Value* result, CInstance* self, CInstance*, int, Value* args) {
 }  // namespace
 
 void InitVariableFunctions() {
-    Code_Function_Add("variable_global_exists", Exists<GlobalGetter>, 1);
-    Code_Function_Add("variable_global_get", Get<GlobalGetter, 0>, 1);
-    Code_Function_Add("variable_global_array_get", Get<GlobalGetter, 1>, 2);
-    Code_Function_Add("variable_global_array2_get", Get<GlobalGetter, 2>, 3);
-    Code_Function_Add("variable_global_set", Set<GlobalSetter, 0>, 2);
-    Code_Function_Add("variable_global_array_set", Set<GlobalSetter, 1>, 3);
-    Code_Function_Add("variable_global_array2_set", Set<GlobalSetter, 2>, 4);
-    Code_Function_Add("variable_local_exists", Exists<LocalGetter>, 1);
-    Code_Function_Add("variable_local_get", Get<LocalGetter, 0>, 1);
-    Code_Function_Add("variable_local_array_get", Get<LocalGetter, 1>, 2);
-    Code_Function_Add("variable_local_array2_get", Get<LocalGetter, 2>, 3);
-    Code_Function_Add("variable_local_set", Set<LocalSetter, 0>, 2);
-    Code_Function_Add("variable_local_array_set", Set<LocalSetter, 1>, 3);
-    Code_Function_Add("variable_local_array2_set", Set<LocalSetter, 2>, 4);
+    Function_Register({
+        {"variable_global_exists", Exists<GlobalGetter>, 1},
+        {"variable_global_get", Get<GlobalGetter, 0>, 1},
+        {"variable_global_array_get", Get<GlobalGetter, 1>, 2},
+        {"variable_global_array2_get", Get<GlobalGetter, 2>, 3},
+        {"variable_global_set", Set<GlobalSetter, 0>, 2},
+        {"variable_global_array_set", Set<GlobalSetter, 1>, 3},
+        {"variable_global_array2_set", Set<GlobalSetter, 2>, 4},
+        {"variable_local_exists", Exists<LocalGetter>, 1},
+        {"variable_local_get", Get<LocalGetter, 0>, 1},
+        {"variable_local_array_get", Get<LocalGetter, 1>, 2},
+        {"variable_local_array2_get", Get<LocalGetter, 2>, 3},
+        {"variable_local_set", Set<LocalSetter, 0>, 2},
+        {"variable_local_array_set", Set<LocalSetter, 1>, 3},
+        {"variable_local_array2_set", Set<LocalSetter, 2>, 4},
+    });
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "Files/Base/Common.h"
 #include "Files/Buffer/Buffer_Table.h"
@@ -12,6 +13,7 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Value.h"
+#include "Files/Function/Function_Register.h"
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
@@ -554,24 +556,31 @@ void VertexBuffer_SetReleaseMode(bool checked) {
 }
 
 void InitVertexFunctions() {
-    Code_Function_Add("vertex_format_begin", F_FormatBegin, 0);
-    Code_Function_Add("vertex_format_add_position", F_FormatAdd<VT_FLOAT2, VU_POSITION>, 0);
-    Code_Function_Add("vertex_format_add_position_3d", F_FormatAdd<VT_FLOAT3, VU_POSITION>, 0);
-    Code_Function_Add("vertex_format_add_colour", F_FormatAdd<VT_COLOUR, VU_COLOUR>, 0);
-    Code_Function_Add("vertex_format_add_normal", F_FormatAdd<VT_FLOAT3, VU_NORMAL>, 0);
-    Code_Function_Add("vertex_format_add_textcoord", F_FormatAdd<VT_FLOAT2, VU_TEXCOORD>, 0);
-    Code_Function_Add("vertex_format_add_custom", F_FormatAddCustom, 2);
-    Code_Function_Add("vertex_format_end", F_FormatEnd, 0);
-    Code_Function_Add("vertex_format_delete", F_FormatDelete, 1);
+    Function_Register({
+        {"vertex_format_begin", F_FormatBegin, 0},
+        {"vertex_format_add_position", F_FormatAdd<VT_FLOAT2, VU_POSITION>, 0},
+        {"vertex_format_add_position_3d", F_FormatAdd<VT_FLOAT3, VU_POSITION>, 0},
+        {"vertex_format_add_colour", F_FormatAdd<VT_COLOUR, VU_COLOUR>, 0},
+        {"vertex_format_add_normal", F_FormatAdd<VT_FLOAT3, VU_NORMAL>, 0},
+        {"vertex_format_add_textcoord", F_FormatAdd<VT_FLOAT2, VU_TEXCOORD>, 0},
+        {"vertex_format_add_custom", F_FormatAddCustom, 2},
+        {"vertex_format_end", F_FormatEnd, 0},
+        {"vertex_format_delete", F_FormatDelete, 1},
 
-    Code_Function_Add("vertex_create_buffer", F_CreateBuffer, 0);
-    Code_Function_Add("vertex_create_buffer_ext", F_CreateBufferExt, 1);
-    Code_Function_Add("vertex_delete_buffer", F_DeleteBuffer, 1);
-    Code_Function_Add("vertex_begin", F_VertexBegin, 2);
-    Code_Function_Add("vertex_end", F_VertexEnd, 1);
-    for (const PerVertex& p : PER_VERTEX) Code_Function_Add(p.name, p.checked, p.argc);
-    Code_Function_Add("vertex_get_number", F_GetNumber, 1);
-    Code_Function_Add("vertex_get_buffer_size", F_GetBufferSize, 1);
-    Code_Function_Add("vertex_create_buffer_from_buffer", F_CreateFromBuffer, 2);
-    Code_Function_Add("vertex_create_buffer_from_buffer_ext", F_CreateFromBufferExt, 4);
+        {"vertex_create_buffer", F_CreateBuffer, 0},
+        {"vertex_create_buffer_ext", F_CreateBufferExt, 1},
+        {"vertex_delete_buffer", F_DeleteBuffer, 1},
+        {"vertex_begin", F_VertexBegin, 2},
+        {"vertex_end", F_VertexEnd, 1},
+    });
+    FunctionRow perVertex[std::size(PER_VERTEX)];
+    for (size_t i = 0; i < std::size(PER_VERTEX); ++i)
+        perVertex[i] = {PER_VERTEX[i].name, PER_VERTEX[i].checked, PER_VERTEX[i].argc};
+    Function_Register(perVertex);
+    Function_Register({
+        {"vertex_get_number", F_GetNumber, 1},
+        {"vertex_get_buffer_size", F_GetBufferSize, 1},
+        {"vertex_create_buffer_from_buffer", F_CreateFromBuffer, 2},
+        {"vertex_create_buffer_from_buffer_ext", F_CreateFromBufferExt, 4},
+    });
 }

@@ -4,6 +4,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
+#include "Files/Function/Function_Register.h"
 #include "Files/IO/IO_Main.h"
 
 namespace {
@@ -62,8 +63,10 @@ void F_VirtualKeyHide(Value* result, CInstance*, CInstance*, int argc, Value* ar
 }  // namespace
 
 void InitVirtualKeyFunctions() {
-    Code_Function_Add("virtual_key_add", F_VirtualKeyAdd, 5);
-    Code_Function_Add("virtual_key_delete", F_VirtualKeyDelete, 1);
-    Code_Function_Add("virtual_key_show", F_VirtualKeyShow, 1);
-    Code_Function_Add("virtual_key_hide", F_VirtualKeyHide, 1);
+    Function_Register({
+        {"virtual_key_add", F_VirtualKeyAdd, 5},
+        {"virtual_key_delete", F_VirtualKeyDelete, 1},
+        {"virtual_key_show", F_VirtualKeyShow, 1},
+        {"virtual_key_hide", F_VirtualKeyHide, 1},
+    });
 }

@@ -141,69 +141,73 @@ void F_WindowViewsMouseGetY(V* r, I*, I*, int, V*) { Result(r, Window_GetRoomMou
 }  // namespace
 
 void InitDisplayFunctions() {
-    Function_Add<F_DisplayGetWidth, 0>("display_get_width");
-    Function_Add<F_DisplayGetHeight, 0>("display_get_height");
-    Function_Add<F_DisplayGetColordepth, 0>("display_get_colordepth");
-    Function_Add<F_DisplayGetFrequency, 0>("display_get_frequency");
-    Function_Add<F_DisplayGetOrientation, 0>("display_get_orientation");
-    Function_Add<F_DisplaySetSize, 2>("display_set_size");
-    Function_Add<F_DisplaySetColordepth, 1>("display_set_colordepth");
-    Function_Add<F_DisplaySetFrequency, 1>("display_set_frequency");
-    Function_Add<F_DisplaySetAll, 4>("display_set_all");
-    Function_Add<F_DisplayTestAll, 4>("display_test_all");
-    // The table gives display_reset one argument; it reads two.
-    Function_Add<F_DisplayReset, 2>("display_reset");
-    Function_Add<F_DisplayMouseGetX, 0>("display_mouse_get_x");
-    Function_Add<F_DisplayMouseGetY, 0>("display_mouse_get_y");
-    Function_Add<F_DisplayMouseSet, 2>("display_mouse_set");
-    Code_Function_Add("draw_enable_drawevent", F_DrawEnableDrawevent, 1);
-    Code_Function_Add("draw_enable_swf_aa", F_DrawEnableSwfAA, 1);
-    Code_Function_Add("draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1);
-    Code_Function_Add("draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0);
+    Function_Register({
+        Function_Row<F_DisplayGetWidth, 0>("display_get_width"),
+        Function_Row<F_DisplayGetHeight, 0>("display_get_height"),
+        Function_Row<F_DisplayGetColordepth, 0>("display_get_colordepth"),
+        Function_Row<F_DisplayGetFrequency, 0>("display_get_frequency"),
+        Function_Row<F_DisplayGetOrientation, 0>("display_get_orientation"),
+        Function_Row<F_DisplaySetSize, 2>("display_set_size"),
+        Function_Row<F_DisplaySetColordepth, 1>("display_set_colordepth"),
+        Function_Row<F_DisplaySetFrequency, 1>("display_set_frequency"),
+        Function_Row<F_DisplaySetAll, 4>("display_set_all"),
+        Function_Row<F_DisplayTestAll, 4>("display_test_all"),
+        // The table gives display_reset one argument; it reads two.
+        Function_Row<F_DisplayReset, 2>("display_reset"),
+        Function_Row<F_DisplayMouseGetX, 0>("display_mouse_get_x"),
+        Function_Row<F_DisplayMouseGetY, 0>("display_mouse_get_y"),
+        Function_Row<F_DisplayMouseSet, 2>("display_mouse_set"),
+        {"draw_enable_drawevent", F_DrawEnableDrawevent, 1},
+        {"draw_enable_swf_aa", F_DrawEnableSwfAA, 1},
+        {"draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1},
+        {"draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0},
+    });
 }
 
 void InitWindowFunctions() {
-    Function_Add<F_Nothing, 1>("window_set_visible");
-    Function_Add<F_WindowGetVisible, 0>("window_get_visible");
-    Function_Add<F_WindowSetFullscreen, 1>("window_set_fullscreen");
-    Function_Add<F_WindowGetFullscreen, 0>("window_get_fullscreen");
-    Function_Add<F_Nothing, 1>("window_set_showborder");
-    Function_Add<F_Zero, 0>("window_get_showborder");
-    Function_Add<F_Nothing, 1>("window_set_showicons");
-    Function_Add<F_Zero, 0>("window_get_showicons");
-    Function_Add<F_Nothing, 1>("window_set_stayontop");
-    Function_Add<F_Zero, 0>("window_get_stayontop");
-    Function_Add<F_Nothing, 1>("window_set_sizeable");
-    Function_Add<F_Zero, 0>("window_get_sizeable");
-    Function_Add<F_WindowSetCaption, 1>("window_set_caption");
-    Function_Add<F_WindowGetCaption, 0>("window_get_caption");
-    Function_Add<F_WindowSetCursor, 1>("window_set_cursor");
-    Function_Add<F_WindowGetCursor, 0>("window_get_cursor");
-    Function_Add<F_WindowSetColour, 1>("window_set_color");
-    Function_Add<F_WindowSetColour, 1>("window_set_colour");
-    Function_Add<F_WindowGetColour, 0>("window_get_color");
-    Function_Add<F_WindowGetColour, 0>("window_get_colour");
-    Function_Add<F_WindowSetMinWidth, 1>("window_set_min_width");
-    Function_Add<F_WindowSetMaxWidth, 1>("window_set_max_width");
-    Function_Add<F_WindowSetMinHeight, 1>("window_set_min_height");
-    Function_Add<F_WindowSetMaxHeight, 1>("window_set_max_height");
-    Function_Add<F_WindowSetPosition, 2>("window_set_position");
-    Function_Add<F_WindowSetSize, 2>("window_set_size");
-    Function_Add<F_WindowSetRectangle, 4>("window_set_rectangle");
-    Function_Add<F_WindowCenter, 0>("window_center");
-    Function_Add<F_Nothing, 0>("window_default");
-    Function_Add<F_WindowGetX, 0>("window_get_x");
-    Function_Add<F_WindowGetY, 0>("window_get_y");
-    Function_Add<F_WindowGetWidth, 0>("window_get_width");
-    Function_Add<F_WindowGetHeight, 0>("window_get_height");
-    Function_Add<F_WindowGetVisibleRects, 4>("window_get_visible_rects");
-    Function_Add<F_WindowMouseGetX, 0>("window_mouse_get_x");
-    Function_Add<F_WindowMouseGetY, 0>("window_mouse_get_y");
-    Function_Add<F_WindowMouseSet, 2>("window_mouse_set");
-    Function_Add<F_WindowViewMouseGetX, 1>("window_view_mouse_get_x");
-    Function_Add<F_WindowViewMouseGetY, 1>("window_view_mouse_get_y");
-    Function_Add<F_Nothing, 3>("window_view_mouse_set");
-    Function_Add<F_WindowViewsMouseGetX, 0>("window_views_mouse_get_x");
-    Function_Add<F_WindowViewsMouseGetY, 0>("window_views_mouse_get_y");
-    Function_Add<F_Nothing, 2>("window_views_mouse_set");
+    Function_Register({
+        Function_Row<F_Nothing, 1>("window_set_visible"),
+        Function_Row<F_WindowGetVisible, 0>("window_get_visible"),
+        Function_Row<F_WindowSetFullscreen, 1>("window_set_fullscreen"),
+        Function_Row<F_WindowGetFullscreen, 0>("window_get_fullscreen"),
+        Function_Row<F_Nothing, 1>("window_set_showborder"),
+        Function_Row<F_Zero, 0>("window_get_showborder"),
+        Function_Row<F_Nothing, 1>("window_set_showicons"),
+        Function_Row<F_Zero, 0>("window_get_showicons"),
+        Function_Row<F_Nothing, 1>("window_set_stayontop"),
+        Function_Row<F_Zero, 0>("window_get_stayontop"),
+        Function_Row<F_Nothing, 1>("window_set_sizeable"),
+        Function_Row<F_Zero, 0>("window_get_sizeable"),
+        Function_Row<F_WindowSetCaption, 1>("window_set_caption"),
+        Function_Row<F_WindowGetCaption, 0>("window_get_caption"),
+        Function_Row<F_WindowSetCursor, 1>("window_set_cursor"),
+        Function_Row<F_WindowGetCursor, 0>("window_get_cursor"),
+        Function_Row<F_WindowSetColour, 1>("window_set_color"),
+        Function_Row<F_WindowSetColour, 1>("window_set_colour"),
+        Function_Row<F_WindowGetColour, 0>("window_get_color"),
+        Function_Row<F_WindowGetColour, 0>("window_get_colour"),
+        Function_Row<F_WindowSetMinWidth, 1>("window_set_min_width"),
+        Function_Row<F_WindowSetMaxWidth, 1>("window_set_max_width"),
+        Function_Row<F_WindowSetMinHeight, 1>("window_set_min_height"),
+        Function_Row<F_WindowSetMaxHeight, 1>("window_set_max_height"),
+        Function_Row<F_WindowSetPosition, 2>("window_set_position"),
+        Function_Row<F_WindowSetSize, 2>("window_set_size"),
+        Function_Row<F_WindowSetRectangle, 4>("window_set_rectangle"),
+        Function_Row<F_WindowCenter, 0>("window_center"),
+        Function_Row<F_Nothing, 0>("window_default"),
+        Function_Row<F_WindowGetX, 0>("window_get_x"),
+        Function_Row<F_WindowGetY, 0>("window_get_y"),
+        Function_Row<F_WindowGetWidth, 0>("window_get_width"),
+        Function_Row<F_WindowGetHeight, 0>("window_get_height"),
+        Function_Row<F_WindowGetVisibleRects, 4>("window_get_visible_rects"),
+        Function_Row<F_WindowMouseGetX, 0>("window_mouse_get_x"),
+        Function_Row<F_WindowMouseGetY, 0>("window_mouse_get_y"),
+        Function_Row<F_WindowMouseSet, 2>("window_mouse_set"),
+        Function_Row<F_WindowViewMouseGetX, 1>("window_view_mouse_get_x"),
+        Function_Row<F_WindowViewMouseGetY, 1>("window_view_mouse_get_y"),
+        Function_Row<F_Nothing, 3>("window_view_mouse_set"),
+        Function_Row<F_WindowViewsMouseGetX, 0>("window_views_mouse_get_x"),
+        Function_Row<F_WindowViewsMouseGetY, 0>("window_views_mouse_get_y"),
+        Function_Row<F_Nothing, 2>("window_views_mouse_set"),
+    });
 }

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Files/Graphics_API/Linux/TexturesM.h"
+#include "Files/Graphics_API/Graphics_Textures.h"
 
 // One frame's place on a texture page: a TPAG record, used in place in the data
 // file (22 bytes, little-endian, packed: records may sit at any offset).

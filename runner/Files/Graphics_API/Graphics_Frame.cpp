@@ -21,7 +21,7 @@
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Graphics_API/Linux/Graphics_DisplayM.h"
 #include "Files/Platform/Image_Limits.h"
-#include "Files/Graphics_API/Linux/Graphics_FunctionsM.h"
+#include "Files/Graphics_API/Graphics_Pixels.h"
 #include "Files/Platform/TBitmap.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Switches.h"

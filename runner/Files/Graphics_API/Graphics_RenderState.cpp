@@ -6,8 +6,8 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Graphics_API/GpuDevice.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
+#include "Files/Graphics_API/Graphics_Textures.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
-#include "Files/Graphics_API/Linux/TexturesM.h"
 
 CRenderStateCache g_RenderStateCache;
 RenderSettings g_RenderSettings;

@@ -1,5 +1,5 @@
 // Pixel read-back from the device and writes into textures.
-#include "Files/Graphics_API/Linux/Graphics_FunctionsM.h"
+#include "Files/Graphics_API/Graphics_Pixels.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "Files/Graphics_API/GpuDevice.h"
 #include "Files/Platform/Image_Limits.h"
-#include "Files/Graphics_API/Linux/TexturesM.h"
+#include "Files/Graphics_API/Graphics_Textures.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

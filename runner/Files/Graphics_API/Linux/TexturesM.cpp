@@ -1,6 +1,6 @@
 // Device textures over the GpuDevice: creation, upload, partial update, binding
 // and release, and the built-in image table.
-#include "Files/Graphics_API/Linux/TexturesM.h"
+#include "Files/Graphics_API/Graphics_Textures.h"
 
 #include <algorithm>
 #include <cstring>

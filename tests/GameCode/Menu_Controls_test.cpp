@@ -1,5 +1,7 @@
 // The controls page of the title menu: choosing a column, binding a key, the refusals and their
 // texts, and the binding stored in "settings" and read back by a restarted game.
+#include <algorithm>
+
 #include "GameCode/MenuFixture.h"
 
 using namespace gametest;
@@ -129,4 +131,54 @@ TEST_F(ControlsPageTest, AnActionsOwnKeyIsAcceptedAgain) {
     EXPECT_DOUBLE_EQ(VarReal(menu_, "act"), 4);
     EXPECT_DOUBLE_EQ(KeyOf("jump"), 'Z');
     EXPECT_TRUE(SaveFileExists("settings"));
+}
+
+// "ERROR" is the action-control scripts refusing a binding. From the keyboard the page always
+// hands them the type "key", its column's action name and a key code, which they take; the case is
+// reached here by giving the selected column an action that is no name (a number), as a faulty
+// change of the page's tables would.
+TEST_F(ControlsPageTest, ABindingTheScriptsRefuseShowsErrorAndStoresNothing) {
+    OpenPage();
+    ToColumn(kJump);
+    Press(13);
+    ASSERT_DOUBLE_EQ(VarReal(menu_, "act"), 5);
+    SetVar(menu_, "control_key", 7, kJump);
+    const int cancels = Voices(snd_menu_cancel);
+    const game::Val keyboard(*Code_GlobalSlot(GLOBAL_ACS_KEYBOARD));
+    auto bindings = [&] { return game::Call(menu_, menu_, FUNC_ds_map_size, {keyboard}).Real(); };
+    const double before = bindings();
+    Press('B');  // a key no action holds
+    EXPECT_DOUBLE_EQ(VarReal(menu_, "angry_index"), 3);
+    EXPECT_EQ(VarText(menu_, "angry_text", 3), "ERROR");
+    EXPECT_EQ(Voices(snd_menu_cancel), cancels + 1);
+    EXPECT_DOUBLE_EQ(VarReal(menu_, "act"), 5) << "still waiting for a key";
+    EXPECT_DOUBLE_EQ(KeyOf("jump"), 'Z') << "the binding is unchanged";
+    EXPECT_DOUBLE_EQ(bindings(), before) << "no binding made under another name";
+    EXPECT_FALSE(SaveFileExists("settings")) << "nothing is written for a refused key";
+    // "ERROR" in red (the keyboard icon beside it is drawn white).
+    const auto colours = KeyRowColours();
+    EXPECT_GE(std::count(colours.begin(), colours.end(), kRed), 5);
+    EXPECT_EQ(std::count(colours.begin(), colours.end(), kGreen), 0);
+    // Keys are ignored for 30 steps; then the prompt returns and the page still waits.
+    Press('C');
+    EXPECT_DOUBLE_EQ(VarReal(menu_, "angry_index"), 3);
+    EXPECT_EQ(Voices(snd_menu_cancel), cancels + 1);
+    ASSERT_TRUE(FramesUntil([&] { return VarReal(menu_, "angry_index") == 0; }, 40));
+    EXPECT_DOUBLE_EQ(VarReal(menu_, "act"), 5);
+    EXPECT_FALSE(SaveFileExists("settings"));
+}
+
+// Escape on the page: the menu's Escape event ends the game before the page's own test of the
+// key (its "IMPOSSIBLE INPUT" refusal) is reached; nothing is bound or written.
+TEST_F(ControlsPageTest, EscapeWhileWaitingForAKeyEndsTheGameAndStoresNothing) {
+    OpenPage();
+    ToColumn(kJump);
+    Press(13);
+    ASSERT_DOUBLE_EQ(VarReal(menu_, "act"), 5);
+    KeyDown(27);
+    Frames(1);
+    KeyUp(27);
+    EXPECT_FALSE(Running());
+    EXPECT_DOUBLE_EQ(KeyOf("jump"), 'Z');
+    EXPECT_FALSE(SaveFileExists("settings"));
 }

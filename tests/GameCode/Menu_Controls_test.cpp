@@ -2,6 +2,7 @@
 // texts, and the binding stored in "settings" and read back by a restarted game.
 #include <algorithm>
 
+#include "GameCode/InputScript.h"
 #include "GameCode/MenuFixture.h"
 
 using namespace gametest;
@@ -181,4 +182,32 @@ TEST_F(ControlsPageTest, EscapeWhileWaitingForAKeyEndsTheGameAndStoresNothing) {
     EXPECT_FALSE(Running());
     EXPECT_DOUBLE_EQ(KeyOf("jump"), 'Z');
     EXPECT_FALSE(SaveFileExists("settings"));
+}
+
+// The same from a recording of the program from its start: the menu, the page, JUMP bound to A
+// and stored as the keyboard map's text (the action's name and the code's bytes in hexadecimal),
+// and the binding read back by a restarted game.
+TEST_F(ControlsPageTest, ARecordingBindsJumpFromTheStartAndARestartReadsIt) {
+    const std::string file = (SaveArea() / "controls_bind.rec").string();
+    std::string error;
+    ASSERT_TRUE(WritePlayback(ReadInputScript("menu_controls_bind.input"), file, &error)) << error;
+    Start({"-playback", file});
+    ASSERT_TRUE(FramesUntil([] { return RoomIndex() == menu_room; }, 5)) << "the boot hands over to the menu";
+    menu_ = First(o_menu_control);
+    ASSERT_NE(menu_, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return VarReal(menu_, "act") == 5; }, 180)) << "waiting for a key";
+    EXPECT_DOUBLE_EQ(VarReal(menu_, "select_control"), kJump);
+    ASSERT_TRUE(FramesUntil([&] { return VarReal(menu_, "act") == 4; }, 20)) << "the key taken";
+    EXPECT_DOUBLE_EQ(KeyOf("jump"), 'A');
+    const std::string settings = ReadSaveFile("settings");
+    EXPECT_NE(settings.find("[ACS_CONTROLS]"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("1:6A756D70:405040"), std::string::npos) << "jump -> 65\n" << settings;
+    Frames(20);  // to the recording's end
+    EXPECT_TRUE(Running());
+
+    End();
+    DS_FreeAll();
+    StartInMenu();
+    EXPECT_DOUBLE_EQ(KeyOf("jump"), 'A') << "read back at start-up";
+    EXPECT_DOUBLE_EQ(KeyOf("right"), 39) << "the others keep theirs";
 }

@@ -46,9 +46,15 @@ protected:
         setenv("XDG_CONFIG_HOME", save_.path().c_str(), 1);
         Main_ClearSaveAreaPath();  // not the folder an earlier test's game named
         // No window: the recording device draws without one (a GL window's driver would stay
-        // loaded for the rest of the process).
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        // loaded for the rest of the process). The GL device draws on a hidden window of SDL's
+        // offscreen driver.
+        setenv("SDL_VIDEODRIVER", glDevice_ ? "offscreen" : "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
+        // The game's sound plays on OpenAL's null back end unless the environment names the
+        // drivers (or the test mixes on the loopback device): a sound card's driver threads are
+        // not what these tests are about, and they trip the leak checker at the process's end.
+        // OpenAL reads this once, when its first device opens.
+        setenv("ALSOFT_DRIVERS", "null", 0);
         setenv("CI", "1", 0);
         Error_SetExitHandler([](int) {});
         g_ErrorShown = false;
@@ -64,7 +70,7 @@ protected:
     void Start(std::vector<std::string> arguments = {}) {
         ASSERT_FALSE(started_) << "the game is already running";
         started_ = true;
-        ASSERT_TRUE(gameturn::Start(std::move(arguments), MakeGameRecordingDevice)) << "the game did not start";
+        ASSERT_TRUE(gameturn::Start(std::move(arguments), glDevice_ ? nullptr : MakeGameRecordingDevice)) << "the game did not start";
     }
     // Runs up to `n` frames (fewer when the game ends); the number run.
     int Frames(int n) {
@@ -102,6 +108,9 @@ protected:
     bool Running() const { return g_RunState.running; }
     static int32_t RoomIndex() { return g_RunState.room; }
     static RecordingDevice* Device() { return dynamic_cast<RecordingDevice*>(g_GpuDevice); }
+    // The game draws on the OpenGL device instead of the recording one (the gpu tests); called
+    // from the test's constructor, before SetUp.
+    void UseGlDevice() { glDevice_ = true; }
 
     // The live instances of an object (with its children), in the room's order.
     static std::vector<CInstance*> InstancesOf(int32_t object) {
@@ -138,6 +147,7 @@ protected:
 private:
     testsupport::TempDir save_;
     bool started_ = false;
+    bool glDevice_ = false;
 };
 
 }  // namespace gametest

@@ -1,8 +1,13 @@
 // The game in process: it starts in its first room from the data file the program holds, runs
 // frame after frame, and reads its input from a playback file written from a script.
+#include <AL/alc.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
+#include "Files/Sound/Linux/Audio_Device.h"
 #include "GameCode/GameFixture.h"
 #include "GameCode/InputScript.h"
 
@@ -82,4 +87,19 @@ TEST_F(GameTest, APlaybackFileFeedsEachStepItsKeys) {
     EXPECT_EQ(down, (std::vector<int>{0, 0, 1, 1, 0, 0}));
     EXPECT_EQ(pressed, (std::vector<int>{0, 0, 1, 0, 0, 0}));
     EXPECT_EQ(released, (std::vector<int>{0, 0, 0, 0, 1, 0}));
+}
+
+// The game's sound is mixed on OpenAL's null back end, not a sound card's (whose driver threads
+// outlive a test and trip the leak checker), unless the environment names the drivers.
+TEST_F(GameTest, TheGamesSoundPlaysOnOpenALsNullBackEnd) {
+    const char* drivers = std::getenv("ALSOFT_DRIVERS");
+    if (drivers && std::string(drivers) != "null") GTEST_SKIP() << "the environment names OpenAL's drivers";
+    Start();
+    Frames(1);
+    ASSERT_TRUE(AudioDevice_IsOpen()) << "a machine without a sound card has no other device";
+    ALCcontext* context = alcGetCurrentContext();
+    ASSERT_NE(context, nullptr);
+    // The null back end names its one device after the library (a card's are "ALSA Default" ...).
+    const char* device = alcGetString(alcGetContextsDevice(context), ALC_DEVICE_SPECIFIER);
+    EXPECT_STREQ(device, "OpenAL Soft");
 }

@@ -170,3 +170,32 @@ TEST_F(MapTest, IconsStandOnTheRingByDepthAndShade) {
         EXPECT_FLOAT_EQ(icon->m_imageIndex, VarReal(icon, "img"));
     }
 }
+
+TEST_F(MapTest, AJourneySnapsTheCameraOntoThePlayer) {
+    auto view = [](const char* name) {
+        game::Val v;
+        Variable_GetValue(nullptr, Variable_FindBuiltIn(name), 0, v.Raw());
+        return v.Real();
+    };
+    // The camera on the player at (400, 300): view 0 centred on it, the player 12 pixels low.
+    CInstance* camera = Make(o_viewer);
+    SetVar(camera, "obj", player_->m_id);
+    game::Call(camera, camera, FUNC_event_user, {0});
+    const double w = view("view_wview"), h = view("view_hview");
+    ASSERT_GT(w, 0);
+    ASSERT_DOUBLE_EQ(view("view_xview"), std::round(400 - w / 2));
+    OpenAt(4);
+    Press(39);
+    Press(39);  // station 9, 500 pixels to the right
+    KeyDown('X');
+    Frames(1);
+    KeyUp('X');
+    ASSERT_FLOAT_EQ(player_->m_x, stations_[9]->m_x);
+    // In the step of the journey the view is on the player's new place at once (easing would
+    // have gone a fifth of the way). The player's own motion may take it a few pixels lower
+    // after the snap; the camera follows that from the next step.
+    EXPECT_DOUBLE_EQ(VarReal(camera, "vx"), stations_[9]->m_x);
+    EXPECT_DOUBLE_EQ(view("view_xview"), std::round(stations_[9]->m_x - w / 2));
+    EXPECT_NEAR(VarReal(camera, "vy"), stations_[9]->m_y, 2);
+    EXPECT_NEAR(view("view_yview"), std::round(stations_[9]->m_y - h / 2 - 12), 2);
+}

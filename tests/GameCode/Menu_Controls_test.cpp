@@ -1,5 +1,8 @@
 // The controls page of the title menu: choosing a column, binding a key, the refusals and their
 // texts, and the binding stored in "settings" and read back by a restarted game.
+#include <algorithm>
+
+#include "GameCode/InputScript.h"
 #include "GameCode/MenuFixture.h"
 
 using namespace gametest;
@@ -129,4 +132,82 @@ TEST_F(ControlsPageTest, AnActionsOwnKeyIsAcceptedAgain) {
     EXPECT_DOUBLE_EQ(VarReal(menu_, "act"), 4);
     EXPECT_DOUBLE_EQ(KeyOf("jump"), 'Z');
     EXPECT_TRUE(SaveFileExists("settings"));
+}
+
+// "ERROR" is the action-control scripts refusing a binding. From the keyboard the page always
+// hands them the type "key", its column's action name and a key code, which they take; the case is
+// reached here by giving the selected column an action that is no name (a number), as a faulty
+// change of the page's tables would.
+TEST_F(ControlsPageTest, ABindingTheScriptsRefuseShowsErrorAndStoresNothing) {
+    OpenPage();
+    ToColumn(kJump);
+    Press(13);
+    ASSERT_DOUBLE_EQ(VarReal(menu_, "act"), 5);
+    SetVar(menu_, "control_key", 7, kJump);
+    const int cancels = Voices(snd_menu_cancel);
+    const game::Val keyboard(*Code_GlobalSlot(GLOBAL_ACS_KEYBOARD));
+    auto bindings = [&] { return game::Call(menu_, menu_, FUNC_ds_map_size, {keyboard}).Real(); };
+    const double before = bindings();
+    Press('B');  // a key no action holds
+    EXPECT_DOUBLE_EQ(VarReal(menu_, "angry_index"), 3);
+    EXPECT_EQ(VarText(menu_, "angry_text", 3), "ERROR");
+    EXPECT_EQ(Voices(snd_menu_cancel), cancels + 1);
+    EXPECT_DOUBLE_EQ(VarReal(menu_, "act"), 5) << "still waiting for a key";
+    EXPECT_DOUBLE_EQ(KeyOf("jump"), 'Z') << "the binding is unchanged";
+    EXPECT_DOUBLE_EQ(bindings(), before) << "no binding made under another name";
+    EXPECT_FALSE(SaveFileExists("settings")) << "nothing is written for a refused key";
+    // "ERROR" in red (the keyboard icon beside it is drawn white).
+    const auto colours = KeyRowColours();
+    EXPECT_GE(std::count(colours.begin(), colours.end(), kRed), 5);
+    EXPECT_EQ(std::count(colours.begin(), colours.end(), kGreen), 0);
+    // Keys are ignored for 30 steps; then the prompt returns and the page still waits.
+    Press('C');
+    EXPECT_DOUBLE_EQ(VarReal(menu_, "angry_index"), 3);
+    EXPECT_EQ(Voices(snd_menu_cancel), cancels + 1);
+    ASSERT_TRUE(FramesUntil([&] { return VarReal(menu_, "angry_index") == 0; }, 40));
+    EXPECT_DOUBLE_EQ(VarReal(menu_, "act"), 5);
+    EXPECT_FALSE(SaveFileExists("settings"));
+}
+
+// Escape on the page: the menu's Escape event ends the game before the page's own test of the
+// key (its "IMPOSSIBLE INPUT" refusal) is reached; nothing is bound or written.
+TEST_F(ControlsPageTest, EscapeWhileWaitingForAKeyEndsTheGameAndStoresNothing) {
+    OpenPage();
+    ToColumn(kJump);
+    Press(13);
+    ASSERT_DOUBLE_EQ(VarReal(menu_, "act"), 5);
+    KeyDown(27);
+    Frames(1);
+    KeyUp(27);
+    EXPECT_FALSE(Running());
+    EXPECT_DOUBLE_EQ(KeyOf("jump"), 'Z');
+    EXPECT_FALSE(SaveFileExists("settings"));
+}
+
+// The same from a recording of the program from its start: the menu, the page, JUMP bound to A
+// and stored as the keyboard map's text (the action's name and the code's bytes in hexadecimal),
+// and the binding read back by a restarted game.
+TEST_F(ControlsPageTest, ARecordingBindsJumpFromTheStartAndARestartReadsIt) {
+    const std::string file = (SaveArea() / "controls_bind.rec").string();
+    std::string error;
+    ASSERT_TRUE(WritePlayback(ReadInputScript("menu_controls_bind.input"), file, &error)) << error;
+    Start({"-playback", file});
+    ASSERT_TRUE(FramesUntil([] { return RoomIndex() == menu_room; }, 5)) << "the boot hands over to the menu";
+    menu_ = First(o_menu_control);
+    ASSERT_NE(menu_, nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return VarReal(menu_, "act") == 5; }, 180)) << "waiting for a key";
+    EXPECT_DOUBLE_EQ(VarReal(menu_, "select_control"), kJump);
+    ASSERT_TRUE(FramesUntil([&] { return VarReal(menu_, "act") == 4; }, 20)) << "the key taken";
+    EXPECT_DOUBLE_EQ(KeyOf("jump"), 'A');
+    const std::string settings = ReadSaveFile("settings");
+    EXPECT_NE(settings.find("[ACS_CONTROLS]"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("1:6A756D70:405040"), std::string::npos) << "jump -> 65\n" << settings;
+    Frames(20);  // to the recording's end
+    EXPECT_TRUE(Running());
+
+    End();
+    DS_FreeAll();
+    StartInMenu();
+    EXPECT_DOUBLE_EQ(KeyOf("jump"), 'A') << "read back at start-up";
+    EXPECT_DOUBLE_EQ(KeyOf("right"), 39) << "the others keep theirs";
 }

@@ -823,6 +823,11 @@ bool GpuDeviceGL::ReadTexturePixels(const GpuTexture& texture, int32_t x, int32_
         y + height > texture.height)
         return false;
     if (!m_readFbo) glGenFramebuffers(1, &m_readFbo);
+    // Drawing into the texture already sent on (in parts, or when the target changed) may still
+    // be rasterised on the driver's threads: Mesa's software rasteriser let a read through this
+    // second framebuffer see the texture as it was a frame or two before, or half drawn, on a
+    // loaded machine. The read waits for all of it to be done; it would wait for it anyway.
+    glFinish();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.id, 0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);

@@ -89,6 +89,7 @@ CInstance* StartGame(int blocks) {
 void StopGame() { bench::EndGameTurn(); }
 
 void BM_PlayerStep(benchmark::State& state) {
+    bench::QuietStdout quiet;  // the runner's log is not among the figures
     Collision_SetIndexEnabled(state.range(1) != 0);
     CInstance* player = StartGame(static_cast<int>(state.range(0)));
     if (!player) return state.SkipWithError("the game did not start");
@@ -112,6 +113,7 @@ BENCHMARK(BM_PlayerStep)
 
 // A save that always writes: the checkpoint is made inactive before each call.
 void BM_SaveProgress(benchmark::State& state) {
+    bench::QuietStdout quiet;  // the runner's log is not among the figures
     CInstance* player = StartGame(0);
     if (!player) return state.SkipWithError("the game did not start");
     for (int slot : {GLOBAL_QUEST, GLOBAL_PROGRESS, GLOBAL_MIRROR_DUST_DS, GLOBAL_MIRROR_DUSTS, GLOBAL_MIRROR_SHARD_DS,
@@ -141,6 +143,7 @@ BENCHMARK(BM_SaveProgress)->Unit(benchmark::kMillisecond);
 // The burst of a death at the player: the dying figure, the flash and 36 fragments (removed
 // again outside the timing).
 void BM_KillEffect(benchmark::State& state) {
+    bench::QuietStdout quiet;  // the runner's log is not among the figures
     CInstance* player = StartGame(0);
     if (!player) return state.SkipWithError("the game did not start");
     for (auto _ : state) {

@@ -108,5 +108,8 @@ TEST(GameWindow, TheWindowCarriesTheRunnersIcon) {
     const std::string log = testsupport::ReadWholeFile(dir / "game.log");
     ASSERT_NE(log.find("Entering main loop"), std::string::npos) << log << r.out << r.err;
     const std::string icons = testsupport::ReadWholeFile(dir / "icons.txt");
-    EXPECT_NE(icons.find("_NET_WM_ICON(CARDINAL) = 32, 32,"), std::string::npos) << icons << r.out << r.err;
+    // xprop prints the picture's size in words or, where it draws icons, in its heading.
+    const bool found = icons.find("_NET_WM_ICON(CARDINAL) = 32, 32,") != std::string::npos ||
+                       icons.find("Icon (32 x 32)") != std::string::npos;
+    EXPECT_TRUE(found) << icons << r.out << r.err;
 }

@@ -6,8 +6,8 @@
 // made with Function_Row also guards its routine: with fewer than `count`
 // arguments it runs nothing, so the result stays as the caller prepared it and
 // nothing past the arguments is read. A plain row {name, routine, count} hands
-// the routine every call as it comes: for routines that check their own count
-// and report their own message for a wrong one.
+// the routine every call as it comes, unguarded: the routine checks the count
+// itself where it must, with its own message for a wrong one.
 //
 // Rows are registered in table order: a built-in's id is its position, so a
 // table keeps its order and its counts.

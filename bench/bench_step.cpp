@@ -15,6 +15,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_State.h"
+#include "Files/Run/Run_Step.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/Timing.h"
 
@@ -103,6 +104,31 @@ void BM_DoAStepScript(benchmark::State& state) {
 }
 BENCHMARK(BM_DoAStepScript)->ArgName("instances")->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Arg(20000)
     ->Unit(benchmark::kMicrosecond);
+
+// The step pass alone (HandleStep) over N instances whose step event is the
+// one-line source text `hp = 1;`: what running an event at all costs an
+// instance, from the pass's walk to the interpreter's entry and back.
+void BM_StepPassEntry(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    bench::QuietRunner();
+    fw::Form form;
+    form.addObject({.name = "o_plain", .events = {{fw::ev_step, 0, {}, {"hp = 1;"}}}});
+    fw::Room room{.name = "room_pass", .width = 1024, .height = 1024};
+    for (int i = 0; i < count; ++i) room.instances.push_back({.x = i % 1024, .y = i / 1024, .object = 0});
+    form.addRoom(room);
+    Main_InitSubsystems();
+    if (!bench::LoadGame(form.build(), {}) || !PrepareGame()) {
+        state.SkipWithError("the loader refused the file");
+        return;
+    }
+    StartGame();
+    for (auto _ : state) HandleStep(0);
+    state.counters["ns_per_instance"] =
+        benchmark::Counter(static_cast<double>(count) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    EndGame_();
+}
+BENCHMARK(BM_StepPassEntry)->ArgName("instances")->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
 
 std::vector<double> g_Late;  // microseconds from each frame's due time to its step
 void RecordLateness(CInstance*, CInstance*) {

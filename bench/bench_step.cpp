@@ -4,6 +4,8 @@
 // against its due time at 30 and 60 frames per second.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <random>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_State.h"
+#include "Files/Run/Run_Step.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/Timing.h"
 
@@ -73,6 +76,22 @@ void BM_DoAStep(benchmark::State& state) {
 }
 BENCHMARK(BM_DoAStep)->ArgName("collision")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
+// Loads a game of `object` (object 0) and a room of `count` of its instances,
+// 1,024 to a row, through the code compiler; false (the run skipped) when
+// the loader refuses it.
+bool LoadRoomOf(benchmark::State& state, fw::Form& form, const fw::Object& object, int count) {
+    form.addObject(object);
+    fw::Room room{.name = "room_instances", .width = 1024, .height = 1024};
+    for (int i = 0; i < count; ++i) room.instances.push_back({.x = i % 1024, .y = i / 1024, .object = 0});
+    form.addRoom(room);
+    Main_InitSubsystems();
+    if (!bench::LoadGame(form.build(), {}) || !PrepareGame()) {
+        state.SkipWithError("the loader refused the file");
+        return false;
+    }
+    return true;
+}
+
 // One step of a room of N instances whose object has a one-line step event in
 // source text, run by the bytecode interpreter: the time per step must grow
 // in proportion to N.
@@ -80,15 +99,7 @@ void BM_DoAStepScript(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     bench::QuietRunner();
     fw::Form form;
-    form.addObject({.name = "o_counter", .events = {{fw::ev_step, 0, {}, {"x += 1;"}}}});
-    fw::Room room{.name = "room_script", .width = 1024, .height = 1024};
-    for (int i = 0; i < count; ++i) room.instances.push_back({.x = i % 1024, .y = i / 1024, .object = 0});
-    form.addRoom(room);
-    Main_InitSubsystems();
-    if (!bench::LoadGame(form.build(), {}) || !PrepareGame()) {
-        state.SkipWithError("the loader refused the file");
-        return;
-    }
+    if (!LoadRoomOf(state, form, {.name = "o_counter", .events = {{fw::ev_step, 0, {}, {"x += 1;"}}}}, count)) return;
     StartGame();
     for (auto _ : state) DoAStep();
     state.counters["instances"] = Run_Room ? Run_Room->m_Active.m_Count : 0;
@@ -103,6 +114,51 @@ void BM_DoAStepScript(benchmark::State& state) {
 }
 BENCHMARK(BM_DoAStepScript)->ArgName("instances")->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Arg(20000)
     ->Unit(benchmark::kMicrosecond);
+
+// The step pass alone (HandleStep) over N instances whose step event is the
+// one-line source text `hp = 1;`: what running an event at all costs an
+// instance, from the pass's walk to the interpreter's entry and back.
+void BM_StepPassEntry(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    bench::QuietRunner();
+    fw::Form form;
+    if (!LoadRoomOf(state, form, {.name = "o_plain", .events = {{fw::ev_step, 0, {}, {"hp = 1;"}}}}, count)) return;
+    StartGame();
+    for (auto _ : state) HandleStep(0);
+    state.counters["ns_per_instance"] =
+        benchmark::Counter(static_cast<double>(count) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    EndGame_();
+}
+BENCHMARK(BM_StepPassEntry)->ArgName("instances")->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
+// The heap an instance takes (everything allocated, through the memory manager
+// or not, over the room's start divided by the instances): N instances of an
+// object with a 16 x 16 sprite whose create event sets three variables.
+void BM_InstanceMemory(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    bench::QuietRunner();
+    fw::Form form;
+    form.addSprite({.name = "s_block", .width = 16, .height = 16, .bboxRight = 15, .bboxBottom = 15, .frames = {-1}});
+    const fw::Object mover{.name = "o_mover", .sprite = 0,
+                           .events = {{fw::ev_create, 0, {}, {"dx = 1; dy = 2; hits = 0;"}}}};
+    if (!LoadRoomOf(state, form, mover, count)) return;
+    double bytes = 0;
+    for (auto _ : state) {
+        const size_t before = mallinfo2().uordblks;
+        StartGame();
+        bytes = static_cast<double>(mallinfo2().uordblks - before) / count;
+        state.PauseTiming();
+        Room_End(false);
+        Room_FreeLiveRooms();
+        Instance_FreePersistentCopies();
+        g_RunState = RunState();
+        state.ResumeTiming();
+    }
+    state.counters["bytes_per_instance"] = bytes;
+    bench::FreeTables();
+}
+BENCHMARK(BM_InstanceMemory)->ArgName("instances")->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 std::vector<double> g_Late;  // microseconds from each frame's due time to its step
 void RecordLateness(CInstance*, CInstance*) {

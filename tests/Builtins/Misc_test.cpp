@@ -1,9 +1,10 @@
-// Debug output, the overlay switch, priority, window caption and clipboard.
+// Debug output, the overlay switch, priority, window caption, clipboard and timer.
 #include <SDL.h>
 
 #include "BuiltinTestUtil.h"
 #include "Files/Function/Linux/Function_MiscM.h"
 #include "Linux/Main_CommandLine.h"
+#include "Platform/Timing.h"
 #include "TestProcess.h"
 
 using namespace builtins;
@@ -119,6 +120,20 @@ TEST_F(BuiltinsDebug, WindowAndClipboardThroughSdl) {
     MiscM_SetMainWindow(nullptr);
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+int64_t g_TestClock = 0;
+int64_t TestClock() { return g_TestClock; }
+
+// The timer reads the runner's clock in whole microseconds, as a real, under both names.
+TEST_F(BuiltinsDebug, TimerReadsTheRunnersClock) {
+    Timing_SetClock(TestClock);
+    for (int64_t us : {int64_t{0}, int64_t{1}, int64_t{1500}, int64_t{86400} * 1000000 + 7}) {
+        g_TestClock = us;
+        EXPECT_EQ(Real("get_timer", {}), static_cast<double>(us));
+        EXPECT_EQ(Real("Vovo_GetTimer", {}), static_cast<double>(us));
+    }
+    Timing_SetClock(nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Error.h"
@@ -222,6 +224,79 @@ TEST_F(VariableTest, SerialiseKeepsChainOrderAndSkipsUnknownNames) {
     ScopedValue out;
     loaded.Get(base, ARRAY_INDEX_NONE, &out.v);
     EXPECT_STREQ(out.v.str, "two");
+}
+
+// The order that saves, copies and dumps walk is by id modulo 64, the newest
+// first among ids alike, whatever the list's size (a small list keeps fewer
+// chains and takes the 64 as it grows): checked against that rule for lists of
+// 1 to 40 variables whose ids crowd a few residues, with the values found again.
+TEST_F(VariableTest, ListOrderIsByIdModulo64AtEverySize) {
+    std::vector<int32_t> ids;
+    for (int i = 0; ids.size() < 40; ++i) {
+        const int32_t id = Code_Variable_Find(("order_" + std::to_string(i)).c_str());
+        const int32_t r = (id - VARIABLE_USER_BASE) % 64;
+        if (r == 3 || r == 11 || r == 19 || r == 40 || i % 5 == 0) ids.push_back(id);  // many share a small chain
+    }
+    auto savedNames = [](const CVariableList& list) {
+        Buffer_Standard buffer(64, BUFFER_GROW, 1);
+        list.Serialise(&buffer);
+        buffer.Seek(0, 0);
+        Value count;
+        buffer.Read(BUFFER_S32, &count);
+        std::vector<std::string> names;
+        for (int k = 0; k < static_cast<int>(count.real); ++k) {
+            char* name = buffer.ReadString();
+            names.push_back(name ? name : "");
+            MemoryManager_Free(name);
+            Value v;
+            EXPECT_TRUE(Value_Deserialise(&v, &buffer));
+            Value_Free(&v);
+        }
+        return names;
+    };
+    // The rule: the ids in the order they were added, ordered by id modulo 64,
+    // the later added first.
+    auto rule = [](std::vector<int32_t> added) {
+        std::vector<std::pair<int32_t, size_t>> model;  // (id, when added)
+        for (size_t k = 0; k < added.size(); ++k) model.push_back({added[k], k});
+        std::stable_sort(model.begin(), model.end(), [](auto& a, auto& b) {
+            const uint32_t ra = static_cast<uint32_t>(a.first) % 64, rb = static_cast<uint32_t>(b.first) % 64;
+            return ra != rb ? ra < rb : a.second > b.second;
+        });
+        std::vector<int32_t> order;
+        for (auto& entry : model) order.push_back(entry.first);
+        return order;
+    };
+    auto names = [](const std::vector<int32_t>& order) {
+        std::vector<std::string> out;
+        for (int32_t id : order) out.push_back(Code_Variable_GetName(id));
+        return out;
+    };
+    for (size_t size = 1; size <= ids.size(); ++size) {
+        CVariableList list;
+        for (size_t k = 0; k < size; ++k) {
+            ScopedValue v(static_cast<double>(k));
+            list.Set(ids[k], ARRAY_INDEX_NONE, &v.v);
+        }
+        const std::vector<int32_t> order = rule({ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(size)});
+        const std::vector<std::string> expected = names(order);
+        EXPECT_EQ(savedNames(list), expected) << size << " variables";
+        // A copy adds the variables in the list's order: ids alike come out reversed.
+        CVariableList copy;
+        copy.CopyFrom(&list);
+        EXPECT_EQ(savedNames(copy), names(rule(order))) << "the copy of " << size;
+        StringConsole dump;
+        list.Dump(&dump);
+        EXPECT_EQ(dump.text.rfind(expected.front() + "(", 0), 0u) << dump.text;
+        for (size_t k = 0; k < size; ++k) {
+            ASSERT_NE(list.Find(ids[k]), nullptr) << k << " of " << size;
+            EXPECT_EQ(list.Find(ids[k])->real, static_cast<double>(k));
+            EXPECT_EQ(copy.Find(ids[k])->real, static_cast<double>(k));
+        }
+        list.Clear();
+        EXPECT_EQ(list.Find(ids[0]), nullptr);
+        EXPECT_EQ(savedNames(list), std::vector<std::string>{});
+    }
 }
 
 // A list that never held a variable (its chains are not made yet) answers

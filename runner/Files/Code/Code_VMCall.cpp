@@ -198,7 +198,15 @@ void VM_Exec(const char* name, CInstance* self, CInstance* other, VMBuffer* code
              const char* source) {
     if (g_Switches.trace) LogConsole.Output("script = %s\n", name ? name : "");
     if (!code || !code->m_pBuffer) return;
-    VMExecContext c;
+    // Copied from a fresh context: a run starts with every field at its
+    // default. A plain declaration clears the record with a string store,
+    // whose start-up cost an event run more than the rest of its set-up; the
+    // copy is a few vector moves (the empty asm hides that the source is all
+    // zeros, which would make the copy that store again).
+    static const VMExecContext kFresh{};
+    const VMExecContext* fresh = &kFresh;
+    asm("" : "+r"(fresh));
+    VMExecContext c = *fresh;
     // One stack block per nesting level of runs, kept for the next run at that
     // level: an event run takes no new block (and clears none).
     const int32_t level = g_StackLevel++;

@@ -56,7 +56,11 @@ uint8_t* VM_FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
     const FusedOp* fused = FusedTable(c, &slotCount, &initial);
     FusedEnv env;
     env.ctx = c;
-    std::memset(env.cache, 0, sizeof env.cache);
+    // Only the code's own slots are read, and its table's initial addresses
+    // (at least 8) fill them; the first 8 are cleared for a run without a
+    // table, whose slot count is 0 but whose calls copy 8. Clearing all 64 cost
+    // every event run as much as the rest of its set-up.
+    std::fill_n(env.cache, 8, nullptr);
     ClearCache(env, slotCount, initial);
     uint32_t lastWord = *lastOuterWord;
     // The caller's code and table across the last script call (a ret back

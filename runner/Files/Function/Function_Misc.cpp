@@ -1,5 +1,5 @@
-// Debug output, the debug-overlay switch, process priority, the window and
-// the clipboard; InitMiscFunctions also registers the event, variable and date
+// Debug output, the debug-overlay switch, process priority, the window, the
+// clipboard and the microsecond timer; InitMiscFunctions also registers the event, variable and date
 // built-ins. The platform side is in Linux/Function_MiscM.
 #include "Files/Function/Function_Misc.h"
 
@@ -12,6 +12,7 @@
 #include "Files/Function/Linux/Function_MiscM.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Timing.h"
 
 void InitEventFunctions();
 void InitDateFunctions();
@@ -97,6 +98,12 @@ void F_ClipboardSetText(Value* result, CInstance*, CInstance*, int, Value* args)
     MiscM_ClipboardSetText(args[0].str);
 }
 
+// Microseconds since the runner's clock started, as a real: what game code
+// times its own work with.
+void F_GetTimer(Value* result, CInstance*, CInstance*, int, Value*) {
+    Value_SetReal(result, static_cast<double>(Timing_Microseconds()));
+}
+
 }  // namespace
 
 void InitMiscFunctions() {
@@ -108,6 +115,8 @@ void InitMiscFunctions() {
         Function_Row<F_WindowDevice, 0>("window_device"),
         Function_Row<F_ShowDebugMessage, 1>("show_debug_message"),
         Function_Row<F_ShowDebugOverlay, 1>("show_debug_overlay"),
+        Function_Row<F_GetTimer, 0>("get_timer"),
+        Function_Row<F_GetTimer, 0>("Vovo_GetTimer"),
         Function_Row<F_SetProgramPriority, 1>("set_program_priority"),
         Function_Row<F_SetApplicationTitle, 1>("set_application_title"),
     });

@@ -53,6 +53,13 @@ void RunPass(int32_t kind, int32_t subKind, uint64_t k, Test test) {
         if (!object) continue;
         for (auto* node = object->m_Instances.m_pFirst; node;) {
             auto* next = node->m_pNext;
+            // The walk goes from node to instance to node through memory the
+            // caches rarely hold in a large room: the next instance and the node
+            // after it are asked for while this one's event runs.
+            if (next) {
+                __builtin_prefetch(next->m_pItem);
+                __builtin_prefetch(next->m_pNext);
+            }
             CInstance* i = node->m_pItem;
             if (Visitable(i, k) && test(i)) Event_Perform(i, i, kind, subKind);
             node = next;

@@ -286,15 +286,50 @@ CVariableList::Node* CVariableList::NewNode(int32_t id) {
     }
     node->value = Value();
     node->id = id;
-    if (!m_buckets)
-        m_buckets = static_cast<Node**>(MemoryManager_Alloc(sizeof(Node*) * BUCKETS, __FILE__, __LINE__, true));
-    Node*& bucket = m_buckets[static_cast<uint32_t>(id) % BUCKETS];
+    if (!m_buckets) {
+        m_buckets = static_cast<Node**>(MemoryManager_Alloc(sizeof(Node*) * SMALL_BUCKETS, __FILE__, __LINE__, true));
+        m_mask = SMALL_BUCKETS - 1;
+    } else if (m_mask + 1 < BUCKETS && m_count >= 2 * SMALL_BUCKETS) {
+        Grow();
+    }
+    Node*& bucket = m_buckets[static_cast<uint32_t>(id) & m_mask];
     node->nextInBucket = bucket;
     bucket = node;
     node->nextInAll = m_all;
     m_all = node;
     ++m_count;
     return node;
+}
+
+template <typename F>
+void CVariableList::ForEachInOrder(F f) const {
+    if (!m_buckets) return;
+    if (m_mask + 1 == BUCKETS) {
+        for (uint32_t b = 0; b < BUCKETS; ++b)
+            for (Node* n = m_buckets[b]; n; n = n->nextInBucket) f(n);
+        return;
+    }
+    // Chain b of the order is the nodes of the small chain b & m_mask whose
+    // id is b modulo 64, in that chain's order (both are newest first).
+    for (uint32_t b = 0; b < BUCKETS; ++b)
+        for (Node* n = m_buckets[b & m_mask]; n; n = n->nextInBucket)
+            if ((static_cast<uint32_t>(n->id) & (BUCKETS - 1)) == b) f(n);
+}
+
+void CVariableList::Grow() {
+    auto** chains = static_cast<Node**>(MemoryManager_Alloc(sizeof(Node*) * BUCKETS, __FILE__, __LINE__, true));
+    Node* tails[BUCKETS] = {};
+    ForEachInOrder([&](Node* n) {
+        const uint32_t b = static_cast<uint32_t>(n->id) & (BUCKETS - 1);
+        if (tails[b]) tails[b]->nextInBucket = n;
+        else chains[b] = n;
+        tails[b] = n;
+    });
+    for (Node* tail : tails)
+        if (tail) tail->nextInBucket = nullptr;
+    MemoryManager_Free(m_buckets);
+    m_buckets = chains;
+    m_mask = BUCKETS - 1;
 }
 
 void CVariableList::Clear() {
@@ -306,7 +341,7 @@ void CVariableList::Clear() {
         g_FreeNodes = n;
         n = next;
     }
-    std::memset(m_buckets, 0, sizeof(Node*) * BUCKETS);  // a list with nodes has its chains
+    std::memset(m_buckets, 0, sizeof(Node*) * (m_mask + 1));  // a list with nodes has its chains
     m_all = nullptr;
     m_count = 0;
 }
@@ -341,18 +376,15 @@ void CVariableList::Add(int32_t id) {
 void CVariableList::CopyFrom(const CVariableList* other) {
     Clear();
     if (!other || other == this) return;
-    if (!other->m_buckets) return;
-    for (int b = 0; b < BUCKETS; ++b)
-        for (Node* n = other->m_buckets[b]; n; n = n->nextInBucket) Value_CopyInto(&NewNode(n->id)->value, &n->value);
+    other->ForEachInOrder([this](Node* n) { Value_CopyInto(&NewNode(n->id)->value, &n->value); });
 }
 
 void CVariableList::Serialise(IBuffer* buffer) const {
     WriteS32(buffer, m_count);
-    for (int b = 0; m_buckets && b < BUCKETS; ++b)
-        for (Node* n = m_buckets[b]; n; n = n->nextInBucket) {
-            buffer->WriteString(Code_Variable_GetName(n->id));
-            Value_Serialise(&n->value, buffer);
-        }
+    ForEachInOrder([buffer](Node* n) {
+        buffer->WriteString(Code_Variable_GetName(n->id));
+        Value_Serialise(&n->value, buffer);
+    });
 }
 
 bool CVariableList::Deserialise(IBuffer* buffer) {
@@ -379,12 +411,11 @@ bool CVariableList::Deserialise(IBuffer* buffer) {
 }
 
 void CVariableList::Dump(tagIConsole* console) const {
-    for (int b = 0; m_buckets && b < BUCKETS; ++b)
-        for (Node* n = m_buckets[b]; n; n = n->nextInBucket) {
-            console->Output("%s(%d) = ", Code_Variable_GetName(n->id), n->id);
-            Value_DebugPrint(console, &n->value);
-            console->Output("\n");
-        }
+    ForEachInOrder([console](Node* n) {
+        console->Output("%s(%d) = ", Code_Variable_GetName(n->id), n->id);
+        Value_DebugPrint(console, &n->value);
+        console->Output("\n");
+    });
 }
 
 // ---- Globals --------------------------------------------------------------------

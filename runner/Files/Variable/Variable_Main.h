@@ -48,13 +48,17 @@ const char* Code_Variable_GetName(int32_t id);
 // Whether the id names a user variable (one with a name).
 bool Code_Variable_IsUser(int32_t id);
 
-// A small hash map from variable id to Value, 64 chains. Nodes come from one
-// free list shared by every list and are never returned to the heap. The
-// chains are made at the first variable: a list that never holds one (most
-// instances' of objects without variables) costs only its own few words.
+// A small hash map from variable id to Value. Its order (what copies, saves and
+// dumps walk) is that of 64 chains by id modulo 64, newest first in each. Nodes
+// come from one free list shared by every list and are never returned to the
+// heap. The chains are made at the first variable: a list that never holds one
+// (most instances' of objects without variables) costs only its own few words;
+// a list of few variables keeps 8 chains (one cache line, not eight), which
+// become the 64 when it holds 16 variables.
 class CVariableList {
 public:
-    static constexpr int BUCKETS = 64;
+    static constexpr int BUCKETS = 64;       // the chains of the order
+    static constexpr int SMALL_BUCKETS = 8;  // the chains of a list of few variables
     struct Node {
         Node* nextInBucket;
         Node* nextInAll;  // also the free list's link
@@ -81,16 +85,22 @@ public:
     // The node's value, or null. Inline: the interpreter's fast loop asks it per access.
     Value* Find(int32_t id) const {
         if (!m_buckets) return nullptr;
-        for (Node* n = m_buckets[static_cast<uint32_t>(id) % BUCKETS]; n; n = n->nextInBucket)
+        for (Node* n = m_buckets[static_cast<uint32_t>(id) & m_mask]; n; n = n->nextInBucket)
             if (n->id == id) return &n->value;
         return nullptr;
     }
 
 private:
     Node* NewNode(int32_t id);
-    Node** m_buckets = nullptr;  // BUCKETS chains, made by the first NewNode
+    // Calls f(node) for every node in the list's order.
+    template <typename F>
+    void ForEachInOrder(F f) const;
+    // From SMALL_BUCKETS chains to BUCKETS, each chain's order kept.
+    void Grow();
+    Node** m_buckets = nullptr;  // m_mask + 1 chains, made by the first NewNode
     Node* m_all = nullptr;
     int32_t m_count = 0;
+    uint32_t m_mask = 0;  // the number of chains - 1
 };
 
 // Globals.

@@ -1,0 +1,1 @@
+return argument0 + argument1 + argument2;

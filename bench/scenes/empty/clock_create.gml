@@ -1,0 +1,2 @@
+scr_record(-1);
+global.last = get_timer();

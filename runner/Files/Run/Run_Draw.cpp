@@ -58,6 +58,10 @@ struct DrawState {
     int32_t cursorFrame = 0;
     // The pre-draw clear of the window is owed until the first pre-draw event runs.
     bool clearOwed = false;
+    // The window-space matrices the frame set for the post-draw pass: the
+    // application surface is copied pixel for pixel only while game code has
+    // left them as they were.
+    float windowMatrices[80] = {};
 };
 DrawState g_Draw;
 
@@ -332,12 +336,6 @@ void KeepApplicationSurface(int32_t W, int32_t H) {
     g_Draw.inUse = g_Draw.enabled;
 }
 
-// The window-space matrices the frame set for the post-draw pass: the surface is
-// drawn pixel for pixel only while game code has left them as they were.
-float g_WindowMatrices[80];
-
-void KeepWindowMatrices() { GR_D3D_GetDeviceMatrices(g_WindowMatrices); }
-
 // The application surface drawn at its own size at a whole pixel, with the states
 // the caller set (no blending, tests or fog), as a copy of its pixels onto the
 // window: the quad would cover each pixel with its own texel and change nothing.
@@ -356,7 +354,7 @@ bool CopyToWindow(int32_t surface, float x, float y, float w, float h) {
     float now[80], identity[16];
     GR_D3D_GetDeviceMatrices(now);
     Matrix_Identity(identity);
-    if (std::memcmp(now, g_WindowMatrices, sizeof now) != 0 || std::memcmp(now + 32, identity, sizeof identity) != 0)
+    if (std::memcmp(now, g_Draw.windowMatrices, sizeof now) != 0 || std::memcmp(now + 32, identity, sizeof identity) != 0)
         return false;
     return g_GpuDevice->CopyTextureToTarget(t->gpu, static_cast<int32_t>(x), static_cast<int32_t>(y));
 }
@@ -579,7 +577,7 @@ void DrawRoom() {
     D3D_SetMode(false);
     GR_D3D_SetViewPort(0, 0, W, H);
     GR_D3D_SetViewArea(0, 0, static_cast<float>(W), static_cast<float>(H), 0);
-    KeepWindowMatrices();
+    GR_D3D_GetDeviceMatrices(g_Draw.windowMatrices);
     const float savedSx = g_Draw.sx, savedSy = g_Draw.sy;
     g_Draw.sx = g_Draw.sy = 1.0f;
     if (g_Draw.clearOwed) {

@@ -526,8 +526,8 @@ bool GpuDeviceGL::MakeBackBuffer(int32_t width, int32_t height) {
     glGenFramebuffers(1, &m_fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
     // The colour is a texture made as every other texture is (BGRA pixels), so
-    // that the driver stores it in the same layout as the application surface and
-    // copies one onto the other as memory.
+    // that a driver stores it in the same layout as the application surface and
+    // can copy one onto the other as memory.
     glGenTextures(1, &m_colour);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, m_colour);
@@ -879,8 +879,8 @@ bool GpuDeviceGL::CopyTextureToTarget(const GpuTexture& source, int32_t x, int32
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source.id, 0);
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     // The draw framebuffer is still the target's. A texture's rows run top first;
-    // on the window the rectangle is turned over. Same formats, same rows: the
-    // driver copies memory.
+    // on the window the rectangle is turned over. Between textures of one layout
+    // and the same rows a driver can copy memory.
     const int32_t row = GlRow(m_onWindow, y, h);
     if (m_onWindow)
         glBlitFramebuffer(0, 0, w, h, x, row + h, x + w, row, GL_COLOR_BUFFER_BIT, GL_NEAREST);

@@ -57,9 +57,12 @@ void BM_PlaceMeeting(benchmark::State& state) {
     const int32_t player = form.addObject({.name = "o_player", .sprite = 0});
     fw::Room room{.name = "room_level", .width = 4096, .height = 1536};
     std::mt19937 random(5);
-    for (int n = 0; n < 5000; ++n)  // every cell of 128 x 48 taken with probability 5000/6144
-        room.instances.push_back({.x = int32_t(random() % 128) * 32, .y = int32_t(random() % 48) * 32, .object = wall});
-    room.instances.push_back({.x = 64, .y = 64, .object = player});
+    // Every cell of 128 x 48 taken with probability 5000/6144.
+    for (int n = 0; n < 5000; ++n) {
+        const int32_t x = int32_t(random() % 128) * 32;
+        bench::AddInstance(room, x, int32_t(random() % 48) * 32, wall);
+    }
+    bench::AddInstance(room, 64, 64, player);
     form.addRoom(room);
     if (!bench::LoadGame(form.build(), {bench::NoOpHandler})) return state.SkipWithError("the loader refused the file");
     StartGame();
@@ -99,8 +102,10 @@ void BM_CollisionPass(benchmark::State& state) {
     form.addObject({.name = "o_mover", .sprite = 0, .events = {{fw::ev_collision, 0, {0}}}});
     fw::Room room{.name = "room_movers", .width = side, .height = side};
     std::mt19937 random(7);
-    for (int n = 0; n < count; ++n)
-        room.instances.push_back({.x = int32_t(random() % uint32_t(side)), .y = int32_t(random() % uint32_t(side)), .object = 0});
+    for (int n = 0; n < count; ++n) {
+        const int32_t x = int32_t(random() % uint32_t(side));
+        bench::AddInstance(room, x, int32_t(random() % uint32_t(side)), 0);
+    }
     form.addRoom(room);
     int64_t events = 0;
     static int64_t* counter = nullptr;

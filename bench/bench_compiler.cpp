@@ -1,8 +1,10 @@
 // The run-time compiler and both interpreters on six programs: a numeric loop
 // to 10 million, recursive fib(27) through a script, a string of 100,000
 // pieces, filling and summing an array of 1,000,000, a sieve to 1,000,000 and
-// 1,000,000 calls of a script with 3 arguments; each run as bytecode and as a
-// tree. Also the compile time of a 10,000-line source text.
+// 1,000,000 calls of a script with 3 arguments, and 1,000 with-statements
+// over the 1,000 instances of one object, each adding 1 to a variable (then
+// one more that sums it); each run as bytecode and as a tree. Also the compile time of
+// a 10,000-line source text.
 //
 // bench/compare_lua.sh runs this program and the same programs in Lua 5.4
 // side by side and prints the ratios. It needs the Debian package lua5.4
@@ -24,6 +26,8 @@
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Base/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Script/Script_Main.h"
@@ -51,6 +55,36 @@ const Program kPrograms[] = {
      "c = 0; for (i = 2; i < n; i += 1) if f[i div 1000, i mod 1000] { c += 1; "
      "for (m = i * i; m < n; m += i) f[m div 1000, m mod 1000] = 0 } r = c", 78498},
     {"call3_1M", "var i, t; t = 0; for (i = 0; i < 1000000; i += 1) t += s_add3(i, 1, 2); r = t", 500002500000.0},
+    {"with1M", "var k, t; with (7) v = 0; for (k = 0; k < 1000; k += 1) with (7) v += 1; t = 0; with (7) t += v; r = t",
+     1000000},
+};
+
+// The instances the with-statements visit: 1,000 of object 7, each with its
+// own variables, in the current room.
+struct WithWorld {
+    static constexpr int32_t kObject = 7;
+    static constexpr int kCount = 1000;
+    WithWorld() : instances(kCount) {
+        Run_Room = &room;
+        object.m_index = kObject;
+        g_ObjectHash.Insert(kObject, &object);
+        for (int k = 0; k < kCount; ++k) {
+            CInstance& i = instances[size_t(k)];
+            i.m_id = 100001 + k;
+            i.m_objectIndex = kObject;
+            i.m_pVariables = new CVariableList();
+            object.m_InstancesRecursive.Add(&i);
+        }
+    }
+    ~WithWorld() {
+        g_ObjectHash.Delete(kObject);
+        Run_Room = nullptr;
+    }
+    WithWorld(const WithWorld&) = delete;
+    WithWorld& operator=(const WithWorld&) = delete;
+    CRoom room;
+    CObject object;
+    std::vector<CInstance> instances;
 };
 
 struct ScriptSource {
@@ -113,6 +147,7 @@ void Prepare(bool bytecode) {
 
 void BM_Run(benchmark::State& state, const Program* program, bool bytecode) {
     Prepare(bytecode);
+    WithWorld world;
     CInstance self;
     self.m_pVariables = new CVariableList();
     CCode* code = CCode::CCodeFromSource(program->text, false);

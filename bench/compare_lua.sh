@@ -1,6 +1,8 @@
 #!/bin/sh
 # Runs bench_compiler and the same programs in Lua 5.4 side by side and prints,
-# for each, the milliseconds of one run and the ratio to Lua (ours / Lua).
+# for each, the milliseconds of one run and the ratio to Lua (ours / Lua). Both
+# sides count processor time (Lua's os.clock, the benchmarks' CPU column), so
+# a busy machine slows neither side's figure by the time it waits for a core.
 # Needs lua5.4 and luac5.4 on PATH (Debian package lua5.4).
 #   bench/compare_lua.sh [build-dir]      (default build-rel)
 set -eu
@@ -26,6 +28,9 @@ local function best(f)
 end
 local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end
 local function add3(a, b, c) return a + b + c end
+-- The instances a with-statement visits: 1,000 tables with a field.
+local instances = {}
+for k = 1, 1000 do instances[k] = {v = 0} end
 local programs = {
     loop10M = function() local s = 0; for i = 0, 9999999 do s = s + i end; return s end,
     fib27 = function() return fib(27) end,
@@ -48,10 +53,19 @@ local programs = {
         return c
     end,
     call3_1M = function() local t = 0; for i = 0, 999999 do t = t + add3(i, 1, 2) end; return t end,
+    with1M = function()
+        for k = 1, #instances do instances[k].v = 0 end
+        for _ = 1, 1000 do
+            for k = 1, #instances do local self = instances[k]; self.v = self.v + 1 end
+        end
+        local t = 0
+        for k = 1, #instances do t = t + instances[k].v end
+        return t
+    end,
 }
 local expected = {loop10M = 49999995000000, fib27 = 196418, string100k = 100000, array1M = 499999500000,
-                  sieve1M = 78498, call3_1M = 500002500000}
-local order = {"loop10M", "fib27", "string100k", "array1M", "sieve1M", "call3_1M"}
+                  sieve1M = 78498, call3_1M = 500002500000, with1M = 1000000}
+local order = {"loop10M", "fib27", "string100k", "array1M", "sieve1M", "call3_1M", "with1M"}
 for _, name in ipairs(order) do
     local r
     local ms = best(function() r = programs[name]() end)
@@ -79,9 +93,9 @@ BEGIN {
     printf "%-14s %12s %12s %10s %12s %10s\n", "program", "bytecode ms", "tree ms", "Lua ms", "bc / Lua", "tree / Lua"
 }
 /^"BM_Run\// {
-    gsub(/"/, "", $1); split($1, n, "/"); ms[n[2] "/" n[3]] = $3; if (!(n[2] in seen)) { seen[n[2]] = 1; order[++count] = n[2] }
+    gsub(/"/, "", $1); split($1, n, "/"); ms[n[2] "/" n[3]] = $4; if (!(n[2] in seen)) { seen[n[2]] = 1; order[++count] = n[2] }
 }
-/^"BM_Compile10kLines"/ { compile = $3 }
+/^"BM_Compile10kLines"/ { compile = $4 }
 END {
     for (i = 1; i <= count; ++i) {
         q = order[i]; b = ms[q "/bytecode"]; t = ms[q "/tree"]; l = lua[q]

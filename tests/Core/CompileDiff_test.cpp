@@ -19,6 +19,7 @@ const ScriptSource kScripts[] = {
     {"s_setself", "hp = argument0; other.seen = 1"},
     {"s_bad", "return argument0 + 'x'"},
     {"s_count", "var n; n = 0; for (i = 0; i < argument0; i += 1) n += i; return n"},
+    {"s_first", "return argument0[0]"},
 };
 
 // How the two runs of a program relate. Both fail or both succeed with the
@@ -119,6 +120,10 @@ const DiffCase kPrograms[] = {
     {"r = s_add(s_add(1, 2), s_fib(5)) * 2"},
     {"r = 0; repeat 3 r += s_add(r, 1)"},
     {"r = sum(1, 2, 3) + s_add(1, 1)"},
+    // texts and arrays as arguments: the caller's variables keep theirs
+    {"a = 'abc'; r = s_greet(a); s = a; t = s_greet(a + 'd') + a"},
+    {"a[0] = 'x'; a[1] = 2; r = s_first(a); s = a[0]; t = s_add(s_first(a), 'y')"},
+    {"r = script_execute(s_add, 'p', 'q'); s = script_execute(s_greet, r); t = r"},
 };
 
 class CompileDiffTest : public ProgramRunTest {

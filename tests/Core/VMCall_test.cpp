@@ -538,7 +538,43 @@ TEST_F(VMWith, PendingObjectChangesAreVisited) {
     PendingObjectChanges.AddUnique(&changed);
     PendingObjectChanges.AddUnique(&instances_[0]);  // already in the object's list: once
     EXPECT_EQ(With(7), (V{100010, 100003, 100002, 100001, 5}));
+    // Waiting in both lists, and in the object's: still once, at its first place.
+    PendingActivationChanges.AddUnique(&changed);
+    PendingActivationChanges.AddUnique(&instances_[1]);
+    EXPECT_EQ(With(7), (V{100010, 100003, 100002, 100001, 5}));
+    // Again at the next statement: what one gathering took does not hide it from the next.
+    EXPECT_EQ(With(7), (V{100010, 100003, 100002, 100001, 5}));
+    PendingActivationChanges.Clear();
     PendingObjectChanges.Clear();
+}
+
+TEST_F(VMWith, InnerStatementsDoNotDisturbTheOuterList) {
+    // with (A) with (B) record, in the loop the code runs in: the inner
+    // statement's gathering must leave the outer one's instances as they were.
+    struct Case {
+        int32_t outer, inner;
+        bool markSecond;  // two live instances: the inline form of the list
+        V selves;
+    };
+    const Case cases[] = {
+        {7, 7, false, {100003, 100002, 100001, 100003, 100002, 100001, 100003, 100002, 100001}},
+        {-3, 7, false, {100003, 100002, 100001, 100003, 100002, 100001, 100003, 100002, 100001}},
+        {7, -3, true, {100001, 100003, 100001, 100003}},
+        {7, 100002, false, {100002, 100002, 100002}},
+    };
+    for (int mode : {VM_RUN_GENERAL, VM_RUN_WORDS, VM_RUN_FUSED})
+    for (const Case& k : cases) {
+        g_VMRunMode = mode;
+        instances_[1].m_marked = k.markSecond;
+        RecordedSelves().clear();
+        Run("push.i " + std::to_string(k.outer) + "\npushenv e1\nb1:\npush.i " + std::to_string(k.inner) +
+                "\npushenv e2\nb2:\ncall.i vmtest_record 0\npopz.v\ne2:\npopenv b2\ne1:\npopenv b1",
+            &self_, &other_);
+        EXPECT_EQ(LastVMError(), "");
+        EXPECT_EQ(RecordedSelves(), k.selves) << k.outer << " " << k.inner << " mode " << mode;
+    }
+    g_VMRunMode = VM_RUN_FUSED;
+    instances_[1].m_marked = false;
 }
 
 TEST_F(VMWith, BreakFreesTheListAndRestoresSelf) {

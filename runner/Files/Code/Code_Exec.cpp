@@ -72,12 +72,15 @@ ExecStatus EvaluateReal(ExecFrame* frame, const CodeNode* node, const char* mess
 ExecStatus Call(ExecFrame* frame, const CodeNode* node, Value* result) {
     Value args[SCRIPT_ARGUMENT_COUNT];
     int argc = node->childCount < SCRIPT_ARGUMENT_COUNT ? node->childCount : SCRIPT_ARGUMENT_COUNT;
+    // Only the arguments evaluated hold anything; those that own nothing need no call.
     struct Release {
         Value* a;
+        int count;
         ~Release() {
-            for (int i = 0; i < SCRIPT_ARGUMENT_COUNT; ++i) Value_Free(&a[i]);
+            for (int i = 0; i < count; ++i)
+                if (a[i].Kind() == VALUE_STRING || a[i].Kind() == VALUE_ARRAY) Value_Free(&a[i]);
         }
-    } release{args};
+    } release{args, argc};
     for (int i = 0; i < argc; ++i) {
         ExecStatus s = Code_Exec_Expression(frame, &node->children[i], &args[i]);
         if (s != EXEC_OK) return s;
@@ -90,11 +93,13 @@ ExecStatus Call(ExecFrame* frame, const CodeNode* node, Value* result) {
         // script_execute(index, arguments...): the script named by the first argument.
         if (argc < 1 || args[0].Kind() != VALUE_REAL) return Fail(frame, node, "Wrong type of arguments to script_execute.");
         int32_t index = Common_RoundToInt32(args[0].real);
-        return Script_Execute(index, frame->self, frame->other, argc - 1, result, args + 1) ? EXEC_OK : EXEC_ERROR;
+        return Script_ExecuteTaking(index, frame->self, frame->other, argc - 1, result, args + 1) ? EXEC_OK
+                                                                                                   : EXEC_ERROR;
     }
     if (id >= FUNCTION_SCRIPT_BASE)
-        return Script_Execute(id - FUNCTION_SCRIPT_BASE, frame->self, frame->other, argc, result, args) ? EXEC_OK
-                                                                                                       : EXEC_ERROR;
+        return Script_ExecuteTaking(id - FUNCTION_SCRIPT_BASE, frame->self, frame->other, argc, result, args)
+                   ? EXEC_OK
+                   : EXEC_ERROR;
     if (id < 0 || id >= g_BuiltinFunctionCount || !g_BuiltinFunctions[id].routine)
         return Fail(frame, node, "Unknown function or script.");
     Value_Free(result);

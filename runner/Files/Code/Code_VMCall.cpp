@@ -33,7 +33,27 @@ using namespace vmframe;
 
 namespace {
 
-CList<CInstance>* g_VMInstanceList = nullptr;
+// The instances a with-statement visits, gathered before its body first runs
+// (no code runs while they are gathered, so one buffer serves every level).
+CInstance** g_Collected = nullptr;
+int32_t g_CollectedCapacity = 0;
+// Marks the instances of the gathering in progress (CInstance::m_collectStamp).
+uint64_t g_CollectStamp = 0;
+
+// Room for `most` instances in the buffer (doubling).
+void ReserveCollected(int32_t most) {
+    if (most > g_CollectedCapacity) {
+        g_CollectedCapacity = std::max({most, 2 * g_CollectedCapacity, 64});
+        MemoryManager_SetLengthT(g_Collected, static_cast<size_t>(g_CollectedCapacity), __FILE__, __LINE__);
+    }
+}
+
+// Puts the instance at position n of the buffer; returns n + 1.
+int32_t PutCollected(int32_t n, CInstance* instance) {
+    if (n >= g_CollectedCapacity) ReserveCollected(n + 1);
+    g_Collected[n] = instance;
+    return n + 1;
+}
 
 // The value stacks of finished runs, one per nesting level (VM_Exec).
 struct StackBlock {
@@ -43,10 +63,6 @@ struct StackBlock {
 StackBlock* g_StackPool = nullptr;
 int32_t g_StackPoolCapacity = 0;
 int32_t g_StackLevel = 0;
-
-void VM_CreateInstanceList() {
-    if (!g_VMInstanceList) g_VMInstanceList = new CList<CInstance>();
-}
 
 // Releases `count` Values from p upwards.
 void ReleaseValues(uint8_t* p, int32_t count) {
@@ -98,26 +114,40 @@ void FreeFrameItems(VMExecContext* c, int32_t pc, Live which) {
 }
 
 // The instances a with-statement over an object visits: the object's own and
-// its descendants', then those waiting for an object or activation change.
-void CollectObject(CObject* object, int32_t index, CList<CInstance>* list) {
-    list->Clear();
-    for (auto* n = object->m_InstancesRecursive.m_pFirst; n; n = n->m_pNext)
-        if (n->m_pItem && n->m_pItem->IsLive()) list->AddUnique(n->m_pItem);
+// its descendants', then those waiting for an object or activation change,
+// each once (the first time it is met), into the buffer; returns how many.
+int32_t CollectObject(CObject* object, int32_t index) {
+    const int32_t most = object->m_InstancesRecursive.GetCount() + PendingObjectChanges.GetCount() +
+                         PendingActivationChanges.GetCount();
+    ReserveCollected(most);
+    const uint64_t stamp = ++g_CollectStamp;
+    int32_t n = 0;
+    auto add = [&](CInstance* i) {
+        if (i->m_collectStamp == stamp) return;
+        i->m_collectStamp = stamp;
+        n = PutCollected(n, i);
+    };
+    for (auto* node = object->m_InstancesRecursive.m_pFirst; node; node = node->m_pNext)
+        if (node->m_pItem && node->m_pItem->IsLive()) add(node->m_pItem);
     for (int32_t k = 0; k < PendingObjectChanges.GetCount(); ++k) {
         CInstance* i = PendingObjectChanges[k];
-        if (i && i->IsLive() && i->m_objectIndex == index) list->AddUnique(i);
+        if (i && i->IsLive() && i->m_objectIndex == index) add(i);
     }
     for (int32_t k = 0; k < PendingActivationChanges.GetCount(); ++k) {
         CInstance* i = PendingActivationChanges[k];
-        if (i && i->IsLive() && i->m_objectIndex == index) list->AddUnique(i);
+        if (i && i->IsLive() && i->m_objectIndex == index) add(i);
     }
+    return n;
 }
 
-void CollectAll(CList<CInstance>* list) {
-    list->Clear();
-    if (!Run_Room) return;
+// The room's live instances (its active list holds each once).
+int32_t CollectAll() {
+    if (!Run_Room) return 0;
+    ReserveCollected(Run_Room->m_Active.m_Count);
+    int32_t n = 0;
     for (CInstance* i = Run_Room->m_Active.m_pFirst; i; i = i->m_pNext)
-        if (i->IsLive()) list->AddUnique(i);
+        if (i->IsLive()) n = PutCollected(n, i);
+    return n;
 }
 
 // A block {0, items[0], ..., items[count - 2]} of pointers.
@@ -173,12 +203,12 @@ int32_t VM_LocalsLevel() { return g_LocalsLevel; }
 void VM_Init() {
     for (VMBreakpoint& b : g_VMDebug.breakpoints) b = VMBreakpoint{0, nullptr};
     g_VMDebug.pollCounter = 0;
-    VM_CreateInstanceList();
 }
 
 void VM_FreeInstanceList() {
-    delete g_VMInstanceList;
-    g_VMInstanceList = nullptr;
+    MemoryManager_Free(g_Collected);
+    g_Collected = nullptr;
+    g_CollectedCapacity = 0;
     // The kept value stacks go with it (shutdown); none is in use then.
     for (int32_t k = g_StackLevel; k < g_StackPoolCapacity; ++k) {
         MemoryManager_Free(g_StackPool[k].base);
@@ -429,9 +459,8 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* c)
     bool skip = false;
 
     // Instances of all or of an object: the body runs for each.
-    auto iterate = [&](CList<CInstance>* list) {
-        const int32_t n = list->GetCount();
-        CInstance** items = list->m_pItems;
+    auto iterate = [&](int32_t n) {
+        CInstance** items = g_Collected;
         c->other = w->savedSelf;
         if (n >= 3) {
             w->listForm = true;
@@ -453,7 +482,6 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* c)
             sp = PushWord(sp, nullptr);
             skip = true;
         }
-        list->Clear();
     };
 
     if (target == TARGET_SELF || target == TARGET_NONE_GIVEN) {
@@ -465,9 +493,7 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* c)
         c->self = c->other;
         c->other = s;
     } else if (target == -3) {
-        VM_CreateInstanceList();
-        CollectAll(g_VMInstanceList);
-        iterate(g_VMInstanceList);
+        iterate(CollectAll());
     } else if (target >= 100000) {
         sp = PushWord(sp, nullptr);
         CInstance* i = Instance_Lookup(target);
@@ -484,9 +510,7 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* c)
             sp = PushWord(sp, nullptr);
             skip = true;
         } else {
-            VM_CreateInstanceList();
-            CollectObject(object, target, g_VMInstanceList);
-            iterate(g_VMInstanceList);
+            iterate(CollectObject(object, target));
         }
     } else {
         sp = PushWord(sp, nullptr);
@@ -587,15 +611,13 @@ int WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other, in
         it->list[0] = nullptr;
         it->cursor = it->list + 1;
     };
-    auto many = [&](CList<CInstance>* list) {
-        const int32_t n = list->GetCount();
+    auto many = [&](int32_t n) {
         if (n > 0) {
-            it->list = ListBlock(list->m_pItems, n);
+            it->list = ListBlock(g_Collected, n);
             it->cursor = it->list + n;
             *other = it->savedSelf;
-            *self = list->m_pItems[n - 1];
+            *self = g_Collected[n - 1];
         }
-        list->Clear();
         return n;
     };
     if (target == TARGET_LOCAL || target == TARGET_GLOBAL || target == TARGET_NOONE) return -1;
@@ -610,11 +632,7 @@ int WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other, in
         *other = it->savedSelf;
         return 1;
     }
-    if (target == -3) {
-        VM_CreateInstanceList();
-        CollectAll(g_VMInstanceList);
-        return many(g_VMInstanceList);
-    }
+    if (target == -3) return many(CollectAll());
     if (target >= 100000) {
         CInstance* i = Instance_Lookup(target);
         if (!i || !i->IsLive()) return 0;
@@ -626,9 +644,7 @@ int WithIterator_Begin(WithIterator* it, CInstance** self, CInstance** other, in
     if (target >= 0) {
         CObject* object = Object_Lookup(target);
         if (!object) return 0;
-        VM_CreateInstanceList();
-        CollectObject(object, target, g_VMInstanceList);
-        return many(g_VMInstanceList);
+        return many(CollectObject(object, target));
     }
     return 0;
 }

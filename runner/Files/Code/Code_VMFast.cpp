@@ -282,6 +282,23 @@ uint8_t* VM_FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
                 if (!isCall) savedDepth = -1;
                 continue;
             }
+            case VM_TOP_PUSHENV: case VM_TOP_POPENV: {
+                // A with-statement's start, next instance or end: the handler
+                // runs, but code and table stay (only self and other change, so
+                // only the cached variable addresses go).
+                if (VM_HasOperand(word)) break;
+                c->curPc = pc;
+                c->pc = pc + 4;
+                c->operandSize = 0;
+                sp = VM_TopByte(word) == VM_TOP_PUSHENV ? DoPushEnv(word, sp, operand, c) : DoPopEnv(word, sp, operand, c);
+                if (outer) *lastOuterWord = word;
+                lastWord = *lastOuterWord;
+                if (c->aborted) return sp;
+                pc = c->pc;
+                cur = c->curPc;
+                ClearCache(env, slotCount, initial);
+                continue;
+            }
             default: break;
         }
         if (next) {

@@ -141,6 +141,7 @@ public:
     bool m_created = false;
     bool m_activationPending = false;  // entered in PendingActivationChanges this pass
     uint64_t m_passStamp = 0;
+    uint64_t m_collectStamp = 0;  // the last with-statement's gathering that took the instance
     int32_t m_id = 0;
     int32_t m_objectIndex = 0;
     CObject* m_pObject = nullptr;

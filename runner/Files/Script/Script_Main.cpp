@@ -99,7 +99,12 @@ int32_t Script_Find(const char* name) {
 
 CScript* Script_Get(int32_t index) { return index >= 0 && index < g_ScriptCount ? g_Scripts[index] : nullptr; }
 
-bool Script_Execute(int32_t index, CInstance* self, CInstance* other, int argc, Value* result, Value* args) {
+namespace {
+
+// Script_Execute; with `take` the arguments other than arrays move into the
+// slots (their payload is the slot's and they are left a real 0), so a string
+// the caller made for the call is not copied.
+bool Execute(int32_t index, CInstance* self, CInstance* other, int argc, Value* result, Value* args, bool take) {
     if (!Script_Exists(index)) return false;
     CScript* script = g_Scripts[index];
     // The argument slots hold 16 values: more arguments are not passed.
@@ -114,7 +119,17 @@ bool Script_Execute(int32_t index, CInstance* self, CInstance* other, int argc, 
     const int32_t savedUsed = ScriptArguments.used;
     std::memcpy(static_cast<void*>(saved), slots, sizeof(Value) * static_cast<size_t>(savedUsed));
     for (int k = 0; k < savedUsed; ++k) slots[k] = Value();
-    for (int k = 0; k < argc; ++k) Value_Copy(&slots[k], &args[k]);
+    for (int k = 0; k < argc; ++k) {
+        if (take && args[k].Kind() != VALUE_ARRAY) {
+            // Payload and kind; the slot keeps its own flags, as a copy does.
+            slots[k].v64 = args[k].v64;
+            slots[k].kind = args[k].kind;
+            args[k].v64 = 0;
+            args[k].kind = VALUE_REAL;
+        } else {
+            Value_Copy(&slots[k], &args[k]);
+        }
+    }
     ScriptArguments.used = argc;
 
     bool ok = true;
@@ -142,4 +157,14 @@ bool Script_Execute(int32_t index, CInstance* self, CInstance* other, int argc, 
     for (int k = savedUsed; k < used; ++k) slots[k] = Value();
     ScriptArguments.used = savedUsed;
     return ok;
+}
+
+}  // namespace
+
+bool Script_Execute(int32_t index, CInstance* self, CInstance* other, int argc, Value* result, Value* args) {
+    return Execute(index, self, other, argc, result, args, false);
+}
+
+bool Script_ExecuteTaking(int32_t index, CInstance* self, CInstance* other, int argc, Value* result, Value* args) {
+    return Execute(index, self, other, argc, result, args, true);
 }

@@ -32,3 +32,6 @@ CScript* Script_Get(int32_t index);
 // unknown script or when its code failed (the result is then "ERROR" and the
 // error text names the script).
 bool Script_Execute(int32_t index, CInstance* self, CInstance* other, int argc, Value* result, Value* args);
+// The same for arguments made for the call: they may be taken over (each is
+// left a real 0, or as it was) instead of copied.
+bool Script_ExecuteTaking(int32_t index, CInstance* self, CInstance* other, int argc, Value* result, Value* args);

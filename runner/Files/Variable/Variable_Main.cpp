@@ -40,8 +40,12 @@ std::unordered_map<std::string_view, int32_t>& UserNameIndex() {
     return index;
 }
 
+}  // namespace
+
 uint8_t* g_GlobalVarFlags = nullptr;
 int32_t g_GlobalVarFlagCount = 0;
+
+namespace {
 constexpr int32_t GLOBALVAR_INITIAL = 10000;
 constexpr int32_t GLOBALVAR_STEP = 1000;
 
@@ -435,12 +439,6 @@ static CVariableList* Globals() {
 bool Variable_GlobalGet(int32_t id, int32_t arrayIndex, Value* out) { return Globals()->Get(id, arrayIndex, out); }
 
 void Variable_GlobalSet(int32_t id, int32_t arrayIndex, Value* value) { Globals()->Set(id, arrayIndex, value); }
-
-bool Variable_IsGlobalVar(int32_t id) {
-    if (id < VARIABLE_USER_BASE) return false;
-    int64_t i = static_cast<int64_t>(id) - VARIABLE_USER_BASE;
-    return i < g_GlobalVarFlagCount && g_GlobalVarFlags[i] != 0;
-}
 
 void Variable_DeclareGlobalVar(int32_t id) {
     if (id < VARIABLE_USER_BASE) return;

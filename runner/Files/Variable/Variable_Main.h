@@ -108,7 +108,15 @@ extern CVariableList* g_GlobalVariables;
 void Variable_InitGlobals();
 bool Variable_GlobalGet(int32_t id, int32_t arrayIndex, Value* out);
 void Variable_GlobalSet(int32_t id, int32_t arrayIndex, Value* value);
-bool Variable_IsGlobalVar(int32_t id);
+// One flag per user variable id (from VARIABLE_USER_BASE): declared globalvar.
+extern uint8_t* g_GlobalVarFlags;
+extern int32_t g_GlobalVarFlagCount;
+// Inline: the interpreter's fast loop asks it whenever it looks a variable up.
+inline bool Variable_IsGlobalVar(int32_t id) {
+    if (id < VARIABLE_USER_BASE) return false;
+    const int64_t i = static_cast<int64_t>(id) - VARIABLE_USER_BASE;
+    return i < g_GlobalVarFlagCount && g_GlobalVarFlags[i] != 0;
+}
 void Variable_DeclareGlobalVar(int32_t id);
 void Variable_SerialiseGlobals(IBuffer* buffer);
 // Replaces the globals only when the whole part reads.

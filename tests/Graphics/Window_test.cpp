@@ -263,9 +263,8 @@ TEST(WindowFront, AHiddenWindowIsShownAndRaisedWithoutStayingOnTop) {
 namespace {
 
 // The runner's icon is compiled in: transparent corners around an opaque picture of more than
-// one colour, the same pixels in the surface made from it; every window made is given it, and
-// it goes with the window.
-TEST(WindowIcon, TheRunnersOwnIconIsGivenToTheWindow) {
+// one colour, the same pixels in the surface the window is given.
+TEST(WindowIcon, TheRunnersOwnIconIsCompiledIn) {
     const auto& pixels = Window_IconPixels();
     auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y * WINDOW_ICON_SIZE + x)]; };
     const int last = WINDOW_ICON_SIZE - 1;
@@ -284,23 +283,9 @@ TEST(WindowIcon, TheRunnersOwnIconIsGivenToTheWindow) {
             ASSERT_EQ(static_cast<const uint32_t*>(surface->pixels)[y * surface->pitch / 4 + x], at(x, y)) << x << "," << y;
     SDL_FreeSurface(surface);
     EXPECT_EQ(Window_SetDefaultIcon(nullptr), nullptr);  // no window: nothing to give it to
-
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
-    const WindowState saved = g_WindowState;
-    if (!Window_Create(64, 48)) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
-        GTEST_SKIP() << "no window on the offscreen driver: " << SDL_GetError();
-    }
-    ASSERT_NE(g_WindowState.icon, nullptr);
-    EXPECT_EQ(g_WindowState.icon->w, WINDOW_ICON_SIZE);
-    EXPECT_EQ(static_cast<const uint32_t*>(g_WindowState.icon->pixels)[16 * g_WindowState.icon->pitch / 4 + 16], at(16, 16));
-    Window_Destroy();
-    EXPECT_EQ(g_WindowState.icon, nullptr);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
-    g_WindowState = saved;
+    // That the created window carries it is checked on a real window by the gpu test
+    // GameWindow.TheWindowCarriesTheRunnersIcon: a GL window on the offscreen driver loads a
+    // GL library whose allocations read as leaked once it is unloaded again.
 }
 
 }  // namespace

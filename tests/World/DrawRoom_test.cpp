@@ -103,6 +103,27 @@ TEST_F(DrawRoomTest, InstancesTilesAndParticlesMergeByDepthWithEqualDepthsStable
     EXPECT_EQ(QuadLefts(), (std::vector<int>{310, 110, 1007, 330, 120, 100, 1000, 300, 320, 130}));
 }
 
+// Drawing before any device exists (game code drawing in a run without one) leaves batch
+// buffers that no device holds; the next device must not draw from them.
+TEST_F(DrawRoomTest, VerticesBatchedWithoutADeviceDoNotHideTheNextDevicesDrawing) {
+    StopDevice();
+    void* early = GR_Batch_AllocVerts(PR_TRIANGLELIST, nullptr, 24, 6);
+    ASSERT_NE(early, nullptr);
+    GraphicsFlush();
+    g_ErrorOccurred = false;  // the batch reports that it has no device to hold its buffer
+    g_ErrorShown = false;
+    StartDevice(MakeRecording, 640, 480);
+    dev = static_cast<RecordingDevice*>(g_GpuDevice);
+    fw::Room room{.name = "r"};
+    room.instances = {{.x = 100, .y = 100, .object = Object(0)}};
+    form_.addRoom(room);
+    Enter();
+    Draw_SetApplicationSurfaceEnable(false);
+    Clear();
+    Frame();
+    EXPECT_EQ(QuadLefts(), (std::vector<int>{100}));
+}
+
 TEST_F(DrawRoomTest, AnInstanceAboveTheDepthCapStillDrawsBeforeLowerOnes) {
     const int32_t high = Object(20000), low = Object(0);
     form_.addRoom({.name = "r", .instances = {{.x = 100, .y = 100, .object = low}, {.x = 200, .y = 100, .object = high}}});

@@ -218,6 +218,9 @@ bool GR_D3D_Init(SDL_Window* window, int32_t width, int32_t height, uint32_t fla
                         "your display properties and run again.");
         return false;
     }
+    // Vertices batched while no device existed sit in buffers no device holds: the new device
+    // starts with an empty pool, so that its draws never come from them.
+    GR_Batch_FreePool();
     const bool ok = GR_D3D_CreateDevice(window, g_D.screenWidth, g_D.screenHeight, flags);
     GR_D3D_ResetMatrices();
     Texture_ClearTable();

@@ -22,6 +22,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_State.h"
 #include "Files/Base/Form_Image.h"
+#include "Files/Debug/DebugOverlay.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "FormImage.h"
@@ -73,6 +74,7 @@ inline void ResetWorld() {
     g_RunState = RunState();
     Option_Init();  // a game's options (pause when inactive, unset variables) are its own
     Main_DiscardPostedQuit();  // a quit an earlier game posted ends no later one
+    DebugOverlayFlags = 0;     // an overlay an earlier game showed draws in no later frame
     g_EventRecursionDepth = 0;
     g_CurrentEventType = g_CurrentEventNumber = 0;
     g_CurrentEventObject = -1;

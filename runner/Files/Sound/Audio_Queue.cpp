@@ -51,6 +51,14 @@ int32_t FreeSlot(std::vector<CAudioSound*>& table, size_t growth) {
     return static_cast<int32_t>(slot);
 }
 
+// A new sound in the first free slot of the table (grown by `growth` when full); its slot.
+int32_t AddSound(std::vector<CAudioSound*>& table, size_t growth, CAudioSound*& sound) {
+    const int32_t slot = FreeSlot(table, growth);
+    sound = new CAudioSound();
+    table[static_cast<size_t>(slot)] = sound;
+    return slot;
+}
+
 CAudioSound* Slot(std::vector<CAudioSound*>& table, int64_t index) {
     return index >= 0 && index < static_cast<int64_t>(table.size()) ? table[static_cast<size_t>(index)] : nullptr;
 }
@@ -136,10 +144,8 @@ int32_t Audio_CreateBufferSound(int32_t buffer, int32_t format, int32_t rate, in
                           offset, length);
         return -1;
     }
-    std::vector<CAudioSound*>& table = Audio_BufferSoundTable();
-    const int32_t slot = FreeSlot(table, 16);
-    auto* s = new CAudioSound();
-    table[static_cast<size_t>(slot)] = s;
+    CAudioSound* s = nullptr;
+    const int32_t slot = AddSound(Audio_BufferSoundTable(), 16, s);
 
     ALuint al = 0;
     alGenBuffers(1, &al);
@@ -184,13 +190,9 @@ int32_t Audio_CreatePlayQueue(int32_t format, int32_t rate, int32_t channels) {
         Error_Show("audio_create_play_queue: unsupported format (use buffer_u8,buffer_s16)", false);
         return -1;
     }
-    std::vector<CAudioSound*>& table = Audio_QueueTable();
-    const int32_t slot = FreeSlot(table, 1);
-    auto* q = new CAudioSound();
-    table[static_cast<size_t>(slot)] = q;
-    q->m_buffer = 0;
-    q->m_channels = 1;
-    q->m_length = 0.0f;
+    CAudioSound* q = nullptr;
+    const int32_t slot = AddSound(Audio_QueueTable(), 1, q);
+    q->m_buffer = 0;  // channels 1 and length 0 are a new sound's own
     q->m_sampleRate = rate;
     q->m_queueFormat = format;
     q->m_queueChannels = channels;
@@ -293,13 +295,9 @@ int32_t Audio_CreateStream(const char* fileName) {
         LogConsole.Output("audio_create_stream : could not file file '%s'\n", fileName ? fileName : "");
         return -1;
     }
-    std::vector<CAudioSound*>& table = Audio_StreamTable();
-    const int32_t slot = FreeSlot(table, 1);
-    auto* s = new CAudioSound();
-    table[static_cast<size_t>(slot)] = s;
-    s->m_buffer = 0;
-    s->m_channels = 1;
-    s->m_length = 0.0f;
+    CAudioSound* s = nullptr;
+    const int32_t slot = AddSound(Audio_StreamTable(), 1, s);
+    s->m_buffer = 0;  // channels 1 and length 0 are a new sound's own
     s->m_streamed = true;
     s->m_compressed = true;
     s->m_pFileName = CopyText(path);

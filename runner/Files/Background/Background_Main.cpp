@@ -18,6 +18,8 @@
 namespace {
 
 constexpr double PI_F = 3.1415927410125732;  // pi as a 32-bit float
+// A BGND entry: name, transparent, smooth, preload and page entry words.
+constexpr uint64_t BACKGROUND_ENTRY_SIZE = 5 * 4;
 
 CBackground** g_ppBackgrounds = nullptr;
 char** g_ppBackgroundNames = nullptr;
@@ -174,9 +176,8 @@ void Background_Init() {
 }
 
 bool Background_Load(uint64_t chunk, uint64_t size) {
-    if (size < 4) Form_Corrupt("the background table is truncated");
-    const uint32_t count = Form_U32(chunk);
-    if (uint64_t(count) * 4 > size - 4) Form_Corrupt("the background count runs past the chunk");
+    const CFormTable table = Form_Table(chunk, size, "background");
+    const uint32_t count = table.Count();
     Background_Init();
     Resize(static_cast<int32_t>(count));
     for (uint32_t i = 0; i < count; ++i) {
@@ -184,9 +185,8 @@ bool Background_Load(uint64_t chunk, uint64_t size) {
         g_ppBackgroundNames[i] = nullptr;
     }
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t offset = Form_U32(chunk + 4 + 4 * uint64_t(i));
+        const uint32_t offset = table.Entry(i, BACKGROUND_ENTRY_SIZE);
         if (offset == 0) continue;
-        if (offset < chunk || uint64_t(offset) + 20 > chunk + size) Form_Corrupt("a background entry lies outside the chunk");
         auto* b = new CBackground();
         g_ppBackgrounds[i] = b;
         b->LoadFromChunk(offset);

@@ -108,3 +108,45 @@ uint64_t Form_OffsetOf(const void* address) {
     if (!g_Image || p < g_Image || p > g_Image + g_ImageSize) Form_Corrupt("an address outside the file");
     return static_cast<uint64_t>(p - g_Image);
 }
+
+CFormTable::CFormTable(const uint8_t* bytes, uint64_t chunk, uint64_t size, const char* noun)
+    : m_table(bytes + chunk), m_chunk(chunk), m_end(chunk + size), m_noun(noun) {
+    if (size < 4) {
+        std::snprintf(m_fault, sizeof m_fault, "the %s table is truncated", noun);
+        return;
+    }
+    uint32_t count;
+    std::memcpy(&count, m_table, 4);
+    if (uint64_t(count) * 4 > size - 4) {
+        std::snprintf(m_fault, sizeof m_fault, "the %s count runs past the chunk", noun);
+        return;
+    }
+    m_count = count;
+}
+
+uint32_t CFormTable::Offset(uint32_t i) const {
+    uint32_t offset;
+    std::memcpy(&offset, m_table + 4 + 4 * uint64_t(i), 4);
+    return offset;
+}
+
+const char* CFormTable::EntryFault(uint32_t offset, uint64_t length) const {
+    if (offset == 0 || (offset >= m_chunk && offset <= m_end && length <= m_end - offset)) return nullptr;
+    const bool vowel = m_noun[0] != 0 && std::strchr("aeiouAEIOU", m_noun[0]) != nullptr;
+    std::snprintf(m_entryFault, sizeof m_entryFault, "a%s %s entry lies outside the chunk", vowel ? "n" : "", m_noun);
+    return m_entryFault;
+}
+
+uint32_t CFormTable::Entry(uint32_t i, uint64_t length) const {
+    const uint32_t offset = Offset(i);
+    if (const char* fault = EntryFault(offset, length)) Form_Corrupt(fault);
+    return offset;
+}
+
+CFormTable Form_Table(uint64_t chunk, uint64_t size, const char* noun) {
+    // The chunk walk has checked that every chunk lies in the image.
+    Form_Ptr(chunk, size);
+    CFormTable table(Form_ImageBase(), chunk, size, noun);
+    if (table.Fault()) Form_Corrupt(table.Fault());
+    return table;
+}

@@ -47,3 +47,43 @@ const char* Form_String(uint32_t reference);
 uint32_t Form_Count(uint64_t offset, uint64_t recordSize);
 // The offset of an address inside the image.
 uint64_t Form_OffsetOf(const void* address);
+
+// The table of entry offsets a resource chunk starts with: a 32-bit count, then `count` 32-bit
+// offsets (from the start of the file) of the entries, 0 for an empty slot. The table is checked to
+// fit in its chunk and each entry to lie inside it; `noun` names the entries in the messages
+// ("sound": "the sound table is truncated", "the sound count runs past the chunk", "a sound entry
+// lies outside the chunk"; "an" before a vowel). It reads only what it was given, so a loader
+// thread may walk another file's table with it; the Form_ forms below fail the load instead.
+class CFormTable {
+public:
+    // The table of the chunk of `size` bytes at offset `chunk` of `bytes`; `bytes` holds at least
+    // the chunk's first 4 bytes and, when the count fits, the whole table. A table that does not fit
+    // keeps a count of 0 and its message in Fault().
+    CFormTable(const uint8_t* bytes, uint64_t chunk, uint64_t size, const char* noun);
+
+    // Null when the table fits in its chunk, else the message (held by the table).
+    const char* Fault() const { return m_fault[0] ? m_fault : nullptr; }
+    uint32_t Count() const { return m_count; }
+    // Entry i's offset as stored (i < Count()).
+    uint32_t Offset(uint32_t i) const;
+    // Null when the entry at `offset` is 0 (an empty slot) or its first `length` bytes lie inside
+    // the chunk, else the message (held by the table until its next call).
+    const char* EntryFault(uint32_t offset, uint64_t length) const;
+
+    // Entry i's offset, 0 for an empty slot; an entry whose first `length` bytes do not lie inside
+    // the chunk ends the load (Form_Corrupt).
+    uint32_t Entry(uint32_t i, uint64_t length) const;
+
+private:
+    const uint8_t* m_table;
+    uint64_t m_chunk;
+    uint64_t m_end;
+    uint32_t m_count = 0;
+    const char* m_noun;
+    char m_fault[96] = {};
+    mutable char m_entryFault[96] = {};
+};
+
+// The table of the image's chunk at `chunk` (`size` bytes); a table that does not fit ends the
+// load (Form_Corrupt).
+CFormTable Form_Table(uint64_t chunk, uint64_t size, const char* noun);

@@ -189,7 +189,6 @@ bool CFontTW::LoadFromChunk(uint64_t entry, uint64_t chunkStart, uint64_t chunkE
     Clear();
     FreeCacheSlots();
     FreeGlyphs();
-    if (entry < chunkStart || entry + 44 > chunkEnd) Form_Corrupt("a font entry lies outside the chunk");
     const uint32_t page = Form_U32(entry + 28);
     if (page != 0) {
         // Page records are read as 16-bit fields: they must lie on an even offset.
@@ -204,14 +203,14 @@ bool CFontTW::LoadFromChunk(uint64_t entry, uint64_t chunkStart, uint64_t chunkE
     m_xScale = Form_F32(entry + 32);
     m_yScale = Form_F32(entry + 36);
     const int32_t count = Form_I32(entry + 40);
-    if (count < 0 || entry + 44 + 4 * uint64_t(count) > chunkEnd) Form_Corrupt("a font's glyph table runs past the chunk");
+    if (count < 0 || entry + FONT_ENTRY_SIZE + 4 * uint64_t(count) > chunkEnd) Form_Corrupt("a font's glyph table runs past the chunk");
     // Empty glyph slots are left out of the array, so that the binary search
     // only ever meets records.
     m_ppGlyphs = static_cast<FontGlyph**>(
         MemoryManager_Alloc(sizeof(FontGlyph*) * size_t(std::max(count, 1)), __FILE__, __LINE__, true));
     m_glyphCount = 0;
     for (int32_t i = 0; i < count; ++i) {
-        const uint32_t at = Form_U32(entry + 44 + 4 * uint64_t(i));
+        const uint32_t at = Form_U32(entry + FONT_ENTRY_SIZE + 4 * uint64_t(i));
         if (at == 0) continue;
         if (at < chunkStart || uint64_t(at) + 16 > chunkEnd || at % 2 != 0)
             Form_Corrupt("a glyph record lies outside the chunk");

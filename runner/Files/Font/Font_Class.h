@@ -10,6 +10,9 @@
 struct TexturePageEntry;  // a 22-byte TPAG record, used in place in the data file
 struct DeviceTexture;
 
+// The words of a FONT entry before its glyph offsets (name to glyph count).
+constexpr uint64_t FONT_ENTRY_SIZE = 11 * 4;
+
 // One glyph: 16 bytes, as the data file holds it; a data font's records are
 // followed by `kerning` 4-byte pairs, which the runner never reads.
 struct FontGlyph {
@@ -63,8 +66,9 @@ public:
     CFontTW& operator=(const CFontTW&) = delete;
 
     void Clear();
-    // Reads the FONT entry at image offset `entry`, which lies in the chunk
-    // [chunkStart, chunkEnd); a corrupt entry ends the load (Form_Corrupt).
+    // Reads the FONT entry at image offset `entry`, whose first FONT_ENTRY_SIZE
+    // bytes lie in the chunk [chunkStart, chunkEnd) (the chunk's table checked
+    // them); a corrupt entry ends the load (Form_Corrupt).
     bool LoadFromChunk(uint64_t entry, uint64_t chunkStart, uint64_t chunkEnd);
 
     // Binary search by character code; null when absent. A FreeType font brings

@@ -118,15 +118,16 @@ void Font_SetFreeTypeStarter(int (*start)(void** library)) {
 
 bool Font_Load(uint64_t chunk, uint64_t size) {
     if (size < 4 + 512) Form_Corrupt("the font chunk is too short for its code-page map");
-    const uint32_t count = Form_U32(chunk);
+    // The code-page map ends the chunk: the table and its entries lie before it.
     const uint64_t map = chunk + size - 512;
-    if (4 + 4 * uint64_t(count) > size - 512) Form_Corrupt("the font count runs past the chunk");
+    const CFormTable table = Form_Table(chunk, size - 512, "font");
+    const uint32_t count = table.Count();
     EmptyTable();
     SetCapacity(static_cast<int32_t>(count));
     g_FontCount = static_cast<int32_t>(count);
     g_pCodePage = Form_Ptr(map, 512);
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t entry = Form_U32(chunk + 4 + 4 * uint64_t(i));
+        const uint32_t entry = table.Entry(i, FONT_ENTRY_SIZE);
         if (entry == 0) continue;
         auto* font = new CFontTW();
         g_ppFonts[i] = font;

@@ -261,13 +261,13 @@ void CAudioGroupManager::Free() {
 
 bool AudioGroup_Load(uint64_t chunk, uint64_t size) {
     LogConsole.Output("AudioGroup_Load()\n");
-    if (size < 4) Form_Corrupt("the audio group table is truncated");
-    const uint32_t count = Form_U32(chunk);
-    if (uint64_t(count) * 4 > size - 4) Form_Corrupt("the audio group count runs past the chunk");
+    const CFormTable table = Form_Table(chunk, size, "audio group");
+    const uint32_t count = table.Count();
     if (count == 0) return true;
     g_AudioGroups.Create(static_cast<int32_t>(count));
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t entry = Form_U32(chunk + 4 + 4 * uint64_t(i));
+        // An entry is its group's name reference, read through the checked image reads.
+        const uint32_t entry = table.Offset(i);
         if (entry != 0) g_AudioGroups.Get(static_cast<int32_t>(i))->SetName(Form_String(Form_U32(entry)));
     }
     return true;

@@ -161,17 +161,14 @@ void CAudioSound::Release() {
 
 bool Audio_Load(uint64_t chunk, uint64_t size) {
     LogConsole.Output("Audio_Load()\n");
-    if (size < 4) Form_Corrupt("the sound table is truncated");
-    const uint32_t count = Form_U32(chunk);
-    if (uint64_t(count) * 4 > size - 4) Form_Corrupt("the sound count runs past the chunk");
+    const CFormTable table = Form_Table(chunk, size, "sound");
+    const uint32_t count = table.Count();
     Audio_FreeSounds();
     g_Sounds.assign(count, nullptr);
     g_SoundNames.assign(count, std::nullopt);
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t offset = Form_U32(chunk + 4 + 4 * uint64_t(i));
+        const uint32_t offset = table.Entry(i, SOND_ENTRY_SIZE);
         if (offset == 0) continue;
-        if (offset < chunk || uint64_t(offset) + SOND_ENTRY_SIZE > chunk + size)
-            Form_Corrupt("a sound entry lies outside the chunk");
         auto* s = new CAudioSound();
         g_Sounds[i] = s;
         s->LoadFromChunk(offset);
@@ -186,13 +183,13 @@ bool Audio_Load(uint64_t chunk, uint64_t size) {
 namespace {
 
 // Gives each sound of `group` its AUDO entry of the chunk at `chunk` (`size` bytes) of `base`;
-// the first entry that lies outside the chunk is named in the result (null when all fit), and
-// the group's sounds then keep no data.
-const char* AssignWAVs(uint64_t chunk, uint64_t size, const uint8_t* base, int32_t group) {
-    if (size < 4) return "the audio table is truncated";
+// the first entry that lies outside the chunk is named in the result (empty when all fit), and
+// the group's sounds then keep no data. A group's loader thread runs it on the group's file.
+std::string AssignWAVs(uint64_t chunk, uint64_t size, const uint8_t* base, int32_t group) {
+    const CFormTable table(base, chunk, size, "audio");
+    if (table.Fault()) return table.Fault();
     const uint64_t end = chunk + size;
-    const uint32_t count = ReadU32(base + chunk);
-    if (uint64_t(count) * 4 > size - 4) return "the audio count runs past the chunk";
+    const uint32_t count = table.Count();
     const char* fault = nullptr;
     for (CAudioSound* s : g_Sounds) {
         if (!s) continue;
@@ -200,20 +197,17 @@ const char* AssignWAVs(uint64_t chunk, uint64_t size, const uint8_t* base, int32
         if (s->m_group != group) continue;
         s->m_pChunkData = nullptr;
         if (fault || s->m_audoIndex < 0 || static_cast<uint32_t>(s->m_audoIndex) >= count) continue;
-        const uint32_t offset = ReadU32(base + chunk + 4 + 4 * uint64_t(s->m_audoIndex));
+        const uint32_t offset = table.Offset(static_cast<uint32_t>(s->m_audoIndex));
         if (offset == 0) continue;
-        if (offset < chunk || uint64_t(offset) + 4 > end) {
-            fault = "an audio entry lies outside the chunk";
-            continue;
-        }
+        if ((fault = table.EntryFault(offset, 4))) continue;
         const int32_t length = static_cast<int32_t>(ReadU32(base + offset));
         if (length < 0) fault = "an audio entry has a negative length";
         else if (uint64_t(offset) + 4 + uint64_t(length) > end) fault = "an audio entry runs past the chunk";
         else s->m_pChunkData = base + offset;
     }
-    if (fault)
-        for (CAudioSound* s : g_Sounds)
-            if (s && s->m_group == group) s->m_pChunkData = nullptr;
+    if (!fault) return {};
+    for (CAudioSound* s : g_Sounds)
+        if (s && s->m_group == group) s->m_pChunkData = nullptr;
     return fault;
 }
 
@@ -221,7 +215,8 @@ const char* AssignWAVs(uint64_t chunk, uint64_t size, const uint8_t* base, int32
 
 bool Audio_WAVs(uint64_t chunk, uint64_t size, const uint8_t* base, int32_t group) {
     LogConsole.Output("Audio_WAVs()\n");
-    if (const char* fault = AssignWAVs(chunk, size, base, group)) Form_Corrupt(fault);
+    const std::string fault = AssignWAVs(chunk, size, base, group);
+    if (!fault.empty()) Form_Corrupt(fault.c_str());
     return true;
 }
 
@@ -229,20 +224,20 @@ bool Audio_GroupWAVs(const uint8_t* file, size_t fileSize, int32_t group) {
     if (fileSize < 16 || std::memcmp(file + 8, "AUDO", 4) != 0) return false;
     const uint64_t size = ReadU32(file + 12);
     if (size == 0 || size > fileSize - 16) return false;
-    return AssignWAVs(16, size, file, group) == nullptr;
+    return AssignWAVs(16, size, file, group).empty();
 }
 
 bool Audio_GroupTableFits(const uint8_t* head, size_t headSize, uint64_t fileSize, int32_t group) {
     if (headSize < 20 || std::memcmp(head + 8, "AUDO", 4) != 0) return false;
     const uint64_t size = ReadU32(head + 12);
-    if (size < 4 || size > fileSize - 16) return false;
-    const uint32_t count = ReadU32(head + 16);
-    if (uint64_t(count) * 4 > size - 4 || 20 + uint64_t(count) * 4 > headSize) return false;
-    const uint64_t end = 16 + size;
+    if (size > fileSize - 16) return false;
+    // Only the table is in `head`: the entries themselves are checked when the file is read whole.
+    const CFormTable table(head, 16, size, "audio");
+    if (table.Fault() || 20 + uint64_t(table.Count()) * 4 > headSize) return false;
     for (const CAudioSound* s : g_Sounds) {
-        if (!s || s->m_group != group || s->m_audoIndex < 0 || static_cast<uint32_t>(s->m_audoIndex) >= count) continue;
-        const uint32_t offset = ReadU32(head + 20 + 4 * uint64_t(s->m_audoIndex));
-        if (offset != 0 && (offset < 16 || uint64_t(offset) + 4 > end)) return false;
+        if (!s || s->m_group != group || s->m_audoIndex < 0 || static_cast<uint32_t>(s->m_audoIndex) >= table.Count())
+            continue;
+        if (table.EntryFault(table.Offset(static_cast<uint32_t>(s->m_audoIndex)), 4)) return false;
     }
     return true;
 }

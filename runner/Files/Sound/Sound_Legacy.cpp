@@ -141,17 +141,14 @@ void CSound::Prepare() {
 
 bool Sound_Init(uint64_t chunk, uint64_t size) {
     LogConsole.Output("Sound_Init()\n");
-    if (size < 4) Form_Corrupt("the sound table is truncated");
-    const uint32_t count = Form_U32(chunk);
-    if (uint64_t(count) * 4 > size - 4) Form_Corrupt("the sound count runs past the chunk");
+    const CFormTable table = Form_Table(chunk, size, "sound");
+    const uint32_t count = table.Count();
     Sound_Reset();
     g_Sounds.resize(count);
     g_Names.assign(count, std::nullopt);
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t offset = Form_U32(chunk + 4 + 4 * uint64_t(i));
+        const uint32_t offset = table.Entry(i, SOND_ENTRY_SIZE);
         if (offset == 0) continue;
-        if (offset < chunk || uint64_t(offset) + SOND_ENTRY_SIZE > chunk + size)
-            Form_Corrupt("a sound entry lies outside the chunk");
         g_Sounds[i] = std::make_unique<CSound>();
         g_Sounds[i]->LoadFromChunk(offset);
         if (const char* name = Form_String(Form_U32(offset))) {
@@ -164,17 +161,15 @@ bool Sound_Init(uint64_t chunk, uint64_t size) {
 
 bool Wave_Init(uint64_t chunk, uint64_t size, const uint8_t* base) {
     LogConsole.Output("Wave_Init()\n");
-    if (size < 4) Form_Corrupt("the audio table is truncated");
+    const CFormTable table(base, chunk, size, "audio");
+    if (table.Fault()) Form_Corrupt(table.Fault());
     const uint64_t end = chunk + size;
-    const uint32_t count = ReadU32(base + chunk);
-    if (uint64_t(count) * 4 > size - 4) Form_Corrupt("the audio count runs past the chunk");
     for (auto& s : g_Sounds) {
         if (!s) continue;
         s->m_pResourceData = nullptr;
-        if (s->m_audoIndex < 0 || static_cast<uint32_t>(s->m_audoIndex) >= count) continue;
-        const uint32_t offset = ReadU32(base + chunk + 4 + 4 * uint64_t(s->m_audoIndex));
+        if (s->m_audoIndex < 0 || static_cast<uint32_t>(s->m_audoIndex) >= table.Count()) continue;
+        const uint32_t offset = table.Entry(static_cast<uint32_t>(s->m_audoIndex), 4);
         if (offset == 0) continue;
-        if (offset < chunk || uint64_t(offset) + 4 > end) Form_Corrupt("an audio entry lies outside the chunk");
         if (uint64_t(offset) + 4 + ReadU32(base + offset) > end) Form_Corrupt("an audio entry runs past the chunk");
         s->m_pResourceData = base + offset;
     }

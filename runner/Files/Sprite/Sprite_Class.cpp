@@ -143,9 +143,8 @@ void CSprite::FreeMasks() {
     m_masksPresent = false;
 }
 
-bool CSprite::LoadFromChunk(uint64_t entry, uint64_t chunkStart, uint64_t chunkEnd) {
+bool CSprite::LoadFromChunk(uint64_t entry, uint64_t chunkEnd) {
     Clear();
-    if (entry < chunkStart || ChunkWordEnd(entry, 15) > chunkEnd) Form_Corrupt("a sprite entry lies outside the chunk");
     auto word = [&](uint64_t w) { return Form_I32(entry + 4 * w); };
     m_width = word(1);
     m_height = word(2);

@@ -18,6 +18,8 @@ constexpr int32_t SPRITE_KIND_BITMAP = 0;
 constexpr int32_t SPRITE_KIND_VECTOR = 1;
 constexpr int32_t SPRITE_KIND_SKELETON = 2;
 constexpr int32_t SPRITE_SKELETON_FRAMES = 0x7FFFFFFF;
+// The words every SPRT entry has (name to frame count).
+constexpr uint64_t SPRITE_ENTRY_SIZE = 15 * 4;
 
 // Bounding-box modes.
 constexpr int32_t BBOX_AUTOMATIC = 0, BBOX_FULL = 1, BBOX_MANUAL = 2;
@@ -41,10 +43,11 @@ public:
     CSprite& operator=(const CSprite&) = delete;
 
     void Clear();
-    // Reads the SPRT entry at image offset `entry`; the entry and everything
-    // it points at must lie in [chunkStart, chunkEnd) of the image (a corrupt
-    // entry ends the load through Form_Corrupt).
-    bool LoadFromChunk(uint64_t entry, uint64_t chunkStart, uint64_t chunkEnd);
+    // Reads the SPRT entry at image offset `entry`, whose first
+    // SPRITE_ENTRY_SIZE bytes lie in the chunk (the chunk's table checked
+    // them); the rest of the entry and everything it points at must end by
+    // `chunkEnd` (a corrupt entry ends the load through Form_Corrupt).
+    bool LoadFromChunk(uint64_t entry, uint64_t chunkEnd);
     void FreeMasks();
     void ComputeCullRadius();
     void ComputeBoundingBox();

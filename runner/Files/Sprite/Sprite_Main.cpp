@@ -119,20 +119,18 @@ void Sprite_Init() {
 }
 
 bool Sprite_Load(uint64_t chunk, uint64_t size) {
-    const uint64_t end = chunk + size;
-    if (size < 4) Form_Corrupt("the sprite table is truncated");
-    const uint32_t count = Form_U32(chunk);
-    if (uint64_t(count) * 4 > size - 4) Form_Corrupt("the sprite count runs past the chunk");
+    const CFormTable table = Form_Table(chunk, size, "sprite");
+    const uint32_t count = table.Count();
     Sprite_Init();
     Resize(static_cast<int32_t>(count));
     for (uint32_t i = 0; i < count; ++i) {
         g_ppSprites[i] = nullptr;
         g_ppSpriteNames[i] = nullptr;
-        const uint32_t offset = Form_U32(chunk + 4 + 4 * uint64_t(i));
+        const uint32_t offset = table.Entry(i, SPRITE_ENTRY_SIZE);
         if (offset == 0) continue;
         auto* sprite = new CSprite();
         g_ppSprites[i] = sprite;
-        sprite->LoadFromChunk(offset, chunk, end);
+        sprite->LoadFromChunk(offset, chunk + size);
         g_ppSpriteNames[i] = String_CopyName(Form_String(Form_U32(offset)), true);
     }
     for (int32_t i = 0; i < g_NumberOfSprites; ++i)

@@ -1,5 +1,6 @@
 // Loading a data file of game size: the chunk walk over a room of 25,541
-// tiles and 1,000 instances, 400 objects and 5,000 strings.
+// tiles and 1,000 instances, 400 objects and 5,000 strings; and files of many
+// sprites, backgrounds, fonts and sounds.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -11,9 +12,8 @@
 
 namespace {
 
-void BM_LoadGameData(benchmark::State& state) {
-    bench::QuietRunner();
-    const bench::fw::Image image = bench::BuildGame();
+// Loads `image` once an iteration, each time from fresh tables; the byte rate is the file's.
+void TimeLoads(benchmark::State& state, const bench::fw::Image& image, const bench::Handlers& handlers) {
     if (image.empty()) {
         state.SkipWithError("the writer made no file");
         return;
@@ -23,7 +23,7 @@ void BM_LoadGameData(benchmark::State& state) {
     double strings = 0;
     for (auto _ : state) {
         // The loader patches its image in place: each load works on a fresh copy.
-        ok = bench::LoadGame(image, {bench::NoOpHandler}) && ok;
+        ok = bench::LoadGame(image, handlers) && ok;
         state.PauseTiming();
         strings = g_Form.stringCount;
         bench::FreeTables();
@@ -33,6 +33,11 @@ void BM_LoadGameData(benchmark::State& state) {
     state.counters["strings"] = strings;
     state.counters["file_bytes"] = static_cast<double>(image.size());
     state.SetBytesProcessed(static_cast<int64_t>(image.size()) * state.iterations());
+}
+
+void BM_LoadGameData(benchmark::State& state) {
+    bench::QuietRunner();
+    TimeLoads(state, bench::BuildGame(), {bench::NoOpHandler});
 }
 BENCHMARK(BM_LoadGameData)->Unit(benchmark::kMillisecond);
 
@@ -79,6 +84,23 @@ void BM_CopyImage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CopyImage)->Unit(benchmark::kMillisecond);
+
+// Resource chunks that start with a table of entry offsets, walked by their loaders: 20,000
+// sprites, 20,000 backgrounds and 20,000 sounds with their audio entries, 2,000 fonts.
+void BM_LoadResourceTables(benchmark::State& state) {
+    bench::QuietRunner();
+    bench::fw::Form form;
+    form.setOptions({.flags = bench::fw::OptionFlag::NewAudio});
+    for (int i = 0; i < 20000; ++i) {
+        const std::string n = std::to_string(i);
+        form.addSprite({.name = "spr" + n, .frames = {-1}});
+        form.addBackground({.name = "bg" + n});
+        form.addSound({.name = "snd" + n, .audio = form.addAudio({.bytes = {1, 2, 3, 4}})});
+        if (i < 2000) form.addFont({.name = "fnt" + n, .glyphs = {bench::fw::Glyph{.character = 32}}});
+    }
+    TimeLoads(state, form.build(), {});
+}
+BENCHMARK(BM_LoadResourceTables)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "CorruptMessage.h"
-#include "FormWriter.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Form_Image.h"
 #include "Files/Font/Font_Main.h"
@@ -16,6 +15,7 @@
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/Sound_Legacy.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "FormWriter.h"
 
 namespace fw = formwriter;
 

@@ -144,7 +144,8 @@ uint32_t CFormTable::Entry(uint32_t i, uint64_t length) const {
 }
 
 CFormTable Form_Table(uint64_t chunk, uint64_t size, const char* noun) {
-    // The chunk walk has checked that every chunk lies in the image.
+    // A chunk of the walk lies in the image; any other is checked here, so that the table's
+    // reads stay inside it.
     Form_Ptr(chunk, size);
     CFormTable table(Form_ImageBase(), chunk, size, noun);
     if (table.Fault()) Form_Corrupt(table.Fault());

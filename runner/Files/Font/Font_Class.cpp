@@ -203,7 +203,8 @@ bool CFontTW::LoadFromChunk(uint64_t entry, uint64_t chunkStart, uint64_t chunkE
     m_xScale = Form_F32(entry + 32);
     m_yScale = Form_F32(entry + 36);
     const int32_t count = Form_I32(entry + 40);
-    if (count < 0 || entry + FONT_ENTRY_SIZE + 4 * uint64_t(count) > chunkEnd) Form_Corrupt("a font's glyph table runs past the chunk");
+    if (count < 0 || entry + FONT_ENTRY_SIZE + 4 * uint64_t(count) > chunkEnd)
+        Form_Corrupt("a font's glyph table runs past the chunk");
     // Empty glyph slots are left out of the array, so that the binary search
     // only ever meets records.
     m_ppGlyphs = static_cast<FontGlyph**>(

@@ -1,7 +1,8 @@
 // The back buffer on a real GL context, drawn either straight into the window's
 // own framebuffer (where it keeps its pixels) or into one the device keeps and
 // copies at present: the same frame must come out of both, the right way up, and
-// stay there after a present.
+// stay there after a present. A texture copied onto either (or onto a surface)
+// lands where a quad of its own size would, the right way up.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -11,7 +12,9 @@
 
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/Graphics_API/Graphics_RenderState.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Linux/Main_CommandLine.h"
@@ -115,6 +118,73 @@ TEST_F(GlBackBuffer, TheWindowServesOnlyWhenItMatchesTheBackBuffer) {
     EXPECT_FALSE(g_GpuDevice->Caps().windowBackBuffer);
     ASSERT_TRUE(g_GpuDevice->Reset(W, H, false, 0));
     EXPECT_TRUE(g_GpuDevice->Caps().windowBackBuffer);
+}
+
+// An 8x8 texture: two white rows on top, grey below, one half-transparent red
+// pixel in its bottom-right corner.
+GpuTexture CopySource() {
+    std::vector<uint32_t> pixels(64, 0xFF808080);
+    for (int x = 0; x < 16; ++x) pixels[static_cast<size_t>(x)] = 0xFFFFFFFF;
+    pixels[63] = 0x80FF0000;
+    GpuTexture t;
+    EXPECT_TRUE(g_GpuDevice->CreateTexture(t, 8, 8, pixels.data()));
+    return t;
+}
+
+// The copy at (x, y) on a target of `width` x `height` read back as `frame`.
+void ExpectCopyAt(const std::vector<uint32_t>& frame, int32_t width, int32_t x, int32_t y) {
+    auto at = [&](int px, int py) { return frame[static_cast<size_t>(py * width + px)]; };
+    EXPECT_EQ(at(x, y), 0xFFFFFFFFu) << "top-left corner";
+    EXPECT_EQ(at(x + 7, y + 1), 0xFFFFFFFFu);
+    EXPECT_EQ(at(x, y + 2), 0xFF808080u) << "below the white rows";
+    EXPECT_EQ(at(x + 7, y + 7), 0x80FF0000u) << "the translucent corner, alpha kept";
+    EXPECT_EQ(at(x - 1, y) & 0xFFFFFF, 0u) << "left of the copy";
+    EXPECT_EQ(at(x + 8, y + 7) & 0xFFFFFF, 0u) << "right of the copy";
+    EXPECT_EQ(at(x, y + 8) & 0xFFFFFF, 0u) << "below the copy";
+}
+
+TEST_F(GlBackBuffer, ATextureCopiedOntoEitherBackBufferOrASurfaceStandsWhereItsQuadWould) {
+    GpuTexture source = CopySource();
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "the first back buffer" : "a back buffer of the device's own");
+        const int32_t w = pass == 0 ? W : W / 2, h = pass == 0 ? H : H / 2;
+        Draw_Clear(BLACK);
+        ASSERT_TRUE(g_GpuDevice->CopyTextureToTarget(source, 5, 3));
+        ASSERT_TRUE(g_GpuDevice->CopyTextureToTarget(source, w - 8, h - 8)) << "flush with the far corner";
+        const std::vector<uint32_t> frame = GlTest_ReadFrame(w, h);
+        ExpectCopyAt(frame, w, 5, 3);
+        EXPECT_EQ(frame[static_cast<size_t>((h - 1) * w + w - 1)], 0x80FF0000u);
+        // One pixel too far, or off the top: refused, nothing drawn.
+        EXPECT_FALSE(g_GpuDevice->CopyTextureToTarget(source, w - 7, 0));
+        EXPECT_FALSE(g_GpuDevice->CopyTextureToTarget(source, 0, -1));
+        if (pass == 0) {
+            ASSERT_TRUE(End_Frame(false));
+            ASSERT_TRUE(g_GpuDevice->Reset(W / 2, H / 2, false, 0));
+            EXPECT_FALSE(g_GpuDevice->Caps().windowBackBuffer);
+            ASSERT_TRUE(Start_Frame());
+        }
+    }
+
+    // Onto a surface: the texture's rows, top first.
+    const int32_t s = Surface_Create(16, 16, -1);
+    ASSERT_GE(s, 0);
+    ASSERT_TRUE(Surface_SetTarget(0, s));
+    Draw_Clear(BLACK);
+    ASSERT_TRUE(g_GpuDevice->CopyTextureToTarget(source, 4, 2));
+    // A colour write mask would keep channels a quad leaves alone: refused.
+    g_RenderStateCache.SetRenderState(RS_COLOURWRITE, 7);
+    g_RenderStateCache.Flush();
+    EXPECT_FALSE(g_GpuDevice->CopyTextureToTarget(source, 0, 0));
+    g_RenderStateCache.SetRenderState(RS_COLOURWRITE, 15);
+    g_RenderStateCache.Flush();
+    ASSERT_TRUE(Surface_ResetTarget());
+    const DeviceTexture* t = Texture_GetDeviceTexture(Surface_GetTexture(s));
+    ASSERT_NE(t, nullptr);
+    std::vector<uint32_t> pixels(16 * 16);
+    ASSERT_TRUE(g_GpuDevice->ReadTexturePixels(t->gpu, 0, 0, 16, 16, pixels.data()));
+    ExpectCopyAt(pixels, 16, 4, 2);
+    Surface_Free(s, true);
+    g_GpuDevice->FreeTexture(source);
 }
 
 }  // namespace

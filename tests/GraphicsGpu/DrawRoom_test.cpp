@@ -1,7 +1,8 @@
 // Whole rooms drawn on the OpenGL device from data files the writer makes,
 // probed by pixel: the room colour, a background layer, a sprite instance, a tile
 // above it by depth, a view offset moving all of them, and a view drawn into a
-// surface that is drawn back the right way up.
+// surface that is drawn back the right way up; the application surface reaches
+// the window pixel for pixel, and a transform game code sets still moves it.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -11,6 +12,9 @@
 #include <vector>
 
 #include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Sprite/Sprite_Draw.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "World/DrawRoomFixture.h"
 
 namespace {
@@ -65,6 +69,16 @@ protected:
         EXPECT_EQ(At(20 - dx, 30 - dy), GREEN) << "tile in front of the instance";
         EXPECT_EQ(At(28 - dx, 30 - dy), GREEN) << "tile";
         EXPECT_EQ(At(12 - dx, 20 - dy), ROOM) << "above the instance";
+    }
+    // One frame of the room with one more instance whose draw event of sub-kind
+    // `sub` runs code entry 0.
+    void DrawRoomWithDrawEvent(int32_t sub) {
+        fw::Room room = Room();
+        const int32_t o = form_.addObject({.name = "o_drawer", .events = {{fw::ev_draw, sub, {0}}}});
+        room.instances.push_back({.x = 0, .y = 0, .object = o});
+        form_.addRoom(room);
+        Enter();
+        Frame();
     }
     RoomArt art;
 };
@@ -122,6 +136,65 @@ TEST_F(GlDrawRoom, AViewDrawnIntoASurfaceIsDrawnBackTheRightWayUp) {
     EXPECT_EQ(At(6, 16), RED);
     EXPECT_EQ(At(14, 16), GREEN);
     EXPECT_EQ(At(2, 2), ROOM);
+}
+
+// The application surface's pixels and the window's, both rows top first.
+struct SurfaceAndWindow {
+    std::vector<uint32_t> surface, window;
+};
+
+SurfaceAndWindow ReadBoth() {
+    SurfaceAndWindow r{std::vector<uint32_t>(W * H), std::vector<uint32_t>(W * H)};
+    const DeviceTexture* t = Texture_GetDeviceTexture(Surface_GetTexture(Surface_GetApplicationId()));
+    EXPECT_NE(t, nullptr);
+    if (!t) return r;
+    EXPECT_TRUE(g_GpuDevice->ReadTexturePixels(t->gpu, 0, 0, W, H, r.surface.data()));
+    EXPECT_TRUE(g_GpuDevice->ReadPixels(0, 0, W, H, r.window.data()));
+    return r;
+}
+
+TEST_F(GlDrawRoom, TheApplicationSurfaceReachesTheWindowPixelForPixel) {
+    // Half-transparent sprites at the end of the room's drawing leave pixels of
+    // every alpha in the surface; the window holds each of them unchanged,
+    // alpha included, the right way up.
+    On(0, [&](CInstance*, CInstance*) {
+        SpriteDraw(Sprite_Get(art.sprite), 0, 30, 2, 1, 1, 0, 0xFFFFFF, 0.5f);
+        SpriteDraw(Sprite_Get(art.sprite), 0, 0, 0, 1.5f, 1, 0, 0x00FF00, 0.25f);
+    });
+    DrawRoomWithDrawEvent(73);
+    ExpectRoom(0, 0);
+    const SurfaceAndWindow p = ReadBoth();
+    int mismatches = 0, translucent = 0;
+    for (size_t i = 0; i < p.surface.size(); ++i) {
+        mismatches += p.surface[i] != p.window[i];
+        translucent += (p.surface[i] >> 24) != 0xFF;
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(translucent, 16 * 16);
+}
+
+TEST_F(GlDrawRoom, ATransformSetInThePostDrawStillMovesTheApplicationSurface) {
+    // The post-draw event leaves a world transform of (+5, +3): the surface is
+    // drawn through it, as any texture would be.
+    On(0, [&](CInstance*, CInstance*) {
+        float m[16];
+        Matrix_Identity(m);
+        m[12] = 5;
+        m[13] = 3;
+        GR_D3D_SetMatrix(MATRIX_WORLD, m);
+    });
+    DrawRoomWithDrawEvent(77);
+    float identity[16];
+    Matrix_Identity(identity);
+    GR_D3D_SetMatrix(MATRIX_WORLD, identity);
+    const SurfaceAndWindow p = ReadBoth();
+    int mismatches = 0;
+    for (int y = 0; y + 3 < H; ++y)
+        for (int x = 0; x + 5 < W; ++x)
+            mismatches += p.surface[static_cast<size_t>(y * W + x)] != p.window[static_cast<size_t>((y + 3) * W + x + 5)];
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(At(17, 33), RED) << "the instance's corner, moved";
+    EXPECT_NE(At(14, 26), RED) << "above the moved instance, where it stood before";
 }
 
 }  // namespace

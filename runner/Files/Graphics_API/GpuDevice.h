@@ -215,6 +215,16 @@ public:
         (void)texture, (void)x, (void)y, (void)width, (void)height, (void)out;
         return false;
     }
+    // Copies a whole texture onto render target 0 (the back buffer when none is
+    // set) with its top-left corner at (x, y), each pixel replacing the one under
+    // it: what an unblended, untransformed quad of the texture's own size draws,
+    // without a pass of the pixel pipeline. False when the device cannot, or when
+    // a state it holds (a game shader, a colour write mask) would make the quad
+    // differ; the caller then draws the quad.
+    virtual bool CopyTextureToTarget(const GpuTexture& source, int32_t x, int32_t y) {
+        (void)source, (void)x, (void)y;
+        return false;
+    }
     // Copies a rectangle of one texture into another (both cut to fit by the
     // caller). This form goes through memory; a device can do better.
     virtual bool CopyTextureRect(GpuTexture& destination, int32_t x, int32_t y, const GpuTexture& source, int32_t sx,

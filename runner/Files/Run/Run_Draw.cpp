@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Code/Code_Error.h"
@@ -57,6 +58,10 @@ struct DrawState {
     int32_t cursorFrame = 0;
     // The pre-draw clear of the window is owed until the first pre-draw event runs.
     bool clearOwed = false;
+    // The window-space matrices the frame set for the post-draw pass: the
+    // application surface is copied pixel for pixel only while game code has
+    // left them as they were.
+    float windowMatrices[80] = {};
 };
 DrawState g_Draw;
 
@@ -331,6 +336,29 @@ void KeepApplicationSurface(int32_t W, int32_t H) {
     g_Draw.inUse = g_Draw.enabled;
 }
 
+// The application surface drawn at its own size at a whole pixel, with the states
+// the caller set (no blending, tests or fog), as a copy of its pixels onto the
+// window: the quad would cover each pixel with its own texel and change nothing.
+// False where the quad could differ: another size, a transform game code set, a
+// device that cannot copy.
+bool CopyToWindow(int32_t surface, float x, float y, float w, float h) {
+    const DeviceTexture* t = Texture_GetDeviceTexture(Surface_GetTexture(surface));
+    if (!t || !g_GpuDevice || w != static_cast<float>(t->gpu.width) || h != static_cast<float>(t->gpu.height) ||
+        Surface_GetWidth(surface) != t->gpu.width || Surface_GetHeight(surface) != t->gpu.height ||
+        x != std::floor(x) || y != std::floor(y) || x < 0 || y < 0 || x > 16384 || y > 16384)
+        return false;
+    int32_t W = 0, H = 0;
+    GR_D3D_GetBackBufferSize(W, H);
+    const ViewPort& port = GR_D3D_GetViewPort();
+    if (port.x != 0 || port.y != 0 || port.width != W || port.height != H) return false;
+    float now[80], identity[16];
+    GR_D3D_GetDeviceMatrices(now);
+    Matrix_Identity(identity);
+    if (std::memcmp(now, g_Draw.windowMatrices, sizeof now) != 0 || std::memcmp(now + 32, identity, sizeof identity) != 0)
+        return false;
+    return g_GpuDevice->CopyTextureToTarget(t->gpu, static_cast<int32_t>(x), static_cast<int32_t>(y));
+}
+
 }  // namespace
 
 bool Draw_IsDrawingGui() { return g_Draw.drawingGui; }
@@ -469,7 +497,7 @@ void Draw_ApplicationSurfaceToWindow(int32_t surface, int32_t x, int32_t y, int3
             px += (fw - pw) / 2;
         }
     }
-    Surface_DrawStretchedExt(surface, px, py, pw, ph, 0xFFFFFF, 1.0f);
+    if (!setStates || !CopyToWindow(surface, px, py, pw, ph)) Surface_DrawStretchedExt(surface, px, py, pw, ph, 0xFFFFFF, 1.0f);
     GraphicsFlush();
     if (setStates) {
         for (int n = 0; n < 7; ++n) g_RenderStateCache.SetRenderState(STATES[n], saved[n]);
@@ -549,6 +577,7 @@ void DrawRoom() {
     D3D_SetMode(false);
     GR_D3D_SetViewPort(0, 0, W, H);
     GR_D3D_SetViewArea(0, 0, static_cast<float>(W), static_cast<float>(H), 0);
+    GR_D3D_GetDeviceMatrices(g_Draw.windowMatrices);
     const float savedSx = g_Draw.sx, savedSy = g_Draw.sy;
     g_Draw.sx = g_Draw.sy = 1.0f;
     if (g_Draw.clearOwed) {

@@ -258,6 +258,7 @@ public:
     bool SetRenderTarget(uint32_t slot, const GpuTexture* texture) override;
     bool ReadTexturePixels(const GpuTexture& texture, int32_t x, int32_t y, int32_t width, int32_t height,
                            uint32_t* out) override;
+    bool CopyTextureToTarget(const GpuTexture& source, int32_t x, int32_t y) override;
     bool CopyTextureRect(GpuTexture& destination, int32_t x, int32_t y, const GpuTexture& source, int32_t sx,
                          int32_t sy, int32_t width, int32_t height) override;
     uint32_t CreateVertexDeclaration(const GpuVertexElement* elements, uint32_t count, uint32_t stride) override;
@@ -524,10 +525,16 @@ bool GpuDeviceGL::MakeBackBuffer(int32_t width, int32_t height) {
     SetOnWindow(false);
     glGenFramebuffers(1, &m_fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
-    glGenRenderbuffers(1, &m_colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, m_colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_colour);
+    // The colour is a texture made as every other texture is (BGRA pixels), so
+    // that a driver stores it in the same layout as the application surface and
+    // can copy one onto the other as memory.
+    glGenTextures(1, &m_colour);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, m_colour);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_colour, 0);
     glGenRenderbuffers(1, &m_depth);
     glBindRenderbuffer(GL_RENDERBUFFER, m_depth);
     glRenderbufferStorage(GL_RENDERBUFFER, m_depth16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8, width, height);
@@ -541,7 +548,7 @@ bool GpuDeviceGL::MakeBackBuffer(int32_t width, int32_t height) {
 
 void GpuDeviceGL::FreeBackBuffer() {
     if (m_fbo) glDeleteFramebuffers(1, &m_fbo);
-    if (m_colour) glDeleteRenderbuffers(1, &m_colour);
+    if (m_colour) glDeleteTextures(1, &m_colour);
     if (m_depth) glDeleteRenderbuffers(1, &m_depth);
     m_fbo = m_colour = m_depth = 0;
 }
@@ -862,6 +869,30 @@ bool GpuDeviceGL::CopyTextureRect(GpuTexture& destination, int32_t x, int32_t y,
     glColorMask(m_colourMask & 1, (m_colourMask >> 1) & 1, (m_colourMask >> 2) & 1, (m_colourMask >> 3) & 1);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    BindTargets();
+    return ok;
+}
+
+bool GpuDeviceGL::CopyTextureToTarget(const GpuTexture& source, int32_t x, int32_t y) {
+    if (!source.id || m_gameShader || m_colourMask != 15 || source.id == m_targetIds[0]) return false;
+    const int32_t w = source.width, h = source.height;
+    const int32_t tw = m_targetIds[0] ? m_targetSizes[0][0] : m_width;
+    const int32_t th = m_targetIds[0] ? m_targetSizes[0][1] : m_height;
+    if (w <= 0 || h <= 0 || x < 0 || y < 0 || x > tw - w || y > th - h) return false;
+    if (!m_readFbo) glGenFramebuffers(1, &m_readFbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source.id, 0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    // The draw framebuffer is still the target's. A texture's rows run top first;
+    // on the window the rectangle is turned over. Between textures of one layout
+    // and the same rows a driver can copy memory.
+    const int32_t row = GlRow(m_onWindow, y, h);
+    if (m_onWindow)
+        glBlitFramebuffer(0, 0, w, h, x, row + h, x + w, row, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    else
+        glBlitFramebuffer(0, 0, w, h, x, row, x + w, row + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    const bool ok = glGetError() == GL_NO_ERROR;
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     BindTargets();
     return ok;
 }

@@ -19,7 +19,16 @@ int64_t Clamp(double v) {
     if (v > kCoordLimit) return int64_t(kCoordLimit);
     return static_cast<int64_t>(v);
 }
-int64_t Round(double v) { return Clamp(std::nearbyint(v)); }
+// The nearest integer, ties to even (nearbyint in the rounding mode the
+// runner keeps), without a library call: below 2^52 adding and taking away
+// 2^52 leaves just that; larger numbers are integers already.
+double Nearest(double v) {
+    constexpr double k2p52 = 4503599627370496.0;
+    const double a = std::fabs(v);
+    if (!(a < k2p52)) return v;
+    return std::copysign(a + k2p52 - k2p52, v);
+}
+int64_t Round(double v) { return Clamp(Nearest(v)); }
 int64_t Trunc(double v) { return Clamp(std::trunc(v)); }
 int32_t Round32(double v) { return static_cast<int32_t>(Round(v)); }
 
@@ -94,7 +103,9 @@ void Compute_BoundingBox(CInstance* i) {
     i->m_bboxRight = static_cast<int32_t>(box.right);
     i->m_bboxBottom = static_cast<int32_t>(box.bottom);
     i->m_precise = precise;
-    i->m_bboxDirty = false;
+    // A clean box recomputed may differ from one given by hand: that is reported.
+    if (i->m_bboxDirty) i->m_bboxDirty.ClearComputed();
+    else i->m_bboxDirty = false;
 }
 
 void Instance_CurrentBox(const CInstance* i, CollisionBox* box) {

@@ -177,8 +177,11 @@ void CollisionGrid::Rebuild() {
     size_t capacity = 16;
     while (capacity < 2 * n) capacity <<= 1;
     m_slots.assign(capacity, {nullptr, -1});
+    m_present.assign(capacity * 4 / 64 + 1, 0);
     for (size_t k = 0; k < n; ++k) {
-        size_t h = HashPointer(m_items[k].instance, capacity - 1);
+        const size_t bit = HashPointer(m_items[k].instance, 4 * capacity - 1);
+        m_present[bit / 64] |= uint64_t(1) << (bit % 64);
+        size_t h = bit & (capacity - 1);
         while (m_slots[h].first) h = (h + 1) & (capacity - 1);
         m_slots[h] = {m_items[k].instance, static_cast<int32_t>(k)};
     }
@@ -233,6 +236,9 @@ void CollisionGrid::PlaceAll() {
             for (int64_t cx = x0; cx <= x1; ++cx) ++m_cellStart[size_t(cy * m_columns + cx)];
         total += size_t((x1 - x0 + 1) * (y1 - y0 + 1));
     }
+    m_occupied.assign(cells / 64 + 1, 0);
+    for (size_t c = 0; c < cells; ++c)
+        if (m_cellStart[c]) m_occupied[c / 64] |= uint64_t(1) << (c % 64);
     for (size_t c = 1; c <= cells; ++c) m_cellStart[c] += m_cellStart[c - 1];
     m_cellSlots.resize(total);
     for (size_t k = n; k-- > 0;) {
@@ -317,7 +323,9 @@ void CollisionGrid::Remove(int32_t ordinal) {
 int32_t CollisionGrid::OrdinalOf(const CInstance* instance) const {
     if (m_slots.empty()) return -1;
     const size_t mask = m_slots.size() - 1;
-    for (size_t h = HashPointer(instance, mask);; h = (h + 1) & mask) {
+    const size_t bit = HashPointer(instance, 4 * mask + 3);
+    if (!(m_present[bit / 64] >> (bit % 64) & 1)) return -1;
+    for (size_t h = bit & mask;; h = (h + 1) & mask) {
         if (!m_slots[h].first) return -1;
         if (m_slots[h].first == instance) return m_slots[h].second;
     }
@@ -331,21 +339,20 @@ bool CollisionGrid::Query(const CollisionBox& box, int32_t after, std::vector<in
         if ((x1 - x0 + 1) * (y1 - y0 + 1) > int64_t(m_items.size())) return false;  // a walk is as cheap
         // A box in several cells is reported from the first of them the query visits.
         const bool oneCell = x0 == x1 && y0 == y1;
+        auto take = [&](int32_t ordinal, const CollisionBox& b, int64_t cx, int64_t cy) {
+            // Taken-out slots (-1) fail the first test with any `after`.
+            if (ordinal > after && Meets(b, box) && (oneCell || FirstVisit(b, cx, cy, x0, y0))) out->push_back(ordinal);
+        };
         for (int64_t cy = y0; cy <= y1; ++cy)
             for (int64_t cx = x0; cx <= x1; ++cx) {
                 const size_t c = size_t(cy * m_columns + cx);
-                for (int32_t s = m_cellStart[c], end = m_cellStart[c + 1]; s < end; ++s) {
-                    const Slot& slot = m_cellSlots[size_t(s)];
-                    if (slot.ordinal <= after) continue;  // taken out ones too (-1)
-                    const CollisionBox b{slot.left, slot.top, slot.right, slot.bottom};
-                    if (Meets(b, box) && (oneCell || FirstVisit(b, cx, cy, x0, y0))) out->push_back(slot.ordinal);
-                }
-                if (m_spilled == 0) continue;
-                for (int32_t ordinal : m_spill[c]) {
-                    if (ordinal <= after) continue;
-                    const CollisionBox& b = m_items[size_t(ordinal)].box;
-                    if (Meets(b, box) && (oneCell || FirstVisit(b, cx, cy, x0, y0))) out->push_back(ordinal);
-                }
+                if (m_occupied[c / 64] >> (c % 64) & 1)
+                    for (int32_t s = m_cellStart[c], end = m_cellStart[c + 1]; s < end; ++s) {
+                        const Slot& slot = m_cellSlots[size_t(s)];
+                        take(slot.ordinal, {slot.left, slot.top, slot.right, slot.bottom}, cx, cy);
+                    }
+                if (m_spilled)
+                    for (int32_t ordinal : m_spill[c]) take(ordinal, m_items[size_t(ordinal)].box, cx, cy);
             }
     }
     for (int32_t ordinal : m_overflow)

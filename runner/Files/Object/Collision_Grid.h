@@ -91,11 +91,18 @@ private:
     // The cells' laid-out boxes: cell c holds m_cellSlots[m_cellStart[c] .. m_cellStart[c + 1]).
     std::vector<int32_t> m_cellStart;
     std::vector<Slot> m_cellSlots;
+    // A bit per cell with laid-out boxes: most cells of a sparse grid are
+    // empty, and this small table answers for them.
+    std::vector<uint64_t> m_occupied;
     // Boxes placed one by one since the layout, per cell (empty until needed).
     std::vector<std::vector<int32_t>> m_spill;
     size_t m_spilled = 0, m_takenOut = 0;  // items in m_spill; items taken out of the layout
     std::vector<int32_t> m_overflow;
     std::vector<std::pair<const CInstance*, int32_t>> m_slots;  // open addressing: instance -> ordinal
+    // One bit per 4 x m_slots.size() hash values, set for the items': most
+    // instances of no interest to the grid (the reports of other objects'
+    // instances) are told apart here, in a table a few times smaller.
+    std::vector<uint64_t> m_present;
     int64_t m_minX = 0, m_minY = 0, m_columns = 0, m_rows = 0;
     int m_shift = 3;  // cells of 2^m_shift pixels
     uint64_t m_epoch = ~0ull, m_generation = ~0ull;

@@ -9,6 +9,8 @@
 // removed, re-ordered or deleted) makes them rebuild. A grid's box of an
 // instance is the box the collision tests would use at that moment: the
 // cached box, or the one Compute_BoundingBox would make when it is dirty.
+// So two reports add nothing over one: a report is left out when the same
+// instance's is the last one and unread, and when a dirty box is computed.
 #pragma once
 
 #include <cstdint>

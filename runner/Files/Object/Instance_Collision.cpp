@@ -70,11 +70,16 @@ void Compute_BoundingBoxInto(const CInstance* i, CollisionBox* box, bool* precis
     const int64_t ox = s->m_xOrigin, oy = s->m_yOrigin;
     if (i->m_imageAngle == 0) {
         const int64_t w = R - L + 1, h = B - T + 1;
+        // The far edge: at scale 1 (most instances) the sum is an integer already.
+        auto far = [](int64_t nearEdge, int64_t size, double scale) {
+            return scale == 1 ? std::clamp<int64_t>(nearEdge + size, -int64_t(kCoordLimit), int64_t(kCoordLimit))
+                              : Round(double(size) * scale + double(nearEdge));
+        };
         int64_t left = Round(double(L - ox) * xs + x);
-        int64_t right = Round(double(w) * xs + double(left));
+        int64_t right = far(left, w, xs);
         if (left > right) std::swap(left, right);
         int64_t top = Round(double(T - oy) * ys + y);
-        int64_t bottom = Round(double(h) * ys + double(top));
+        int64_t bottom = far(top, h, ys);
         if (top > bottom) std::swap(top, bottom);
         *box = {left, top, right - 1, bottom - 1};
     } else {

@@ -1,6 +1,7 @@
 // Collision questions at room scale, through the collision index and, side by
 // side, through the plain walk it must agree with (the index switched off):
-// 200 place_meeting calls against 5,000 walls; the collision pass over 2,000
+// 200 place_meeting calls against 5,000 walls; N moving instances asking
+// place_meeting against N/10 walls; the collision pass over 2,000
 // and 20,000 moving instances of one object that collides with itself; and
 // the precise test of two fully overlapping 32x32 masks that share no pixel.
 #include <benchmark/benchmark.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "BenchGame.h"
 #include "Files/Object/Collision_Grid.h"
@@ -87,6 +89,63 @@ void BM_PlaceMeeting(benchmark::State& state) {
     EndGame_();
 }
 BENCHMARK(BM_PlaceMeeting)->ArgName("index")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// N movers that each move (x, then y, as two assignments) and ask
+// place_meeting at their new place against N/10 walls of their size, at
+// random in a square of 40 pixels a mover: a step pass's collision question
+// without the interpreter around it.
+void BM_MoversPlaceMeeting(benchmark::State& state) {
+    bench::QuietRunner();
+    const int count = int(state.range(0));
+    const int side = int(40 * std::sqrt(double(count)));
+    fw::Form form;
+    form.addNativeCode("noop");
+    form.addSprite(Block(16));
+    const int32_t wall = form.addObject({.name = "o_wall", .sprite = 0});
+    const int32_t mover = form.addObject({.name = "o_mover", .sprite = 0});
+    fw::Room room{.name = "room_movers", .width = side, .height = side};
+    std::mt19937 random(3);
+    for (int n = 0; n < count / 10; ++n) {
+        const int32_t x = int32_t(random() % uint32_t(side));  // x drawn before y
+        bench::AddInstance(room, x, int32_t(random() % uint32_t(side)), wall);
+    }
+    for (int n = 0; n < count; ++n) {
+        const int32_t x = int32_t(random() % uint32_t(side));
+        bench::AddInstance(room, x, int32_t(random() % uint32_t(side)), mover);
+    }
+    form.addRoom(room);
+    if (!bench::LoadGame(form.build(), {bench::NoOpHandler})) return state.SkipWithError("the loader refused the file");
+    StartGame();
+    std::vector<CInstance*> movers;
+    for (CInstance* i = Run_Room->m_Active.m_pFirst; i; i = i->m_pNext)
+        if (i->m_objectIndex == mover) {
+            i->m_hspeed = float(int(random() % 5) - 2);
+            i->m_vspeed = float(int(random() % 5) - 2);
+            movers.push_back(i);
+        }
+    Collision_SetIndexEnabled(state.range(1) != 0);
+    double hits = 0;
+    for (auto _ : state) {
+        for (CInstance* i : movers) {
+            i->SetPosition(i->m_x + i->m_hspeed, i->m_y);
+            i->SetPosition(i->m_x, i->m_y + i->m_vspeed);
+            if (i->m_x < 0 || i->m_x > float(side)) i->m_hspeed = -i->m_hspeed;
+            if (i->m_y < 0 || i->m_y > float(side)) i->m_vspeed = -i->m_vspeed;
+            hits += Command_PlaceMeeting(i, wall, i->m_x, i->m_y);
+        }
+    }
+    state.counters["hits_per_mover"] = hits / double(count) / double(state.iterations());
+    state.counters["ns_per_mover"] = benchmark::Counter(double(state.iterations()) * count,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    EndGame_();
+}
+BENCHMARK(BM_MoversPlaceMeeting)
+    ->ArgNames({"movers", "index"})
+    ->Args({1000, 1})
+    ->Args({10000, 1})
+    ->Args({50000, 1})
+    ->Args({10000, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 // The collision pass over N instances of one object colliding with its own
 // kind (every pair is a candidate), moving and wrapping at the room's edges,

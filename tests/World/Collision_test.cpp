@@ -99,6 +99,12 @@ TEST_F(CollisionTest, BoundingBoxesRotatedAndMirrored) {
         {"doubled", 0, 100, 50, 2, 0.5f, 0, {68, 42, 131, 57}},
         {"corner origin at 90 degrees", 1, 100, 50, 1, 1, 90, {100, 18, 131, 49}},
         {"no sprite: one pixel", 7, 10.7f, -3.5f, 1, 1, 0, {10, -3, 10, -3}},
+        // Halves round to the even neighbour, on either side of zero; 32 x 17/64 is 8.5.
+        {"half to even, down", 1, 2.5f, -2.5f, 1, 1, 0, {2, -2, 33, 29}},
+        {"half to even, up", 1, 3.5f, -3.5f, 1, 1, 0, {4, -4, 35, 27}},
+        {"half to zero", 1, 0.5f, -0.5f, 1, 1, 0, {0, 0, 31, 31}},
+        {"scaled width of a half", 1, 1, 0, 0.265625f, 0.265625f, 0, {1, 0, 9, 7}},
+        {"past 2^52: kept to the room limit", 1, 1.0e16f, -1.0e16f, 1, 1, 0, {1073741824, -1073741824, 1073741823, -1073741793}},
     };
     for (const Case& c : cases) {
         CInstance i;
@@ -371,6 +377,87 @@ TEST_F(CollisionIndexTest, SameAnswersAndFirstHitsAsAPlainWalk) {
         EXPECT_NE(walked.find("h2:"), std::string::npos);  // the pass met instances
         ASSERT_NE(walked.find("h1:"), std::string::npos);
         EXPECT_EQ(indexed, walked) << "seed " << seed;
+    }
+}
+
+// Walls moved one at a time between questions, in bursts, by x then y with
+// a question between, turned, and one far larger than the rest; a probe asks
+// at its own place and elsewhere, over one cell and over many. The index must
+// answer every question as the plain walk does.
+std::string MovingWallsScript(uint32_t seed, bool* indexed) {
+    auto Id = [](const CInstance* i) { return i ? std::to_string(i->m_id) : std::string("none"); };
+    std::mt19937 random(seed);
+    std::ostringstream out;
+    const int32_t wall = 1;
+    std::vector<CInstance*> walls;
+    CInstance* probe = nullptr;
+    for (CInstance* i = Run_Room->m_Active.m_pFirst; i; i = i->m_pNext)
+        (i->m_objectIndex == wall ? walls.push_back(i) : void(probe = i));
+    auto place = [&] { return float(int(random() % 2100) - 50) + float(random() % 4) * 0.25f; };
+    auto ask = [&](float x, float y) {
+        out << Id(Command_InstancePlace(probe, x, y, wall)) << ',' << Command_PlaceMeeting(probe, wall, x, y) << ','
+            << Id(Command_CollisionRectangle(probe, x, y, x + float(random() % 400), y + float(random() % 300), wall,
+                                             false, true))
+            << ';';
+        *indexed |= Collision_GridForObjectList(&Object_Lookup(wall)->m_InstancesRecursive) != nullptr;
+    };
+    for (int op = 0; op < 3000; ++op) {
+        CInstance* w = walls[random() % walls.size()];
+        switch (random() % 8) {
+            case 0: w->SetPosition(w->m_x + float(int(random() % 9) - 4), w->m_y + float(int(random() % 9) - 4)); break;
+            case 1: w->SetPosition(place(), place()); break;
+            case 2: {  // x, a question where the probe stands (nothing else moves), then y of the same wall
+                auto near = [&] { return float(int(random() % 41) - 20); };
+                w->SetPosition(probe->m_x + near(), w->m_y);
+                ask(probe->m_x, probe->m_y);
+                w->SetPosition(w->m_x, probe->m_y + near());
+                ask(probe->m_x, probe->m_y);
+                break;
+            }
+            case 3: w->SetImageAngle(float(random() % 4) * 30); break;
+            case 4:  // a burst: most walls move before the next question
+                if (random() % 20 == 0)
+                    for (CInstance* v : walls) v->SetPosition(v->m_x + 3, v->m_y - 2);
+                break;
+            case 5: probe->SetPosition(place(), place()); break;
+        }
+        ask(probe->m_x, probe->m_y);
+        ask(place(), place());
+        if (op % 500 == 0) out << '\n';
+    }
+    return out.str();
+}
+
+TEST_F(CollisionIndexTest, WallsMovedBetweenQuestionsAnswerAsAPlainWalk) {
+    for (uint32_t seed : {5u, 6u}) {
+        std::string answers[2];
+        for (int index = 0; index < 2; ++index) {
+            Restart();
+            Collision_SetIndexEnabled(index == 1);
+            AddSprites(form_);
+            form_.addObject({.name = "o_probe", .sprite = 0});
+            form_.addObject({.name = "o_wall", .sprite = 1});
+            std::mt19937 random(seed);
+            fw::Room room{.name = "room_walls", .width = 2000, .height = 2000};
+            room.instances.push_back({.x = 500, .y = 500, .object = 0});
+            for (int n = 0; n < 300; ++n)
+                room.instances.push_back({.x = int32_t(random() % 2000), .y = int32_t(random() % 2000), .object = 1});
+            form_.addRoom(room);
+            Load();
+            StartGame();
+            // One wall far larger than the cells.
+            for (CInstance* i = Run_Room->m_Active.m_pFirst; i; i = i->m_pNext)
+                if (i->m_objectIndex == 1) {
+                    i->SetImageXscale(40);
+                    i->SetImageYscale(30);
+                    break;
+                }
+            bool indexed = false;
+            answers[index] = MovingWallsScript(seed, &indexed);
+            EXPECT_EQ(indexed, index == 1);
+        }
+        EXPECT_NE(answers[0].find(",1,"), std::string::npos);  // some questions met a wall
+        EXPECT_EQ(answers[1], answers[0]) << "seed " << seed;
     }
 }
 

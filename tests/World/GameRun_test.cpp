@@ -5,11 +5,15 @@
 
 #include <SDL.h>
 
+#include <functional>
+#include <utility>
+
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Graphics_API/Graphics_Shader.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Step.h"
@@ -317,6 +321,55 @@ TEST_F(GameRunTest, PassesRunInTheirOrder) {
     DoAStep();
     EXPECT_EQ(Ran(), (Calls_{"h0", "h1", "h2", "h3"}));
     EXPECT_EQ(g_RunState.stepCounter, 1);
+}
+
+// A pass looks an object's event up once for its instances: a change of
+// events, parents, the object table or an instance's object made by an
+// earlier instance's event reaches the instances after it in the same pass.
+// o_a 0 (step h1), o_b 1 (step h3), o_kid 2 (parent o_a, no events of its
+// own), three instances of o_kid; the first one's step makes the change.
+TEST_F(GameRunTest, EventChangesDuringAPassReachTheRestOfIt) {
+    struct Case {
+        const char* what;
+        std::function<void(CInstance* self)> change;
+        Calls_ expected;
+    };
+    const Case cases[] = {
+        {"nothing", [](CInstance*) {}, {"h1", "h1", "h1"}},
+        {"event cleared", [](CInstance* self) { CallBuiltin("object_event_clear", self, {0, ev_step, 0}); },
+         {"h1"}},
+        {"new parent", [](CInstance* self) { CallBuiltin("object_set_parent", self, {2, 1}); }, {"h1", "h3", "h3"}},
+        {"parent deleted", [](CInstance* self) { CallBuiltin("object_delete", self, {0}); }, {"h1"}},
+        {"next one changed",
+         [](CInstance* self) {
+             // The instance after self in the order the pass walks.
+             auto* node = Object_Lookup(2)->m_Instances.m_pFirst;
+             while (node && node->m_pItem != self) node = node->m_pNext;
+             ASSERT_TRUE(node && node->m_pNext);
+             Command_InstanceChange(node->m_pNext->m_pItem, 1, false);
+         },
+         {"h1", "h3", "h1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        form_ = fw::Form();
+        SetUp();
+        form_.addObject({.name = "o_a", .events = {{ev_step, 0, {1}}}});
+        form_.addObject({.name = "o_b", .events = {{ev_step, 0, {3}}}});
+        const int kid = form_.addObject({.name = "o_kid", .parent = 0});
+        form_.addRoom({.name = "room_a",
+                       .instances = {{.x = 1, .object = kid}, {.x = 2, .object = kid}, {.x = 3, .object = kid}}});
+        bool first = true;
+        On(1, [&](CInstance* self, CInstance*) {
+            if (std::exchange(first, false)) c.change(self);
+        });
+        Load();
+        StartGame();
+        Calls().clear();
+        HandleStep(0);
+        EXPECT_EQ(Ran(), c.expected);
+    }
 }
 
 TEST_F(GameRunTest, InstanceMadeInAStepGetsItsEndStepInTheSameStep) {

@@ -19,7 +19,19 @@ constexpr size_t kMaxChanges = 1 << 16;
 uint64_t g_ListEpoch = 1;   // moves on with every list change
 uint64_t g_Generation = 1;  // moves on when the change list is emptied
 std::vector<CInstance*> g_Changes;
+size_t g_ChangesReadUpTo = 0;  // some grid has read the reports below this
 bool g_IndexEnabled = true;
+// The grid asked for last, and its list: the same list is asked for again and again.
+const void* g_LastList = nullptr;
+CollisionGrid* g_LastGrid = nullptr;
+
+void ClearChanges() {
+    g_Changes.clear();
+    g_ChangesReadUpTo = 0;
+    ++g_Generation;
+}
+
+void NoteChangesRead(size_t cursor) { g_ChangesReadUpTo = std::max(g_ChangesReadUpTo, cursor); }
 
 std::unordered_map<const void*, std::unique_ptr<CollisionGrid>>& Grids() {
     static std::unordered_map<const void*, std::unique_ptr<CollisionGrid>> grids;
@@ -48,16 +60,20 @@ size_t ChangeLimit() {
 }
 
 void Collision_NoteBoxChange(CInstance* instance) {
+    // A grid reads an instance's box when it reads the report, so a report
+    // no grid has read yet stands for every later change of that instance:
+    // a second one in a row adds nothing (x and y set one after the other).
+    if (g_Changes.size() > g_ChangesReadUpTo && g_Changes.back() == instance) return;
     if (g_Changes.size() >= kMaxChanges && g_Changes.size() >= ChangeLimit()) {
         // Drop what every grid in step has read; only when one lags that far
         // behind is the list emptied, and every grid then starts again.
         size_t read = g_Changes.size();
         for (auto& [list, grid] : Grids()) read = std::min(read, grid->ChangesRead());
         if (read == 0) {
-            g_Changes.clear();
-            ++g_Generation;
+            ClearChanges();
         } else {
             g_Changes.erase(g_Changes.begin(), g_Changes.begin() + std::ptrdiff_t(read));
+            g_ChangesReadUpTo = g_ChangesReadUpTo > read ? g_ChangesReadUpTo - read : 0;
             for (auto& [list, grid] : Grids()) grid->ForgetChanges(read);
         }
     }
@@ -70,16 +86,16 @@ uint64_t Collision_ListEpoch() { return g_ListEpoch; }
 void Collision_NoteInstanceGone(CInstance*) {
     // The change list may hold the instance: nothing may read it again.
     ++g_ListEpoch;
-    g_Changes.clear();
-    ++g_Generation;
+    ClearChanges();
 }
 
-void Collision_NoteSpritesChanged() {
-    g_Changes.clear();
-    ++g_Generation;
-}
+void Collision_NoteSpritesChanged() { ClearChanges(); }
 
-void Collision_FreeGrids() { Grids().clear(); }
+void Collision_FreeGrids() {
+    g_LastList = nullptr;
+    g_LastGrid = nullptr;
+    Grids().clear();
+}
 
 void Collision_SetIndexEnabled(bool enabled) { g_IndexEnabled = enabled; }
 
@@ -102,12 +118,13 @@ bool CollisionGrid::Sync(const void*, Walk walk) {
         bool usable = true;
         walk([&](CInstance* i) {
             if (i->m_pSkeleton) usable = false;  // skeleton boxes come from the pose at test time
-            m_items.push_back({i, {}, false});
+            m_items.push_back({i, {}, kOverflow});
         });
         m_usable = usable && static_cast<int32_t>(m_items.size()) >= kMinItems;
         m_epoch = g_ListEpoch;
         m_generation = g_Generation;
         m_cursor = g_Changes.size();
+        NoteChangesRead(m_cursor);
         if (m_usable) Rebuild();
         return m_usable;
     }
@@ -117,6 +134,7 @@ bool CollisionGrid::Sync(const void*, Walk walk) {
         // Most boxes moved: the cells are laid out again (the list, and so the
         // ordinals, are as they were).
         m_cursor = g_Changes.size();
+        NoteChangesRead(m_cursor);
         PlaceAll();
         return true;
     }
@@ -133,7 +151,11 @@ bool CollisionGrid::Sync(const void*, Walk walk) {
         item.box = box;
         Insert(ordinal);
     }
+    NoteChangesRead(m_cursor);
     if (m_overflow.size() > m_items.size() / 4 + 16) Rebuild();
+    // Boxes added one by one cost every query that meets their cells a second
+    // look: once a quarter of the items moved, the layout is made afresh.
+    else if (m_spilled + m_takenOut > m_items.size() / 4 + 16) PlaceAll();
     return true;
 }
 
@@ -155,8 +177,11 @@ void CollisionGrid::Rebuild() {
     size_t capacity = 16;
     while (capacity < 2 * n) capacity <<= 1;
     m_slots.assign(capacity, {nullptr, -1});
+    m_present.assign(capacity * 4 / 64 + 1, 0);
     for (size_t k = 0; k < n; ++k) {
-        size_t h = HashPointer(m_items[k].instance, capacity - 1);
+        const size_t bit = HashPointer(m_items[k].instance, 4 * capacity - 1);
+        m_present[bit / 64] |= uint64_t(1) << (bit % 64);
+        size_t h = bit & (capacity - 1);
         while (m_slots[h].first) h = (h + 1) & (capacity - 1);
         m_slots[h] = {m_items[k].instance, static_cast<int32_t>(k)};
     }
@@ -165,7 +190,7 @@ void CollisionGrid::Rebuild() {
 
 void CollisionGrid::PlaceAll() {
     const size_t n = m_items.size();
-    // Boxes, their extent and a cell about twice the mean box size.
+    // Boxes, their extent and a cell of a power of two about twice the mean box size.
     int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
     double sumW = 0, sumH = 0;
     for (Entry& item : m_items) {
@@ -177,46 +202,93 @@ void CollisionGrid::PlaceAll() {
         sumW += double(std::clamp<int64_t>(item.box.right - item.box.left + 1, 1, 4096));
         sumH += double(std::clamp<int64_t>(item.box.bottom - item.box.top + 1, 1, 4096));
     }
-    m_cellSize = std::max<int64_t>(8, static_cast<int64_t>(2 * std::max(sumW, sumH) / double(std::max<size_t>(n, 1))));
+    if (n == 0) minX = minY = maxX = maxY = 0;
+    const auto wanted = static_cast<int64_t>(2 * std::max(sumW, sumH) / double(std::max<size_t>(n, 1)));
+    m_shift = 3;
+    while ((int64_t(1) << m_shift) < wanted) ++m_shift;
     const int64_t maxCells = 4 * int64_t(n) + 64;
     for (;;) {
-        m_columns = (maxX - minX) / m_cellSize + 1;
-        m_rows = (maxY - minY) / m_cellSize + 1;
+        m_columns = ((maxX - minX) >> m_shift) + 1;
+        m_rows = ((maxY - minY) >> m_shift) + 1;
         if (m_columns * m_rows <= maxCells) break;
-        m_cellSize *= 2;
+        ++m_shift;
     }
     m_minX = minX;
     m_minY = minY;
-    for (auto& cell : m_cells) cell.clear();
-    m_cells.resize(size_t(m_columns * m_rows));
+    const size_t cells = size_t(m_columns * m_rows);
+    for (auto& cell : m_spill) cell.clear();
+    if (!m_spill.empty()) m_spill.resize(cells);
+    m_spilled = m_takenOut = 0;
     m_overflow.clear();
-    m_seen.assign(n, 0);
-    m_queryStamp = 0;
-    for (size_t k = 0; k < n; ++k) Insert(static_cast<int32_t>(k));
+    // Counted, then filled from the last item back, so that every cell lists
+    // its boxes in ascending ordinals.
+    m_cellStart.assign(cells + 1, 0);
+    size_t total = 0;
+    for (size_t k = 0; k < n; ++k) {
+        Entry& item = m_items[k];
+        int64_t x0, y0, x1, y1;
+        if (!FitsCells(item.box, &x0, &y0, &x1, &y1)) {
+            item.place = kOverflow;
+            continue;
+        }
+        item.place = kInCells;
+        for (int64_t cy = y0; cy <= y1; ++cy)
+            for (int64_t cx = x0; cx <= x1; ++cx) ++m_cellStart[size_t(cy * m_columns + cx)];
+        total += size_t((x1 - x0 + 1) * (y1 - y0 + 1));
+    }
+    m_occupied.assign(cells / 64 + 1, 0);
+    for (size_t c = 0; c < cells; ++c)
+        if (m_cellStart[c]) m_occupied[c / 64] |= uint64_t(1) << (c % 64);
+    for (size_t c = 1; c <= cells; ++c) m_cellStart[c] += m_cellStart[c - 1];
+    m_cellSlots.resize(total);
+    for (size_t k = n; k-- > 0;) {
+        Entry& item = m_items[k];
+        if (item.place == kOverflow) continue;
+        const CollisionBox& b = item.box;
+        const Slot slot{static_cast<int32_t>(k), static_cast<int32_t>(b.left), static_cast<int32_t>(b.top),
+                        static_cast<int32_t>(b.right), static_cast<int32_t>(b.bottom)};
+        int64_t x0, y0, x1, y1;
+        CellRange(b, &x0, &y0, &x1, &y1);
+        for (int64_t cy = y0; cy <= y1; ++cy)
+            for (int64_t cx = x0; cx <= x1; ++cx) m_cellSlots[size_t(--m_cellStart[size_t(cy * m_columns + cx)])] = slot;
+    }
+    // The overflow list in ascending ordinals too.
+    for (size_t k = 0; k < n; ++k)
+        if (m_items[k].place == kOverflow) m_overflow.push_back(static_cast<int32_t>(k));
 }
 
 bool CollisionGrid::CellRange(const CollisionBox& box, int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) const {
-    *x0 = (std::max(box.left, m_minX) - m_minX) / m_cellSize;
-    *y0 = (std::max(box.top, m_minY) - m_minY) / m_cellSize;
-    *x1 = std::min((box.right - m_minX) / m_cellSize, m_columns - 1);
-    *y1 = std::min((box.bottom - m_minY) / m_cellSize, m_rows - 1);
-    return box.right >= m_minX && box.bottom >= m_minY && *x0 <= *x1 && *y0 <= *y1;
+    if (box.right < m_minX || box.bottom < m_minY) return false;
+    *x0 = (std::max(box.left, m_minX) - m_minX) >> m_shift;
+    *y0 = (std::max(box.top, m_minY) - m_minY) >> m_shift;
+    *x1 = std::min((box.right - m_minX) >> m_shift, m_columns - 1);
+    *y1 = std::min((box.bottom - m_minY) >> m_shift, m_rows - 1);
+    return *x0 <= *x1 && *y0 <= *y1;
+}
+
+bool CollisionGrid::FitsCells(const CollisionBox& b, int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) const {
+    const bool inside = b.left >= m_minX && b.top >= m_minY && b.right < m_minX + (m_columns << m_shift) &&
+                        b.bottom < m_minY + (m_rows << m_shift);
+    return inside && CellRange(b, x0, y0, x1, y1) && (*x1 - *x0 + 1) * (*y1 - *y0 + 1) <= kMaxCellsPerItem;
+}
+
+bool CollisionGrid::FirstVisit(const CollisionBox& b, int64_t cx, int64_t cy, int64_t x0, int64_t y0) const {
+    return cx == std::max(x0, (b.left - m_minX) >> m_shift) && cy == std::max(y0, (b.top - m_minY) >> m_shift);
 }
 
 void CollisionGrid::Insert(int32_t ordinal) {
     Entry& item = m_items[size_t(ordinal)];
-    const CollisionBox& b = item.box;
-    const bool inside = b.left >= m_minX && b.top >= m_minY && b.right < m_minX + m_columns * m_cellSize &&
-                        b.bottom < m_minY + m_rows * m_cellSize;
     int64_t x0, y0, x1, y1;
-    if (!inside || !CellRange(b, &x0, &y0, &x1, &y1) || (x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCellsPerItem) {
-        item.overflow = true;
+    if (!FitsCells(item.box, &x0, &y0, &x1, &y1)) {
+        item.place = kOverflow;
         m_overflow.push_back(ordinal);
         return;
     }
-    item.overflow = false;
+    item.place = kInSpill;
+    ++m_spilled;
+    m_spill.resize(m_cellStart.size() - 1);
     for (int64_t cy = y0; cy <= y1; ++cy)
-        for (int64_t cx = x0; cx <= x1; ++cx) m_cells[size_t(cy * m_columns + cx)].push_back(ordinal);
+        for (int64_t cx = x0; cx <= x1; ++cx) m_spill[size_t(cy * m_columns + cx)].push_back(ordinal);
 }
 
 void CollisionGrid::Remove(int32_t ordinal) {
@@ -228,20 +300,32 @@ void CollisionGrid::Remove(int32_t ordinal) {
             v.pop_back();
         }
     };
-    if (item.overflow) {
+    if (item.place == kOverflow) {
         drop(m_overflow);
         return;
     }
     int64_t x0, y0, x1, y1;
     if (!CellRange(item.box, &x0, &y0, &x1, &y1)) return;
+    if (item.place == kInSpill) --m_spilled;
+    else ++m_takenOut;
     for (int64_t cy = y0; cy <= y1; ++cy)
-        for (int64_t cx = x0; cx <= x1; ++cx) drop(m_cells[size_t(cy * m_columns + cx)]);
+        for (int64_t cx = x0; cx <= x1; ++cx) {
+            const size_t c = size_t(cy * m_columns + cx);
+            if (item.place == kInSpill) {
+                drop(m_spill[c]);
+                continue;
+            }
+            for (int32_t s = m_cellStart[c]; s < m_cellStart[c + 1]; ++s)
+                if (m_cellSlots[size_t(s)].ordinal == ordinal) m_cellSlots[size_t(s)].ordinal = -1;
+        }
 }
 
 int32_t CollisionGrid::OrdinalOf(const CInstance* instance) const {
     if (m_slots.empty()) return -1;
     const size_t mask = m_slots.size() - 1;
-    for (size_t h = HashPointer(instance, mask);; h = (h + 1) & mask) {
+    const size_t bit = HashPointer(instance, 4 * mask + 3);
+    if (!(m_present[bit / 64] >> (bit % 64) & 1)) return -1;
+    for (size_t h = bit & mask;; h = (h + 1) & mask) {
         if (!m_slots[h].first) return -1;
         if (m_slots[h].first == instance) return m_slots[h].second;
     }
@@ -250,37 +334,55 @@ int32_t CollisionGrid::OrdinalOf(const CInstance* instance) const {
 bool CollisionGrid::Query(const CollisionBox& box, int32_t after, std::vector<int32_t>* out) {
     out->clear();
     if (!m_usable) return false;
-    if (++m_queryStamp == 0) {
-        std::fill(m_seen.begin(), m_seen.end(), 0);
-        m_queryStamp = 1;
-    }
-    auto consider = [&](int32_t ordinal) {
-        if (ordinal <= after || m_seen[size_t(ordinal)] == m_queryStamp) return;
-        m_seen[size_t(ordinal)] = m_queryStamp;
-        if (Meets(m_items[size_t(ordinal)].box, box)) out->push_back(ordinal);
-    };
     int64_t x0, y0, x1, y1;
     if (CellRange(box, &x0, &y0, &x1, &y1)) {
         if ((x1 - x0 + 1) * (y1 - y0 + 1) > int64_t(m_items.size())) return false;  // a walk is as cheap
+        // A box in several cells is reported from the first of them the query visits.
+        const bool oneCell = x0 == x1 && y0 == y1;
+        auto take = [&](int32_t ordinal, const CollisionBox& b, int64_t cx, int64_t cy) {
+            // Taken-out slots (-1) fail the first test with any `after`.
+            if (ordinal > after && Meets(b, box) && (oneCell || FirstVisit(b, cx, cy, x0, y0))) out->push_back(ordinal);
+        };
         for (int64_t cy = y0; cy <= y1; ++cy)
-            for (int64_t cx = x0; cx <= x1; ++cx)
-                for (int32_t ordinal : m_cells[size_t(cy * m_columns + cx)]) consider(ordinal);
+            for (int64_t cx = x0; cx <= x1; ++cx) {
+                const size_t c = size_t(cy * m_columns + cx);
+                if (m_occupied[c / 64] >> (c % 64) & 1)
+                    for (int32_t s = m_cellStart[c], end = m_cellStart[c + 1]; s < end; ++s) {
+                        const Slot& slot = m_cellSlots[size_t(s)];
+                        take(slot.ordinal, {slot.left, slot.top, slot.right, slot.bottom}, cx, cy);
+                    }
+                if (m_spilled)
+                    for (int32_t ordinal : m_spill[c]) take(ordinal, m_items[size_t(ordinal)].box, cx, cy);
+            }
     }
-    for (int32_t ordinal : m_overflow) consider(ordinal);
-    std::sort(out->begin(), out->end());
+    for (int32_t ordinal : m_overflow)
+        if (ordinal > after && Meets(m_items[size_t(ordinal)].box, box)) out->push_back(ordinal);
+    if (!std::is_sorted(out->begin(), out->end())) std::sort(out->begin(), out->end());
     return true;
 }
 
-CollisionGrid* Collision_GridForObjectList(CSLinkedList<CInstance>* list) {
+namespace {
+
+// The grid of a list, made on first use, synchronised with it.
+template <typename List, typename SyncList>
+CollisionGrid* GridFor(List* list, SyncList sync) {
     if (!g_IndexEnabled || !list || list->m_Count < kMinItems) return nullptr;
-    auto& grid = Grids()[list];
-    if (!grid) grid = std::make_unique<CollisionGrid>();
-    return grid->SyncObjectList(list) ? grid.get() : nullptr;
+    CollisionGrid* grid = g_LastList == list ? g_LastGrid : nullptr;
+    if (!grid) {
+        auto& slot = Grids()[list];
+        if (!slot) slot = std::make_unique<CollisionGrid>();
+        g_LastList = list;
+        g_LastGrid = grid = slot.get();
+    }
+    return sync(grid, list) ? grid : nullptr;
+}
+
+}  // namespace
+
+CollisionGrid* Collision_GridForObjectList(CSLinkedList<CInstance>* list) {
+    return GridFor(list, [](CollisionGrid* g, CSLinkedList<CInstance>* l) { return g->SyncObjectList(l); });
 }
 
 CollisionGrid* Collision_GridForRoomList(InstanceList* list) {
-    if (!g_IndexEnabled || !list || list->m_Count < kMinItems) return nullptr;
-    auto& grid = Grids()[list];
-    if (!grid) grid = std::make_unique<CollisionGrid>();
-    return grid->SyncRoomList(list) ? grid.get() : nullptr;
+    return GridFor(list, [](CollisionGrid* g, InstanceList* l) { return g->SyncRoomList(l); });
 }

@@ -9,6 +9,8 @@
 // removed, re-ordered or deleted) makes them rebuild. A grid's box of an
 // instance is the box the collision tests would use at that moment: the
 // cached box, or the one Compute_BoundingBox would make when it is dirty.
+// So two reports add nothing over one: a report is left out when the same
+// instance's is the last one and unread, and when a dirty box is computed.
 #pragma once
 
 #include <cstdint>
@@ -58,10 +60,20 @@ public:
     void ForgetChanges(size_t count);
 
 private:
+    // Where an item's box is kept: in the cells laid out together, in the
+    // cells' additions since then, or on the overflow list (too large or
+    // outside the cells).
+    enum Place : uint8_t { kInCells, kInSpill, kOverflow };
     struct Entry {
         CInstance* instance;
         CollisionBox box;
-        bool overflow;  // kept on the overflow list: too large or outside the cells
+        Place place;
+    };
+    // A box as laid out in a cell, beside its ordinal (-1: taken out since), so
+    // that a query reads the cell's boxes in one run of memory.
+    struct Slot {
+        int32_t ordinal;
+        int32_t left, top, right, bottom;
     };
     template <typename Walk>
     bool Sync(const void* list, Walk walk);
@@ -71,14 +83,30 @@ private:
     void Insert(int32_t ordinal);
     void Remove(int32_t ordinal);
     bool CellRange(const CollisionBox& box, int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) const;
+    // The cells of a box that goes into them: inside the cells and not too large.
+    bool FitsCells(const CollisionBox& box, int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) const;
+    // True when `box` (meeting the query's cells x0..x1, y0..y1) is reported
+    // from cell (cx, cy): the first of its cells the query visits.
+    bool FirstVisit(const CollisionBox& box, int64_t cx, int64_t cy, int64_t x0, int64_t y0) const;
 
     std::vector<Entry> m_items;
-    std::vector<std::vector<int32_t>> m_cells;
+    // The cells' laid-out boxes: cell c holds m_cellSlots[m_cellStart[c] .. m_cellStart[c + 1]).
+    std::vector<int32_t> m_cellStart;
+    std::vector<Slot> m_cellSlots;
+    // A bit per cell with laid-out boxes: most cells of a sparse grid are
+    // empty, and this small table answers for them.
+    std::vector<uint64_t> m_occupied;
+    // Boxes placed one by one since the layout, per cell (empty until needed).
+    std::vector<std::vector<int32_t>> m_spill;
+    size_t m_spilled = 0, m_takenOut = 0;  // items in m_spill; items taken out of the layout
     std::vector<int32_t> m_overflow;
-    std::vector<uint32_t> m_seen;
     std::vector<std::pair<const CInstance*, int32_t>> m_slots;  // open addressing: instance -> ordinal
-    uint32_t m_queryStamp = 0;
-    int64_t m_minX = 0, m_minY = 0, m_cellSize = 1, m_columns = 0, m_rows = 0;
+    // One bit per 4 x m_slots.size() hash values, set for the items': most
+    // instances of no interest to the grid (the reports of other objects'
+    // instances) are told apart here, in a table a few times smaller.
+    std::vector<uint64_t> m_present;
+    int64_t m_minX = 0, m_minY = 0, m_columns = 0, m_rows = 0;
+    int m_shift = 3;  // cells of 2^m_shift pixels
     uint64_t m_epoch = ~0ull, m_generation = ~0ull;
     size_t m_cursor = 0;
     bool m_usable = false;

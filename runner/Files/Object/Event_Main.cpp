@@ -51,10 +51,11 @@ CEvent* Event_Lookup(int32_t objectIndex, int32_t kind, int32_t subKind, int32_t
     return nullptr;
 }
 
-void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subKind) {
-    int32_t found = objectIndex;
-    CEvent* e = Event_Lookup(objectIndex, kind, subKind, &found);
-    if (!e) return;
+namespace {
+
+// Runs the event found for (kind, subKind) in `found`'s table, with the
+// current event set and restored around it.
+void RunEvent(CInstance* self, CInstance* other, CEvent* e, int32_t found, int32_t kind, int32_t subKind) {
     if (++g_EventRecursionDepth > EVENT_MAX_DEPTH) {
         Error_ShowAction(
             "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting", true);
@@ -70,6 +71,28 @@ void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_
     g_CurrentEventType = savedType;
     g_CurrentEventNumber = savedNumber;
     g_CurrentEventObject = savedObject;
+}
+
+}  // namespace
+
+void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subKind) {
+    int32_t found = objectIndex;
+    CEvent* e = Event_Lookup(objectIndex, kind, subKind, &found);
+    if (e) RunEvent(self, other, e, found, kind, subKind);
+}
+
+void Event_PerformOf(CInstance* self, CInstance* other, EventOfObject* road) {
+    if (!self || self->m_objectIndex != road->objectIndex) {
+        Event_Perform(self, other, road->kind, road->subKind);
+        return;
+    }
+    if (!Event_AllowedWhileRoomPending(self, road->kind)) return;
+    if (road->version != g_ObjectEventsVersion) {
+        road->found = road->objectIndex;
+        road->event = Event_Lookup(road->objectIndex, road->kind, road->subKind, &road->found);
+        road->version = g_ObjectEventsVersion;
+    }
+    if (road->event) RunEvent(self, other, road->event, road->found, road->kind, road->subKind);
 }
 
 bool Event_AllowedWhileRoomPending(const CInstance* self, int32_t kind) {

@@ -35,6 +35,17 @@ CEvent* Event_Lookup(int32_t objectIndex, int32_t kind, int32_t subKind, int32_t
 void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subKind);
 // The event of self's own object.
 void Event_Perform(CInstance* self, CInstance* other, int32_t kind, int32_t subKind);
+// One event of one object for a pass over the object's instances: the lookup
+// is kept while no object's events or parents change (g_ObjectEventsVersion).
+struct EventOfObject {
+    int32_t objectIndex, kind, subKind;
+    uint64_t version = 0;  // never current: the first use looks up
+    CEvent* event = nullptr;
+    int32_t found = -1;
+};
+// As Event_Perform, with the lookup from `road` when self is an instance of
+// its object (an instance changed to another object has its own).
+void Event_PerformOf(CInstance* self, CInstance* other, EventOfObject* road);
 // The event of any object, for self.
 void Event_PerformObject(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subKind);
 // The event for every live instance of the current room, each as its own other.

@@ -31,6 +31,10 @@ public:
     }
     BboxDirtyFlag& operator=(const BboxDirtyFlag& other) { return *this = other.m_value; }
     operator bool() const { return m_value; }
+    // Clears a set flag without a report, for the box just computed from the
+    // instance as it stands: while the flag was set every grid took that box
+    // for the instance's already, so the report would change nothing.
+    void ClearComputed() { m_value = false; }
 
 private:
     CInstance* m_pOwner;

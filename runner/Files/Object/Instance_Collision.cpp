@@ -19,7 +19,16 @@ int64_t Clamp(double v) {
     if (v > kCoordLimit) return int64_t(kCoordLimit);
     return static_cast<int64_t>(v);
 }
-int64_t Round(double v) { return Clamp(std::nearbyint(v)); }
+// The nearest integer, ties to even (nearbyint in the rounding mode the
+// runner keeps), without a library call: below 2^52 adding and taking away
+// 2^52 leaves just that; larger numbers are integers already.
+double Nearest(double v) {
+    constexpr double k2p52 = 4503599627370496.0;
+    const double a = std::fabs(v);
+    if (!(a < k2p52)) return v;
+    return std::copysign(a + k2p52 - k2p52, v);
+}
+int64_t Round(double v) { return Clamp(Nearest(v)); }
 int64_t Trunc(double v) { return Clamp(std::trunc(v)); }
 int32_t Round32(double v) { return static_cast<int32_t>(Round(v)); }
 
@@ -61,11 +70,16 @@ void Compute_BoundingBoxInto(const CInstance* i, CollisionBox* box, bool* precis
     const int64_t ox = s->m_xOrigin, oy = s->m_yOrigin;
     if (i->m_imageAngle == 0) {
         const int64_t w = R - L + 1, h = B - T + 1;
+        // The far edge: at scale 1 (most instances) the sum is an integer already.
+        auto far = [](int64_t nearEdge, int64_t size, double scale) {
+            return scale == 1 ? std::clamp<int64_t>(nearEdge + size, -int64_t(kCoordLimit), int64_t(kCoordLimit))
+                              : Round(double(size) * scale + double(nearEdge));
+        };
         int64_t left = Round(double(L - ox) * xs + x);
-        int64_t right = Round(double(w) * xs + double(left));
+        int64_t right = far(left, w, xs);
         if (left > right) std::swap(left, right);
         int64_t top = Round(double(T - oy) * ys + y);
-        int64_t bottom = Round(double(h) * ys + double(top));
+        int64_t bottom = far(top, h, ys);
         if (top > bottom) std::swap(top, bottom);
         *box = {left, top, right - 1, bottom - 1};
     } else {
@@ -94,7 +108,9 @@ void Compute_BoundingBox(CInstance* i) {
     i->m_bboxRight = static_cast<int32_t>(box.right);
     i->m_bboxBottom = static_cast<int32_t>(box.bottom);
     i->m_precise = precise;
-    i->m_bboxDirty = false;
+    // A clean box recomputed may differ from one given by hand: that is reported.
+    if (i->m_bboxDirty) i->m_bboxDirty.ClearComputed();
+    else i->m_bboxDirty = false;
 }
 
 void Instance_CurrentBox(const CInstance* i, CollisionBox* box) {

@@ -139,6 +139,7 @@ CObject::~CObject() {
 }
 
 void CObject::Clear() {
+    ++g_ObjectEventsVersion;
     m_spriteIndex = m_parent = m_mask = -1;
     m_flags = OBJECT_VISIBLE;
     m_depth = 0;
@@ -156,6 +157,7 @@ void CObject::Clear() {
 }
 
 CEvent** CObject::EventSlot(int32_t kind, int32_t subKind) {
+    ++g_ObjectEventsVersion;
     if (kind < 0 || kind >= EVENT_KIND_COUNT || subKind < 0) return nullptr;
     EventTable& t = m_events[kind];
     if (subKind >= t.count) {
@@ -323,6 +325,7 @@ void Object_Init() {
 }
 
 void Object_Free() {
+    ++g_ObjectEventsVersion;
     g_ObjectCount = 0;
     g_ObjectHash.Clear(HASH_FREE_VALUES_C);
     g_ObjectNames.Reset();
@@ -382,6 +385,7 @@ bool ChainReaches(int32_t start, int32_t index) {
 }  // namespace
 
 void Object_LinkParents() {
+    ++g_ObjectEventsVersion;
     // A parent chain that leads back to its object would make every walk up
     // the chain endless: the link that closes it is cut (parent -1).
     // One walk: the check reads parent indices only, so linking each object
@@ -414,6 +418,7 @@ int32_t Object_Find(const char* name) {
 }
 
 int32_t Object_Add() {
+    ++g_ObjectEventsVersion;
     int32_t index = g_ObjectCount;
     auto* o = new CObject(index);
     char name[32];
@@ -426,6 +431,7 @@ int32_t Object_Add() {
 }
 
 bool Object_Delete(int32_t index) {
+    ++g_ObjectEventsVersion;
     CObject* o = Object_Lookup(index);
     g_ObjectNames.MarkStale();
     if (!o) return g_ObjectHash.Delete(index);
@@ -444,6 +450,7 @@ bool Object_Delete(int32_t index) {
 }
 
 bool Object_SetParent(int32_t index, int32_t parent) {
+    ++g_ObjectEventsVersion;
     CObject* o = Object_Lookup(index);
     if (!o) return false;
     if (parent < 0) parent = -1;
@@ -471,6 +478,7 @@ void Object_ClearInstanceLists() {
 
 // ---- Per-event lists and collision pairs --------------------------------------------
 
+uint64_t g_ObjectEventsVersion = 1;
 EventObjectList g_EventObjectLists[12 * EVENT_LIST_SUBKINDS];
 CollisionPair* g_CollisionPairs = nullptr;
 int32_t g_CollisionPairCount = 0;
@@ -506,6 +514,7 @@ void AppendToList(EventObjectList& list, int32_t index) {
 }  // namespace
 
 void Object_BuildEventLists() {
+    ++g_ObjectEventsVersion;
     struct Range {
         int32_t kind, last;  // sub-kinds 0..last; -1: counts cleared only
     };

@@ -53,7 +53,10 @@ public:
     // Drops the event's code: it no longer counts as one the object has. The
     // code object stays until the event is deleted, so code that clears its
     // own event runs on.
-    void Clear() { m_pText = nullptr; }
+    void Clear() {
+        m_pText = nullptr;
+        ++g_ObjectEventsVersion;
+    }
     bool HoldsCode() const { return m_pText != nullptr; }
 
     CCode* m_pCode = nullptr;

@@ -14,6 +14,11 @@ extern int32_t g_ObjectCount;
 // Set when an OBJT entry's sprite word carried the marker bit.
 extern uint32_t g_ObjectMarker;
 
+// Moves on with every change of an object's events, of a parent or of the
+// object table: an event found for an object stays the one to run while it
+// stands (a pass looks its event up once per object, not per instance).
+extern uint64_t g_ObjectEventsVersion;
+
 void Object_Init();
 void Object_Free();
 // The OBJT reader.

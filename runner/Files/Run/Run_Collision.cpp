@@ -101,8 +101,9 @@ template <typename Test>
 auto AtPosition(CInstance* instance, float x, float y, Test test) {
     const float oldX = instance->m_x, oldY = instance->m_y;
     instance->SetPosition(x, y);
-    CollisionBox box;
-    Instance_CurrentBox(instance, &box);
+    // The box is made once here, not again by the first instance test.
+    if (instance->m_bboxDirty) Compute_BoundingBox(instance);
+    const CollisionBox box{instance->m_bboxLeft, instance->m_bboxTop, instance->m_bboxRight, instance->m_bboxBottom};
     auto result = test(box);
     instance->SetPosition(oldX, oldY);
     return result;

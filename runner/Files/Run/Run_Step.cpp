@@ -51,6 +51,7 @@ void RunPass(int32_t kind, int32_t subKind, uint64_t k, Test test) {
     for (int32_t n = 0; n < list->count; ++n) {
         CObject* object = Object_Lookup(list->indices[n]);
         if (!object) continue;
+        EventOfObject road{.objectIndex = list->indices[n], .kind = kind, .subKind = subKind};
         for (auto* node = object->m_Instances.m_pFirst; node;) {
             auto* next = node->m_pNext;
             // The walk goes from node to instance to node through memory the
@@ -61,7 +62,7 @@ void RunPass(int32_t kind, int32_t subKind, uint64_t k, Test test) {
                 __builtin_prefetch(next->m_pNext);
             }
             CInstance* i = node->m_pItem;
-            if (Visitable(i, k) && test(i)) Event_Perform(i, i, kind, subKind);
+            if (Visitable(i, k) && test(i)) Event_PerformOf(i, i, &road);
             node = next;
         }
     }

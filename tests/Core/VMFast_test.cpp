@@ -614,6 +614,40 @@ TEST_F(VMFastTest, GeneratedPositionProgramsAgreeInEveryLoop) {
     EXPECT_LT(failed, static_cast<int>(programs.size()) / 2);
 }
 
+// Code run without an instance: x, y and self variables are not there, and
+// every mode reports the same failure at the same place (the forms over the
+// position and self variables give way to the handlers).
+TEST_F(VMFastTest, PositionAndSelfFormsWithoutAnInstanceFailAsTheGeneralLoopDoes) {
+    const char* const texts[] = {
+        "x += 1",
+        "var l; l = 2; if (l < 0 || x > l) l = 3",
+        "var l; l = x",
+        "global.g = 2; global.g += x",
+        "var l; l = 1; y = -l",
+        "var l; l = sum(x, y)",
+        "dx = 1; x += dx",
+    };
+    LoadScripts();
+    for (const char* text : texts) {
+        std::string reports[3];
+        bool ok[3];
+        for (int m = 0; m < 3; ++m) {
+            g_VMRunMode = kRunModes[m];
+            ResetErrors();
+            SourceCode source(text, false);
+            ASSERT_TRUE(source.Compile()) << text;
+            ScopedValue result;
+            ok[m] = Code_Execute(nullptr, nullptr, source.code, &result.v);
+            reports[m] = g_ErrorLast ? g_ErrorLast : "";
+        }
+        EXPECT_FALSE(ok[0]) << text;
+        for (int m = 1; m < 3; ++m) {
+            EXPECT_EQ(ok[m], ok[0]) << "mode " << m << ": " << text;
+            EXPECT_EQ(reports[m], reports[0]) << "mode " << m << ": " << text;
+        }
+    }
+}
+
 // An error after many fused iterations is reported at the same instruction in
 // every mode: the code gets a line table with one line per code word, so the
 // line of the report names the failing instruction's offset.

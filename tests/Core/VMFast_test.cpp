@@ -28,7 +28,17 @@ const ScriptSource kScripts[] = {
     {"s_newvar", "nv = argument0; return argument0 * 2"},
     // Two call results added right before the ret.
     {"s_join", "return s_add(argument0, argument0) + s_add(argument1, argument1)"},
+    // Moves its caller's instance: x read again after the call.
+    {"s_setx", "x = argument0; return x"},
 };
+
+// A built-in that moves self by its argument, as a path or motion moves an
+// instance between two reads of x.
+void MoveBy(Value* result, CInstance* self, CInstance*, int, Value* args) {
+    self->SetPosition(self->m_x + static_cast<float>(args[0].real), self->m_y);
+    result->kind = VALUE_REAL;
+    result->real = 0;
+}
 
 // Whether the text shows a number of 16 digits or more: beyond 2^53 the two
 // interpreters truncate for div and mod differently, so the tree is not asked.
@@ -208,6 +218,37 @@ protected:
     void SetUp() override {
         ProgramRunTest::SetUp();
         Code_Function_Add("sum", compile_test::Sum, -1);
+        Code_Function_Add("vmfast_move", MoveBy, 1);
+    }
+    // Runs a program with self at (0, 0): x and y live in the instance, not
+    // in its variables, so each run starts them afresh.
+    ProgramOutcome RunAt00(const std::string& text, const Presets& presets = {}) {
+        self.SetPosition(0, 0);
+        other.SetPosition(0, 0);
+        return RunProgram(text, presets);
+    }
+    // Runs the programs in the three modes of the loop: each compiles, and the
+    // fast modes leave the general loop's variables and whole report. Returns
+    // how many failed in the general loop.
+    int RunInEveryLoop(const std::vector<std::string>& programs) {
+        std::vector<ProgramOutcome> outcomes[3];
+        for (int m = 0; m < 3; ++m) {
+            g_VMRunMode = kRunModes[m];
+            for (const std::string& p : programs) outcomes[m].push_back(RunAt00(p));
+        }
+        int failed = 0;
+        for (size_t i = 0; i < programs.size(); ++i) {
+            const ProgramOutcome& general = outcomes[0][i];
+            EXPECT_EQ(general.report.find("compile:"), std::string::npos) << general.report << "\n" << programs[i];
+            if (!general.ok) ++failed;
+            for (int m = 1; m < 3; ++m) {
+                const ProgramOutcome& fast = outcomes[m][i];
+                EXPECT_EQ(fast.ok, general.ok) << "mode " << m << ": " << programs[i];
+                EXPECT_EQ(fast.vars, general.vars) << "mode " << m << ": " << programs[i];
+                EXPECT_EQ(fast.report, general.report) << "mode " << m << ": " << programs[i];
+            }
+        }
+        return failed;
     }
 };
 
@@ -251,24 +292,8 @@ TEST_F(VMFastTest, GeneratedElementProgramsAgreeInEveryLoop) {
     std::vector<std::string> programs;
     ElementProgramGenerator generator(20261216);
     for (int k = 0; k < 300; ++k) programs.push_back(generator.Program());
-    std::vector<ProgramOutcome> outcomes[3];
     LoadScripts();
-    for (int m = 0; m < 3; ++m) {
-        g_VMRunMode = kRunModes[m];
-        for (const std::string& p : programs) outcomes[m].push_back(RunProgram(p));
-    }
-    int failed = 0;
-    for (size_t i = 0; i < programs.size(); ++i) {
-        const ProgramOutcome& general = outcomes[0][i];
-        EXPECT_EQ(general.report.find("compile:"), std::string::npos) << general.report << "\n" << programs[i];
-        if (!general.ok) ++failed;
-        for (int m = 1; m < 3; ++m) {
-            const ProgramOutcome& fast = outcomes[m][i];
-            EXPECT_EQ(fast.ok, general.ok) << "mode " << m << ": " << programs[i];
-            EXPECT_EQ(fast.vars, general.vars) << "mode " << m << ": " << programs[i];
-            EXPECT_EQ(fast.report, general.report) << "mode " << m << ": " << programs[i];
-        }
-    }
+    const int failed = RunInEveryLoop(programs);
     EXPECT_GT(failed, 0);
     EXPECT_LT(failed, static_cast<int>(programs.size()) * 3 / 4);
 }
@@ -285,6 +310,12 @@ Value Real(double d) {
     v.real = d;
     return v;
 }
+Value Undefined() {
+    Value v;
+    v.kind = VALUE_UNDEFINED;
+    v.v64 = 0;
+    return v;
+}
 
 struct EdgeCase {
     const char* text;
@@ -294,7 +325,35 @@ struct EdgeCase {
     const char* message;  // a part of the report (checked when it fails)
 };
 
-TEST_F(VMFastTest, FusedFormEdgesGiveTheGeneralLoopsResultsAndMessages) {
+// Each case in the three modes of the loop: the general loop's outcome as the
+// case expects it, and the same variables and report in the other two.
+class VMFastEdgeTest : public VMFastTest {
+protected:
+    template <size_t N>
+    void CheckEdgeCases(const EdgeCase (&cases)[N]) {
+        for (const EdgeCase& c : cases) {
+            ProgramOutcome outcomes[3];
+            for (int m = 0; m < 3; ++m) {
+                g_VMRunMode = kRunModes[m];
+                outcomes[m] = RunAt00(c.text, c.presets);
+            }
+            EXPECT_EQ(outcomes[0].ok, c.ok) << c.text << "\n" << outcomes[0].report;
+            if (c.ok && c.vars) {
+                EXPECT_EQ(outcomes[0].vars, c.vars) << c.text;
+            }
+            if (!c.ok && c.message) {
+                EXPECT_NE(outcomes[0].report.find(c.message), std::string::npos) << c.text << "\n" << outcomes[0].report;
+            }
+            for (int m = 1; m < 3; ++m) {
+                EXPECT_EQ(outcomes[m].ok, outcomes[0].ok) << "mode " << m << ": " << c.text;
+                EXPECT_EQ(outcomes[m].vars, outcomes[0].vars) << "mode " << m << ": " << c.text;
+                EXPECT_EQ(outcomes[m].report, outcomes[0].report) << "mode " << m << ": " << c.text;
+            }
+        }
+    }
+};
+
+TEST_F(VMFastEdgeTest, FusedFormEdgesGiveTheGeneralLoopsResultsAndMessages) {
     const EdgeCase cases[] = {
         // int32 variables wrap in add, sub and mul (var op const, var op var, compare and branch).
         {"a += 1; r = a; b = b * 3; s = b; if a < 0 t = 1 else t = 2", {{"a", Int32(2147483647)}, {"b", Int32(1 << 30)}},
@@ -421,23 +480,170 @@ TEST_F(VMFastTest, FusedFormEdgesGiveTheGeneralLoopsResultsAndMessages) {
          nullptr},
     };
     LoadScripts();
-    for (const EdgeCase& c : cases) {
-        ProgramOutcome outcomes[3];
+    CheckEdgeCases(cases);
+}
+
+// The forms over x and y (the instance's float position), global variables,
+// comparisons joined by || and &&, and negation: float rounding on every
+// store, a position moved by a built-in or a script between two reads,
+// strings, undefined, arrays and variables never set on either side.
+TEST_F(VMFastEdgeTest, PositionGlobalLogicAndNegationFormsGiveTheGeneralLoopsResults) {
+    const EdgeCase cases[] = {
+        // Every store into x or y rounds to a float; reads give that float.
+        {"x = 3.7; r = x * 1000000000; x += 0.1; s = x * 1000000000; y = -2; y -= x; t = y * 1000000", {}, true,
+         "r=3700000047.68 s=3799999952.32 t=-5800000.19", nullptr},
+        {"x = 16777216; x += 1; r = x; y = 2; y *= 0.1; s = y * 1000000000; x = a; x += a; t = x", {{"a", Int32(3)}},
+         true, "r=16777216 s=200000002.98 t=6", nullptr},
+        {"x = 1; y = 2; x += y; y *= x; r = x; s = y; t = x - y", {}, true, "r=3 s=6 t=-3", nullptr},
+        // x as a loop's counter: the test reads the rounded sum.
+        {"t = 0; for (x = 0; x < 1; x += 0.1) t += 1; r = x * 1000000000; s = t; for (y = 10; y > x; y += -3) t += 1",
+         {}, true, "r=1000000119.21 s=10 t=13", nullptr},
+        // The position moved by a built-in or a script between reads.
+        {"x = 1; vmfast_move(10); r = x; x += 1; vmfast_move(5); s = x; t = x + y", {}, true, "r=11 s=17 t=17", nullptr},
+        {"x = 1; r = s_setx(5) + x; s = x; x += s_setx(2); t = x", {}, true, "r=10 s=5 t=7", nullptr},
+        {"x = 2; with (other) x = 7; r = x; s = other.x; other.x += x; t = other.x", {}, true, "r=2 s=7 t=9", nullptr},
+        // x and y pushed as a call's arguments.
+        {"x = 2.5; y = 4; r = sum(x, y, 1); s = sum(y, x); t = sum(x, 0.25)", {}, true, "r=7.50 s=6.50 t=2.75",
+         nullptr},
+        // A string or an array into x goes to the handler (a string is 0 there).
+        {"x = 5; x = 'q'; r = x; x = 3; x += 'q'", {}, false, nullptr, "DoAdd :: Execution Error"},
+        {"x = 5; a = 'q'; x = a; r = x; x = 2; arr[0] = 1; x += arr", {}, false, nullptr, "illegal array use"},
+        // Globals read, stepped and stored; a globalvar through both names.
+        {"global.g = 5; global.g += 2; r = global.g; globalvar gv; gv = 3; gv += global.g; s = gv; t = -global.g",
+         {}, true, "r=7 s=10 t=-7", nullptr},
+        {"global.g = 1.5; r = 0; for (i = 0; i < global.g * 4; i += 1) r += global.g; s = global.g < 2", {}, true,
+         "r=9 s=1 t=0", nullptr},
+        // Variables never set read as 0 on either side.
+        {"r = global.nothere + 1; x = 1; if (x < 0 || x > global.nothere) s = 1 else s = 2; "
+         "if (x > 0 && never > 1) t = 1 else t = 2",
+         {}, true, "r=1 s=1 t=2", nullptr},
+        // Comparisons joined by || and && with the test, both sides' kinds.
+        {"global.side = 10; x = 5; if (x < 0 || x > global.side) r = 1 else r = 2; x = 11; "
+         "if (x < 0 || x > global.side) s = 1 else s = 2; if (x > 0 && x < global.side) t = 1 else t = 2",
+         {}, true, "r=2 s=1 t=2", nullptr},
+        {"if (a > 0 && a < b) r = 1 else r = 2; if (a < 0 || a >= b) s = 1 else s = 2; t = (a == 1 || b != 1)",
+         {{"a", Int32(1)}, {"b", Real(1.5)}}, true, "r=1 s=2 t=1", nullptr},
+        {"if (a < 1 || a > 1) r = 1 else r = 2; if (a == a && b < 2) s = 1 else s = 2; t = a < 1 || b > 1",
+         {{"a", Real(NAN)}, {"b", Real(1)}}, true, "r=2 s=2 t=0", nullptr},
+        // int32 compares by their wrapped difference, as the general loop does.
+        {"if (a < 0 || a > b) r = 1 else r = 2; if (b > a && a < 0) s = 1 else s = 2",
+         {{"a", Int32(INT32_MIN)}, {"b", Int32(1)}}, true, "r=1 s=2 t=0", nullptr},
+        // Undefined is unequal to every number and neither below nor above one.
+        {"x = 1; if (x > 5 || u != x) r = 1 else r = 2; if (x < 5 && u < x) s = 1 else s = 2", {{"u", Undefined()}},
+         true, "r=1 s=2 t=0", nullptr},
+        {"x = 1; x += u", {{"u", Undefined()}}, false, nullptr, "undefined value"},
+        {"global.side = 'q'; x = 1; if (x < 0 || x > global.side) r = 1", {}, false, nullptr,
+         "DoSet :: Invalid comparison type"},
+        {"a = 'q'; if (1 < 0 || a < 2) r = 1", {}, false, nullptr, "DoSet :: Invalid comparison type"},
+        {"arr[0] = 1; x = 1; if (x < 0 || arr > x) r = 1", {}, false, nullptr, "illegal array use"},
+        // Negation stored: int32 wraps, reals keep their sign, x rounds.
+        {"a = -a; r = a; b = -b; s = b; var l; l = 2.5; l = -l; t = l", {{"a", Int32(INT32_MIN)}, {"b", Real(0.125)}},
+         true, "r=-2147483648 s=-0.12 t=-2.50", nullptr},
+        {"x = 4.1; x = -x; r = x * 1000000000; dx = 3; x = -dx; s = x; y = -x; t = y", {}, true,
+         "r=-4099999904.63 s=-3 t=3", nullptr},
+        {"a = 'q'; a = -a", {}, false, nullptr, "DoNeg :: Execution Engine - Cannot operate on string type"},
+        {"u = -u", {{"u", Undefined()}}, false, nullptr, "undefined value"},
+        {"arr[0] = 1; arr = -arr", {}, false, nullptr, "illegal array use"},
+    };
+    LoadScripts();
+    CheckEdgeCases(cases);
+}
+
+// Random programs over x, y, a self variable, a local and a global: steps,
+// negations, comparisons joined by || and && and loops, with now and then a
+// string stored so that a form's checks send it to the handler.
+class PositionProgramGenerator : RandomSource {
+public:
+    explicit PositionProgramGenerator(uint32_t seed) : RandomSource(seed) {}
+
+    std::string Program() {
+        std::string s = "var lx; lx = " + Value() + "; x = " + Value() + "; y = " + Value() + "; a = " + Value() +
+                        "; global.g = " + Value() + "; ";
+        s += Statements([this](int depth) { return Statement(depth); });
+        s += "r = x * 1000 + y; s = a + lx; t = global.g";
+        return s;
+    }
+
+private:
+    std::string V() {
+        static const char* const kVars[] = {"x", "y", "a", "lx", "global.g"};
+        return kVars[R(5)];
+    }
+    std::string Value() {
+        switch (R(6)) {
+            case 0: return std::to_string(R(7) - 3);
+            case 1: return std::to_string(R(40)) + ".3";
+            case 2: return R(4) == 0 ? "16777217" : "0.1";
+            default: return std::to_string(R(20));
+        }
+    }
+    std::string Operand() { return R(2) ? V() : Value(); }
+    std::string Compare() {
+        static const char* const kCompare[] = {" < ", " >= ", " == ", " != ", " > ", " <= "};
+        return V() + kCompare[R(6)] + Operand();
+    }
+    std::string Test() { return Compare() + (R(2) ? " || " : " && ") + Compare(); }
+    std::string Statement(int depth) {
+        static const char* const kAssign[] = {" += ", " -= ", " *= "};
+        const int kind = depth > 0 ? R(9) : R(6);
+        switch (kind) {
+            case 0: return V() + kAssign[R(3)] + Operand();
+            case 1: return V() + " = -" + V();
+            case 2: return V() + " = " + Operand();
+            case 3: return "r = " + Test();
+            case 4: return R(6) == 0 ? V() + " = 'q'" : "vmfast_move(" + Value() + ")";
+            case 5: return V() + " = sum(x, y, " + Operand() + ")";
+            case 6: case 7:
+                return "if (" + Test() + ") { " + Statement(depth - 1) + " } else { " + Statement(depth - 1) + " }";
+            default: {
+                const std::string i = "i" + std::to_string(depth);
+                return "for (" + i + " = 0; " + i + " < " + std::to_string(1 + R(5)) + "; " + i + " += 1) { " +
+                       Statement(depth - 1) + " }";
+            }
+        }
+    }
+};
+
+TEST_F(VMFastTest, GeneratedPositionProgramsAgreeInEveryLoop) {
+    std::vector<std::string> programs;
+    PositionProgramGenerator generator(20261217);
+    for (int k = 0; k < 300; ++k) programs.push_back(generator.Program());
+    LoadScripts();
+    const int failed = RunInEveryLoop(programs);
+    EXPECT_GT(failed, 0);
+    EXPECT_LT(failed, static_cast<int>(programs.size()) / 2);
+}
+
+// Code run without an instance: x, y and self variables are not there, and
+// every mode reports the same failure at the same place (the forms over the
+// position and self variables give way to the handlers).
+TEST_F(VMFastTest, PositionAndSelfFormsWithoutAnInstanceFailAsTheGeneralLoopDoes) {
+    const char* const texts[] = {
+        "x += 1",
+        "var l; l = 2; if (l < 0 || x > l) l = 3",
+        "var l; l = x",
+        "global.g = 2; global.g += x",
+        "var l; l = 1; y = -l",
+        "var l; l = sum(x, y)",
+        "dx = 1; x += dx",
+    };
+    LoadScripts();
+    for (const char* text : texts) {
+        std::string reports[3];
+        bool ok[3];
         for (int m = 0; m < 3; ++m) {
             g_VMRunMode = kRunModes[m];
-            outcomes[m] = RunProgram(c.text, c.presets);
+            ResetErrors();
+            SourceCode source(text, false);
+            ASSERT_TRUE(source.Compile()) << text;
+            ScopedValue result;
+            ok[m] = Code_Execute(nullptr, nullptr, source.code, &result.v);
+            reports[m] = g_ErrorLast ? g_ErrorLast : "";
         }
-        EXPECT_EQ(outcomes[0].ok, c.ok) << c.text << "\n" << outcomes[0].report;
-        if (c.ok && c.vars) {
-            EXPECT_EQ(outcomes[0].vars, c.vars) << c.text;
-        }
-        if (!c.ok && c.message) {
-            EXPECT_NE(outcomes[0].report.find(c.message), std::string::npos) << c.text << "\n" << outcomes[0].report;
-        }
+        EXPECT_FALSE(ok[0]) << text;
         for (int m = 1; m < 3; ++m) {
-            EXPECT_EQ(outcomes[m].ok, outcomes[0].ok) << "mode " << m << ": " << c.text;
-            EXPECT_EQ(outcomes[m].vars, outcomes[0].vars) << "mode " << m << ": " << c.text;
-            EXPECT_EQ(outcomes[m].report, outcomes[0].report) << "mode " << m << ": " << c.text;
+            EXPECT_EQ(ok[m], ok[0]) << "mode " << m << ": " << text;
+            EXPECT_EQ(reports[m], reports[0]) << "mode " << m << ": " << text;
         }
     }
 }

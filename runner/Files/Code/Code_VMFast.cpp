@@ -187,6 +187,12 @@ uint8_t* VM_FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
             case VM_CONV:
                 next = FastConv(word, sp);
                 break;
+            case VM_AND: case VM_OR: case VM_XOR:
+                next = FastBoolLogic(word, sp);
+                break;
+            case VM_NEG:
+                next = FastNeg(word, sp);
+                break;
             case VM_TOP_POPZ:
                 switch (VM_Type1(word)) {
                     case VM_TYPE_DOUBLE: case VM_TYPE_INT: case VM_TYPE_LONG: case VM_TYPE_BOOL: next = sp + 8; break;

@@ -43,11 +43,14 @@ inline double NumD(const Num& n) { return n.isInt ? static_cast<double>(n.i) : n
 // has checked that they all do; otherwise (and when a branch lands inside the
 // sequence) the instructions run one by one.
 
-// Where a variable of a fused form lives.
-enum class Where : uint8_t { Local, Self, SelfUnlessGlobal, Argument };
+// Where a variable of a fused form lives. PosX and PosY are the built-in x and
+// y of self: the instance's float position, read and written in place (no
+// address, no cache slot).
+enum class Where : uint8_t { Local, Self, SelfUnlessGlobal, Argument, Global, PosX, PosY };
+inline bool IsPosition(Where w) { return w >= Where::PosX; }
 struct VarRef {
     Where where = Where::Local;
-    int8_t slot = -1;  // its place in the fast loop's cache of variable addresses; -1 none
+    int8_t slot = -1;  // its place in the fast loop's cache of variable addresses; -1 none (x and y)
     int32_t id = 0;    // the variable id; for Argument the argument's number
 };
 
@@ -92,6 +95,13 @@ enum FusedKind : uint8_t {
     FUSE_ARG_PUSH,        // constant pushes and push.v X (each with an optional conv) right before a call
     FUSE_OP_POP,          // op; pop.v.v Z       (the two top numbers, one a Value, op'd into Z)
     FUSE_OP,              // op                  (the two top numbers of d, i or v)
+    FUSE_VAR_K_CMP,       // push.v X; push K; cmp          (a bool item: the left side of and/or)
+    FUSE_VAR_VAR_CMP,     // push.v X; push.v Y; cmp
+    // The right side of and/or and its test: push.v X; push K or push.v Y;
+    // cmp; and.b.b or or.b.b; bt or bf (the left side's bool item below).
+    FUSE_VAR_K_CMP_LOGIC_BR,
+    FUSE_VAR_VAR_CMP_LOGIC_BR,
+    FUSE_VAR_NEG_POP,     // push.v X; neg.v; pop.v.v Z
 };
 
 // One int32 term of an element index: push.v X; conv.v.i, or push.v X; push K;
@@ -108,14 +118,15 @@ struct IndexTerm {
 constexpr uint8_t OpSlot(uint8_t op) {
     return op >= VM_SLT ? static_cast<uint8_t>(op - VM_SLT) : op >= VM_MUL ? static_cast<uint8_t>(op - VM_MUL) : 0;
 }
-constexpr uint8_t FusedCode(FusedKind kind, uint8_t op) { return static_cast<uint8_t>(kind * 8 + OpSlot(op)); }
-static_assert(FUSE_OP * 8 + 7 < 256, "every form's code fits its byte");
+constexpr uint16_t FusedCode(FusedKind kind, uint8_t op) { return static_cast<uint16_t>(kind * 8 + OpSlot(op)); }
+constexpr int kFusedCodes = (FUSE_VAR_NEG_POP + 1) * 8;
 
 struct FusedOp {
-    uint8_t code = 0;  // FusedCode of the form; 0 where none starts
+    uint16_t code = 0;  // FusedCode of the form; 0 where none starts
     FusedKind kind = FUSE_NONE;
     uint8_t op = 0;             // the operator's or the comparison's top byte
     bool branchIfTrue = false;  // bt rather than bf
+    bool logicOr = false;       // the *_LOGIC_BR forms: or.b.b rather than and.b.b
     bool toInt = false;         // a conv.v.i ends the sequence: an int32 item results
     uint8_t top = 0;            // the *_TOP forms: the type of the item they work on; FUSE_OP_POP: the right one
     VarRef x, y, z;
@@ -346,9 +357,38 @@ inline uint8_t* FastConv(uint32_t word, uint8_t* sp) {
     }
 }
 
+// and, or and xor of two bool items, as Compute joins them (either nonzero is
+// true; a bool item results); null for every other pair of types.
+inline uint8_t* FastBoolLogic(uint32_t word, uint8_t* sp) {
+    if (VM_Type1(word) != VM_TYPE_BOOL || VM_Type2(word) != VM_TYPE_BOOL) return nullptr;
+    const bool r = VM_ReadInt(sp) != 0, l = VM_ReadInt(sp + VM_STACK_SLOT) != 0;
+    const uint8_t op = VM_TopByte(word);
+    const bool joined = op == VM_AND ? (l && r) : op == VM_OR ? (l || r) : (l != r);
+    uint8_t* out = sp + VM_STACK_SLOT;
+    VM_WriteInt(out, joined ? 1 : 0);
+    return out;
+}
+
+// neg of a double, an int32 or a Value holding a real or an int32, in place
+// as DoNeg does it (an int32 wraps); null for every other item.
+inline uint8_t* FastNeg(uint32_t word, uint8_t* sp) {
+    switch (VM_Type1(word)) {
+        case VM_TYPE_DOUBLE: VM_Write<double>(sp, -VM_Read<double>(sp)); return sp;
+        case VM_TYPE_INT: VM_WriteInt(sp, Wrap32(0u - static_cast<uint32_t>(VM_ReadInt(sp)))); return sp;
+        case VM_TYPE_VAR: {
+            auto* v = reinterpret_cast<Value*>(sp);
+            if (v->Kind() == VALUE_REAL) v->real = -v->real;
+            else if (v->Kind() == VALUE_INT32) v->v32 = Wrap32(0u - static_cast<uint32_t>(v->v32));
+            else return nullptr;
+            return sp;
+        }
+        default: return nullptr;
+    }
+}
+
 // The list that holds a plain reference's variable (instance in the word, no
-// index) when the fast loop may read or write it there: locals, or a user
-// variable of self that is not a global.
+// index) when the fast loop may read or write it there: locals, a user
+// variable of self that is not a global, or a global user variable.
 inline CVariableList* PlainList(uint32_t word, uint32_t ref, VMExecContext* c) {
     if ((ref & (VARREF_INSTANCE_IN_WORD | VARREF_NO_INDEX | VARREF_INSTANCE_ID)) !=
         (VARREF_INSTANCE_IN_WORD | VARREF_NO_INDEX))
@@ -361,6 +401,8 @@ inline CVariableList* PlainList(uint32_t word, uint32_t ref, VMExecContext* c) {
         case TARGET_SELF:
             if (static_cast<int32_t>(ref & VARREF_ID_MASK) < VARIABLE_BUILTIN_LIMIT || !c->self) return nullptr;
             return c->self->m_pVariables;
+        case TARGET_GLOBAL:
+            return static_cast<int32_t>(ref & VARREF_ID_MASK) < VARIABLE_BUILTIN_LIMIT ? nullptr : g_GlobalVariables;
         default: return nullptr;
     }
 }
@@ -373,11 +415,12 @@ inline CVariableList* PlainList(uint32_t word, uint32_t ref, VMExecContext* c) {
             if (Variable_IsGlobalVar(r.id)) return nullptr;
             [[fallthrough]];
         case Where::Self: return c->self && c->self->m_pVariables ? c->self->m_pVariables->Find(r.id) : nullptr;
+        case Where::Global: return g_GlobalVariables ? g_GlobalVariables->Find(r.id) : nullptr;
         default: return &ScriptArguments.values[r.id];
     }
 }
 
-// Every variable of a form in use has a slot (an argument's is never null).
+// Every variable of a form in use but x and y has a slot (an argument's is never null).
 [[gnu::always_inline]] inline Value* FindVar(const VarRef& r, FusedEnv& env) {
     Value*& cached = env.cache[r.slot];
     if (!cached) cached = LookUpVar(r, env.ctx);
@@ -414,6 +457,61 @@ inline CVariableList* PlainList(uint32_t word, uint32_t ref, VMExecContext* c) {
     }
 }
 
+// A variable of a form as a number: a variable that holds a real or an int32,
+// or x or y of self (its float position as a real, as the built-in row reads
+// it); false when its instruction must go to the handler.
+[[gnu::always_inline]] inline bool LoadNum(const VarRef& r, FusedEnv& env, Num* n) {
+    if (IsPosition(r.where)) {
+        const CInstance* self = env.ctx->self;
+        if (!self) return false;
+        n->isInt = false;
+        n->d = r.where == Where::PosX ? self->m_x : self->m_y;
+        return true;
+    }
+    return VarNum(FindVar(r, env), n);
+}
+
+// A variable of a form as the Value its push leaves (a number only); false otherwise.
+[[gnu::always_inline]] inline bool LoadValue(const VarRef& r, FusedEnv& env, Value* out) {
+    if (IsPosition(r.where)) {
+        const CInstance* self = env.ctx->self;
+        if (!self) return false;
+        out->real = r.where == Where::PosX ? self->m_x : self->m_y;
+        out->kind = VALUE_REAL;
+        return true;
+    }
+    const Value* v = FindVar(r, env);
+    if (!v || !PlainNumber(v->kind)) return false;
+    out->v64 = v->v64;
+    out->kind = v->kind;
+    return true;
+}
+
+// Where a form's store of a number goes, checked before anything changes: a
+// variable that holds a number (*v), or x or y of self (*v null). False when
+// the store must go to its handler.
+[[gnu::always_inline]] inline bool StoreTarget(const VarRef& r, FusedEnv& env, Value** v) {
+    if (IsPosition(r.where)) {
+        *v = nullptr;
+        return env.ctx->self != nullptr;
+    }
+    *v = FindVar(r, env);
+    return *v && PlainNumber((*v)->kind);
+}
+
+// The store into what StoreTarget found. x and y take the number as the
+// built-in row's setter does: to a float, through SetPosition.
+[[gnu::always_inline]] inline void StoreNumTo(const VarRef& r, FusedEnv& env, Value* v, const Num& n) {
+    if (v) {
+        StoreNum(v, n);
+        return;
+    }
+    CInstance* self = env.ctx->self;
+    const float f = static_cast<float>(NumD(n));
+    if (r.where == Where::PosX) self->SetPosition(f, self->m_y);
+    else self->SetPosition(self->m_x, f);
+}
+
 
 // A number item of stack type `type` at p (d, i, or a Value holding a real or an int32).
 inline bool TopNum(uint8_t type, const uint8_t* p, Num* n) { return ReadNum(type, p, n); }
@@ -428,7 +526,7 @@ inline bool TopNum(uint8_t type, const uint8_t* p, Num* n) { return ReadNum(type
         return true;
     }
     Num n;
-    if (!VarNum(FindVar(t.x, c), &n)) return false;
+    if (!LoadNum(t.x, c, &n)) return false;
     if (t.form == IndexTerm::VAR_K_OP) {
         Num r;
         if (!ComputeNum(t.op, n, t.k, &r)) return false;
@@ -443,7 +541,7 @@ inline bool TopNum(uint8_t type, const uint8_t* p, Num* n) { return ReadNum(type
     int32_t a = 0, b = 0;
     if (f.divMod) {
         Num n;
-        if (!VarNum(FindVar(f.t1.x, c), &n)) return false;
+        if (!LoadNum(f.t1.x, c, &n)) return false;
         int32_t whole = n.i;
         if (!n.isInt) {
             if (n.d > -2147483648.0 && n.d < 2147483648.0 && static_cast<double>(static_cast<int32_t>(n.d)) == n.d)
@@ -519,6 +617,21 @@ general:
     }
 }
 
+// The comparison of a compare form: X against its constant, or against Y when
+// kByVar; false when either is not a number (the handler decides).
+template <bool kByVar, uint8_t OP>
+[[gnu::always_inline]] inline bool CompareForm(const FusedOp& f, FusedEnv& c, bool* result) {
+    Num l, r;
+    if (!LoadNum(f.x, c, &l)) return false;
+    if constexpr (kByVar) {
+        if (!LoadNum(f.y, c, &r)) return false;
+    } else {
+        r = f.k;
+    }
+    *result = CompareNum(OP, l, r);
+    return true;
+}
+
 template <FusedKind K, uint8_t OP>
 [[gnu::always_inline]] inline bool RunFusedForm(const FusedOp& f, FusedEnv& c, uint8_t** spp, int32_t* pc) {
     uint8_t* sp = *spp;
@@ -533,26 +646,33 @@ template <FusedKind K, uint8_t OP>
         // Two branches: either one pumping the messages sends the words to the general loop.
         if (((g_VMBranchCount + 1) & VM_PUMP_MASK) == 0 || ((g_VMBranchCount + 2) & VM_PUMP_MASK) == 0) return false;
         Num l, r, out;
-        Value* x = FindVar(f.x, c);
-        if (!VarNum(x, &l)) return false;
+        if (!LoadNum(f.x, c, &l)) return false;
+        Value* x;
+        if (!StoreTarget(f.x, c, &x)) return false;
         if constexpr (stepByVar) {
-            if (!VarNum(FindVar(f.y, c), &r)) return false;
+            if (!LoadNum(f.y, c, &r)) return false;
         } else {
             r = f.k;
         }
         if (!ComputeNum(VM_ADD, l, r, &out)) return false;
-        // The test's operands as they are once X holds the sum.
+        // The test's operands as they are once X holds the sum (x and y as
+        // their float position holds it).
+        Num stored = out;
+        if (!x) {
+            stored.isInt = false;
+            stored.d = static_cast<float>(NumD(out));
+        }
         Num tl, tr;
-        if (f.cIsX) tl = out;
-        else if (!VarNum(FindVar(f.cx, c), &tl)) return false;
+        if (f.cIsX) tl = stored;
+        else if (!LoadNum(f.cx, c, &tl)) return false;
         if constexpr (testByVar) {
-            if (f.dIsX) tr = out;
-            else if (!VarNum(FindVar(f.cy, c), &tr)) return false;
+            if (f.dIsX) tr = stored;
+            else if (!LoadNum(f.cy, c, &tr)) return false;
         } else {
             tr = f.ck;
         }
         // X holds a number: only payload and kind change.
-        StoreNum(x, out);
+        StoreNumTo(f.x, c, x, out);
         g_VMBranchCount += 2;
         *pc = CompareNum(OP, tl, tr) == f.testIfTrue ? f.testTarget : f.testNext;
         return true;
@@ -579,9 +699,9 @@ template <FusedKind K, uint8_t OP>
             if (!VarNum(e, &r)) return false;
             if (!ComputeNum(OP, l, r, &out)) return false;
             if constexpr (K == FUSE_ELEM_PUSH_OP_POP) {
-                Value* z = FindVar(f.z, c);
-                if (!z || !PlainNumber(z->kind)) return false;
-                StoreNum(z, out);
+                Value* z;
+                if (!StoreTarget(f.z, c, &z)) return false;
+                StoreNumTo(f.z, c, z, out);
                 sp += ItemSize(f.top);
             } else {
                 sp = PlaceNum(sp + ItemSize(f.top), out.isInt, out.i, out.d, true);
@@ -602,15 +722,15 @@ template <FusedKind K, uint8_t OP>
         return true;
     } else if constexpr (K == FUSE_VAR_ELEM_OP_POP) {
         Num l, r, out;
-        if (!VarNum(FindVar(f.x, c), &l)) return false;
+        if (!LoadNum(f.x, c, &l)) return false;
         int32_t index;
         if (!ElementIndex(f, c, &index)) return false;
         const Value* e = NumberElement(FindVar(f.a, c), index);
         if (!e || !VarNum(e, &r)) return false;
         if (!ComputeNum(OP, l, r, &out)) return false;
-        Value* z = FindVar(f.z, c);
-        if (!z || !PlainNumber(z->kind)) return false;
-        StoreNum(z, out);
+        Value* z;
+        if (!StoreTarget(f.z, c, &z)) return false;
+        StoreNumTo(f.z, c, z, out);
     } else if constexpr (K == FUSE_K_ELEM_POP) {
         int32_t index;
         if (!ElementIndex(f, c, &index)) return false;
@@ -625,12 +745,9 @@ template <FusedKind K, uint8_t OP>
         if (!StoreNumberElement(FindVar(f.a, c), index, source)) return false;
         sp += ItemSize(f.itemType);
     } else if constexpr (K == FUSE_VAR) {
-        const Value* v = FindVar(f.x, c);
-        if (!v || !PlainNumber(v->kind)) return false;
-        sp -= sizeof(Value);
         Value out;
-        out.v64 = v->v64;
-        out.kind = v->kind;
+        if (!LoadValue(f.x, c, &out)) return false;
+        sp -= sizeof(Value);
         std::memcpy(sp, &out, sizeof out);
     } else if constexpr (K == FUSE_ARG_PUSH) {
         // Room for every item within the margin the loop keeps (and 16 bytes
@@ -639,6 +756,10 @@ template <FusedKind K, uint8_t OP>
         const PushItem* items = f.items;
         for (uint32_t m = f.varItems; m; m &= m - 1) {
             const PushItem& item = items[__builtin_ctz(m)];
+            if (IsPosition(item.x.where)) {
+                if (!c.ctx->self) return false;
+                continue;
+            }
             const Value* v = FindVar(item.x, c);
             if (!v) return false;
             Num n;
@@ -651,11 +772,9 @@ template <FusedKind K, uint8_t OP>
                 sp -= item.size;
                 continue;
             }
-            const Value* v = FindVar(item.x, c);
-            sp -= sizeof(Value);
             Value out;
-            out.v64 = v->v64;
-            out.kind = v->kind;
+            LoadValue(item.x, c, &out);  // checked above: a number
+            sp -= sizeof(Value);
             std::memcpy(sp, &out, sizeof out);
             if (item.conv) sp = FastConv(item.conv, sp);
         }
@@ -671,14 +790,14 @@ template <FusedKind K, uint8_t OP>
             sp = PlaceNum(sp + sr + ItemSize(f.itemType), out.isInt, out.i, out.d,
                           f.top == VM_TYPE_VAR || f.itemType == VM_TYPE_VAR);
         } else {
-            Value* z = FindVar(f.z, c);
-            if (!z || !PlainNumber(z->kind)) return false;
-            StoreNum(z, out);
+            Value* z;
+            if (!StoreTarget(f.z, c, &z)) return false;
+            StoreNumTo(f.z, c, z, out);
             sp += sr + ItemSize(f.itemType);
         }
     } else if constexpr (K == FUSE_VAR_CONV_I) {
         Num n;
-        if (!VarNum(FindVar(f.x, c), &n)) return false;
+        if (!LoadNum(f.x, c, &n)) return false;
         sp -= VM_STACK_SLOT;
         VM_WriteInt(sp, n.isInt ? n.i : Common_TruncToInt32(n.d));
     } else if constexpr (K == FUSE_K_OP_TOP || K == FUSE_VAR_OP_TOP || K == FUSE_VAR_I_OP_TOP) {
@@ -687,7 +806,7 @@ template <FusedKind K, uint8_t OP>
         if constexpr (K == FUSE_K_OP_TOP) {
             r = f.k;
         } else {
-            if (!VarNum(FindVar(f.x, c), &r)) return false;
+            if (!LoadNum(f.x, c, &r)) return false;
             if constexpr (K == FUSE_VAR_I_OP_TOP) {
                 if (!r.isInt) r.i = Common_TruncToInt32(r.d);
                 r.isInt = true;
@@ -707,32 +826,52 @@ template <FusedKind K, uint8_t OP>
     } else if constexpr (K == FUSE_VAR_K_CMP_BR || K == FUSE_VAR_VAR_CMP_BR) {
         // The branch that pumps the messages runs in the general loop.
         if (((g_VMBranchCount + 1) & VM_PUMP_MASK) == 0) return false;
-        Num l, r;
-        if (!VarNum(FindVar(f.x, c), &l)) return false;
-        if constexpr (K == FUSE_VAR_VAR_CMP_BR) {
-            if (!VarNum(FindVar(f.y, c), &r)) return false;
-        } else {
-            r = f.k;
-        }
+        bool truth;
+        if (!CompareForm<K == FUSE_VAR_VAR_CMP_BR, OP>(f, c, &truth)) return false;
         ++g_VMBranchCount;
-        *pc = CompareNum(OP, l, r) == f.branchIfTrue ? f.target : f.next;
+        *pc = truth == f.branchIfTrue ? f.target : f.next;
         return true;
+    } else if constexpr (K == FUSE_VAR_K_CMP || K == FUSE_VAR_VAR_CMP) {
+        // The bool item the comparison leaves (1 or 0), as DoSet places it.
+        bool truth;
+        if (!CompareForm<K == FUSE_VAR_VAR_CMP, OP>(f, c, &truth)) return false;
+        sp -= VM_STACK_SLOT;
+        VM_WriteInt(sp, truth ? 1 : 0);
+    } else if constexpr (K == FUSE_VAR_K_CMP_LOGIC_BR || K == FUSE_VAR_VAR_CMP_LOGIC_BR) {
+        // The comparison and the bool item below it joined as and.b.b or
+        // or.b.b join two bools (either nonzero is true), then the test.
+        if (((g_VMBranchCount + 1) & VM_PUMP_MASK) == 0) return false;
+        bool right;
+        if (!CompareForm<K == FUSE_VAR_VAR_CMP_LOGIC_BR, OP>(f, c, &right)) return false;
+        const bool left = VM_ReadInt(sp) != 0;
+        const bool joined = f.logicOr ? (left || right) : (left && right);
+        *spp = sp + VM_STACK_SLOT;
+        ++g_VMBranchCount;
+        *pc = joined == f.branchIfTrue ? f.target : f.next;
+        return true;
+    } else if constexpr (K == FUSE_VAR_NEG_POP) {
+        // neg of a number Value as DoNeg does it (an int32 wraps), stored as the pop stores it.
+        Num n;
+        if (!LoadNum(f.x, c, &n)) return false;
+        Value* z;
+        if (!StoreTarget(f.z, c, &z)) return false;
+        if (n.isInt) n.i = Wrap32(0u - static_cast<uint32_t>(n.i));
+        else n.d = -n.d;
+        StoreNumTo(f.z, c, z, n);
     } else {
         Num l, r, out;
-        Value* x = FindVar(f.x, c);
-        if (!VarNum(x, &l)) return false;
+        if (!LoadNum(f.x, c, &l)) return false;
         if constexpr (K == FUSE_VAR_VAR_OP || K == FUSE_VAR_VAR_OP_POP) {
-            if (!VarNum(FindVar(f.y, c), &r)) return false;
+            if (!LoadNum(f.y, c, &r)) return false;
         } else {
             r = f.k;
         }
         if (!ComputeNum(OP, l, r, &out)) return false;
         if constexpr (K == FUSE_VAR_K_OP_POP || K == FUSE_VAR_VAR_OP_POP) {
-            // The variable keeps its flags: only payload and kind change. X op= Y
-            // stores into the variable it read (a number already).
-            Value* z = f.z.slot == f.x.slot ? x : FindVar(f.z, c);
-            if (!z || !PlainNumber(z->kind)) return false;
-            StoreNum(z, out);
+            // The variable keeps its flags: only payload and kind change.
+            Value* z;
+            if (!StoreTarget(f.z, c, &z)) return false;
+            StoreNumTo(f.z, c, z, out);
         } else {
             if (f.toInt) {
                 sp -= VM_STACK_SLOT;
@@ -769,7 +908,9 @@ template <FusedKind K, uint8_t OP>
     FUSED_ARITH(FUSE_VAR_VAR_OP_POP) FUSED_ARITH(FUSE_K_OP_TOP) FUSED_ARITH(FUSE_VAR_OP_TOP)                \
     FUSED_ARITH(FUSE_VAR_I_OP_TOP) FUSED_ARITH(FUSE_ELEM_PUSH_OP) FUSED_ARITH(FUSE_ELEM_PUSH_OP_POP)        \
     FUSED_COMPARE(FUSE_VAR_K_CMP_BR) FUSED_COMPARE(FUSE_VAR_VAR_CMP_BR) FUSED_COMPARE(FUSE_STEP_K_K)            \
-    FUSED_COMPARE(FUSE_STEP_K_V) FUSED_COMPARE(FUSE_STEP_V_K) FUSED_COMPARE(FUSE_STEP_V_V)
+    FUSED_COMPARE(FUSE_STEP_K_V) FUSED_COMPARE(FUSE_STEP_V_K) FUSED_COMPARE(FUSE_STEP_V_V)             \
+    FUSED_COMPARE(FUSE_VAR_K_CMP) FUSED_COMPARE(FUSE_VAR_VAR_CMP) FUSED_COMPARE(FUSE_VAR_K_CMP_LOGIC_BR)   \
+    FUSED_COMPARE(FUSE_VAR_VAR_CMP_LOGIC_BR) FUSED_CASE(FUSE_VAR_NEG_POP, 0)
 
 // ---- Array elements ----------------------------------------------------------------
 

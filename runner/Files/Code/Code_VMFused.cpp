@@ -30,7 +30,8 @@ int32_t ArgumentNumber(int32_t id) {
 }
 
 // A plain reference (instance in the word, no index) that a fused form may use:
-// a local, a user variable of self, or (read only) one of the script's arguments.
+// a local, a user variable of self, a global user variable, x or y of self,
+// or (read only) one of the script's arguments.
 bool DecodeVar(uint32_t word, uint32_t ref, bool write, VarRef* out) {
     if ((ref & (VARREF_INSTANCE_IN_WORD | VARREF_NO_INDEX | VARREF_INSTANCE_ID)) !=
         (VARREF_INSTANCE_IN_WORD | VARREF_NO_INDEX))
@@ -42,9 +43,19 @@ bool DecodeVar(uint32_t word, uint32_t ref, bool write, VarRef* out) {
         out->where = Where::Local;
         return true;
     }
+    if (instance == TARGET_GLOBAL) {
+        out->where = Where::Global;
+        return id >= VARIABLE_BUILTIN_LIMIT;
+    }
     if (instance != TARGET_NONE_GIVEN && instance != TARGET_SELF) return false;
     if (id >= VARIABLE_BUILTIN_LIMIT) {
         out->where = instance == TARGET_NONE_GIVEN ? Where::SelfUnlessGlobal : Where::Self;
+        return true;
+    }
+    // A built-in row's own instance: x and y are the instance's position.
+    const int32_t axis = Variable_PositionAxis(id);
+    if (axis >= 0) {
+        out->where = axis == 0 ? Where::PosX : Where::PosY;
         return true;
     }
     const int32_t n = write ? -1 : ArgumentNumber(id);
@@ -109,12 +120,18 @@ bool IsCompare(uint32_t word, uint8_t right) {
     return top >= VM_SLT && top <= VM_SGT && VM_Type1(word) == right && VM_Type2(word) == VM_TYPE_VAR;
 }
 
+// and.b.b or or.b.b: two bool items joined.
+bool IsBoolLogic(uint32_t word) {
+    return (VM_TopByte(word) == VM_AND || VM_TopByte(word) == VM_OR) && VM_Type1(word) == VM_TYPE_BOOL &&
+           VM_Type2(word) == VM_TYPE_BOOL;
+}
+
 bool IsConvVarToInt(uint32_t word) {
     return VM_TopByte(word) == VM_CONV && VM_Type1(word) == VM_TYPE_VAR && VM_Type2(word) == VM_TYPE_INT;
 }
 
 bool Supported(FusedKind kind, uint8_t op);
-bool HandledCode(uint8_t code);
+bool HandledCode(uint16_t code);
 
 bool IsPushInt(uint32_t word, const uint8_t* operand, int32_t* value) {
     Num k;
@@ -370,7 +387,8 @@ std::shared_ptr<VMFastCode> VM_TranslateFused(const VMBuffer* code) {
             if (VM_TopByte(w1) == VM_TOP_PUSH && VM_Type1(w1) == VM_TYPE_STRING && VM_TopByte(w2) == VM_ADD &&
                 VM_Type1(w2) == VM_TYPE_STRING && VM_Type2(w2) == VM_TYPE_VAR && VM_TopByte(w3) == VM_TOP_POP &&
                 VM_Type1(w3) == VM_TYPE_VAR && VM_Type2(w3) == VM_TYPE_VAR &&
-                DecodeVar(w3, readRef(n + 3), true, &f.z) && f.z.where == f.x.where && f.z.id == f.x.id) {
+                DecodeVar(w3, readRef(n + 3), true, &f.z) && f.z.where == f.x.where && f.z.id == f.x.id &&
+                !IsPosition(f.x.where)) {
                 f.kind = FUSE_VAR_S_APPEND;
                 f.text = VM_Read<uint32_t>(operand(n + 1));
                 ends(n + 3, w3);
@@ -414,6 +432,25 @@ std::shared_ptr<VMFastCode> VM_TranslateFused(const VMBuffer* code) {
                 f.branchIfTrue = VM_TopByte(w3) == VM_TOP_BT;
                 ends(n + 3, w3);
                 f.target = at[n + 3] + 4 * VM_BranchOffset(w3);
+            } else if (second && IsCompare(w2, right)) {
+                f.op = VM_TopByte(w2);
+                const uint32_t w4 = WordAt(base, at, n + 4);
+                if (IsBoolLogic(w3) && (VM_TopByte(w4) == VM_TOP_BT || VM_TopByte(w4) == VM_TOP_BF)) {
+                    // The right side of `a || b` or `a && b` and its test.
+                    f.kind = byVar ? FUSE_VAR_VAR_CMP_LOGIC_BR : FUSE_VAR_K_CMP_LOGIC_BR;
+                    f.logicOr = VM_TopByte(w3) == VM_OR;
+                    f.branchIfTrue = VM_TopByte(w4) == VM_TOP_BT;
+                    ends(n + 4, w4);
+                    f.target = at[n + 4] + 4 * VM_BranchOffset(w4);
+                } else {
+                    f.kind = byVar ? FUSE_VAR_VAR_CMP : FUSE_VAR_K_CMP;
+                    ends(n + 2, w2);
+                }
+            } else if (!second && VM_TopByte(w1) == VM_NEG && VM_Type1(w1) == VM_TYPE_VAR &&
+                       VM_TopByte(w2) == VM_TOP_POP && VM_Type1(w2) == VM_TYPE_VAR && VM_Type2(w2) == VM_TYPE_VAR &&
+                       DecodeVar(w2, readRef(n + 2), true, &f.z)) {
+                f.kind = FUSE_VAR_NEG_POP;
+                ends(n + 2, w2);
             }
         } else if (IsArithOfValue(w0) && VM_TopByte(w1) == VM_TOP_POP && VM_Type1(w1) == VM_TYPE_VAR &&
                    VM_Type2(w1) == VM_TYPE_VAR && DecodeVar(w1, readRef(n + 1), true, &f.z)) {
@@ -455,7 +492,9 @@ std::shared_ptr<VMFastCode> VM_TranslateFused(const VMBuffer* code) {
         }
         f.code = FusedCode(f.kind, f.op);
         switch (f.kind) {
-            case FUSE_B: case FUSE_ELEM_BR: case FUSE_VAR_K_CMP_BR: case FUSE_VAR_VAR_CMP_BR: break;
+            case FUSE_B: case FUSE_ELEM_BR: case FUSE_VAR_K_CMP_BR: case FUSE_VAR_VAR_CMP_BR:
+            case FUSE_VAR_K_CMP_LOGIC_BR: case FUSE_VAR_VAR_CMP_LOGIC_BR:
+                break;
             default:
                 if (!f.thenBranch && f.next + 4 <= static_cast<int32_t>(size)) {
                     const uint8_t top = VM_TopByte(VM_Read<uint32_t>(base + f.next));
@@ -498,6 +537,7 @@ std::shared_ptr<VMFastCode> VM_TranslateFused(const VMBuffer* code) {
     std::vector<std::pair<uint64_t, int8_t>> slots;
     bool placed = true;
     auto slotOf = [&](VarRef* r) {
+        if (IsPosition(r->where)) return;  // read and written in place
         const uint64_t key = (static_cast<uint64_t>(r->where) << 32) | static_cast<uint32_t>(r->id);
         for (const auto& entry : slots)
             if (entry.first == key) {
@@ -529,11 +569,14 @@ std::shared_ptr<VMFastCode> VM_TranslateFused(const VMBuffer* code) {
             case FUSE_VAR_VAR_OP_POP: slotOf(&f.y); [[fallthrough]];
             case FUSE_VAR_K_OP_POP: slotOf(&f.z); slotOf(&f.x); break;
             case FUSE_OP_POP: slotOf(&f.z); break;
-            case FUSE_VAR_VAR_OP: case FUSE_VAR_VAR_CMP_BR: slotOf(&f.y); [[fallthrough]];
+            case FUSE_VAR_VAR_OP: case FUSE_VAR_VAR_CMP_BR: case FUSE_VAR_VAR_CMP: case FUSE_VAR_VAR_CMP_LOGIC_BR:
+                slotOf(&f.y);
+                [[fallthrough]];
             case FUSE_VAR: case FUSE_VAR_CONV_I: case FUSE_VAR_OP_TOP: case FUSE_VAR_I_OP_TOP: case FUSE_VAR_K_OP:
-            case FUSE_VAR_K_CMP_BR: case FUSE_VAR_S_APPEND:
+            case FUSE_VAR_K_CMP_BR: case FUSE_VAR_S_APPEND: case FUSE_VAR_K_CMP: case FUSE_VAR_K_CMP_LOGIC_BR:
                 slotOf(&f.x);
                 break;
+            case FUSE_VAR_NEG_POP: slotOf(&f.z); slotOf(&f.x); break;
             case FUSE_VAR_ELEM_OP_POP: slotOf(&f.x); [[fallthrough]];
             case FUSE_ELEM_PUSH_OP_POP: slotOf(&f.z); [[fallthrough]];
             case FUSE_ELEM_PUSH: case FUSE_ELEM_PUSH_OP: case FUSE_ELEM_POP: case FUSE_K_ELEM_POP: case FUSE_ELEM_BR:
@@ -559,13 +602,15 @@ bool Supported(FusedKind kind, uint8_t op) {
     const bool arith = op >= VM_MUL && op <= VM_SUB;
     switch (kind) {
         case FUSE_VAR: case FUSE_VAR_CONV_I: case FUSE_B: case FUSE_ELEM_PUSH: case FUSE_ELEM_POP: case FUSE_K_ELEM_POP:
-        case FUSE_ELEM_BR: case FUSE_VAR_S_APPEND: case FUSE_ARG_PUSH:
+        case FUSE_ELEM_BR: case FUSE_VAR_S_APPEND: case FUSE_ARG_PUSH: case FUSE_VAR_NEG_POP:
             return true;
         case FUSE_VAR_K_OP: case FUSE_VAR_VAR_OP: case FUSE_VAR_K_OP_POP: case FUSE_VAR_VAR_OP_POP: case FUSE_K_OP_TOP:
         case FUSE_VAR_OP_TOP: case FUSE_VAR_I_OP_TOP: case FUSE_ELEM_PUSH_OP: case FUSE_ELEM_PUSH_OP_POP:
         case FUSE_VAR_ELEM_OP_POP: case FUSE_OP_POP: case FUSE_OP:
             return arith;
-        case FUSE_VAR_K_CMP_BR: case FUSE_VAR_VAR_CMP_BR: return op >= VM_SLT && op <= VM_SGT;
+        case FUSE_VAR_K_CMP_BR: case FUSE_VAR_VAR_CMP_BR: case FUSE_VAR_K_CMP: case FUSE_VAR_VAR_CMP:
+        case FUSE_VAR_K_CMP_LOGIC_BR: case FUSE_VAR_VAR_CMP_LOGIC_BR:
+            return op >= VM_SLT && op <= VM_SGT;
         default: return false;
     }
 }
@@ -573,7 +618,7 @@ bool Supported(FusedKind kind, uint8_t op) {
 
 
 struct HandledCodes {
-    bool codes[256] = {};
+    bool codes[kFusedCodes] = {};
     constexpr HandledCodes() {
 #define FUSED_CASE(KIND, OP) codes[FusedCode(KIND, OP)] = true;
         FUSED_CASES
@@ -582,7 +627,7 @@ struct HandledCodes {
 };
 constexpr HandledCodes kHandledCodes;
 
-bool HandledCode(uint8_t code) { return code != 0 && kHandledCodes.codes[code]; }
+bool HandledCode(uint16_t code) { return code != 0 && code < kFusedCodes && kHandledCodes.codes[code]; }
 
 
 }  // namespace

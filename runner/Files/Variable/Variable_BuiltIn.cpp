@@ -678,6 +678,14 @@ static_assert(sizeof(ROWS) / sizeof(ROWS[0]) == 84 + 116, "every built-in variab
 
 // Rows whose state does not exist yet are registered with their names, so ids
 // stay fixed; reading one fails until its getter arrives.
+int32_t Variable_PositionAxis(int32_t id) {
+    if (id < 0 || id >= g_BuiltinVariableCount) return -1;
+    const BuiltinVariable& row = g_BuiltinVariables[id];
+    if (row.getter == GV_X && row.setter == SV_X && row.canSet) return 0;
+    if (row.getter == GV_Y && row.setter == SV_Y && row.canSet) return 1;
+    return -1;
+}
+
 void Variable_InitBuiltIns() {
     for (BuiltinVariable& row : g_BuiltinVariables) {
         row.getter = nullptr;

@@ -33,6 +33,10 @@ extern BuiltinVariable g_BuiltinVariables[BUILTIN_VARIABLE_ROWS];
 extern int32_t g_BuiltinVariableCount;
 
 void Variable_AddBuiltIn(const char* name, TGetVarRoutine getter, TSetVarRoutine setter, bool unused = false);
+// 0 when row `id` is the instance's x (read as its float position, written
+// through CInstance::SetPosition), 1 when it is y, else -1: the interpreter
+// reads and writes these two in place of calling the row's routines.
+int32_t Variable_PositionAxis(int32_t id);
 int32_t Variable_FindBuiltIn(const char* name);
 // The rows were reset or renamed outside Variable_AddBuiltIn: names are found afresh.
 void Variable_BuiltInNamesChanged();

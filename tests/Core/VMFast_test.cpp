@@ -273,26 +273,7 @@ TEST_F(VMFastTest, GeneratedElementProgramsAgreeInEveryLoop) {
     EXPECT_LT(failed, static_cast<int>(programs.size()) * 3 / 4);
 }
 
-Value Int32(int32_t i) {
-    Value v;
-    v.kind = VALUE_INT32;
-    v.v64 = 0;
-    v.v32 = i;
-    return v;
-}
-Value Real(double d) {
-    Value v;
-    v.real = d;
-    return v;
-}
-
-struct EdgeCase {
-    const char* text;
-    Presets presets;
-    bool ok;
-    const char* vars;     // r, s, t as the run leaves them (checked when ok)
-    const char* message;  // a part of the report (checked when it fails)
-};
+using EdgeCase = ModeCase;
 
 TEST_F(VMFastTest, FusedFormEdgesGiveTheGeneralLoopsResultsAndMessages) {
     const EdgeCase cases[] = {
@@ -421,25 +402,7 @@ TEST_F(VMFastTest, FusedFormEdgesGiveTheGeneralLoopsResultsAndMessages) {
          nullptr},
     };
     LoadScripts();
-    for (const EdgeCase& c : cases) {
-        ProgramOutcome outcomes[3];
-        for (int m = 0; m < 3; ++m) {
-            g_VMRunMode = kRunModes[m];
-            outcomes[m] = RunProgram(c.text, c.presets);
-        }
-        EXPECT_EQ(outcomes[0].ok, c.ok) << c.text << "\n" << outcomes[0].report;
-        if (c.ok && c.vars) {
-            EXPECT_EQ(outcomes[0].vars, c.vars) << c.text;
-        }
-        if (!c.ok && c.message) {
-            EXPECT_NE(outcomes[0].report.find(c.message), std::string::npos) << c.text << "\n" << outcomes[0].report;
-        }
-        for (int m = 1; m < 3; ++m) {
-            EXPECT_EQ(outcomes[m].ok, outcomes[0].ok) << "mode " << m << ": " << c.text;
-            EXPECT_EQ(outcomes[m].vars, outcomes[0].vars) << "mode " << m << ": " << c.text;
-            EXPECT_EQ(outcomes[m].report, outcomes[0].report) << "mode " << m << ": " << c.text;
-        }
-    }
+    ExpectSameInEveryMode(cases);
 }
 
 // An error after many fused iterations is reported at the same instruction in

@@ -586,3 +586,5 @@ bool HandledCode(uint8_t code) { return code != 0 && kHandledCodes.codes[code]; 
 
 
 }  // namespace
+
+int32_t VM_ArgumentNumber(int32_t id) { return ArgumentNumber(id); }

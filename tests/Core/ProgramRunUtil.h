@@ -47,6 +47,29 @@ struct ProgramOutcome {
 // Self variables set before a run (Value kinds source text cannot make).
 using Presets = std::vector<std::pair<const char*, Value>>;
 
+inline Value Int32(int32_t i) {
+    Value v;
+    v.kind = VALUE_INT32;
+    v.v64 = 0;
+    v.v32 = i;
+    return v;
+}
+inline Value Real(double d) {
+    Value v;
+    v.real = d;
+    return v;
+}
+
+// A program of a table of cases and what its run gives in every mode of the
+// bytecode loop.
+struct ModeCase {
+    const char* text;
+    Presets presets;
+    bool ok;
+    const char* vars;     // r, s, t as the run leaves them (checked when ok)
+    const char* message;  // a part of the report (checked when it fails)
+};
+
 class ProgramRunTest : public VMGame {
 protected:
     explicit ProgramRunTest(std::span<const ScriptSource> scripts = {}) : scripts_(scripts) {}
@@ -88,9 +111,12 @@ protected:
     }
 
     // Compiles and runs the text for self and other, whose variables start empty
-    // but for the presets.
+    // but for the presets, at (0, 0): x and y live in the instance, not in its
+    // variables, so each run starts them afresh.
     ProgramOutcome RunProgram(const std::string& text, const Presets& presets = {}) {
         ProgramOutcome out;
+        self.SetPosition(0, 0);
+        other.SetPosition(0, 0);
         self.m_pVariables->Clear();
         other.m_pVariables->Clear();
         for (const auto& [name, value] : presets) {
@@ -112,6 +138,32 @@ protected:
         }
         out.vars = "r=" + Get(&self, "r") + " s=" + Get(&self, "s") + " t=" + Get(&self, "t");
         return out;
+    }
+
+    // Runs each case in the three modes of the bytecode loop: the general
+    // loop's outcome is the expected one, and the other two give the same
+    // variables and the same whole report.
+    void ExpectSameInEveryMode(std::span<const ModeCase> cases) {
+        for (const ModeCase& c : cases) {
+            ProgramOutcome outcomes[3];
+            for (int m = 0; m < 3; ++m) {
+                g_VMRunMode = kRunModes[m];
+                outcomes[m] = RunProgram(c.text, c.presets);
+            }
+            g_VMRunMode = VM_RUN_FUSED;
+            EXPECT_EQ(outcomes[0].ok, c.ok) << c.text << "\n" << outcomes[0].report;
+            if (c.ok && c.vars) {
+                EXPECT_EQ(outcomes[0].vars, c.vars) << c.text;
+            }
+            if (!c.ok && c.message) {
+                EXPECT_NE(outcomes[0].report.find(c.message), std::string::npos) << c.text << "\n" << outcomes[0].report;
+            }
+            for (int m = 1; m < 3; ++m) {
+                EXPECT_EQ(outcomes[m].ok, outcomes[0].ok) << "mode " << m << ": " << c.text;
+                EXPECT_EQ(outcomes[m].vars, outcomes[0].vars) << "mode " << m << ": " << c.text;
+                EXPECT_EQ(outcomes[m].report, outcomes[0].report) << "mode " << m << ": " << c.text;
+            }
+        }
     }
 
     CInstance self, other;

@@ -220,13 +220,6 @@ protected:
         Code_Function_Add("sum", compile_test::Sum, -1);
         Code_Function_Add("vmfast_move", MoveBy, 1);
     }
-    // Runs a program with self at (0, 0): x and y live in the instance, not
-    // in its variables, so each run starts them afresh.
-    ProgramOutcome RunAt00(const std::string& text, const Presets& presets = {}) {
-        self.SetPosition(0, 0);
-        other.SetPosition(0, 0);
-        return RunProgram(text, presets);
-    }
     // Runs the programs in the three modes of the loop: each compiles, and the
     // fast modes leave the general loop's variables and whole report. Returns
     // how many failed in the general loop.
@@ -234,7 +227,7 @@ protected:
         std::vector<ProgramOutcome> outcomes[3];
         for (int m = 0; m < 3; ++m) {
             g_VMRunMode = kRunModes[m];
-            for (const std::string& p : programs) outcomes[m].push_back(RunAt00(p));
+            for (const std::string& p : programs) outcomes[m].push_back(RunProgram(p));
         }
         int failed = 0;
         for (size_t i = 0; i < programs.size(); ++i) {
@@ -298,18 +291,6 @@ TEST_F(VMFastTest, GeneratedElementProgramsAgreeInEveryLoop) {
     EXPECT_LT(failed, static_cast<int>(programs.size()) * 3 / 4);
 }
 
-Value Int32(int32_t i) {
-    Value v;
-    v.kind = VALUE_INT32;
-    v.v64 = 0;
-    v.v32 = i;
-    return v;
-}
-Value Real(double d) {
-    Value v;
-    v.real = d;
-    return v;
-}
 Value Undefined() {
     Value v;
     v.kind = VALUE_UNDEFINED;
@@ -317,41 +298,11 @@ Value Undefined() {
     return v;
 }
 
-struct EdgeCase {
-    const char* text;
-    Presets presets;
-    bool ok;
-    const char* vars;     // r, s, t as the run leaves them (checked when ok)
-    const char* message;  // a part of the report (checked when it fails)
-};
+using EdgeCase = ModeCase;
 
 // Each case in the three modes of the loop: the general loop's outcome as the
 // case expects it, and the same variables and report in the other two.
-class VMFastEdgeTest : public VMFastTest {
-protected:
-    template <size_t N>
-    void CheckEdgeCases(const EdgeCase (&cases)[N]) {
-        for (const EdgeCase& c : cases) {
-            ProgramOutcome outcomes[3];
-            for (int m = 0; m < 3; ++m) {
-                g_VMRunMode = kRunModes[m];
-                outcomes[m] = RunAt00(c.text, c.presets);
-            }
-            EXPECT_EQ(outcomes[0].ok, c.ok) << c.text << "\n" << outcomes[0].report;
-            if (c.ok && c.vars) {
-                EXPECT_EQ(outcomes[0].vars, c.vars) << c.text;
-            }
-            if (!c.ok && c.message) {
-                EXPECT_NE(outcomes[0].report.find(c.message), std::string::npos) << c.text << "\n" << outcomes[0].report;
-            }
-            for (int m = 1; m < 3; ++m) {
-                EXPECT_EQ(outcomes[m].ok, outcomes[0].ok) << "mode " << m << ": " << c.text;
-                EXPECT_EQ(outcomes[m].vars, outcomes[0].vars) << "mode " << m << ": " << c.text;
-                EXPECT_EQ(outcomes[m].report, outcomes[0].report) << "mode " << m << ": " << c.text;
-            }
-        }
-    }
-};
+class VMFastEdgeTest : public VMFastTest {};
 
 TEST_F(VMFastEdgeTest, FusedFormEdgesGiveTheGeneralLoopsResultsAndMessages) {
     const EdgeCase cases[] = {
@@ -480,7 +431,7 @@ TEST_F(VMFastEdgeTest, FusedFormEdgesGiveTheGeneralLoopsResultsAndMessages) {
          nullptr},
     };
     LoadScripts();
-    CheckEdgeCases(cases);
+    ExpectSameInEveryMode(cases);
 }
 
 // The forms over x and y (the instance's float position), global variables,
@@ -546,7 +497,7 @@ TEST_F(VMFastEdgeTest, PositionGlobalLogicAndNegationFormsGiveTheGeneralLoopsRes
         {"arr[0] = 1; arr = -arr", {}, false, nullptr, "illegal array use"},
     };
     LoadScripts();
-    CheckEdgeCases(cases);
+    ExpectSameInEveryMode(cases);
 }
 
 // Random programs over x, y, a self variable, a local and a global: steps,

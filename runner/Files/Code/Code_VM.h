@@ -36,6 +36,9 @@ public:
     // The fused forms of verified code (made on its first run by the fast
     // loop); remade when the block or its size changes.
     std::shared_ptr<struct VMFastCode> m_pFast;
+    // Its leaf form, when the fast loop may run it in place at a call
+    // (VM_LeafOf); remade when the block or its size changes.
+    std::shared_ptr<struct VMLeafCode> m_pLeaf;
 };
 
 // Why the verifier refused a code buffer: the instruction's offset and a line of text.

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "Files/Code/Code_VMFastInline.h"
+#include "Files/Code/Code_VMLeaf.h"
 
 // Verified code keeps the stack sound (no underflow, items of the kinds each
 // instruction reads, branches onto instructions, operands inside the code), so
@@ -87,6 +87,8 @@ uint8_t* VM_FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
     uint32_t knownWord = 0;
     int32_t knownIndex = -1;
     CCode* knownCode = nullptr;
+    // Its leaf form when it runs in place (VM_RunLeaf), else null.
+    const VMLeafCode* knownLeaf = nullptr;
     for (;;) {
         if (pc + 4 > length || sp < stackLimit) break;
         if (fused) {
@@ -235,6 +237,21 @@ uint8_t* VM_FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
                         knownIndex = index;
                         knownCode = VM_FastCallee(word, index);
                         if (!knownCode) break;
+                        knownLeaf = VM_LeafOf(knownCode->m_pCode);
+                    }
+                    // A leaf reading only arguments it is given runs in place:
+                    // no frame, and the caller's context and cache stay as they are.
+                    const int32_t argc = static_cast<int32_t>(word & 0xFFFF);
+                    if (knownLeaf && knownLeaf->argumentsRead <= argc && VM_Available(c, sp) >= 16ll * argc) {
+                        if (uint8_t* result = VM_RunLeaf(*knownLeaf, sp, argc)) {
+                            sp = result;
+                            if (outer) *lastOuterWord = word;
+                            lastWord = *lastOuterWord;
+                            c->operandSize = 0;
+                            cur = pc;
+                            pc += 8;
+                            continue;
+                        }
                     }
                     moved = VM_FastCall(word, sp, pc, c, knownCode);
                 } else {

@@ -631,3 +631,5 @@ bool HandledCode(uint16_t code) { return code != 0 && code < kFusedCodes && kHan
 
 
 }  // namespace
+
+int32_t VM_ArgumentNumber(int32_t id) { return ArgumentNumber(id); }

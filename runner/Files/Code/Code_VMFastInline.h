@@ -461,7 +461,7 @@ inline CVariableList* PlainList(uint32_t word, uint32_t ref, VMExecContext* c) {
 // or x or y of self (its float position as a real, as the built-in row reads
 // it); false when its instruction must go to the handler.
 [[gnu::always_inline]] inline bool LoadNum(const VarRef& r, FusedEnv& env, Num* n) {
-    if (IsPosition(r.where)) {
+    if (IsPosition(r.where)) [[unlikely]] {
         const CInstance* self = env.ctx->self;
         if (!self) return false;
         n->isInt = false;
@@ -473,7 +473,7 @@ inline CVariableList* PlainList(uint32_t word, uint32_t ref, VMExecContext* c) {
 
 // A variable of a form as the Value its push leaves (a number only); false otherwise.
 [[gnu::always_inline]] inline bool LoadValue(const VarRef& r, FusedEnv& env, Value* out) {
-    if (IsPosition(r.where)) {
+    if (IsPosition(r.where)) [[unlikely]] {
         const CInstance* self = env.ctx->self;
         if (!self) return false;
         out->real = r.where == Where::PosX ? self->m_x : self->m_y;
@@ -491,7 +491,7 @@ inline CVariableList* PlainList(uint32_t word, uint32_t ref, VMExecContext* c) {
 // variable that holds a number (*v), or x or y of self (*v null). False when
 // the store must go to its handler.
 [[gnu::always_inline]] inline bool StoreTarget(const VarRef& r, FusedEnv& env, Value** v) {
-    if (IsPosition(r.where)) {
+    if (IsPosition(r.where)) [[unlikely]] {
         *v = nullptr;
         return env.ctx->self != nullptr;
     }

@@ -632,4 +632,7 @@ bool HandledCode(uint16_t code) { return code != 0 && code < kFusedCodes && kHan
 
 }  // namespace
 
-int32_t VM_ArgumentNumber(int32_t id) { return ArgumentNumber(id); }
+int32_t VM_PushedArgument(uint32_t word, uint32_t ref) {
+    VarRef r;
+    return DecodeVar(word, ref, false, &r) && r.where == Where::Argument ? r.id : -1;
+}

@@ -120,8 +120,9 @@ uint8_t* VM_Dispatch(uint32_t word, uint8_t* sp, VMExecContext* context);
 // context->pc. *lastOuterWord is the last instruction of the outermost code.
 uint8_t* VM_FastLoop(VMExecContext* context, uint8_t* sp, uint32_t* lastOuterWord);
 // The fused forms of verified code: one table entry per code word.
-// The argument number of built-in variable `id` (argument0 .. argument15), else -1.
-int32_t VM_ArgumentNumber(int32_t id);
+// The argument (0 .. 15) of the running script that a push.v word with
+// reference `ref` reads as the fused forms read it, else -1.
+int32_t VM_PushedArgument(uint32_t word, uint32_t ref);
 std::shared_ptr<struct VMFastCode> VM_TranslateFused(const VMBuffer* code);
 // A debugger is connected, stepping or asked to break: only the reference loop runs.
 inline bool VM_DebugActive() { return g_VMDebug.connected || g_VMDebug.stepMode != -1 || g_VMDebug.breakRequest; }

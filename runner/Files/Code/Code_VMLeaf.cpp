@@ -15,18 +15,6 @@ constexpr size_t kMostLeafSteps = 64;
 
 bool NumberItem(uint8_t type) { return type == VM_TYPE_DOUBLE || type == VM_TYPE_INT || type == VM_TYPE_VAR; }
 
-// The argument a push.v word reads (argument0 .. argument15 of the running
-// script, as the fused forms read them), or -1.
-int32_t ArgumentPush(uint32_t word, uint32_t ref) {
-    if ((ref & (VARREF_INSTANCE_IN_WORD | VARREF_NO_INDEX | VARREF_INSTANCE_ID)) !=
-        (VARREF_INSTANCE_IN_WORD | VARREF_NO_INDEX))
-        return -1;
-    const int16_t instance = VM_Field16(word);
-    const int32_t id = static_cast<int32_t>(ref & VARREF_ID_MASK);
-    if ((instance != TARGET_NONE_GIVEN && instance != TARGET_SELF) || id >= VARIABLE_BUILTIN_LIMIT) return -1;
-    return VM_ArgumentNumber(id);
-}
-
 // Decodes the code into *leaf; false when it is not a leaf.
 bool Translate(const VMBuffer* code, VMLeafCode* leaf) {
     const uint8_t* base = code->m_pBuffer;
@@ -45,7 +33,7 @@ bool Translate(const VMBuffer* code, VMLeafCode* leaf) {
                 switch (t1) {
                     case VM_TYPE_VAR:
                         s.kind = LEAF_ARG;
-                        s.arg = ArgumentPush(word, VM_Read<uint32_t>(operand));
+                        s.arg = VM_PushedArgument(word, VM_Read<uint32_t>(operand));
                         if (s.arg < 0) return false;
                         leaf->argumentsRead = std::max(leaf->argumentsRead, s.arg + 1);
                         depth += static_cast<int32_t>(sizeof(Value));

@@ -3,6 +3,7 @@
 // rows, global slots, and calls of the game's scripts. The rows are those of game/world/code/*.manifest.
 #pragma once
 
+#include <cmath>
 #include <initializer_list>
 
 #include "game_index.h"
@@ -118,3 +119,52 @@ inline void With(CInstance* self, CInstance* other, int32_t target, Body body) {
 }
 
 }  // namespace game
+
+// ---- Shared helpers of the level code ----------------------------------------------------
+// The names every game file uses; a later merge of the one shared helper set keeps these
+// signatures (drop the duplicates here then).
+namespace game {
+
+// The runner's keyword and colour constants the game code names.
+constexpr double noone = -4;
+constexpr double c_white = 16777215;
+constexpr double c_red = 255;
+constexpr double c_lime = 65280;
+constexpr double c_aqua = 16776960;
+constexpr double c_blue = 16711680;
+constexpr double c_gray = 8421504;
+constexpr int vk_left = 37;
+constexpr int vk_right = 39;
+constexpr int ev_other = 7;
+constexpr int ev_room_start = 4;
+
+inline double V(CInstance* s, int row) { return Real(s, row); }
+inline void SetV(CInstance* s, int row, const Val& v) { Set(s, row, v); }
+inline double VAt(CInstance* s, int row, int index) { return Get(s, row, index).Real(); }
+inline void SetVAt(CInstance* s, int row, int index, const Val& v) { Set(s, row, v, index); }
+// A real counts as true above 0.5.
+inline bool Flag(double v) { return v > 0.5; }
+// Reals compare with the runner's epsilon.
+inline bool Eq(double a, double b) { return std::fabs(a - b) <= g_MathEpsilon; }
+inline double Random(CInstance* s, double n) { return Call(s, s, FUNC_random, {n}).Real(); }
+inline void SetAlarm(CInstance* s, int n, double steps) { Set(s, VAR_alarm, steps, n); }
+// The game's sound script (play_snd).
+inline void Sound(CInstance* s, int sound) { Script(twl_Script_play_snd, s, s, {sound}); }
+inline bool Held(CInstance* s, const char* action) { return Script(twl_Script_ACS_held, s, s, {action}).Real() > 0.5; }
+// A live instance by its id; null for noone, an object index or a destroyed instance.
+inline CInstance* Find(double id) {
+    return std::isfinite(id) && id >= 100000 && id < 2147483647.0 ? Command_InstanceFind(static_cast<int32_t>(id), 0)
+                                                                  : nullptr;
+}
+inline CInstance* Make(int object, double x, double y) {
+    return Command_InstanceCreate(object, static_cast<float>(x), static_cast<float>(y));
+}
+inline void Destroy(CInstance* i) {
+    if (i) Command_InstanceDestroy(i);
+}
+inline int Count(int object) { return Command_InstanceNumber(object); }
+inline bool Exists(double id) { return Find(id) != nullptr; }
+inline void MoveTo(CInstance* s, double x, double y) { s->SetPosition(static_cast<float>(x), static_cast<float>(y)); }
+
+}  // namespace game
+// ---- End of the shared helpers of the level code -----------------------------------------

@@ -253,6 +253,45 @@ FLOORS = [
 # The player's start: standing on the start ledge (the box's bottom row is y + 8).
 PLAYER_START = (680, 3087)
 
+# ---------------------------------------------------------------- the areas' insides
+
+# The surface's course right of the start, above the mirror line (whose band is its floor):
+# (object, x0, top, cells) thin platforms and (x0, y0, x1, y1) wall boxes, each with a mirrored
+# twin below the line; spike rows on the floor (x0, cells).
+SURFACE_PLATFORMS = [
+    (848, 3056, 4),      # a low platform to jump onto
+    (2016, 3040, 4),     # under the "cave" checkpoint
+    (2672, 3056, 3), (2712, 3016, 3), (2744, 2976, 3),   # steps up to the upper link station
+    (3536, 3056, 3), (3576, 3016, 3), (3632, 2976, 3),   # steps up to the "abyss" checkpoint
+    (1360, 3040, 3), (3040, 3048, 4), (3232, 3024, 3), (4064, 3048, 4), (4320, 3040, 3),
+]
+SURFACE_BLOCKS = [
+    (992, 3064, 1024, 3096),     # a step two cells high
+    (1600, 3064, 1664, 3096),    # a block four cells wide, two high
+    (2400, 3048, 2432, 3096),
+    (3840, 3064, 3888, 3096),
+    (4448, 3032, 4480, 3096),
+]
+SURFACE_SPIKES = [(1104, 3), (1888, 2), (2496, 4), (2880, 3), (3360, 5), (3952, 3), (4160, 4)]
+# Thin platforms that test the alignment rule at and around the line: (object, x, placed y).
+LINE_PLATFORMS = [("o_platform_2", 4216, 3000), ("o_platform_2", 4216, 3200), ("o_platform_2", 4264, 3096),
+                  ("o_platform_3", 4312, 3000), ("o_platform_3", 4312, 3200), ("o_platform_3", 4360, 3096)]
+
+# Areas whose insides are laid out by rule: (name, x0, y0, x1, y1, floor hazard, ceiling hazard,
+# pool hazard). Ledges run across the area every 160 pixels with gaps to pass.
+INTERIORS = [
+    ("graveyard", 480, 3584, 1952, 4128, "o_spikes_bottom", "o_spikes_top", None),
+    ("underworld", 480, 4128, 5344, 4864, "o_spikes_bottom", "o_spikes_top", "o_acid_bottom"),
+    ("bottom", 480, 4992, 4752, 6272, "o_spikes_bottom", "o_spikes_top", "o_acid_bottom"),
+    ("clocktower", 4768, 5088, 6608, 6016, "o_spikes_bottom", "o_spikes_top", "o_acid_top"),
+    ("autumn", 6608, 4992, 8720, 6016, "o_spikes_bottom", "o_spikes_top", "o_acid_bottom"),
+    ("rrr", 5952, 432, 8416, 2400, "o_spikes_bottom", "o_spikes_top", "o_acid_top"),
+    ("heaven", 480, 304, 3600, 2304, "o_spikes_bottom", "o_spikes_top", "o_acid_top"),
+]
+# The castle: mirrored halls above and below the line; castle spikes above it (each keeps a
+# deadly copy at the mirrored place).
+CASTLE = (4752, 2064, 5856, 4128)
+
 
 def sprite_boxes():
     out = {}
@@ -299,10 +338,12 @@ def overlaps(a, b, margin=0):
     return a[0] < b[2] + margin and b[0] < a[2] + margin and a[1] < b[3] + margin and b[1] < a[3] + margin
 
 
-def build_walls(stated_boxes):
-    """Wall cells of the regions' sides and the extra floors, less the kept passages and
-    the cells that would bury a stated instance."""
+def build_walls(stated_boxes, blocks=()):
+    """Wall cells of the regions' sides, the extra floors and the areas' inner boxes, less the
+    kept passages and the cells that would bury a stated instance."""
     cells = set()
+    for x0, y0, x1, y1 in blocks:
+        cells.update(wall_cells(x0, y0, x1, y1))
     for name, x0, y0, x1, y1, sides in REGIONS:
         if "t" in sides:
             cells.update(wall_cells(x0, y0 - GRID, x1, y0))
@@ -360,6 +401,121 @@ def rectangles(cells):
             open_boxes[key] = [x0, y, n, 1]
     done += [tuple(b) for b in open_boxes.values()]
     return sorted(done, key=lambda b: (b[1], b[0]))
+
+
+def mirrored(y):
+    return 2 * MIRROR_EDGE - y
+
+
+def interiors():
+    """The areas' inner wall boxes, and what stands on them or hangs from them as
+    (object, x, y, keys, needs) where needs is the wall cell that must hold it (None: none)."""
+    blocks = []
+    inside = []
+    reflectors = []
+
+    def on_floor(obj, x, top, **k):       # a 16-pixel cell standing on a floor whose top is `top`
+        inside.append((obj, x + 8, top - 8, k, (x, top)))
+
+    def under(obj, x, bottom, **k):       # a cell hanging under a ceiling whose bottom is `bottom`
+        inside.append((obj, x + 8, bottom + 8, k, (x, bottom - GRID)))
+
+    def platform(obj, x0, top, n):
+        k = {"xscale": n} if n > 1 else {}
+        inside.append((obj, x0 + n * GRID // 2, top, k, None))
+
+    # The surface, above the line and mirrored below it.
+    for x0, top, n in SURFACE_PLATFORMS:
+        platform("o_platform_1", x0, top, n)
+        platform("o_platform_2", x0, mirrored(top), n)
+        platform("o_platform_3", x0 + 64, mirrored(top) + 48, n)
+    for x0, y0, x1, y1 in SURFACE_BLOCKS:
+        blocks.append((x0, y0, x1, y1))
+        blocks.append((x0, mirrored(y1) + GRID, x1, mirrored(y0) + GRID))
+    for x0, n in SURFACE_SPIKES:
+        for i in range(n):
+            inside.append(("o_spikes_bottom", x0 + GRID * i + 8, MIRROR_EDGE - 8, {}, None))
+            # under the band in the mirror world
+            inside.append(("o_spikes_top", x0 + GRID * i + 8, MIRROR_EDGE + 24, {}, None))
+    for o, x, y in LINE_PLATFORMS:
+        inside.append((o, x, y, {}, None))
+    for i, x in enumerate((1200, 1760, 2256, 3136, 3456, 4000)):
+        inside.append(("o_reflector_std" if i % 2 else "o_reflector_3", x, MIRROR_EDGE - (8 if i % 2 else 12), {}, None))
+
+    # The castle: halls at mirrored heights, castle spikes on the upper floors and ceilings.
+    cx0, cy0, cx1, cy1 = CASTLE
+    for k, top in enumerate((2320, 2560, 2800)):
+        for j, x in enumerate(range(cx0 + 64 + (k % 2) * 144, cx1 - 160, 288)):
+            blocks.append((x, top, x + 192, top + GRID))
+            blocks.append((x, mirrored(top) , x + 192, mirrored(top) + GRID))
+            for i in range(4):
+                on_floor("o_castle_spikes_bottom", x + 64 + GRID * i, top)
+            for i in range(5):
+                under("o_castle_spikes_top", x + 48 + GRID * i, top + GRID)
+            gap = x + 192 + 48
+            platform("o_platform_3", gap, top - 64, 3)
+            platform("o_platform_2", gap, mirrored(top - 64), 3)
+            on_floor("o_reflector_std" if j % 2 else "o_reflector_3", x + 16, top)
+    # Spikes hang from the castle's own ceiling.
+    for i in range(8):
+        under("o_castle_spikes_top", cx0 + 400 + GRID * i, cy0)
+
+    # The other areas: ledges every 160 pixels with passages between them.
+    for name, x0, y0, x1, y1, floor, ceiling, pool in INTERIORS:
+        for k, top in enumerate(range(y0 + 160, y1 - 96, 160)):
+            for j, x in enumerate(range(x0 + 48 + (k % 2) * 144, x1 - 192, 288)):
+                blocks.append((x, top, x + 192, top + GRID))
+                if (j + k) % 3 == 0:
+                    for i in range(3):
+                        on_floor(floor, x + 64 + GRID * i, top)
+                if (j + k) % 4 == 1:
+                    for i in range(3):
+                        under(ceiling, x + 80 + GRID * i, top + GRID)
+                if (j + k) % 5 == 2:
+                    reflectors.append(0)
+                    on_floor("o_reflector_std" if len(reflectors) % 2 else "o_reflector_3", x + 32, top)
+                platform("o_platform_1", x + 192 + 24, top - 80, 3 if (j + k) % 2 else 1)
+        for j, x in enumerate(range(x0 + 240, x1 - 96, 400)):
+            if pool is None:
+                continue
+            for i in range(4):
+                if pool == "o_acid_top":
+                    under(pool, x + GRID * i, y0)
+                else:
+                    on_floor(pool, x + GRID * i, y1)
+    return blocks, inside
+
+
+def supported(L, inside, cells, stated_boxes, placed=()):
+    """The inner pieces that have their wall and leave every stated place (and 32 pixels
+    around it) free."""
+    out = []
+    taken = set()
+    for o, x, y, k, needs in inside:
+        if needs is not None and needs not in cells:
+            continue
+        box = L.box(o, x, y, k)
+        if any(overlaps(box, b, 32) for b in stated_boxes):
+            continue
+        if any(overlaps(box, kc) for kc in KEEP_CLEAR):
+            continue
+        if (o, x, y) in taken:
+            continue
+        taken.add((o, x, y))
+        out.append((o, x, y, k))
+    # No family beyond the count the game places: an even choice along the list.
+    counts = {name: int(n) for name, n in table("counts.tsv")}
+    by_object = {}
+    for piece in out:
+        by_object.setdefault(piece[0], []).append(piece)
+    keep = set()
+    for o, pieces in by_object.items():
+        limit = max(0, counts.get(o, len(pieces)) - sum(1 for p in placed if p[0] == o))
+        if len(pieces) <= limit:
+            keep.update(id(p) for p in pieces)
+        else:
+            keep.update(id(pieces[i * len(pieces) // limit]) for i in range(limit))
+    return [p for p in out if id(p) in keep]
 
 
 def write_room_game(objects, codes):
@@ -460,7 +616,9 @@ def write_room_game(objects, codes):
                    [L.box(o, x, y, k) for o, x, y, k in ours if o not in ("o_wall_medusa", "o_wall_armored")]
     pb = L.box("o_player", PLAYER_START[0], PLAYER_START[1], {})
     stated_boxes.append(pb)
-    cells = build_walls(stated_boxes)
+    blocks, inside = interiors()
+    cells = build_walls(stated_boxes, blocks)
+    level = supported(L, inside, cells, stated_boxes, ours)
 
     # Instance order: the game loader, the player, walls, devices before their users, the rest.
     L.put("o_game_loader", 16, 16)
@@ -490,6 +648,8 @@ def write_room_game(objects, codes):
     for o, x, y, k, code in coded:
         if o not in devices:
             L.put(o, x, y, code="twl_RoomCC_room_game_%s_Create" % code, **k)
+    for o, x, y, k in level:
+        L.put(o, x, y, **k)
     for o, x, y, k in rest:
         L.put(o, x, y, **k)
         if o == "o_wall_medusa":
@@ -526,7 +686,7 @@ def write_root():
     w.add("include objects.manifest")
     # The names the game's code looks up at load: instance variables and built-in functions, one
     # file per part of the game, written by hand (a name in two files is one row).
-    for part in ("controls", "world", "menu", "player"):
+    for part in ("controls", "world", "menu", "player", "levels"):
         w.add("include code/%s.manifest" % part)
     w.add("")
     w.add("room load_room index=0 width=360 height=180 speed=30 persistent=0 colour=0 showColour=1 flags=1")

@@ -259,20 +259,20 @@ PLAYER_START = (680, 3087)
 # (object, x0, top, cells) thin platforms and (x0, y0, x1, y1) wall boxes, each with a mirrored
 # twin below the line; spike rows on the floor (x0, cells).
 SURFACE_PLATFORMS = [
-    (848, 3056, 4),      # a low platform to jump onto
+    (832, 3056, 6),      # a low platform to jump onto
     (2016, 3040, 4),     # under the "cave" checkpoint
     (2672, 3056, 3), (2712, 3016, 3), (2744, 2976, 3),   # steps up to the upper link station
     (3536, 3056, 3), (3576, 3016, 3), (3632, 2976, 3),   # steps up to the "abyss" checkpoint
     (1360, 3040, 3), (3040, 3048, 4), (3232, 3024, 3), (4064, 3048, 4), (4320, 3040, 3),
 ]
 SURFACE_BLOCKS = [
-    (992, 3064, 1024, 3096),     # a step two cells high
+    (992, 3064, 1088, 3096),     # a step two cells high
     (1600, 3064, 1664, 3096),    # a block four cells wide, two high
     (2400, 3048, 2432, 3096),
     (3840, 3064, 3888, 3096),
     (4448, 3032, 4480, 3096),
 ]
-SURFACE_SPIKES = [(1104, 3), (1888, 2), (2496, 4), (2880, 3), (3360, 5), (3952, 3), (4160, 4)]
+SURFACE_SPIKES = [(1168, 3), (1888, 2), (2496, 4), (2880, 3), (3360, 5), (3952, 3), (4160, 4)]
 # Thin platforms that test the alignment rule at and around the line: (object, x, placed y).
 LINE_PLATFORMS = [("o_platform_2", 4216, 3000), ("o_platform_2", 4216, 3200), ("o_platform_2", 4264, 3096),
                   ("o_platform_3", 4312, 3000), ("o_platform_3", 4312, 3200), ("o_platform_3", 4360, 3096)]
@@ -442,6 +442,9 @@ def interiors():
     for i, x in enumerate((1200, 1760, 2256, 3136, 3456, 4000)):
         inside.append(("o_reflector_std" if i % 2 else "o_reflector_3", x, MIRROR_EDGE - (8 if i % 2 else 12), {}, None))
 
+    # The surface's pieces all stand; the other areas' are thinned to the game's counts.
+    surface = len(inside)
+
     # The castle: halls at mirrored heights, castle spikes on the upper floors and ceilings.
     cx0, cy0, cx1, cy1 = CASTLE
     for k, top in enumerate((2320, 2560, 2800)):
@@ -483,7 +486,7 @@ def interiors():
                     under(pool, x + GRID * i, y0)
                 else:
                     on_floor(pool, x + GRID * i, y1)
-    return blocks, inside
+    return blocks, [p + (i < surface,) for i, p in enumerate(inside)]
 
 
 def supported(L, inside, cells, stated_boxes, placed=()):
@@ -491,7 +494,7 @@ def supported(L, inside, cells, stated_boxes, placed=()):
     around it) free."""
     out = []
     taken = set()
-    for o, x, y, k, needs in inside:
+    for o, x, y, k, needs, first in inside:
         if needs is not None and needs not in cells:
             continue
         box = L.box(o, x, y, k)
@@ -502,8 +505,9 @@ def supported(L, inside, cells, stated_boxes, placed=()):
         if (o, x, y) in taken:
             continue
         taken.add((o, x, y))
-        out.append((o, x, y, k))
-    # No family beyond the count the game places: an even choice along the list.
+        out.append((o, x, y, k, first))
+    # No family beyond the count the game places: the surface's first, then an even choice
+    # along the rest of the list.
     counts = {name: int(n) for name, n in table("counts.tsv")}
     by_object = {}
     for piece in out:
@@ -511,11 +515,15 @@ def supported(L, inside, cells, stated_boxes, placed=()):
     keep = set()
     for o, pieces in by_object.items():
         limit = max(0, counts.get(o, len(pieces)) - sum(1 for p in placed if p[0] == o))
-        if len(pieces) <= limit:
-            keep.update(id(p) for p in pieces)
-        else:
-            keep.update(id(pieces[i * len(pieces) // limit]) for i in range(limit))
-    return [p for p in out if id(p) in keep]
+        firsts = [p for p in pieces if p[4]][:limit]
+        rest = [p for p in pieces if not p[4]]
+        limit -= len(firsts)
+        keep.update(id(p) for p in firsts)
+        if len(rest) <= limit:
+            keep.update(id(p) for p in rest)
+        elif limit > 0:
+            keep.update(id(rest[i * len(rest) // limit]) for i in range(limit))
+    return [p[:4] for p in out if id(p) in keep]
 
 
 def write_room_game(objects, codes):
@@ -618,7 +626,12 @@ def write_room_game(objects, codes):
     stated_boxes.append(pb)
     blocks, inside = interiors()
     cells = build_walls(stated_boxes, blocks)
-    level = supported(L, inside, cells, stated_boxes, ours)
+    # Decor and pickups do not keep hazards away.
+    decor = ("o_grass_green", "o_grass_blue", "o_bush", "o_mirror_dust", "o_mirror_shard")
+    keep_free = [L.box(o, x, y, k) for o, x, y, k in stated] + \
+                [L.box(o, x, y, k) for o, x, y, k, _ in coded] + \
+                [L.box(o, x, y, k) for o, x, y, k in ours if o not in decor + ("o_wall_medusa", "o_wall_armored")] + [pb]
+    level = supported(L, inside, cells, keep_free, ours)
 
     # Instance order: the game loader, the player, walls, devices before their users, the rest.
     L.put("o_game_loader", 16, 16)

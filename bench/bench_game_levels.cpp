@@ -1,0 +1,124 @@
+// Collision questions against room_game's static walls and platforms, as the player and every
+// walker ask them: collision_point, collision_line and collision_rectangle with o_platform (every
+// wall and platform), over the room as the game builds it, with the runner's collision index and
+// beside the plain walk of all the instances (the index switched off). Each benchmark times the
+// indexed questions and then the same questions walked plainly, and prints both per question and
+// their ratio (target: the index at least 10 times faster, under 1 us a point question).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <random>
+#include <vector>
+
+#include "../game/GameApi.h"
+#include "BenchGameTurn.h"
+#include "Files/Object/Collision_Grid.h"
+#include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_State.h"
+
+namespace {
+
+// The game's turn in room_game, entered from the menu as New Journey enters it.
+class LevelTurn : public bench::GameTurn {
+public:
+    LevelTurn() {
+        if (!Ok()) return;
+        for (int k = 0; k < 10 && g_RunState.room != menu_room && g_RunState.running; ++k) Main_Frame();
+        Command_RoomGoto(room_game);
+        for (int k = 0; k < 5 && g_RunState.room != room_game && g_RunState.running; ++k) Main_Frame();
+        Main_Frame();
+        inRoom_ = g_RunState.room == room_game;
+    }
+    bool ok() const { return Ok() && inRoom_; }
+
+private:
+    bool inRoom_ = false;
+};
+
+enum class Kind { kPoint, kLine, kRectangle };
+
+struct Question {
+    double x1, y1, x2, y2;
+};
+
+// Questions spread over the room: a point, a 64-pixel line across or down, or a box the size of
+// the player; a fixed seed, so that every run asks the same.
+std::vector<Question> Questions(Kind kind, int n) {
+    std::mt19937 random(61);
+    std::uniform_real_distribution<double> x(0, 9600), y(0, 6400);
+    std::vector<Question> out;
+    for (int i = 0; i < n; ++i) {
+        const double qx = x(random), qy = y(random);
+        switch (kind) {
+            case Kind::kPoint: out.push_back({qx, qy, qx, qy}); break;
+            case Kind::kLine:
+                out.push_back(i % 2 ? Question{qx, qy, qx + 64, qy} : Question{qx, qy, qx, qy + 64});
+                break;
+            case Kind::kRectangle: out.push_back({qx - 5, qy - 9, qx + 5, qy + 9}); break;
+        }
+    }
+    return out;
+}
+
+// Asks every question once; the number of hits.
+int Ask(CInstance* self, Kind kind, const std::vector<Question>& questions) {
+    int hits = 0;
+    for (const Question& q : questions) {
+        double found = 0;
+        switch (kind) {
+            case Kind::kPoint:
+                found = game::Call(self, self, FUNC_collision_point, {q.x1, q.y1, o_platform, 0, 0}).Real();
+                break;
+            case Kind::kLine:
+                found = game::Call(self, self, FUNC_collision_line, {q.x1, q.y1, q.x2, q.y2, o_platform, 0, 0}).Real();
+                break;
+            case Kind::kRectangle:
+                found =
+                    game::Call(self, self, FUNC_collision_rectangle, {q.x1, q.y1, q.x2, q.y2, o_platform, 0, 0}).Real();
+                break;
+        }
+        hits += found > 0;
+    }
+    return hits;
+}
+
+double NanosPerQuestion(CInstance* self, Kind kind, const std::vector<Question>& questions, int passes) {
+    const auto start = std::chrono::steady_clock::now();
+    int hits = 0;
+    for (int p = 0; p < passes; ++p) hits += Ask(self, kind, questions);
+    benchmark::DoNotOptimize(hits);
+    const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+    return took.count() / (static_cast<double>(passes) * static_cast<double>(questions.size()));
+}
+
+void Run(benchmark::State& state, Kind kind) {
+    LevelTurn turn;
+    if (!turn.ok()) return state.SkipWithError("room_game was not entered");
+    CInstance* self = Command_InstanceFind(o_player, 0);
+    const auto questions = Questions(kind, 1024);
+    Collision_SetIndexEnabled(true);
+    int hits = 0;
+    for (auto _ : state) hits += Ask(self, kind, questions);
+    benchmark::DoNotOptimize(hits);
+    const double indexed = NanosPerQuestion(self, kind, questions, 20);
+    Collision_SetIndexEnabled(false);
+    const double plain = NanosPerQuestion(self, kind, questions, 2);
+    Collision_SetIndexEnabled(true);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(questions.size()));
+    state.counters["platforms"] = Command_InstanceNumber(o_platform);
+    state.counters["indexed_ns"] = indexed;
+    state.counters["plain_ns"] = plain;
+    state.counters["plain/indexed"] = plain / indexed;
+}
+
+void BM_LevelCollisionPoint(benchmark::State& state) { Run(state, Kind::kPoint); }
+void BM_LevelCollisionLine(benchmark::State& state) { Run(state, Kind::kLine); }
+void BM_LevelCollisionRectangle(benchmark::State& state) { Run(state, Kind::kRectangle); }
+BENCHMARK(BM_LevelCollisionPoint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelCollisionLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelCollisionRectangle)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

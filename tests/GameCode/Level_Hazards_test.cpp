@@ -138,6 +138,11 @@ TEST_F(LevelHazards, CastleSpikesKeepADeadlyCopyAcrossTheLine) {
     game::Set(player_, VAR_air, 0);
     Frames(2);
     EXPECT_TRUE(Dead());
+    // A spike whose copy is gone goes on without it.
+    Command_InstanceDestroy(copy);
+    Frames(2);
+    EXPECT_EQ(game::Find(Var(first, VAR__reflection)), nullptr);
+    EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
 }
 
 }  // namespace

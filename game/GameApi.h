@@ -1,14 +1,29 @@
-// The game code's own helpers over the runner's entry points for compiled code: values that free
-// what they hold, instance variables by the manifest's VAR_ rows, built-in functions by its FUNC_
-// rows, global slots, and calls of the game's scripts. The rows are those of game/world/code/*.manifest.
+// The game code's one set of helpers over the runner's entry points for compiled code: values that
+// free what they hold, instance variables by the manifest's VAR_ rows, built-in functions by its
+// FUNC_ rows, global slots, calls of the game's scripts, finding, making and destroying instances,
+// and the instance fields the game writes. Every file of game/ uses these and declares no copies of
+// its own. The rows are those of game/world/code/*.manifest; the runner's constants (game::c_white,
+// game::noone, game::vk_escape, game::ev_step ...) come with the generated index header.
 #pragma once
 
 #include <cmath>
+#include <concepts>
+#include <cstddef>
+#include <cstring>
 #include <initializer_list>
 
 #include "game_index.h"
 
 namespace game {
+
+// Instance ids count from here (the runner numbers the instances of a game from 100000 up); a
+// smaller target is an object index or one of the keywords.
+inline constexpr double kFirstInstanceId = 100000;
+
+// The most arguments one call of a built-in function or a script passes here. A longer list is
+// refused: at compile time for a braced list, through the runner's error report for a list
+// built elsewhere.
+inline constexpr size_t kMaxArgs = 32;
 
 // A value that frees what it holds; a real 0 when made empty.
 class Val {
@@ -36,6 +51,31 @@ private:
     Value v_{};
 };
 
+// ---- Numbers as game code compares them ------------------------------------------------------
+
+// A value used as a condition.
+inline bool Flag(double v) { return v > 0.5; }
+inline bool Flag(const Val& v) { return v.Real() > 0.5; }
+// Equal, greater and less by more than the runner's comparison epsilon.
+inline bool Eq(double a, double b) { return std::fabs(a - b) <= g_MathEpsilon; }
+inline bool Above(double a, double b) { return a - b > g_MathEpsilon; }
+inline bool Below(double a, double b) { return a - b < -g_MathEpsilon; }
+// Two values are the same when they are of one kind and equal (reals within the epsilon).
+inline bool Same(const Val& a, const Val& b) {
+    if (a.IsString() || b.IsString()) return a.IsString() && b.IsString() && std::strcmp(a.Text(), b.Text()) == 0;
+    if (a.Raw()->Kind() != b.Raw()->Kind()) return false;
+    return Eq(a.Real(), b.Real());
+}
+
+// A real as a target (an instance id, an object index or a keyword): its integer part; noone for
+// a value that is not a finite 32-bit number.
+inline int32_t Target(double v) {
+    return std::isfinite(v) && v > -2147483648.0 && v < 2147483648.0 ? static_cast<int32_t>(v)
+                                                                     : static_cast<int32_t>(noone);
+}
+
+// ---- Instance variables and global slots -----------------------------------------------------
+
 // The runner's id of a variable row, resolved at load.
 inline int32_t VarId(int row) { return g_LinkVariables[row].id; }
 
@@ -50,8 +90,18 @@ inline void Set(CInstance* self, int row, const Val& value, int32_t index = ARRA
     Val copy(value);
     Variable_SetValue(self, VarId(row), index, copy.Raw());
 }
+// The same, by their short names: a variable as a real, and set.
+inline double V(CInstance* s, int row) { return Get(s, row).Real(); }
+inline void SetV(CInstance* s, int row, const Val& v) { Set(s, row, v); }
+// One element of an array variable (view_xview[0], alarm[n] ...) as a real, and set.
+inline double VAt(CInstance* s, int row, int index) { return Get(s, row, index).Real(); }
+inline void SetVAt(CInstance* s, int row, int index, const Val& v) { Set(s, row, v, index); }
 
-// A global slot of the compiled code (GLOBAL_ constants).
+// A global slot of the compiled code (GLOBAL_ constants); a real 0 for a slot the game lacks.
+inline Val Global(int slot) {
+    Value* v = Code_GlobalSlot(slot);
+    return v ? Val(*v) : Val();
+}
 inline double GlobalReal(int slot) {
     Value* v = Code_GlobalSlot(slot);
     return v ? Value_ToReal(v) : 0.0;
@@ -59,50 +109,169 @@ inline double GlobalReal(int slot) {
 inline void SetGlobal(int slot, const Val& value) {
     if (Value* v = Code_GlobalSlot(slot)) Value_Copy(v, value.Raw());
 }
+// Element `index` of the array a global holds; an empty value when there is none (a missing
+// global, a non-array or an index out of range never reads outside the array).
+inline Val GlobalAt(int slot, int32_t index) {
+    Val out;
+    Value* v = Code_GlobalSlot(slot);
+    if (v && v->Kind() == VALUE_ARRAY && index >= 0 && index < 32000) Value_GetIndexed(out.Raw(), v, index);
+    return out;
+}
+// Sets element `index` of the array a global holds (made an array when it is not one).
+inline void SetGlobalAt(int slot, int32_t index, const Val& value) {
+    if (Value* array = Code_GlobalSlot(slot))
+        if (Value* element = Value_GetArrayElementForWrite(array, index)) Value_Copy(element, value.Raw());
+}
 
-// Calls a built-in function by its FUNC_ row.
-inline Val Call(CInstance* self, CInstance* other, int row, std::initializer_list<Val> args = {}) {
-    Value* pointers[32];
+// ---- Calls of built-in functions and scripts -------------------------------------------------
+
+// A call with no arguments written as `{}`.
+struct NoArgs {};
+
+namespace detail {
+inline Value* Pointer(const Val& v) { return const_cast<Value*>(v.Raw()); }
+inline Value* Pointer(const Value* v) { return const_cast<Value*>(v); }
+// The argument pointers the runner's calls take, for a list of at most kMaxArgs values.
+struct Pointers {
+    template <typename List>
+    explicit Pointers(const List& list) {
+        for (const auto& a : list) at[n++] = Pointer(a);
+    }
+    Value* at[kMaxArgs];
     int n = 0;
-    for (const Val& a : args)
-        if (n < 32) pointers[n++] = const_cast<Value*>(a.Raw());
+};
+// A list built at run time past the limit: reported as the runner reports a failing built-in.
+inline bool Refused(size_t count) {
+    if (count <= kMaxArgs) return false;
+    Error_Raise("a call of compiled game code passes %zu arguments, more than %zu", count, kMaxArgs);
+    return true;
+}
+template <typename T>
+concept ValList = std::same_as<T, std::initializer_list<Val>>;
+template <typename T>
+concept ValueList = std::same_as<T, std::initializer_list<const Value*>>;
+
+inline Val CallBuiltin(CInstance* self, CInstance* other, int row, Value** args, int argc) {
     Val result;
-    VM_CallBuiltin(self, other, result.Raw(), n, g_LinkFunctions[row].index, pointers);
+    VM_CallBuiltin(self, other, result.Raw(), argc, g_LinkFunctions[row].index, args);
     return result;
+}
+inline Val CallScript(NativeScript script, CInstance* self, CInstance* other, Value** args, int argc) {
+    Val result;
+    script(self, other, result.Raw(), argc, args);
+    return result;
+}
+}  // namespace detail
+
+// Calls a built-in function by its FUNC_ row: Call(self, other, FUNC_x) or Call(self, other,
+// FUNC_x, {a, b}); a braced list longer than kMaxArgs does not compile, a list held in a variable
+// that is longer raises an error and calls nothing.
+inline Val Call(CInstance* self, CInstance* other, int row, NoArgs = {}) {
+    return detail::CallBuiltin(self, other, row, nullptr, 0);
+}
+template <size_t N>
+inline Val Call(CInstance* self, CInstance* other, int row, const Val (&args)[N]) {
+    static_assert(N <= kMaxArgs, "a call passes more than kMaxArgs arguments");
+    detail::Pointers p(args);
+    return detail::CallBuiltin(self, other, row, p.at, p.n);
+}
+template <detail::ValList List>
+inline Val Call(CInstance* self, CInstance* other, int row, const List& args) {
+    if (detail::Refused(args.size())) return Val();
+    detail::Pointers p(args);
+    return detail::CallBuiltin(self, other, row, p.at, p.n);
 }
 
 // Calls a built-in function by its FUNC_ row with values held elsewhere, without copying them
 // (for calls made many times a step).
-inline Val CallWith(CInstance* self, CInstance* other, int row, std::initializer_list<const Value*> args) {
-    Value* pointers[32];
-    int n = 0;
-    for (const Value* a : args)
-        if (n < 32) pointers[n++] = const_cast<Value*>(a);
-    Val result;
-    VM_CallBuiltin(self, other, result.Raw(), n, g_LinkFunctions[row].index, pointers);
-    return result;
+inline Val CallWith(CInstance* self, CInstance* other, int row, NoArgs = {}) { return Call(self, other, row); }
+template <size_t N>
+inline Val CallWith(CInstance* self, CInstance* other, int row, const Value* const (&args)[N]) {
+    static_assert(N <= kMaxArgs, "a call passes more than kMaxArgs arguments");
+    detail::Pointers p(args);
+    return detail::CallBuiltin(self, other, row, p.at, p.n);
+}
+template <detail::ValueList List>
+inline Val CallWith(CInstance* self, CInstance* other, int row, const List& args) {
+    if (detail::Refused(args.size())) return Val();
+    detail::Pointers p(args);
+    return detail::CallBuiltin(self, other, row, p.at, p.n);
 }
 
 // Calls one of the game's scripts (its twl_Script_ entry) as compiled code calls it.
-inline Val Script(NativeScript script, CInstance* self, CInstance* other, std::initializer_list<Val> args = {}) {
-    Value* pointers[32];
-    int n = 0;
-    for (const Val& a : args)
-        if (n < 32) pointers[n++] = const_cast<Value*>(a.Raw());
-    Val result;
-    script(self, other, result.Raw(), n, pointers);
-    return result;
+inline Val Script(NativeScript script, CInstance* self, CInstance* other, NoArgs = {}) {
+    return detail::CallScript(script, self, other, nullptr, 0);
+}
+template <size_t N>
+inline Val Script(NativeScript script, CInstance* self, CInstance* other, const Val (&args)[N]) {
+    static_assert(N <= kMaxArgs, "a call passes more than kMaxArgs arguments");
+    detail::Pointers p(args);
+    return detail::CallScript(script, self, other, p.at, p.n);
+}
+template <detail::ValList List>
+inline Val Script(NativeScript script, CInstance* self, CInstance* other, const List& args) {
+    if (detail::Refused(args.size())) return Val();
+    detail::Pointers p(args);
+    return detail::CallScript(script, self, other, p.at, p.n);
 }
 
 // Argument `i` of a script call as a real (0 when not given).
 inline double ArgReal(int argc, Value** args, int i) { return i < argc && args[i] ? Value_ToReal(args[i]) : 0.0; }
 // Argument `i` as a value (a real 0 when not given).
 inline Val Arg(int argc, Value** args, int i) { return i < argc && args[i] ? Val(*args[i]) : Val(); }
+// Argument `i` as it was passed; null when not given.
+inline Value* ArgValue(int argc, Value** args, int i) { return i >= 0 && i < argc ? args[i] : nullptr; }
 
 // Writes a script's result and returns it, as a script's entry does.
 inline Value* Result(Value* result, const Val& value) {
     Value_Copy(result, value.Raw());
     return result;
+}
+
+// ---- The built-ins and scripts the game calls everywhere ---------------------------------------
+
+// random(a): a real in [0, a).
+inline double Random(CInstance* s, double a) { return Call(s, s, FUNC_random, {a}).Real(); }
+// Alarm `n` of an instance, in steps.
+inline void SetAlarm(CInstance* s, int n, double steps) { Set(s, VAR_alarm, steps, n); }
+// The game's sound effect script play_snd (with a pitch and a random spread added to it).
+inline void Sound(CInstance* s, int sound) { Script(twl_Script_play_snd, s, s, {sound}); }
+inline void Sound(CInstance* s, int sound, double pitch, double spread) {
+    Script(twl_Script_play_snd, s, s, {sound, pitch, spread});
+}
+// The game's actions (left, right, up, down, jump, action, inventory): held, pressed this step.
+inline bool Held(CInstance* s, const char* action) { return Flag(Script(twl_Script_ACS_held, s, s, {action})); }
+inline bool Pressed(CInstance* s, const char* action) { return Flag(Script(twl_Script_ACS_pressed, s, s, {action})); }
+// A keyboard key (vk_ code) pressed this step.
+inline bool KeyPressed(CInstance* s, double key) { return Flag(Call(s, s, FUNC_keyboard_check_pressed, {key})); }
+
+// View 0 of the room: its left, top, width and height in room pixels.
+struct ViewArea {
+    double x, y, w, h;
+};
+inline ViewArea View0(CInstance* s) {
+    return {VAt(s, VAR_view_xview, 0), VAt(s, VAR_view_yview, 0), VAt(s, VAR_view_wview, 0), VAt(s, VAR_view_hview, 0)};
+}
+
+// ---- Instances -------------------------------------------------------------------------------
+
+// A live instance: by its id, or the first of an object (its children included) by the object's
+// index, as the runner reads a target; null for noone, the other keywords and a destroyed one.
+inline CInstance* Find(double id) {
+    const int32_t target = Target(id);
+    return target >= 0 ? Command_InstanceFind(target, 0) : nullptr;
+}
+// Whether a target names a live instance (instance_exists).
+inline bool Exists(double id) { return Instance_Exists(nullptr, nullptr, Target(id)); }
+// How many live instances an object has, its children included (instance_number).
+inline int Count(int object) { return Command_InstanceNumber(object); }
+// A new instance after its create event (instance_create); null when none could be made.
+inline CInstance* Make(int object, double x, double y) {
+    return Command_InstanceCreate(object, static_cast<float>(x), static_cast<float>(y));
+}
+// The one way to destroy an instance: its destroy event runs once, the room removes it later.
+inline void Destroy(CInstance* inst) {
+    if (inst) Command_InstanceDestroy(inst);
 }
 
 // A with-block: runs body(instance, other) for every live instance `target` names (an object with
@@ -118,53 +287,22 @@ inline void With(CInstance* self, CInstance* other, int32_t target, Body body) {
     WithIterator_End(&it, &s, &o);
 }
 
-}  // namespace game
-
-// ---- Shared helpers of the level code ----------------------------------------------------
-// The names every game file uses; a later merge of the one shared helper set keeps these
-// signatures (drop the duplicates here then).
-namespace game {
-
-// The runner's keyword and colour constants the game code names.
-constexpr double noone = -4;
-constexpr double c_white = 16777215;
-constexpr double c_red = 255;
-constexpr double c_lime = 65280;
-constexpr double c_aqua = 16776960;
-constexpr double c_blue = 16711680;
-constexpr double c_gray = 8421504;
-constexpr int vk_left = 37;
-constexpr int vk_right = 39;
-constexpr int ev_other = 7;
-constexpr int ev_room_start = 4;
-
-inline double V(CInstance* s, int row) { return Real(s, row); }
-inline void SetV(CInstance* s, int row, const Val& v) { Set(s, row, v); }
-inline double VAt(CInstance* s, int row, int index) { return Get(s, row, index).Real(); }
-inline void SetVAt(CInstance* s, int row, int index, const Val& v) { Set(s, row, v, index); }
-// A real counts as true above 0.5.
-inline bool Flag(double v) { return v > 0.5; }
-// Reals compare with the runner's epsilon.
-inline bool Eq(double a, double b) { return std::fabs(a - b) <= g_MathEpsilon; }
-inline double Random(CInstance* s, double n) { return Call(s, s, FUNC_random, {n}).Real(); }
-inline void SetAlarm(CInstance* s, int n, double steps) { Set(s, VAR_alarm, steps, n); }
-// The game's sound script (play_snd).
-inline void Sound(CInstance* s, int sound) { Script(twl_Script_play_snd, s, s, {sound}); }
-inline bool Held(CInstance* s, const char* action) { return Script(twl_Script_ACS_held, s, s, {action}).Real() > 0.5; }
-// A live instance by its id; null for noone, an object index or a destroyed instance.
-inline CInstance* Find(double id) {
-    return std::isfinite(id) && id >= 100000 && id < 2147483647.0 ? Command_InstanceFind(static_cast<int32_t>(id), 0)
-                                                                  : nullptr;
-}
-inline CInstance* Make(int object, double x, double y) {
-    return Command_InstanceCreate(object, static_cast<float>(x), static_cast<float>(y));
-}
-inline void Destroy(CInstance* i) {
-    if (i) Command_InstanceDestroy(i);
-}
-inline int Count(int object) { return Command_InstanceNumber(object); }
-inline bool Exists(double id) { return Find(id) != nullptr; }
+// The instance fields the game writes, from the reals game code computes in.
 inline void MoveTo(CInstance* s, double x, double y) { s->SetPosition(static_cast<float>(x), static_cast<float>(y)); }
+inline void SetHspeed(CInstance* s, double v) { s->SetHspeed(static_cast<float>(v)); }
+inline void SetVspeed(CInstance* s, double v) { s->SetVspeed(static_cast<float>(v)); }
+inline void SetSpeed(CInstance* s, double v) { s->SetSpeed(static_cast<float>(v)); }
+inline void SetDirection(CInstance* s, double degrees) { s->SetDirection(static_cast<float>(degrees)); }
+inline void SetGravity(CInstance* s, double v) { s->m_gravity = static_cast<float>(v); }
+inline void SetGravityDirection(CInstance* s, double degrees) { s->m_gravityDirection = static_cast<float>(degrees); }
+inline void SetFriction(CInstance* s, double v) { s->m_friction = static_cast<float>(v); }
+inline void SetImageSpeed(CInstance* s, double v) { s->m_imageSpeed = static_cast<float>(v); }
+inline void SetFrame(CInstance* s, double index) { s->m_imageIndex = static_cast<float>(index); }
+inline void SetAlpha(CInstance* s, double alpha) { s->m_imageAlpha = static_cast<float>(alpha); }
+// The blend colour (0xBBGGRR) from a colour as game code holds it.
+inline void SetBlend(CInstance* s, double colour) {
+    s->m_imageBlend =
+        std::isfinite(colour) && std::fabs(colour) < 9.2e18 ? static_cast<uint32_t>(static_cast<int64_t>(colour)) : 0;
+}
 
 }  // namespace game
-// ---- End of the shared helpers of the level code -----------------------------------------

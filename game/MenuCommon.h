@@ -21,12 +21,7 @@ inline bool Below(double a, double b) { return a - b < -kEpsilon; }
 inline bool True(double v) { return v > 0.5; }
 inline bool True(const Val& v) { return v.Real() > 0.5; }
 
-// Two values are the same when they are of one kind and equal (reals within epsilon).
-inline bool Same(const Val& a, const Val& b) {
-    if (a.IsString() || b.IsString()) return a.IsString() && b.IsString() && std::strcmp(a.Text(), b.Text()) == 0;
-    if (a.Raw()->Kind() != b.Raw()->Kind()) return false;
-    return Eq(a.Real(), b.Real());
-}
+using game::Same;
 
 // The first live instance that `target` names; null when there is none.
 inline CInstance* First(CInstance* self, CInstance* other, int32_t target) {
@@ -83,7 +78,9 @@ inline void BackgroundExt(CInstance* self, int background, double x, double y, d
                           double alpha) {
     game::Call(self, self, FUNC_draw_background_ext, {background, x, y, xs, ys, 0, colour, alpha});
 }
-inline double TextWidth(CInstance* self, const Val& text) { return game::Call(self, self, FUNC_string_width, {text}).Real(); }
+inline double TextWidth(CInstance* self, const Val& text) {
+    return game::Call(self, self, FUNC_string_width, {text}).Real();
+}
 inline double TextHeight(CInstance* self, const Val& text) {
     return game::Call(self, self, FUNC_string_height, {text}).Real();
 }

@@ -3,11 +3,13 @@
 // refusal naming the file and line that caused it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 
+#include "Files/Code/Code_ConstantTable.h"
 #include "FormReader.h"
 #include "FormWriter.h"
 #include "Manifest.h"
@@ -112,7 +114,8 @@ TEST(GameManifest, SlotsArePinnedFirstAndFilledInLineOrder) {
 
     // Pinned slots hold their names; the others fill the free slots in line order; a free slot
     // left below the highest one is empty.
-    EXPECT_EQ(Names(result, "object"), (std::vector<std::string>{"o_player", "o_wall", "o_late", "o_more", "o_checkpoint"}));
+    EXPECT_EQ(Names(result, "object"),
+              (std::vector<std::string>{"o_player", "o_wall", "o_late", "o_more", "o_checkpoint"}));
     EXPECT_EQ(Names(result, "sprite"), (std::vector<std::string>{"spr_hero", "", "", "spr_wall"}));
     EXPECT_EQ(Names(result, "room"), (std::vector<std::string>{"load_room", "", "room_game"}));
     EXPECT_EQ(Names(result, "sound"), (std::vector<std::string>{"mfx_menu", "snd_hit"}));
@@ -124,11 +127,11 @@ TEST(GameManifest, SlotsArePinnedFirstAndFilledInLineOrder) {
 
     // Native events and scripts make their entries by the handler rule (a collision names the
     // other object's index); a code line pins an entry that a later event makes.
-    EXPECT_EQ(CodeNames(result), (std::vector<std::string>{
-                                     "twl_Object_o_player_Create_0", "twl_Object_o_player_Collision_1",
-                                     "twl_Object_o_player_Alarm_3", "twl_Object_o_late_Step_0",
-                                     "twl_Script_play_snd", "twl_Object_o_more_Step_0", "twl_Object_o_more_Other_10",
-                                     "twl_Object_o_checkpoint_Step_0", "", "twl_RoomCC_room_game_1270_Create"}));
+    EXPECT_EQ(CodeNames(result),
+              (std::vector<std::string>{"twl_Object_o_player_Create_0", "twl_Object_o_player_Collision_1",
+                                        "twl_Object_o_player_Alarm_3", "twl_Object_o_late_Step_0",
+                                        "twl_Script_play_snd", "twl_Object_o_more_Step_0", "twl_Object_o_more_Other_10",
+                                        "twl_Object_o_checkpoint_Step_0", "", "twl_RoomCC_room_game_1270_Create"}));
     EXPECT_EQ(result.codes[4].kind, ManifestCode::Kind::Script);
     EXPECT_EQ(result.codes[0].kind, ManifestCode::Kind::Event);
     EXPECT_EQ(result.codes[8].kind, ManifestCode::Kind::Empty);
@@ -165,8 +168,8 @@ TEST(GameManifest, SlotsArePinnedFirstAndFilledInLineOrder) {
     EXPECT_EQ(r.word(sounds[1], 1), 101u);
     EXPECT_EQ(r.strAt(sounds[1] + 4 * 2), ".wav");
     EXPECT_EQ(r.iword(sounds[1], 8), 0);
-    EXPECT_EQ(r.u32(audio[0]), 44u + 2 * 3307);  // 0.15 s at 22050 Hz
-    EXPECT_EQ(r.u32(audio[0] + 4), 0x46464952u);   // "RIFF"
+    EXPECT_EQ(r.u32(audio[0]), 44u + 2 * 3307);   // 0.15 s at 22050 Hz
+    EXPECT_EQ(r.u32(audio[0] + 4), 0x46464952u);  // "RIFF"
 }
 
 // Each refusal names the file and line; a problem inside an included file names that file.
@@ -176,7 +179,8 @@ TEST(GameManifest, RefusalsNameTheFileAndLine) {
         {"code c1 native index=1270\ncode c2 native index=1270\n",
          "line 2: code index 1270 is already given to \"c1\" at {G}: line 1"},
         {"global A index=0\nglobal B index=0\n", "line 2: global index 0 is already given to \"A\" at {G}: line 1"},
-        {"sprite s width=1 height=1\nsprite s width=2 height=2\n", "line 2: sprite \"s\" is named twice (first at {G}: line 1)"},
+        {"sprite s width=1 height=1\nsprite s width=2 height=2\n",
+         "line 2: sprite \"s\" is named twice (first at {G}: line 1)"},
         {"object o\n  event create 0 native\n  event create 0 native\n",
          "line 3: code \"twl_Object_o_Create_0\" is named twice (first at {G}: line 2)"},
         {"object a parent=c\nobject b parent=a\nobject c parent=b\n",
@@ -246,8 +250,9 @@ TEST(GameManifest, SourceTextIsReadFromAFileBesideTheManifest) {
     std::string error;
     ASSERT_TRUE(files.read("game.manifest", fromFiles, error)) << error;
     Form inline_;
-    const std::string text = "object o\n  event step 0 source=\"x += 1;\\nif (x > 3) {\\n    y = \\\"a\\\\b\\\";\\n}\\n\"\n"
-                             "script s source=\"return argument0 * 2;\\n\"\n";
+    const std::string text =
+        "object o\n  event step 0 source=\"x += 1;\\nif (x > 3) {\\n    y = \\\"a\\\\b\\\";\\n}\\n\"\n"
+        "script s source=\"return argument0 * 2;\\n\"\n";
     ASSERT_TRUE(Manifest_Read(text, inline_, error)) << error;
     const Image a = fromFiles.build(), b = inline_.build();
     ASSERT_FALSE(a.empty());
@@ -284,8 +289,8 @@ TEST(GameManifest, PicturesAreMadeAtBuildTime) {
     std::vector<uint32_t> strip = {0xFFFF0000, 0xFFFF0000, 0xFF00FF00, 0x00000000,
                                    0xFFFF0000, 0xFFFF0000, 0xFF00FF00, 0x00000000};
     Image png = EncodePNG(4, 2, strip);
-    std::ofstream(files.path("strip.png"), std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                                 static_cast<std::streamsize>(png.size()));
+    std::ofstream(files.path("strip.png"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     Picture read;
     std::string error;
     ASSERT_TRUE(Assets_ReadPNG(files.path("strip.png"), read, error)) << error;
@@ -372,14 +377,23 @@ TEST(GameManifest, IndexHeaderAndLinkTables) {
     ASSERT_TRUE(ReadWorld(files, form, error, result)) << error;
     std::string header = Manifest_IndexHeader(result, "game.manifest", error);
     ASSERT_FALSE(header.empty()) << error;
-    for (const char* line : {"#include \"Files/Code/Code_Native.h\"", "constexpr int o_player = 0;",
-                             "constexpr int o_checkpoint = 4;", "constexpr int kObjectCount = 5;",
-                             "constexpr int spr_wall = 3;", "constexpr int kSpriteCount = 4;",
-                             "constexpr int mfx_menu = 0;", "constexpr int bg_logo = 0;", "constexpr int f_small = 0;",
-                             "constexpr int room_game = 2;", "constexpr int kRoomCount = 3;",
-                             "constexpr int SCRIPT_play_snd = 0;", "constexpr int GLOBAL_MUSIC = 1;",
-                             "constexpr int kGlobalCount = 3;", "constexpr int VAR_hp = 0;",
-                             "constexpr int FUNC_instance_create = 0;", "constexpr int kCodeCount = 10;",
+    for (const char* line : {"#include \"Files/Code/Code_Native.h\"",
+                             "constexpr int o_player = 0;",
+                             "constexpr int o_checkpoint = 4;",
+                             "constexpr int kObjectCount = 5;",
+                             "constexpr int spr_wall = 3;",
+                             "constexpr int kSpriteCount = 4;",
+                             "constexpr int mfx_menu = 0;",
+                             "constexpr int bg_logo = 0;",
+                             "constexpr int f_small = 0;",
+                             "constexpr int room_game = 2;",
+                             "constexpr int kRoomCount = 3;",
+                             "constexpr int SCRIPT_play_snd = 0;",
+                             "constexpr int GLOBAL_MUSIC = 1;",
+                             "constexpr int kGlobalCount = 3;",
+                             "constexpr int VAR_hp = 0;",
+                             "constexpr int FUNC_instance_create = 0;",
+                             "constexpr int kCodeCount = 10;",
                              "void twl_Object_o_player_Collision_1(CInstance* self, CInstance* other);",
                              "Value* twl_Script_play_snd(CInstance* self, CInstance* other, Value* result, int argc, "
                              "Value** args);",
@@ -388,15 +402,16 @@ TEST(GameManifest, IndexHeaderAndLinkTables) {
 
     std::string link = Manifest_LinkSource(result, "game.manifest", "game_index.h", "/b/game.win", error);
     ASSERT_FALSE(link.empty()) << error;
-    for (const char* line : {"#include \"game_index.h\"", ".incbin \\\"/b/game.win\\\"",
-                             "__attribute__((weak)) void twl_Object_o_player_Create_0(CInstance*, CInstance*) {}",
-                             "__attribute__((weak)) Value* twl_Script_play_snd(CInstance*, CInstance*, Value* result, "
-                             "int, Value**) { return result; }",
-                             "{\"hp\", -1},", "{\"instance_create\", -1},", "{\"\", nullptr},",
-                             "{\"twl_RoomCC_room_game_1270_Create\", reinterpret_cast<void (*)()>(&twl_RoomCC_room_game_1270_Create)},",
-                             "record->imageSize = static_cast<size_t>(g_GameImageEnd - g_GameImage);",
-                             "record->globalSlots = kGlobalCount;", "record->instanceSlots = 12;",
-                             "record->codeCount = kCodeCount;", "record->codes = g_LinkCodes;"})
+    for (const char* line :
+         {"#include \"game_index.h\"", ".incbin \\\"/b/game.win\\\"",
+          "__attribute__((weak)) void twl_Object_o_player_Create_0(CInstance*, CInstance*) {}",
+          "__attribute__((weak)) Value* twl_Script_play_snd(CInstance*, CInstance*, Value* result, "
+          "int, Value**) { return result; }",
+          "{\"hp\", -1},", "{\"instance_create\", -1},", "{\"\", nullptr},",
+          "{\"twl_RoomCC_room_game_1270_Create\", reinterpret_cast<void (*)()>(&twl_RoomCC_room_game_1270_Create)},",
+          "record->imageSize = static_cast<size_t>(g_GameImageEnd - g_GameImage);",
+          "record->globalSlots = kGlobalCount;", "record->instanceSlots = 12;", "record->codeCount = kCodeCount;",
+          "record->codes = g_LinkCodes;"})
         EXPECT_NE(link.find(line), std::string::npos) << line << "\n" << link;
     // Code rows stand in code-index order.
     EXPECT_LT(link.find("{\"twl_Object_o_player_Create_0\""), link.find("{\"twl_Object_o_player_Collision_1\""));
@@ -424,6 +439,53 @@ TEST(GameManifest, IndexHeaderAndLinkTables) {
     EXPECT_EQ(error, "code entry \"twl_a\" is bytecode: a link table holds native entries only");
 }
 
+// The header names every constant of the runner's table under its own name in namespace game, with
+// the table's value (the game's code spells none as a number), and declares every entry the link
+// source defines a weak stub for, so that game code compiled with -Wmissing-declarations cannot
+// define a misspelt entry.
+TEST(GameManifest, IndexHeaderNamesTheRunnersConstantsAndDeclaresEveryEntry) {
+    ManifestFiles files;
+    Form form;
+    std::string error;
+    ManifestResult result;
+    ASSERT_TRUE(ReadWorld(files, form, error, result)) << error;
+    const std::string header = Manifest_IndexHeader(result, "game.manifest", error);
+    ASSERT_FALSE(header.empty()) << error;
+    const size_t open = header.find("\nnamespace game {\n");
+    ASSERT_NE(open, std::string::npos) << header;
+    const std::string constants = header.substr(open, header.find("}  // namespace game", open) - open);
+    size_t named = 0;
+    for (const RunnerConstant& c : RUNNER_CONSTANTS) {
+        const std::string name = c.name;
+        const size_t at = constants.find("\ninline constexpr double " + name + " = ");
+        if (name == "true" || name == "false") {
+            EXPECT_EQ(at, std::string::npos) << name;  // the language's own
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << name;
+        const char* value = constants.c_str() + constants.find(" = ", at) + 3;
+        EXPECT_EQ(std::strtod(value, nullptr), c.value) << name;
+        ++named;
+    }
+    EXPECT_GT(named, 400u);
+    for (const char* line : {"inline constexpr double c_yellow = 65535;", "inline constexpr double noone = -4;",
+                             "inline constexpr double vk_left = 37;", "inline constexpr double ev_step = 3;"})
+        EXPECT_NE(constants.find(line), std::string::npos) << line;
+
+    const std::string link = Manifest_LinkSource(result, "game.manifest", "game_index.h", "/b/game.win", error);
+    ASSERT_FALSE(link.empty()) << error;
+    size_t stubs = 0;
+    for (size_t at = link.find("__attribute__((weak)) "); at != std::string::npos;
+         at = link.find("__attribute__((weak)) ", at + 1)) {
+        const size_t paren = link.find('(', link.find(')', at) + 1);
+        const size_t start = link.rfind(' ', paren) + 1;
+        const std::string name = link.substr(start, paren - start);
+        EXPECT_NE(header.find(" " + name + "(CInstance* self, CInstance* other"), std::string::npos) << name;
+        ++stubs;
+    }
+    EXPECT_EQ(stubs, 9u);  // every entry of the world but its one empty code slot
+}
+
 // mkform writes the data file, the header, the link source and each streamed track beside the
 // data file; an unchanged header is left untouched.
 TEST(GameManifest, MkformWritesEveryOutput) {
@@ -433,10 +495,10 @@ TEST(GameManifest, MkformWritesEveryOutput) {
     const auto out = files.dir() / "out";
     std::filesystem::create_directories(out);
     auto run = [&]() {
-        return testsupport::RunProcess({MKFORM_BINARY, files.path("game.manifest"), (out / "game.win").string(),
-                                        "--header", (out / "game_index.h").string(), "--link",
-                                        (out / "game_link.cpp").string()},
-                                       files.dir().path());
+        return testsupport::RunProcess(
+            {MKFORM_BINARY, files.path("game.manifest"), (out / "game.win").string(), "--header",
+             (out / "game_index.h").string(), "--link", (out / "game_link.cpp").string()},
+            files.dir().path());
     };
     auto r = run();
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -456,8 +518,9 @@ TEST(GameManifest, MkformWritesEveryOutput) {
     r = testsupport::RunProcess({MKFORM_BINARY, files.path("bad.manifest"), (out / "bad.win").string()},
                                 files.dir().path());
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.err, "mkform: " + files.path("bad.manifest") + ": line 2: object index 1 is already given to \"a\" at " +
-                         files.path("bad.manifest") + ": line 1\n");
+    EXPECT_EQ(r.err, "mkform: " + files.path("bad.manifest") +
+                         ": line 2: object index 1 is already given to \"a\" at " + files.path("bad.manifest") +
+                         ": line 1\n");
     EXPECT_FALSE(std::filesystem::exists(out / "bad.win"));
     r = testsupport::RunProcess({MKFORM_BINARY, files.path("game.manifest"), (out / "x.win").string(), "--bogus"},
                                 files.dir().path());
@@ -482,8 +545,9 @@ room r width=64 height=64
   tile x=0 y=0 background=ts left=4 top=0 width=4 height=4
 )";
     std::mt19937 rng(35);
-    const std::string pieces[] = {"index=0", "index=99999", "=", "\"", "native", "-1", "0x7FFFFFFF", "o_a", "spr_a",
-                                  "frames=4096", "tile=0", "parent=o_b", "include", "#", "width=99999"};
+    const std::string pieces[] = {"index=0", "index=99999", "=",       "\"",    "native",
+                                  "-1",      "0x7FFFFFFF",  "o_a",     "spr_a", "frames=4096",
+                                  "tile=0",  "parent=o_b",  "include", "#",     "width=99999"};
     for (int i = 0; i < 300; ++i) {
         std::string text = base;
         for (int k = 0; k < 3; ++k) {

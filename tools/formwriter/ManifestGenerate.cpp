@@ -1,8 +1,11 @@
 // The index header and the link-table source generated from a game's manifest.
 #include "ManifestGenerate.h"
 
+#include <cstdio>
 #include <set>
 #include <sstream>
+
+#include "Files/Code/Code_ConstantTable.h"
 
 namespace formwriter {
 
@@ -10,13 +13,14 @@ namespace {
 
 bool IsIdentifier(const std::string& s) {
     static const std::set<std::string> keywords = {
-        "alignas", "alignof", "and", "asm", "auto", "bool", "break", "case", "catch", "char", "class", "const",
-        "constexpr", "continue", "default", "delete", "do", "double", "else", "enum", "explicit", "export",
-        "extern", "false", "float", "for", "friend", "goto", "if", "inline", "int", "long", "mutable",
-        "namespace", "new", "noexcept", "not", "nullptr", "operator", "or", "private", "protected", "public",
-        "register", "return", "short", "signed", "sizeof", "static", "struct", "switch", "template", "this",
-        "throw", "true", "try", "typedef", "typename", "union", "unsigned", "using", "virtual", "void",
-        "volatile", "while", "xor"};
+        "alignas",  "alignof", "and",      "asm",       "auto",     "bool",      "break",     "case",     "catch",
+        "char",     "class",   "const",    "constexpr", "continue", "default",   "delete",    "do",       "double",
+        "else",     "enum",    "explicit", "export",    "extern",   "false",     "float",     "for",      "friend",
+        "goto",     "if",      "inline",   "int",       "long",     "mutable",   "namespace", "new",      "noexcept",
+        "not",      "nullptr", "operator", "or",        "private",  "protected", "public",    "register", "return",
+        "short",    "signed",  "sizeof",   "static",    "struct",   "switch",    "template",  "this",     "throw",
+        "true",     "try",     "typedef",  "typename",  "union",    "unsigned",  "using",     "virtual",  "void",
+        "volatile", "while",   "xor"};
     if (s.empty() || (s[0] >= '0' && s[0] <= '9') || keywords.count(s)) return false;
     for (char c : s)
         if (!(c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
@@ -35,12 +39,33 @@ std::string Quoted(const std::string& s) {
 
 const char* CountName(const std::string& kind) {
     static const std::pair<const char*, const char*> names[] = {
-        {"object", "kObjectCount"}, {"sprite", "kSpriteCount"}, {"sound", "kSoundCount"},
-        {"background", "kBackgroundCount"}, {"font", "kFontCount"}, {"room", "kRoomCount"},
-        {"path", "kPathCount"}, {"script", "kScriptCount"}, {"timeline", "kTimelineCount"}};
+        {"object", "kObjectCount"},    {"sprite", "kSpriteCount"},
+        {"sound", "kSoundCount"},      {"background", "kBackgroundCount"},
+        {"font", "kFontCount"},        {"room", "kRoomCount"},
+        {"path", "kPathCount"},        {"script", "kScriptCount"},
+        {"timeline", "kTimelineCount"}};
     for (auto [k, n] : names)
         if (kind == k) return n;
     return "kCount";
+}
+
+// The runner's own constants (colours, instance keywords, key codes, event numbers ...) under the
+// runner's names in namespace game, taken from the table the runner registers them from, so that
+// the game's code never spells one as a number. Names that are C++ keywords (true, false) are left
+// to the language.
+std::string RuntimeConstants() {
+    std::ostringstream out;
+    out << "\n// The runner's constants by the runner's own names (game::c_yellow, game::noone, game::vk_left,\n"
+        << "// game::ev_step ...), written from its constant table.\nnamespace game {\n";
+    std::set<std::string> seen;
+    for (const RunnerConstant& c : RUNNER_CONSTANTS) {
+        if (!IsIdentifier(c.name) || !seen.insert(c.name).second) continue;
+        char value[32];
+        std::snprintf(value, sizeof value, "%.17g", c.value);
+        out << "inline constexpr double " << c.name << " = " << value << ";\n";
+    }
+    out << "}  // namespace game\n";
+    return out.str();
 }
 
 }  // namespace
@@ -83,11 +108,12 @@ std::string Manifest_IndexHeader(const ManifestResult& m, const std::string& sou
         if (c.kind == ManifestCode::Kind::Empty || !c.native) continue;
         if (!IsIdentifier(c.name)) return error = "the code name \"" + c.name + "\" is not a C++ name", "";
         if (c.kind == ManifestCode::Kind::Script)
-            out << "Value* " << c.name << "(CInstance* self, CInstance* other, Value* result, int argc, Value** args);\n";
-        else
-            out << "void " << c.name << "(CInstance* self, CInstance* other);\n";
+            out << "Value* " << c.name
+                << "(CInstance* self, CInstance* other, Value* result, int argc, Value** args);\n";
+        else out << "void " << c.name << "(CInstance* self, CInstance* other);\n";
     }
     out << "}\n";
+    out << RuntimeConstants();
     return out.str();
 }
 
@@ -111,9 +137,9 @@ std::string Manifest_LinkSource(const ManifestResult& m, const std::string& sour
     for (const ManifestCode& c : m.codes) {
         if (c.kind == ManifestCode::Kind::Empty) continue;
         if (c.kind == ManifestCode::Kind::Script)
-            out << "__attribute__((weak)) Value* " << c.name << "(CInstance*, CInstance*, Value* result, int, Value**) { return result; }\n";
-        else
-            out << "__attribute__((weak)) void " << c.name << "(CInstance*, CInstance*) {}\n";
+            out << "__attribute__((weak)) Value* " << c.name
+                << "(CInstance*, CInstance*, Value* result, int, Value**) { return result; }\n";
+        else out << "__attribute__((weak)) void " << c.name << "(CInstance*, CInstance*) {}\n";
     }
     out << "}\n\n";
     auto table = [&](const char* type, const char* name, const std::vector<std::string>& names) {

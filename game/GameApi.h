@@ -16,7 +16,7 @@
 
 namespace game {
 
-// Instance ids count from here (the runner numbers the instances of a game from 100000 up); a
+// Instance ids count from here (the runner reads a target of 100000 and up as an instance id); a
 // smaller target is an object index or one of the keywords.
 inline constexpr double kFirstInstanceId = 100000;
 

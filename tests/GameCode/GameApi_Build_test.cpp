@@ -6,10 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Files/Code/Code_ConstantTable.h"
 #include "TestProcess.h"
 
 namespace {
@@ -68,6 +70,40 @@ TEST(GameCodeBuild, ABracedListPastTheArgumentLimitFailsTheBuild) {
         "}\n");
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find("more than kMaxArgs arguments"), std::string::npos) << r.err;
+}
+
+// The game's code names the runner's colours, the instance keywords and the first instance id
+// (game::c_aqua, game::noone, game::kFirstInstanceId) and never spells them as numbers: none of the
+// colour constants' values, no six-digit hexadecimal colour, no 100000 and no -3, -4 or -5 (all,
+// noone, global) where a keyword stands (compared, chosen or made a value) in any file of game/
+// but GameApi.h, which names them. (-1 is left: it is the runner's answer for a failed create and
+// the game's own "none" in many places as well as self.)
+TEST(GameCodeSource, SpellsNoColourOrInstanceKeywordAsANumber) {
+    std::string colours;
+    for (const RunnerConstant& c : RUNNER_CONSTANTS)
+        if (std::string(c.name).rfind("c_", 0) == 0 && c.value >= 10000)
+            colours += (colours.empty() ? "" : "|") + std::to_string(static_cast<long>(c.value));
+    const std::pair<std::regex, const char*> rules[] = {
+        {std::regex("0x[0-9A-Fa-f]{6}\\b"), "a hexadecimal colour"},
+        {std::regex("(^|[^0-9A-Za-z_.])(" + colours + ")(?![0-9.])"), "a colour constant's value"},
+        {std::regex("(^|[^0-9A-Za-z_.])100000(?![0-9.])"), "the first instance id"},
+        {std::regex("(==|!=|\\?|:|return|Val\\()\\s*-[345](?![0-9.])"), "an instance keyword"},
+    };
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(GAME_SOURCE_DIR)) {
+        const std::filesystem::path& path = entry.path();
+        if (path.filename() == "GameApi.h" || (path.extension() != ".cpp" && path.extension() != ".h")) continue;
+        ++files;
+        std::istringstream text(testsupport::ReadWholeFile(path));
+        int number = 0;
+        for (std::string line; std::getline(text, line);) {
+            ++number;
+            for (const auto& [rule, what] : rules)
+                EXPECT_FALSE(std::regex_search(line, rule))
+                    << path.filename().string() << ":" << number << " spells " << what << ": " << line;
+        }
+    }
+    EXPECT_GT(files, 20);
 }
 
 }  // namespace

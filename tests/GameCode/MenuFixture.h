@@ -18,7 +18,7 @@
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/Linux/Audio_Device.h"
-#include "../../game/MenuCommon.h"  // the game code's value helpers
+#include "../../game/GameApi.h"
 #include "GameCode/GameFixture.h"
 
 namespace gametest {

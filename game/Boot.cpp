@@ -1,21 +1,11 @@
 // The start-up object o_loader: the game's globals at their start values and its fixed tables
 // (boss titles, area names, banner borders and colours, link-station keys and names); one step
 // later the game moves on to the main menu.
-#include <initializer_list>
-
 #include "GameApi.h"
 
+using namespace game;
+
 namespace {
-
-using game::Val;
-
-Val Builtin(CInstance* self, int row, std::initializer_list<Val> args = {}) { return game::Call(self, self, row, args); }
-
-// Element `index` of the array a global slot holds (made an array when it is not one).
-void SetElement(int slot, int index, const Val& value) {
-    if (Value* array = Code_GlobalSlot(slot))
-        if (Value* element = Value_GetArrayElementForWrite(array, index)) Value_Copy(element, value.Raw());
-}
 
 struct Area {
     const char* name;
@@ -31,8 +21,8 @@ constexpr Area kAreas[] = {
 };
 
 constexpr const char* kBosses[][2] = {
-    {"vampire", "VAMPIRE"},      {"death", "DEATH?"},      {"helevator", "HELLEVATOR"}, {"refake", "TELEMONSTER"},
-    {"seller", "SHOPMAN"},       {"medusa", "CONCENTRATOR"}, {"smileface", "E8ALN1K"},
+    {"vampire", "VAMPIRE"}, {"death", "DEATH?"},        {"helevator", "HELLEVATOR"}, {"refake", "TELEMONSTER"},
+    {"seller", "SHOPMAN"},  {"medusa", "CONCENTRATOR"}, {"smileface", "E8ALN1K"},
 };
 
 constexpr const char* kPortals[][2] = {
@@ -47,61 +37,62 @@ constexpr const char* kPortals[][2] = {
 // The banner colours by area, as the colour built-ins make them (0xBBGGRR).
 double AreaColour(CInstance* self, int area) {
     auto merge = [self](const Val& a, const Val& b, double share) {
-        return Builtin(self, FUNC_merge_color, {a, b, share});
+        return Call(self, self, FUNC_merge_color, {a, b, share});
     };
     switch (area) {
-        case 0: return 32768;
-        case 1: return 128;
-        case 2: return 8388736;
-        case 3: return Builtin(self, FUNC_make_colour_rgb, {150, 40, 255}).Real();
-        case 4: return merge(0x00FFFF, 0, 0.5).Real();
-        case 5: return merge(merge(0x008000, 0x00FFFF, 0.25), 0, 0.25).Real();
-        case 6: return merge(0x40A0FF, 0, 0.25).Real();
-        case 7: return merge(merge(0xFFFF00, 0x00FF00, 0.25), 0, 0.2).Real();
-        case 8: return merge(0xFFFF00, 0xFF0000, 0.6).Real();
-        case 9: return merge(0xFFFF00, 0xFFFFFF, 0.8).Real();
-        default: return 65535;
+        case 0: return c_green;
+        case 1: return c_maroon;
+        case 2: return c_purple;
+        case 3: return Call(self, self, FUNC_make_colour_rgb, {150, 40, 255}).Real();
+        case 4: return merge(c_yellow, c_black, 0.5).Real();
+        case 5: return merge(merge(c_green, c_yellow, 0.25), c_black, 0.25).Real();
+        case 6: return merge(c_orange, c_black, 0.25).Real();
+        case 7: return merge(merge(c_aqua, c_lime, 0.25), c_black, 0.2).Real();
+        case 8: return merge(c_aqua, c_blue, 0.6).Real();
+        case 9: return merge(c_aqua, c_white, 0.8).Real();
+        default: return c_yellow;
     }
 }
 
 }  // namespace
 
 void twl_Object_o_loader_Create_0(CInstance* self, CInstance* other) {
-    game::SetGlobal(GLOBAL_MUSIC, -1);
-    Builtin(self, FUNC_texture_set_interpolation, {0});  // no filtering, for the whole game
-    game::SetGlobal(GLOBAL_MIRROR_EDGE, 3096);
-    for (int slot : {GLOBAL_IS_VAMPIRE, GLOBAL_IS_IMMORTAL, GLOBAL_IS_REFLECTOR, GLOBAL_IS_REFLEXOR, GLOBAL_IS_SUPERJUMP,
-                     GLOBAL_HAVE_TICKET, GLOBAL_FORCE_SAVE, GLOBAL_MIRROR_SHARD_TOTAL, GLOBAL_MIRROR_DUST_TOTAL})
-        game::SetGlobal(slot, 0);
-    game::SetGlobal(GLOBAL_MAX_IMMORTAL, 60);
-    game::SetGlobal(GLOBAL_IMMORTAL, game::GlobalReal(GLOBAL_MAX_IMMORTAL));
-    game::SetGlobal(GLOBAL_SOUL_CONTROL, 1);
-    game::SetGlobal(GLOBAL_CHECKPOINT, "");
-    game::SetGlobal(GLOBAL_JOY_ID, -1);
+    SetGlobal(GLOBAL_MUSIC, -1);
+    Call(self, self, FUNC_texture_set_interpolation, {0});  // no filtering, for the whole game
+    SetGlobal(GLOBAL_MIRROR_EDGE, 3096);
+    for (int slot :
+         {GLOBAL_IS_VAMPIRE, GLOBAL_IS_IMMORTAL, GLOBAL_IS_REFLECTOR, GLOBAL_IS_REFLEXOR, GLOBAL_IS_SUPERJUMP,
+          GLOBAL_HAVE_TICKET, GLOBAL_FORCE_SAVE, GLOBAL_MIRROR_SHARD_TOTAL, GLOBAL_MIRROR_DUST_TOTAL})
+        SetGlobal(slot, 0);
+    SetGlobal(GLOBAL_MAX_IMMORTAL, 60);
+    SetGlobal(GLOBAL_IMMORTAL, GlobalReal(GLOBAL_MAX_IMMORTAL));
+    SetGlobal(GLOBAL_SOUL_CONTROL, 1);
+    SetGlobal(GLOBAL_CHECKPOINT, "");
+    SetGlobal(GLOBAL_JOY_ID, -1);
 
-    const Val bosses = Builtin(self, FUNC_ds_map_create);
-    game::SetGlobal(GLOBAL_BOSS_NAMES, bosses);
-    for (const auto& boss : kBosses) Builtin(self, FUNC_ds_map_set, {bosses, boss[0], boss[1]});
+    const Val bosses = Call(self, self, FUNC_ds_map_create);
+    SetGlobal(GLOBAL_BOSS_NAMES, bosses);
+    for (const auto& boss : kBosses) Call(self, self, FUNC_ds_map_set, {bosses, boss[0], boss[1]});
 
-    game::Script(twl_Script_Q_init, self, other);
-    self->m_alarm[0] = 1;
+    Script(twl_Script_Q_init, self, other);
+    SetAlarm(self, 0, 1);
 
-    game::SetGlobal(GLOBAL_CURRENT_LOCATION, -1);
-    for (int a = 0; a < 11; ++a) SetElement(GLOBAL_LOCATION_TXT, a, kAreas[a].name);
-    for (int a = 0; a < 11; ++a) SetElement(GLOBAL_LOCATION_BORDSPR, a, kAreas[a].border);
-    for (int a = 0; a < 11; ++a) SetElement(GLOBAL_LOCATION_COLOR, a, AreaColour(self, a));
+    SetGlobal(GLOBAL_CURRENT_LOCATION, -1);
+    for (int a = 0; a < 11; ++a) SetGlobalAt(GLOBAL_LOCATION_TXT, a, kAreas[a].name);
+    for (int a = 0; a < 11; ++a) SetGlobalAt(GLOBAL_LOCATION_BORDSPR, a, kAreas[a].border);
+    for (int a = 0; a < 11; ++a) SetGlobalAt(GLOBAL_LOCATION_COLOR, a, AreaColour(self, a));
 
-    game::SetGlobal(GLOBAL_DEATH_SPARK, 0);
-    game::SetGlobal(GLOBAL_DEATH_SPARK_SV, 0);
+    SetGlobal(GLOBAL_DEATH_SPARK, 0);
+    SetGlobal(GLOBAL_DEATH_SPARK_SV, 0);
     for (int slot : {GLOBAL_MIRROR_DUST_DS, GLOBAL_MIRROR_DUSTS, GLOBAL_MIRROR_SHARD_DS, GLOBAL_MIRROR_SHARDS})
-        game::SetGlobal(slot, Builtin(self, FUNC_ds_list_create));
-    game::SetGlobal(GLOBAL_PORTALS_ACTIVE, Builtin(self, FUNC_ds_map_create));
-    game::SetGlobal(GLOBAL_PORTALS_ACTIVE_DS, Builtin(self, FUNC_ds_map_create));
+        SetGlobal(slot, Call(self, self, FUNC_ds_list_create));
+    SetGlobal(GLOBAL_PORTALS_ACTIVE, Call(self, self, FUNC_ds_map_create));
+    SetGlobal(GLOBAL_PORTALS_ACTIVE_DS, Call(self, self, FUNC_ds_map_create));
 
-    for (int p = 0; p < 11; ++p) SetElement(GLOBAL_PORTALS, p, kPortals[p][0]);
-    for (int p = 0; p < 11; ++p) SetElement(GLOBAL_PORTALS_NAMES, p, kPortals[p][1]);
-    SetElement(GLOBAL_PORTALS_NAMES, 11, "CANCEL");  // the fast-travel map's cancel item
+    for (int p = 0; p < 11; ++p) SetGlobalAt(GLOBAL_PORTALS, p, kPortals[p][0]);
+    for (int p = 0; p < 11; ++p) SetGlobalAt(GLOBAL_PORTALS_NAMES, p, kPortals[p][1]);
+    SetGlobalAt(GLOBAL_PORTALS_NAMES, 11, "CANCEL");  // the fast-travel map's cancel item
 }
 
 // One step after the start: from load_room on to the main menu.
-void twl_Object_o_loader_Alarm_0(CInstance* self, CInstance*) { Builtin(self, FUNC_room_goto_next); }
+void twl_Object_o_loader_Alarm_0(CInstance* self, CInstance*) { Call(self, self, FUNC_room_goto_next); }

@@ -6,66 +6,57 @@
 
 #include "GameApi.h"
 
-using game::Val;
+using namespace game;
 
 namespace {
 
-double V(CInstance* s, int row) { return game::Real(s, row); }
-void SetAlarm(CInstance* s, int n, double steps) { game::Set(s, VAR_alarm, steps, n); }
-void Twist(CInstance* s, double amount) { game::Script(twl_Script_twist, s, s, {amount}); }
-Val Global(int slot) {
-    const Value* v = Code_GlobalSlot(slot);
-    return v ? Val(*v) : Val();
-}
+void Twist(CInstance* s, double amount) { Script(twl_Script_twist, s, s, {amount}); }
 std::string Text(CInstance* s, const Val& v) {
-    const Val t = game::Call(s, s, FUNC_string, {v});
+    const Val t = Call(s, s, FUNC_string, {v});
     return t.Text() ? t.Text() : "";
 }
 // The vertical bob of `amplitude` pixels at the phase `dir`.
 double Bob(CInstance* s, double amplitude) {
-    const double radians = game::Call(s, s, FUNC_degtorad, {V(s, VAR_dir)}).Real();
-    return game::Call(s, s, FUNC_round, {game::Call(s, s, FUNC_sin, {radians}).Real() * amplitude}).Real();
+    const double radians = Call(s, s, FUNC_degtorad, {V(s, VAR_dir)}).Real();
+    return Call(s, s, FUNC_round, {Call(s, s, FUNC_sin, {radians}).Real() * amplitude}).Real();
 }
 void DrawBobbing(CInstance* s, double amplitude) {
-    game::Call(s, s, FUNC_draw_sprite_ext,
-               {s->m_spriteIndex, std::trunc(s->m_imageIndex), s->m_x, s->m_y + Bob(s, amplitude), 1, 1, 0,
-                static_cast<double>(s->m_imageBlend), s->m_imageAlpha});
+    Call(s, s, FUNC_draw_sprite_ext,
+         {s->m_spriteIndex, std::trunc(s->m_imageIndex), s->m_x, s->m_y + Bob(s, amplitude), 1, 1, 0,
+          static_cast<double>(s->m_imageBlend), s->m_imageAlpha});
 }
 // The pickup flash left where an item was.
 void PickupFlash(CInstance* s, int sprite, double blend) {
-    if (CInstance* flash = Command_InstanceCreate(o_helelvator_shoot_effect, s->m_x, s->m_y)) {
+    if (CInstance* flash = Make(o_helelvator_shoot_effect, s->m_x, s->m_y)) {
         if (sprite >= 0) flash->SetSprite(sprite);
-        flash->m_imageBlend = static_cast<uint32_t>(blend);
-        flash->m_imageSpeed = 1;
+        SetBlend(flash, blend);
+        SetImageSpeed(flash, 1);
     }
 }
 void SetKey(CInstance* s) {
-    game::Set(s, VAR_act, 0);
-    game::Set(s, VAR_name, (Text(s, s->m_x) + "_" + Text(s, s->m_y)).c_str());
+    Set(s, VAR_act, 0);
+    Set(s, VAR_name, (Text(s, s->m_x) + "_" + Text(s, s->m_y)).c_str());
 }
 void Bobbing(CInstance* s) {
     Twist(s, 4);
-    s->SetPosition(s->m_x, static_cast<float>(s->m_ystart + Bob(s, 3)));
+    MoveTo(s, s->m_x, s->m_ystart + Bob(s, 3));
 }
 void GoneIfCollected(CInstance* s, int list) {
-    if (game::Call(s, s, FUNC_ds_list_find_index, {Global(list), game::Get(s, VAR_name)}).Real() != -1)
-        Command_InstanceDestroy(s);
+    if (Call(s, s, FUNC_ds_list_find_index, {Global(list), Get(s, VAR_name)}).Real() != -1) Destroy(s);
 }
-void Collect(CInstance* s, int list) { game::Call(s, s, FUNC_ds_list_add, {Global(list), game::Get(s, VAR_name)}); }
+void Collect(CInstance* s, int list) { Call(s, s, FUNC_ds_list_add, {Global(list), Get(s, VAR_name)}); }
 void Label(CInstance* s, const std::string& text) {
-    game::Script(twl_Script_add_text, s, s, {s->m_x, s->m_y - 8, text.c_str()});
+    Script(twl_Script_add_text, s, s, {s->m_x, s->m_y - 8, text.c_str()});
 }
-bool Eq(double a, double b) { return std::fabs(a - b) <= g_MathEpsilon; }
-
 }  // namespace
 
 void twl_Object_o_mirror_shard_Create_0(CInstance* self, CInstance*) {
-    self->m_imageSpeed = 0.5f;
-    self->m_imageBlend = 12632256;
-    game::Set(self, VAR_dir, 0);
-    if (self->m_y > game::GlobalReal(GLOBAL_MIRROR_EDGE)) {  // a shard of the mirror world
+    SetImageSpeed(self, 0.5);
+    SetBlend(self, c_silver);
+    Set(self, VAR_dir, 0);
+    if (self->m_y > GlobalReal(GLOBAL_MIRROR_EDGE)) {  // a shard of the mirror world
         self->SetImageYscale(-1);
-        game::Set(self, VAR_dir, 180);
+        Set(self, VAR_dir, 180);
     }
     SetKey(self);
 }
@@ -73,17 +64,17 @@ void twl_Object_o_mirror_shard_Step_0(CInstance* self, CInstance*) { Bobbing(sel
 void twl_Object_o_mirror_shard_Other_4(CInstance* self, CInstance*) { GoneIfCollected(self, GLOBAL_MIRROR_SHARD_DS); }
 void twl_Object_o_mirror_shard_Collision_0(CInstance* self, CInstance*) {
     Collect(self, GLOBAL_MIRROR_SHARD_DS);
-    const double count = game::Call(self, self, FUNC_ds_list_size, {Global(GLOBAL_MIRROR_SHARD_DS)}).Real();
+    const double count = Call(self, self, FUNC_ds_list_size, {Global(GLOBAL_MIRROR_SHARD_DS)}).Real();
     Label(self, "MIRROR'S SHARD ( " + Text(self, count) + "/" + Text(self, Global(GLOBAL_MIRROR_SHARD_TOTAL)) + " )");
-    game::Script(twl_Script_play_snd, self, self, {snd_shard_got});
-    PickupFlash(self, -1, 4210752);
-    Command_InstanceDestroy(self);
+    Sound(self, snd_shard_got);
+    PickupFlash(self, -1, c_dkgray);
+    Destroy(self);
 }
 
 void twl_Object_o_mirror_dust_Create_0(CInstance* self, CInstance*) {
-    self->m_imageBlend = 12632256;
-    self->m_imageSpeed = 0.5f;
-    game::Set(self, VAR_dir, 0);
+    SetBlend(self, c_silver);
+    SetImageSpeed(self, 0.5);
+    Set(self, VAR_dir, 0);
     SetKey(self);
 }
 void twl_Object_o_mirror_dust_Step_0(CInstance* self, CInstance*) { Bobbing(self); }
@@ -91,24 +82,24 @@ void twl_Object_o_mirror_dust_Other_4(CInstance* self, CInstance*) { GoneIfColle
 void twl_Object_o_mirror_dust_Collision_0(CInstance* self, CInstance*) {
     Collect(self, GLOBAL_MIRROR_DUST_DS);
     Label(self, "MIRROR DUST +1");
-    game::Script(twl_Script_play_snd, self, self, {snd_dust_got});
-    PickupFlash(self, spr_death_spike_void, 4210752);
-    Command_InstanceDestroy(self);
+    Sound(self, snd_dust_got);
+    PickupFlash(self, spr_death_spike_void, c_dkgray);
+    Destroy(self);
 }
 
 void twl_Object_o_death_spark_Create_0(CInstance* self, CInstance*) {
-    self->m_imageBlend = 255;
-    self->m_imageSpeed = 0.5f;
-    game::Set(self, VAR_dir, 0);
-    game::Set(self, VAR_act, -1);
+    SetBlend(self, c_red);
+    SetImageSpeed(self, 0.5);
+    Set(self, VAR_dir, 0);
+    Set(self, VAR_act, -1);
     SetAlarm(self, 0, 15);
 }
 void twl_Object_o_death_spark_Alarm_0(CInstance* self, CInstance*) {
     if (Eq(V(self, VAR_act), -1)) {
-        game::Set(self, VAR_act, 0);
+        Set(self, VAR_act, 0);
         SetAlarm(self, 0, 150);
     } else {
-        Command_InstanceDestroy(self);
+        Destroy(self);
     }
 }
 void twl_Object_o_death_spark_Step_0(CInstance* self, CInstance*) {
@@ -119,35 +110,35 @@ void twl_Object_o_death_spark_Draw_0(CInstance* self, CInstance*) { DrawBobbing(
 void twl_Object_o_death_spark_Collision_0(CInstance* self, CInstance*) {
     if (!Eq(V(self, VAR_act), 0)) return;  // not in its first 15 steps
     Label(self, "DEATH SPARK +1");
-    game::Script(twl_Script_play_snd, self, self, {snd_dust_got});
-    PickupFlash(self, spr_death_spike_void, 128);
-    game::SetGlobal(GLOBAL_DEATH_SPARK, game::GlobalReal(GLOBAL_DEATH_SPARK) + 1);
-    Command_InstanceDestroy(self);
+    Sound(self, snd_dust_got);
+    PickupFlash(self, spr_death_spike_void, c_maroon);
+    SetGlobal(GLOBAL_DEATH_SPARK, GlobalReal(GLOBAL_DEATH_SPARK) + 1);
+    Destroy(self);
 }
 
 void twl_Object_o_ticket_Create_0(CInstance* self, CInstance*) {
-    self->m_imageBlend = 16776960;
-    game::Set(self, VAR_dir, 0);
-    self->SetHspeed(4.2f);
-    self->m_friction = 0.2f;
-    game::Set(self, VAR_text, "YOU'VE GOT TRAIN TICKET!");
-    game::Set(self, VAR_type, 1);
+    SetBlend(self, c_aqua);
+    Set(self, VAR_dir, 0);
+    SetHspeed(self, 4.2);
+    SetFriction(self, 0.2);
+    Set(self, VAR_text, "YOU'VE GOT TRAIN TICKET!");
+    Set(self, VAR_type, 1);
 }
 void twl_Object_o_ticket_Step_0(CInstance* self, CInstance*) { Twist(self, 5); }
 void twl_Object_o_ticket_Draw_0(CInstance* self, CInstance*) { DrawBobbing(self, 2); }
 void twl_Object_o_ticket_Destroy_0(CInstance* self, CInstance*) {
-    CInstance* flash = Command_InstanceCreate(o_eff_void, self->m_x, self->m_y);
-    game::Set(self, VAR_void, flash ? flash->m_id : -4);
+    CInstance* flash = Make(o_eff_void, self->m_x, self->m_y);
+    Set(self, VAR_void, flash ? flash->m_id : noone);
     if (!flash) return;
     flash->m_imageBlend = self->m_imageBlend;
     flash->SetSprite(spr_vampire_flash);
 }
 
 void twl_Object_o_ticket_use_Create_0(CInstance* self, CInstance*) {
-    self->m_imageBlend = 16776960;
-    game::Set(self, VAR_dir, 0);
-    self->SetVspeed(-4.2f);
-    self->m_friction = 0.2f;
+    SetBlend(self, c_aqua);
+    Set(self, VAR_dir, 0);
+    SetVspeed(self, -4.2);
+    SetFriction(self, 0.2);
     SetAlarm(self, 0, 60);
 }
 void twl_Object_o_ticket_use_Step_0(CInstance* self, CInstance*) {
@@ -155,4 +146,4 @@ void twl_Object_o_ticket_use_Step_0(CInstance* self, CInstance*) {
     if (self->GetAlarm(0) < 20) self->m_visible = !self->m_visible;
 }
 void twl_Object_o_ticket_use_Draw_0(CInstance* self, CInstance*) { DrawBobbing(self, 2); }
-void twl_Object_o_ticket_use_Alarm_0(CInstance* self, CInstance*) { Command_InstanceDestroy(self); }
+void twl_Object_o_ticket_use_Alarm_0(CInstance* self, CInstance*) { Destroy(self); }

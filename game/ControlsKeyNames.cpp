@@ -6,6 +6,8 @@
 
 #include "GameApi.h"
 
+using namespace game;
+
 namespace {
 
 // The 256 names by key code. The table never changes, so it is built once rather than on every
@@ -14,29 +16,62 @@ const std::array<std::string, 256>& KeyNames() {
     static const std::array<std::string, 256> names = [] {
         std::array<std::string, 256> t;
         t.fill("Undefined");
+        // By the runner's key names where it has one; the rest by the code the keyboard sends.
         const struct {
-            int code;
+            double code;
             const char* name;
         } named[] = {
-            {8, "Backspace"},     {9, "Tab"},          {12, "Numpad 5 (nmlk off)"}, {13, "Enter"},
-            {19, "Pause"},        {20, "Caps lock"},   {27, "Escape"},             {32, "Space"},
-            {33, "Page up"},      {34, "Page down"},   {35, "End"},                {36, "Home"},
-            {37, "Left"},         {38, "Up"},          {39, "Right"},              {40, "Down"},
-            {45, "Insert"},       {46, "Delete"},      {91, "Windows"},            {106, "Numpad *"},
-            {107, "Numpad +"},    {109, "Numpad -"},   {110, "Numpad ."},          {111, "Numpad /"},
-            {144, "Num lock"},    {145, "Scroll lock"}, {160, "Shift (left)"},     {161, "Shift (right)"},
-            {162, "Ctrl (left)"}, {163, "Ctrl (right)"}, {164, "Alt (left)"},      {165, "Alt (right)"},
-            {186, ";"},           {187, "="},          {188, ","},                 {189, "-"},
-            {190, "."},           {191, "?"},          {192, "~"},                 {219, "["},
-            {220, "\\"},          {221, "]"},          {222, "'"},
+            {vk_backspace, "Backspace"},
+            {vk_tab, "Tab"},
+            {12, "Numpad 5 (nmlk off)"},
+            {vk_enter, "Enter"},
+            {vk_pause, "Pause"},
+            {20, "Caps lock"},
+            {vk_escape, "Escape"},
+            {vk_space, "Space"},
+            {vk_pageup, "Page up"},
+            {vk_pagedown, "Page down"},
+            {vk_end, "End"},
+            {vk_home, "Home"},
+            {vk_left, "Left"},
+            {vk_up, "Up"},
+            {vk_right, "Right"},
+            {vk_down, "Down"},
+            {vk_insert, "Insert"},
+            {vk_delete, "Delete"},
+            {91, "Windows"},
+            {vk_multiply, "Numpad *"},
+            {vk_add, "Numpad +"},
+            {vk_subtract, "Numpad -"},
+            {vk_decimal, "Numpad ."},
+            {vk_divide, "Numpad /"},
+            {144, "Num lock"},
+            {145, "Scroll lock"},
+            {vk_lshift, "Shift (left)"},
+            {vk_rshift, "Shift (right)"},
+            {vk_lcontrol, "Ctrl (left)"},
+            {vk_rcontrol, "Ctrl (right)"},
+            {vk_lalt, "Alt (left)"},
+            {vk_ralt, "Alt (right)"},
+            {186, ";"},
+            {187, "="},
+            {188, ","},
+            {189, "-"},
+            {190, "."},
+            {191, "?"},
+            {192, "~"},
+            {219, "["},
+            {220, "\\"},
+            {221, "]"},
+            {222, "'"},
         };
-        for (const auto& n : named) t[n.code] = n.name;
+        for (const auto& n : named) t[static_cast<size_t>(n.code)] = n.name;
         char name[16];
         for (int d = 0; d <= 9; ++d) {
             std::snprintf(name, sizeof name, "%d", d);
-            t[48 + d] = name;
+            t['0' + d] = name;
             std::snprintf(name, sizeof name, "Numpad %d", d);
-            t[96 + d] = name;
+            t[static_cast<size_t>(vk_numpad0) + d] = name;
         }
         for (int c = 'A'; c <= 'Z'; ++c) {
             std::snprintf(name, sizeof name, "%c", c);
@@ -44,7 +79,7 @@ const std::array<std::string, 256>& KeyNames() {
         }
         for (int f = 1; f <= 12; ++f) {
             std::snprintf(name, sizeof name, "F%d", f);
-            t[111 + f] = name;
+            t[static_cast<size_t>(vk_f1) + f - 1] = name;
         }
         return t;
     }();

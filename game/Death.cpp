@@ -5,83 +5,72 @@
 
 #include "GameApi.h"
 
-using game::Val;
+using namespace game;
 
 namespace {
 
-double V(CInstance* s, int row) { return game::Real(s, row); }
-void SetV(CInstance* s, int row, const Val& v) { game::Set(s, row, v); }
-bool Flag(double v) { return v > 0.5; }
-bool Eq(double a, double b) { return std::fabs(a - b) <= g_MathEpsilon; }
-double Random(CInstance* s, double a) { return game::Call(s, s, FUNC_random, {a}).Real(); }
-bool Held(CInstance* s, const char* action) { return game::Script(twl_Script_ACS_held, s, s, {action}).Real() > 0.5; }
-void SetAlarm(CInstance* s, int n, double steps) { game::Set(s, VAR_alarm, steps, n); }
 void ToggleVisible(CInstance* s) { s->m_visible = !s->m_visible; }
-constexpr double kSoulFlash = 150 | (40 << 8) | (255 << 16);  // make_colour_rgb(150, 40, 255)
+constexpr double kSoulFlash = Rgb(150, 40, 255);
 
 void Vibrate(CInstance* s, double strength) {
-    const double pad = game::GlobalReal(GLOBAL_JOY_ID);
-    if (pad >= -g_MathEpsilon) game::Call(s, s, FUNC_gamepad_set_vibration, {pad, strength, strength});
+    const double pad = GlobalReal(GLOBAL_JOY_ID);
+    if (pad >= -g_MathEpsilon) Call(s, s, FUNC_gamepad_set_vibration, {pad, strength, strength});
 }
 
 void Flash(CInstance* at, double parent) {
-    if (CInstance* flash = Command_InstanceCreate(o_eff_void, at->m_x, at->m_y)) {
+    if (CInstance* flash = Make(o_eff_void, at->m_x, at->m_y)) {
         SetV(flash, VAR_parent, parent);
-        flash->m_imageBlend = static_cast<uint32_t>(kSoulFlash);
+        SetBlend(flash, kSoulFlash);
     }
 }
 
 bool Near(CInstance* s, double radius, int object) {
-    return game::Call(s, s, FUNC_collision_circle, {s->m_x, s->m_y, radius, object, 0, 0}).Real() > 0;
+    return Call(s, s, FUNC_collision_circle, {s->m_x, s->m_y, radius, object, 0, 0}).Real() > 0;
 }
 bool WallFree(CInstance* s, double x, double y) {
-    return !(game::Call(s, s, FUNC_collision_circle, {x, y, 6, o_wall, 0, 0}).Real() > 0);
+    return !(Call(s, s, FUNC_collision_circle, {x, y, 6, o_wall, 0, 0}).Real() > 0);
 }
 
 // The soul, steered while the meter lasts, then the player put back where it is.
 void SoulStep(CInstance* self) {
-    if (Command_InstanceNumber(o_refake) == 0 && Command_InstanceNumber(o_smilescreen) == 0)
-        game::With(self, self, o_viewer, [](CInstance* viewer, CInstance* soul) { SetV(viewer, VAR_obj, soul->m_id); });
-    const double meter = game::GlobalReal(GLOBAL_IMMORTAL);
+    if (Count(o_refake) == 0 && Count(o_smilescreen) == 0)
+        With(self, self, o_viewer, [](CInstance* viewer, CInstance* soul) { SetV(viewer, VAR_obj, soul->m_id); });
+    const double meter = GlobalReal(GLOBAL_IMMORTAL);
     if (meter > g_MathEpsilon) {
-        game::SetGlobal(GLOBAL_IMMORTAL, meter - 1);
+        SetGlobal(GLOBAL_IMMORTAL, meter - 1);
         const int dx = int(Held(self, "right")) - int(Held(self, "left"));
         const int dy = int(Held(self, "down")) - int(Held(self, "up"));
-        if ((dx == 0 && dy == 0) || !Flag(game::GlobalReal(GLOBAL_SOUL_CONTROL))) return;
-        const double dir = game::Call(self, self, FUNC_point_direction, {0, 0, dx, dy}).Real();
+        if ((dx == 0 && dy == 0) || !Flag(GlobalReal(GLOBAL_SOUL_CONTROL))) return;
+        const double dir = Call(self, self, FUNC_point_direction, {0, 0, dx, dy}).Real();
         const double spd = V(self, VAR_spd);
-        const double mx = game::Call(self, self, FUNC_lengthdir_x, {spd, dir}).Real();
-        const double my = game::Call(self, self, FUNC_lengthdir_y, {spd, dir}).Real();
+        const double mx = Call(self, self, FUNC_lengthdir_x, {spd, dir}).Real();
+        const double my = Call(self, self, FUNC_lengthdir_y, {spd, dir}).Real();
         const double x = self->m_x, y = self->m_y;
-        if (WallFree(self, x + mx, y + my))
-            self->SetPosition(static_cast<float>(x + mx), static_cast<float>(y + my));
-        else if (WallFree(self, x + mx, y))
-            self->SetPosition(static_cast<float>(x + mx), self->m_y);
-        else if (WallFree(self, x, y + my))
-            self->SetPosition(self->m_x, static_cast<float>(y + my));
+        if (WallFree(self, x + mx, y + my)) MoveTo(self, x + mx, y + my);
+        else if (WallFree(self, x + mx, y)) MoveTo(self, x + mx, self->m_y);
+        else if (WallFree(self, x, y + my)) MoveTo(self, self->m_x, y + my);
         return;
     }
-    game::With(self, self, o_player, [](CInstance* player, CInstance* soul) {
+    With(self, self, o_player, [](CInstance* player, CInstance* soul) {
         player->SetPosition(soul->m_x, soul->m_y);
         const double w = V(player, VAR_width), h = V(player, VAR_height);
         const double x = player->m_x, y = player->m_y;
         const double found =
-            game::Call(player, player, FUNC_collision_rectangle, {x - w / 2, y - h / 2 - 1, x, y, o_wall, 0, 0}).Real();
-        if (CInstance* wall = found >= 100000 ? Command_InstanceFind(static_cast<int32_t>(found), 0) : nullptr)
-            player->SetPosition(player->m_x, static_cast<float>(wall->m_y + V(wall, VAR_height) / 2 + h / 2));
+            Call(player, player, FUNC_collision_rectangle, {x - w / 2, y - h / 2 - 1, x, y, o_wall, 0, 0}).Real();
+        if (CInstance* wall = Find(found)) MoveTo(player, player->m_x, wall->m_y + V(wall, VAR_height) / 2 + h / 2);
         SetV(player, VAR_air, V(player, VAR_max_jump));
-        player->m_gravity = static_cast<float>(V(player, VAR_grav));
+        SetGravity(player, V(player, VAR_grav));
         SetV(player, VAR_die, 0);
-        game::Call(player, soul, FUNC_event_user, {1});
+        Call(player, soul, FUNC_event_user, {1});
         Flash(player, player->m_id);
     });
-    game::Script(twl_Script_play_snd, self, self, {snd_ressuract});
-    if (game::GlobalReal(GLOBAL_JOY_ID) >= 0) game::Call(self, self, FUNC_gamepad_set_vibration, {game::GlobalReal(GLOBAL_JOY_ID), 0, 0});
-    Command_InstanceDestroy(self);
+    Sound(self, snd_ressuract);
+    if (GlobalReal(GLOBAL_JOY_ID) >= 0) Call(self, self, FUNC_gamepad_set_vibration, {GlobalReal(GLOBAL_JOY_ID), 0, 0});
+    Destroy(self);
 }
 
 void BecomeDeath(CInstance* self) {
-    if (V(self, VAR_action) - 2 > g_MathEpsilon) game::Call(self, self, FUNC_event_user, {0});
+    if (V(self, VAR_action) - 2 > g_MathEpsilon) Call(self, self, FUNC_event_user, {0});
 }
 
 }  // namespace
@@ -91,7 +80,7 @@ void twl_Object_o_kill_Create_0(CInstance* self, CInstance*) {
     const Value* full = Code_GlobalSlot(GLOBAL_MAX_IMMORTAL);
     const bool meterLow = meter && full && meter->Kind() == VALUE_REAL && full->Kind() == VALUE_REAL &&
                           meter->real < full->real - g_MathEpsilon;
-    const bool revive = Flag(game::GlobalReal(GLOBAL_IS_IMMORTAL)) && !meterLow && !Near(self, 8, o_permadeath) &&
+    const bool revive = Flag(GlobalReal(GLOBAL_IS_IMMORTAL)) && !meterLow && !Near(self, 8, o_permadeath) &&
                         !Near(self, 6, o_killer_death);
     if (!revive) {
         SetV(self, VAR_action, 0);
@@ -99,18 +88,17 @@ void twl_Object_o_kill_Create_0(CInstance* self, CInstance*) {
         SetAlarm(self, 0, 20);
     } else {
         SetV(self, VAR_action, 10);
-        game::With(self, self, o_player, [](CInstance* player, CInstance*) { SetV(player, VAR_im_ready, 0); });
+        With(self, self, o_player, [](CInstance* player, CInstance*) { SetV(player, VAR_im_ready, 0); });
         SetV(self, VAR_spd, 4);
-        self->m_imageBlend = 255;
-        self->m_imageSpeed = 0.5f;
+        SetBlend(self, c_red);
+        SetImageSpeed(self, 0.5);
         Flash(self, self->m_id);
         if (self->m_y > 5200 && self->m_x < 6500) {
             const double a = 240 + Random(self, 60);
             const double d = 96 + Random(self, 32);
-            const double gx = self->m_x + game::Call(self, self, FUNC_lengthdir_x, {d, a}).Real();
-            const double gy = self->m_y + game::Call(self, self, FUNC_lengthdir_y, {d, a}).Real();
-            if (CInstance* glutton = Command_InstanceCreate(o_gluttony, static_cast<float>(gx), static_cast<float>(gy)))
-                SetV(glutton, VAR_kill, self->m_id);
+            const double gx = self->m_x + Call(self, self, FUNC_lengthdir_x, {d, a}).Real();
+            const double gy = self->m_y + Call(self, self, FUNC_lengthdir_y, {d, a}).Real();
+            if (CInstance* glutton = Make(o_gluttony, gx, gy)) SetV(glutton, VAR_kill, self->m_id);
             SetV(self, VAR_action, 11);
         }
     }
@@ -124,31 +112,28 @@ void twl_Object_o_kill_Alarm_1(CInstance* self, CInstance*) {
     SetAlarm(self, 1, 3);
     const double x = self->m_x - 8 + Random(self, 8);
     const double y = self->m_y - 8 + Random(self, 8);
-    if (CInstance* spark = Command_InstanceCreate(o_kill_soul_spark, static_cast<float>(x), static_cast<float>(y)))
-        spark->SetDirection(static_cast<float>(
-            game::Call(self, self, FUNC_point_direction, {self->m_x, self->m_y, spark->m_x, spark->m_y}).Real()));
+    if (CInstance* spark = Make(o_kill_soul_spark, x, y))
+        SetDirection(spark,
+                     Call(self, self, FUNC_point_direction, {self->m_x, self->m_y, spark->m_x, spark->m_y}).Real());
 }
 
 void twl_Object_o_kill_Step_0(CInstance* self, CInstance*) {
     if (Eq(V(self, VAR_action), 1)) {
-        const Val alpha = game::Get(self, VAR_alpha);
+        const Val alpha = Get(self, VAR_alpha);
         if (alpha.IsString()) {
             Error_Raise("unable to add a number to string");
         } else if (alpha.Real() < 1 - g_MathEpsilon) {
             SetV(self, VAR_alpha, alpha.Real() + 0.1);
         } else {
             SetV(self, VAR_action, 2);
-            game::With(self, self, o_player, [](CInstance* player, CInstance* kill) {
-                game::Call(player, kill, FUNC_event_user, {0});
-            });
+            With(self, self, o_player,
+                 [](CInstance* player, CInstance* kill) { Call(player, kill, FUNC_event_user, {0}); });
         }
     }
     if (Eq(V(self, VAR_action), 2)) {
-        const Val alpha = game::Get(self, VAR_alpha);
-        if (!alpha.IsString() && alpha.Real() > g_MathEpsilon)
-            SetV(self, VAR_alpha, alpha.Real() - 0.2);
-        else if (!alpha.IsString())
-            Command_InstanceDestroy(self);
+        const Val alpha = Get(self, VAR_alpha);
+        if (!alpha.IsString() && alpha.Real() > g_MathEpsilon) SetV(self, VAR_alpha, alpha.Real() - 0.2);
+        else if (!alpha.IsString()) Destroy(self);
     }
     if (Eq(V(self, VAR_action), 10)) SoulStep(self);
 }
@@ -157,78 +142,78 @@ void twl_Object_o_kill_Collision_351(CInstance* self, CInstance*) { BecomeDeath(
 void twl_Object_o_kill_Collision_329(CInstance* self, CInstance*) { BecomeDeath(self); }
 
 void twl_Object_o_kill_Other_10(CInstance* self, CInstance*) {
-    game::SetGlobal(GLOBAL_IMMORTAL, 0);
+    SetGlobal(GLOBAL_IMMORTAL, 0);
     SetV(self, VAR_action, 0);
     SetV(self, VAR_alpha, 0);
     SetAlarm(self, 0, 20);
-    game::Script(twl_Script_kill_effect, self, self, {self->m_x, self->m_y, 5});
-    game::Script(twl_Script_play_snd, self, self, {snd_death});
+    Script(twl_Script_kill_effect, self, self, {self->m_x, self->m_y, 5});
+    Sound(self, snd_death);
 }
 
 void twl_Object_o_kill_Draw_0(CInstance* self, CInstance*) {
     if (!(V(self, VAR_action) < 10 - g_MathEpsilon)) {
-        game::Call(self, self, FUNC_draw_self);
+        Call(self, self, FUNC_draw_self);
         return;
     }
-    const double x = game::Get(self, VAR_view_xview, 0).Real(), y = game::Get(self, VAR_view_yview, 0).Real();
-    const double w = game::Get(self, VAR_view_wview, 0).Real(), h = game::Get(self, VAR_view_hview, 0).Real();
-    game::Call(self, self, FUNC_draw_set_colour, {0});
-    game::Call(self, self, FUNC_draw_set_alpha, {game::Get(self, VAR_alpha)});
-    game::Call(self, self, FUNC_draw_rectangle, {x - 5, y - 5, x + w + 5, y + h + 5, 0});
-    game::Call(self, self, FUNC_draw_set_colour, {16777215});
-    game::Call(self, self, FUNC_draw_set_alpha, {1});
+    const ViewArea v = View0(self);
+    Call(self, self, FUNC_draw_set_colour, {c_black});
+    Call(self, self, FUNC_draw_set_alpha, {Get(self, VAR_alpha)});
+    Call(self, self, FUNC_draw_rectangle, {v.x - 5, v.y - 5, v.x + v.w + 5, v.y + v.h + 5, 0});
+    Call(self, self, FUNC_draw_set_colour, {c_white});
+    Call(self, self, FUNC_draw_set_alpha, {1});
 }
 
 // ---- Effect objects ------------------------------------------------------------------
 
 void twl_Object_o_player_die_Create_0(CInstance* self, CInstance*) {
-    self->m_imageBlend = 255;
+    SetBlend(self, c_red);
     SetAlarm(self, 0, 20);
 }
 void twl_Object_o_player_die_Step_0(CInstance* self, CInstance*) { ToggleVisible(self); }
-void twl_Object_o_player_die_Alarm_0(CInstance* self, CInstance*) { Command_InstanceDestroy(self); }
+void twl_Object_o_player_die_Alarm_0(CInstance* self, CInstance*) { Destroy(self); }
 
-void twl_Object_o_player_kill_flash_Create_0(CInstance* self, CInstance*) { self->m_imageSpeed = 0.5f; }
-void twl_Object_o_player_kill_flash_Other_7(CInstance* self, CInstance*) { Command_InstanceDestroy(self); }
+void twl_Object_o_player_kill_flash_Create_0(CInstance* self, CInstance*) { SetImageSpeed(self, 0.5); }
+void twl_Object_o_player_kill_flash_Other_7(CInstance* self, CInstance*) { Destroy(self); }
 
 void twl_Object_o_kill_eff_2_Create_0(CInstance* self, CInstance*) {
-    self->m_imageSpeed = 0.35f;
+    SetImageSpeed(self, 0.35);
     SetAlarm(self, 0, 40);
 }
 void twl_Object_o_kill_eff_2_Step_0(CInstance* self, CInstance*) {
     if (self->GetAlarm(0) < 20) ToggleVisible(self);
 }
-void twl_Object_o_kill_eff_2_Alarm_0(CInstance* self, CInstance*) { Command_InstanceDestroy(self); }
+void twl_Object_o_kill_eff_2_Alarm_0(CInstance* self, CInstance*) { Destroy(self); }
 
 void twl_Object_o_kill_soul_spark_Create_0(CInstance* self, CInstance*) {
-    self->m_imageSpeed = static_cast<float>(0.1 + Random(self, 0.2));
-    self->m_imageIndex = static_cast<float>(Random(self, self->GetImageNumber()));
-    self->m_gravity = 0.02f;
+    SetImageSpeed(self, 0.1 + Random(self, 0.2));
+    SetFrame(self, Random(self, self->GetImageNumber()));
+    SetGravity(self, 0.02);
     SetAlarm(self, 0, 30 + Random(self, 30));
-    self->m_imageBlend = 255;
+    SetBlend(self, c_red);
 }
 void twl_Object_o_kill_soul_spark_Step_0(CInstance* self, CInstance*) {
     if (self->GetAlarm(0) < 10) ToggleVisible(self);
 }
-void twl_Object_o_kill_soul_spark_Alarm_0(CInstance* self, CInstance*) { Command_InstanceDestroy(self); }
+void twl_Object_o_kill_soul_spark_Alarm_0(CInstance* self, CInstance*) { Destroy(self); }
 
 void twl_Object_o_kill_eff_Create_0(CInstance* self, CInstance*) {
-    self->m_imageSpeed = 0.5f;
+    SetImageSpeed(self, 0.5);
     SetAlarm(self, 0, 15 + Random(self, 10));
 }
 void twl_Object_o_kill_eff_Step_0(CInstance* self, CInstance*) {
-    if (CInstance* shade = Command_InstanceCreate(o_shade, self->m_x, self->m_y)) {
+    if (CInstance* shade = Make(o_shade, self->m_x, self->m_y)) {
         SetV(self, VAR_shd, shade->m_id);
         shade->SetSprite(self->m_spriteIndex);
-        shade->m_imageSpeed = 0;
+        SetImageSpeed(shade, 0);
         shade->m_imageIndex = self->m_imageIndex;
         shade->SetImageXscale(self->m_imageXscale);
         shade->m_imageAlpha = self->m_imageAlpha * 0.5f;
         shade->m_imageBlend = self->m_imageBlend;
     }
-    self->m_gravityDirection = static_cast<float>(
-        game::Call(self, self, FUNC_point_direction, {self->m_xstart, self->m_ystart, self->m_x, self->m_y}).Real() + 90);
-    self->m_gravity = 2;
-    if (self->m_speed > 4) self->SetSpeed(8);
+    SetGravityDirection(
+        self,
+        Call(self, self, FUNC_point_direction, {self->m_xstart, self->m_ystart, self->m_x, self->m_y}).Real() + 90);
+    SetGravity(self, 2);
+    if (self->m_speed > 4) SetSpeed(self, 8);
 }
-void twl_Object_o_kill_eff_Alarm_0(CInstance* self, CInstance*) { Command_InstanceDestroy(self); }
+void twl_Object_o_kill_eff_Alarm_0(CInstance* self, CInstance*) { Destroy(self); }

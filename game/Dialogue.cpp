@@ -8,24 +8,18 @@ using namespace game;
 
 namespace {
 
-bool Pressed(CInstance* self, CInstance* other, const char* control) {
-    return Script(twl_Script_ACS_pressed, self, other, {control}).Real() > 0.5;
-}
-
-void PlaySound(CInstance* self, CInstance* other, int sound) { Script(twl_Script_play_snd, self, other, {sound}); }
-
 bool QueueEmpty(CInstance* self, CInstance* other, int row) {
-    return Call(self, other, FUNC_ds_queue_empty, {Get(self, row)}).Real() > 0.5;
+    return Flag(Call(self, other, FUNC_ds_queue_empty, {Get(self, row)}));
 }
 
 int32_t AnswerCount(CInstance* self, CInstance* other) {
     return static_cast<int32_t>(Call(self, other, FUNC_array_length_1d, {Get(self, VAR_answ)}).Real());
 }
 
-// The creator, when it still exists (its id; -4 otherwise).
+// The creator, when it still exists (its id; noone otherwise).
 int32_t Creator(CInstance* self, CInstance* other) {
-    const auto parent = static_cast<int32_t>(Real(self, VAR_parent));
-    return parent >= 0 && Instance_Exists(self, other, parent) ? parent : -4;
+    const int32_t parent = Target(V(self, VAR_parent));
+    return parent >= 0 && Instance_Exists(self, other, parent) ? parent : Target(noone);
 }
 
 // Takes the next line from the queues: its text (a question's prompt and answers cut at "|"), the
@@ -37,22 +31,23 @@ void ShowNextLine(CInstance* self, CInstance* other) {
         Set(self, VAR_question, 1);
         Set(self, VAR_index, 1);
         Set(self, VAR_answ, 0);
-        Set(self, VAR_answ, Script(twl_Script_string_split, self, other, {Get(self, VAR_curtext), "|", Get(self, VAR_answ)}));
+        Set(self, VAR_answ,
+            Script(twl_Script_string_split, self, other, {Get(self, VAR_curtext), "|", Get(self, VAR_answ)}));
         Val prompt;
         Val pieces = Get(self, VAR_answ);
         Value_GetIndexed(prompt.Raw(), pieces.Raw(), 0);
         Set(self, VAR_curtext, prompt);
     }
-    const auto speaker = static_cast<int32_t>(Call(self, other, FUNC_ds_queue_dequeue, {Get(self, VAR_objs)}).Real());
+    const int32_t speaker = Target(Call(self, other, FUNC_ds_queue_dequeue, {Get(self, VAR_objs)}).Real());
     // The search starts at the creator; once the creator is gone, at the box itself.
     float fromX = self->m_x;
     float fromY = self->m_y;
     With(self, other, Creator(self, other), [&](CInstance* creator, CInstance*) {
-        fromX = static_cast<float>(Real(creator, VAR_x));
-        fromY = static_cast<float>(Real(creator, VAR_y));
+        fromX = creator->m_x;
+        fromY = creator->m_y;
     });
     CInstance* nearest = Command_InstanceNearest(fromX, fromY, speaker);
-    const Val current = nearest ? Get(nearest, VAR_id) : Val(-4);
+    const Val current = nearest ? Get(nearest, VAR_id) : Val(noone);
     Set(self, VAR_curobj, current);
     With(self, other, o_viewer, [&](CInstance* camera, CInstance*) { Set(camera, VAR_obj, current); });
 }
@@ -64,7 +59,7 @@ void twl_Object_o_dialogue_Create_0(CInstance* self, CInstance* other) {
     Set(self, VAR_objs, Call(self, other, FUNC_ds_queue_create));
     Set(self, VAR_parent, -1);
     Set(self, VAR_action, 0);
-    Set(self, VAR_curobj, -4);
+    Set(self, VAR_curobj, noone);
     Set(self, VAR_curtext, "");
     Set(self, VAR_offset, 1.5);
     Set(self, VAR_question, 0);
@@ -78,65 +73,63 @@ void twl_Object_o_dialogue_Create_0(CInstance* self, CInstance* other) {
 void twl_Object_o_dialogue_Other_10(CInstance* self, CInstance* other) {
     Set(self, VAR_action, 1);
     if (QueueEmpty(self, other, VAR_texts)) {
-        Instance_Destroy(self);
+        Destroy(self);
         return;
     }
-    PlaySound(self, other, snd_dlg);
+    Sound(self, snd_dlg);
     ShowNextLine(self, other);
 }
 
 void twl_Object_o_dialogue_Step_0(CInstance* self, CInstance* other) {
-    if (Real(self, VAR_action) < 1 - g_MathEpsilon || Real(self, VAR_action) > 1 + g_MathEpsilon) return;
-    const bool question = Real(self, VAR_question) > 0.5;
-    if (Pressed(self, other, "action")) {
+    if (!Eq(V(self, VAR_action), 1)) return;
+    const bool question = Flag(V(self, VAR_question));
+    if (Pressed(self, "action")) {
         if (question) {
-            PlaySound(self, other, snd_hero_swapping);
+            Sound(self, snd_hero_swapping);
             Val chosen;
             Val pieces = Get(self, VAR_answ);
-            Value_GetIndexed(chosen.Raw(), pieces.Raw(), static_cast<int32_t>(Real(self, VAR_index)));
-            const auto at = static_cast<int32_t>(Real(self, VAR_answ_i));
+            Value_GetIndexed(chosen.Raw(), pieces.Raw(), static_cast<int32_t>(V(self, VAR_index)));
+            const auto at = static_cast<int32_t>(V(self, VAR_answ_i));
             Val answers = Get(self, VAR_answers);
             if (Value* slot = Value_GetArrayElementForWrite(answers.Raw(), at)) Value_Copy(slot, chosen.Raw());
             Set(self, VAR_answers, answers);
             Set(self, VAR_answ_i, at + 1);
         } else {
-            PlaySound(self, other, snd_dlg);
+            Sound(self, snd_dlg);
         }
-        if (QueueEmpty(self, other, VAR_texts))
-            Instance_Destroy(self);
-        else
-            ShowNextLine(self, other);
+        if (QueueEmpty(self, other, VAR_texts)) Destroy(self);
+        else ShowNextLine(self, other);
         return;
     }
     if (!question) return;
     const double last = AnswerCount(self, other) - 1;
-    if (Pressed(self, other, "left")) {
-        PlaySound(self, other, snd_death_spikes_shoot);
-        double index = Real(self, VAR_index) - 1;
-        if (index < 1 - g_MathEpsilon) index = last;
+    if (Pressed(self, "left")) {
+        Sound(self, snd_death_spikes_shoot);
+        double index = V(self, VAR_index) - 1;
+        if (Below(index, 1)) index = last;
         Set(self, VAR_index, index);
     }
-    if (Pressed(self, other, "right")) {
-        PlaySound(self, other, snd_death_spikes_shoot);
-        double index = Real(self, VAR_index) + 1;
-        if (index > last + g_MathEpsilon) index = 1;
+    if (Pressed(self, "right")) {
+        Sound(self, snd_death_spikes_shoot);
+        double index = V(self, VAR_index) + 1;
+        if (Above(index, last)) index = 1;
         Set(self, VAR_index, index);
     }
 }
 
 void twl_Object_o_dialogue_Draw_0(CInstance* self, CInstance* other) {
-    const auto speakerId = static_cast<int32_t>(Real(self, VAR_curobj));
+    const int32_t speakerId = Target(V(self, VAR_curobj));
     if (!Instance_Exists(self, other, speakerId)) return;
     double sx = 0;
     double sy = 0;
     double sh = 0;
     With(self, other, speakerId, [&](CInstance* speaker, CInstance*) {
-        sx = Real(speaker, VAR_x);
-        sy = Real(speaker, VAR_y);
-        sh = Real(speaker, VAR_height);
+        sx = V(speaker, VAR_x);
+        sy = V(speaker, VAR_y);
+        sh = V(speaker, VAR_height);
     });
     const Val text = Get(self, VAR_curtext);
-    const bool question = Real(self, VAR_question) > 0.5;
+    const bool question = Flag(V(self, VAR_question));
     const Val pieces = Get(self, VAR_answ);
     const int32_t n = question ? AnswerCount(self, other) : 0;
 
@@ -154,35 +147,39 @@ void twl_Object_o_dialogue_Draw_0(CInstance* self, CInstance* other) {
         w = std::max(w, tqw);
     }
     const double X = sx;
-    const double B = sy - sh * Real(self, VAR_offset);
+    const double B = sy - sh * V(self, VAR_offset);
 
-    Call(self, other, FUNC_draw_set_colour, {0});
+    Call(self, other, FUNC_draw_set_colour, {c_black});
     Call(self, other, FUNC_draw_set_alpha, {1});
     Call(self, other, FUNC_draw_rectangle, {X - w / 2 - 4, B - h - 8, X + w / 2 + 4, B, 0});
 
-    Call(self, other, FUNC_draw_set_colour, {0x808080});
+    Call(self, other, FUNC_draw_set_colour, {c_gray});
     struct Piece {
         int frame;
         double x, y, xscale, yscale;
     };
     const Piece frame[] = {
-        {0, X - w / 2 - 2, B - h - 6, 1, 1},           {1, X + w / 2 + 4, B - h - 6, 1, 1},
-        {3, X - w / 2 - 2, B - 1, 1, 1},               {2, X + w / 2 + 4, B - 1, 1, 1},
-        {4, X + w / 2 + 4, B - h / 2 - 3, 1, (h + 2) / 4}, {5, X + 1, B - h - 6, (w + 2) / 4, 1},
-        {6, X - w / 2 - 2, B - h / 2 - 3, 1, (h + 2) / 4}, {7, X + 1, B - 1, (w + 2) / 4, 1},
+        {0, X - w / 2 - 2, B - h - 6, 1, 1},
+        {1, X + w / 2 + 4, B - h - 6, 1, 1},
+        {3, X - w / 2 - 2, B - 1, 1, 1},
+        {2, X + w / 2 + 4, B - 1, 1, 1},
+        {4, X + w / 2 + 4, B - h / 2 - 3, 1, (h + 2) / 4},
+        {5, X + 1, B - h - 6, (w + 2) / 4, 1},
+        {6, X - w / 2 - 2, B - h / 2 - 3, 1, (h + 2) / 4},
+        {7, X + 1, B - 1, (w + 2) / 4, 1},
     };
     for (const Piece& p : frame)
         Call(self, other, FUNC_draw_sprite_ext,
-             {spr_dialogue_bounds, p.frame, p.x, p.y, p.xscale, p.yscale, 0, 0x808080, 1});
+             {spr_dialogue_bounds, p.frame, p.x, p.y, p.xscale, p.yscale, 0, c_gray, 1});
 
-    Call(self, other, FUNC_draw_set_colour, {0xFFFFFF});
-    Call(self, other, FUNC_draw_set_halign, {1});
+    Call(self, other, FUNC_draw_set_colour, {c_white});
+    Call(self, other, FUNC_draw_set_halign, {fa_center});
     Call(self, other, FUNC_draw_text, {X, B - h - 4, text});
-    Call(self, other, FUNC_draw_set_halign, {0});
+    Call(self, other, FUNC_draw_set_halign, {fa_left});
 
     if (question) {
         const double left = X - tqw / 2 + 2;
-        const double highlighted = Real(self, VAR_index);
+        const double highlighted = V(self, VAR_index);
         double xx = 0;
         Val piece;
         for (int32_t i = 1; i < n; ++i) {
@@ -191,11 +188,11 @@ void twl_Object_o_dialogue_Draw_0(CInstance* self, CInstance* other) {
             Call(self, other, FUNC_draw_text, {left + xx + s + 20, B - tqh - 4, piece});
             if (static_cast<int32_t>(highlighted) == i)
                 Call(self, other, FUNC_draw_sprite_ext,
-                     {spr_dlg_arrow, 0, left + xx + s + 12, B - tqh + 2, 1, 1, 0, 0xFFFFFF, 0.8});
+                     {spr_dlg_arrow, 0, left + xx + s + 12, B - tqh + 2, 1, 1, 0, c_white, 0.8});
             xx += s + 20;
         }
     }
-    Call(self, other, FUNC_draw_set_colour, {0xFFFFFF});
+    Call(self, other, FUNC_draw_set_colour, {c_white});
 }
 
 // The queues go with the box; a creator that still exists gets the answers and its user event 0.
@@ -203,8 +200,8 @@ void twl_Object_o_dialogue_Destroy_0(CInstance* self, CInstance* other) {
     Call(self, other, FUNC_ds_queue_destroy, {Get(self, VAR_texts)});
     Call(self, other, FUNC_ds_queue_destroy, {Get(self, VAR_objs)});
     const int32_t creator = Creator(self, other);
-    if (creator == -4) return;
-    const bool answered = Call(self, other, FUNC_is_array, {Get(self, VAR_answers)}).Real() > 0.5;
+    if (creator < 0) return;  // noone: the creator is gone
+    const bool answered = Flag(Call(self, other, FUNC_is_array, {Get(self, VAR_answers)}));
     if (answered) {
         Set(self, VAR_answers, Script(twl_Script_print_r, self, other, {Get(self, VAR_answers)}));
         Call(self, other, FUNC_show_debug_message, {Get(self, VAR_answers)});

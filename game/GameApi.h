@@ -16,7 +16,7 @@
 
 namespace game {
 
-// Instance ids count from here (the runner numbers the instances of a game from 100000 up); a
+// Instance ids count from here (the runner reads a target of 100000 and up as an instance id); a
 // smaller target is an object index or one of the keywords.
 inline constexpr double kFirstInstanceId = 100000;
 
@@ -66,6 +66,9 @@ inline bool Same(const Val& a, const Val& b) {
     if (a.Raw()->Kind() != b.Raw()->Kind()) return false;
     return Eq(a.Real(), b.Real());
 }
+
+// The colour make_colour_rgb makes of red, green and blue from 0 to 255 (0xBBGGRR).
+inline constexpr double Rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
 
 // A real as a target (an instance id, an object index or a keyword): its integer part; noone for
 // a value that is not a finite 32-bit number.
@@ -228,6 +231,19 @@ inline Value* Result(Value* result, const Val& value) {
     return result;
 }
 
+// A with-block: runs body(instance, other) for every live instance `target` names (an object with
+// its children, an instance id, all), with that instance as self and the caller as other.
+template <typename Body>
+inline void With(CInstance* self, CInstance* other, int32_t target, Body body) {
+    WithIterator it;
+    CInstance* s = self;
+    CInstance* o = other;
+    if (WithIterator_Begin(&it, &s, &o, target) > 0) do {
+            body(s, o);
+        } while (WithIterator_Next(&it, &s));
+    WithIterator_End(&it, &s, &o);
+}
+
 // ---- The built-ins and scripts the game calls everywhere ---------------------------------------
 
 // random(a): a real in [0, a).
@@ -244,6 +260,16 @@ inline bool Held(CInstance* s, const char* action) { return Flag(Script(twl_Scri
 inline bool Pressed(CInstance* s, const char* action) { return Flag(Script(twl_Script_ACS_pressed, s, s, {action})); }
 // A keyboard key (vk_ code) pressed this step.
 inline bool KeyPressed(CInstance* s, double key) { return Flag(Call(s, s, FUNC_keyboard_check_pressed, {key})); }
+
+// The first instance of `object` (children included) whose bounding box overlaps the rectangle;
+// noone when none does (collision_rectangle, not precise, self included).
+inline double CollisionRect(CInstance* s, double x1, double y1, double x2, double y2, int object) {
+    return Call(s, s, FUNC_collision_rectangle, {x1, y1, x2, y2, object, 0, 0}).Real();
+}
+// Gives or takes the player's control (every o_player instance's `control`).
+inline void SetPlayersControl(CInstance* self, double control) {
+    With(self, self, o_player, [control](CInstance* p, CInstance*) { Set(p, VAR_control, control); });
+}
 
 // View 0 of the room: its left, top, width and height in room pixels.
 struct ViewArea {
@@ -272,19 +298,6 @@ inline CInstance* Make(int object, double x, double y) {
 // The one way to destroy an instance: its destroy event runs once, the room removes it later.
 inline void Destroy(CInstance* inst) {
     if (inst) Command_InstanceDestroy(inst);
-}
-
-// A with-block: runs body(instance, other) for every live instance `target` names (an object with
-// its children, an instance id, all), with that instance as self and the caller as other.
-template <typename Body>
-inline void With(CInstance* self, CInstance* other, int32_t target, Body body) {
-    WithIterator it;
-    CInstance* s = self;
-    CInstance* o = other;
-    if (WithIterator_Begin(&it, &s, &o, target) > 0) do {
-            body(s, o);
-        } while (WithIterator_Next(&it, &s));
-    WithIterator_End(&it, &s, &o);
 }
 
 // The instance fields the game writes, from the reals game code computes in.

@@ -11,11 +11,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 // Both figures flicker between half and full opacity, a new value every step.
-void Flicker(CInstance* self, CInstance* other) {
-    Set(self, VAR_image_alpha, 0.5 + Call(self, other, FUNC_random, {0.5}).Real());
-}
-
-bool Near(double a, double b) { return std::fabs(a - b) <= g_MathEpsilon; }
+void Flicker(CInstance* self, CInstance* other) { Set(self, VAR_image_alpha, 0.5 + Random(self, 0.5)); }
 
 // The friend's talk after the theft, line by line: who speaks and what.
 struct Line {
@@ -52,15 +48,15 @@ void twl_Object_o_first_dialogue_Collision_0(CInstance* self, CInstance* other) 
     Set(other, VAR_side, -1);
     Set(other, VAR_control, 0);
     Script(twl_Script_Q_set, self, other, {"intro"});
-    Instance_Destroy(self);
+    Destroy(self);
 }
 
 // Once the opening has been seen, its actors and the zone are gone at every room start.
 void twl_Object_o_first_dialogue_Other_4(CInstance* self, CInstance* other) {
-    if (Script(twl_Script_Q_check, self, other, {"intro"}).Real() <= 0.5) return;
-    With(self, other, o_death_start, [](CInstance* thief, CInstance*) { Instance_Destroy(thief); });
-    With(self, other, o_stolen_reflection, [](CInstance* figure, CInstance*) { Instance_Destroy(figure); });
-    Instance_Destroy(self);
+    if (!Flag(Script(twl_Script_Q_check, self, other, {"intro"}))) return;
+    With(self, other, o_death_start, [](CInstance* thief, CInstance*) { Destroy(thief); });
+    With(self, other, o_stolen_reflection, [](CInstance* figure, CInstance*) { Destroy(figure); });
+    Destroy(self);
 }
 
 // ---- The thief ------------------------------------------------------------------------------------
@@ -76,43 +72,44 @@ void twl_Object_o_death_start_Create_0(CInstance* self, CInstance* other) {
 }
 
 // Started by the zone: two seconds' wait.
-void twl_Object_o_death_start_Other_10(CInstance* self, CInstance*) { self->SetAlarm(0, 60); }
+void twl_Object_o_death_start_Other_10(CInstance* self, CInstance*) { SetAlarm(self, 0, 60); }
 
 void twl_Object_o_death_start_Alarm_0(CInstance* self, CInstance*) { Set(self, VAR_act, 1); }
 
 // Rises 2 pixels a step to the reflection, then sinks 2 a step carrying it until below its start.
 void twl_Object_o_death_start_Step_0(CInstance* self, CInstance* other) {
-    Set(self, VAR_dir_float, Real(self, VAR_dir_float) + 4);
-    CInstance* reflection = Command_InstanceFind(o_stolen_reflection, 0);
+    Set(self, VAR_dir_float, V(self, VAR_dir_float) + 4);
+    CInstance* reflection = Find(o_stolen_reflection);
     if (!reflection) return;
-    if (Near(Real(self, VAR_act), 1)) {
-        if (Real(self, VAR_y) > Real(reflection, VAR_y) + g_MathEpsilon) {
-            Set(self, VAR_y, Real(self, VAR_y) - 2);
+    if (Eq(V(self, VAR_act), 1)) {
+        if (Above(V(self, VAR_y), V(reflection, VAR_y))) {
+            Set(self, VAR_y, V(self, VAR_y) - 2);
         } else {
             Set(self, VAR_act, 2);
             With(self, other, o_stolen_reflection, [](CInstance* figure, CInstance*) {
                 Set(figure, VAR_sprite_index, spr_hero_jump_r);
                 Set(figure, VAR_image_speed, 0.2);
             });
-            Script(twl_Script_play_snd, self, other, {snd_stealth});
+            Sound(self, snd_stealth);
         }
     }
-    if (Near(Real(self, VAR_act), 2)) {
-        const double y = Real(self, VAR_y) + 2;
+    if (Eq(V(self, VAR_act), 2)) {
+        const double y = V(self, VAR_y) + 2;
         Set(self, VAR_y, y);
         With(self, other, o_stolen_reflection, [&](CInstance* figure, CInstance*) { Set(figure, VAR_y, y); });
-        if (y > Real(self, VAR_ystart) + g_MathEpsilon) {
-            With(self, other, o_freind, [](CInstance* friend_, CInstance* o) { Call(friend_, o, FUNC_event_user, {1}); });
-            Instance_Destroy(self);
+        if (Above(y, V(self, VAR_ystart))) {
+            With(self, other, o_freind,
+                 [](CInstance* friend_, CInstance* o) { Call(friend_, o, FUNC_event_user, {1}); });
+            Destroy(self);
         }
     }
 }
 
 // The body and the sword over it, bobbing by -2 to 1 pixels.
 void twl_Object_o_death_start_Draw_0(CInstance* self, CInstance* other) {
-    const double bob = std::floor(2 * std::sin(Real(self, VAR_dir_float) * kPi / 180.0));
+    const double bob = std::floor(2 * std::sin(V(self, VAR_dir_float) * kPi / 180.0));
     const Val x = Get(self, VAR_x);
-    const double y = Real(self, VAR_y) + bob;
+    const double y = V(self, VAR_y) + bob;
     const Val xscale = Get(self, VAR_image_xscale);
     const Val yscale = Get(self, VAR_image_yscale);
     const Val angle = Get(self, VAR_image_angle);
@@ -136,7 +133,7 @@ void twl_Object_o_stolen_reflection_Create_0(CInstance* self, CInstance*) {
 void twl_Object_o_stolen_reflection_Step_0(CInstance* self, CInstance* other) { Flicker(self, other); }
 
 void twl_Object_o_freind_Create_0(CInstance* self, CInstance* other) {
-    Set(self, VAR_image_blend, Call(self, other, FUNC_merge_colour, {255, 16777215, 0.5}));
+    Set(self, VAR_image_blend, Call(self, other, FUNC_merge_colour, {c_red, c_white, 0.5}));
     Set(self, VAR_image_speed, 0.15);
     Set(self, VAR_height, 18);
 }
@@ -158,7 +155,7 @@ void twl_Object_o_freind_Other_10(CInstance* self, CInstance* other) {
 
 void twl_Object_o_my_reflection_Create_0(CInstance* self, CInstance*) {
     Set(self, VAR_image_speed, 0.15);
-    self->SetAlarm(0, 5);
+    SetAlarm(self, 0, 5);
     Set(self, VAR_height, 18);
 }
 
@@ -167,14 +164,13 @@ void twl_Object_o_my_reflection_Step_0(CInstance* self, CInstance* other) { Flic
 // Every 5 steps, once the player owns the reflector and while the fake reflection is absent, a noise
 // particle drifts off to the left and up.
 void twl_Object_o_my_reflection_Alarm_0(CInstance* self, CInstance* other) {
-    self->SetAlarm(0, 5);
-    if (GlobalReal(GLOBAL_IS_REFLECTOR) <= 0.5 || Instance_Exists(self, other, o_refake)) return;
-    CInstance* noise =
-        Command_InstanceCreate(o_refake_noise, static_cast<float>(Real(self, VAR_x)), static_cast<float>(Real(self, VAR_y)));
+    SetAlarm(self, 0, 5);
+    if (!Flag(GlobalReal(GLOBAL_IS_REFLECTOR)) || Exists(o_refake)) return;
+    CInstance* noise = Make(o_refake_noise, self->m_x, self->m_y);
     if (!noise) return;
-    Set(noise, VAR_direction, 150 + Call(self, other, FUNC_random, {60}).Real());
-    Set(noise, VAR_speed, 1 + Call(self, other, FUNC_random, {1}).Real());
+    Set(noise, VAR_direction, 150 + Random(self, 60));
+    Set(noise, VAR_speed, 1 + Random(self, 1));
     Set(noise, VAR_gravity_direction, 90);
     Set(noise, VAR_gravity, 0.025);
-    Set(noise, VAR_depth, Real(self, VAR_depth) + 5);
+    Set(noise, VAR_depth, V(self, VAR_depth) + 5);
 }

@@ -4,59 +4,27 @@
 
 #include "GameApi.h"
 
-using game::Val;
+using namespace game;
 
 namespace {
 
-constexpr double kNoone = -4;
-
-double V(CInstance* s, int row) { return game::Real(s, row); }
-void SetV(CInstance* s, int row, double v) { game::Set(s, row, v); }
-bool Flag(double v) { return v > 0.5; }
-bool Eq(double a, double b) { return std::fabs(a - b) <= g_MathEpsilon; }
-
-bool Held(CInstance* s, const char* action) {
-    return game::Script(twl_Script_ACS_held, s, s, {action}).Real() > 0.5;
-}
-bool Pressed(CInstance* s, const char* action) {
-    return game::Script(twl_Script_ACS_pressed, s, s, {action}).Real() > 0.5;
-}
-void Sound(CInstance* s, int sound) { game::Script(twl_Script_play_snd, s, s, {sound}); }
-void Sound(CInstance* s, int sound, double pitch, double spread) {
-    game::Script(twl_Script_play_snd, s, s, {sound, pitch, spread});
-}
-double Random(CInstance* s, double a) { return game::Call(s, s, FUNC_random, {a}).Real(); }
-
-// The first instance of `object` (children included) whose box overlaps the rectangle; noone.
-double Rect(CInstance* s, double x1, double y1, double x2, double y2, int object) {
-    return game::Call(s, s, FUNC_collision_rectangle, {x1, y1, x2, y2, object, 0, 0}).Real();
-}
 void UserEvent(CInstance* target, CInstance* other, int n) {
-    if (target) game::Call(target, other, FUNC_event_user, {n});
+    if (target) Call(target, other, FUNC_event_user, {n});
 }
 void SetDepth(CInstance* s, double depth) { SetV(s, VAR_depth, depth); }
 
 // The three animations: the element of the sprite pair that faces the player's side.
 void Animate(CInstance* s, int sprites, int speed) {
     const int facing = V(s, VAR_side) > 0 ? 1 : 0;
-    s->SetSprite(static_cast<int32_t>(game::Get(s, sprites, facing).Real()));
-    s->m_imageSpeed = static_cast<float>(V(s, speed));
+    s->SetSprite(static_cast<int32_t>(VAt(s, sprites, facing)));
+    SetImageSpeed(s, V(s, speed));
 }
 void Stand(CInstance* s) { Animate(s, VAR_spr_stand, VAR_stand_ispeed); }
 void Airborne(CInstance* s) { Animate(s, VAR_spr_jump, VAR_jump_ispeed); }
 void Run(CInstance* s) { Animate(s, VAR_spr_run, VAR_run_ispeed); }
 void StandOrAirborne(CInstance* s) {
-    if (Eq(V(s, VAR_air), 0))
-        Stand(s);
-    else
-        Airborne(s);
-}
-
-// A live instance by its id; null for noone or a destroyed instance.
-CInstance* Find(double id) { return id >= 100000 ? Command_InstanceFind(static_cast<int32_t>(id), 0) : nullptr; }
-
-CInstance* Make(int object, double x, double y) {
-    return Command_InstanceCreate(object, static_cast<float>(x), static_cast<float>(y));
+    if (Eq(V(s, VAR_air), 0)) Stand(s);
+    else Airborne(s);
 }
 
 // ---- Items of the step ---------------------------------------------------------------
@@ -68,27 +36,27 @@ void SuperJumpTrail(CInstance* s) {
     const double dx = -4 + Random(s, 8);
     CInstance* spark = Make(o_spark, s->m_x + dx, s->m_y + dy);
     if (!spark) return;
-    spark->SetDirection(static_cast<float>(Random(s, 360)));
-    spark->SetSpeed(static_cast<float>(1 + Random(s, 1)));
-    spark->m_gravity = 0;
+    SetDirection(spark, Random(s, 360));
+    SetSpeed(spark, 1 + Random(s, 1));
+    SetGravity(spark, 0);
     spark->SetSprite(spr_spark_big);
-    spark->m_imageBlend = 16776960;
-    spark->m_imageSpeed = 0;
+    SetBlend(spark, c_aqua);
+    SetImageSpeed(spark, 0);
     SetDepth(spark, s->m_depth - 5);
-    spark->m_imageAlpha = 0.6f;
-    spark->m_imageIndex = static_cast<float>(game::Call(s, s, FUNC_choose, {0, 1}).Real());
+    SetAlpha(spark, 0.6);
+    SetFrame(spark, Call(s, s, FUNC_choose, {0, 1}).Real());
 }
 
 // The floor probe and the landing; the platform found below (noone when none).
 double FloorProbe(CInstance* s) {
     const double w = V(s, VAR_width), h = V(s, VAR_height);
     const double x = s->m_x, y = s->m_y, vs = s->m_vspeed;
-    const double below = Rect(s, x - w / 2 + 1, y + h / 2 + 1, x + w / 2 - 1, y + h / 2 + vs + 1, o_platform);
+    const double below = CollisionRect(s, x - w / 2 + 1, y + h / 2 + 1, x + w / 2 - 1, y + h / 2 + vs + 1, o_platform);
     CInstance* platform = Find(below);
     if (!platform || !(V(s, VAR_air) > 0) || s->m_vspeed < 0) return below;
-    s->m_gravity = 0;
-    s->SetVspeed(0);
-    s->SetPosition(s->m_x, static_cast<float>(platform->m_y - V(platform, VAR_height) / 2 - h / 2));
+    SetGravity(s, 0);
+    SetVspeed(s, 0);
+    MoveTo(s, s->m_x, platform->m_y - V(platform, VAR_height) / 2 - h / 2);
     SetV(s, VAR_air, 0);
     SetV(s, VAR_reflexor, -1);
     Stand(s);
@@ -99,9 +67,9 @@ double FloorProbe(CInstance* s) {
         SetV(s, VAR_canrun, 1);
         Sound(s, snd_smash);
         SetV(s, VAR_smash, 0);
-        game::Script(twl_Script_Shake, s, s, {5});
+        Script(twl_Script_Shake, s, s, {5});
     }
-    const double button = Rect(s, s->m_x - w / 4, s->m_y + h / 2, s->m_x + w / 4, s->m_y + 0.3 * h, o_button);
+    const double button = CollisionRect(s, s->m_x - w / 4, s->m_y + h / 2, s->m_x + w / 4, s->m_y + 0.3 * h, o_button);
     UserEvent(Find(button), s, 0);
     return below;
 }
@@ -112,12 +80,12 @@ double MirroredFloorProbe(CInstance* s) {
     const double w = V(s, VAR_width), h = V(s, VAR_height);
     const double x = s->m_x, y = s->m_y, vs = s->m_vspeed;
     const double found =
-        Rect(s, x - w / 2 + 1, 2 * r - y - h / 2 - 1, x + w / 2 - 1, 2 * r - y - h / 2 - vs - 1, o_platform);
+        CollisionRect(s, x - w / 2 + 1, 2 * r - y - h / 2 - 1, x + w / 2 - 1, 2 * r - y - h / 2 - vs - 1, o_platform);
     CInstance* platform = Find(found);
     if (!platform || !(V(s, VAR_air) > 0) || !(s->m_vspeed > 0) || !(y > r)) return found;
-    s->m_gravity = 0;
-    s->SetVspeed(0);
-    s->SetPosition(s->m_x, static_cast<float>(2 * r - (platform->m_y + V(platform, VAR_height) / 2 + h / 2)));
+    SetGravity(s, 0);
+    SetVspeed(s, 0);
+    MoveTo(s, s->m_x, 2 * r - (platform->m_y + V(platform, VAR_height) / 2 + h / 2));
     SetV(s, VAR_air, 0);
     Stand(s);
     Sound(s, snd_land, 0.7, 0.6);
@@ -128,10 +96,10 @@ double MirroredFloorProbe(CInstance* s) {
 void HeadBump(CInstance* s) {
     const double w = V(s, VAR_width), h = V(s, VAR_height);
     const double x = s->m_x, y = s->m_y, vs = s->m_vspeed;
-    CInstance* ceiling = Find(Rect(s, x - w / 2 + 1, y - h / 2, x + w / 2 - 1, y - h / 2 + vs, o_wall));
+    CInstance* ceiling = Find(CollisionRect(s, x - w / 2 + 1, y - h / 2, x + w / 2 - 1, y - h / 2 + vs, o_wall));
     if (!ceiling || !(V(s, VAR_air) > 0) || !(s->m_vspeed < 0)) return;
-    s->SetVspeed(0);
-    s->SetPosition(s->m_x, static_cast<float>(ceiling->m_y + V(ceiling, VAR_height) / 2 + h / 2));
+    SetVspeed(s, 0);
+    MoveTo(s, s->m_x, ceiling->m_y + V(ceiling, VAR_height) / 2 + h / 2);
 }
 
 void AbilityMeter(CInstance* s) {
@@ -140,7 +108,7 @@ void AbilityMeter(CInstance* s) {
     Value* full = Code_GlobalSlot(GLOBAL_MAX_IMMORTAL);
     if (!meter || !full) return;
     if (meter->Kind() == VALUE_REAL && full->Kind() == VALUE_REAL && meter->real < full->real - g_MathEpsilon) {
-        game::SetGlobal(GLOBAL_IMMORTAL, meter->real + 1);
+        SetGlobal(GLOBAL_IMMORTAL, meter->real + 1);
         return;
     }
     if (!Flag(V(s, VAR_im_ready))) {
@@ -148,17 +116,17 @@ void AbilityMeter(CInstance* s) {
         if (CInstance* flash = Make(o_eff_void, s->m_x, s->m_y)) {
             flash->SetSprite(spr_kill_flash);
             SetV(flash, VAR_parent, s->m_id);
-            flash->m_imageBlend = 150 | (40 << 8) | (255 << 16);
+            SetBlend(flash, Rgb(150, 40, 255));
         }
     }
-    game::SetGlobal(GLOBAL_IMMORTAL, Val(*full));
+    SetGlobal(GLOBAL_IMMORTAL, Val(*full));
 }
 
 // The wall ahead over the strip from the front edge to one step of running, at the height
 // band [top, bottom] of the body.
 double WallAhead(CInstance* s, double side, double top, double bottom) {
     const double w = V(s, VAR_width), hsp = V(s, VAR_hsp);
-    return Rect(s, s->m_x + side * w / 2, top, s->m_x + side * (w / 2 + hsp), bottom, o_wall);
+    return CollisionRect(s, s->m_x + side * w / 2, top, s->m_x + side * (w / 2 + hsp), bottom, o_wall);
 }
 
 void Running(CInstance* s) {
@@ -178,32 +146,31 @@ void Running(CInstance* s) {
     const double side = V(s, VAR_side), h = V(s, VAR_height), y = s->m_y;
     double wall = WallAhead(s, side, y - h / 2 + 1, y + h / 2 - 1);
     const double r = V(s, VAR_reflexor);
-    if (!(wall > 0) && std::trunc(r) > 0 && y > r) wall = WallAhead(s, side, 2 * r - y - h / 2 + 1, 2 * r - y + h / 2 - 1);
+    if (!(wall > 0) && std::trunc(r) > 0 && y > r)
+        wall = WallAhead(s, side, 2 * r - y - h / 2 + 1, 2 * r - y + h / 2 - 1);
     if (CInstance* found = Find(wall)) {
         const double w = V(s, VAR_width);
-        s->SetPosition(static_cast<float>(found->m_x - side * (w / 2 + V(found, VAR_width) / 2)), s->m_y);
+        MoveTo(s, found->m_x - side * (w / 2 + V(found, VAR_width) / 2), s->m_y);
         StandOrAirborne(s);
     } else {
-        s->SetPosition(static_cast<float>(s->m_x + side * V(s, VAR_hsp)), s->m_y);
-        if (Eq(V(s, VAR_air), 0))
-            Run(s);
-        else
-            Airborne(s);
+        MoveTo(s, s->m_x + side * V(s, VAR_hsp), s->m_y);
+        if (Eq(V(s, VAR_air), 0)) Run(s);
+        else Airborne(s);
     }
 }
 
 void SuperJump(CInstance* s) {
-    s->SetVspeed(static_cast<float>(-8 * V(s, VAR_vsp)));
-    s->m_gravity = static_cast<float>(V(s, VAR_grav));
+    SetVspeed(s, -8 * V(s, VAR_vsp));
+    SetGravity(s, V(s, VAR_grav));
     Airborne(s);
     SetV(s, VAR_jump_time, 0);
     Sound(s, snd_electro, 0.8, 0.4);
     if (CInstance* flash = Make(o_helelvator_shoot_effect, s->m_x, s->m_y)) {
-        flash->m_imageBlend = 16776960;
+        SetBlend(flash, c_aqua);
         flash->SetSprite(spr_electro);
         SetDepth(flash, s->m_depth - 10);
-        flash->m_imageSpeed = 1;
-        flash->m_imageAlpha = 0.5f;
+        SetImageSpeed(flash, 1);
+        SetAlpha(flash, 0.5);
     }
     SetV(s, VAR_superjump, 1);
 }
@@ -215,8 +182,8 @@ void NormalJump(CInstance* s) {
         Make(o_hero_down_shoot, s->m_x, s->m_y);
     }
     SetV(s, VAR_wings_index, 0);
-    s->SetVspeed(static_cast<float>(-V(s, VAR_vsp)));
-    s->m_gravity = static_cast<float>(V(s, VAR_grav));
+    SetVspeed(s, -V(s, VAR_vsp));
+    SetGravity(s, V(s, VAR_grav));
     Airborne(s);
     SetV(s, VAR_jump_time, V(s, VAR_max_jump_time));
     if (!Eq(air, 0)) {
@@ -231,16 +198,14 @@ void NormalJump(CInstance* s) {
 void Jumping(CInstance* s) {
     if (!(std::trunc(V(s, VAR_canjump)) > 0) || !(V(s, VAR_reflexor) < 0)) return;
     if (Pressed(s, "jump")) {
-        const double amplifier = game::Call(s, s, FUNC_collision_point, {s->m_x, s->m_y, o_jump_amplify, 0, 0}).Real();
-        const Val air = game::Get(s, VAR_air), most = game::Get(s, VAR_max_jump);
-        if (std::trunc(game::GlobalReal(GLOBAL_IS_SUPERJUMP)) > 0 && amplifier > 0)
-            SuperJump(s);
-        else if (air.Raw()->Kind() == most.Raw()->Kind() && air.Real() < most.Real() - g_MathEpsilon)
-            NormalJump(s);
+        const double amplifier = Call(s, s, FUNC_collision_point, {s->m_x, s->m_y, o_jump_amplify, 0, 0}).Real();
+        const Val air = Get(s, VAR_air), most = Get(s, VAR_max_jump);
+        if (std::trunc(GlobalReal(GLOBAL_IS_SUPERJUMP)) > 0 && amplifier > 0) SuperJump(s);
+        else if (air.Raw()->Kind() == most.Raw()->Kind() && air.Real() < most.Real() - g_MathEpsilon) NormalJump(s);
     }
     const double jumpTime = V(s, VAR_jump_time);
     if (Held(s, "jump") && jumpTime > 0) {
-        if (Eq(std::fmod(jumpTime, 2), 0)) s->SetVspeed(static_cast<float>(s->m_vspeed - V(s, VAR_vsp)));
+        if (Eq(std::fmod(jumpTime, 2), 0)) SetVspeed(s, s->m_vspeed - V(s, VAR_vsp));
         SetV(s, VAR_jump_time, jumpTime - 1);
     } else if (!Eq(V(s, VAR_air), 0)) {
         SetV(s, VAR_jump_time, 0);
@@ -250,17 +215,17 @@ void Jumping(CInstance* s) {
 void ReflectorSwap(CInstance* s) {
     const double side = V(s, VAR_side);
     const double found =
-        game::Call(s, s, FUNC_collision_line, {s->m_x, s->m_y, s->m_x + side * 48, s->m_y, o_reflector, 0, 0}).Real();
+        Call(s, s, FUNC_collision_line, {s->m_x, s->m_y, s->m_x + side * 48, s->m_y, o_reflector, 0, 0}).Real();
     SetV(s, VAR_reflector, found);
     CInstance* reflector = Find(found);
     if (!reflector || !Pressed(s, "action")) return;
     const double nx = 2.0 * reflector->m_x - s->m_x;
     const double w = V(s, VAR_width), h = V(s, VAR_height), y = s->m_y;
-    if (Rect(s, nx - w / 2 + 1, y - h / 2 + 1, nx + w / 2 - 1, y + h / 2 - 1, o_wall) > 0) return;
+    if (CollisionRect(s, nx - w / 2 + 1, y - h / 2 + 1, nx + w / 2 - 1, y + h / 2 - 1, o_wall) > 0) return;
     Sound(s, snd_hero_swapping);
     SetV(s, VAR_side, -side);
     Make(o_swap_effect, s->m_x, s->m_y);
-    s->SetPosition(static_cast<float>(nx), s->m_y);
+    MoveTo(s, nx, s->m_y);
     Make(o_swap_effect, s->m_x, s->m_y);
     UserEvent(reflector, s, 0);
 }
@@ -274,13 +239,13 @@ void MirrorLine(CInstance* s) {
     if (Held(s, "action") && !(std::fabs(s->m_y - r) > 64)) return;
     SetV(s, VAR_reflexor, -1);
     SetV(s, VAR_air, V(s, VAR_max_jump));
-    s->m_gravity = static_cast<float>(V(s, VAR_grav));
+    SetGravity(s, V(s, VAR_grav));
 }
 
 void MirrorPowers(CInstance* s) {
-    if (!Eq(game::GlobalReal(GLOBAL_IMMORTAL), game::GlobalReal(GLOBAL_MAX_IMMORTAL))) return;
-    if (std::trunc(game::GlobalReal(GLOBAL_IS_REFLECTOR)) > 0 && V(s, VAR_reflexor) < 0) ReflectorSwap(s);
-    if (std::trunc(game::GlobalReal(GLOBAL_IS_REFLEXOR)) > 0 && !Find(V(s, VAR_reflector))) MirrorLine(s);
+    if (!Eq(GlobalReal(GLOBAL_IMMORTAL), GlobalReal(GLOBAL_MAX_IMMORTAL))) return;
+    if (std::trunc(GlobalReal(GLOBAL_IS_REFLECTOR)) > 0 && V(s, VAR_reflexor) < 0) ReflectorSwap(s);
+    if (std::trunc(GlobalReal(GLOBAL_IS_REFLEXOR)) > 0 && !Find(V(s, VAR_reflector))) MirrorLine(s);
 }
 
 }  // namespace
@@ -291,11 +256,18 @@ void twl_Object_o_player_Create_0(CInstance* self, CInstance* other) {
         double value;
     };
     static const Initial kBefore[] = {
-        {VAR_width, 10},  {VAR_height, 18},         {VAR_hsp, 4},       {VAR_vsp, 2},           {VAR_grav, 0.5},
-        {VAR_max_jump_time, 6}, {VAR_reflector, kNoone}, {VAR_reflexor, -1}, {VAR_side, -1},     {VAR_air, 0},
-        {VAR_max_jump, 1}, {VAR_jump_time, 0},      {VAR_is_vampire, 0}, {VAR_last_checkpoint, kNoone},
-        {VAR_die, 0},     {VAR_index, 0},           {VAR_smash, 0},     {VAR_charge, 0},        {VAR_im_ready, 0},
-        {VAR_control, 1}, {VAR_wings_index, 0},     {VAR_superjump, 0}, {VAR_canjump, 1},       {VAR_canrun, 1},
+        {VAR_width, 10},        {VAR_height, 18},
+        {VAR_hsp, 4},           {VAR_vsp, 2},
+        {VAR_grav, 0.5},        {VAR_max_jump_time, 6},
+        {VAR_reflector, noone}, {VAR_reflexor, -1},
+        {VAR_side, -1},         {VAR_air, 0},
+        {VAR_max_jump, 1},      {VAR_jump_time, 0},
+        {VAR_is_vampire, 0},    {VAR_last_checkpoint, noone},
+        {VAR_die, 0},           {VAR_index, 0},
+        {VAR_smash, 0},         {VAR_charge, 0},
+        {VAR_im_ready, 0},      {VAR_control, 1},
+        {VAR_wings_index, 0},   {VAR_superjump, 0},
+        {VAR_canjump, 1},       {VAR_canrun, 1},
     };
     for (const Initial& v : kBefore) SetV(self, v.row, v.value);
     struct Pair {
@@ -305,44 +277,44 @@ void twl_Object_o_player_Create_0(CInstance* self, CInstance* other) {
                                     {VAR_spr_jump, spr_hero_jump_l, spr_hero_jump_r},
                                     {VAR_spr_run, spr_hero_run_l, spr_hero_run_r}};
     for (const Pair& p : kSprites) {
-        game::Set(self, p.row, p.left, 0);
-        game::Set(self, p.row, p.right, 1);
+        SetVAt(self, p.row, 0, p.left);
+        SetVAt(self, p.row, 1, p.right);
     }
     SetV(self, VAR_stand_ispeed, 0.2);
     SetV(self, VAR_jump_ispeed, 0.2);
     SetV(self, VAR_run_ispeed, 0.5);
     // Ids other parts of the game keep on the player (a platform stood on, an ability flash).
-    SetV(self, VAR_ground_id, kNoone);
-    SetV(self, VAR_effect, kNoone);
-    self->m_imageSpeed = 0.2f;
-    game::With(self, other, o_viewer, [](CInstance* viewer, CInstance* player) { SetV(viewer, VAR_obj, player->m_id); });
-    if (Value* full = Code_GlobalSlot(GLOBAL_MAX_IMMORTAL)) game::SetGlobal(GLOBAL_IMMORTAL, Val(*full));
+    SetV(self, VAR_ground_id, noone);
+    SetV(self, VAR_effect, noone);
+    SetImageSpeed(self, 0.2);
+    With(self, other, o_viewer, [](CInstance* viewer, CInstance* player) { SetV(viewer, VAR_obj, player->m_id); });
+    if (Value* full = Code_GlobalSlot(GLOBAL_MAX_IMMORTAL)) SetGlobal(GLOBAL_IMMORTAL, Val(*full));
 }
 
 void twl_Object_o_player_Alarm_0(CInstance* self, CInstance* other) {
-    game::With(self, other, o_mirror_wall, [](CInstance* wall, CInstance*) { Command_InstanceDestroy(wall); });
+    With(self, other, o_mirror_wall, [](CInstance* wall, CInstance*) { Destroy(wall); });
     SetV(self, VAR_control, 1);
 }
 
 void twl_Object_o_player_Step_0(CInstance* self, CInstance* other) {
-    if (Command_InstanceNumber(o_kill) > 0) return;
-    double mirrored = kNoone;
-    if (self->m_vspeed > 12) self->SetVspeed(12);
+    if (Count(o_kill) > 0) return;
+    double mirrored = noone;
+    if (self->m_vspeed > 12) SetVspeed(self, 12);
     SuperJumpTrail(self);
     const double below = FloorProbe(self);
     if (!(below > 0) && V(self, VAR_reflexor) > 0) mirrored = MirroredFloorProbe(self);
     if (!(below > 0) && !(mirrored > 0) && Eq(V(self, VAR_air), 0)) {
         SetV(self, VAR_air, V(self, VAR_air) + 1);
-        self->m_gravity = static_cast<float>(V(self, VAR_grav));
+        SetGravity(self, V(self, VAR_grav));
         Airborne(self);
     }
     HeadBump(self);
     AbilityMeter(self);
-    if (!Flag(V(self, VAR_control)) || Command_InstanceNumber(o_inventory) > 0) {
+    if (!Flag(V(self, VAR_control)) || Count(o_inventory) > 0) {
         StandOrAirborne(self);
         return;
     }
-    if (Pressed(self, "inventory") && Command_InstanceNumber(o_inventory) == 0) {
+    if (Pressed(self, "inventory") && Count(o_inventory) == 0) {
         Make(o_inventory, 0, 0);
         return;
     }

@@ -4,13 +4,9 @@
 
 #include "GameApi.h"
 
-using game::Val;
+using namespace game;
 
 namespace {
-
-double V(CInstance* s, int row) { return game::Real(s, row); }
-bool Flag(double v) { return v > 0.5; }
-double Random(CInstance* s, double a) { return game::Call(s, s, FUNC_random, {a}).Real(); }
 // Sprite and image indices go over as their integer parts, positions, scales and alphas as
 // single-precision values.
 Val Index(double v) { return std::trunc(v); }
@@ -18,14 +14,13 @@ Val Single(double v) { return static_cast<double>(static_cast<float>(v)); }
 
 void SpriteExt(CInstance* s, double sprite, double image, double x, double y, double xs, double ys, double colour,
                double alpha) {
-    game::Call(s, s, FUNC_draw_sprite_ext,
-               {Index(sprite), Index(image), Single(x), Single(y), Single(xs), Single(ys), 0, colour, Single(alpha)});
+    Call(s, s, FUNC_draw_sprite_ext,
+         {Index(sprite), Index(image), Single(x), Single(y), Single(xs), Single(ys), 0, colour, Single(alpha)});
 }
 void SpritePartExt(CInstance* s, int sprite, double w, double h, double x, double y, double xs, double ys,
                    double colour, double alpha) {
-    game::Call(s, s, FUNC_draw_sprite_part_ext,
-               {sprite, 0, 0, 0, Single(w), Single(h), Single(x), Single(y), Single(xs), Single(ys), colour,
-                Single(alpha)});
+    Call(s, s, FUNC_draw_sprite_part_ext,
+         {sprite, 0, 0, 0, Single(w), Single(h), Single(x), Single(y), Single(xs), Single(ys), colour, Single(alpha)});
 }
 double Sign(double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
@@ -42,21 +37,20 @@ int HumanSilhouette(int sprite) {
 // Beams and mirror images of the two powers, drawn only with a full meter.
 void PowerVisuals(CInstance* s) {
     const double x = s->m_x, y = s->m_y;
-    if (Flag(game::GlobalReal(GLOBAL_IS_REFLECTOR))) {
-        const double id = V(s, VAR_reflector);
-        if (CInstance* r = id >= 100000 ? Command_InstanceFind(static_cast<int32_t>(id), 0) : nullptr) {
+    if (Flag(GlobalReal(GLOBAL_IS_REFLECTOR))) {
+        if (CInstance* r = Find(V(s, VAR_reflector))) {
             const double dx = r->m_x - x;
-            const double c = game::Call(s, s, FUNC_merge_color, {16776960, 16711680, 0.6}).Real();
+            const double c = Call(s, s, FUNC_merge_color, {c_aqua, c_blue, 0.6}).Real();
             SpritePartExt(s, spr_hor_reflector_hud, 2 * std::fabs(dx), 1, x, y - 2, Sign(dx), 1, c,
                           0.2 + Random(s, 0.3));
             SpriteExt(s, s->m_spriteIndex, s->m_imageIndex, r->m_x - (x - r->m_x), y, -1, 1, c, 0.2 + Random(s, 0.5));
         }
     }
     const double line = V(s, VAR_reflexor);
-    if (Flag(game::GlobalReal(GLOBAL_IS_REFLEXOR)) && line > g_MathEpsilon) {
+    if (Flag(GlobalReal(GLOBAL_IS_REFLEXOR)) && Above(line, 0)) {
         const double dy = line - y;
-        SpritePartExt(s, spr_ver_reflector_hud, 1, 2 * std::fabs(dy), x, y, 1, Sign(dy), 255, 0.2 + Random(s, 0.3));
-        SpriteExt(s, s->m_spriteIndex, s->m_imageIndex, x, 2 * line - y, 1, -1, 255, 0.2 + Random(s, 0.5));
+        SpritePartExt(s, spr_ver_reflector_hud, 1, 2 * std::fabs(dy), x, y, 1, Sign(dy), c_red, 0.2 + Random(s, 0.3));
+        SpriteExt(s, s->m_spriteIndex, s->m_imageIndex, x, 2 * line - y, 1, -1, c_red, 0.2 + Random(s, 0.5));
     }
 }
 
@@ -64,32 +58,32 @@ void PowerVisuals(CInstance* s) {
 
 void twl_Object_o_player_Draw_0(CInstance* self, CInstance* other) {
     const double x = self->m_x, y = self->m_y;
-    if (std::fabs(V(self, VAR_air) - 2) <= g_MathEpsilon && self->m_vspeed < -g_MathEpsilon)
-        SpriteExt(self, spr_hero_wings, V(self, VAR_wings_index), x, y, 1, 1, 4210752, 1);
+    if (Eq(V(self, VAR_air), 2) && Below(self->m_vspeed, 0))
+        SpriteExt(self, spr_hero_wings, V(self, VAR_wings_index), x, y, 1, 1, c_dkgray, 1);
 
     const Value* meter = Code_GlobalSlot(GLOBAL_IMMORTAL);
     const Value* full = Code_GlobalSlot(GLOBAL_MAX_IMMORTAL);
-    const bool refilling = meter && full && meter->Kind() == VALUE_REAL && full->Kind() == VALUE_REAL &&
-                           meter->real < full->real - g_MathEpsilon;
+    const bool refilling =
+        meter && full && meter->Kind() == VALUE_REAL && full->Kind() == VALUE_REAL && Below(meter->real, full->real);
     if (refilling) {
         double index = V(self, VAR_index) + 1;
-        if (index > game::Call(self, self, FUNC_sprite_get_number, {spr_player_soul}).Real()) index = 0;
-        game::Set(self, VAR_index, index);
+        if (index > Call(self, self, FUNC_sprite_get_number, {spr_player_soul}).Real()) index = 0;
+        Set(self, VAR_index, index);
         const double ratio = full->real != 0 ? meter->real / full->real : 0;
-        SpriteExt(self, spr_player_soul, index, x, y, 1, 1, 255, 0.2 + 0.5 * (1 - ratio));
+        SpriteExt(self, spr_player_soul, index, x, y, 1, 1, c_red, 0.2 + 0.5 * (1 - ratio));
     } else {
         PowerVisuals(self);
     }
 
-    game::Call(self, self, FUNC_draw_self);
+    Call(self, self, FUNC_draw_self);
 
     const double blendAlpha = self->m_imageAlpha;
     if (!Flag(V(self, VAR_is_vampire))) {
-        const double edge = game::GlobalReal(GLOBAL_MIRROR_EDGE);
+        const double edge = GlobalReal(GLOBAL_MIRROR_EDGE);
         SpriteExt(self, self->m_spriteIndex, self->m_imageIndex, x, edge + (edge - y), self->m_imageXscale,
                   -self->m_imageYscale, self->m_imageBlend, blendAlpha * (Random(self, 0.5) + 0.5));
     }
     if (Flag(V(self, VAR_charge)))
         SpriteExt(self, HumanSilhouette(self->m_spriteIndex), self->m_imageIndex, x, y, self->m_imageXscale,
-                  self->m_imageYscale, 4235519, blendAlpha * (Random(self, 0.5) + 0.5));
+                  self->m_imageYscale, c_orange, blendAlpha * (Random(self, 0.5) + 0.5));
 }

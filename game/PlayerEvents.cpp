@@ -1,24 +1,22 @@
 // The player's user events: the respawn after a death, the return to play after a revive or a
 // scene, and the five ability grants (vampire form, immortality, reflector, reflexor, super jump).
-#include <cmath>
-
 #include "GameApi.h"
+
+using namespace game;
 
 namespace {
 
-void SetV(CInstance* s, int row, double v) { game::Set(s, row, v); }
-
 void DestroyAll(CInstance* self, int32_t object) {
-    game::With(self, self, object, [](CInstance* i, CInstance*) { Command_InstanceDestroy(i); });
+    With(self, self, object, [](CInstance* i, CInstance*) { Destroy(i); });
 }
 void FollowPlayer(CInstance* self) {
-    game::With(self, self, o_viewer, [](CInstance* viewer, CInstance* player) { SetV(viewer, VAR_obj, player->m_id); });
+    With(self, self, o_viewer, [](CInstance* viewer, CInstance* player) { SetV(viewer, VAR_obj, player->m_id); });
 }
 
 // Sets the quest flag on the first grant only; whether it was already set.
 bool FirstGrant(CInstance* self, const char* flag) {
-    if (game::Script(twl_Script_Q_check, self, self, {flag}).Real() > 0.5) return false;
-    game::Script(twl_Script_Q_set, self, self, {flag});
+    if (Flag(Script(twl_Script_Q_check, self, self, {flag}))) return false;
+    Script(twl_Script_Q_set, self, self, {flag});
     return true;
 }
 
@@ -30,23 +28,23 @@ void twl_Object_o_player_Other_10(CInstance* self, CInstance*) {
     SetV(self, VAR_charge, 0);
     SetV(self, VAR_reflexor, -1);
     SetV(self, VAR_die, 0);
-    game::Script(twl_Script_load_progress, self, self);
+    Script(twl_Script_load_progress, self, self);
 }
 
 void twl_Object_o_player_Other_11(CInstance* self, CInstance*) {
-    if (CInstance* kill = Command_InstanceFind(o_kill, 0))
-        if (std::fabs(game::Real(kill, VAR_action) - 10) > g_MathEpsilon) return;
+    if (CInstance* kill = Find(o_kill))
+        if (!Eq(V(kill, VAR_action), 10)) return;
     self->m_visible = true;
     SetV(self, VAR_control, 1);
     SetV(self, VAR_die, 0);
-    if (Command_InstanceNumber(o_refake) == 0 && Command_InstanceNumber(o_smilescreen) == 0) FollowPlayer(self);
+    if (Count(o_refake) == 0 && Count(o_smilescreen) == 0) FollowPlayer(self);
 }
 
 void twl_Object_o_player_Other_12(CInstance* self, CInstance*) {
-    game::SetGlobal(GLOBAL_IS_VAMPIRE, 1);
+    SetGlobal(GLOBAL_IS_VAMPIRE, 1);
     SetV(self, VAR_is_vampire, 1);
     SetV(self, VAR_max_jump, 2);
-    self->m_imageBlend = 8421504;
+    SetBlend(self, c_gray);
     struct Pair {
         int row, left, right;
     };
@@ -54,44 +52,45 @@ void twl_Object_o_player_Other_12(CInstance* self, CInstance*) {
                                     {VAR_spr_jump, spr_vamp_jump_l, spr_vamp_jump_r},
                                     {VAR_spr_run, spr_vamp_run_l, spr_vamp_run_r}};
     for (const Pair& p : kSprites) {
-        game::Set(self, p.row, p.left, 0);
-        game::Set(self, p.row, p.right, 1);
+        SetVAt(self, p.row, 0, p.left);
+        SetVAt(self, p.row, 1, p.right);
     }
-    if (FirstGrant(self, "vampire_defeat")) self->SetAlarm(0, 30);
+    if (FirstGrant(self, "vampire_defeat")) SetAlarm(self, 0, 30);
 }
 
 void twl_Object_o_player_Other_13(CInstance* self, CInstance*) {
     DestroyAll(self, o_death_lair);
     SetV(self, VAR_im_ready, 0);
-    game::SetGlobal(GLOBAL_IS_IMMORTAL, 1);
-    if (FirstGrant(self, "immortal_got")) game::SetGlobal(GLOBAL_IMMORTAL, 0);  // the meter starts empty
+    SetGlobal(GLOBAL_IS_IMMORTAL, 1);
+    if (FirstGrant(self, "immortal_got")) SetGlobal(GLOBAL_IMMORTAL, 0);  // the meter starts empty
 }
 
 void twl_Object_o_player_Other_14(CInstance* self, CInstance*) {
-    game::SetGlobal(GLOBAL_IS_REFLECTOR, 1);
+    SetGlobal(GLOBAL_IS_REFLECTOR, 1);
     DestroyAll(self, o_hellevator_lair);
-    game::With(self, self, o_final_text, [](CInstance* text, CInstance*) { SetV(text, VAR_act, 2); });
+    With(self, self, o_final_text, [](CInstance* text, CInstance*) { SetV(text, VAR_act, 2); });
     FirstGrant(self, "hellevator_defeat");
 }
 
 void twl_Object_o_player_Other_15(CInstance* self, CInstance*) {
-    game::SetGlobal(GLOBAL_IS_REFLEXOR, 1);
-    for (int object : {o_my_reflection, o_refake, o_apple, o_noise_wall, o_seller_death_eater}) DestroyAll(self, object);
+    SetGlobal(GLOBAL_IS_REFLEXOR, 1);
+    for (int object : {o_my_reflection, o_refake, o_apple, o_noise_wall, o_seller_death_eater})
+        DestroyAll(self, object);
     FirstGrant(self, "refake_defeat");
-    game::With(self, self, o_refake_tv_decor, [](CInstance* decor, CInstance* player) {
-        game::Call(decor, player, FUNC_event_user, {0});
-        player->SetPosition(decor->m_x, decor->m_y);
+    With(self, self, o_refake_tv_decor, [](CInstance* decor, CInstance* player) {
+        Call(decor, player, FUNC_event_user, {0});
+        MoveTo(player, decor->m_x, decor->m_y);
     });
     DestroyAll(self, o_final_text);
-    game::With(self, self, o_viewer, [](CInstance* viewer, CInstance* player) {
+    With(self, self, o_viewer, [](CInstance* viewer, CInstance* player) {
         SetV(viewer, VAR_obj, player->m_id);
-        game::Call(viewer, player, FUNC_event_user, {0});
+        Call(viewer, player, FUNC_event_user, {0});
     });
 }
 
 void twl_Object_o_player_Other_16(CInstance* self, CInstance*) {
-    game::SetGlobal(GLOBAL_IS_SUPERJUMP, 1);
-    game::With(self, self, o_jump_amplify, [](CInstance* amplifier, CInstance*) { amplifier->m_visible = true; });
+    SetGlobal(GLOBAL_IS_SUPERJUMP, 1);
+    With(self, self, o_jump_amplify, [](CInstance* amplifier, CInstance*) { amplifier->m_visible = true; });
     DestroyAll(self, o_vix_underground_1);
     FirstGrant(self, "superjump");
 }

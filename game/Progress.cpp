@@ -2,32 +2,20 @@
 // the saved ones and writes them; the load reads them back over the live ones and enters the
 // game room again. The file built-ins store a written file whole on close (through a temporary
 // file), so a failed or interrupted save leaves the previous one readable.
-#include <cmath>
 #include <string>
 
 #include "GameApi.h"
 
-using game::Val;
+using namespace game;
 
 namespace {
 
-Val Global(int slot) {
-    const Value* v = Code_GlobalSlot(slot);
-    return v ? Val(*v) : Val();
-}
-double Size(CInstance* s, int function, int slot) { return game::Call(s, s, function, {Global(slot)}).Real(); }
-void Copy(CInstance* s, int function, int from, int to) { game::Call(s, s, function, {Global(to), Global(from)}); }
-
-// Two values the same: the same kind and, for reals, equal within the epsilon.
-bool SameValue(const Val& a, const Val& b) {
-    if (a.Raw()->Kind() != b.Raw()->Kind()) return false;
-    if (a.IsString()) return std::string(a.Text()) == b.Text();
-    return std::fabs(a.Real() - b.Real()) <= g_MathEpsilon;
-}
+double Size(CInstance* s, int function, int slot) { return Call(s, s, function, {Global(slot)}).Real(); }
+void Copy(CInstance* s, int function, int from, int to) { Call(s, s, function, {Global(to), Global(from)}); }
 
 // The save file's path: the working directory followed by the file's name.
 Val SavePath(CInstance* s) {
-    const Val folder = game::Get(s, VAR_working_directory);
+    const Val folder = Get(s, VAR_working_directory);
     return Val((std::string(folder.Text() ? folder.Text() : "") + "save.data").c_str());
 }
 
@@ -43,7 +31,7 @@ constexpr Line kStructureLines[] = {
 };
 
 bool Changed(CInstance* s, CInstance* checkpoint) {
-    if (!(game::Real(checkpoint, VAR_active) > 0.5)) return true;
+    if (!Flag(V(checkpoint, VAR_active))) return true;
     struct Pair {
         int function, saved, live;
     };
@@ -53,48 +41,47 @@ bool Changed(CInstance* s, CInstance* checkpoint) {
                                   {FUNC_ds_map_size, GLOBAL_PORTALS_ACTIVE, GLOBAL_PORTALS_ACTIVE_DS}};
     for (const Pair& p : kPairs)
         if (Size(s, p.function, p.saved) != Size(s, p.function, p.live)) return true;
-    return !SameValue(Global(GLOBAL_DEATH_SPARK), Global(GLOBAL_DEATH_SPARK_SV));
+    return !Same(Global(GLOBAL_DEATH_SPARK), Global(GLOBAL_DEATH_SPARK_SV));
 }
 
 }  // namespace
 
 Value* twl_Script_save_progress(CInstance* self, CInstance* other, Value* result, int argc, Value** args) {
-    const double id = argc > 0 && args[0] ? Value_ToReal(args[0]) : -4;
-    CInstance* checkpoint = id >= 100000 ? Command_InstanceFind(static_cast<int32_t>(id), 0) : nullptr;
+    // The checkpoint by its id; nothing is saved for any other target.
+    const double id = argc > 0 && args[0] ? ArgReal(argc, args, 0) : noone;
+    CInstance* checkpoint = id >= kFirstInstanceId ? Find(id) : nullptr;
     if (!checkpoint || !Changed(self, checkpoint)) return result;
 
     Copy(self, FUNC_ds_list_copy, GLOBAL_QUEST, GLOBAL_PROGRESS);
     Copy(self, FUNC_ds_list_copy, GLOBAL_MIRROR_DUST_DS, GLOBAL_MIRROR_DUSTS);
     Copy(self, FUNC_ds_list_copy, GLOBAL_MIRROR_SHARD_DS, GLOBAL_MIRROR_SHARDS);
     Copy(self, FUNC_ds_map_copy, GLOBAL_PORTALS_ACTIVE_DS, GLOBAL_PORTALS_ACTIVE);
-    game::SetGlobal(GLOBAL_DEATH_SPARK_SV, Global(GLOBAL_DEATH_SPARK));
+    SetGlobal(GLOBAL_DEATH_SPARK_SV, Global(GLOBAL_DEATH_SPARK));
 
-    game::Script(twl_Script_add_text, self, other, {checkpoint->m_x, checkpoint->m_y - 16, "CHECKPOINT"});
-    game::Script(twl_Script_play_snd, self, other, {snd_checkpoint, 0.8});
-    game::SetGlobal(GLOBAL_CHECKPOINT, game::Get(checkpoint, VAR_name));
-    game::With(self, other, o_checkpoint, [](CInstance* c, CInstance*) { game::Set(c, VAR_active, 0); });
-    game::Set(checkpoint, VAR_active, 1);
+    Script(twl_Script_add_text, self, other, {checkpoint->m_x, checkpoint->m_y - 16, "CHECKPOINT"});
+    Script(twl_Script_play_snd, self, other, {snd_checkpoint, 0.8});
+    SetGlobal(GLOBAL_CHECKPOINT, Get(checkpoint, VAR_name));
+    With(self, other, o_checkpoint, [](CInstance* c, CInstance*) { Set(c, VAR_active, 0); });
+    Set(checkpoint, VAR_active, 1);
 
-    const Val file = game::Call(self, other, FUNC_file_text_open_write, {SavePath(self)});
+    const Val file = Call(self, other, FUNC_file_text_open_write, {SavePath(self)});
     for (const Line& line : kStructureLines) {
-        game::Call(self, other, FUNC_file_text_write_string,
-                   {file, game::Call(self, other, line.write, {Global(line.slot)})});
-        game::Call(self, other, FUNC_file_text_writeln, {file});
+        Call(self, other, FUNC_file_text_write_string, {file, Call(self, other, line.write, {Global(line.slot)})});
+        Call(self, other, FUNC_file_text_writeln, {file});
     }
-    game::Call(self, other, FUNC_file_text_write_string, {file, Global(GLOBAL_CHECKPOINT)});
-    game::Call(self, other, FUNC_file_text_writeln, {file});
-    game::Call(self, other, FUNC_file_text_write_string,
-               {file, game::Call(self, other, FUNC_string, {Global(GLOBAL_DEATH_SPARK)})});
-    game::Call(self, other, FUNC_file_text_close, {file});
+    Call(self, other, FUNC_file_text_write_string, {file, Global(GLOBAL_CHECKPOINT)});
+    Call(self, other, FUNC_file_text_writeln, {file});
+    Call(self, other, FUNC_file_text_write_string,
+         {file, Call(self, other, FUNC_string, {Global(GLOBAL_DEATH_SPARK)})});
+    Call(self, other, FUNC_file_text_close, {file});
     return result;
 }
 
 Value* twl_Script_load_progress(CInstance* self, CInstance* other, Value* result, int argc, Value** args) {
-    game::SetGlobal(GLOBAL_DEATH_SPARK, 0);
-    game::SetGlobal(GLOBAL_CHECKPOINT, "");
+    SetGlobal(GLOBAL_DEATH_SPARK, 0);
+    SetGlobal(GLOBAL_CHECKPOINT, "");
     for (const Line& line : kStructureLines)
-        game::Call(self, other, line.read == FUNC_ds_map_read ? FUNC_ds_map_clear : FUNC_ds_list_clear,
-                   {Global(line.slot)});
+        Call(self, other, line.read == FUNC_ds_map_read ? FUNC_ds_map_clear : FUNC_ds_list_clear, {Global(line.slot)});
     struct Reset {
         int slot;
         double value;
@@ -102,31 +89,29 @@ Value* twl_Script_load_progress(CInstance* self, CInstance* other, Value* result
     static const Reset kAbilities[] = {{GLOBAL_FORCE_SAVE, 0},   {GLOBAL_IS_VAMPIRE, 0},   {GLOBAL_IS_IMMORTAL, 0},
                                        {GLOBAL_SOUL_CONTROL, 1}, {GLOBAL_IS_REFLECTOR, 0}, {GLOBAL_IS_REFLEXOR, 0},
                                        {GLOBAL_IS_SUPERJUMP, 0}, {GLOBAL_HAVE_TICKET, 0}};
-    for (const Reset& r : kAbilities) game::SetGlobal(r.slot, r.value);
+    for (const Reset& r : kAbilities) SetGlobal(r.slot, r.value);
 
     const Val path = SavePath(self);
-    if (game::Call(self, other, FUNC_file_exists, {path}).Real() > 0.5) {
-        const Val file = game::Call(self, other, FUNC_file_text_open_read, {path});
+    if (Flag(Call(self, other, FUNC_file_exists, {path}))) {
+        const Val file = Call(self, other, FUNC_file_text_open_read, {path});
         for (const Line& line : kStructureLines) {
-            const Val text = game::Call(self, other, FUNC_file_text_read_string, {file});
-            game::Call(self, other, line.read, {Global(line.slot), text});
-            game::Call(self, other, FUNC_file_text_readln, {file});
+            const Val text = Call(self, other, FUNC_file_text_read_string, {file});
+            Call(self, other, line.read, {Global(line.slot), text});
+            Call(self, other, FUNC_file_text_readln, {file});
         }
-        game::SetGlobal(GLOBAL_CHECKPOINT, game::Call(self, other, FUNC_file_text_read_string, {file}));
-        game::Call(self, other, FUNC_file_text_readln, {file});
-        game::SetGlobal(GLOBAL_DEATH_SPARK, game::Call(self, other, FUNC_file_text_read_real, {file}));
-        game::Call(self, other, FUNC_file_text_close, {file});
+        SetGlobal(GLOBAL_CHECKPOINT, Call(self, other, FUNC_file_text_read_string, {file}));
+        Call(self, other, FUNC_file_text_readln, {file});
+        SetGlobal(GLOBAL_DEATH_SPARK, Call(self, other, FUNC_file_text_read_real, {file}));
+        Call(self, other, FUNC_file_text_close, {file});
     }
 
     Copy(self, FUNC_ds_list_copy, GLOBAL_PROGRESS, GLOBAL_QUEST);
     Copy(self, FUNC_ds_list_copy, GLOBAL_MIRROR_DUSTS, GLOBAL_MIRROR_DUST_DS);
     Copy(self, FUNC_ds_list_copy, GLOBAL_MIRROR_SHARDS, GLOBAL_MIRROR_SHARD_DS);
     Copy(self, FUNC_ds_map_copy, GLOBAL_PORTALS_ACTIVE, GLOBAL_PORTALS_ACTIVE_DS);
-    game::SetGlobal(GLOBAL_DEATH_SPARK_SV, Global(GLOBAL_DEATH_SPARK));
+    SetGlobal(GLOBAL_DEATH_SPARK_SV, Global(GLOBAL_DEATH_SPARK));
 
-    if (argc > 0 && args[0])
-        game::Call(self, other, FUNC_room_goto, {Val(*args[0])});
-    else
-        game::Call(self, other, FUNC_room_restart);
+    if (argc > 0 && args[0]) Call(self, other, FUNC_room_goto, {Val(*args[0])});
+    else Call(self, other, FUNC_room_restart);
     return result;
 }

@@ -15,20 +15,10 @@ struct Area {
 };
 // Area codes in area-index order.
 constexpr Area kAreas[] = {
-    {"surf", mfx_surface},  {"cstl", mfx_castle},     {"undr", mfx_underground}, {"grvy", mfx_graveyard},
-    {"botm", mfx_bottom},   {"clck", mfx_clocktower}, {"autm", mfx_autumn},      {"rrrd", mfx_RRR},
-    {"hevn", mfx_heaven},   {"slrd", mfx_soulyard},   {"sfld", mfx_starfields},
+    {"surf", mfx_surface}, {"cstl", mfx_castle},     {"undr", mfx_underground}, {"grvy", mfx_graveyard},
+    {"botm", mfx_bottom},  {"clck", mfx_clocktower}, {"autm", mfx_autumn},      {"rrrd", mfx_RRR},
+    {"hevn", mfx_heaven},  {"slrd", mfx_soulyard},   {"sfld", mfx_starfields},
 };
-
-constexpr double kAqua = 16776960;
-constexpr double kRed = 255;
-
-// Equal when both are texts with the same content or both reals within the epsilon.
-bool SameValue(const Val& a, const Val& b) {
-    if (a.IsString() != b.IsString()) return false;
-    if (a.IsString()) return std::strcmp(a.Text(), b.Text()) == 0;
-    return std::fabs(a.Real() - b.Real()) <= g_MathEpsilon;
-}
 
 void GlowCreate(CInstance* self, CInstance* other, double colour) {
     twl_Object_o_checkpoint_Create_0(self, other);
@@ -36,32 +26,31 @@ void GlowCreate(CInstance* self, CInstance* other, double colour) {
     Set(self, VAR_image_index, 0);
     Set(self, VAR_active, 0);
     Set(self, VAR_alpha, 0);
-    Set(self, VAR_image_blend, Call(self, other, FUNC_merge_colour, {colour, 0, 0.5}));
+    Set(self, VAR_image_blend, Call(self, other, FUNC_merge_colour, {colour, c_black, 0.5}));
 }
 
 // The active checkpoint animates and brightens over 10 steps; an inactive one stands still and fades.
 void GlowStep(CInstance* self, CInstance* other, double colour) {
-    const double alpha = Real(self, VAR_alpha);
-    if (Real(self, VAR_active) > 0.5) {
+    const double alpha = V(self, VAR_alpha);
+    if (Flag(V(self, VAR_active))) {
         Set(self, VAR_image_speed, 0.5);
-        Set(self, VAR_image_blend, Call(self, other, FUNC_merge_colour, {colour, 0, 0.2}));
-        if (1.0 - alpha > g_MathEpsilon) Set(self, VAR_alpha, alpha + 0.1);
+        Set(self, VAR_image_blend, Call(self, other, FUNC_merge_colour, {colour, c_black, 0.2}));
+        if (Below(alpha, 1)) Set(self, VAR_alpha, alpha + 0.1);
     } else {
         Set(self, VAR_image_speed, 0);
         Set(self, VAR_image_index, 0);
-        Set(self, VAR_image_blend, Call(self, other, FUNC_merge_colour, {colour, 0, 0.5}));
-        if (alpha > g_MathEpsilon) Set(self, VAR_alpha, alpha - 0.1);
+        Set(self, VAR_image_blend, Call(self, other, FUNC_merge_colour, {colour, c_black, 0.5}));
+        if (Above(alpha, 0)) Set(self, VAR_alpha, alpha - 0.1);
     }
     // On the reflected side a checkpoint flickers like a reflection.
-    if (Real(self, VAR_image_yscale) < -g_MathEpsilon)
-        Set(self, VAR_image_alpha, 0.3 + Call(self, other, FUNC_random, {0.45}).Real());
+    if (Below(V(self, VAR_image_yscale), 0)) Set(self, VAR_image_alpha, 0.3 + Random(self, 0.45));
 }
 
 void GlowDraw(CInstance* self, CInstance* other) {
     Call(self, other, FUNC_draw_self);
     Call(self, other, FUNC_draw_sprite_ext,
-         {spr_light_permanent, 0, Get(self, VAR_x), Real(self, VAR_y) + 8, 1, 1, 90, Get(self, VAR_image_blend),
-          Real(self, VAR_alpha) * 0.5 * Real(self, VAR_image_alpha)});
+         {spr_light_permanent, 0, Get(self, VAR_x), V(self, VAR_y) + 8, 1, 1, 90, Get(self, VAR_image_blend),
+          V(self, VAR_alpha) * 0.5 * V(self, VAR_image_alpha)});
 }
 
 }  // namespace
@@ -78,8 +67,7 @@ Value* twl_Script_set_checkpoint(CInstance* self, CInstance*, Value* result, int
             music = kAreas[i].music;
             break;
         }
-    CInstance* zone = Command_InstanceCreate(o_location_control, static_cast<float>(Real(self, VAR_x)),
-                                             static_cast<float>(Real(self, VAR_y)));
+    CInstance* zone = Make(o_location_control, self->m_x, self->m_y);
     if (zone) {
         Set(zone, VAR_location, location);
         Set(zone, VAR_music_id, music);
@@ -98,12 +86,12 @@ void twl_Object_o_checkpoint_Other_4(CInstance* self, CInstance* other) {
     if (!slot) return;
     // A new game's empty name places nobody, even at a checkpoint whose creation code never named it.
     const Val saved(*slot);
-    if ((saved.IsString() && saved.Text()[0] == '\0') || !SameValue(saved, Get(self, VAR_name))) return;
+    if ((saved.IsString() && saved.Text()[0] == '\0') || !Same(saved, Get(self, VAR_name))) return;
     Set(self, VAR_active, 1);
     const Val id = Get(self, VAR_id);
-    const double x = Real(self, VAR_x);
+    const double x = V(self, VAR_x);
     // 2 pixels above the checkpoint, or below one drawn upside down on the reflected side.
-    const double y = Real(self, VAR_y) - 2 * Real(self, VAR_image_yscale);
+    const double y = V(self, VAR_y) - 2 * V(self, VAR_image_yscale);
     With(self, other, o_player, [&](CInstance* player, CInstance*) {
         Set(player, VAR_last_checkpoint, id);
         Set(player, VAR_x, x);
@@ -115,47 +103,47 @@ void twl_Object_o_checkpoint_Other_4(CInstance* self, CInstance* other) {
     });
 }
 
-void twl_Object_o_checkpoint_holy_Create_0(CInstance* self, CInstance* other) { GlowCreate(self, other, kAqua); }
-void twl_Object_o_checkpoint_holy_Step_0(CInstance* self, CInstance* other) { GlowStep(self, other, kAqua); }
+void twl_Object_o_checkpoint_holy_Create_0(CInstance* self, CInstance* other) { GlowCreate(self, other, c_aqua); }
+void twl_Object_o_checkpoint_holy_Step_0(CInstance* self, CInstance* other) { GlowStep(self, other, c_aqua); }
 void twl_Object_o_checkpoint_holy_Draw_0(CInstance* self, CInstance* other) { GlowDraw(self, other); }
-void twl_Object_o_checkpoint_grave_Create_0(CInstance* self, CInstance* other) { GlowCreate(self, other, kRed); }
-void twl_Object_o_checkpoint_grave_Step_0(CInstance* self, CInstance* other) { GlowStep(self, other, kRed); }
+void twl_Object_o_checkpoint_grave_Create_0(CInstance* self, CInstance* other) { GlowCreate(self, other, c_red); }
+void twl_Object_o_checkpoint_grave_Step_0(CInstance* self, CInstance* other) { GlowStep(self, other, c_red); }
 void twl_Object_o_checkpoint_grave_Draw_0(CInstance* self, CInstance* other) { GlowDraw(self, other); }
 
 // The floating label: rises and slows for 45 steps, blinks for 30, then goes.
 void twl_Object_o_checkpoint_text_Create_0(CInstance* self, CInstance*) {
     Set(self, VAR_vspeed, -4);
     Set(self, VAR_friction, 0.5);
-    self->SetAlarm(0, 45);
+    SetAlarm(self, 0, 45);
     Set(self, VAR_die, 0);
     Set(self, VAR_text, "CHECKPOINT");
 }
 
 void twl_Object_o_checkpoint_text_Alarm_0(CInstance* self, CInstance*) {
-    if (Real(self, VAR_die) > 0.5) {
-        Instance_Destroy(self);
+    if (Flag(V(self, VAR_die))) {
+        Destroy(self);
         return;
     }
     Set(self, VAR_die, 1);
-    self->SetAlarm(0, 30);
+    SetAlarm(self, 0, 30);
 }
 
 void twl_Object_o_checkpoint_text_Step_0(CInstance* self, CInstance*) {
-    if (Real(self, VAR_die) > 0.5) Set(self, VAR_visible, Real(self, VAR_visible) > 0.5 ? 0 : 1);
+    if (Flag(V(self, VAR_die))) Set(self, VAR_visible, Flag(V(self, VAR_visible)) ? 0 : 1);
 }
 
 void twl_Object_o_checkpoint_text_Draw_0(CInstance* self, CInstance* other) {
-    const double px = std::floor(Real(self, VAR_x));
-    const double py = std::floor(Real(self, VAR_y));
+    const double px = std::floor(V(self, VAR_x));
+    const double py = std::floor(V(self, VAR_y));
     const Val text = Get(self, VAR_text);
     Call(self, other, FUNC_draw_set_font, {f_main});
-    Call(self, other, FUNC_draw_set_colour, {0});
+    Call(self, other, FUNC_draw_set_colour, {c_black});
     Call(self, other, FUNC_draw_set_alpha, {1});
-    Call(self, other, FUNC_draw_set_halign, {1});
+    Call(self, other, FUNC_draw_set_halign, {fa_center});
     const double w = Call(self, other, FUNC_string_width, {text}).Real();
     const double h = Call(self, other, FUNC_string_height, {text}).Real();
     Call(self, other, FUNC_draw_rectangle, {px - w / 2 - 3, py - h / 2 - 3, px + w / 2 + 3, py + h / 2 + 3, 0});
-    Call(self, other, FUNC_draw_set_colour, {16777215});
+    Call(self, other, FUNC_draw_set_colour, {c_white});
     Call(self, other, FUNC_draw_text, {px, py - h / 2, text});
-    Call(self, other, FUNC_draw_set_halign, {0});
+    Call(self, other, FUNC_draw_set_halign, {fa_left});
 }

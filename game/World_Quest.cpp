@@ -1,7 +1,5 @@
 // The story's quest flags: names kept in the live list QUEST (and its copy at the last save,
 // PROGRESS), set and tested by name, case-sensitively.
-#include <cmath>
-
 #include "GameApi.h"
 
 using namespace game;
@@ -20,7 +18,7 @@ Value* twl_Script_Q_set(CInstance* self, CInstance* other, Value* result, int ar
 
 Value* twl_Script_Q_check(CInstance* self, CInstance* other, Value* result, int argc, Value** args) {
     const double at = Call(self, other, FUNC_ds_list_find_index, {GlobalReal(GLOBAL_QUEST), Arg(argc, args, 0)}).Real();
-    return Result(result, std::fabs(at - -1.0) > g_MathEpsilon ? 1 : 0);
+    return Result(result, Eq(at, -1) ? 0 : 1);
 }
 
 Value* twl_Script_Q_reset(CInstance* self, CInstance* other, Value* result, int, Value**) {

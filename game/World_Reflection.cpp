@@ -14,15 +14,13 @@ double MirroredY(double y) {
     return edge + (edge - y);
 }
 
-int32_t ReflectionId(CInstance* self) { return static_cast<int32_t>(Real(self, VAR__reflection)); }
+int32_t ReflectionId(CInstance* self) { return Target(V(self, VAR__reflection)); }
 
 }  // namespace
 
 Value* twl_Script_create_reflection(CInstance* self, CInstance* other, Value* result, int argc, Value** args) {
-    const auto object = static_cast<int32_t>(ArgReal(argc, args, 0));
-    const double x = Real(self, VAR_x);
-    const double y = Real(self, VAR_y);
-    Set(self, VAR__reflection, Instance_Create(static_cast<float>(x), static_cast<float>(MirroredY(y)), object));
+    CInstance* twin = Make(Target(ArgReal(argc, args, 0)), self->m_x, MirroredY(self->m_y));
+    Set(self, VAR__reflection, twin ? twin->m_id : -1);
     // Each variable goes to the copy by its id, one at a time, the y scale negated.
     const int32_t copy = ReflectionId(self);
     for (const int row : {VAR_sprite_index, VAR_image_index, VAR_image_speed, VAR_image_xscale, VAR_image_yscale,
@@ -37,18 +35,18 @@ Value* twl_Script_create_reflection(CInstance* self, CInstance* other, Value* re
 Value* twl_Script_handle_reflection(CInstance* self, CInstance* other, Value* result, int, Value**) {
     // A copy that no longer exists is left alone.
     const int32_t copy = ReflectionId(self);
-    if (!Instance_Exists(self, other, copy)) return result;
+    if (!Exists(copy)) return result;
     // One random factor per call: the copy flickers between 0.3 and 0.75 of the owner's opacity.
-    const double flicker = 0.3 + Call(self, other, FUNC_random, {0.45}).Real();
-    const Val y = MirroredY(Real(self, VAR_y));
+    const double flicker = 0.3 + Random(self, 0.45);
+    const Val y = MirroredY(V(self, VAR_y));
     const Val x = Get(self, VAR_x);
     const Val sprite = Get(self, VAR_sprite_index);
     const Val frame = Get(self, VAR_image_index);
     const Val speed = Get(self, VAR_image_speed);
     const Val xscale = Get(self, VAR_image_xscale);
-    const Val yscale = -Real(self, VAR_image_yscale);
+    const Val yscale = -V(self, VAR_image_yscale);
     const Val blend = Get(self, VAR_image_blend);
-    const Val alpha = Real(self, VAR_image_alpha) * flicker;
+    const Val alpha = V(self, VAR_image_alpha) * flicker;
     const Val visible = Get(self, VAR_visible);
     With(self, other, copy, [&](CInstance* target, CInstance*) {
         Set(target, VAR_y, y);
@@ -66,7 +64,7 @@ Value* twl_Script_handle_reflection(CInstance* self, CInstance* other, Value* re
 }
 
 Value* twl_Script_remove_reflection(CInstance* self, CInstance* other, Value* result, int, Value**) {
-    With(self, other, ReflectionId(self), [](CInstance* target, CInstance*) { Instance_Destroy(target); });
+    With(self, other, ReflectionId(self), [](CInstance* target, CInstance*) { Destroy(target); });
     return result;
 }
 
@@ -86,42 +84,38 @@ Value* twl_Script_twist(CInstance* self, CInstance*, Value* result, int argc, Va
     }
     double d = dir.Real() + amount.Real();
     // One wrap per call: 360 itself stays.
-    if (d - 360.0 > g_MathEpsilon) d -= 360.0;
-    if (d < -g_MathEpsilon) d += 360.0;
+    if (Above(d, 360)) d -= 360.0;
+    if (Below(d, 0)) d += 360.0;
     Set(self, VAR_dir, d);
     return result;
 }
 
 Value* twl_Script_disap(CInstance* self, CInstance*, Value* result, int argc, Value** args) {
-    const double alpha = Real(self, VAR_image_alpha);
-    if (alpha > g_MathEpsilon)
-        Set(self, VAR_image_alpha, alpha - ArgReal(argc, args, 0));
-    else
-        Instance_Destroy(self);
+    const double alpha = V(self, VAR_image_alpha);
+    if (Above(alpha, 0)) Set(self, VAR_image_alpha, alpha - ArgReal(argc, args, 0));
+    else Destroy(self);
     return result;
 }
 
 Value* twl_Script_kill_effect(CInstance* self, CInstance*, Value* result, int argc, Value** args) {
-    const double x = Real(self, VAR_x);
-    const double y = Real(self, VAR_y);
-    if (std::fabs(Real(self, VAR_object_index) - o_player) <= g_MathEpsilon) {
-        const double side = Real(self, VAR_side);
-        if (CInstance* figure = Command_InstanceCreate(o_player_die, static_cast<float>(x), static_cast<float>(y))) {
-            if (std::fabs(side + 1.0) <= g_MathEpsilon) Set(figure, VAR_sprite_index, spr_hero_die_l);
+    const double x = self->m_x, y = self->m_y;
+    if (Eq(V(self, VAR_object_index), o_player)) {
+        const double side = V(self, VAR_side);
+        if (CInstance* figure = Make(o_player_die, x, y)) {
+            if (Eq(side, -1)) Set(figure, VAR_sprite_index, spr_hero_die_l);
             Set(figure, VAR_speed, side * -0.5);
         }
     }
-    Command_InstanceCreate(o_player_kill_flash, static_cast<float>(x), static_cast<float>(y));
-    const auto fx = static_cast<float>(ArgReal(argc, args, 0));
-    const auto fy = static_cast<float>(ArgReal(argc, args, 1));
+    Make(o_player_kill_flash, x, y);
+    const double fx = ArgReal(argc, args, 0), fy = ArgReal(argc, args, 1);
     const double speed = ArgReal(argc, args, 2);
     // 18 fast fragments 20 degrees apart and 18 slow ones between them.
     for (int i = 0; i < 360; i += 20) {
-        if (CInstance* fast = Command_InstanceCreate(o_kill_eff_2, fx, fy)) {
+        if (CInstance* fast = Make(o_kill_eff_2, fx, fy)) {
             Set(fast, VAR_direction, i);
             Set(fast, VAR_speed, speed);
         }
-        if (CInstance* slow = Command_InstanceCreate(o_kill_eff_2, fx, fy)) {
+        if (CInstance* slow = Make(o_kill_eff_2, fx, fy)) {
             Set(slow, VAR_direction, i + 10);
             Set(slow, VAR_speed, speed / 2);
         }
@@ -134,13 +128,13 @@ Value* twl_Script_player_nirvana(CInstance* self, CInstance* other, Value* resul
     Set(self, VAR_gravity, 0);
     Set(self, VAR_air, 0);
     Set(self, VAR_visible, 0);
-    With(self, other, o_viewer, [](CInstance* camera, CInstance*) { Set(camera, VAR_obj, -4); });
+    With(self, other, o_viewer, [](CInstance* camera, CInstance*) { Set(camera, VAR_obj, noone); });
     Set(self, VAR_control, 0);
     Set(self, VAR_reflexor, -1);
-    Command_InstanceCreate(o_death_spark, static_cast<float>(Real(self, VAR_x)), static_cast<float>(Real(self, VAR_y)));
+    Make(o_death_spark, self->m_x, self->m_y);
     // Parked outside the room, away from every collision.
-    Set(self, VAR_x, -Real(self, VAR_xstart));
-    Set(self, VAR_y, -Real(self, VAR_ystart));
-    Script(twl_Script_play_snd, self, other, {snd_death});
+    Set(self, VAR_x, -V(self, VAR_xstart));
+    Set(self, VAR_y, -V(self, VAR_ystart));
+    Sound(self, snd_death);
     return result;
 }

@@ -5,8 +5,8 @@
 using namespace game;
 
 Value* twl_Script_dlg_create(CInstance* self, CInstance* other, Value* result, int, Value**) {
-    const int32_t box =
-        Instance_Create(static_cast<float>(Real(self, VAR_x)), static_cast<float>(Real(self, VAR_y)), o_dialogue);
+    CInstance* made = Make(o_dialogue, self->m_x, self->m_y);
+    const int32_t box = made ? made->m_id : -1;
     const Val creator = Get(self, VAR_id);
     With(self, other, box, [&](CInstance* dialogue, CInstance*) { Set(dialogue, VAR_parent, creator); });
     return Result(result, box);
@@ -16,7 +16,7 @@ Value* twl_Script_dlg_add_text(CInstance* self, CInstance* other, Value* result,
     const Val speaker = Arg(argc, args, 1);
     const Val text = Arg(argc, args, 2);
     // An id that names no instance adds nothing.
-    With(self, other, static_cast<int32_t>(ArgReal(argc, args, 0)), [&](CInstance* box, CInstance* o) {
+    With(self, other, Target(ArgReal(argc, args, 0)), [&](CInstance* box, CInstance* o) {
         Call(box, o, FUNC_ds_queue_enqueue, {Get(box, VAR_objs), speaker});
         Call(box, o, FUNC_ds_queue_enqueue, {Get(box, VAR_texts), text});
     });
@@ -24,7 +24,7 @@ Value* twl_Script_dlg_add_text(CInstance* self, CInstance* other, Value* result,
 }
 
 Value* twl_Script_dlg_start(CInstance* self, CInstance* other, Value* result, int argc, Value** args) {
-    With(self, other, static_cast<int32_t>(ArgReal(argc, args, 0)),
+    With(self, other, Target(ArgReal(argc, args, 0)),
          [](CInstance* box, CInstance* o) { Call(box, o, FUNC_event_user, {0}); });
     return result;
 }
@@ -52,7 +52,7 @@ Value* twl_Script_string_split(CInstance* self, CInstance* other, Value* result,
 
 Value* twl_Script_print_r(CInstance* self, CInstance* other, Value* result, int argc, Value** args) {
     Val array = Arg(argc, args, 0);
-    if (Call(self, other, FUNC_is_array, {array}).Real() <= 0.5) return Result(result, "Not an array given");
+    if (!Flag(Call(self, other, FUNC_is_array, {array}))) return Result(result, "Not an array given");
     const auto n = static_cast<int32_t>(Call(self, other, FUNC_array_length_1d, {array}).Real());
     Val line("");
     for (auto i = static_cast<int32_t>(ArgReal(argc, args, 1)); i < n; ++i) {
@@ -66,8 +66,7 @@ Value* twl_Script_print_r(CInstance* self, CInstance* other, Value* result, int 
 }
 
 Value* twl_Script_add_text(CInstance*, CInstance*, Value* result, int argc, Value** args) {
-    CInstance* label = Command_InstanceCreate(o_checkpoint_text, static_cast<float>(ArgReal(argc, args, 0)),
-                                              static_cast<float>(ArgReal(argc, args, 1)));
+    CInstance* label = Make(o_checkpoint_text, ArgReal(argc, args, 0), ArgReal(argc, args, 1));
     if (label) Set(label, VAR_text, Arg(argc, args, 2));
     return result;
 }
@@ -75,14 +74,13 @@ Value* twl_Script_add_text(CInstance*, CInstance*, Value* result, int argc, Valu
 Value* twl_Script_jelly_sparks(CInstance* self, CInstance* other, Value* result, int argc, Value** args) {
     const double n = ArgReal(argc, args, 0);
     for (double i = 0; i < n; i += 1) {
-        CInstance* spark =
-            Command_InstanceCreate(o_spark, static_cast<float>(Real(self, VAR_x)), static_cast<float>(Real(self, VAR_y)));
+        CInstance* spark = Make(o_spark, self->m_x, self->m_y);
         if (!spark) continue;
         Set(spark, VAR_direction, 360.0 / n * i);
-        Set(spark, VAR_speed, 2 + Call(self, other, FUNC_random, {3}).Real());
+        Set(spark, VAR_speed, 2 + Random(self, 3));
         Set(spark, VAR_gravity, 0);
         Set(spark, VAR_sprite_index, spr_spark_big);
-        Set(spark, VAR_image_blend, 16777215);
+        Set(spark, VAR_image_blend, c_white);
         Set(spark, VAR_image_speed, 0);
         Set(spark, VAR_image_index, Call(self, other, FUNC_choose, {0, 1}));
     }

@@ -3,6 +3,14 @@
 // of the window's, the save area in a temporary folder and no frame pacing. Frames run one by
 // one; input comes from key presses made here or from a playback file written from a small
 // input script (InputScript.h).
+//
+// Whole-play tests (the game played through its rooms by recorded input, its frames checked as a
+// player would see them) run the game as the program does: room_game as its manifest builds it,
+// no instance deactivated, destroyed, made or moved by the test, and no wall size, mirror band or
+// other part of the world set by the test. What such a test finds broken is broken in the game
+// program. Fixtures that lay out a course of their own or put the room to sleep around one object
+// (PlayerFixture.h's corner course with the rest of room_game deactivated) are for table tests of that
+// object's code, never for whole play; this fixture offers nothing that sizes the world.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,11 +32,11 @@
 #include "Files/Run/Run_State.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Variable/Variable_Main.h"
+#include "GameCode/GameTurn.h"
 #include "Linux/Main_CommandLine.h"
 #include "Linux/Main_Entry.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Process.h"
-#include "GameCode/GameTurn.h"
 #include "TestProcess.h"
 #include "game_index.h"
 
@@ -70,7 +78,8 @@ protected:
     void Start(std::vector<std::string> arguments = {}) {
         ASSERT_FALSE(started_) << "the game is already running";
         started_ = true;
-        ASSERT_TRUE(gameturn::Start(std::move(arguments), glDevice_ ? nullptr : MakeGameRecordingDevice)) << "the game did not start";
+        ASSERT_TRUE(gameturn::Start(std::move(arguments), glDevice_ ? nullptr : MakeGameRecordingDevice))
+            << "the game did not start";
     }
     // Runs up to `n` frames (fewer when the game ends); the number run.
     int Frames(int n) {

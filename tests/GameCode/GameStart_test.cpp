@@ -2,11 +2,14 @@
 // frame after frame, and reads its input from a playback file written from a script.
 #include <AL/alc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "../../game/GameApi.h"
+#include "Files/Runner/Runner_Load.h"
 #include "Files/Sound/Linux/Audio_Device.h"
 #include "GameCode/GameFixture.h"
 #include "GameCode/InputScript.h"
@@ -25,9 +28,35 @@ TEST_F(GameTest, StartsInTheFirstRoomAndRunsFrames) {
     EXPECT_EQ(RoomIndex(), load_room);
 }
 
+// Instance ids start where GameApi.h says they do (the rooms' placed instances just above the
+// first id, made ones after them), so that Find and the with-blocks of the game's code tell an id from an
+// object index as the runner does; keywords and dead ids find nothing.
+TEST_F(GameTest, InstanceIdsStartAtTheFirstIdGameApiNames) {
+    Start();
+    EXPECT_GE(g_GameHeader.instanceIdStart, game::kFirstInstanceId);
+    ASSERT_NE(Run_Room, nullptr);
+    double lowest = 1e300;
+    for (CInstance* i = Run_Room->m_Active.m_pFirst; i; i = i->m_pNext) lowest = std::min<double>(lowest, i->m_id);
+    EXPECT_GE(lowest, game::kFirstInstanceId);
+    EXPECT_LT(lowest, game::kFirstInstanceId + 100);
+    CInstance* made = game::Make(o_visuals, 16, 32);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->m_x, 16);
+    EXPECT_EQ(game::Find(made->m_id), made);
+    EXPECT_EQ(game::Find(o_visuals), made);  // an object index: its first instance
+    EXPECT_TRUE(game::Exists(made->m_id));
+    EXPECT_EQ(game::Count(o_visuals), 1);
+    for (double none : {game::noone, game::all, game::self, 1e300, -1e300})
+        EXPECT_EQ(game::Find(none), nullptr) << none;
+    game::Destroy(made);
+    EXPECT_EQ(game::Find(made->m_id), nullptr);
+    EXPECT_FALSE(game::Exists(made->m_id));
+    EXPECT_FALSE(game::Exists(game::noone));
+}
+
 // The ids of every data structure that exists, kind by kind.
 std::vector<std::vector<int32_t>> LiveDataStructures() {
-    const int32_t counts[] = {g_DSMaps.count, g_DSLists.count, g_DSStacks.count,
+    const int32_t counts[] = {g_DSMaps.count,   g_DSLists.count, g_DSStacks.count,
                               g_DSQueues.count, g_DSGrids.count, g_DSPriorities.count};
     std::vector<std::vector<int32_t>> live;
     for (int32_t kind = ds_type_map; kind <= ds_type_priority; ++kind) {
@@ -57,8 +86,8 @@ TEST(InputScript, ParsesStepsKeysAndTaps) {
     int steps = 0;
     std::vector<InputEvent> events;
     std::string error;
-    ASSERT_TRUE(ParseInputScript("# walk\nsteps 5\n1 down vk_right  # go\n3 up vk_right\n7 tap z\n", &steps,
-                                 &events, &error))
+    ASSERT_TRUE(
+        ParseInputScript("# walk\nsteps 5\n1 down vk_right  # go\n3 up vk_right\n7 tap z\n", &steps, &events, &error))
         << error;
     EXPECT_EQ(steps, 9);  // the tap's release is in step 8
     ASSERT_EQ(events.size(), 4u);

@@ -18,7 +18,7 @@
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/Linux/Audio_Device.h"
-#include "../../game/MenuCommon.h"  // the game code's value helpers
+#include "../../game/GameApi.h"
 #include "GameCode/GameFixture.h"
 
 namespace gametest {
@@ -161,7 +161,7 @@ protected:
         const game::Val bosses(*Code_GlobalSlot(GLOBAL_BOSS_NAMES));
         // A global still naming a map of an earlier turn names nothing now.
         if (!DS_GetMap(static_cast<int32_t>(bosses.Real())) ||
-            !menu::True(game::Call(any, any, FUNC_ds_map_exists, {bosses, "vampire"})))
+            !game::Flag(game::Call(any, any, FUNC_ds_map_exists, {bosses, "vampire"})))
             StandInTables();
         for (CInstance* loader : InstancesOf(o_loader)) Command_InstanceDestroy(loader);
         Frames(1);

@@ -2,7 +2,10 @@
 // leaving play, text splitting and printing, quest flags, dialogue queues and the boss banner.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "GameCode/WorldFixture.h"
 
@@ -65,7 +68,8 @@ TEST_F(WorldTest, TwistWrapsTheAngleOncePerCall) {
         double dir, amount, expected;
     };
     CInstance* self = Make(o_visuals);
-    for (const Case& c : {Case{355, 10, 5}, {5, -10, 355}, {355, 5, 360}, {0, 800, 440}, {360, 0, 360}, {-30, -400, -70}}) {
+    for (const Case& c :
+         {Case{355, 10, 5}, {5, -10, 355}, {355, 5, 360}, {0, 800, 440}, {360, 0, 360}, {-30, -400, -70}}) {
         game::Set(self, VAR_dir, c.dir);
         Run(twl_Script_twist, {c.amount}, self);
         EXPECT_DOUBLE_EQ(Var(self, VAR_dir), c.expected) << c.dir << " + " << c.amount;
@@ -306,3 +310,49 @@ TEST_F(WorldTest, BossNameShowsEachBannerOnce) {
 }
 
 }  // namespace
+
+// A list of arguments built at run time past the helpers' limit is refused through the runner's
+// error report and nothing is called (a braced list that long does not compile); one at the limit
+// passes whole.
+TEST_F(WorldTest, AnArgumentListPastTheLimitRaisesAnErrorAndCallsNothing) {
+    static int calls, passed;
+    calls = passed = 0;
+    const NativeScript counted = [](CInstance*, CInstance*, Value* result, int argc, Value**) {
+        ++calls;
+        passed = argc;
+        return result;
+    };
+    CInstance* self = Make(o_visuals);
+    const std::initializer_list<game::Val> atLimit = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                                                      16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+    const std::initializer_list<game::Val> pastLimit = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                                                        11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                                        22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+    ASSERT_EQ(atLimit.size(), game::kMaxArgs);
+    game::Script(counted, self, self, atLimit);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(passed, 32);
+    EXPECT_FALSE(g_ErrorOccurred);
+
+    game::Script(counted, self, self, pastLimit);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(g_ErrorOccurred);
+    ASSERT_NE(g_ErrorLast, nullptr);
+    EXPECT_NE(std::string(g_ErrorLast).find("passes 33 arguments, more than 32"), std::string::npos) << g_ErrorLast;
+
+    // The built-in calls refuse it the same way: choose would answer one of its arguments. (A
+    // fatal report is shown once: the next one is let through here.)
+    g_ErrorOccurred = g_ErrorShown = false;
+    EXPECT_EQ(game::Call(self, self, FUNC_choose, pastLimit).Real(), 0);
+    EXPECT_TRUE(g_ErrorOccurred);
+    std::vector<game::Val> held(33, game::Val(7));
+    const std::initializer_list<const Value*> raw = {
+        held[0].Raw(),  held[1].Raw(),  held[2].Raw(),  held[3].Raw(),  held[4].Raw(),  held[5].Raw(),  held[6].Raw(),
+        held[7].Raw(),  held[8].Raw(),  held[9].Raw(),  held[10].Raw(), held[11].Raw(), held[12].Raw(), held[13].Raw(),
+        held[14].Raw(), held[15].Raw(), held[16].Raw(), held[17].Raw(), held[18].Raw(), held[19].Raw(), held[20].Raw(),
+        held[21].Raw(), held[22].Raw(), held[23].Raw(), held[24].Raw(), held[25].Raw(), held[26].Raw(), held[27].Raw(),
+        held[28].Raw(), held[29].Raw(), held[30].Raw(), held[31].Raw(), held[32].Raw()};
+    g_ErrorOccurred = g_ErrorShown = false;
+    EXPECT_EQ(game::CallWith(self, self, FUNC_choose, raw).Real(), 0);
+    EXPECT_TRUE(g_ErrorOccurred);
+}

@@ -1,0 +1,42 @@
+// The committed manifests of game/world are what game/world/tools/genworld.py writes from its
+// tables: the generator is run on a copy of itself and its data, and every file it writes is
+// compared with the one in the tree (the build reads the committed files, not the script).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "TestProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(GameWorldGenerator, TheCommittedManifestsAreWhatTheGeneratorWritesFromItsTables) {
+    testsupport::TempDir dir;
+    const fs::path game = GAME_SOURCE_DIR;
+    // The copy stands as the tree does: game/world/tools beside tests/GameWorld.
+    const fs::path tools = dir / "game" / "world" / "tools";
+    fs::create_directories(tools);
+    fs::copy(game / "world" / "tools", tools, fs::copy_options::recursive);
+    fs::create_directories(dir / "tests" / "GameWorld");
+    const auto r = testsupport::RunProcess({PYTHON3_BINARY, (tools / "genworld.py").string()}, dir.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    int compared = 0;
+    auto compare = [&](const fs::path& written, const fs::path& committed) {
+        ASSERT_TRUE(fs::exists(committed)) << committed << " is written by the generator but not committed";
+        EXPECT_TRUE(testsupport::ReadWholeFile(written) == testsupport::ReadWholeFile(committed))
+            << committed << " differs from what genworld.py writes: run python3 game/world/tools/genworld.py";
+        ++compared;
+    };
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "game" / "world")) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".manifest") continue;
+        compare(entry.path(), game / "world" / fs::relative(entry.path(), dir / "game" / "world"));
+    }
+    compare(dir / "tests" / "GameWorld" / "WorldTables.inc",
+            fs::path(TEST_SOURCE_DIR) / "GameWorld" / "WorldTables.inc");
+    EXPECT_GE(compared, 11);  // the ten manifests and the layout test's tables
+}
+
+}  // namespace

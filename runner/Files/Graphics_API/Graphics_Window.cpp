@@ -13,9 +13,8 @@
 #include "Files/Graphics_API/Linux/Window_Icon.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/Run_Main.h"
-#include "Files/Run/Run_State.h"
-#include "Files/Runner/Runner_Load.h"
+#include "Files/Base/Game_State.h"
+#include "Files/Base/Form_State.h"
 
 WindowState g_WindowState;
 DisplayInfo g_DisplayInfo;

@@ -57,15 +57,7 @@ PLATFORM_HEADER = re.compile(
     r"syslog\.h|sched\.h|semaphore\.h|libgen\.h|utime\.h|ifaddrs\.h|wordexp\.h)$")
 
 # Files outside the Linux/ folders that may include those headers, and why.
-PLATFORM_EXCEPTIONS = {
-    "Files/Function/Function_File.cpp": "not moved yet",
-    "Files/Graphics_API/Graphics_Display.cpp": "not moved yet",
-    "Files/Graphics_API/Graphics_Frame.cpp": "not moved yet",
-    "Files/Graphics_API/Graphics_Window.cpp": "not moved yet",
-    "Files/IO/IO_Record.cpp": "not moved yet",
-    "Files/IO/IO_WindowMouse.cpp": "not moved yet",
-    "Files/Support/Support_ZipRanges.cpp": "not moved yet",
-}
+PLATFORM_EXCEPTIONS = {}
 
 
 def module_of(rel):

@@ -4,9 +4,9 @@
 // SDL offscreen): the whole surface as surface_save reads it, and one pixel as
 // surface_getpixel reads it.
 #include <benchmark/benchmark.h>
-#include <png.h>
 
 #include <SDL.h>
+#include <png.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,7 +20,7 @@
 #include "Files/Graphics_API/Graphics_Pixels.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "Files/Graphics_API/Graphics_Window.h"
-#include "Files/Graphics_API/JPEG_Main.h"
+#include "Files/Graphics_API/Image_Codecs.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
+#include "Files/Graphics_API/Image_Codecs.h"
 #include "FormWriter.h"
-#include "Files/Graphics_API/JPEG_Main.h"
 #include "TextureFixture.h"
 
 namespace gfx {

@@ -7,8 +7,8 @@
 #include <random>
 
 #include "Files/FilesFixture.h"
+#include "Files/Graphics_API/Image_Codecs.h"
 #include "Files/Platform/Image_Limits.h"
-#include "Files/Graphics_API/JPEG_Main.h"
 #include "ImageFiles.h"
 #include "Platform/MemoryManager.h"
 

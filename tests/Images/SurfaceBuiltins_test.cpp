@@ -20,7 +20,7 @@
 #include "Files/Graphics_API/Graphics_Display.h"
 #include "Files/Graphics_API/Graphics_Pixels.h"
 #include "Files/Graphics_API/Graphics_Target.h"
-#include "Files/Graphics_API/JPEG_Main.h"
+#include "Files/Graphics_API/Image_Codecs.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Platform/TBitmap.h"

@@ -7,20 +7,13 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
-#include "Files/Graphics_API/Graphics_Pixels.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics_API/JPEG_Main.h"
+#include "Files/Graphics_API/Graphics_Pixels.h"
+#include "Files/Graphics_API/Image_Codecs.h"
 #include "Files/IO/LoadSave.h"
-#include "Platform/MemoryManager.h"
+#include "Files/Platform/Image_Format.h"
 #include "Files/Platform/TBitmap.h"
-
-namespace {
-
-bool IsJPEG(const uint8_t* b, size_t n) { return n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF; }
-bool IsGIF(const uint8_t* b, size_t n) { return n >= 4 && b[0] == 'G' && b[1] == 'I' && b[2] == 'F' && b[3] == '8'; }
-bool IsPNG(const uint8_t* b, size_t n) { return n >= 4 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G'; }
-
-}  // namespace
+#include "Platform/MemoryManager.h"
 
 void CBackground::InitTexture() {
     FreeTexture();
@@ -154,9 +147,18 @@ bool CBackground::LoadFromFile(const char* path, bool removeBackground, bool smo
 
 bool CBackground::LoadFromData(const char* name, const uint8_t* b, size_t n, bool removeBackground, bool smooth,
                                bool preload, bool keepAlpha) {
-    if (IsJPEG(b, n) && LoadFromJPEGData(b, n, removeBackground, smooth, preload, keepAlpha)) return true;
-    if (IsGIF(b, n) && LoadFromGIFData(b, n, removeBackground, smooth, preload, keepAlpha)) return true;
-    if (IsPNG(b, n) && LoadFromPNGData(b, n, removeBackground, smooth, preload, keepAlpha)) return true;
+    switch (Image_FormatOf(b, n)) {
+        case ImageFormat::JPEG:
+            if (LoadFromJPEGData(b, n, removeBackground, smooth, preload, keepAlpha)) return true;
+            break;
+        case ImageFormat::GIF:
+            if (LoadFromGIFData(b, n, removeBackground, smooth, preload, keepAlpha)) return true;
+            break;
+        case ImageFormat::PNG:
+            if (LoadFromPNGData(b, n, removeBackground, smooth, preload, keepAlpha)) return true;
+            break;
+        default: break;
+    }
     LogConsole.Output("Failed to decode background data in %s\n", name ? name : "");
     return false;
 }

@@ -5,14 +5,13 @@
 #include <cstring>
 #include <string>
 
-#include "Files/Base/Common.h"
 #include "Files/Background/Background_Main.h"
+#include "Files/Base/Common.h"
 #include "Files/Base/NameIndex.h"
 #include "Files/Buffer/Buffer_Constants.h"
 #include "Files/Code/Code_ConstantTable.h"
 #include "Files/Code/Value.h"
 #include "Files/Font/Font_Main.h"
-#include "Files/Function/Vovo_Functions.h"
 #include "Files/Graphics_API/Graphics_Shader.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"

@@ -5,6 +5,10 @@
 struct Value;
 
 void Code_Constant_Init();
+// Registers the platform's constants (os_*, device_*, browser_*, the achievement
+// service's, asset_*, ds_type_*, fb_login_*) after the runner's own; the platform
+// built-ins implement it (Files/Function/Vovo_Functions.cpp).
+void InitVovoConstants();
 void Code_Constant_Add(const char* name, const Value* value);
 void Code_Constant_AddReal(const char* name, double value);
 // Ignores letter case; null when the name is unknown.

@@ -82,9 +82,9 @@ const char* VM_GetSourceLineText(const VMDebugEntry* entry, const char* text) {
 #include <cinttypes>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/Form_State.h"
 #include "Files/Code/Code_Bytecode.h"
 #include "Files/Code/Code_Function.h"
-#include "Files/Runner/Runner_Load.h"
 #include "Files/Variable/Variable_Main.h"
 
 const char* VM_OpcodeName(uint8_t top) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/Form_State.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
@@ -20,7 +21,6 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Runner/Runner_Load.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/Switches.h"

@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/Form_Image.h"
+#include "Files/Base/Form_State.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
-#include "Files/Base/Form_Image.h"
-#include "Files/Runner/Runner_Load.h"
 #include "Platform/MemoryManager.h"
 
 CCode* g_pCodeList = nullptr;

@@ -6,14 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Files/Code/Code_Error.h"      // Error_Raise
-#include "Files/Code/Code_VM.h"         // VM_CallBuiltin, String_Duplicate/Concat, VM_Free, WithIterator
-#include "Files/Code/Value.h"           // Value and its element operations
-#include "Files/Object/Instance_Class.h"  // CInstance: its slots and built-in fields
-#include "Files/Run/Run_Command.h"      // Instance_Create/Destroy/Exists/Number, Room_GotoNext, Command_*
-#include "Files/Runner/Runner_Load.h"   // LinkRecord, LinkCodeEntry, Link_FillRecord, the global slots
+#include "Files/Base/Form_State.h"         // LinkRecord, LinkCodeEntry, Link_FillRecord, the global slots
+#include "Files/Code/Code_Error.h"         // Error_Raise
+#include "Files/Code/Code_VM.h"            // VM_CallBuiltin, String_Duplicate/Concat, VM_Free, WithIterator
+#include "Files/Code/Value.h"              // Value and its element operations
+#include "Files/Object/Instance_Class.h"   // CInstance: its slots and built-in fields
+#include "Files/Run/Run_Command.h"         // Instance_Create/Destroy/Exists/Number, Room_GotoNext, Command_*
 #include "Files/Variable/Variable_Main.h"  // Variable_GetValue/SetValue for built-in variables by id
-#include "Platform/MemoryManager.h"     // Code_Alloc, Code_Free
+#include "Platform/MemoryManager.h"        // Code_Alloc, Code_Free
 
 // An event handler, a room's or an instance's creation code: void NAME(CInstance* self, CInstance* other).
 using NativeEventHandler = LinkEventFunction;

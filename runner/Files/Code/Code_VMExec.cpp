@@ -3,9 +3,9 @@
 // (Code_VMCall.cpp). VM_ExecLoop hands verified code to the fast tier
 // (Code_VMFast.cpp) while no debugger is active and takes over again, one
 // instruction at a time, wherever the fast tier stops.
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
-#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +20,6 @@
 #include "Files/Code/Value_Operator.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
-#include "Files/Runner/Runner_Load.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/Host.h"
 #include "Platform/MemoryManager.h"

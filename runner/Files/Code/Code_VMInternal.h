@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "Files/Base/Form_State.h"
 #include "Files/Code/Code_Bytecode.h"
 #include "Files/Code/Code_Node.h"  // the instance codes of a variable (TARGET_SELF ...)
 #include "Files/Code/Code_VM.h"
-#include "Files/Runner/Runner_Load.h"
 
 // A handler gets the instruction word, the stack pointer (the top item) and the
 // address just after the word (its operand); it returns the new stack pointer.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/Form_State.h"
 #include "Files/Font/Font_Builtin.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Graphics_API/GpuDevice.h"
@@ -20,8 +21,6 @@
 #include "Files/IO/IO_State.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/Run_Room.h"
-#include "Files/Runner/Runner_Load.h"
 #include "Platform/Switches.h"
 #include "Platform/Timing.h"
 

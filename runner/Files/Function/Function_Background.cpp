@@ -15,7 +15,7 @@
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
-#include "Files/Graphics_API/JPEG_Main.h"
+#include "Files/Graphics_API/Image_Codecs.h"
 #include "Files/Platform/TBitmap.h"
 #include "Files/Room/Room_Class.h"
 

@@ -2,9 +2,6 @@
 // searches, file-name dissection, programs, parameters, the environment and the
 // in-memory registry. The routines read their arguments and report the
 // messages; the work is done in Files/IO and Files/Support.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -270,8 +267,7 @@ void F_FileDelete(Value* result, CInstance*, CInstance*, int argc, Value* args) 
     // Only the save area is ever changed; a link is removed as a link, never
     // followed (wherever it points).
     std::string path = name ? LoadSave_SaveEntryPath(name) : std::string();
-    struct stat st;
-    deleted = !path.empty() && lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && unlink(path.c_str()) == 0;
+    deleted = !path.empty() && File_DeleteEntry(path.c_str());
     Real(result, deleted ? 1 : 0);
 }
 
@@ -281,9 +277,8 @@ void F_FileRename(Value* result, CInstance*, CInstance*, int argc, Value* args) 
     bool renamed = false;
     if (InSaveArea(from) && to) {
         std::string source = LoadSave_SaveEntryPath(from), target = LoadSave_SaveEntryPath(to);
-        struct stat st;
         // An existing file of the new name is not replaced.
-        renamed = !source.empty() && !target.empty() && lstat(target.c_str(), &st) != 0 &&
+        renamed = !source.empty() && !target.empty() && !File_EntryExists(target.c_str()) &&
                   std::rename(source.c_str(), target.c_str()) == 0;
     }
     Real(result, renamed ? 1 : 0);

@@ -21,7 +21,7 @@
 #include "Files/Graphics_API/Graphics_RenderState.h"
 #include "Files/Graphics_API/Graphics_Textures.h"
 #include "Files/Graphics_API/Graphics_Window.h"
-#include "Files/Graphics_API/JPEG_Main.h"
+#include "Files/Graphics_API/Image_Codecs.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Path/Path_Main.h"

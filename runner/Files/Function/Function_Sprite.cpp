@@ -16,7 +16,7 @@
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
-#include "Files/Graphics_API/JPEG_Main.h"
+#include "Files/Graphics_API/Image_Codecs.h"
 #include "Files/Object/Collision_Grid.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"

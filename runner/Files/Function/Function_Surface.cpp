@@ -14,7 +14,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Pixels.h"
 #include "Files/Graphics_API/Graphics_Textures.h"
-#include "Files/Graphics_API/JPEG_Main.h"
+#include "Files/Graphics_API/Image_Codecs.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Draw.h"
 #include "Platform/MemoryManager.h"

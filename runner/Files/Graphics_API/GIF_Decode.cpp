@@ -1,14 +1,14 @@
 // GIF decoding from memory with giflib: the first image only. The file is read
 // record by record up to that image, so no later frame is ever decoded or
 // allocated.
+#include <gif_lib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include <gif_lib.h>
-
+#include "Files/Graphics_API/Image_Codecs.h"
 #include "Files/Platform/Image_Limits.h"
-#include "Files/Graphics_API/JPEG_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The display as game code sees it: the desktop mode and its changes, the
 // cursor in screen coordinates, the monitors' work areas, and the two switches
 // of vector-sprite anti-aliasing. Without SDL video (headless) every answer
-// comes from the stored display state.
+// comes from the stored display state. Implemented in Linux/Graphics_DisplayModesM.cpp.
 #pragma once
 
 #include <cstdint>

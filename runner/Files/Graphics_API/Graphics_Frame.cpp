@@ -1,8 +1,6 @@
 // The graphics device layer: start-up, frame, clear, reset, read-back, shut-down.
 #include "Files/Graphics_API/Graphics_Frame.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -10,22 +8,22 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Surface.h"
-#include "Files/Graphics_API/Graphics_Target.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
+#include "Files/Graphics_API/Graphics_Pixels.h"
 #include "Files/Graphics_API/Graphics_Profile.h"
 #include "Files/Graphics_API/Graphics_RenderState.h"
 #include "Files/Graphics_API/Graphics_Shader.h"
-#include "Files/Graphics_API/Graphics_VertexFormat.h"
+#include "Files/Graphics_API/Graphics_Target.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
+#include "Files/Graphics_API/Graphics_VertexFormat.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Graphics_API/Linux/Graphics_DisplayM.h"
 #include "Files/Platform/Image_Limits.h"
-#include "Files/Graphics_API/Graphics_Pixels.h"
 #include "Files/Platform/TBitmap.h"
 #include "Platform/MemoryManager.h"
-#include "Platform/Switches.h"
 #include "Platform/Process.h"
+#include "Platform/Switches.h"
 #include "Platform/Timing.h"
 
 GpuDevice* g_GpuDevice = nullptr;
@@ -105,39 +103,7 @@ void ManualClear(uint32_t argb, float depth, uint32_t flags) {
 void GR_D3D_SetDeviceFactory(GpuDeviceFactory factory) { g_D.factory = factory ? factory : GpuDevice_CreateGL; }
 void GR_D3D_SetExitHandler(void (*handler)(int)) { g_D.exitHandler = handler ? handler : DefaultExit; }
 
-void GR_D3D_EnumerateAdapters() {
-    g_D.adapters.clear();
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
-    const int count = SDL_GetNumVideoDisplays();
-    for (int i = 0; i < count; ++i) {
-        DisplayAdapter a;
-        a.ordinal = i;
-        const char* name = SDL_GetDisplayName(i);
-        a.deviceName = name ? std::string(name).substr(0, 511) : std::string();
-        a.description = a.deviceName;
-        SDL_DisplayMode mode;
-        if (SDL_GetDesktopDisplayMode(i, &mode) == 0) {
-            SDL_Rect bounds{0, 0, mode.w, mode.h};
-            SDL_GetDisplayBounds(i, &bounds);
-            a.desktopX = bounds.x, a.desktopY = bounds.y;
-            a.desktopWidth = mode.w, a.desktopHeight = mode.h;
-            a.desktopBits = 8 * SDL_BYTESPERPIXEL(mode.format);
-            a.desktopRefresh = mode.refresh_rate ? mode.refresh_rate : 60;
-        }
-        const int modes = SDL_GetNumDisplayModes(i);
-        for (int m = 0; m < modes; ++m) {
-            SDL_DisplayMode dm;
-            if (SDL_GetDisplayMode(i, m, &dm) != 0) break;
-            const int bits = 8 * SDL_BYTESPERPIXEL(dm.format);
-            if (bits != 16 && bits != 32) continue;
-            a.modes.push_back(DisplayMode{static_cast<uint16_t>(dm.w), static_cast<uint16_t>(dm.h),
-                                          static_cast<uint8_t>(bits), static_cast<uint8_t>(dm.refresh_rate),
-                                          static_cast<uint16_t>(m), static_cast<uint32_t>(i)});
-        }
-        if (a.desktopWidth < a.desktopHeight) a.flags |= 1;
-        g_D.adapters.push_back(std::move(a));
-    }
-}
+void GR_D3D_EnumerateAdapters() { Display_ListAdapters(g_D.adapters); }
 
 const std::vector<DisplayAdapter>& GR_D3D_GetAdapters() { return g_D.adapters; }
 
@@ -171,7 +137,7 @@ bool GR_D3D_CreateDevice(SDL_Window* window, int32_t width, int32_t height, uint
             width = g_D.adapters[0].desktopWidth;
             height = g_D.adapters[0].desktopHeight;
         }
-        if (window) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        Window_SystemSetFullscreen(window, true);
     }
     LogConsole.Output("Selected Resolution: %dx%d\n", width, height);
     LogConsole.Output("Prepare to create device\n");
@@ -207,7 +173,7 @@ bool GR_D3D_CreateDevice(SDL_Window* window, int32_t width, int32_t height, uint
 
 bool GR_D3D_Init(SDL_Window* window, int32_t width, int32_t height, uint32_t flags) {
     int32_t cw = g_WindowState.clientWidth, ch = g_WindowState.clientHeight;
-    if (window) SDL_GetWindowSize(window, &cw, &ch);
+    Window_SystemGetSize(window, cw, ch);
     // The size comes from the data file's header: a zero or negative one (or a
     // client area of none) still gives a back buffer of at least one pixel.
     g_D.screenWidth = std::max(1, std::min(width, cw));
@@ -263,7 +229,7 @@ bool End_Frame(bool present) {
 void GR_D3D_BeginScene() {
     if (!g_GpuDevice || g_D.sceneDepth != 0) return;
     g_GpuDevice->BeginScene();
-    if (g_D.window) SDL_GetWindowSize(g_D.window, &g_WindowState.clientWidth, &g_WindowState.clientHeight);
+    Window_SystemGetSize(g_D.window, g_WindowState.clientWidth, g_WindowState.clientHeight);
     DebugOverlay_StartFrame();
     g_D.sceneDepth = 1;
 }
@@ -319,7 +285,7 @@ bool GR_D3D_Reset() {
     int32_t width = pending ? w.pendingWidth : g_D.backBufferWidth;
     int32_t height = pending ? w.pendingHeight : g_D.backBufferHeight;
     if (!w.fullScreen) {
-        if (w.window) SDL_SetWindowFullscreen(w.window, 0);
+        Window_SystemSetFullscreen(w.window, false);
         if (!pending) {
             width = w.windowWidth;
             height = w.windowHeight;
@@ -327,7 +293,7 @@ bool GR_D3D_Reset() {
             w.clientHeight = height;
         }
     } else {
-        if (w.window) SDL_SetWindowFullscreen(w.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        Window_SystemSetFullscreen(w.window, true);
         width = g_D.adapters.empty() ? Display_GetWidth() : g_D.adapters[0].desktopWidth;
         height = g_D.adapters.empty() ? Display_GetHeight() : g_D.adapters[0].desktopHeight;
         g_D.backBufferWidth = width;
@@ -353,10 +319,8 @@ bool GR_D3D_Reset() {
         }
         w.clientWidth = g_D.backBufferWidth = w.windowWidth;
         w.clientHeight = g_D.backBufferHeight = w.windowHeight;
-        if (w.window) {
-            SDL_SetWindowSize(w.window, w.windowWidth, w.windowHeight);
-            if (!w.keepPosition) SDL_SetWindowPosition(w.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-        }
+        Window_SystemSetSize(w.window, w.windowWidth, w.windowHeight);
+        if (!w.keepPosition) Window_Center();
         GR_D3D_SetScreenSize(w.windowWidth, w.windowHeight);
     } else if (pending) {
         w.windowWidth = w.pendingWidth;
@@ -389,7 +353,7 @@ void GR_D3D_PrepareForDialog() {
 void GR_D3D_ApplyWindowSize() {
     const WindowState& w = g_WindowState;
     if (w.fullScreen || w.pendingWidth <= 0 || w.pendingHeight <= 0) return;
-    if (w.window) SDL_SetWindowSize(w.window, w.pendingWidth, w.pendingHeight);
+    Window_SystemSetSize(w.window, w.pendingWidth, w.pendingHeight);
     GR_D3D_SetScreenSize(w.pendingWidth, w.pendingHeight);
 }
 
@@ -475,7 +439,7 @@ bool GR_D3D_ShowWindowIfHidden() {
     if (w.shown) return false;
     const int pumps = (g_D.initFlags & GIF_SINGLE_PUMP) ? 1 : 10;
     for (int i = 0; i < pumps; ++i) {
-        if (w.window) SDL_ShowWindow(w.window);
+        Window_SystemShow(w.window);
         Main_ProcessMessages();
     }
     w.shown = true;

@@ -44,6 +44,9 @@ void GR_D3D_SetExitHandler(void (*handler)(int));
 bool GR_D3D_Init(SDL_Window* window, int32_t width, int32_t height, uint32_t flags);
 bool GR_D3D_CreateDevice(SDL_Window* window, int32_t width, int32_t height, uint32_t flags);
 void GR_D3D_EnumerateAdapters();
+// The displays SDL video reports, each with its desktop mode and its 16- and 32-bit
+// modes; none while video is not up (implemented in Linux/Graphics_DisplayModesM.cpp).
+void Display_ListAdapters(std::vector<DisplayAdapter>& adapters);
 void GR_D3D_CheckIntelAdapter();
 const std::vector<DisplayAdapter>& GR_D3D_GetAdapters();
 void GR_D3D_PostInit();

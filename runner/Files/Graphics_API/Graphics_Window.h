@@ -2,7 +2,9 @@
 // colour, size limits, position, size, full screen through the display-reset
 // countdown), the window events of the message pump, and the mapping of window
 // mouse positions into room coordinates through the letterbox and the view ports
-// the last frame drew.
+// the last frame drew. The SDL side (the system window, its events, caption,
+// cursor, limits and position) is implemented in Linux/Graphics_WindowM.cpp, the
+// state and the mapping in Graphics_Window.cpp.
 #pragma once
 
 #include <cstdint>
@@ -104,6 +106,8 @@ int32_t Window_GetHeight();
 // scale, which the letterbox and the mouse mapping need.
 void Window_SetApplicationSurface(bool inUse, int32_t width, int32_t height);
 void Window_SetViewScale(float sx, float sy);
+// The application surface's size alone (the window's creation gives it the client size).
+void Window_SetApplicationSurfaceSize(int32_t width, int32_t height);
 
 struct ViewPortMapping {
     bool active = false;
@@ -141,3 +145,11 @@ void Window_SetMousePosition(int32_t x, int32_t y);
 // a view the last frame did not draw leaves the position unmapped.
 int32_t Window_GetViewMouseX(int view);
 int32_t Window_GetViewMouseY(int view);
+
+// The system window's side of the device layer; each does nothing without a window.
+// Desktop full screen when `on`, else back to a window.
+void Window_SystemSetFullscreen(SDL_Window* window, bool on);
+// The client size; width and height stay as they are without a window.
+void Window_SystemGetSize(SDL_Window* window, int32_t& width, int32_t& height);
+void Window_SystemSetSize(SDL_Window* window, int32_t width, int32_t height);
+void Window_SystemShow(SDL_Window* window);

@@ -4,12 +4,16 @@
 #include <csetjmp>
 #include <cstdio>
 
+// libjpeg's headers take FILE and size_t as declared before them, and its messages
+// (jerror.h) the configuration that jpeglib.h reads: they stand in this order.
+// clang-format off
 #include <jpeglib.h>
 #include <jerror.h>
+// clang-format on
 
 #include "Files/Base/Console.h"
+#include "Files/Graphics_API/Image_Codecs.h"
 #include "Files/Platform/Image_Limits.h"
-#include "Files/Graphics_API/JPEG_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -1,6 +1,4 @@
 // Image decoding from memory: PNG through libpng.
-#include "Files/Graphics_API/JPEG_Main.h"
-
 #include <png.h>
 
 #include <csetjmp>
@@ -8,6 +6,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Graphics_API/Image_Codecs.h"
 #include "Files/Platform/Image_Limits.h"
 
 namespace {

@@ -1,15 +1,15 @@
 // PNG writing with libpng: 8-bit RGBA images encoded in memory, then stored as a
 // save-area file in one piece.
+#include <png.h>
+
 #include <csetjmp>
 #include <cstring>
 #include <vector>
 
-#include <png.h>
-
 #include "Files/Base/Console.h"
-#include "Files/Platform/Image_Limits.h"
-#include "Files/Graphics_API/JPEG_Main.h"
+#include "Files/Graphics_API/Image_Codecs.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Platform/Image_Limits.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -1,7 +1,5 @@
 // The input record and playback file: one 3,034-byte image of the per-step
 // input state per game step, little-endian, without a header.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +8,7 @@
 #include "Files/Base/Console.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/IO_State.h"
+#include "Files/Support/Support_File.h"
 #include "Platform/Switches.h"
 
 namespace {
@@ -84,10 +83,10 @@ void IO_OpenRecordFile() {
     const std::string& name = g_Switches.recordFile;
     if (!(g_Switches.record || g_Switches.playback) || name.empty()) return;
     if (g_Switches.playback) {
-        struct stat st;
         FILE* f = std::fopen(name.c_str(), "rb");
         if (!f) return;
-        if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size % IO_RECORD_SIZE != 0) {
+        const int64_t size = File_RegularFileSize(f);
+        if (size < 0 || size % IO_RECORD_SIZE != 0) {
             // A cut-off file or one of another format would feed the game garbage.
             LogConsole.Output("The playback file %s is not a whole number of %d-byte steps: playback is off.\n",
                               name.c_str(), IO_RECORD_SIZE);

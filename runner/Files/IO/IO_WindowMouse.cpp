@@ -3,8 +3,6 @@
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/IO_Main.h"
 
-#include <SDL.h>
-
 namespace {
 void RoomMouse(int device, int32_t& rx, int32_t& ry) {
     rx = IO_GetMouseX(device);
@@ -27,11 +25,6 @@ int32_t Window_GetRoomMouseY(int device) {
 
 int32_t Window_GetMouseX() { return IO_GetMouseX(0); }
 int32_t Window_GetMouseY() { return IO_GetMouseY(0); }
-
-void Window_SetMousePosition(int32_t x, int32_t y) {
-    if (!g_WindowState.window || !g_WindowState.focus) return;
-    SDL_WarpMouseInWindow(g_WindowState.window, x, y);
-}
 
 namespace {
 void ViewMouse(int view, int32_t& rx, int32_t& ry) {

@@ -2,8 +2,6 @@
 // lists of each object.
 #include "Files/Object/Object_Class.h"
 
-#include "Files/Object/Collision_Grid.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -12,13 +10,14 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
+#include "Files/Base/Form_Image.h"
+#include "Files/Base/Form_State.h"
 #include "Files/Base/NameIndex.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Object/Collision_Grid.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Instance_Class.h"
-#include "Files/Base/Form_Image.h"
-#include "Files/Runner/Runner_Load.h"
 #include "Files/Timeline/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/MemoryManager_Grow.h"

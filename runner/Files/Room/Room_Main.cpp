@@ -7,13 +7,13 @@
 #include <unordered_set>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/Form_Image.h"
+#include "Files/Base/Form_State.h"
 #include "Files/Base/NameIndex.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Base/Form_Image.h"
-#include "Files/Runner/Runner_Load.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/MemoryManager_Grow.h"
 

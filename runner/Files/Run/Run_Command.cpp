@@ -13,7 +13,7 @@
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics_API/Graphics_Pixels.h"
 #include "Files/Graphics_API/Graphics_Window.h"
-#include "Files/Graphics_API/JPEG_Main.h"
+#include "Files/Graphics_API/Image_Codecs.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Object/Collision_Main.h"
 #include "Files/Object/Event_Main.h"

@@ -15,8 +15,6 @@
 #include "Platform/Timing.h"
 #include "Platform/MemoryManager.h"
 
-FrameTiming g_FrameTiming;
-
 namespace {
 
 // The current room's speed, raised to 1 in the room itself when it is 0 or

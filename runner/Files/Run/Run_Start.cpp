@@ -48,8 +48,6 @@
 #include "Platform/Timing.h"
 #include "Platform/MemoryManager.h"
 
-RunState g_RunState;
-
 namespace {
 // The error reporter asks the game loop for the site and the ending: installed
 // with the run state, so that every program holding a game loop has the policy.
@@ -322,5 +320,3 @@ void Run_FreeGlobals() {
     Main_SetWorkingDirectory(std::string());
     Main_ClearGameFileDirectory();
 }
-
-void Main_RequestGameEnd() { g_RunState.newRoom = -100; }

@@ -40,9 +40,6 @@
 #include "Platform/Process.h"
 #include "Platform/MemoryManager.h"
 
-GameHeader g_GameHeader;
-FormState g_Form;
-
 // The plain runner carries no compiled game: the game program links its own.
 __attribute__((weak)) void Link_FillRecord(LinkRecord* record) { *record = LinkRecord{}; }
 
@@ -150,12 +147,6 @@ int32_t ResolveFunction(const char* name) {
 }
 
 }  // namespace
-
-const char* Form_GetString(uint32_t index) {
-    if (index >= g_Form.stringCount) return nullptr;
-    uint32_t entry = Form_U32(g_Form.stringList + 4ull * index);
-    return Form_String(entry + 4);
-}
 
 bool RunnerLoadGame() {
     std::string name = Main_GetGameFileName();

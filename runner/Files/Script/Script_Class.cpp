@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Base/Form_Image.h"
+#include "Files/Base/Form_State.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VM.h"
-#include "Files/Base/Form_Image.h"
-#include "Files/Runner/Runner_Load.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/Form_Image.h"
+#include "Files/Base/Form_State.h"
 #include "Files/Base/NameIndex.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Code/Value.h"
-#include "Files/Base/Form_Image.h"
-#include "Files/Runner/Runner_Load.h"
 #include "Files/Script/Script_Class.h"
 #include "Platform/MemoryManager.h"
 

@@ -10,19 +10,17 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
-#include "Files/Graphics_API/Graphics_Pixels.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics_API/JPEG_Main.h"
+#include "Files/Graphics_API/Graphics_Pixels.h"
+#include "Files/Graphics_API/Image_Codecs.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Platform/Image_Format.h"
+#include "Files/Platform/TBitmap.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/MemoryManager_Grow.h"
-#include "Files/Platform/TBitmap.h"
 
 namespace {
-
-bool IsJPEG(const uint8_t* b, size_t n) { return n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF; }
-bool IsGIF(const uint8_t* b, size_t n) { return n >= 4 && b[0] == 'G' && b[1] == 'I' && b[2] == 'F' && b[3] == '8'; }
 
 // Grows an array of `count` items to `count + extra` (zero-filled new items);
 // the block at least doubles when it grows.
@@ -221,10 +219,16 @@ bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise, bool 
 
 bool CSprite::LoadFromData(const uint8_t* b, size_t n, int32_t frames, bool precise, bool removeBackground,
                            bool smooth, int32_t xo, int32_t yo, bool keepAlpha) {
-    if (IsJPEG(b, n) && LoadFromJPEGData(b, n, frames, precise, removeBackground, smooth, xo, yo, keepAlpha))
-        return true;
-    if (IsGIF(b, n) && LoadFromGIFData(b, n, frames, precise, removeBackground, smooth, xo, yo, keepAlpha))
-        return true;
+    switch (Image_FormatOf(b, n)) {
+        case ImageFormat::JPEG:
+            if (LoadFromJPEGData(b, n, frames, precise, removeBackground, smooth, xo, yo, keepAlpha)) return true;
+            break;
+        case ImageFormat::GIF:
+            if (LoadFromGIFData(b, n, frames, precise, removeBackground, smooth, xo, yo, keepAlpha)) return true;
+            break;
+        default: break;
+    }
+    // Anything else goes to the PNG decoder, which logs why it is not one.
     return LoadFromPNGData(b, n, frames, precise, removeBackground, smooth, xo, yo, keepAlpha);
 }
 

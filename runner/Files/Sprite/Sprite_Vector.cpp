@@ -12,7 +12,7 @@
 
 #include "Files/Base/Form_Image.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics_API/JPEG_Main.h"
+#include "Files/Graphics_API/Image_Codecs.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Platform/Image_Limits.h"
 #include "Files/Sprite/Sprite_Class.h"

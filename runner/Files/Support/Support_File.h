@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,32 @@ enum : int {
 // The attribute bits of the entry at `path` (a link describes itself, it is not
 // followed); 0 when there is none.
 int File_GetAttributes(const char* path);
+// True when an entry of that name exists, a link included (even one that points nowhere).
+bool File_EntryExists(const char* path);
+// Deletes the entry unless it is a folder; a link is removed as a link, never
+// followed. True when it was deleted.
+bool File_DeleteEntry(const char* path);
+// The size of an open file that is a regular file; -1 for anything else (a pipe,
+// a device, a folder) or when it cannot be told.
+int64_t File_RegularFileSize(std::FILE* file);
+
+// A regular file read at any offset (zip archives are read so). A path that does
+// not open, or that names no regular file, reads as an empty file.
+class CFileReader {
+public:
+    explicit CFileReader(const char* path);
+    ~CFileReader();
+    CFileReader(const CFileReader&) = delete;
+    CFileReader& operator=(const CFileReader&) = delete;
+
+    uint64_t Size() const { return m_size; }
+    // Exactly `length` bytes at `offset` into `out`, or false.
+    bool Read(uint64_t offset, size_t length, std::vector<uint8_t>* out) const;
+
+private:
+    int m_fd = -1;
+    uint64_t m_size = 0;
+};
 
 // Deletes the folder and everything in it. Symbolic links are removed as links:
 // nothing they point to is touched, and a link given as the folder itself is

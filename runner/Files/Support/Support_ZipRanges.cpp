@@ -1,13 +1,11 @@
 // Entry ranges of zip archives, from the central directory.
 #include "Files/Support/Support_ZipRanges.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+
+#include "Files/Support/Support_File.h"
 
 namespace {
 
@@ -21,44 +19,13 @@ uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8);
 uint32_t U32(const uint8_t* p) { return U16(p) | static_cast<uint32_t>(U16(p + 2)) << 16; }
 uint64_t U64(const uint8_t* p) { return U32(p) | static_cast<uint64_t>(U32(p + 4)) << 32; }
 
-class ArchiveFile {
-public:
-    explicit ArchiveFile(const char* path) : fd_(path ? open(path, O_RDONLY | O_CLOEXEC) : -1) {
-        struct stat st;
-        if (fd_ >= 0 && fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) size_ = static_cast<uint64_t>(st.st_size);
-    }
-    ~ArchiveFile() {
-        if (fd_ >= 0) close(fd_);
-    }
-    ArchiveFile(const ArchiveFile&) = delete;
-    ArchiveFile& operator=(const ArchiveFile&) = delete;
-
-    uint64_t Size() const { return size_; }
-    // Exactly `length` bytes at `offset`, or false.
-    bool Read(uint64_t offset, size_t length, std::vector<uint8_t>* out) const {
-        if (fd_ < 0 || offset > size_ || length > size_ - offset) return false;
-        out->resize(length);
-        size_t got = 0;
-        while (got < length) {
-            ssize_t n = pread(fd_, out->data() + got, length - got, static_cast<off_t>(offset + got));
-            if (n <= 0) return false;
-            got += static_cast<size_t>(n);
-        }
-        return true;
-    }
-
-private:
-    int fd_;
-    uint64_t size_ = 0;
-};
-
 struct Directory {
     uint64_t entries = 0, offset = 0, size = 0;
 };
 
 // The end record (searched backwards over the comment) and, when it points on,
 // the zip64 end record.
-bool FindDirectory(const ArchiveFile& file, Directory* dir) {
+bool FindDirectory(const CFileReader& file, Directory* dir) {
     const uint64_t tail = std::min<uint64_t>(file.Size(), kEndSize + 0xFFFF);
     std::vector<uint8_t> bytes;
     if (tail < kEndSize || !file.Read(file.Size() - tail, static_cast<size_t>(tail), &bytes)) return false;
@@ -111,7 +78,7 @@ bool ApplyZip64Extra(const uint8_t* extra, size_t length, uint64_t* compressed, 
 
 bool Zip_ReadEntryRanges(const char* path, std::vector<ZipEntryRange>* out) {
     out->clear();
-    ArchiveFile file(path);
+    CFileReader file(path);
     Directory dir;
     if (!FindDirectory(file, &dir) || dir.size > file.Size() || dir.offset > file.Size() - dir.size) return false;
     // Every entry takes at least its fixed part: a count the directory cannot

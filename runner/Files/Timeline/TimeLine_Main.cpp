@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/Form_Image.h"
+#include "Files/Base/Game_State.h"
 #include "Files/Base/NameIndex.h"
+#include "Files/Code/Value.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Object_Class.h"
-#include "Files/Code/Value.h"
-#include "Files/Run/Run_State.h"
-#include "Files/Base/Form_Image.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Timeline/TimeLine_Class.h"
 

@@ -1,41 +1,39 @@
 // The built-in variable table: every row in registration order (a row's id is
 // its position), with the getters and setters of the state that exists.
 #include <cmath>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "Files/Background/Background_Main.h"
-#include "Files/Base/Date_Time.h"
 #include "Files/Base/Common.h"
+#include "Files/Base/Console.h"
+#include "Files/Base/Date_Time.h"
+#include "Files/Base/Form_State.h"
+#include "Files/Base/Game_State.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_VM.h"
-#include "Files/Base/Console.h"
 #include "Files/Code/Value.h"
 #include "Files/Graphics/Graphics_Surface.h"
-#include "Files/Function/Vovo_Functions.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_Profile.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/Async_Requests.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/Object/Collision_Grid.h"
+#include "Files/Object/Collision_Main.h"
 #include "Files/Object/Event_Main.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Instance_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
-#include "Files/Run/Run_Main.h"
-#include "Files/Run/Run_State.h"
-#include "Files/Object/Collision_Grid.h"
-#include "Files/Object/Collision_Main.h"
-#include "Files/Object/Instance_Class.h"
-#include "Files/Object/Instance_Main.h"
-#include "Files/Runner/Runner_Load.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Variable/Variable_Main.h"
+#include "Platform/MemoryManager.h"
 #include "Platform/Process.h"
 #include "Platform/Timing.h"
-#include "Platform/MemoryManager.h"
 
 namespace {
 

@@ -144,6 +144,10 @@ void InitVariableFunctions();
 
 // Registers every built-in variable in its fixed order.
 void Variable_InitBuiltIns();
+// Registers the platform's six read-only variables (os_type, os_device, os_version,
+// os_browser, browser_width, browser_height), in that order, after the game's own
+// rows; the platform built-ins implement it (Files/Function/Vovo_Functions.cpp).
+void InitVovoVariables();
 // The folder of the game file as given (up to and including its last '/', else
 // its last '\\'), which `working_directory` reads and the file-name mappings
 // try. Empty without a separator or when the separator is the first character;

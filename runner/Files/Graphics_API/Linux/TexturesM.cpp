@@ -1,15 +1,15 @@
 // Device textures over the GpuDevice: creation, upload, partial update, binding
 // and release, and the built-in image table.
-#include "Files/Graphics_API/Graphics_Textures.h"
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "Files/Base/Console.h"
 #include "Files/Debug/DebugOverlay.h"
+#include "Files/Graphics_API/Graphics_Textures.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
-#include "Files/Graphics_API/JPEG_Main.h"
+#include "Files/Graphics_API/Image_Codecs.h"
+#include "Files/Platform/Image_Format.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -194,7 +194,7 @@ DeviceTexture* GR_Texture_CreateFromPixels(const void* pixels, int32_t width, in
 DeviceTexture* GR_Texture_CreateFromMemory(const void* data, size_t size, ImageInfo* info, int32_t formatCode,
                                            int32_t) {
     auto* bytes = static_cast<const uint8_t*>(data);
-    if (bytes && size >= 4 && std::memcmp(bytes, "RAW ", 4) == 0) return CreateFromRaw(bytes, size, info);
+    if (Image_FormatOf(bytes, size) == ImageFormat::Raw) return CreateFromRaw(bytes, size, info);
     DecodedPNG png;
     png.data = bytes;
     png.size = size;

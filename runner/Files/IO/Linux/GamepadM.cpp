@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/Form_State.h"
 #include "Files/IO/Gamepad_Class.h"
-#include "Files/Runner/Runner_Load.h"
 
 namespace {
 

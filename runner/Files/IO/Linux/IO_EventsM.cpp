@@ -4,13 +4,13 @@
 // keys both as their shared code and as their own.
 #include <SDL.h>
 
+#include "Files/Base/Game_State.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/IO_State.h"
 #include "Files/IO/Joystick.h"
 #include "Files/Option/Option_Main.h"
-#include "Files/Run/Run_State.h"
 #include "Platform/Process.h"
 
 namespace {

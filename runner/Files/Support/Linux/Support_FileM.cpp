@@ -181,6 +181,43 @@ int File_GetAttributes(const char* path) {
     return bits;
 }
 
+bool File_EntryExists(const char* path) {
+    struct stat st;
+    return path && *path && lstat(path, &st) == 0;
+}
+
+bool File_DeleteEntry(const char* path) {
+    struct stat st;
+    return path && *path && lstat(path, &st) == 0 && !S_ISDIR(st.st_mode) && unlink(path) == 0;
+}
+
+int64_t File_RegularFileSize(std::FILE* file) {
+    struct stat st;
+    if (!file || fstat(fileno(file), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+CFileReader::CFileReader(const char* path) : m_fd(path ? open(path, O_RDONLY | O_CLOEXEC) : -1) {
+    struct stat st;
+    if (m_fd >= 0 && fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode)) m_size = static_cast<uint64_t>(st.st_size);
+}
+
+CFileReader::~CFileReader() {
+    if (m_fd >= 0) close(m_fd);
+}
+
+bool CFileReader::Read(uint64_t offset, size_t length, std::vector<uint8_t>* out) const {
+    if (m_fd < 0 || offset > m_size || length > m_size - offset) return false;
+    out->resize(length);
+    size_t got = 0;
+    while (got < length) {
+        ssize_t n = pread(m_fd, out->data() + got, length - got, static_cast<off_t>(offset + got));
+        if (n <= 0) return false;
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 namespace {
 
 // Deletes the folder `name` of the open folder `parentFd`: it is opened without

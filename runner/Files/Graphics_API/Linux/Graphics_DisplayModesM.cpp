@@ -1,10 +1,11 @@
-// The display: modes, the cursor in screen coordinates and the work areas.
-#include "Files/Graphics_API/Graphics_Display.h"
-
+// The display on SDL video: modes, the cursor in screen coordinates, the work
+// areas, and the display adapters the device layer lists.
 #include <SDL.h>
 
 #include <algorithm>
 
+#include "Files/Graphics_API/Graphics_Display.h"
+#include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/IO_Main.h"
 
@@ -108,4 +109,38 @@ int32_t Window_GetVisibleRects(int32_t x1, int32_t y1, int32_t x2, int32_t y2, s
         out.insert(out.end(), {double(left), double(top), double(right), double(bottom)});
     }
     return int32_t(areas.size());
+}
+
+void Display_ListAdapters(std::vector<DisplayAdapter>& adapters) {
+    adapters.clear();
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    const int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i) {
+        DisplayAdapter a;
+        a.ordinal = i;
+        const char* name = SDL_GetDisplayName(i);
+        a.deviceName = name ? std::string(name).substr(0, 511) : std::string();
+        a.description = a.deviceName;
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(i, &mode) == 0) {
+            SDL_Rect bounds{0, 0, mode.w, mode.h};
+            SDL_GetDisplayBounds(i, &bounds);
+            a.desktopX = bounds.x, a.desktopY = bounds.y;
+            a.desktopWidth = mode.w, a.desktopHeight = mode.h;
+            a.desktopBits = 8 * SDL_BYTESPERPIXEL(mode.format);
+            a.desktopRefresh = mode.refresh_rate ? mode.refresh_rate : 60;
+        }
+        const int modes = SDL_GetNumDisplayModes(i);
+        for (int m = 0; m < modes; ++m) {
+            SDL_DisplayMode dm;
+            if (SDL_GetDisplayMode(i, m, &dm) != 0) break;
+            const int bits = 8 * SDL_BYTESPERPIXEL(dm.format);
+            if (bits != 16 && bits != 32) continue;
+            a.modes.push_back(DisplayMode{static_cast<uint16_t>(dm.w), static_cast<uint16_t>(dm.h),
+                                          static_cast<uint8_t>(bits), static_cast<uint8_t>(dm.refresh_rate),
+                                          static_cast<uint16_t>(m), static_cast<uint32_t>(i)});
+        }
+        if (a.desktopWidth < a.desktopHeight) a.flags |= 1;
+        adapters.push_back(std::move(a));
+    }
 }

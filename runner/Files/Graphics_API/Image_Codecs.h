@@ -1,7 +1,9 @@
-// Image decoding from memory. Every decoder gives 32-bit pixels in the memory
-// order blue, green, red, alpha, rows top to bottom without padding. Input is
-// untrusted: a decoder never reads past the bytes it is given and fails
-// (null / false) on anything it cannot decode.
+// The image codecs: the PNG, JPEG and GIF decoders from memory and the PNG
+// writer (JPEG_Main.cpp, JPEG_Decode.cpp, GIF_Decode.cpp, PNG_Write.cpp); which
+// format a block holds is told by Files/Platform/Image_Format.h. Every decoder
+// gives 32-bit pixels in the memory order blue, green, red, alpha, rows top to
+// bottom without padding. Input is untrusted: a decoder never reads past the
+// bytes it is given and fails (null / false) on anything it cannot decode.
 #pragma once
 
 #include <cstddef>
@@ -11,15 +13,15 @@
 
 // A PNG being decoded, or the one held by the PNG loader.
 struct DecodedPNG {
-    uint8_t status = 0;          // set to 1 when decoding failed
+    uint8_t status = 0;  // set to 1 when decoding failed
     const uint8_t* data = nullptr;
     size_t size = 0;
     int32_t width = 0, height = 0;
-    void* decoder = nullptr;     // the libpng read structures
+    void* decoder = nullptr;  // the libpng read structures
     void* info = nullptr;
     void* endInfo = nullptr;
-    uint8_t* pixels = nullptr;   // height rows of width*4 bytes (C runtime allocation)
-    uint8_t** rows = nullptr;    // one pointer per row into pixels
+    uint8_t* pixels = nullptr;  // height rows of width*4 bytes (C runtime allocation)
+    uint8_t** rows = nullptr;   // one pointer per row into pixels
 };
 
 // Decodes `record->data` (`record->size` bytes) into the record's pixels.

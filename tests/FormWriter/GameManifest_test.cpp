@@ -13,6 +13,7 @@
 #include "FormReader.h"
 #include "FormWriter.h"
 #include "Manifest.h"
+#include "ManifestFile.h"
 #include "ManifestGenerate.h"
 #include "TestProcess.h"
 
@@ -212,10 +213,27 @@ TEST(GameManifest, RefusalsNameTheFileAndLine) {
         {"sprite s width=16384 height=16384 frames=2\n", "line 1: the frames hold more than 2^26 pixels"},
         {"background b tile=4096\n", "line 1: width and height must be 1 to 16384, together at most 2^26 pixels"},
         {"background b width=0\n", "line 1: width and height must be 1 to 16384, together at most 2^26 pixels"},
+        // Every file read is a regular file of at most 256 MiB: a folder, a device that never ends
+        // and a file past the bound are refused by name.
+        {"include .\n", "line 1: cannot read {D}/.: it is a folder"},
+        {"include /dev/zero\n", "line 1: cannot read /dev/zero: it is not a regular file"},
+        {"include big.gml\n", "line 1: cannot read {D}/big.gml: it is larger than 256 MiB"},
+        {"object o\n  event step 0 file=.\n", "line 2: file: cannot read {D}/.: it is a folder"},
+        {"object o\n  event step 0 file=/dev/zero\n", "line 2: file: cannot read /dev/zero: it is not a regular file"},
+        {"timeline t\n  moment 0 file=big.gml\n", "line 2: file: cannot read {D}/big.gml: it is larger than 256 MiB"},
+        {"script s file=/dev/zero\n", "line 1: file: cannot read /dev/zero: it is not a regular file"},
+        {"sprite s width=4 height=4 file=.\n", "line 1: file: cannot read {D}/.: it is a folder"},
+        {"background b file=/dev/zero\n", "line 1: file: cannot read /dev/zero: it is not a regular file"},
+        {"font f file=big.gml\n", "line 1: file: cannot read {D}/big.gml: it is larger than 256 MiB"},
+        {"sound s file=/dev/zero\n", "line 1: file: cannot read /dev/zero: it is not a regular file"},
+        {"sound s file=.\n", "line 1: file: cannot read {D}/.: it is a folder"},
     };
     for (auto [text, expected] : cases) {
         ManifestFiles files;
         files.add("g.manifest", text);
+        // One byte past the bound, and sparse: it takes no room on the disk.
+        files.add("big.gml", "");
+        std::filesystem::resize_file(files.path("big.gml"), kMostFileBytes + 1);
         const std::string g = files.path("g.manifest"), d = files.dir().path().string();
         std::string message = expected;
         for (auto [from, to] : {std::pair<std::string, std::string>{"{G}", g}, {"{D}", d}})
@@ -238,7 +256,8 @@ TEST(GameManifest, RefusalsNameTheFileAndLine) {
 }
 
 // An event's or a script's source text may sit in a file beside the manifest (relative to
-// the file that names it): the data file is the one the same text given inline makes.
+// the file that names it): the data file holds the text as the file has it, and the event's
+// action names the file.
 TEST(GameManifest, SourceTextIsReadFromAFileBesideTheManifest) {
     const std::string step = "x += 1;\nif (x > 3) {\n    y = \"a\\b\";\n}\n", script = "return argument0 * 2;\n";
     ManifestFiles files;
@@ -256,11 +275,23 @@ TEST(GameManifest, SourceTextIsReadFromAFileBesideTheManifest) {
     ASSERT_TRUE(Manifest_Read(text, inline_, error)) << error;
     const Image a = fromFiles.build(), b = inline_.build();
     ASSERT_FALSE(a.empty());
-    EXPECT_EQ(a, b);
     // The text is in the file as written, quotes and backslashes included.
     const std::string bytes(a.begin(), a.end());
     EXPECT_NE(bytes.find(step), std::string::npos);
     EXPECT_NE(bytes.find(script), std::string::npos);
+    // The event's action names the file its text was read from (word 7 of the action record,
+    // the action's name, which the runner names in a compile error); given inline it names none.
+    auto actionName = [](const Image& image, const std::string& text) -> std::string {
+        const std::string all(image.begin(), image.end());
+        const size_t at = all.find(text);
+        if (at == std::string::npos) return "no text";
+        FormReader r(image);
+        for (size_t word = 8; word + 4 <= image.size(); word += 4)
+            if (r.u32(word) == at) return r.u32(word - 4) ? r.strAt(word - 4) : "";
+        return "no action";
+    };
+    EXPECT_EQ(actionName(a, step), files.path("parts/o_step.gml"));
+    EXPECT_EQ(actionName(b, step), "");
 }
 
 // Placeholder frames show their frame by dots; a precise sprite has a mask per frame; a file's
@@ -486,8 +517,8 @@ TEST(GameManifest, IndexHeaderNamesTheRunnersConstantsAndDeclaresEveryEntry) {
     EXPECT_EQ(stubs, 9u);  // every entry of the world but its one empty code slot
 }
 
-// mkform writes the data file, the header, the link source and each streamed track beside the
-// data file; an unchanged header is left untouched.
+// mkform writes the data file, the header, the link source, each streamed track beside the
+// data file and the list of those tracks; an unchanged header is left untouched.
 TEST(GameManifest, MkformWritesEveryOutput) {
     ManifestFiles files;
     files.add("game.manifest", kWorld);
@@ -495,13 +526,14 @@ TEST(GameManifest, MkformWritesEveryOutput) {
     const auto out = files.dir() / "out";
     std::filesystem::create_directories(out);
     auto run = [&]() {
-        return testsupport::RunProcess(
-            {MKFORM_BINARY, files.path("game.manifest"), (out / "game.win").string(), "--header",
-             (out / "game_index.h").string(), "--link", (out / "game_link.cpp").string()},
-            files.dir().path());
+        return testsupport::RunProcess({MKFORM_BINARY, files.path("game.manifest"), (out / "game.win").string(),
+                                        "--header", (out / "game_index.h").string(), "--link",
+                                        (out / "game_link.cpp").string(), "--files", (out / "files.txt").string()},
+                                       files.dir().path());
     };
     auto r = run();
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(testsupport::ReadWholeFile(out / "files.txt"), "mfx_menu.ogg\n");
     for (const char* name : {"game.win", "game_index.h", "game_link.cpp", "mfx_menu.ogg"})
         EXPECT_TRUE(std::filesystem::exists(out / name)) << name;
     EXPECT_FALSE(std::filesystem::exists(out / "snd_hit.wav"));  // effects stay in the data file
@@ -525,6 +557,59 @@ TEST(GameManifest, MkformWritesEveryOutput) {
     r = testsupport::RunProcess({MKFORM_BINARY, files.path("game.manifest"), (out / "x.win").string(), "--bogus"},
                                 files.dir().path());
     EXPECT_EQ(r.exitCode, 2);
+}
+
+// A game starts in the first room of its room order: mkform refuses a manifest that gives it
+// none, naming the manifest, and a manifest it cannot read.
+TEST(GameManifest, MkformRefusesAGameWithoutARoom) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"object o\n", "the game has no room: a game starts in the first room of its room order (add a room line)"},
+        {"empty room\nobject o\n",
+         "the game has no room: a game starts in the first room of its room order (add a room line)"},
+        {"room r\norder\n", "the room order names no room: a game starts in its first room"},
+        {"room r\nempty room\norder 1 r\n", "the room order names room 1, which is not a room"},
+    };
+    for (auto [text, message] : cases) {
+        ManifestFiles files;
+        files.add("g.manifest", text);
+        auto r =
+            testsupport::RunProcess({MKFORM_BINARY, files.path("g.manifest"), files.path("g.win")}, files.dir().path());
+        EXPECT_EQ(r.exitCode, 1) << text;
+        EXPECT_EQ(r.err, "mkform: " + files.path("g.manifest") + ": " + message + "\n") << text;
+        EXPECT_FALSE(std::filesystem::exists(files.path("g.win"))) << text;
+    }
+    ManifestFiles files;
+    files.add("g.manifest", "room r\n");
+    auto r =
+        testsupport::RunProcess({MKFORM_BINARY, files.path("g.manifest"), files.path("g.win")}, files.dir().path());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // The manifest named on the command line is a file too.
+    const std::pair<std::string, const char*> unreadable[] = {{files.dir().path().string(), "it is a folder"},
+                                                              {"/dev/zero", "it is not a regular file"}};
+    for (const auto& [manifest, why] : unreadable) {
+        r = testsupport::RunProcess({MKFORM_BINARY, manifest, files.path("x.win")}, files.dir().path());
+        EXPECT_EQ(r.exitCode, 1) << manifest;
+        EXPECT_EQ(r.err, "mkform: cannot read " + manifest + ": " + why + "\n");
+    }
+}
+
+// A manifest's game plays its sounds: its options give it the audio system its sound records are
+// written for unless an options line gives flags of its own.
+TEST(GameManifest, TheOptionsGiveTheGameItsAudioSystem) {
+    const std::pair<const char*, uint32_t> cases[] = {
+        {"sound snd_a tone\nroom r\n", OptionFlag::ShowCursor | OptionFlag::AltEnterFullScreen | OptionFlag::NewAudio},
+        {"room r\noptions scale=2\n", OptionFlag::ShowCursor | OptionFlag::AltEnterFullScreen | OptionFlag::NewAudio},
+        {"room r\noptions flags=0x10\n", OptionFlag::ShowCursor},
+    };
+    for (auto [text, flags] : cases) {
+        Form f;
+        std::string error;
+        ASSERT_TRUE(Manifest_Read(text, f, error)) << error;
+        Image image = f.build();
+        FormReader r(image);
+        ASSERT_TRUE(r.has("OPTN")) << text;
+        EXPECT_EQ(r.word(r.at("OPTN"), 2), flags) << text;
+    }
 }
 
 // A manifest is text from outside the program: mangled lines are refused or read, never a crash.

@@ -120,7 +120,7 @@ public:
 protected:
     // A file of the save area ("settings"), written before or read after a run.
     void WriteSaveFile(const std::string& name, const std::string& text) {
-        const std::filesystem::path folder = SaveArea().path() / "game";  // the game's project name
+        const std::filesystem::path folder = SaveArea().path() / "tarnwick";  // the game's project name
         std::filesystem::create_directories(folder);
         std::ofstream(folder / name, std::ios::binary) << text;
     }

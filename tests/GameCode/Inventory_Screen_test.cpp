@@ -1,6 +1,11 @@
 // The inventory screen: the objective chosen from the quest flags (the last matching row wins),
 // the item row from the ability globals and the ticket, the fade in and out, the selection, and
 // the conditions that close it; the area line before any area is entered.
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <utility>
+
 #include "GameCode/MenuFixture.h"
 
 using namespace gametest;
@@ -90,6 +95,48 @@ TEST_F(InventoryTest, TheItemsComeFromTheAbilitiesAndTheTicket) {
     EXPECT_DOUBLE_EQ(VarReal(inv, "colour", 0), 0xC0C0C0);
     EXPECT_DOUBLE_EQ(VarReal(inv, "menus", 1), spr_pass);
     EXPECT_EQ(VarText(inv, "text", 1), "Allows to ride the train forever.");
+}
+
+// The five ability icons are animated: over 25 steps (the frame index grows by 0.2 a step, five
+// frames or more) each icon shows at least five frames of its sprite, each from its own place on
+// the texture page.
+TEST_F(InventoryTest, TheFiveAbilityIconsAreAnimated) {
+    for (int flag :
+         {GLOBAL_IS_VAMPIRE, GLOBAL_IS_IMMORTAL, GLOBAL_IS_REFLECTOR, GLOBAL_IS_REFLEXOR, GLOBAL_IS_SUPERJUMP})
+        SetGlobal(flag, 1);
+    SetGlobal(GLOBAL_HAVE_TICKET, 0);
+    CInstance* inv = Open();
+    Shown(inv);
+    // The top left texture coordinates of each 24 x 24 picture drawn (the icons, left to right).
+    auto icons = [] {
+        std::vector<std::pair<float, float>> out;
+        for (const auto& d : Device()->draws) {
+            if (d.type != PR_TRIANGLELIST || d.stride != sizeof(VertexTexColour)) continue;
+            const size_t n = d.bytes.size() / d.stride;
+            for (size_t k = 0; k + 6 <= n; k += 6) {
+                float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f, u = 1e9f, v = 1e9f;
+                for (size_t j = k; j < k + 6; ++j) {
+                    VertexTexColour c;
+                    std::memcpy(&c, d.bytes.data() + j * d.stride, sizeof c);
+                    x0 = std::min(x0, c.x), x1 = std::max(x1, c.x), y0 = std::min(y0, c.y), y1 = std::max(y1, c.y);
+                    u = std::min(u, c.u), v = std::min(v, c.v);
+                }
+                if (x1 - x0 == 24 && y1 - y0 == 24) out.push_back({u, v});
+            }
+        }
+        return out;
+    };
+    std::vector<std::set<std::pair<float, float>>> shown(5);
+    for (int step = 0; step < 25; ++step) {
+        ClearDraws();
+        Frames(1);
+        const auto drawn = icons();
+        ASSERT_EQ(drawn.size(), 5u) << "step " << step;
+        for (size_t i = 0; i < 5; ++i) shown[i].insert(drawn[i]);
+    }
+    const char* const names[] = {"spr_vampire_ability", "spr_immortal_ability", "spr_reflector_grab",
+                                 "spr_reflexor_grab", "psr_superjump_grab"};
+    for (size_t i = 0; i < 5; ++i) EXPECT_GE(shown[i].size(), 5u) << names[i];
 }
 
 TEST_F(InventoryTest, ItFadesInReadsKeysOnlyWhenShownAndFadesOut) {

@@ -1,7 +1,9 @@
 // The game program in a real window: started under a virtual X server (Xvfb), its window shows the
-// first room, drawn in the room's colour, in a screenshot of the screen.
+// first room, drawn in the room's colour, in a screenshot of the screen; in process, on SDL's
+// offscreen driver, the window bears the game's name and its saves go to a folder of its own.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <png.h>
 
 #include <cstring>
@@ -9,8 +11,10 @@
 #include <map>
 #include <string>
 
+#include "Files/Graphics_API/Graphics_Window.h"
 #include "FormWriter.h"
 #include "FormWriter/FormReader.h"
+#include "GameCode/GameFixture.h"
 #include "TestProcess.h"
 
 namespace {
@@ -112,4 +116,20 @@ TEST(GameWindow, TheWindowCarriesTheRunnersIcon) {
     const bool found = icons.find("_NET_WM_ICON(CARDINAL) = 32, 32,") != std::string::npos ||
                        icons.find("Icon (32 x 32)") != std::string::npos;
     EXPECT_TRUE(found) << icons << r.out << r.err;
+}
+
+// The game in process with its OpenGL window (hidden, on SDL's offscreen driver).
+class GameNames : public gametest::GameTest {
+public:
+    GameNames() { UseGlDevice(); }
+};
+
+// The window's title is the game's display name, and the save area is a folder of the game's
+// project name, not a name any game could hold.
+TEST_F(GameNames, TheWindowTitleAndTheSaveFolderAreTheGames) {
+    Start();
+    ASSERT_NE(g_WindowState.window, nullptr);
+    EXPECT_STREQ(SDL_GetWindowTitle(g_WindowState.window), "Tarnwick");
+    EXPECT_STREQ(Window_GetCaption(), "Tarnwick");
+    EXPECT_EQ(SaveFolder(), (SaveArea().path() / "tarnwick").string() + "/");
 }

@@ -21,14 +21,19 @@ constexpr uint32_t kFirstTileId = 10000000;
 void putU32(Image& image, size_t at, uint32_t v) { std::memcpy(&image[at], &v, 4); }
 
 // An event record: its sub-kind, then the action records, each with the code
-// index at word 8 (or, for a source text, the text's string reference).
+// index at word 8 (or, for a source text, the text's string reference and at
+// word 7, the action's name, the file the text was read from).
 void WriteEventEntry(Chunk& c, int32_t subKind, const std::vector<int32_t>& actions,
-                     const std::vector<std::string>& sources) {
+                     const std::vector<std::string>& sources, const std::vector<std::string>& sourceFiles) {
     c.i32(subKind);
     c.list(actions.size() + sources.size(), [&](size_t i) {
-        for (int w = 0; w < kActionRecordWords - 1; ++w) c.u32(0);
+        for (int w = 0; w < kActionRecordWords - 2; ++w) c.u32(0);
+        const size_t source = i - actions.size();
+        if (i >= actions.size() && source < sourceFiles.size() && !sourceFiles[source].empty())
+            c.str(sourceFiles[source]);
+        else c.u32(0);
         if (i < actions.size()) c.i32(actions[i]);
-        else c.str(sources[i - actions.size()]);
+        else c.str(sources[source]);
         return true;
     });
 }
@@ -541,7 +546,7 @@ void Form::writeOBJT(Chunk& c) const {
             for (const Event& e : o->events)
                 if (e.kind == static_cast<int32_t>(kind)) events.push_back(&e);
             c.list(events.size(), [&](size_t j) {
-                WriteEventEntry(c, events[j]->subKind, events[j]->actions, events[j]->sources);
+                WriteEventEntry(c, events[j]->subKind, events[j]->actions, events[j]->sources, events[j]->sourceFiles);
                 return true;
             });
             return true;
@@ -666,7 +671,8 @@ void Form::writeTMLN(Chunk& c) const {
         for (size_t j = 0; j < t->moments.size(); ++j) {
             if (t->moments[j].actions.empty() && t->moments[j].sources.empty()) continue;
             c.pointHere(records[j]);
-            WriteEventEntry(c, t->moments[j].step, t->moments[j].actions, t->moments[j].sources);
+            const Moment& m = t->moments[j];
+            WriteEventEntry(c, m.step, m.actions, m.sources, m.sourceFiles);
         }
         return true;
     });

@@ -170,6 +170,9 @@ struct Event {
     // A game of source text: each action's text, written after `actions` with
     // a string reference where a code index would stand.
     std::vector<std::string> sources{};
+    // The file each of `sources` was read from ("" or left out: none), written as the action's
+    // name (word 7 of its record), which the runner names in a compile error.
+    std::vector<std::string> sourceFiles{};
 };
 
 struct Point {
@@ -315,7 +318,8 @@ struct Path {
 struct Moment {
     int32_t step = 0;
     std::vector<int32_t> actions{};
-    std::vector<std::string> sources{};  // as an event's
+    std::vector<std::string> sources{};      // as an event's
+    std::vector<std::string> sourceFiles{};  // as an event's
 };
 
 // A timeline (TMLN entry).

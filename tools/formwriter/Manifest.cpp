@@ -6,13 +6,14 @@
 #include <charconv>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <unordered_set>
 #include <vector>
+
+#include "ManifestFile.h"
 
 namespace formwriter {
 
@@ -103,15 +104,13 @@ std::string SetInteger(const std::string& v, T& field) {
 using Names = std::map<std::string, int32_t>;
 
 // The source text of an event or script kept in a file of its own, relative to
-// the manifest line's file; an error text or "".
-std::string ReadSourceFile(const std::string& v, const std::string& dir, std::string& out) {
+// the manifest line's file; an error text or "". `path` is set to the file's path.
+std::string ReadSourceFile(const std::string& v, const std::string& dir, std::string& out,
+                           std::string* path = nullptr) {
     if (v.empty()) return "an empty path";
-    const std::string path = v[0] == '/' || dir.empty() ? v : dir + "/" + v;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "cannot read " + path;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return "cannot read " + path;
-    return "";
+    const std::string file = v[0] == '/' || dir.empty() ? v : dir + "/" + v;
+    if (path) *path = file;
+    return ManifestFile_Read(file, out);
 }
 
 // The event kinds by their manifest names, and as the handler names spell them.
@@ -214,8 +213,7 @@ private:
             setters_[key] = [&field, dir](const std::string& v) -> std::string {
                 if (v.empty()) return "an empty path";
                 field = v[0] == '/' || dir.empty() ? v : dir + "/" + v;
-                if (!std::ifstream(field, std::ios::binary)) return "cannot read " + field;
-                return "";
+                return ManifestFile_Check(field);
             };
             return *this;
         }
@@ -322,8 +320,9 @@ private:
     std::vector<std::optional<BackgroundSpec>> backgrounds_;
     std::vector<std::optional<FontSpec>> fonts_;
     std::vector<std::optional<SoundSpec>> sounds_;
-    Options options_;
-    bool hasOptions_ = false;
+    // A manifest's game gets the audio system its sound records are written for (the older one
+    // plays none of them) unless its options line gives flags of its own.
+    Options options_{.flags = Options{}.flags | OptionFlag::NewAudio};
     int32_t instanceSlots_ = 0;
     std::map<std::string, ManifestCode::Kind> codeKinds_;  // of entries that native events and scripts make
     std::vector<std::pair<std::string, const Line*>> implicitCodes_;  // those that no code line names
@@ -548,7 +547,6 @@ std::string Reader::topLevel(Line& line) {
         return "";
     }
     if (what == "options") {
-        hasOptions_ = true;
         Options& o = options_;
         Fields f(*this);
         f.integer("marker", o.marker).integer("version", o.version).integer("flags", o.flags);
@@ -565,7 +563,6 @@ std::string Reader::topLevel(Line& line) {
     }
     if (what == "constant") {
         if (t.size() != 3) return "constant needs a name and a value";
-        hasOptions_ = true;
         options_.constants.push_back({t[1], t[2]});
         return "";
     }
@@ -757,18 +754,21 @@ std::string Reader::subRecord(const Line& line) {
         return "";
     };
     // Actions: code entries by name or index, or source="TEXT" or file=NAME (the source text in
-    // a file beside the manifest), written after the entries.
-    auto actions = [&](size_t from, std::vector<int32_t>& out, std::vector<std::string>& sources) -> std::string {
+    // a file beside the manifest, whose path goes with it), written after the entries.
+    auto actions = [&](size_t from, std::vector<int32_t>& out, std::vector<std::string>& sources,
+                       std::vector<std::string>& sourceFiles) -> std::string {
         for (size_t i = from; i < t.size(); ++i) {
             if (t[i].rfind("source=", 0) == 0) {
                 sources.push_back(t[i].substr(7));
+                sourceFiles.emplace_back();
                 continue;
             }
             if (t[i].rfind("file=", 0) == 0) {
-                std::string text;
+                std::string text, path;
                 const std::string& dir = files_[static_cast<size_t>(line.file)].dir;
-                if (std::string e = ReadSourceFile(t[i].substr(5), dir, text); !e.empty()) return "file: " + e;
+                if (std::string e = ReadSourceFile(t[i].substr(5), dir, text, &path); !e.empty()) return "file: " + e;
                 sources.push_back(std::move(text));
+                sourceFiles.push_back(std::move(path));
                 continue;
             }
             int32_t code = -1;
@@ -808,7 +808,7 @@ std::string Reader::subRecord(const Line& line) {
         std::string err = e.kind == ev_collision ? resolve(t[2], names("object"), e.subKind) : number(2, e.subKind);
         if (!err.empty()) return err;
         if (t.size() == 4 && t[3] == "native") e.actions.push_back(line.slot);
-        else if (err = actions(3, e.actions, e.sources); !err.empty()) return err;
+        else if (err = actions(3, e.actions, e.sources, e.sourceFiles); !err.empty()) return err;
         objects_[at]->events.push_back(e);
         return "";
     }
@@ -875,7 +875,7 @@ std::string Reader::subRecord(const Line& line) {
         if (!owner("timeline")) return misplaced(" timeline");
         Moment m;
         if (std::string e = number(1, m.step); !e.empty()) return e;
-        if (std::string e = actions(2, m.actions, m.sources); !e.empty()) return e;
+        if (std::string e = actions(2, m.actions, m.sources, m.sourceFiles); !e.empty()) return e;
         timelines_[at]->moments.push_back(m);
         return "";
     }
@@ -922,7 +922,7 @@ std::string Reader::check() {
 
 // Hands the collected records to the form, each table in slot order.
 void Reader::finish() {
-    if (hasOptions_) form_.setOptions(options_);
+    form_.setOptions(options_);
     bool native = false;
     for (const auto& c : codes_) native = native || (c && c->native);
     for (const auto& c : codes_) {
@@ -959,9 +959,9 @@ bool Reader::readText(std::string_view text, const std::string& displayName, con
             std::string path = name[0] == '/' || dir.empty() ? name : dir + "/" + name;
             if (including_.size() >= 32 || std::find(including_.begin(), including_.end(), path) != including_.end())
                 return error = where(line) + ": include " + name + " includes itself", false;
-            std::ifstream in(path, std::ios::binary);
-            if (!in) return error = where(line) + ": cannot read " + path, false;
-            std::string inner((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::string inner;
+            if (std::string e = ManifestFile_Read(path, inner); !e.empty())
+                return error = where(line) + ": " + e, false;
             size_t slash = path.find_last_of('/');
             including_.push_back(path);
             if (!readText(inner, path, slash == std::string::npos ? "" : path.substr(0, slash), error)) return false;
@@ -974,9 +974,8 @@ bool Reader::readText(std::string_view text, const std::string& displayName, con
 }
 
 bool Reader::readFile(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return error = "cannot read " + path, false;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    if (error = ManifestFile_Read(path, text); !error.empty()) return false;
     size_t slash = path.find_last_of('/');
     including_.push_back(path);
     return readText(text, path, slash == std::string::npos ? "" : path.substr(0, slash), error);

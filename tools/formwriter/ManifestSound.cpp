@@ -5,11 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "ManifestAssets.h"
+#include "ManifestFile.h"
 
 namespace formwriter {
 
@@ -56,9 +55,10 @@ std::string Assets_PrepareSounds(std::vector<std::optional<SoundSpec>>& sounds) 
             if (!sounds[i]) continue;
             SoundSpec& s = *sounds[i];
             if (!s.file.empty()) {
-                std::ifstream in(s.file, std::ios::binary);
-                if (!in) errors[i] = "sound \"" + s.name + "\": cannot read " + s.file;
-                else s.audio.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                std::string bytes;
+                if (std::string e = ManifestFile_Read(s.file, bytes); !e.empty())
+                    errors[i] = "sound \"" + s.name + "\": " + e;
+                else s.audio.assign(bytes.begin(), bytes.end());
                 continue;
             }
             double f = NameFrequency(s.name);

@@ -685,7 +685,7 @@ def write_room_game(objects, codes):
 
 def write_root():
     w = Writer("game.manifest", "The game's data file: header, rooms and the included resource lists.")
-    w.add("header bytecodeVersion=14 name=game projectName=game displayName=game windowWidth=720 windowHeight=360")
+    w.add("header bytecodeVersion=14 name=Tarnwick projectName=tarnwick displayName=Tarnwick windowWidth=720 windowHeight=360")
     w.add("order load_room menu_room room_game")
     # The runner's default options, with the newer audio system that the game's sounds play through.
     w.add("options flags=0x214")

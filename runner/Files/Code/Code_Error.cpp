@@ -21,6 +21,7 @@ bool g_ErrorOccurred = false;
 char* g_ErrorLast = nullptr;
 bool g_ErrorPending = false;
 char* g_ErrorPendingText = nullptr;
+int g_ErrorPendingLine = -1;
 bool g_ErrorSilentEvaluation = false;
 
 
@@ -131,6 +132,7 @@ void Code_ReportError(CCode* code, int position, const char* message) {
         return n <= SHOWN ? std::string(from, n) : std::string(from, SHOWN) + "...";
     };
     std::string report;
+    g_ErrorPendingLine = code && Code_IsExpression(code) ? -1 : line;
     if (code && Code_IsExpression(code))
         report = "Error in expression: " + clip(text, static_cast<size_t>(length)) + "\n position ";
     else
@@ -200,7 +202,10 @@ void Error_ShowAction(const char* message, bool fatal) {
     if (g_Policy.dialogsWanted()) g_Policy.dumpVariables(context);
 }
 
-void Error_Show(const char* text, bool fatal) {
+namespace {
+
+// Shows a finished report; `log` also writes it to the debug console.
+void ShowReport(const char* text, bool fatal, bool log) {
     if (g_ErrorShown) return;
     if (!text) text = "";
     if (g_Policy.alwaysFatal()) fatal = true;
@@ -214,12 +219,18 @@ void Error_Show(const char* text, bool fatal) {
             fatal = Error_ShowDialog(text, true);
     }
     String_Assign(&g_ErrorLast, text);
-    if (!g_ErrorSilentEvaluation) DebugConsole.Output("ERROR!!! :: %s\n", text);
+    if (log && !g_ErrorSilentEvaluation) DebugConsole.Output("ERROR!!! :: %s\n", text);
     g_ErrorOccurred = true;
     if (fatal) g_ErrorShown = true;
     // What was held while the report was up does not reach the game; a fatal one stops it.
     g_Policy.afterReport(fatal);
 }
+
+}  // namespace
+
+void Error_Show(const char* text, bool fatal) { ShowReport(text, fatal, true); }
+
+void Error_ShowCompile(const char* text, bool fatal) { ShowReport(text, fatal, false); }
 
 std::string Error_LayoutDialogText(const char* text) {
     std::string out = "\r\n" + std::string(43, '_') + "\r\n";

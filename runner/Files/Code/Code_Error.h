@@ -24,6 +24,9 @@ extern char* g_ErrorLast;
 // next compile or run clears the flag), with its text.
 extern bool g_ErrorPending;
 extern char* g_ErrorPendingText;
+// The line of the code's text that the pending compile error is on (1 for the first), or -1 for an
+// error of an expression or none.
+extern int g_ErrorPendingLine;
 // While the debugger evaluates a watch expression errors show and end nothing.
 extern bool g_ErrorSilentEvaluation;
 
@@ -71,6 +74,9 @@ void Error_ShowAction(const char* message, bool fatal);
 // Shows a finished text: always to stderr and the debug console, and in the
 // dialog when the game wants one.
 void Error_Show(const char* text, bool fatal);
+// A compile error of the game's source text found while the game is prepared: shown as Error_Show
+// shows a text, but written once, to stderr, and not again among the debug console's log.
+void Error_ShowCompile(const char* text, bool fatal);
 // The error dialog; true when the player chose Abort (a dialog that cannot be
 // shown takes its default answer).
 bool Error_ShowDialog(const char* text, bool mayContinue);

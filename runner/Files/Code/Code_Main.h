@@ -41,6 +41,9 @@ struct CCode {
     VMBuffer* m_pCode = nullptr;
     VMBuffer* m_pLineTable = nullptr;
     const char* m_pSource = nullptr;  // what reports and the debugger show
+    // The file that source text was read from when the game was made (not owned), or null: a
+    // compile error names it.
+    const char* m_pSourceFile = nullptr;
     char* m_pName = nullptr;
     bool m_ownsName = false;
     int32_t m_index = -1;  // code entry index; -1 for code made from text

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -83,6 +84,10 @@ bool CEvent::Load(uint64_t actions) {
             const char* text = Form_String(static_cast<uint32_t>(entry));
             if (!text) Form_Corrupt("an event's source text lies outside the file");
             m_pCode = CCode::CCodeFromSource(text, false);
+            // The action's name (word 7): the file its text was read from, when one is named.
+            const uint32_t file = Form_U32(static_cast<uint64_t>(action) + 28);
+            const char* path = file ? Form_String(file) : nullptr;
+            if (path && *path) m_pCode->m_pSourceFile = path;
         }
     }
     m_pText = "";
@@ -108,10 +113,16 @@ bool CEvent::Compile() {
                       known ? kEventKindNames[g_CurrentEventType] : "Event", g_CurrentEventNumber);
     }
     if (m_pCode->Compile(name)) return true;
-    char message[2048];
-    std::snprintf(message, sizeof message, "COMPILATION ERROR in %s\n%s", name,
-                  g_ErrorPendingText ? g_ErrorPendingText : "");
-    Error_Show(message, false);
+    // Text read from a file names that file, and the line there, which is the line of the text.
+    char from[1200] = "";
+    if (m_pCode->m_pSourceFile) {
+        if (g_ErrorPendingLine > 0)
+            std::snprintf(from, sizeof from, " (%s, line %d)", m_pCode->m_pSourceFile, g_ErrorPendingLine);
+        else std::snprintf(from, sizeof from, " (%s)", m_pCode->m_pSourceFile);
+    }
+    std::string message =
+        std::string("COMPILATION ERROR in ") + name + from + "\n" + (g_ErrorPendingText ? g_ErrorPendingText : "");
+    Error_ShowCompile(message.c_str(), false);
     return false;
 }
 

@@ -124,7 +124,7 @@ bool Room_Prepare() {
                 char message[2048];
                 std::snprintf(message, sizeof message, "COMPILATION ERROR in room script\n%s",
                               g_ErrorPendingText ? g_ErrorPendingText : "");
-                Error_Show(message, false);
+                Error_ShowCompile(message, false);
                 return false;
             }
         }
@@ -138,7 +138,7 @@ bool Room_Prepare() {
                 char message[2048];
                 std::snprintf(message, sizeof message, "COMPILATION ERROR in room script\n%s",
                               g_ErrorPendingText ? g_ErrorPendingText : "");
-                Error_Show(message, false);
+                Error_ShowCompile(message, false);
                 break;
             }
         }

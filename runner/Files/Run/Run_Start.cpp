@@ -164,6 +164,13 @@ bool Main_DoTheWork() {
         LogConsole.Output("Failed to load the game\n");
         return false;
     }
+    // A game starts in the first room of its room order: with none it could only show an empty
+    // window for ever.
+    if (Room_GetFirst() < 0) {
+        g_RunState.preparing = false;
+        Main_MessageBox("The game has no room to start in: its room order is empty.");
+        return false;
+    }
     LoadSave_Prepare();
     Variable_InitGlobals();
     LogConsole.Output("PrepareGame()\n");

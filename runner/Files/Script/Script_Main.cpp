@@ -76,7 +76,7 @@ bool Script_Prepare() {
         size_t length = std::strlen(why) + std::strlen(script->GetName()) + 64;
         char* text = static_cast<char*>(MemoryManager_Alloc(length, __FILE__, __LINE__, false));
         std::snprintf(text, length, "COMPILATION ERROR in Script: %s\n%s", script->GetName(), why);
-        Error_Show(text, true);
+        Error_ShowCompile(text, true);
         MemoryManager_Free(text);
         return false;
     }

@@ -127,7 +127,8 @@ bool Window_Create(int32_t width, int32_t height) {
     // The runner's own icon: a Linux program carries no icon resource for the game to replace.
     if (w.icon) SDL_FreeSurface(w.icon);
     w.icon = Window_SetDefaultIcon(w.window);
-    Window_SetCaption(w.caption.c_str());
+    // The start-up caption: the game's display name (its name when the header gives none).
+    Window_SetCaption(g_GameHeader.displayName.c_str());
     if ((flags & WINDOW_FLAG_SHOW_CURSOR) && g_GameOptions.showCursor) {
         w.cursor = 0;
         w.cursorEntry = 0;

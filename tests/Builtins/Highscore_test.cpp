@@ -39,6 +39,24 @@ Bytes FileOf(const std::vector<std::pair<const char*, int32_t>>& rows, int64_t l
     return b;
 }
 
+// A save area of its own for one test, under a temporary XDG_DATA_HOME; its
+// folder is not made (`file` is where the table goes).
+struct OwnSaveArea {
+    explicit OwnSaveArea(const char* project) {
+        setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
+        Main_SetProjectName(project, false);
+        Main_ClearSaveAreaPath();
+        file = std::filesystem::path(Main_GetSaveAreaPath()) / "hiscore.dat";
+    }
+    ~OwnSaveArea() {
+        Main_SetProjectName("", false);
+        Main_ClearSaveAreaPath();
+        unsetenv("XDG_DATA_HOME");
+    }
+    testsupport::TempDir dir;
+    std::filesystem::path file;
+};
+
 class Highscores : public builtins::BuiltinTest {
 protected:
     void SetUp() override {
@@ -198,11 +216,8 @@ TEST_F(Highscores, MutatedFilesNeverBreakTheReader) {
 // In a save area of its own: written at exit only after a score was added,
 // read back at start-up, and a failed write keeps the last good file.
 TEST_F(Highscores, SavedWholeOnlyWhenChanged) {
-    testsupport::TempDir dir;
-    setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
-    Main_SetProjectName("scores", false);
-    Main_ClearSaveAreaPath();
-    const std::filesystem::path file = std::filesystem::path(Main_GetSaveAreaPath()) / "hiscore.dat";
+    OwnSaveArea area("scores");
+    const std::filesystem::path& file = area.file;
     std::filesystem::create_directories(file.parent_path());
 
     Call("highscore_clear", {});
@@ -232,10 +247,26 @@ TEST_F(Highscores, SavedWholeOnlyWhenChanged) {
     EXPECT_TRUE(std::filesystem::is_directory(file / "inside"));
     for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
         EXPECT_EQ(entry.path().filename(), "hiscore.dat") << "a temporary file was left behind";
+}
 
-    Main_SetProjectName("", false);
-    Main_ClearSaveAreaPath();
-    unsetenv("XDG_DATA_HOME");
+// On a fresh install the save area's folder does not exist yet: the first
+// save makes it. Highscore_WriteFile writes to any path, making its folders.
+TEST_F(Highscores, TheFirstSaveMakesTheSaveAreasFolder) {
+    OwnSaveArea area("fresh_scores");
+    const std::filesystem::path& file = area.file;
+    ASSERT_FALSE(std::filesystem::exists(file.parent_path()));
+    Highscore_Add("ann", 12);
+    EXPECT_TRUE(Highscore_Save());
+    ASSERT_TRUE(std::filesystem::exists(file));
+    const Bytes encoded = Highscore_Encode();
+    EXPECT_EQ(testsupport::ReadWholeFile(file), std::string(encoded.begin(), encoded.end()));
+
+    const std::filesystem::path elsewhere = area.dir / "a" / "b" / "scores.dat";
+    Highscore_Add("bob", 40);
+    EXPECT_TRUE(Highscore_WriteFile(elsewhere.c_str()));
+    EXPECT_FALSE(Highscore_Changed());
+    const Bytes again = Highscore_Encode();
+    EXPECT_EQ(testsupport::ReadWholeFile(elsewhere), std::string(again.begin(), again.end()));
 }
 
 }  // namespace

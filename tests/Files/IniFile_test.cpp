@@ -64,7 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"QuotedKeepsLeadingSpaces", "[s]\nk=\"  padded  \"\n", "s", "k", "  padded"},
         ParseCase{"LaterDuplicateWins", "[s]\nk=1\nk=2\n", "s", "k", "2"},
         ParseCase{"KeysBeforeFirstSectionLost", "k=1\n[s]\nj=2\n", "", "k", "<missing>"},
-        ParseCase{"JunkLineJoinsNextKey", "[s]\njunk\nk=v\n", "s", "junk\nk", "v"},
+        ParseCase{"JunkLineIsDropped", "[s]\njunk\nk=v\n", "s", "k", "v"},
+        ParseCase{"JunkLineTakesNoKeyAlong", "[s]\njunk\nk=v\n", "s", "junk\nk", "<missing>"},
+        ParseCase{"JunkLineKeepsTheNextSection", "[a]\njunk\n[b]\nk=v\n", "b", "k", "v"},
+        ParseCase{"JunkLineBeforeCarriageReturns", "[a]\r\njunk\r\n[b]\r\nk=v\r\n", "b", "k", "v"},
         ParseCase{"UnquotedEndsAtHash", "[s]\nk=a b # c\n", "s", "k", "a b"},
         ParseCase{"ByteOrderMarkSkipped", "\xEF\xBB\xBF[s]\nk=v", "s", "k", "v"},
         ParseCase{"UnclosedSectionEndsParse", "[s]\nk=v\n[t\nj=1\n", "s", "k", "v"},
@@ -203,6 +206,26 @@ TEST_F(IniSaveArea, FlushWritesOnlyWhenChangedAndCommandForcesIt) {
     ini.WriteString("SYSTEM_COMMAND", "INI_FILE_FLUSH", "NOW");
     EXPECT_EQ(testsupport::ReadWholeFile(SaveFile("settings.ini")), "[s]\r\nk=\"1\"\r\n");
     EXPECT_FALSE(ini.Changed());
+}
+
+// A line without "=" between sections: a rewrite of the file keeps every
+// section's keys in their own section, and so does every rewrite after it.
+TEST_F(IniSaveArea, AJunkLineMovesNoKeysAcrossRewrites) {
+    std::ofstream(SaveFile("settings.ini")) << "[A]\njunk\n[B]\nx=1\ny=2\nz=3\n";
+    for (int rewrite = 0; rewrite < 2; ++rewrite) {
+        SCOPED_TRACE(rewrite);
+        Ini_Open("settings.ini");
+        Ini_WriteReal("A", "w", rewrite);
+        MemoryManager_Free(Ini_Close());
+        IniFile ini("settings.ini", false);
+        EXPECT_EQ(Read(ini, "A", "w"), std::to_string(rewrite) + ".000000");
+        for (const char* key : {"x", "y", "z"}) {
+            EXPECT_EQ(Read(ini, "A", key), "<missing>") << key;
+            EXPECT_NE(Read(ini, "B", key), "<missing>") << key;
+        }
+        EXPECT_EQ(Read(ini, "B", "y"), "2");
+        EXPECT_EQ(testsupport::ReadWholeFile(SaveFile("settings.ini")).find("junk"), std::string::npos);
+    }
 }
 
 TEST_F(IniSaveArea, CurrentIniRoundTripsRealsThroughTheFile) {

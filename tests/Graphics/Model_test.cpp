@@ -10,6 +10,7 @@
 #include "Files/Graphics/Graphics_3D_Model.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Draw3D.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "GraphicsFixture.h"
 
@@ -209,6 +210,48 @@ TEST_F(ModelTest, RecordingsAreMadeOncePerTextureAndRecolouredForTheDrawColour) 
     // The draw's position goes into the world matrix for the draw only.
     EXPECT_EQ(dev->transforms[D3DTS_WORLD][12], 0.0f);
     Texture_Free(tex);
+}
+
+// A texture freed under a recording (sprite_delete, background_delete and
+// surface_free all end in freeing the texture) takes the recordings bound to it
+// along: the next draw with the same argument, whose id a new texture has taken
+// by then, binds the new texture and never the freed one.
+TEST_F(ModelTest, AFreedTextureDropsTheRecordingsBoundToIt) {
+    struct Case {
+        const char* what;
+        int32_t (*make)();
+        void (*free)(int32_t);
+        int32_t (*textureOf)(int32_t);
+    } cases[] = {
+        {"texture", [] { return Texture_Create(4, 4, false); }, Texture_Free, [](int32_t id) { return id; }},
+        {"surface", [] { return Surface_Create(8, 8, -1); }, [](int32_t id) { Surface_Free(id, true); },
+         Surface_GetTexture},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double m = Call("d3d_model_create");
+        Call("d3d_model_primitive_begin", {m, PR_TRIANGLELIST});
+        for (int i = 0; i < 3; ++i) Call("d3d_model_vertex_texture", {m, i, i % 2, 0, 0, 1});
+        Call("d3d_model_primitive_end", {m});
+        const int32_t first = c.make();
+        const int32_t texture = c.textureOf(first);
+        ASSERT_TRUE(Texture_Exists(texture));
+        Call("d3d_model_draw", {m, 0, 0, 0, texture});
+        Call("d3d_model_draw", {m, 0, 0, 0, -1});
+        ASSERT_EQ(M(m)->recordings.size(), 2u);
+        c.free(first);
+        ASSERT_EQ(M(m)->recordings.size(), 1u);  // the untextured one stays
+        EXPECT_EQ(M(m)->recordings[0]->textureArg, -1);
+        const int32_t second = c.make();
+        ASSERT_EQ(c.textureOf(second), texture);  // the freed id is handed out again
+        dev->draws.clear();
+        Call("d3d_model_draw", {m, 0, 0, 0, texture});
+        GraphicsFlush();
+        ASSERT_FALSE(dev->draws.empty());
+        EXPECT_EQ(dev->draws.back().texture, &Texture_GetDeviceTexture(texture)->gpu);
+        c.free(second);
+        Call("d3d_model_destroy", {m});
+    }
 }
 
 TEST_F(ModelTest, StripsAndFansAreRecordedAsLists) {

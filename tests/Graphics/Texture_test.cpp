@@ -3,8 +3,11 @@
 // updates, freeing a texture the batch holds, and PNG decoding.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "Files/Font/Font_Builtin.h"
+#include "Files/Graphics/Graphics_BuiltinImages.h"
 #include "Files/Graphics_API/Image_Codecs.h"
 #include "FormWriter.h"
 #include "TextureFixture.h"
@@ -333,6 +336,47 @@ TEST(PngDecode, TruncatedAndLyingImagesFailWithoutReadingPastTheData) {
     r.data = liar.data();
     r.size = liar.size();
     EXPECT_FALSE(ReadPNG(&r));
+}
+
+// The runner's built-in image table: the particle shapes white on transparent
+// at 64 x 64, the font sheet as the built-in font draws it, nothing past the end.
+TEST_F(TextureTest, TheBuiltinImagesAreTheShapesAndTheFontSheet) {
+    size_t bytes = 0;
+    const BuiltinImageTable* table = Graphics_BuiltinImageTable(&bytes);
+    GR_Texture_SetBuiltinTable(table, bytes);
+    auto pixelsOf = [&](int32_t index) {
+        DeviceTexture* t = GR_Texture_CreateBuiltin(index);
+        std::vector<uint32_t> p;
+        if (!t) return p;
+        p = PixelsOf(dev, t);
+        GR_Texture_Free(t);
+        return p;
+    };
+    constexpr size_t S = BUILTIN_IMAGE_SHAPE_SIZE;
+    auto at = [](const std::vector<uint32_t>& p, size_t x, size_t y) { return p[y * S + x]; };
+    for (int32_t shape = 1; shape <= BUILTIN_IMAGE_SHAPES; ++shape) {
+        const auto p = pixelsOf(shape);
+        ASSERT_EQ(p.size(), S * S) << shape;
+        uint32_t most = 0;
+        for (uint32_t c : p) {
+            ASSERT_EQ(c & 0xFFFFFFu, 0xFFFFFFu) << shape;  // white everywhere
+            most = std::max(most, c >> 24);
+        }
+        EXPECT_GT(most, 64u) << shape;  // a shape to see
+    }
+    const auto pixel = pixelsOf(1), disk = pixelsOf(2), square = pixelsOf(3);
+    EXPECT_EQ(at(pixel, S / 2, S / 2), 0xFFFFFFFFu);
+    EXPECT_EQ(at(pixel, S / 2 + 3, S / 2) >> 24, 0u);
+    EXPECT_EQ(at(disk, S / 2, S / 2), 0xFFFFFFFFu);
+    EXPECT_EQ(at(disk, 0, 0) >> 24, 0u);  // the corners lie outside the disk
+    for (uint32_t c : square) EXPECT_EQ(c, 0xFFFFFFFFu);
+
+    std::vector<uint32_t> sheet(size_t(FONT_SHEET_WIDTH) * FONT_SHEET_HEIGHT);
+    Font_BuiltinSheetPixels(sheet.data());
+    EXPECT_EQ(pixelsOf(BUILTIN_IMAGE_FONT), sheet);
+    EXPECT_EQ(pixelsOf(0), std::vector<uint32_t>{0xFFFFFFFFu});
+    EXPECT_EQ(GR_Texture_CreateBuiltin(BUILTIN_IMAGE_COUNT), nullptr);
+    GR_Texture_SetBuiltinTable(nullptr, 0);
 }
 
 }  // namespace

@@ -188,16 +188,23 @@ TEST_F(ResourceTest, StripsAreCutIntoEqualFrames) {
     }
 }
 
-TEST_F(ResourceTest, AStripNarrowerThanItsFrameCountGivesFramesWithoutPixels) {
+// A strip gives no more frames than it has columns, each one column wide; a
+// duplicate has as many.
+TEST_F(ResourceTest, AStripNarrowerThanItsFrameCountGivesAFramePerColumn) {
     PutBytes(game + "/thin.png", Png(2, 2, 0xFFFFFFFF));
-    const double index = Call("sprite_add", {"thin.png", 5, 0, 0, 0, 0}).Real();
-    ASSERT_EQ(index, 0);
-    EXPECT_EQ(Call("sprite_get_number", {index}).Real(), 5);
-    EXPECT_EQ(Call("sprite_get_width", {index}).Real(), 0);
-    EXPECT_EQ(Sprite_Get(0)->m_bitmapCount, 0);
-    CallAny("draw_sprite_ext", {index, 3, 10, 10, 1, 1, 0, double(0xFFFFFF), 1});
-    CallAny("draw_sprite_stretched", {index, 3, 10, 10, 4, 4});
-    EXPECT_TRUE(Drawn().empty());
+    for (double frames : {5.0, 2000000000.0}) {
+        const double index = Call("sprite_add", {"thin.png", frames, 0, 0, 0, 0}).Real();
+        ASSERT_GE(index, 0) << frames;
+        EXPECT_EQ(Call("sprite_get_number", {index}).Real(), 2) << frames;
+        EXPECT_EQ(Call("sprite_get_width", {index}).Real(), 1) << frames;
+        EXPECT_EQ(Sprite_Get(int32_t(index))->m_bitmapCount, 2) << frames;
+        const double copy = CallAny("sprite_duplicate", {index}).Real();
+        ASSERT_GE(copy, 0) << frames;
+        EXPECT_EQ(Call("sprite_get_number", {copy}).Real(), 2) << frames;
+        // Frame 3 wraps to frame 1: one column of the strip, drawn as one quad.
+        CallAny("draw_sprite_ext", {copy, 3, 10, 10, 1, 1, 0, double(0xFFFFFF), 1});
+        EXPECT_EQ(Drawn().size(), 6u) << frames;
+    }
 }
 
 TEST_F(ResourceTest, FilesComeFromTheSaveAreaFirstAndNeverFromOutside) {

@@ -116,6 +116,50 @@ TEST_F(InputEventsTest, AltEnterSwitchesFullScreenWhenAllowed) {
     g_GameOptions = saved;
 }
 
+// The Enter of an Alt+Enter that switches the screen mode is the switch's: no
+// key press, held key or release event, no keyboard_check, no character. An
+// Enter without Alt, or with Alt when the game does not allow the switch,
+// reaches the game as usual.
+TEST_F(InputEventsTest, TheEnterOfAnAltEnterSwitchNeverReachesTheGame) {
+    int watcher = form_.addObject(
+        {.name = "o_watcher", .events = {{ev_keypress, 13, {0}}, {ev_keyboard, 13, {1}}, {ev_keyrelease, 13, {2}}}});
+    form_.addRoom({.name = "room_a", .instances = {{.object = watcher}}});
+    Load();
+    StartGame();
+    StepWithInput();
+    const GameOptions saved = g_GameOptions;
+    Window_ResetState();
+    struct Case {
+        bool allowed;
+        Uint16 mod;
+        bool reaches;
+    } cases[] = {{true, KMOD_LALT, false}, {true, KMOD_NONE, true}, {false, KMOD_LALT, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.allowed << " " << c.mod);
+        g_GameOptions.altEnterFullScreen = c.allowed;
+        input::InputTest::Key(SDL_SCANCODE_RETURN, true, false, SDLK_RETURN, c.mod);
+        EXPECT_EQ(StepWithInput(), (c.reaches ? Calls_{"h1", "h0"} : Calls_{}));
+        EXPECT_EQ(IO_KeyboardCheck(13) != 0, c.reaches);
+        EXPECT_EQ(IO_GetKeyboardLastChar() == 13, c.reaches);
+        input::InputTest::Key(SDL_SCANCODE_RETURN, true, true, SDLK_RETURN, c.mod);  // held: a repeat
+        EXPECT_EQ(StepWithInput(), (c.reaches ? Calls_{"h1"} : Calls_{}));
+        input::InputTest::Key(SDL_SCANCODE_RETURN, false, false, SDLK_RETURN, KMOD_NONE);  // Alt let go first
+        EXPECT_EQ(StepWithInput(), (c.reaches ? Calls_{"h2"} : Calls_{}));
+        EXPECT_EQ(IO_KeyboardCheck(13), 0);
+        IO_Clear();
+        Window_ResetState();
+    }
+    // After a switch the next Enter is the game's again.
+    g_GameOptions.altEnterFullScreen = true;
+    input::InputTest::Key(SDL_SCANCODE_RETURN, true, false, SDLK_RETURN, KMOD_LALT);
+    input::InputTest::Key(SDL_SCANCODE_RETURN, false, false, SDLK_RETURN, KMOD_LALT);
+    EXPECT_EQ(StepWithInput(), Calls_{});
+    input::InputTest::Key(SDL_SCANCODE_RETURN, true, false, SDLK_RETURN, KMOD_NONE);
+    EXPECT_EQ(StepWithInput(), (Calls_{"h1", "h0"}));
+    Window_ResetState();
+    g_GameOptions = saved;
+}
+
 TEST_F(InputEventsTest, MouseEventsComeFromSDLButtonsAndWheel) {
     int watcher = form_.addObject({.name = "o_watcher",
                                    .events = {{ev_mouse, 50, {0}}, {ev_mouse, 53, {1}}, {ev_mouse, 56, {2}},

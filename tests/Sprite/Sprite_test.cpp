@@ -423,6 +423,30 @@ TEST_F(MaskTest, Lines) {
 
 }  // namespace
 
+// ---- Sprites made from pixels --------------------------------------------------------
+
+// A strip is cut into no more frames than it has columns: a count from game code
+// (sprite_add of a 96-pixel strip in 2,000,000,000 frames) never sizes the frame
+// tables past the strip, and a copy of the sprite has the same frames.
+TEST(SpriteStrip, TheFrameCountIsBoundedByTheStripsWidth) {
+    const std::vector<uint32_t> pixels(96 * 2, 0xFF00FF00u);
+    struct Case {
+        int32_t frames, count, width;
+    } cases[] = {{3, 3, 32},         {96, 96, 1}, {97, 96, 1}, {1000, 96, 1},     {2000000000, 96, 1},
+                 {INT32_MAX, 96, 1}, {0, 1, 96},  {-5, 1, 96}, {INT32_MIN, 1, 96}};
+    for (const Case& c : cases) {
+        CSprite s;
+        ASSERT_TRUE(s.LoadFromPixels(pixels.data(), 96, 2, c.frames, false, false, false, 0, 0, true)) << c.frames;
+        EXPECT_EQ(s.m_frameCount, c.count) << c.frames;
+        EXPECT_EQ(s.m_bitmapCount, c.count) << c.frames;
+        EXPECT_EQ(s.m_width, c.width) << c.frames;
+        EXPECT_EQ(s.m_ownTPECount, c.count) << c.frames;
+        CSprite copy;
+        copy.Assign(&s);
+        EXPECT_EQ(copy.m_frameCount, c.count) << c.frames;
+    }
+}
+
 // ---- Vector sprites from the data file ------------------------------------------------
 
 TEST_F(SpriteTest, VectorEntriesTakeTheirSizeFromTheMasksOrTheBounds) {

@@ -4,6 +4,7 @@
 // outside it.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 
 #include "Files/Sprite/Sprite_Class.h"
@@ -93,6 +94,19 @@ TEST(VectorGradient, ColoursBetweenStops) {
     };
     for (const Case& c : cases) EXPECT_EQ(Vector_GradientColour(*c.fill, c.position), c.colour) << c.position;
     EXPECT_EQ(Vector_GradientColour(VectorFill{}, 100), 0u);
+}
+
+// Stop positions are the data's words: stops at the ends of the 32-bit range
+// are as far apart as they say, not a wrapped difference.
+TEST(VectorGradient, StopsAtTheEndsOfTheWordRange) {
+    VectorFill wide;
+    wide.stops = {{INT32_MIN, 0xFF000000}, {INT32_MAX, 0xFFFFFFFF}};
+    EXPECT_EQ(Vector_GradientColour(wide, 128), 0xFE7F7F7Fu);  // the middle of the range
+    EXPECT_EQ(Vector_GradientColour(wide, 0), 0xFE7F7F7Fu);    // as near to it
+    VectorFill late;
+    late.stops = {{INT32_MIN, 0xFF0000FF}, {200, 0xFFFF0000}};
+    EXPECT_EQ(Vector_GradientColour(late, 200), 0xFFFF0000u);
+    EXPECT_EQ(Vector_GradientColour(late, 100), 0xFEFE0000u);  // near the second stop, in that range
 }
 
 TEST(VectorTiling, WrapOffsetStaysInThePeriod) {

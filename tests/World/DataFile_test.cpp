@@ -285,6 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CorruptDataFile,
     testing::Values(
         CorruptCase{"LengthWord", [](Form& f) { f.setLengthWord(12); }, nullptr, "length word"},
+        CorruptCase{"FrameTag", [](Form& f) { f.setFrameTag("FROM"); }, nullptr, "chunk FORM.*FORM tag"},
         CorruptCase{"ChunkPastEnd", [](Form& f) { f.setChunkSizeWord("SCPT", 1u << 30); }, nullptr,
                     "chunk SCPT.*past the end"},
         CorruptCase{"StringPastEnd", nullptr,

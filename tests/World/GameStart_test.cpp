@@ -76,6 +76,43 @@ TEST(GameStart, AGameThatDoesNotStartExitsWithOne) {
     EXPECT_NE(r.out.find("unknown Chunk ZZZZ"), std::string::npos) << r.out;
 }
 
+// A headless run has no display: what game code draws goes nowhere, and the
+// process ends with 0 right after the first room's creation code, before that
+// room's start event, whether the room has creation code or not.
+TEST(GameStart, HeadlessEndsAfterTheFirstRoomsCreationCode) {
+    struct Case {
+        const char* what;
+        std::string roomCode;
+        const char* output;
+    } cases[] = {
+        {"a room without creation code", "", "create\n"},
+        {"a room with creation code", "show_debug_message(\"room code\"); draw_circle(5, 5, 3, false);",
+         "create\nroom code\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Form f;
+        int drawer =
+            f.addObject({.name = "o_drawer",
+                         .events = {{ev_create, 0, {}, {"show_debug_message(\"create\"); draw_text(0, 0, \"made\");"}},
+                                    {ev_other, 4, {}, {"show_debug_message(\"room start\");"}},
+                                    {ev_step, 0, {}, {"show_debug_message(\"step\");"}},
+                                    {ev_draw, 0, {}, {"draw_rectangle(0, 0, 10, 10, false);"}}}});
+        Room room{.name = "room_first", .speed = 1000, .instances = {{.x = 0, .y = 0, .object = drawer}}};
+        if (!c.roomCode.empty()) room.source = c.roomCode;
+        f.addRoom(room);
+        testsupport::TempDir dir;
+        ASSERT_TRUE(f.write((dir / "game.win").string())) << f.error();
+        auto r =
+            testsupport::RunProcess({RUNNER_BINARY, "-game", "game.win", "-headless", "-output", "out.txt"}, dir.path(),
+                                    {"CI=1", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"}, 60);
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.find("Fatal"), std::string::npos) << r.err;
+        EXPECT_EQ(testsupport::ReadWholeFile(dir / "out.txt"), c.output);
+    }
+}
+
 // The debug file beside the game is optional: a broken one is ignored.
 TEST(GameStart, ABrokenDebugFileIsIgnored) {
     testsupport::TempDir dir;

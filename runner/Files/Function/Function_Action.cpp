@@ -3,16 +3,20 @@
 // fixed arguments, apply the relative flag (add to the instance's current
 // values instead of replacing them) and call the instance, motion, drawing,
 // sound, room and dialog operations.
+#include "Files/Function/Function_Action.h"
+
 #include <strings.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Main.h"
 #include "Files/Code/Value.h"
 #include "Files/Debug/InputQuery.h"
 #include "Files/Function/Function_Args.h"
@@ -836,3 +840,43 @@ void InitActionFunctions() {
         Function_Row<F_ActionEffect, 6>("action_effect"),
     });
 }
+
+// ---- the initialisation code ---------------------------------------------------------
+
+namespace {
+std::vector<std::string> g_InitTexts;
+}  // namespace
+
+void ActionLibrary_AddInitCode(const std::string& text) { g_InitTexts.push_back(text); }
+
+bool ActionLibrary_RunInitCode() {
+    if (g_InitTexts.empty()) return false;
+    // A copy: the code may add texts, which wait for the next game start.
+    const std::vector<std::string> texts = g_InitTexts;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (texts[i].empty()) continue;
+        CCode* code = CCode::CCodeFromSource(texts[i].c_str(), false);
+        const std::string name = "Library." + std::to_string(i);
+        if (!code->Compile(name.c_str())) {
+            char message[1200];
+            std::snprintf(message, sizeof message, "COMPILATION ERROR in library initialization code\n%.1024s",
+                          g_ErrorPendingText ? g_ErrorPendingText : "");
+            delete code;
+            Error_Raise("%s", message);
+            return true;
+        }
+        CInstance scratch(0, 0, 0, 0, false);
+        Value result;
+        Code_ExecuteChecked(&scratch, &scratch, code, &result);
+        Value_Free(&result);
+        delete code;
+    }
+    return true;
+}
+
+void ActionLibrary_FreeInitCode() {
+    g_InitTexts.clear();
+    g_InitTexts.shrink_to_fit();
+}
+
+void ActionLibrary_Finish() {}

@@ -153,7 +153,8 @@ void F_StackDiscard(V* r, I*, I*, int, V*) { Result(r, D3D_TransformStackDiscard
 constexpr double RADIANS = 0.01745329238474369;  // pi / 180 as a 32-bit float
 float g_Frustum[6][4] = {};
 
-void Fatal(const char* message) { Error_ShowAction(message, true); }
+// A fatal error ends the game as every fatal error does (exit 255).
+void Fatal(const char* message) { Error_Raise("%s", message); }
 
 void SetMatrixResult(V* r, const float m[16]) {
     Value_SetRealArray(r, 16, double(m[0]), double(m[1]), double(m[2]), double(m[3]), double(m[4]), double(m[5]),

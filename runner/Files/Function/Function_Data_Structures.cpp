@@ -551,12 +551,12 @@ void F_DsGridResize(DS_ARGS) {
     CDS_Grid* g = Grid(args);
     if (!g) return;
     if (!(Number(args, 1) > 0) || !(Number(args, 2) > 0)) {
-        Error_ShowAction("Error: Can not resize a grid with a dimension of 0\n", true);
+        Error_Raise("Error: Can not resize a grid with a dimension of 0\n");
         return;
     }
     int32_t w = RoundedNumber(args, 1), h = RoundedNumber(args, 2);
     if (w <= 0 || h <= 0) {
-        Error_ShowAction("Error: Can not resize a grid with a dimension of 0\n", true);
+        Error_Raise("Error: Can not resize a grid with a dimension of 0\n");
         return;
     }
     g->Resize(w, h);

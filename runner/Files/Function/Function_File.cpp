@@ -394,7 +394,7 @@ std::string FolderOf(const char* path, bool separator) {
 void F_FilenamePath(Value* result, CInstance*, CInstance*, int argc, Value* args) {
     const char* path = Text(argc, args, 0);
     if (!path) {
-        Error_ShowAction("null string passed to filename_path", true);
+        Error_Raise("null string passed to filename_path");
         return;
     }
     String(result, FolderOf(path, true));
@@ -403,7 +403,7 @@ void F_FilenamePath(Value* result, CInstance*, CInstance*, int argc, Value* args
 void F_FilenameDir(Value* result, CInstance*, CInstance*, int argc, Value* args) {
     const char* path = Text(argc, args, 0);
     if (!path) {
-        Error_ShowAction("null string passed to filename_dir", true);
+        Error_Raise("null string passed to filename_dir");
         return;
     }
     std::string folder = FolderOf(path, false);
@@ -518,7 +518,7 @@ void F_IniOpenFromString(Value*, CInstance*, CInstance*, int argc, Value* args) 
 
 void F_IniOpen(Value*, CInstance*, CInstance*, int argc, Value* args) {
     if (argc != 1 || !IsString(argc, args, 0)) {
-        Error_ShowAction("invalid parameter", true);
+        Error_Raise("invalid parameter");
         return;
     }
     Ini_Open(Text(argc, args, 0));

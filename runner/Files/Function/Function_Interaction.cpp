@@ -190,9 +190,11 @@ void F_GetFilename(V* r, I*, I*, int argc, V* a) {
 
 // ---- error and information boxes, stubs -------------------------------------------------
 
+// With abort the error is fatal and ends the game as every fatal error does.
 void F_ShowError(V*, I*, I*, int, V* a) {
     const char* text = StringText(a, 0);
-    Error_ShowAction(text ? text : "", FlagFromHalf(a, 1));
+    if (FlagFromHalf(a, 1)) Error_Raise("%s", text ? text : "");
+    else Error_ShowAction(text ? text : "", false);
 }
 
 void F_ShowInfo(V*, I*, I*, int, V*) {

@@ -413,7 +413,7 @@ void F_DotProductNormalisedN(Value* result, CInstance*, CInstance*, int, Value* 
 void F_AngleDifference(Value* result, CInstance*, CInstance*, int argc, Value* args) {
     BeginReal(result);
     if (argc != 2 || args[0].Kind() != VALUE_REAL || args[1].Kind() != VALUE_REAL) {
-        Error_ShowAction("angle_difference: illegal argument or argument count", true);
+        Error_Raise("angle_difference: illegal argument or argument count");
         return;
     }
     float d = static_cast<float>(args[0].real) - static_cast<float>(args[1].real);
@@ -428,7 +428,7 @@ void F_MathSetEpsilon(Value*, CInstance*, CInstance*, int argc, Value* args) {
     if (argc != 1 || args[0].Kind() != VALUE_REAL) return;
     const double e = args[0].real;
     if (!(e >= 0 && e < 1)) {
-        Error_ShowAction("math_set_epsilon :: value should be greater than or equal to 0 and less than 1", true);
+        Error_Raise("math_set_epsilon :: value should be greater than or equal to 0 and less than 1");
         return;
     }
     g_MathEpsilon = e;

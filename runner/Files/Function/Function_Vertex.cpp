@@ -44,7 +44,9 @@ int64_t Trunc64(const V* a, int i) {
     return d >= -9.2e18 && d <= 9.2e18 ? static_cast<int64_t>(d) : 0;
 }
 void Result(V* r, double d) { Value_SetReal(r, d); }
-void Fatal(const char* message) { Error_ShowAction(message, true); }
+// A fatal error ends the game as every fatal error does (exit 255): the code
+// after the call does not run on.
+void Fatal(const char* message) { Error_Raise("%s", message); }
 void Report(const char* message) { Error_ShowAction(message, false); }
 
 // ---- vertex formats --------------------------------------------------------

@@ -49,6 +49,29 @@ void DrawList(VertexList& list, uint32_t type, uint32_t perPrimitive) {
     if (type == D3DPT_TRIANGLELIST) g_VertexBatch.triangles += primitives;
 }
 
+// A texture goes (sprite_delete, background_delete, surface_free ...): the
+// recordings bound to it are dropped, so that the next draw with that texture
+// argument records again with whatever texture the argument names by then.
+void ForgetTexture(DeviceTexture* freed) {
+    const GpuTexture* gone = &freed->gpu;
+    for (C3DModel* m : g_Models) {
+        if (!m) continue;
+        std::vector<GraphicsRecorder*>& list = m->recordings;
+        for (size_t i = 0; i < list.size();) {
+            GraphicsRecorder* r = list[i];
+            if (r->texture != gone) {
+                ++i;
+            } else if (r == g_Recording) {
+                r->texture = nullptr;  // being recorded now: it draws untextured
+                ++i;
+            } else {
+                delete r;
+                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+    }
+}
+
 // A line of the text from `at`: CR, LF and zero bytes before it skipped; false at the end.
 bool ReadLine(const char* data, size_t size, size_t& at, std::string& line) {
     while (at < size && (data[at] == '\r' || data[at] == '\n' || data[at] == '\0')) ++at;
@@ -278,6 +301,7 @@ void D3DModel_ReleaseDeviceBuffers() {
 
 int32_t D3DModel_Create() {
     GR_D3D_AddBufferReleaseHook(D3DModel_ReleaseDeviceBuffers);
+    GR_Texture_SetFreeListener(ForgetTexture);
     size_t slot = 0;
     while (slot < g_Models.size() && g_Models[slot]) ++slot;
     if (slot == g_Models.size()) g_Models.push_back(nullptr);

@@ -96,7 +96,8 @@ void GR_Texture_SetPriority(DeviceTexture* texture, uint32_t priority);
 void GR_Texture_Flush(DeviceTexture* texture);
 // Releases the texture and unlinks its record; the batch forgets it first.
 void GR_Texture_Free(DeviceTexture* texture);
-// Called with each texture as it is freed (the render-target stack clears its slots).
+// Called with each texture as it is freed, before its record goes (the 3D models
+// drop the recordings bound to it). One listener: a later call replaces it.
 void GR_Texture_SetFreeListener(void (*listener)(DeviceTexture*));
 
 // The newest record of the list (the rest follow through `next`).

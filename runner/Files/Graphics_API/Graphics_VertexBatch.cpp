@@ -47,9 +47,12 @@ int32_t PrimitiveCount(int type, int32_t n) {
 
 // Makes the device buffer; on failure the fatal error. The vertices always have
 // memory, so a caller never writes through null even when the error returns.
+// Without a device (a headless run) there is nothing to make: the vertices stay
+// in memory and are never drawn.
 bool CreateDeviceBuffer(DynamicVertexBuffer& b, bool dynamic) {
+    if (!g_GpuDevice) return false;
     const uint64_t bytes = static_cast<uint64_t>(b.capacity) * static_cast<uint64_t>(b.stride);
-    if (bytes <= 0xFFFFFFFFull && g_GpuDevice) {
+    if (bytes <= 0xFFFFFFFFull) {
         if (g_GpuDevice->CreateVertexBuffer(b.buffer, static_cast<uint32_t>(bytes), dynamic)) {
             if (dynamic) b.flags |= 2;
             return true;

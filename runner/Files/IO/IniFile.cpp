@@ -182,9 +182,11 @@ IniKey* IniFile::ReadKey() {
 
     size_t keyStart = m_position;
     size_t equals = keyStart;
-    while (equals < m_textLength && m_text[equals] != '=') ++equals;
-    if (equals >= m_textLength) {
-        m_position = m_textLength;
+    // A key ends at its line: a line without "=" is dropped alone, and never
+    // takes the lines after it (a section header among them) into a key name.
+    while (equals < m_textLength && m_text[equals] != '=' && m_text[equals] != '\n' && m_text[equals] != '\r') ++equals;
+    if (equals >= m_textLength || m_text[equals] != '=') {
+        m_position = equals;
         return nullptr;
     }
     size_t keyEnd = equals;

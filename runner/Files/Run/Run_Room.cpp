@@ -118,10 +118,11 @@ void Room_Start(int32_t room, bool gameStart) {
     if (!restored && Run_Room->m_pCreationCode) {
         CInstance scratch(0, 0, 0, 0, false);
         RunCreationCode(&scratch, Run_Room->m_pCreationCode, -1);
-        if (g_Switches.headlessExitAfterRoomCode) {
-            Main_ExitProcess(0);
-        }
     }
+    // A headless run ends here, after the first room's creation code, before its
+    // room start event: also when that room has none, since a run with no display
+    // and no input would otherwise never end.
+    if (!restored && g_Switches.headlessExitAfterRoomCode) Main_ExitProcess(0);
 
     Event_PerformAll(EV_OTHER, EV_ROOM_START);
     Run_Room->RemoveMarked();

@@ -8,6 +8,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Support/Support_File.h"
 #include "Platform/MemoryManager.h"
 
 HighscoreSettings g_HighscoreSettings;
@@ -113,13 +114,23 @@ void Highscore_Load() {
     MemoryManager_Free(data);
 }
 
-bool Highscore_Save() {
-    if (!g_Changed) return true;
+bool Highscore_WriteFile(const char* path) {
     g_Changed = false;
-    char path[1024];
-    if (!LoadSave_MakeSavePath(path, sizeof path, FILE_NAME)) return false;
+    if (!path || !*path) return false;
+    // On a fresh install the save area's folder does not exist yet.
+    File_CreateDirectoryOfPath(path);
     const std::vector<uint8_t> bytes = Highscore_Encode();
     if (LoadSave_WriteWholeFile(path, bytes.data(), bytes.size())) return true;
     LogConsole.Output("The high scores could not be written to %s\n", path);
     return false;
+}
+
+bool Highscore_Save() {
+    if (!g_Changed) return true;
+    char path[1024];
+    if (!LoadSave_MakeSavePath(path, sizeof path, FILE_NAME)) {
+        g_Changed = false;
+        return false;
+    }
+    return Highscore_WriteFile(path);
 }

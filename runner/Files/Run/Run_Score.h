@@ -56,7 +56,10 @@ void Highscore_Decode(const uint8_t* data, size_t size);
 
 // Start-up: the table cleared, then read from "hiscore.dat" in the save area.
 void Highscore_Load();
-// Exit: when a score was added, writes "hiscore.dat" whole (a temporary file
+// Writes the table to `path` whole, making its folder first (a temporary file
 // renamed over the old one, so a failure keeps the last good file). False when
 // the write failed; the changed flag is cleared either way.
+bool Highscore_WriteFile(const char* path);
+// Exit: when a score was added, writes "hiscore.dat" of the save area with
+// Highscore_WriteFile.
 bool Highscore_Save();

@@ -4,17 +4,26 @@
 #include <string>
 
 #include <algorithm>
+#include <iterator>
 
 #include "Files/Function/Function_Vertex.h"
+#include "Files/Buffer/Buffer_Table.h"
+#include "Files/Buffer/Buffer_Vertex.h"
+#include "Files/Function/Function_Action.h"
 #include "Files/Base/Console.h"
 #include "Files/IO/IniFile.h"
+#include "Files/IO/Async_Requests.h"
 #include "Files/Debug/DebugOverlay.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/IO/File_Handles.h"
 #include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_BuiltinImages.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_RenderState.h"
+#include "Files/Graphics_API/Graphics_VertexFormat.h"
+#include "Files/Graphics_API/Graphics_Textures.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Graphics_API/Graphics_Display.h"
 #include "Files/Support/Support_Data_Structures.h"
@@ -24,6 +33,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Draw.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Step.h"
@@ -81,6 +91,9 @@ const PrepareStep PREPARE_STEPS[] = {
 }  // namespace
 
 bool Main_InitSubsystems() {
+    size_t builtinBytes = 0;
+    const BuiltinImageTable* builtins = Graphics_BuiltinImageTable(&builtinBytes);
+    GR_Texture_SetBuiltinTable(builtins, builtinBytes);
     Timing_Init();
     Main_InitWin32();
     File_InitTempDirectory();
@@ -115,6 +128,7 @@ void StartGame() {
     g_RunState.cursorSprite = -1;
     g_RunState.stepCounter = 0;
     g_RunState.transitionKind = 0;
+    ActionLibrary_RunInitCode();  // nothing to run is no failure: the game starts either way
     Window_SetCursor(g_GameOptions.showCursor ? 0 : -1);
     GR_D3D_SetInterpolation(g_RenderSettings.startupInterpolation);
     LiveRooms.assign(static_cast<size_t>(std::max<int32_t>(Room_GetCount(), 0)), nullptr);
@@ -221,8 +235,15 @@ void EndGame() {
     Room_FreeLiveRooms();
     // A fatal error's quit request ends this game only.
     Main_DiscardPostedQuit();
+    // What this game asked for and was not delivered yet is not the next game's
+    // (a restart, a game change): its records and their maps go with it.
+    Async_ClearRequests();
     Window_SetCursor(0);
+    // The next game starts from the default text drawing state, render states
+    // and no vertex formats (its first format handle is the first one again).
+    Text_ResetDrawState();
     GR_D3D_ResetRenderStates();
+    VertexFormat_Reset();
 }
 
 bool Form_RequestedDisplayMode(int32_t mode[4]) {
@@ -272,11 +293,16 @@ void Main_FreeAll() {
     File_DeleteTempDirectory();
     // What game code wrote and did not close yet is stored, not lost.
     MemoryManager_Free(Ini_Close());
+    ActionLibrary_FreeInitCode();
     File_CloseAll();
-    // The game's data structures belong to its turn: the next game starts without them.
+    // The game's data structures and buffers belong to its turn: the next game
+    // starts without them.
     DS_FreeAll();
+    Buffer_FreeAll();
+    VertexBuffer_FreeAll();
     VM_FreeArguments();
     Variable_FreeAll();
+    ActionLibrary_Finish();
     CProfiler::Free();
     GR_D3D_DumpFrameStats();
     Text_Shutdown();
@@ -322,8 +348,20 @@ void Run_InitGlobals() {
 void Run_SetCurrentRoom(CRoom* room) { Run_Room = room; }
 
 void Run_FreeGlobals() {
+    // The captions, the requested game_load file, the file names and folders.
+    const RunState initial;
+    g_RunState.captionScore = initial.captionScore;
+    g_RunState.captionLives = initial.captionLives;
+    g_RunState.captionHealth = initial.captionHealth;
     GameSave_ClearQueue();
     Main_SetGameFileName(std::string());
     Main_SetWorkingDirectory(std::string());
     Main_ClearGameFileDirectory();
+    // The header's game id and state.
+    g_GameHeader.gameId = 0;
+    std::fill(std::begin(g_GameHeader.opaque16), std::end(g_GameHeader.opaque16), uint8_t{0});
+    // The application surface: no handle, and its sizes, its drawing switch and
+    // any resize request as a start has them (the next game takes its own sizes).
+    Surface_SetApplicationId(SURFACE_NO_APPLICATION);
+    Draw_ResetState();
 }

@@ -239,6 +239,10 @@ bool RunnerLoadGame() {
 void Form_GetHeaderInformation(uint8_t* image, size_t size) {
     Form_SetImage(image, size);
     Form_SetCurrentChunk("FORM");
+    // A file is a data file by its frame tag (either spelling): another tag is a
+    // damaged or foreign file, whatever its length word says.
+    if (size < 4 || (std::memcmp(image, "FORM", 4) != 0 && std::memcmp(image, "MROF", 4) != 0))
+        Form_Corrupt("the file does not begin with the FORM tag");
     // A length word that disagrees with the size would leave a game with no
     // chunks that still "starts": refuse the file instead.
     if (!LengthWordMatches(image, size)) Form_Corrupt("the length word does not match the file size");

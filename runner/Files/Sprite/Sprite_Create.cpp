@@ -280,18 +280,21 @@ void CSprite::LoadStrip(IBitmapLoader* loader, bool removeBackground, bool smoot
     Clear();
     m_transparent = removeBackground;
     m_smooth = smooth;
-    m_frameCount = frames;
     if (!image) {
+        // No strip: no frames to cut (a count from game code must not size anything).
+        m_frameCount = 0;
         LogConsole.Output("CSprite::LoadStrip :: Unable to load sprite data\n");
         return;
     }
-    if (m_frameCount < 1) m_frameCount = 1;
+    // Each frame is at least one column of the strip: a count from game code
+    // beyond the strip's width would only allocate frames without pixels.
+    m_frameCount = std::clamp(frames, 1, std::max(image->GetWidth(), 1));
     m_width = image->GetWidth() / m_frameCount;
     m_height = image->GetHeight();
     CBitmap32* strip = BitmapFrom(image, removeBackground, smooth, keepAlpha);
     delete image;
-    // A strip narrower than its frame count gives frames of no pixels: nothing
-    // to cut (the frames stay without bitmaps and draw nothing).
+    // A strip of no pixels gives a frame of none: nothing to cut (the frame
+    // stays without a bitmap and draws nothing).
     if (!strip || m_width < 1) {
         delete strip;
         return;

@@ -244,7 +244,8 @@ uint32_t Vector_GradientColour(const VectorFill& g, int32_t position) {
     const VectorGradientStop& n = g.stops[next];
     const VectorGradientStop& p = g.stops[next > 0 ? next - 1 : 0];
     if (n.position == p.position) return p.colour;
-    const uint32_t t = uint32_t(((position - p.position) * 256) / (n.position - p.position));
+    // Stop positions are the data's words: the distances are 64-bit.
+    const uint32_t t = uint32_t(((int64_t(position) - p.position) * 256) / (int64_t(n.position) - p.position));
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         const uint32_t nc = (n.colour >> shift) & 0xFF, pc = (p.colour >> shift) & 0xFF;

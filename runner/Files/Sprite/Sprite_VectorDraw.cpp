@@ -43,13 +43,14 @@ struct Affine {
 uint32_t Channel(uint32_t c, int shift) { return (c >> shift) & 0xFF; }
 
 // A colour through a placement's colour transform (multipliers and addends in
-// the order red, green, blue, alpha; 256 = 1.0), clamped per channel.
+// the order red, green, blue, alpha; 256 = 1.0), clamped per channel. The
+// transform's words come from the data as they are: the sums are 64-bit.
 uint32_t Transform(uint32_t argb, const VectorPlacement& p) {
     static constexpr int SHIFT[4] = {16, 8, 0, 24};
     uint32_t out = 0;
     for (int i = 0; i < 4; ++i) {
-        const int32_t v = int32_t(Channel(argb, SHIFT[i])) * p.multiply[i] / 256 + p.add[i];
-        out |= uint32_t(std::clamp(v, 0, 255)) << SHIFT[i];
+        const int64_t v = int64_t(Channel(argb, SHIFT[i])) * p.multiply[i] / 256 + p.add[i];
+        out |= uint32_t(std::clamp<int64_t>(v, 0, 255)) << SHIFT[i];
     }
     return out;
 }

@@ -79,6 +79,9 @@ struct Tables {
 const Tables g_Tables;
 
 int g_CaptureCount = 0;
+// The Enter of an Alt+Enter that switched the screen mode is held back from
+// the game until it is released: its press, its repeats and its release.
+bool g_EnterTakenBySwitch = false;
 
 int ButtonOf(Uint8 sdlButton) {
     switch (sdlButton) {
@@ -113,9 +116,18 @@ void KeyDown(const SDL_KeyboardEvent& e) {
     const bool repeat = e.repeat != 0;
     if (int shared = SharedCode(key)) IO_OnKeyDown(shared, repeat);
     if (key == VK_F4 && (e.keysym.mod & KMOD_ALT) && !Main_GetExitFile().empty()) Main_RequestGameEnd();
-    // Alt+Enter switches between the window and full screen when the game allows it.
-    if (key == VK_RETURN && (e.keysym.mod & KMOD_ALT) && !repeat && g_GameOptions.altEnterFullScreen)
+    // Alt+Enter switches between the window and full screen when the game allows
+    // it; that Enter is the switch's, not the game's (on a title screen it
+    // would choose the menu entry under the cursor).
+    if (key == VK_RETURN && g_EnterTakenBySwitch) {
+        if (repeat) return;
+        g_EnterTakenBySwitch = false;  // a new press: its release was lost (focus went away)
+    }
+    if (key == VK_RETURN && (e.keysym.mod & KMOD_ALT) && !repeat && g_GameOptions.altEnterFullScreen) {
         Window_SetFullscreen(!Window_GetFullscreen());
+        g_EnterTakenBySwitch = true;
+        return;
+    }
     IO_OnKeyDown(key, repeat);
     if (uint16_t c = ControlCharacter(key)) IO_OnChar(c);
 }
@@ -123,6 +135,10 @@ void KeyDown(const SDL_KeyboardEvent& e) {
 void KeyUp(const SDL_KeyboardEvent& e) {
     const int key = IO_KeyFromSDL(e.keysym.scancode, e.keysym.sym);
     if (!key) return;
+    if (key == VK_RETURN && g_EnterTakenBySwitch) {
+        g_EnterTakenBySwitch = false;
+        return;
+    }
     if (int shared = SharedCode(key)) IO_OnKeyUp(shared);
     IO_OnKeyUp(key);
 }

@@ -1,0 +1,57 @@
+// A fatal error of a built-in ends the game on the spot, whichever built-in
+// reports it: the report on stderr, nothing of the code after the call, and
+// exit code 255. Games of source text run by the runner itself (the text
+// printed after the call is made at run time, so the report quoting the code
+// never holds it).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "FormWriter.h"
+#include "TestProcess.h"
+
+using namespace formwriter;
+
+namespace {
+
+TEST(BuiltinsGame, FatalErrorsOfBuiltinsEndTheGameWith255) {
+    const std::string format =
+        "vertex_format_begin(); vertex_format_add_position(); f = vertex_format_end(); b = vertex_create_buffer();";
+    struct Case {
+        const char* what;
+        std::string code;
+        const char* report;
+    } cases[] = {
+        {"vertex_begin of no buffer", format + "vertex_begin(99, f);",
+         "vertex_begin: Illegal vertex buffer specified."},
+        {"writing before vertex_begin", format + "vertex_position(b, 1, 2);",
+         "Must use vertex_begin() before writing to buffer"},
+        {"a wrong primitive type",
+         format + "vertex_begin(b, f); vertex_position(b, 0, 0); vertex_end(b); vertex_submit(b, 99, -1);",
+         "vertex_submit: Primitive type error."},
+        {"a missing source buffer", format + "vertex_create_buffer_from_buffer(99, f);",
+         "specified buffer doesn't exists"},
+        {"a matrix kind", "matrix_get(7);", "Illegal matrix type"},
+        {"an epsilon", "math_set_epsilon(2);", "math_set_epsilon :: value should be"},
+        {"a grid size", "g = ds_grid_create(2, 2); ds_grid_resize(g, 0, 2);", "Can not resize a grid"},
+        {"show_error with abort", "show_error(\"Stop here.\", true);", "Stop here."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        Form f;
+        Room room{.name = "room_first"};
+        room.source = "show_debug_message(\"before\");" + c.code + "show_debug_message(\"af\" + \"ter\"); game_end();";
+        f.addRoom(room);
+        ASSERT_TRUE(f.write((dir / "game.win").string())) << f.error();
+        auto r = testsupport::RunProcess({RUNNER_BINARY, "-game", "game.win"}, dir.path(),
+                                         {"CI=1", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"}, 60);
+        EXPECT_EQ(r.exitCode, 255) << r.out << r.err;
+        EXPECT_NE(r.err.find("FATAL ERROR"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.report), std::string::npos) << r.err;
+        EXPECT_NE(r.out.find("before"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("after"), std::string::npos) << r.out;
+    }
+}
+
+}  // namespace

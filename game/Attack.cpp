@@ -53,7 +53,7 @@ void twl_Object_o_attack_cross_Step_0(CInstance* self, CInstance*) {
             if (InView(self)) Sound(self, snd_battle_cross_land);
         }
     } else if (Eq(act, 2)) {
-        self->m_visible = !self->m_visible;
+        SetVisible(self, !self->m_visible);
     }
 }
 
@@ -69,7 +69,7 @@ void twl_Object_o_attack_cross_Alarm_0(CInstance* self, CInstance*) {
 void twl_Object_o_attack_cross_Other_10(CInstance* self, CInstance*) {
     CInstance* burst = Make(o_eff_void, self->m_x, self->m_y);
     SetV(self, VAR_void, burst ? burst->m_id : noone);
-    if (burst) burst->m_imageBlend = self->m_imageBlend;
+    if (burst) SetBlend(burst, self->m_imageBlend);
 }
 
 void twl_Object_o_hero_down_shoot_Create_0(CInstance* self, CInstance*) {
@@ -85,7 +85,7 @@ void twl_Object_o_hero_down_shoot_Step_0(CInstance* self, CInstance*) {
     if (found > 0) Destroy(self);
 }
 void twl_Object_o_hero_down_shoot_Destroy_0(CInstance* self, CInstance*) {
-    if (CInstance* puff = Make(o_death_void, self->m_x, self->m_y)) puff->m_imageBlend = self->m_imageBlend;
+    if (CInstance* puff = Make(o_death_void, self->m_x, self->m_y)) SetBlend(puff, self->m_imageBlend);
 }
 void twl_Object_o_hero_down_shoot_Other_7(CInstance* self, CInstance*) {
     SetImageSpeed(self, 0);

@@ -42,7 +42,7 @@ void twl_Object_o_game_loader_Step_0(CInstance* self, CInstance*) {
     if (!self->m_visible) return;
     const double alpha = V(self, VAR_alpha);
     if (alpha > g_MathEpsilon) Set(self, VAR_alpha, alpha - 0.05);
-    else self->m_visible = false;  // faded in: it stays only to answer Escape
+    else SetVisible(self, false);  // faded in: it stays only to answer Escape
 }
 
 void twl_Object_o_game_loader_Draw_0(CInstance* self, CInstance*) { DrawCover(self, V(self, VAR_alpha)); }

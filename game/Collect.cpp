@@ -28,7 +28,7 @@ void DrawBobbing(CInstance* s, double amplitude) {
 // The pickup flash left where an item was.
 void PickupFlash(CInstance* s, int sprite, double blend) {
     if (CInstance* flash = Make(o_helelvator_shoot_effect, s->m_x, s->m_y)) {
-        if (sprite >= 0) flash->SetSprite(sprite);
+        if (sprite >= 0) SetSprite(flash, sprite);
         SetBlend(flash, blend);
         SetImageSpeed(flash, 1);
     }
@@ -55,7 +55,7 @@ void twl_Object_o_mirror_shard_Create_0(CInstance* self, CInstance*) {
     SetBlend(self, c_silver);
     Set(self, VAR_dir, 0);
     if (self->m_y > GlobalReal(GLOBAL_MIRROR_EDGE)) {  // a shard of the mirror world
-        self->SetImageYscale(-1);
+        SetYscale(self, -1);
         Set(self, VAR_dir, 180);
     }
     SetKey(self);
@@ -103,7 +103,7 @@ void twl_Object_o_death_spark_Alarm_0(CInstance* self, CInstance*) {
     }
 }
 void twl_Object_o_death_spark_Step_0(CInstance* self, CInstance*) {
-    if (Eq(V(self, VAR_act), 0) && self->GetAlarm(0) < 60) self->m_visible = !self->m_visible;  // the last 60 steps
+    if (Eq(V(self, VAR_act), 0) && self->GetAlarm(0) < 60) SetVisible(self, !self->m_visible);  // the last 60 steps
     Twist(self, 4);
 }
 void twl_Object_o_death_spark_Draw_0(CInstance* self, CInstance*) { DrawBobbing(self, 3); }
@@ -130,8 +130,8 @@ void twl_Object_o_ticket_Destroy_0(CInstance* self, CInstance*) {
     CInstance* flash = Make(o_eff_void, self->m_x, self->m_y);
     Set(self, VAR_void, flash ? flash->m_id : noone);
     if (!flash) return;
-    flash->m_imageBlend = self->m_imageBlend;
-    flash->SetSprite(spr_vampire_flash);
+    SetBlend(flash, self->m_imageBlend);
+    SetSprite(flash, spr_vampire_flash);
 }
 
 void twl_Object_o_ticket_use_Create_0(CInstance* self, CInstance*) {
@@ -143,7 +143,7 @@ void twl_Object_o_ticket_use_Create_0(CInstance* self, CInstance*) {
 }
 void twl_Object_o_ticket_use_Step_0(CInstance* self, CInstance*) {
     Twist(self, 5);
-    if (self->GetAlarm(0) < 20) self->m_visible = !self->m_visible;
+    if (self->GetAlarm(0) < 20) SetVisible(self, !self->m_visible);
 }
 void twl_Object_o_ticket_use_Draw_0(CInstance* self, CInstance*) { DrawBobbing(self, 2); }
 void twl_Object_o_ticket_use_Alarm_0(CInstance* self, CInstance*) { Destroy(self); }

@@ -9,7 +9,7 @@ using namespace game;
 
 namespace {
 
-void ToggleVisible(CInstance* s) { s->m_visible = !s->m_visible; }
+void ToggleVisible(CInstance* s) { SetVisible(s, !s->m_visible); }
 constexpr double kSoulFlash = Rgb(150, 40, 255);
 
 void Vibrate(CInstance* s, double strength) {
@@ -52,7 +52,7 @@ void SoulStep(CInstance* self) {
         return;
     }
     With(self, self, o_player, [](CInstance* player, CInstance* soul) {
-        player->SetPosition(soul->m_x, soul->m_y);
+        MoveTo(player, soul->m_x, soul->m_y);
         const double w = V(player, VAR_width), h = V(player, VAR_height);
         const double x = player->m_x, y = player->m_y;
         const double found =
@@ -203,12 +203,12 @@ void twl_Object_o_kill_eff_Create_0(CInstance* self, CInstance*) {
 void twl_Object_o_kill_eff_Step_0(CInstance* self, CInstance*) {
     if (CInstance* shade = Make(o_shade, self->m_x, self->m_y)) {
         SetV(self, VAR_shd, shade->m_id);
-        shade->SetSprite(self->m_spriteIndex);
+        SetSprite(shade, self->m_spriteIndex);
         SetImageSpeed(shade, 0);
-        shade->m_imageIndex = self->m_imageIndex;
-        shade->SetImageXscale(self->m_imageXscale);
-        shade->m_imageAlpha = self->m_imageAlpha * 0.5f;
-        shade->m_imageBlend = self->m_imageBlend;
+        SetFrame(shade, self->m_imageIndex);
+        SetXscale(shade, self->m_imageXscale);
+        SetAlpha(shade, self->m_imageAlpha * 0.5);
+        SetBlend(shade, self->m_imageBlend);
     }
     SetGravityDirection(
         self,

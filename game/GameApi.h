@@ -56,7 +56,7 @@ private:
 // A value used as a condition.
 inline bool Flag(double v) { return v > 0.5; }
 inline bool Flag(const Val& v) { return v.Real() > 0.5; }
-// Equal, greater and less by more than the runner's comparison epsilon.
+// Equal within the runner's comparison epsilon, greater and less by more than it.
 inline bool Eq(double a, double b) { return std::fabs(a - b) <= g_MathEpsilon; }
 inline bool Above(double a, double b) { return a - b > g_MathEpsilon; }
 inline bool Below(double a, double b) { return a - b < -g_MathEpsilon; }
@@ -312,6 +312,11 @@ inline void SetFriction(CInstance* s, double v) { s->m_friction = static_cast<fl
 inline void SetImageSpeed(CInstance* s, double v) { s->m_imageSpeed = static_cast<float>(v); }
 inline void SetFrame(CInstance* s, double index) { s->m_imageIndex = static_cast<float>(index); }
 inline void SetAlpha(CInstance* s, double alpha) { s->m_imageAlpha = static_cast<float>(alpha); }
+inline void SetXscale(CInstance* s, double v) { s->SetImageXscale(static_cast<float>(v)); }
+inline void SetYscale(CInstance* s, double v) { s->SetImageYscale(static_cast<float>(v)); }
+inline void SetVisible(CInstance* s, bool visible) { s->m_visible = visible; }
+// The sprite (its index as game code holds it) with the animation set up for it.
+inline void SetSprite(CInstance* s, double sprite) { s->SetSprite(Target(sprite)); }
 // The blend colour (0xBBGGRR) from a colour as game code holds it.
 inline void SetBlend(CInstance* s, double colour) {
     s->m_imageBlend =

@@ -16,7 +16,7 @@ void SetDepth(CInstance* s, double depth) { SetV(s, VAR_depth, depth); }
 // The three animations: the element of the sprite pair that faces the player's side.
 void Animate(CInstance* s, int sprites, int speed) {
     const int facing = V(s, VAR_side) > 0 ? 1 : 0;
-    s->SetSprite(static_cast<int32_t>(VAt(s, sprites, facing)));
+    SetSprite(s, VAt(s, sprites, facing));
     SetImageSpeed(s, V(s, speed));
 }
 void Stand(CInstance* s) { Animate(s, VAR_spr_stand, VAR_stand_ispeed); }
@@ -39,7 +39,7 @@ void SuperJumpTrail(CInstance* s) {
     SetDirection(spark, Random(s, 360));
     SetSpeed(spark, 1 + Random(s, 1));
     SetGravity(spark, 0);
-    spark->SetSprite(spr_spark_big);
+    SetSprite(spark, spr_spark_big);
     SetBlend(spark, c_aqua);
     SetImageSpeed(spark, 0);
     SetDepth(spark, s->m_depth - 5);
@@ -114,7 +114,7 @@ void AbilityMeter(CInstance* s) {
     if (!Flag(V(s, VAR_im_ready))) {
         SetV(s, VAR_im_ready, 1);
         if (CInstance* flash = Make(o_eff_void, s->m_x, s->m_y)) {
-            flash->SetSprite(spr_kill_flash);
+            SetSprite(flash, spr_kill_flash);
             SetV(flash, VAR_parent, s->m_id);
             SetBlend(flash, Rgb(150, 40, 255));
         }
@@ -167,7 +167,7 @@ void SuperJump(CInstance* s) {
     Sound(s, snd_electro, 0.8, 0.4);
     if (CInstance* flash = Make(o_helelvator_shoot_effect, s->m_x, s->m_y)) {
         SetBlend(flash, c_aqua);
-        flash->SetSprite(spr_electro);
+        SetSprite(flash, spr_electro);
         SetDepth(flash, s->m_depth - 10);
         SetImageSpeed(flash, 1);
         SetAlpha(flash, 0.5);
@@ -190,7 +190,7 @@ void NormalJump(CInstance* s) {
         Sound(s, snd_vampire_bat_fly, 0.6, 0.4);
     } else {
         Sound(s, snd_jump, 0.8, 0.4);
-        if (CInstance* dust = Make(o_dust, s->m_x, s->m_y + V(s, VAR_height) / 2)) dust->SetSprite(spr_dust_2);
+        if (CInstance* dust = Make(o_dust, s->m_x, s->m_y + V(s, VAR_height) / 2)) SetSprite(dust, spr_dust_2);
     }
     SetV(s, VAR_air, air + 1);
 }

@@ -23,7 +23,7 @@ bool FirstGrant(CInstance* self, const char* flag) {
 }  // namespace
 
 void twl_Object_o_player_Other_10(CInstance* self, CInstance*) {
-    self->m_visible = true;
+    SetVisible(self, true);
     SetV(self, VAR_control, 1);
     SetV(self, VAR_charge, 0);
     SetV(self, VAR_reflexor, -1);
@@ -34,7 +34,7 @@ void twl_Object_o_player_Other_10(CInstance* self, CInstance*) {
 void twl_Object_o_player_Other_11(CInstance* self, CInstance*) {
     if (CInstance* kill = Find(o_kill))
         if (!Eq(V(kill, VAR_action), 10)) return;
-    self->m_visible = true;
+    SetVisible(self, true);
     SetV(self, VAR_control, 1);
     SetV(self, VAR_die, 0);
     if (Count(o_refake) == 0 && Count(o_smilescreen) == 0) FollowPlayer(self);
@@ -90,7 +90,7 @@ void twl_Object_o_player_Other_15(CInstance* self, CInstance*) {
 
 void twl_Object_o_player_Other_16(CInstance* self, CInstance*) {
     SetGlobal(GLOBAL_IS_SUPERJUMP, 1);
-    With(self, self, o_jump_amplify, [](CInstance* amplifier, CInstance*) { amplifier->m_visible = true; });
+    With(self, self, o_jump_amplify, [](CInstance* amplifier, CInstance*) { SetVisible(amplifier, true); });
     DestroyAll(self, o_vix_underground_1);
     FirstGrant(self, "superjump");
 }

@@ -176,7 +176,8 @@ TEST(GameManifest, RefusalsNameTheFileAndLine) {
         {"code c1 native index=1270\ncode c2 native index=1270\n",
          "line 2: code index 1270 is already given to \"c1\" at {G}: line 1"},
         {"global A index=0\nglobal B index=0\n", "line 2: global index 0 is already given to \"A\" at {G}: line 1"},
-        {"sprite s width=1 height=1\nsprite s width=2 height=2\n", "line 2: sprite \"s\" is named twice (first at {G}: line 1)"},
+        {"sprite s width=1 height=1\nsprite s width=2 height=2\n",
+         "line 2: sprite \"s\" is named twice (first at {G}: line 1)"},
         {"object o\n  event create 0 native\n  event create 0 native\n",
          "line 3: code \"twl_Object_o_Create_0\" is named twice (first at {G}: line 2)"},
         {"object a parent=c\nobject b parent=a\nobject c parent=b\n",
@@ -199,8 +200,8 @@ TEST(GameManifest, RefusalsNameTheFileAndLine) {
         {"font f file=none.ttf\n", "line 1: file: cannot read {D}/none.ttf"},
         {"sound s file=none.wav\n", "line 1: file: cannot read {D}/none.wav"},
         {"include none.manifest\n", "line 1: cannot read {D}/none.manifest"},
-        {"object o\n  event step 0 file=none.gml\n", "line 2: file: cannot read {D}/none.gml"},
-        {"script s file=none.gml\n", "line 1: file: cannot read {D}/none.gml"},
+        {"object o\n  event step 0 file=none.twk\n", "line 2: file: cannot read {D}/none.twk"},
+        {"script s file=none.twk\n", "line 1: file: cannot read {D}/none.twk"},
         {"script s file=\n", "line 1: file: an empty path"},
         {"include g.manifest\n", "line 1: include g.manifest includes itself"},
         {"global A B\n", "line 1: global takes only a name and index="},
@@ -238,10 +239,10 @@ TEST(GameManifest, RefusalsNameTheFileAndLine) {
 TEST(GameManifest, SourceTextIsReadFromAFileBesideTheManifest) {
     const std::string step = "x += 1;\nif (x > 3) {\n    y = \"a\\b\";\n}\n", script = "return argument0 * 2;\n";
     ManifestFiles files;
-    files.add("game.manifest", "include parts/o.manifest\nscript s file=code/s.gml\n");
-    files.add("parts/o.manifest", "object o\n  event step 0 file=o_step.gml\n");
-    files.add("parts/o_step.gml", step);
-    files.add("code/s.gml", script);
+    files.add("game.manifest", "include parts/o.manifest\nscript s file=code/s.twk\n");
+    files.add("parts/o.manifest", "object o\n  event step 0 file=o_step.twk\n");
+    files.add("parts/o_step.twk", step);
+    files.add("code/s.twk", script);
     Form fromFiles;
     std::string error;
     ASSERT_TRUE(files.read("game.manifest", fromFiles, error)) << error;

@@ -1,4 +1,4 @@
--- The frames' record, as the runner's scenes keep it (common/scr_record.gml): the
+-- The frames' record, as the runner's scenes keep it (common/scr_record.twk): the
 -- first 10 frames warm up, then SCENE_FRAMES times are kept (microseconds);
 -- after the last one it prints the best (the least), the median and the mean
 -- ("RESULT best median M mean M"), with `movers` also the sum of their hits

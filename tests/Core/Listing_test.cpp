@@ -112,9 +112,9 @@ TEST_F(VMTest, ErrorReportNamesTheSourceLine) {
     VMDebugEntry table[] = {{0, 0}, {8, 6}};
     VMBuffer lines(reinterpret_cast<uint8_t*>(table), sizeof table);
     VMBuffer code(reinterpret_cast<uint8_t*>(words.data()), static_cast<uint32_t>(words.size() * 4));
-    VM_Exec("gml_test", nullptr, nullptr, &code, nullptr, &lines, "a = 1\nb = 1 div 0\n");
+    VM_Exec("twk_test", nullptr, nullptr, &code, nullptr, &lines, "a = 1\nb = 1 div 0\n");
     ASSERT_NE(g_ErrorLast, nullptr);
-    EXPECT_NE(std::string(g_ErrorLast).find("at gml_test (line 2) - b = 1 div 0"), std::string::npos) << g_ErrorLast;
+    EXPECT_NE(std::string(g_ErrorLast).find("at twk_test (line 2) - b = 1 div 0"), std::string::npos) << g_ErrorLast;
 }
 
 }  // namespace

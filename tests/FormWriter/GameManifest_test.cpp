@@ -204,8 +204,8 @@ TEST(GameManifest, RefusalsNameTheFileAndLine) {
         {"font f file=none.ttf\n", "line 1: file: cannot read {D}/none.ttf"},
         {"sound s file=none.wav\n", "line 1: file: cannot read {D}/none.wav"},
         {"include none.manifest\n", "line 1: cannot read {D}/none.manifest"},
-        {"object o\n  event step 0 file=none.gml\n", "line 2: file: cannot read {D}/none.gml"},
-        {"script s file=none.gml\n", "line 1: file: cannot read {D}/none.gml"},
+        {"object o\n  event step 0 file=none.twk\n", "line 2: file: cannot read {D}/none.twk"},
+        {"script s file=none.twk\n", "line 1: file: cannot read {D}/none.twk"},
         {"script s file=\n", "line 1: file: an empty path"},
         {"include g.manifest\n", "line 1: include g.manifest includes itself"},
         {"global A B\n", "line 1: global takes only a name and index="},
@@ -261,10 +261,10 @@ TEST(GameManifest, RefusalsNameTheFileAndLine) {
 TEST(GameManifest, SourceTextIsReadFromAFileBesideTheManifest) {
     const std::string step = "x += 1;\nif (x > 3) {\n    y = \"a\\b\";\n}\n", script = "return argument0 * 2;\n";
     ManifestFiles files;
-    files.add("game.manifest", "include parts/o.manifest\nscript s file=code/s.gml\n");
-    files.add("parts/o.manifest", "object o\n  event step 0 file=o_step.gml\n");
-    files.add("parts/o_step.gml", step);
-    files.add("code/s.gml", script);
+    files.add("game.manifest", "include parts/o.manifest\nscript s file=code/s.twk\n");
+    files.add("parts/o.manifest", "object o\n  event step 0 file=o_step.twk\n");
+    files.add("parts/o_step.twk", step);
+    files.add("code/s.twk", script);
     Form fromFiles;
     std::string error;
     ASSERT_TRUE(files.read("game.manifest", fromFiles, error)) << error;

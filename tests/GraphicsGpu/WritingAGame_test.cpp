@@ -68,7 +68,7 @@ TEST(WritingAGame, TheDocumentedExampleShowsItsSpritesAndText) {
         for (const std::string& line : manifest) out << line << '\n';
     }
     // The code files beside the manifest: each block's first line, "// NAME", names its file.
-    for (const auto& code : FencedBlocks(page, "gml")) {
+    for (const auto& code : FencedBlocks(page, "twk")) {
         ASSERT_FALSE(code.empty());
         ASSERT_EQ(code[0].rfind("// ", 0), 0u) << code[0];
         std::ofstream out(dir / code[0].substr(3));

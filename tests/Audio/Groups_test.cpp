@@ -1,5 +1,6 @@
 // Audio groups: a group file read on request and prepared on its loader thread, progress, the
-// loaded event, unloading once silent, refused files, and a game without groups.
+// loaded event, unloading once silent (sync groups included), refused files, and a game without
+// groups.
 #include <chrono>
 #include <random>
 #include <thread>
@@ -7,6 +8,7 @@
 #include "AudioEvents.h"
 #include "AudioFixture.h"
 #include "Files/Sound/Audio_Group.h"
+#include "OggFixture.h"
 #include "Platform/Thread.h"
 
 using audiotest::GameFolder;
@@ -32,7 +34,8 @@ formwriter::Form GroupGame() {
 }
 
 formwriter::Image GroupFile() {
-    return formwriter::EncodeAudioGroupFile({{.bytes = audiotest::Tone(1, 22050, 1.0)}, {.bytes = audiotest::Tone(2, 44100, 0.5)}});
+    return formwriter::EncodeAudioGroupFile(
+        {{.bytes = audiotest::Tone(1, 22050, 1.0)}, {.bytes = audiotest::Tone(2, 44100, 0.5)}});
 }
 
 bool LoaderRunning(int32_t group) {
@@ -144,6 +147,51 @@ TEST_F(AudioGroups, UnloadWhilePlayingMutesStopsNextTickAndUnloadsTheTickAfter) 
     EXPECT_GT(Audio_PlaySimpleSound(SND_GROUPED2, 1, 0), AUDIO_VOICE_BASE);
 }
 
+TEST_F(AudioGroups, UnloadUnderASyncGroupWaitsUntilTheGroupLetsGoOfTheData) {
+    // Sound 0, of the data file, and sound 1, of group 1, both compressed.
+    formwriter::Form f;
+    f.setOptions({.flags = formwriter::OptionFlag::NewAudio});
+    f.addAudioGroup("audiogroup_default");
+    f.addAudioGroup("music_extra");
+    const int base = f.addAudio({.bytes = oggtest::ReadFixture("loop_02s.ogg")});
+    using formwriter::SoundKind::Compressed;
+    f.addSound(
+        {.name = "mus_base", .flags = Compressed, .type = ".ogg", .file = "mus_base.ogg", .group = 0, .audio = base});
+    f.addSound(
+        {.name = "mus_layer", .flags = Compressed, .type = ".ogg", .file = "mus_layer.ogg", .group = 1, .audio = 0});
+    folder_.Put("audiogroup1.dat",
+                formwriter::EncodeAudioGroupFile({{.bytes = oggtest::ReadFixture("stereo_1s.ogg")}}));
+    Start(f);
+    ASSERT_TRUE(g_AudioGroups.LoadGroup(1));
+    WaitForLoader(1);
+    Audio_Tick();
+    ASSERT_TRUE(g_AudioGroups.IsLoaded(1));
+
+    const int32_t g = Audio_CreateSyncGroup(true);
+    ASSERT_EQ(Audio_PlayInSyncGroup(g, 1), 0);
+    ASSERT_EQ(Audio_PlayInSyncGroup(g, 0), 1);
+    Audio_StartSyncGroup(g);
+    COggSyncGroup* group = g_OggAudio.SyncGroup(g);
+    ASSERT_TRUE(oggtest::WaitFor([&] { return oggtest::SourceState(group->m_source) == AL_PLAYING; }));
+    oggtest::SettleGroup(group);
+    ASSERT_TRUE(group->m_tracks[0].m_opened);
+
+    ASSERT_TRUE(g_AudioGroups.UnloadGroup(1));
+    ASSERT_TRUE(oggtest::WaitFor([&] {
+        Audio_Tick();
+        return !g_AudioGroups.IsLoaded(1) && g_AudioGroups.Get(1)->m_state == AUDIO_GROUP_UNLOADED;
+    }));
+    EXPECT_EQ(g_AudioGroups.Get(1)->m_pFileData, nullptr);
+    // By the time the data went, the group had closed its track of it, and it plays on without it.
+    oggtest::SettleGroup(group);
+    EXPECT_FALSE(group->m_tracks[0].m_opened);
+    EXPECT_EQ(group->m_tracks[0].m_pSound, nullptr);
+    EXPECT_TRUE(group->m_tracks[1].m_opened);
+    oggtest::Play(0.2);
+    EXPECT_GT(Loudest(4096), 0.05f);
+    Audio_DestroySyncGroup(g);
+}
+
 TEST_F(AudioGroups, GroupGainAndStopReachOnlyTheGroupsSounds) {
     folder_.Put("audiogroup1.dat", GroupFile());
     Start(GroupGame());
@@ -179,8 +227,10 @@ TEST_F(AudioGroups, BadGroupFilesAreRefusedWithTheirMessage) {
         {"missing", std::nullopt, "Failed to load audiogroup1.dat\n"},
         {"first chunk not AUDO", with(8, {'S', 'O', 'N', 'D'}), "Format error loading audiogroup1.dat\n"},
         {"chunk size 0", with(12, {0, 0, 0, 0}), "Format error loading audiogroup1.dat\n"},
-        {"shorter than a chunk header", formwriter::Image(good.begin(), good.begin() + 12), "Format error loading audiogroup1.dat\n"},
-        {"cut inside an entry", formwriter::Image(good.begin(), good.begin() + 200), "Format error loading audiogroup1.dat\n"},
+        {"shorter than a chunk header", formwriter::Image(good.begin(), good.begin() + 12),
+         "Format error loading audiogroup1.dat\n"},
+        {"cut inside an entry", formwriter::Image(good.begin(), good.begin() + 200),
+         "Format error loading audiogroup1.dat\n"},
         {"chunk size past the file", with(12, {0xff, 0xff, 0xff, 0x7f}), "Format error loading audiogroup1.dat\n"},
         {"entry offset past the chunk", with(20, {0xff, 0xff, 0xff, 0x00}), "Format error loading audiogroup1.dat\n"},
         {"entry offset before the chunk", with(20, {4, 0, 0, 0}), "Format error loading audiogroup1.dat\n"},

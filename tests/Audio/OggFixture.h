@@ -10,10 +10,11 @@
 #include <thread>
 
 #include "AudioFixture.h"
-#include "Files/Sound/Sound_Main.h"
 #include "Files/Base/Console.h"
+#include "Files/Sound/Audio_OggCheck.h"
 #include "Files/Sound/Audio_OggEngine.h"
 #include "Files/Sound/Audio_SyncGroup.h"
+#include "Files/Sound/Sound_Main.h"
 
 namespace oggtest {
 
@@ -22,6 +23,30 @@ inline std::string FixturePath(const char* name) { return std::string(OGG_FIXTUR
 inline formwriter::Image ReadFixture(const char* name) {
     std::ifstream in(FixturePath(name), std::ios::binary);
     return formwriter::Image(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Where the setup header of a test sound lies: the second page holds the comment header and then
+// the setup header, which ends with the page.
+struct SetupSpan {
+    size_t page = 0, pageLength = 0, begin = 0, end = 0;
+};
+inline SetupSpan FindSetup(const formwriter::Image& ogg) {
+    SetupSpan s;
+    s.page = 27 + ogg[26] + ogg[27];
+    const size_t segments = ogg[s.page + 26];
+    s.pageLength = 27 + segments;
+    for (size_t k = 0; k < segments; ++k) s.pageLength += ogg[s.page + 27 + k];
+    s.begin = s.page + 27 + segments + ogg[s.page + 27];
+    s.end = s.page + s.pageLength;
+    return s;
+}
+// The sound with byte `offset` of its setup header set to `value` and the page's checksum made
+// again, so that the framing takes the page as whole.
+inline formwriter::Image WithSetupByte(formwriter::Image ogg, const SetupSpan& s, size_t offset, uint8_t value) {
+    ogg[s.begin + offset] = value;
+    const uint32_t sum = Ogg_PageChecksum(&ogg[s.page], s.pageLength);
+    for (int k = 0; k < 4; ++k) ogg[s.page + 22 + k] = static_cast<uint8_t>(sum >> (8 * k));
+    return ogg;
 }
 
 // Everything the consoles print while it lives.
@@ -67,6 +92,20 @@ inline bool WaitFor(const std::function<bool()>& done) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return done();
+}
+
+// Waits until the group thread has finished two whole ticks (each takes its requests under the
+// group's lock, so what the tick before did is visible after).
+inline void SettleGroup(COggSyncGroup* g) {
+    for (int i = 0; i < 2; ++i) {
+        g->Resume();
+        ASSERT_TRUE(WaitFor([&] {
+            g->m_pMutex->Lock();
+            const bool pending = g->m_resumeRequest;
+            g->m_pMutex->Unlock();
+            return !pending;
+        }));
+    }
 }
 
 inline bool Busy(int32_t channel) {

@@ -1,9 +1,15 @@
 // The Ogg streaming engine on the loopback device: busy flags and voice release, stops before the
-// start, seeks while paused, gapless loops, missing files, the memory data source, whole-sound
-// decoding, the probe and the streaming thread's error text.
-#include "OggFixture.h"
-
+// start and against a seek, seeks while paused and to numbers out of range, gapless loops,
+// missing files, the memory data source, whole-sound decoding, the probe, the streaming thread's
+// error text, and stolen voices leaving their emitter.
 #include <AL/al.h>
+
+#include <cmath>
+#include <limits>
+
+#include "AudioEvents.h"
+#include "Files/Sound/Audio_Queue.h"
+#include "OggFixture.h"
 
 using namespace oggtest;
 
@@ -235,4 +241,66 @@ TEST(OggErrorText, IsPrintedVerbatimAndCutToItsRoom) {
     sink.m_errorText[0] = 0;
     sink.AddError("%s", longer.c_str());
     EXPECT_EQ(std::strlen(sink.m_errorText), 255u) << "one message is at most 255 characters";
+}
+
+TEST_F(OggTest, AnImmediateStopStandsAgainstASeekInTheSameFrame) {
+    // The engine's two commands for one channel in one frame.
+    ASSERT_NE(g_OggAudio.PlaySound(0, Audio_GetSound(STEREO_3S), true, 0, -1), -1);
+    ASSERT_TRUE(WaitFor([] { return SourceState(Audio_GetSource(0)) == AL_PLAYING; }));
+    g_OggAudio.StopSound(0);
+    g_OggAudio.SetTrackPosition(0, 1.0f);
+    EXPECT_TRUE(WaitFor([] { return !Busy(0); })) << "the channel plays on";
+
+    // A stream's voice stopped by audio_destroy_stream, then sought by game code.
+    audiotest::GameFolder folder;
+    folder.Put("music.ogg", ReadFixture("stereo_3s.ogg"));
+    const int32_t stream = Audio_CreateStream("music.ogg");
+    const int32_t voice = Audio_PlaySimpleSound(stream, 1, 1);
+    const int32_t slot = SlotOf(voice);
+    ASSERT_GE(slot, 0);
+    ASSERT_TRUE(WaitFor([&] { return SourceState(Audio_GetSource(slot)) == AL_PLAYING; }));
+    EXPECT_EQ(Audio_DestroyStream(stream), 1);
+    Audio_SetTrackPos(voice, 1.0f);
+    ASSERT_TRUE(WaitFor([&] { return !Busy(slot); }));
+    Audio_Tick();
+    EXPECT_FALSE(Audio_IsPlaying(voice));
+    Play(0.1);
+    EXPECT_EQ(Loudest(4096), 0.0f);
+}
+
+TEST_F(OggTest, AStolenStreamedVoiceLeavesItsEmitter) {
+    ASSERT_TRUE(Audio_SetChannelCount(2));
+    const int32_t e = Audio_CreateEmitter();
+    const int32_t low = Audio_PlaySound(e, STEREO_3S, 1, 1);
+    ASSERT_EQ(SlotOf(low), 0);
+    const int32_t other = Audio_PlaySimpleSound(STEREO_3S, 5, 1);
+    const int32_t taker = Audio_PlaySimpleSound(MONO_1S, 10, 1);  // the pool is full: the emitter's voice goes
+    CAudioVoice* v = Audio_FindVoice(taker);
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->sourceSlot, 0);
+    EXPECT_EQ(v->emitter, nullptr);
+    for (const CAudioVoice* listed : Audio_GetEmitter(e)->voices) EXPECT_NE(listed, v);
+    ASSERT_TRUE(WaitFor([] { return SourceState(Audio_GetSource(0)) == AL_PLAYING; }));
+    Audio_FreeEmitter(e);
+    for (int i = 0; i < 3; ++i) Audio_Tick();
+    EXPECT_TRUE(Audio_IsPlaying(taker)) << "freeing the emitter stops only the emitter's sounds";
+    EXPECT_TRUE(Audio_IsPlaying(other));
+}
+
+TEST_F(OggTest, SeeksToNumbersTooLargeOrNotFiniteLeaveThePositionANumber) {
+    const int32_t voice = Audio_PlaySimpleSound(STEREO_3S, 1, 1);
+    const int32_t slot = SlotOf(voice);
+    ASSERT_TRUE(WaitFor([&] { return SourceState(Audio_GetSource(slot)) == AL_PLAYING; }));
+    Audio_SetTrackPos(voice, std::numeric_limits<float>::infinity());
+    Play(0.3);
+    const double played = Audio_GetTrackPos(voice);
+    EXPECT_TRUE(std::isfinite(played)) << played;
+    Audio_SetTrackPos(voice, std::nanf(""));
+    Play(0.1);
+    EXPECT_GE(Audio_GetTrackPos(voice), played) << "refused: the play goes on from where it was";
+    // A finite seek past what milliseconds can count is cut there; the stream goes on looping.
+    Audio_SetTrackPos(voice, 1e30f);
+    Play(0.1);
+    EXPECT_TRUE(std::isfinite(Audio_GetTrackPos(voice)));
+    EXPECT_TRUE(Audio_IsPlaying(voice));
 }

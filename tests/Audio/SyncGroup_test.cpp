@@ -1,25 +1,14 @@
 // Sync groups: the gain-ramped clipped mix, the track limit, the group clock that keeps looping
 // tracks of different lengths aligned, silent tracks that are not decoded and come back in place,
-// tracks that never open, the group table and the group's position.
+// tracks that never open, the group table and its bound, the group's position, and the streams
+// a group plays, which outlive their destruction while it does.
+#include "AudioEvents.h"
+#include "Files/Sound/Audio_Queue.h"
 #include "OggFixture.h"
 
 using namespace oggtest;
 
 namespace {
-
-// Waits until the group thread has finished two whole ticks (each takes its requests under the
-// group's lock, so what the tick before did is visible after).
-void Settle(COggSyncGroup* g) {
-    for (int i = 0; i < 2; ++i) {
-        g->Resume();
-        ASSERT_TRUE(WaitFor([&] {
-            g->m_pMutex->Lock();
-            const bool pending = g->m_resumeRequest;
-            g->m_pMutex->Unlock();
-            return !pending;
-        }));
-    }
-}
 
 int64_t Tell(SOggChannel& t) { return ov_pcm_tell(&t.m_decoder); }
 
@@ -30,10 +19,10 @@ protected:
         EXPECT_GE(g, 0);
         return g;
     }
-    static int32_t Add(int32_t g, int32_t sound) { return g_OggAudio.PlaySound(-1, Audio_GetSound(sound), false, 0, g); }
-    static bool Playing(int32_t g) {
-        return SourceState(g_OggAudio.SyncGroup(g)->m_source) == AL_PLAYING;
+    static int32_t Add(int32_t g, int32_t sound) {
+        return g_OggAudio.PlaySound(-1, Audio_GetSound(sound), false, 0, g);
     }
+    static bool Playing(int32_t g) { return SourceState(g_OggAudio.SyncGroup(g)->m_source) == AL_PLAYING; }
 };
 
 }  // namespace
@@ -74,7 +63,7 @@ TEST_F(SyncGroupTest, StartQueuesTwoBlocksAndPlays) {
     g_OggAudio.StartSyncGroup(g);
     EXPECT_TRUE(g_OggAudio.IsSyncGroupPlaying(g));
     ASSERT_TRUE(WaitFor([&] { return Playing(g); }));
-    Settle(g_OggAudio.SyncGroup(g));
+    SettleGroup(g_OggAudio.SyncGroup(g));
     EXPECT_FLOAT_EQ(g_OggAudio.GetSyncGroupTrackPos(g), 2 * 16384 / 44100.0f);
     EXPECT_GT(Loudest(4096), 0.05f);
     g_OggAudio.PauseSyncGroup(g);
@@ -94,7 +83,7 @@ TEST_F(SyncGroupTest, LoopingTracksOfDifferentLengthsStayAligned) {
     Play(2.0, &out);
     g_OggAudio.StopSyncGroup(g);
     COggSyncGroup* group = g_OggAudio.SyncGroup(g);
-    Settle(group);
+    SettleGroup(group);
     EXPECT_GT(group->m_mixPosition, 2 * 44100) << "both tracks wrapped";
     EXPECT_EQ(group->m_failCount, 0);
     for (int k = 0; k < 2; ++k) {
@@ -121,16 +110,16 @@ TEST_F(SyncGroupTest, ASilentTrackIsNotDecodedAndComesBackInPlace) {
     ASSERT_TRUE(WaitFor([&] { return Playing(g); }));
     Play(1.2);
     COggSyncGroup* group = g_OggAudio.SyncGroup(g);
-    Settle(group);
+    SettleGroup(group);
     SOggChannel& quiet = group->m_tracks[1];
     EXPECT_EQ(quiet.m_decodeCount, 0);
     EXPECT_GT(group->m_tracks[0].m_decodeCount, 3);
 
     std::atomic_ref<float>(Audio_GetSound(STEREO_1S)->m_gain).store(1.0f);
-    Settle(group);
+    SettleGroup(group);
     Play(0.8);
     g_OggAudio.StopSyncGroup(g);
-    Settle(group);
+    SettleGroup(group);
     EXPECT_GT(quiet.m_decodeCount, 0);
     EXPECT_EQ(Tell(quiet), group->m_mixPosition % 44100) << "re-entered on the group's clock";
 }
@@ -150,7 +139,7 @@ TEST_F(SyncGroupTest, ATrackThatNeverOpensIsLeftOutOfTheMix) {
     EXPECT_GT(Loudest(4096), 0.05f) << "the track that opened is heard";
     Play(1.5);
     COggSyncGroup* group = g_OggAudio.SyncGroup(g);
-    Settle(group);
+    SettleGroup(group);
     EXPECT_FALSE(group->m_tracks[0].m_opened);
     EXPECT_EQ(group->m_tracks[0].m_decodeCount, 0);
     EXPECT_GT(group->m_tracks[1].m_decodeCount, 1);
@@ -177,4 +166,48 @@ TEST_F(SyncGroupTest, TheTableReusesFreedIdsAndRefusesBadOnes) {
     }
     Add(b, MONO_1S);
     EXPECT_EQ(g_OggAudio.GetChannel(-1, b), &g_OggAudio.SyncGroup(b)->m_tracks[0]);
+}
+
+TEST_F(SyncGroupTest, ADestroyedStreamOutlivesTheGroupThatPlaysIt) {
+    audiotest::GameFolder folder;
+    folder.Put("layer.ogg", ReadFixture("stereo_3s.ogg"));
+    const int32_t stream = Audio_CreateStream("layer.ogg");
+    ASSERT_GE(stream, AUDIO_STREAM_BASE);
+    const int32_t g = Create(true);
+    ASSERT_EQ(Audio_PlayInSyncGroup(g, stream), 0);
+    g_OggAudio.StartSyncGroup(g);
+    ASSERT_TRUE(WaitFor([&] { return Playing(g); }));
+    EXPECT_EQ(Audio_DestroyStream(stream), 1);
+    for (int i = 0; i < 5; ++i) {
+        Play(0.05);
+        Audio_Tick();  // destroyed streams no voice plays are deleted here
+    }
+    // The group still reads the record: its gain while it mixes, its rate for the position.
+    SettleGroup(g_OggAudio.SyncGroup(g));
+    EXPECT_GT(Loudest(4096), 0.05f);
+    EXPECT_GT(Audio_GetSyncGroupTrackPos(g), 0.0);
+    EXPECT_EQ(g_OggAudio.SyncGroup(g)->m_tracks[0].m_pPendingSound->m_sampleRate, 44100);
+    g_OggAudio.DestroySyncGroup(g);
+    Audio_Tick();
+}
+
+TEST_F(SyncGroupTest, GroupsAreBoundedAndAGroupTheDeviceHasNoSourceForIsNotMade) {
+    Log log;
+    std::vector<int32_t> made;
+    for (int32_t i = 0; i < OGG_MAX_SYNC_GROUPS; ++i) made.push_back(Create(false));
+    EXPECT_EQ(made.back(), OGG_MAX_SYNC_GROUPS - 1);
+    EXPECT_EQ(g_OggAudio.CreateSyncGroup(false), -1);
+    EXPECT_NE(log.Text().find("audio_create_sync_group: there are 32 sync groups already, the most there can be\n"),
+              std::string::npos);
+    g_OggAudio.DestroySyncGroup(made[5]);
+    EXPECT_EQ(Create(true), made[5]) << "a freed place is taken again";
+    for (int32_t g : made) g_OggAudio.DestroySyncGroup(g);
+
+    // The pool takes every source the device has: a group gets none and is refused.
+    ASSERT_TRUE(Audio_SetChannelCount(AUDIO_MAX_SOURCE_COUNT));
+    EXPECT_EQ(g_OggAudio.CreateSyncGroup(true), -1);
+    EXPECT_NE(log.Text().find("creating a sync group's source\n"), std::string::npos);
+    EXPECT_EQ(log.Text().find("OpenAL error"), std::string::npos) << "no error is left for a later call to find";
+    ASSERT_TRUE(Audio_SetChannelCount(AUDIO_DEFAULT_SOURCE_COUNT));
+    EXPECT_GE(Create(true), 0);
 }

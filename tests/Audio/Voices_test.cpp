@@ -1,7 +1,10 @@
 // The voice pool: allocation and stealing by priority, soft and immediate stops, fades in ticks,
-// pitch limits, missing sounds, and what the loopback device renders.
-#include "AudioFixture.h"
+// pitch limits, missing sounds, the pool's bounds, numbers that are not finite, and what the
+// loopback device renders.
+#include <cmath>
 
+#include "AudioEvents.h"
+#include "AudioFixture.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Sound/Audio_Ogg.h"
 
@@ -234,4 +237,75 @@ TEST_F(AudioTest, VoiceWhoseSoundEndedIsReusedBeforeStealing) {
     const int32_t next = Audio_PlaySimpleSound(0, 5, 1);
     ASSERT_GT(next, 0);
     EXPECT_EQ(Audio_FindVoice(next)->sourceSlot, 0);
+}
+
+TEST_F(AudioTest, ChannelCountsAreBoundedAndAPoolTheDeviceCannotMakeKeepsTheOldOne) {
+    Start(audiotest::ThreeSounds());
+    audiotest::LogCapture log;
+    EXPECT_EQ(audiotest::CallBuiltin("audio_channel_num", {audiotest::Real(2000000000)}).real, 1.0);
+    EXPECT_EQ(Audio_GetSourceCount(), AUDIO_MAX_SOURCE_COUNT);
+    EXPECT_TRUE(audiotest::LogCapture::Has(
+        "audio_channel_num: 2000000000 channels asked for, 256 made (the most there can be)\n"));
+    EXPECT_GT(Audio_PlaySimpleSound(0, 1, 1), AUDIO_VOICE_BASE);
+    EXPECT_GT(Loudest(), 0);
+
+    // Sources held elsewhere leave the device too few for a pool of 256.
+    ASSERT_TRUE(Audio_SetChannelCount(AUDIO_DEFAULT_SOURCE_COUNT));
+    std::vector<ALuint> held(64);
+    alGenSources(static_cast<ALsizei>(held.size()), held.data());
+    ASSERT_EQ(alGetError(), AL_NO_ERROR);
+    EXPECT_EQ(audiotest::CallBuiltin("audio_channel_num", {audiotest::Real(256)}).real, 0.0);
+    EXPECT_TRUE(audiotest::LogCapture::Has("audio_channel_num: 256 channels could not be made, 128 are kept\n"));
+    EXPECT_EQ(Audio_GetSourceCount(), AUDIO_DEFAULT_SOURCE_COUNT);
+    const int32_t id = Audio_PlaySimpleSound(0, 1, 1);
+    ASSERT_GT(id, AUDIO_VOICE_BASE);
+    EXPECT_NE(Audio_GetSource(Audio_FindVoice(id)->sourceSlot), 0u) << "a voice on a source OpenAL made";
+    EXPECT_GT(Loudest(), 0) << "and it sounds";
+    alDeleteSources(static_cast<ALsizei>(held.size()), held.data());
+}
+
+TEST_F(AudioTest, NumbersThatAreNotFiniteAreRefusedWhereTheyComeIn) {
+    Start(audiotest::ThreeSounds());
+    audiotest::LogCapture log;
+    using audiotest::CallBuiltin;
+    using audiotest::Real;
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const int32_t id = Audio_PlaySimpleSound(0, 1, 1);
+    const int32_t e = Audio_CreateEmitter();
+    CallBuiltin("audio_sound_gain", {Real(id), Real(nan), Real(0)});
+    CallBuiltin("audio_sound_gain", {Real(0), Real(inf), Real(0)});
+    CallBuiltin("audio_sound_pitch", {Real(id), Real(nan)});
+    CallBuiltin("audio_sound_pitch", {Real(0), Real(-inf)});
+    CallBuiltin("audio_master_gain", {Real(nan)});
+    CallBuiltin("audio_sound_set_track_position", {Real(id), Real(inf)});
+    CallBuiltin("audio_emitter_position", {Real(e), Real(nan), Real(0), Real(0)});
+    CallBuiltin("audio_emitter_velocity", {Real(e), Real(0), Real(inf), Real(0)});
+    CallBuiltin("audio_emitter_gain", {Real(e), Real(inf)});
+    CallBuiltin("audio_emitter_falloff", {Real(e), Real(nan), Real(1), Real(1)});
+    CallBuiltin("audio_listener_position", {Real(nan), Real(0), Real(0)});
+    EXPECT_EQ(CallBuiltin("audio_play_sound_at",
+                          {Real(0), Real(nan), Real(0), Real(0), Real(100), Real(300), Real(1), Real(0), Real(1)})
+                  .real,
+              -1.0);
+    const int32_t on = Audio_PlaySound(e, 0, 1, 1);
+    ASSERT_GT(on, AUDIO_VOICE_BASE);
+    for (int i = 0; i < 3; ++i) Audio_Tick();
+
+    EXPECT_EQ(Audio_GetGain(id), 1.0);
+    EXPECT_EQ(Audio_GetGain(0), 1.0);
+    EXPECT_EQ(Audio_GetPitch(id), 1.0);
+    EXPECT_EQ(Audio_GetPitch(0), 1.0);
+    EXPECT_EQ(Audio_GetMasterGain(0), 1.0);
+    EXPECT_TRUE(std::isfinite(Audio_GetTrackPos(id)));
+    double x = 1, y = 1, z = 1;
+    Audio_EmitterGetPosition(e, &x, &y, &z);
+    EXPECT_EQ(x, 0.0);
+    Audio_EmitterGetVelocity(e, &x, &y, &z);
+    EXPECT_EQ(y, 0.0);
+    EXPECT_EQ(Audio_EmitterGetGain(e), 1.0);
+    EXPECT_EQ(SourceGain(Audio_FindVoice(on)), 1.0f);
+    EXPECT_TRUE(audiotest::LogCapture::Has("Audio: a gain of nan refused (not a finite number)\n"));
+    EXPECT_TRUE(audiotest::LogCapture::Has("Audio: a track position of inf refused (not a finite number)\n"));
+    EXPECT_FALSE(audiotest::LogCapture::Has("OpenAL error")) << "nothing OpenAL refuses reached it";
+    EXPECT_GT(Loudest(), 0);
 }

@@ -506,6 +506,26 @@ bool Code_ExecuteTree(CInstance* self, CInstance* other, CCode* code, Value* res
     return s != EXEC_ERROR;
 }
 
+namespace {
+
+// A profiler mark (kind 1, the code's index) around one run of a code, while profiling is on.
+class CodeRunMark {
+public:
+    explicit CodeRunMark(const CCode* code) : m_open(g_VMDebug.profiling) {
+        if (m_open) g_VMHooks.profilerPush(1, code->m_index);
+    }
+    ~CodeRunMark() {
+        if (m_open) g_VMHooks.profilerPop();
+    }
+    CodeRunMark(const CodeRunMark&) = delete;
+    CodeRunMark& operator=(const CodeRunMark&) = delete;
+
+private:
+    bool m_open;
+};
+
+}  // namespace
+
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, Value* result) {
     g_ErrorPending = false;
     if (!code) return true;
@@ -514,6 +534,7 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, Value* result)
         return true;
     }
     if (code->m_kind < CODE_PROGRAM) return true;
+    CodeRunMark mark(code);
     // Code made from a code entry has no tree: it runs natively or as bytecode
     // even when the tree interpreter runs the code compiled from text.
     if (g_Switches.useBytecode || !code->m_standalone) {

@@ -21,6 +21,7 @@
 #include "Files/IO/IO_State.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Sound/Audio_Debug.h"
 #include "Platform/Switches.h"
 #include "Platform/Timing.h"
 
@@ -153,9 +154,23 @@ void DrawVersionPanel() {
     }
 }
 
+// The audio engine's debug panels draw with the overlay's text and boxes and read its word.
+void InstallAudioPanels() {
+    g_AudioDebugDraw.textWidth = [](const char* text) {
+        return static_cast<float>(DebugOverlay_TextWidth(text, INT_MAX));
+    };
+    g_AudioDebugDraw.lineHeight = [] { return static_cast<float>(DebugOverlay_LineHeight()); };
+    g_AudioDebugDraw.textOutlined = [](float x, float y, const char* text, uint32_t colour, uint32_t outline) {
+        DebugOverlay_DrawTextOutlined(x, y, outline, colour, "%s", text);
+    };
+    g_AudioDebugDraw.rect = DebugOverlay_DrawRect;
+    Audio_UseDebugWord(&DebugOverlayFlags);
+}
+
 }  // namespace
 
 void DebugOverlay_Init() {
+    InstallAudioPanels();
     g_O.barScale = OVERLAY_BAR_SCALE_US;
     g_O.depth = 0;
     // Called when a device is made: the font texture will be that device's,
@@ -204,8 +219,7 @@ void DebugOverlay_Draw() {
 
     const DebugOverlayMarker& total = g_O.markers[0];
     // A frame measured as no time at all (a coarse or stopped clock) counts as 1 us.
-    const int64_t frame =
-        std::max<int64_t>(static_cast<int64_t>(total.end - total.start) + GR_D3D_PresentTime(), 1);
+    const int64_t frame = std::max<int64_t>(static_cast<int64_t>(total.end - total.start) + GR_D3D_PresentTime(), 1);
     g_O.frameRate = 1000000.0f / static_cast<float>(frame);
     const auto rate = static_cast<int32_t>(g_O.frameRate);
     if (g_O.frames > 100) {
@@ -218,7 +232,8 @@ void DebugOverlay_Draw() {
 
     DebugOverlay_HandleInput();
     const uint32_t flags = DebugOverlayFlags;
-    if (flags & (OVERLAY_TIMING_BARS | OVERLAY_VERSION_PANEL)) {
+    constexpr uint32_t kAudio = OVERLAY_AUDIO_TABLE | OVERLAY_SYNC_GROUP;
+    if (flags & (OVERLAY_TIMING_BARS | OVERLAY_VERSION_PANEL | kAudio)) {
         DebugOverlay_BeginDraw();
         if (flags & OVERLAY_TIMING_BARS) {
             if (!g_Switches.debug) DrawBars();
@@ -226,6 +241,7 @@ void DebugOverlay_Draw() {
                                           static_cast<int32_t>(g_VertexBatch.drawCalls));
         }
         if (flags & OVERLAY_VERSION_PANEL) DrawVersionPanel();
+        if (flags & kAudio) Audio_DrawDebugPanels();
         DebugOverlay_EndDraw();
     }
     g_O.frameStarted = false;

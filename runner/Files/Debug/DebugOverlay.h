@@ -33,6 +33,7 @@ struct DebugOverlayMarker {
     const char* name;  // not owned
 };
 
+// Also hands the audio debug panels the overlay's drawing calls and its switch word.
 void DebugOverlay_Init();
 // Releases the font texture (before the device goes).
 void DebugOverlay_Free();

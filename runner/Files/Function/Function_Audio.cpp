@@ -113,7 +113,9 @@ void F_AudioIsPlaying(V* r, I*, I*, int, V* a) { SetFlag(r, Audio_IsPlaying(Roun
 void F_AudioIsPaused(V* r, I*, I*, int, V* a) { SetFlag(r, Audio_IsPaused(RoundedNumber(a, 0))); }
 void F_AudioExists(V* r, I*, I*, int, V* a) { SetFlag(r, Audio_Exists(RoundedNumber(a, 0))); }
 void F_AudioGetType(V* r, I*, I*, int, V* a) { Value_SetReal(r, Audio_GetType(RoundedNumber(a, 0))); }
-void F_AudioChannelNum(V*, I*, I*, int, V* a) { Audio_SetChannelCount(RoundedNumber(a, 0)); }
+// 1 when the pool now has the sources asked for (or the most there can be), 0 when the device
+// could not give them and the earlier pool was kept.
+void F_AudioChannelNum(V* r, I*, I*, int, V* a) { SetFlag(r, Audio_SetChannelCount(RoundedNumber(a, 0))); }
 
 // ---- gains, pitch, lengths and positions -----------------------------------------
 

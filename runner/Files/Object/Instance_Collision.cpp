@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Files/Debug/Profiler.h"
 #include "Files/Object/Collision_Grid.h"
 #include "Files/Object/Collision_Main.h"
 #include "Files/Object/Instance_Class.h"
@@ -100,6 +101,7 @@ void Compute_BoundingBoxInto(const CInstance* i, CollisionBox* box, bool* precis
 }
 
 void Compute_BoundingBox(CInstance* i) {
+    ProfileScope mark(PROFILE_SECTION, PROFILE_COMPUTE_BOUNDING_BOX);
     CollisionBox box;
     bool precise = false;
     Compute_BoundingBoxInto(i, &box, &precise);
@@ -192,6 +194,7 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
 }
 
 bool Collision_Instance(CInstance* a, CInstance* b, bool precise) {
+    ProfileScope mark(PROFILE_SECTION, PROFILE_COLLISION_INSTANCE);
     if (a == b || a->m_marked || b->m_marked) return false;
     RefreshBox(a);
     RefreshBox(b);

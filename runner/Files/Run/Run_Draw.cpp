@@ -506,6 +506,7 @@ void Draw_ApplicationSurfaceToWindow(int32_t surface, int32_t x, int32_t y, int3
 }
 
 void DrawTheRoom(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    ProfileScope mark(PROFILE_SECTION, PROFILE_DRAW_THE_ROOM);
     if (!Run_Room) return;
     GR_D3D_SetCullRect(left, top, right, bottom);
     uint32_t flags = 0;
@@ -525,6 +526,7 @@ void DrawTheRoom(int32_t left, int32_t top, int32_t right, int32_t bottom) {
 }
 
 void DrawRoom() {
+    ProfileScope mark(PROFILE_SECTION, PROFILE_DRAW_ROOM);
     if (!Run_Room) return;
     Start();
     int32_t W = 0, H = 0;

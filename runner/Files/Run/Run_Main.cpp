@@ -86,7 +86,10 @@ int64_t FrameBody() {
     }
     ++t.framesThisSecond;
 
-    SoundTick();
+    {
+        ProfileScope mark(PROFILE_SECTION, PROFILE_SOUND_TICK);
+        SoundTick();
+    }
     if (!g_RunState.paused) {
         if (t.displayResetCountdown > 1) {
             GR_D3D_UpdateWindowSize();

@@ -76,9 +76,13 @@ bool HasShape(const CInstance* i) { return Sprite_Exists(i->m_spriteIndex) || Sp
 
 }  // namespace
 
-void HandleStep(int32_t stepKind) { SimplePass(EV_STEP, stepKind); }
+void HandleStep(int32_t stepKind) {
+    ProfileScope mark(PROFILE_SECTION, PROFILE_HANDLE_STEP);
+    SimplePass(EV_STEP, stepKind);
+}
 
 void HandleAlarm() {
+    ProfileScope mark(PROFILE_SECTION, PROFILE_HANDLE_ALARM);
     uint64_t k = BeginPass();
     for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a)
         RunPass(EV_ALARM, a, k, [a](CInstance* i) {
@@ -110,6 +114,7 @@ void HandleKeyboard() {
 }
 
 void HandleMouse() {
+    ProfileScope mark(PROFILE_SECTION, PROFILE_HANDLE_MOUSE);
     // The mouse in the room, once for the whole pass.
     const float mx = static_cast<float>(Window_GetRoomMouseX(0)), my = static_cast<float>(Window_GetRoomMouseY(0));
     auto local = [mx, my](int32_t subKind) {
@@ -162,6 +167,7 @@ void HandleJoystick() {
 }
 
 void HandleOther() {
+    ProfileScope mark(PROFILE_SECTION, PROFILE_HANDLE_OTHER);
     if (!Run_Room) return;
     const double W = Run_Room->m_width, H = Run_Room->m_height;
     auto boxReady = [](CInstance* i) {
@@ -291,6 +297,7 @@ void CollideThroughGrid(CInstance* i, CSLinkedList<CInstance>* list, CollisionGr
 }  // namespace
 
 void HandleCollision() {
+    ProfileScope mark(PROFILE_SECTION, PROFILE_HANDLE_COLLISION);
     for (int32_t p = 0; p < g_CollisionPairCount; ++p) {
         const CollisionPair& pair = g_CollisionPairs[p];
         CObject* a = pair.objectA ? pair.objectA : Object_Lookup(pair.a);
@@ -373,6 +380,7 @@ void Instance_ResetPendingLists() {
 }
 
 void UpdateActiveLists() {
+    ProfileScope mark(PROFILE_SECTION, PROFILE_UPDATE_ACTIVE_LISTS);
     if (PendingObjectChanges.GetCount() > 0) Instance_ProcessRelinks();
     if (PendingDepthChanges.GetCount() > 0) Instance_ProcessDepthChanges();
     if (g_ActivationChangesPending) {
@@ -383,6 +391,7 @@ void UpdateActiveLists() {
 }
 
 bool HandleInstanceMovement(bool /*anyOnPath*/) {
+    ProfileScope mark(PROFILE_SECTION, PROFILE_HANDLE_INSTANCE_MOVEMENT);
     if (!Run_Room) return false;
     // A room with a physics world moves its instances through the world.
     if (Run_Room->m_pPhysicsWorld) return true;

@@ -2,9 +2,9 @@
 // the selected sync group; the option word that switches them.
 #include "Files/Sound/Audio_Debug.h"
 
-#include <cstdio>
-
 #include <AL/al.h>
+
+#include <cstdio>
 
 #include "Files/Sound/Audio_OggEngine.h"
 #include "Files/Sound/Audio_Voice.h"
@@ -12,17 +12,19 @@
 AudioDebugDraw g_AudioDebugDraw;
 
 namespace {
-uint32_t g_DebugOptions = 0;
+uint32_t g_OwnWord = 0;
+uint32_t* g_DebugOptions = &g_OwnWord;
 constexpr uint32_t kText = 0xff000000u, kOutline = 0xffffffffu;
 }  // namespace
 
-uint32_t Audio_DebugOptions() { return g_DebugOptions; }
-void Audio_SetDebugOptions(uint32_t word) { g_DebugOptions = word; }
+uint32_t Audio_DebugOptions() { return *g_DebugOptions; }
+void Audio_SetDebugOptions(uint32_t word) { *g_DebugOptions = word; }
+void Audio_UseDebugWord(uint32_t* word) { g_DebugOptions = word ? word : &g_OwnWord; }
 
-void Audio_SetDebug(bool on) { g_DebugOptions = on ? AUDIO_DEBUG_VOICES : 0; }
+void Audio_SetDebug(bool on) { *g_DebugOptions = on ? AUDIO_DEBUG_VOICES : 0; }
 
 void Audio_SetSyncGroupDebug(int32_t group) {
-    g_DebugOptions = group != -1 ? AUDIO_DEBUG_SYNC_GROUP : 0;
+    *g_DebugOptions = group != -1 ? AUDIO_DEBUG_SYNC_GROUP : 0;
     g_OggAudio.SetSyncGroupDebug(group);
 }
 
@@ -82,6 +84,6 @@ void Audio_DrawDebugOverlay() {
 }
 
 void Audio_DrawDebugPanels() {
-    if (g_DebugOptions & AUDIO_DEBUG_VOICES) Audio_DrawDebugOverlay();
-    if (g_DebugOptions & AUDIO_DEBUG_SYNC_GROUP) Audio_DrawSyncGroupDebug();
+    if (*g_DebugOptions & AUDIO_DEBUG_VOICES) Audio_DrawDebugOverlay();
+    if (*g_DebugOptions & AUDIO_DEBUG_SYNC_GROUP) Audio_DrawSyncGroupDebug();
 }

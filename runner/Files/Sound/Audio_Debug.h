@@ -1,5 +1,6 @@
-// The two audio debug panels (the voice table and one sync group's text) and the option word that
-// switches them on; drawn at the end of a frame through the overlay's text and box calls.
+// The two audio debug panels (the voice table and one sync group's text) and the switches of the
+// debug overlay's option word that turn them on; the overlay draws them at the end of a frame
+// through its text and box calls, which it installs here.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +17,13 @@ struct AudioDebugDraw {
 };
 extern AudioDebugDraw g_AudioDebugDraw;
 
-// The debug overlay's option word (the audio bits are 16 and 32).
+// The debug overlay's option word (the audio bits are 16 and 32), which the overlay hands over
+// when it starts (Audio_UseDebugWord); until then a word of the engine's own stands in.
 uint32_t Audio_DebugOptions();
 void Audio_SetDebugOptions(uint32_t word);
+// Makes `word` the option word that the switches below write and the panels read (null: the
+// engine's own again).
+void Audio_UseDebugWord(uint32_t* word);
 
 // audio_debug: the whole word becomes 16 (on) or 0 (off).
 void Audio_SetDebug(bool on);

@@ -28,7 +28,7 @@ const ALenum DISTANCE_MODELS[] = {AL_NONE,
 // The emitter record at that index, in use or not.
 CAudioEmitter* Slot(int32_t index) {
     return index >= 0 && index < static_cast<int32_t>(g_Emitters.size()) ? g_Emitters[static_cast<size_t>(index)]
-                                                                          : nullptr;
+                                                                         : nullptr;
 }
 
 uint32_t SourceOf(const CAudioVoice* v) { return Audio_GetSource(v->sourceSlot); }
@@ -141,7 +141,7 @@ bool Audio_EmitterExists(int32_t index) {
 }
 
 void Audio_EmitterSetPosition(int32_t index, double x, double y, double z) {
-    if (!Audio_IsNewSystem()) return;
+    if (!Audio_IsNewSystem() || !Audio_AreFinite("an emitter position", {x, y, z})) return;
     if (CAudioEmitter* e = Audio_GetEmitter(index)) {
         e->x = static_cast<float>(x);
         e->y = static_cast<float>(y);
@@ -150,7 +150,7 @@ void Audio_EmitterSetPosition(int32_t index, double x, double y, double z) {
 }
 
 void Audio_EmitterSetVelocity(int32_t index, double vx, double vy, double vz) {
-    if (!Audio_IsNewSystem()) return;
+    if (!Audio_IsNewSystem() || !Audio_AreFinite("an emitter velocity", {vx, vy, vz})) return;
     if (CAudioEmitter* e = Audio_GetEmitter(index)) {
         e->vx = static_cast<float>(vx);
         e->vy = static_cast<float>(vy);
@@ -173,7 +173,7 @@ void Audio_EmitterGetVelocity(int32_t index, double* vx, double* vy, double* vz)
 }
 
 void Audio_EmitterSetFalloff(int32_t index, double reference, double maximum, double factor) {
-    if (!Audio_IsNewSystem()) return;
+    if (!Audio_IsNewSystem() || !Audio_AreFinite("an emitter falloff", {reference, maximum, factor})) return;
     CAudioEmitter* e = Audio_GetEmitter(index);
     if (!e) return;
     e->falloffReference = static_cast<float>(reference);
@@ -190,7 +190,7 @@ void Audio_EmitterSetFalloff(int32_t index, double reference, double maximum, do
 }
 
 void Audio_EmitterSetGain(int32_t index, double gain) {
-    if (Audio_IsOff() || !Audio_IsNewSystem() || !(gain >= 0)) return;
+    if (Audio_IsOff() || !Audio_IsNewSystem() || !(gain >= 0) || !Audio_AreFinite("an emitter gain", {gain})) return;
     if (CAudioEmitter* e = Audio_GetEmitter(index)) e->gain = static_cast<float>(gain);
 }
 
@@ -200,7 +200,7 @@ double Audio_EmitterGetGain(int32_t index) {
 }
 
 void Audio_EmitterSetPitch(int32_t index, double pitch) {
-    if (Audio_IsOff() || !Audio_IsNewSystem() || !(pitch >= 0)) return;
+    if (Audio_IsOff() || !Audio_IsNewSystem() || !(pitch >= 0) || !Audio_AreFinite("an emitter pitch", {pitch})) return;
     CAudioEmitter* e = Audio_GetEmitter(index);
     if (!e) return;
     e->pitch = static_cast<float>(pitch);
@@ -271,22 +271,24 @@ void Audio_TickEmitters() {
 }
 
 void Audio_ListenerSetPosition(int32_t listener, double x, double y, double z) {
-    if (listener != 0 || !g_Listener) return;
+    if (listener != 0 || !g_Listener || !Audio_AreFinite("a listener position", {x, y, z})) return;
     g_Listener->x = static_cast<float>(x);
     g_Listener->y = static_cast<float>(y);
     g_Listener->z = static_cast<float>(z);
 }
 
 void Audio_ListenerSetVelocity(int32_t listener, double vx, double vy, double vz) {
-    if (listener != 0 || !g_Listener) return;
+    if (listener != 0 || !g_Listener || !Audio_AreFinite("a listener velocity", {vx, vy, vz})) return;
     g_Listener->vx = static_cast<float>(vx);
     g_Listener->vy = static_cast<float>(vy);
     g_Listener->vz = static_cast<float>(vz);
 }
 
-void Audio_ListenerSetOrientation(int32_t listener, double lookX, double lookY, double lookZ, double upX,
-                                  double upY, double upZ) {
-    if (listener != 0 || !g_Listener) return;
+void Audio_ListenerSetOrientation(int32_t listener, double lookX, double lookY, double lookZ, double upX, double upY,
+                                  double upZ) {
+    if (listener != 0 || !g_Listener ||
+        !Audio_AreFinite("a listener orientation", {lookX, lookY, lookZ, upX, upY, upZ}))
+        return;
     CAudioListener& l = *g_Listener;
     l.lookAtX = static_cast<float>(lookX);
     l.lookAtY = static_cast<float>(lookY);

@@ -2,17 +2,18 @@
 // loaded event, unloading once the group is silent, and the group-wide gain and stop.
 #include "Files/Sound/Audio_Group.h"
 
+#include <AL/al.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include <AL/al.h>
-
 #include "Files/Base/Console.h"
 #include "Files/Base/Form_Image.h"
 #include "Files/IO/Async_Requests.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Support/Support_Data_Structures.h"
@@ -88,6 +89,13 @@ bool VoiceInGroup(const CAudioVoice* v, int32_t group) {
     if (!v->active || v->soundId < 0 || v->soundId >= Audio_GetSoundCount()) return false;
     const CAudioSound* s = Audio_GetSound(v->soundId);
     return s && s->m_group == group;
+}
+
+// Whether a sync group still reads a sound of the group.
+bool HeldBySyncGroup(const CAudioGroup* g) {
+    if (!g_AudioOgg.syncGroupsHold) return false;
+    return std::any_of(g->m_sounds.begin(), g->m_sounds.end(),
+                       [](const CAudioSound* s) { return g_AudioOgg.syncGroupsHold(s); });
 }
 
 }  // namespace
@@ -208,6 +216,9 @@ bool CAudioGroupManager::UnloadGroup(int32_t index) {
     if (!g || g->m_state != AUDIO_GROUP_LOADED) return false;
     g->SetState(AUDIO_GROUP_UNLOADING);
     Audio_StopGroup(index);
+    // Sync groups decode the group's data on their own threads: their tracks of it close too.
+    if (g_AudioOgg.dropFromSyncGroups)
+        for (CAudioSound* s : g->m_sounds) g_AudioOgg.dropFromSyncGroups(s);
     return true;
 }
 
@@ -232,7 +243,7 @@ void CAudioGroupManager::Tick() {
     for (int32_t i = 1; i < Count(); ++i) {
         CAudioGroup* g = m_groups[static_cast<size_t>(i)];
         if (g->m_state == AUDIO_GROUP_UNLOADING) {
-            if (!Audio_IsGroupSilent(i)) continue;
+            if (!Audio_IsGroupSilent(i) || HeldBySyncGroup(g)) continue;
             for (CAudioSound* s : g->m_sounds) s->ReleaseBuffer();
             g->FreeFileData();
             g->SetState(AUDIO_GROUP_UNLOADED);
@@ -286,6 +297,7 @@ int32_t Audio_GroupCount() { return g_AudioGroups.Count(); }
 bool Audio_GroupIsLoaded(int32_t group) { return g_AudioGroups.IsLoaded(group); }
 
 void Audio_SetGroupGain(int32_t group, double gain, int32_t ms) {
+    if (!Audio_AreFinite("a group gain", {gain})) return;
     const int32_t count = Audio_GetSoundCount();
     for (int32_t id = 0; id < count; ++id) {
         const CAudioSound* s = Audio_GetSound(id);

@@ -26,6 +26,11 @@ struct AudioOggEngine {
     void (*probe)(CAudioSound* sound) = nullptr;
     // The whole sound decoded into one OpenAL buffer (0 when it fails).
     uint32_t (*decode)(CAudioSound* sound) = nullptr;
+    // Whether a sync group plays the sound or has not yet let go of it: its record and data must
+    // stay while one does.
+    bool (*syncGroupsHold)(const CAudioSound* sound) = nullptr;
+    // Closes the sound's tracks in every sync group (they let go of it within a group tick).
+    void (*dropFromSyncGroups)(const CAudioSound* sound) = nullptr;
     // A channel's refill count and seek seconds; false when the channel has none.
     bool (*position)(int32_t channel, int32_t* refills, float* seekSeconds) = nullptr;
 };

@@ -2,6 +2,8 @@
 // the main thread's tick, whole-sound decoding, the stream probe and the memory data source.
 #include "Files/Sound/Audio_OggEngine.h"
 
+#include <AL/al.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdarg>
@@ -9,11 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <AL/al.h>
-
 #include "Files/Base/Console.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Sound/Audio_Ogg.h"
+#include "Files/Sound/Audio_OggCheck.h"
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/Audio_SyncGroup.h"
 #include "Files/Sound/Audio_Voice.h"
@@ -25,9 +26,7 @@ namespace {
 
 const ov_callbacks kMemoryCallbacks = {OggMemory_Read, OggMemory_Seek, OggMemory_Close, OggMemory_Tell};
 
-ALenum FormatOf(const vorbis_info* info) {
-    return info && info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
-}
+ALenum FormatOf(const vorbis_info* info) { return info && info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16; }
 
 void UnqueueAll(ALuint source) {
     ALint queued = 0;
@@ -108,11 +107,15 @@ long OggMemory_Tell(void* channel) { return static_cast<long>(static_cast<SOggCh
 
 bool SOggChannel::Init(int32_t source) {
     m_source = source;
+    // A sync group's track decodes into its block only; the group queues the mix.
+    if (source < 0) return true;
     Audio_CheckALError("SOggChannel before alGenBuffers");
     alGenBuffers(2, m_buffers);
-    Audio_CheckALError("SOggChannel alGenBuffers");
+    if (Audio_CheckALError("SOggChannel alGenBuffers")) {
+        m_source = -1;  // a channel without buffers never plays
+        return false;
+    }
     m_buffersMade = true;
-    m_pBlock = new uint8_t[2 * OGG_BLOCK_BYTES]();
     return true;
 }
 
@@ -130,11 +133,17 @@ bool SOggChannel::Open(COggErrorSink* sink) {
     Close();
     CAudioSound* s = m_pSound;
     if (!s) return false;
+    char why[OGG_CHECK_REASON];
     if (s->m_streamed) {
         const char* path = s->m_pStreamPath ? s->m_pStreamPath : "";
         FILE* f = std::fopen(path, "rb");
         if (!f) {
             if (sink) sink->AddError("Could not open Ogg file %s\n", path);
+            return false;
+        }
+        if (!Ogg_CheckFile(f, why)) {
+            std::fclose(f);
+            if (sink) sink->AddError("Ogg file %s is damaged: %s\n", path, why);
             return false;
         }
         const int r = ov_open(f, &m_decoder, nullptr, 0);
@@ -144,6 +153,11 @@ bool SOggChannel::Open(COggErrorSink* sink) {
             return false;
         }
     } else {
+        if (s->m_pOggData && !Ogg_CheckMemory(s->m_pOggData, s->m_oggLength, why)) {
+            if (sink)
+                sink->AddError("Ogg data of %s is damaged: %s\n", s->m_pFileName ? s->m_pFileName : "a sound", why);
+            return false;
+        }
         m_readPosition = 0;
         const int r = ov_open_callbacks(this, &m_decoder, nullptr, 0, kMemoryCallbacks);
         if (r != 0) {
@@ -170,6 +184,9 @@ void SOggChannel::Close() {
 
 int32_t SOggChannel::Decode(COggErrorSink* sink, bool loop) {
     ++m_decodeCount;
+    // The block is made by the first decode, on the thread that decodes: a pool of many channels
+    // or a group of many tracks costs only what plays.
+    if (!m_pBlock) m_pBlock = new uint8_t[2 * OGG_BLOCK_BYTES]();
     auto* dst = reinterpret_cast<char*>(Half(m_nextHalf));
     int32_t filled = 0;
     bool justLooped = false;
@@ -206,8 +223,7 @@ int32_t SOggChannel::FillBuffer(COggThread* thread, uint32_t buffer, bool loop) 
         const int32_t whole = filled - filled % frame;
         if (whole > 0)
             alBufferData(buffer, FormatOf(m_pInfo), Half(m_nextHalf), whole, static_cast<ALsizei>(m_pInfo->rate));
-        else
-            filled = 0;
+        else filled = 0;
     }
     m_nextHalf ^= 1;
     return filled;
@@ -282,10 +298,8 @@ void SOggChannel::Update(COggThread* thread, bool loop) {
         ALuint b = 0;
         alSourceUnqueueBuffers(source, 1, &b);
         ++m_blocksPlayed;
-        if (FillBuffer(thread, b, loop) > 0)
-            alSourceQueueBuffers(source, 1, &b);
-        else
-            m_state = 3;
+        if (FillBuffer(thread, b, loop) > 0) alSourceQueueBuffers(source, 1, &b);
+        else m_state = 3;
     }
     ALint st = 0;
     alGetSourcei(source, AL_SOURCE_STATE, &st);
@@ -307,6 +321,12 @@ void SOggChannel::Stop() {
     Close();
     m_state = 0;
     m_blocksPlayed = 0;
+}
+
+int32_t Ogg_SecondsToMs(float seconds) {
+    const double ms = static_cast<double>(seconds) * 1000.0;
+    if (!(ms > 0)) return 0;
+    return ms >= static_cast<double>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(ms);
 }
 
 void Ogg_WritePlayCommand(SOggChannel& c, CAudioSound* sound, bool loop, float startSeconds) {
@@ -382,8 +402,12 @@ void COggThread::CommandStop(int32_t slot) {
 
 void COggThread::CommandSeek(int32_t slot, float seconds) {
     m_pMutex->Lock();
-    m_channels[slot].m_command |= OGG_CMD_SEEK;
-    m_channels[slot].m_seekSeconds = seconds;
+    SOggChannel& c = m_channels[slot];
+    // A stop asked for in the same frame stands: the seek would turn it into a seek alone.
+    if (c.m_command != OGG_CMD_STOP) {
+        c.m_command |= OGG_CMD_SEEK;
+        c.m_seekSeconds = seconds;
+    }
     m_pMutex->Unlock();
 }
 
@@ -399,12 +423,9 @@ void COggThread::SetPauseBeforeStart(int32_t slot, bool on) {
         const auto source = static_cast<ALuint>(c.m_source);
         ALint st = 0;
         alGetSourcei(source, AL_SOURCE_STATE, &st);
-        if (on && st == AL_PLAYING)
-            alSourcePause(source);
-        else if (!on && st == AL_PAUSED)
-            alSourcePlay(source);
-        else
-            c.m_pauseWhenPlayed = on;
+        if (on && st == AL_PLAYING) alSourcePause(source);
+        else if (!on && st == AL_PAUSED) alSourcePlay(source);
+        else c.m_pauseWhenPlayed = on;
     }
     m_pMutex->Unlock();
 }
@@ -412,7 +433,8 @@ void COggThread::SetPauseBeforeStart(int32_t slot, bool on) {
 bool COggThread::PausePending(int32_t slot) {
     m_pMutex->Lock();
     const SOggChannel& c = m_channels[slot];
-    const bool pending = c.m_pauseWhenPlayed || ((c.m_command & OGG_CMD_PLAY) && (c.m_command & OGG_CMD_PAUSE_BEFORE_START));
+    const bool pending =
+        c.m_pauseWhenPlayed || ((c.m_command & OGG_CMD_PLAY) && (c.m_command & OGG_CMD_PAUSE_BEFORE_START));
     m_pMutex->Unlock();
     return pending;
 }
@@ -452,7 +474,7 @@ int COggThread::ThreadProc(CThread* thread) {
             self->m_snapshot[static_cast<size_t>(k)] = c.m_command;
             if (c.m_command & OGG_CMD_PLAY) c.m_pauseWhenPlayed = false;  // the command carries its own
             c.m_pSound = c.m_pPendingSound;
-            c.m_seekMs = static_cast<int32_t>(static_cast<double>(c.m_seekSeconds) * 1000.0);
+            c.m_seekMs = Ogg_SecondsToMs(c.m_seekSeconds);
             c.m_command = 0;
         }
         if (quit) {
@@ -588,6 +610,10 @@ uint32_t DecompressOgg(CAudioSound* s) {
     if (!s || !s->m_pOggData || s->m_oggLength == 0) return 0;
     const char* name = s->m_pFileName ? s->m_pFileName : "";
     LogConsole.Output("Decoding ogg %s ...\n", name);
+    if (char why[OGG_CHECK_REASON]; !Ogg_CheckMemory(s->m_pOggData, s->m_oggLength, why)) {
+        LogConsole.Output("Ogg data of %s is damaged: %s\n", name, why);
+        return 0;
+    }
     SOggChannel tmp;
     tmp.m_pSound = s;
     tmp.m_readPosition = 0;
@@ -608,8 +634,8 @@ uint32_t DecompressOgg(CAudioSound* s) {
     const bool mono = info->channels == 1;
     const int64_t size = static_cast<int64_t>(total) * (mono ? 2 : 4);
     // OpenAL takes an int-sized buffer: more than that cannot be held.
-    char* data = size <= INT_MAX ? static_cast<char*>(std::calloc(static_cast<size_t>(std::max<int64_t>(size, 1)), 1))
-                                 : nullptr;
+    char* data =
+        size <= INT_MAX ? static_cast<char*>(std::calloc(static_cast<size_t>(std::max<int64_t>(size, 1)), 1)) : nullptr;
     if (!data) {
         LogConsole.Output("ERROR: failed to allocate buffer of %d bytes for sound %s\n", static_cast<int>(size), name);
         return 0;
@@ -679,6 +705,8 @@ void Audio_OggInstall() {
     g_AudioOgg.tick = [](CAudioVoice** voices, int32_t count) { g_OggAudio.Tick(voices, count); };
     g_AudioOgg.probe = [](CAudioSound* s) { g_OggAudio.ReadStreamInfo(s); };
     g_AudioOgg.decode = [](CAudioSound* s) { return DecompressOgg(s); };
+    g_AudioOgg.syncGroupsHold = [](const CAudioSound* s) { return g_OggAudio.SyncGroupsHold(s); };
+    g_AudioOgg.dropFromSyncGroups = [](const CAudioSound* s) { g_OggAudio.DropFromSyncGroups(s); };
     g_AudioOgg.position = [](int32_t c, int32_t* refills, float* seek) {
         SOggChannel* ch = g_OggAudio.GetChannel(c, -1);
         if (!ch) return false;

@@ -4,12 +4,12 @@
 // several tracks into one source.
 #pragma once
 
+#include <tremor/ivorbisfile.h>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include <tremor/ivorbisfile.h>
 
 #include "Platform/Thread.h"
 
@@ -44,6 +44,8 @@ struct SOggChannel {
     SOggChannel(const SOggChannel&) = delete;
     SOggChannel& operator=(const SOggChannel&) = delete;
 
+    // A channel of a voice's source gets its two buffers (false, and the channel never plays, when
+    // OpenAL has none to give); a sync group's track (source -1) needs none.
     bool Init(int32_t source);
     void Release();
     // Opens the decoder on the sound (file or memory); false after reporting the error.
@@ -82,7 +84,7 @@ struct SOggChannel {
     std::atomic<float> m_seekSeconds{0.0f};
     float m_previousGain = 1.0f;
     std::atomic<int64_t> m_lengthInSamples{INT64_MAX};  // set on the group thread, shown by the debug panel
-    std::atomic<int32_t> m_decodeCount{0};  // blocks decoded (sync groups count what they skip)
+    std::atomic<int32_t> m_decodeCount{0};              // blocks decoded (sync groups count what they skip)
 };
 
 enum : uint8_t {
@@ -92,6 +94,10 @@ enum : uint8_t {
     OGG_CMD_STOP = 8,
     OGG_CMD_SEEK = 16,
 };
+
+// Seconds of a seek as the decoder's milliseconds: 0 for none, a negative or not-a-number value,
+// at most INT32_MAX.
+int32_t Ogg_SecondsToMs(float seconds);
 
 // Writes a play command onto a channel record (the caller holds the lock).
 void Ogg_WritePlayCommand(SOggChannel& c, CAudioSound* sound, bool loop, float startSeconds);
@@ -147,6 +153,10 @@ public:
     void SetSyncGroupDebug(int32_t g) { m_debugSyncGroup = g; }
     void DrawSyncGroupDebug();
     COggSyncGroup* SyncGroup(int32_t g);
+    // Whether a sync group plays the sound or has not yet let go of it (COggSyncGroup::Holds).
+    bool SyncGroupsHold(const CAudioSound* sound);
+    // Every sync group's tracks of the sound are closed (COggSyncGroup::Drop).
+    void DropFromSyncGroups(const CAudioSound* sound);
 
     std::vector<COggThread*> m_threads;
     std::vector<COggSyncGroup*> m_syncGroups;

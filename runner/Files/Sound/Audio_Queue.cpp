@@ -2,13 +2,13 @@
 // buffers, queueing and the finished-buffer events.
 #include "Files/Sound/Audio_Queue.h"
 
+#include <AL/al.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
-
-#include <AL/al.h>
 
 #include "Files/Base/Console.h"
 #include "Files/Buffer/Buffer_Table.h"
@@ -16,6 +16,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/IO/Async_Requests.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Support/Support_Data_Structures.h"
@@ -30,7 +31,7 @@ constexpr float QUEUE_MAX_DISTANCE = 100000.0f;
 
 // OpenAL buffer -> buffer-sound slot, for the buffers a queue hands back.
 std::unordered_map<uint32_t, int32_t> g_SlotOfBuffer;
-// Destroyed streams whose voices may still be on an Ogg channel.
+// Destroyed streams whose voices may still be on an Ogg channel, or which a sync group plays.
 std::vector<std::pair<int32_t, CAudioSound*>> g_DestroyedStreams;
 
 bool Usable() { return !Audio_IsOff() && Audio_IsNewSystem(); }
@@ -140,8 +141,9 @@ int32_t Audio_CreateBufferSound(int32_t buffer, int32_t format, int32_t rate, in
     // Length 0 takes the rest of the buffer; a negative length or a range past the end is refused.
     const int64_t bytes = length == 0 ? int64_t(source->m_Size) - offset : length;
     if (bytes <= 0 || int64_t(offset) + bytes > source->m_Size) {
-        LogConsole.Output("audio_create_buffer_sound: not enough data in buffer to create sound with offset %d length %d",
-                          offset, length);
+        LogConsole.Output(
+            "audio_create_buffer_sound: not enough data in buffer to create sound with offset %d length %d", offset,
+            length);
         return -1;
     }
     CAudioSound* s = nullptr;
@@ -255,7 +257,8 @@ int32_t Audio_QueueSound(int32_t queueId, int32_t buffer, int32_t offset, int32_
         if (alGetError() != AL_NO_ERROR) LogConsole.Output("audio_queue_buffer_sound : OpenAL Error queueing buffer\n");
         alSourcei(source, AL_LOOPING, 0);
     }
-    if (alGetError() != AL_NO_ERROR) LogConsole.Output("audio_queue_buffer_sound : OpenAL Error playing queued sound\n");
+    if (alGetError() != AL_NO_ERROR)
+        LogConsole.Output("audio_queue_buffer_sound : OpenAL Error playing queued sound\n");
     return v->voiceId;
 }
 
@@ -290,7 +293,8 @@ int32_t Audio_CreateStream(const char* fileName) {
     char path[2048];
     bool found = false;
     if (fileName && LoadSave_SaveFileExists(fileName)) found = LoadSave_MakeSavePath(path, sizeof path, fileName);
-    else if (fileName && LoadSave_BundleFileExists(fileName)) found = LoadSave_MakeBundlePath(path, sizeof path, fileName);
+    else if (fileName && LoadSave_BundleFileExists(fileName))
+        found = LoadSave_MakeBundlePath(path, sizeof path, fileName);
     if (!found) {
         LogConsole.Output("audio_create_stream : could not file file '%s'\n", fileName ? fileName : "");
         return -1;
@@ -326,7 +330,9 @@ int32_t Audio_DestroyStream(int32_t id) {
 void Audio_ReapStreams(bool all) {
     for (size_t i = 0; i < g_DestroyedStreams.size();) {
         auto [id, s] = g_DestroyedStreams[i];
-        if (!all && AnyVoiceOf(id)) {
+        // A sync group may still read the record too: it stays until the group lets it go.
+        const bool held = g_AudioOgg.syncGroupsHold && g_AudioOgg.syncGroupsHold(s);
+        if (!all && (AnyVoiceOf(id) || held)) {
             ++i;
             continue;
         }

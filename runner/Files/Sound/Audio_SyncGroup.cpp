@@ -2,13 +2,13 @@
 // gain-ramped mix, the group table of the engine, the group's position and its debug text.
 #include "Files/Sound/Audio_SyncGroup.h"
 
+#include <AL/al.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-
-#include <AL/al.h>
 
 #include "Files/Base/Console.h"
 #include "Files/Sound/Audio_Debug.h"
@@ -20,7 +20,8 @@ void Ogg_MixInto(int16_t* mix, const int16_t* src, int32_t bytes, float from, fl
     const int32_t n = bytes / 2;
     const float d = to - from;
     for (int32_t i = 0; i < n; ++i) {
-        const auto g = static_cast<float>(static_cast<double>(static_cast<float>(i)) / static_cast<float>(n) * d + from);
+        const auto g =
+            static_cast<float>(static_cast<double>(static_cast<float>(i)) / static_cast<float>(n) * d + from);
         double v = std::trunc(static_cast<double>(g) * src[i] + mix[i]);
         v = std::clamp(v, -32767.0, 32767.0);
         mix[i] = static_cast<int16_t>(v);
@@ -42,11 +43,23 @@ bool COggSyncGroup::Init(int32_t g, int32_t stride, int32_t capacity) {
     m_errorText[0] = 0;
     m_quitRequested = false;
     m_groupIndex = g;
-    m_pMix = new uint8_t[2 * OGG_BLOCK_BYTES]();
+    // The group's own source and buffers come from the device's limited supply: a group the
+    // device cannot give them to is not made.
+    alGetError();
     alGenSources(1, &m_source);
+    if (const ALenum e = alGetError(); e != AL_NO_ERROR) {
+        LogConsole.Output("Error %d creating a sync group's source\n", static_cast<int>(e));
+        return false;
+    }
+    alGenBuffers(2, m_buffers);
+    if (const ALenum e = alGetError(); e != AL_NO_ERROR) {
+        LogConsole.Output("Error %d creating a sync group's buffers\n", static_cast<int>(e));
+        alDeleteSources(1, &m_source);
+        return false;
+    }
     m_sourceMade = true;
     alSourcef(m_source, AL_GAIN, 0.0f);
-    alGenBuffers(2, m_buffers);
+    m_pMix = new uint8_t[2 * OGG_BLOCK_BYTES]();
     m_currentHalf = 0;
     for (int32_t k = 0; k < m_capacity; ++k) {
         m_tracks[k].Init(-1);
@@ -149,6 +162,33 @@ bool COggSyncGroup::IsPlaying() {
     return playing;
 }
 
+bool COggSyncGroup::Holds(const CAudioSound* sound) {
+    if (!m_pMutex || !sound) return false;
+    m_pMutex->Lock();
+    bool held = false;
+    for (int32_t k = 0; k < m_capacity && !held; ++k) held = m_tracks[k].m_pPendingSound == sound;
+    const uint64_t ticks = m_ticks;
+    m_pMutex->Unlock();
+    std::erase_if(m_dropped, [ticks](const auto& d) { return ticks > d.second; });
+    for (const auto& d : m_dropped) held = held || d.first == sound;
+    return held;
+}
+
+void COggSyncGroup::Drop(const CAudioSound* sound) {
+    if (!m_pMutex || !sound) return;
+    m_pMutex->Lock();
+    bool dropped = false;
+    for (int32_t k = 0; k < m_capacity; ++k) {
+        SOggChannel& t = m_tracks[k];
+        if (t.m_pPendingSound != sound) continue;
+        t.m_pPendingSound = nullptr;
+        t.m_command = 0;
+        dropped = true;
+    }
+    if (dropped && m_started) m_dropped.emplace_back(sound, m_ticks);
+    m_pMutex->Unlock();
+}
+
 void COggSyncGroup::ClearBusy(SOggChannel& t) {
     m_pMutex->Lock();
     t.m_busy = false;
@@ -166,8 +206,8 @@ int32_t COggSyncGroup::DecodeAndMix(SOggChannel& t, bool loop) {
     if (bytes < 0) bytes = 0;
     const float gain = GainOf(t);
     if (bytes > 0)
-        Ogg_MixInto(reinterpret_cast<int16_t*>(MixHalf(m_currentHalf)), reinterpret_cast<const int16_t*>(t.Half(t.m_nextHalf)),
-                    bytes, t.m_previousGain, gain);
+        Ogg_MixInto(reinterpret_cast<int16_t*>(MixHalf(m_currentHalf)),
+                    reinterpret_cast<const int16_t*>(t.Half(t.m_nextHalf)), bytes, t.m_previousGain, gain);
     t.m_previousGain = gain;
     t.m_nextHalf ^= 1;
     return bytes;
@@ -178,8 +218,8 @@ void COggSyncGroup::StartTracks(int32_t n, bool loop, int32_t seekMs) {
         SOggChannel& t = m_tracks[k];
         if (!t.m_pSound) continue;
         t.m_previousGain = GainOf(t);
-        // A track that cannot be opened is left out of the mix.
-        if (!t.Open(nullptr)) continue;
+        // A track that cannot be opened is left out of the mix; why goes to the group's error text.
+        if (!t.Open(this)) continue;
         t.m_state = loop ? 2 : 1;
         t.m_blocksPlayed = 0;
         t.m_lengthInSamples = ov_pcm_total(&t.m_decoder, -1);
@@ -309,11 +349,19 @@ int COggSyncGroup::ThreadProc(CThread* thread) {
         const bool start = self->m_startRequest, quit = self->m_quitRequested, stop = self->m_stopRequest,
                    pause = self->m_pauseRequest, resume = self->m_resumeRequest;
         self->m_startRequest = self->m_stopRequest = self->m_pauseRequest = self->m_resumeRequest = false;
+        ++self->m_ticks;
         for (int32_t k = 0; k < self->m_capacity; ++k) {
             SOggChannel& t = self->m_tracks[k];
             self->m_snapshot[static_cast<size_t>(k)] = t.m_command;
+            // A track whose sound the main thread dropped lets go of it now, before it decodes again.
+            if (!t.m_pPendingSound && t.m_pSound) {
+                t.Close();
+                t.m_state = 0;
+                t.m_blocksPlayed = 0;
+                t.m_busy = false;
+            }
             t.m_pSound = t.m_pPendingSound;
-            t.m_seekMs = static_cast<int32_t>(static_cast<double>(t.m_seekSeconds) * 1000.0);
+            t.m_seekMs = Ogg_SecondsToMs(t.m_seekSeconds);
             t.m_command = 0;
         }
         self->m_pMutex->Unlock();
@@ -338,6 +386,13 @@ COggSyncGroup* COggAudio::SyncGroup(int32_t g) {
 
 int32_t COggAudio::CreateSyncGroup(bool loop) {
     if (m_threadCount <= 0) return -1;
+    // Each group has a thread, a source and a mix block of its own.
+    if (std::count_if(m_syncGroups.begin(), m_syncGroups.end(), [](const COggSyncGroup* g) { return g != nullptr; }) >=
+        OGG_MAX_SYNC_GROUPS) {
+        LogConsole.Output("audio_create_sync_group: there are %d sync groups already, the most there can be\n",
+                          OGG_MAX_SYNC_GROUPS);
+        return -1;
+    }
     if (m_syncGroups.capacity() == 0) m_syncGroups.reserve(8);
     auto slot = std::find(m_syncGroups.begin(), m_syncGroups.end(), nullptr);
     const auto g = static_cast<int32_t>(slot - m_syncGroups.begin());
@@ -348,10 +403,8 @@ int32_t COggAudio::CreateSyncGroup(bool loop) {
         delete group;
         return -1;
     }
-    if (slot == m_syncGroups.end())
-        m_syncGroups.push_back(group);
-    else
-        *slot = group;
+    if (slot == m_syncGroups.end()) m_syncGroups.push_back(group);
+    else *slot = group;
     return g;
 }
 
@@ -360,6 +413,17 @@ void COggAudio::DestroySyncGroup(int32_t g) {
     if (!group) return;
     delete group;  // joins its thread and frees its source, buffers and tracks
     m_syncGroups[static_cast<size_t>(g)] = nullptr;
+}
+
+bool COggAudio::SyncGroupsHold(const CAudioSound* sound) {
+    for (COggSyncGroup* group : m_syncGroups)
+        if (group && group->Holds(sound)) return true;
+    return false;
+}
+
+void COggAudio::DropFromSyncGroups(const CAudioSound* sound) {
+    for (COggSyncGroup* group : m_syncGroups)
+        if (group) group->Drop(sound);
 }
 
 void COggAudio::StartSyncGroup(int32_t g) {
@@ -412,7 +476,8 @@ void COggAudio::DrawSyncGroupDebug() {
     const int32_t channels0 = first ? std::max(first->m_channels, 1) : 1;
     for (ALint k = 0; k < queued; ++k) {
         d.rect(10.0f + 105.0f * static_cast<float>(k), y, 100, line, 0xffffffffu);
-        if (k == 0) d.rect(10.0f + static_cast<float>(offset) * 100.0f * 2 * channels0 / 65536.0f, y, 1, line, 0xff0000ffu);
+        if (k == 0)
+            d.rect(10.0f + static_cast<float>(offset) * 100.0f * 2 * channels0 / 65536.0f, y, 1, line, 0xff0000ffu);
     }
     std::snprintf(text, sizeof text, "%d buffers queued", queued);
     d.textOutlined(10, y, text, kText, kOutline);
@@ -488,5 +553,7 @@ void Audio_PauseSyncGroup(int32_t group) {
 void Audio_ResumeSyncGroup(int32_t group) {
     if (SyncUsable()) g_OggAudio.ResumeSyncGroup(group);
 }
-double Audio_GetSyncGroupTrackPos(int32_t group) { return SyncUsable() ? g_OggAudio.GetSyncGroupTrackPos(group) : -1.0; }
+double Audio_GetSyncGroupTrackPos(int32_t group) {
+    return SyncUsable() ? g_OggAudio.GetSyncGroupTrackPos(group) : -1.0;
+}
 bool Audio_IsSyncGroupPlaying(int32_t group) { return SyncUsable() && g_OggAudio.IsSyncGroupPlaying(group); }

@@ -5,11 +5,14 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Files/Sound/Audio_OggEngine.h"
 
 constexpr float OGG_SILENT_GAIN = 0.01f;
+// The sync groups that may exist at once.
+constexpr int32_t OGG_MAX_SYNC_GROUPS = 32;
 
 // Adds `bytes` of 16-bit samples scaled by a gain ramp from `from` to `to` onto `mix`, clipping at
 // plus or minus 32767.
@@ -32,6 +35,12 @@ public:
     void Pause();
     void Resume();
     bool IsPlaying();
+    // Main thread: whether a track of the group plays the sound, or has not yet let go of it
+    // since Drop (its record and its data must stay until then).
+    bool Holds(const CAudioSound* sound);
+    // Main thread: the group's tracks of the sound are closed by the group thread's next tick
+    // and take no part in later starts.
+    void Drop(const CAudioSound* sound);
 
     static int ThreadProc(CThread* thread);
     void RunTick(bool start, bool stop, bool pause, bool resume);
@@ -52,6 +61,10 @@ public:
     int64_t m_mixPosition = 0;
     std::atomic<int32_t> m_failCount{0};
     std::vector<uint8_t> m_snapshot;
+    uint64_t m_ticks = 0;  // ticks whose requests the group thread has taken (under the lock)
+    // The sounds dropped by the main thread and the tick count then: the thread has let go of
+    // such a sound once it took a later tick's requests. The main thread's own.
+    std::vector<std::pair<const CAudioSound*, uint64_t>> m_dropped;
     CThread m_thread;
     bool m_autoIndex = true;
     bool m_stopRequest = false;

@@ -2,15 +2,15 @@
 // stop, pause, resume, gain and fades, pitch, track position, master gain, start and shutdown.
 #include "Files/Sound/Audio_Voice.h"
 
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-
-#include <AL/al.h>
-#include <AL/alc.h>
-#include <AL/alext.h>
 
 #include "Files/Base/Console.h"
 #include "Files/IO/LoadSave.h"
@@ -125,6 +125,15 @@ void Audio_ResolveStreamPath(CAudioSound* sound) {
     }
 }
 
+bool Audio_AreFinite(const char* what, std::initializer_list<double> values) {
+    for (double v : values) {
+        if (std::isfinite(v)) continue;
+        LogConsole.Output("Audio: %s of %g refused (not a finite number)\n", what, v);
+        return false;
+    }
+    return true;
+}
+
 bool Audio_CheckALError(const char* label) {
     const ALenum error = alGetError();
     if (error == AL_NO_ERROR) return false;
@@ -146,26 +155,43 @@ void Audio_Init() {
     Audio_CheckALError("Audio_Init");
 }
 
-void Audio_CreateSources(int32_t count) {
-    g_Sources.assign(static_cast<size_t>(std::max(count, 0)), 0);
+bool Audio_CreateSources(int32_t count) {
+    count = std::clamp(count, 0, AUDIO_MAX_SOURCE_COUNT);
+    g_Sources.assign(static_cast<size_t>(count), 0);
     alGetError();
     alGenSources(static_cast<ALsizei>(g_Sources.size()), g_Sources.data());
     const ALenum error = alGetError();
-    if (error != AL_NO_ERROR) LogConsole.Output("Error creating audio sources %d\n", static_cast<int>(error));
+    if (error != AL_NO_ERROR) {
+        // OpenAL makes all of them or none: names it did not make must not become voices.
+        LogConsole.Output("Error creating audio sources %d\n", static_cast<int>(error));
+        g_Sources.clear();
+        count = 0;
+    }
     if (g_AudioOgg.init) g_AudioOgg.init(4, count);
     g_VoiceLimit = count;
     Audio_CheckALError("Audio_CreateSources");
+    return error == AL_NO_ERROR;
 }
 
-void Audio_SetChannelCount(int32_t count) {
-    if (!Usable()) return;
+bool Audio_SetChannelCount(int32_t count) {
+    if (!Usable()) return false;
+    if (count > AUDIO_MAX_SOURCE_COUNT) {
+        LogConsole.Output("audio_channel_num: %d channels asked for, %d made (the most there can be)\n", count,
+                          AUDIO_MAX_SOURCE_COUNT);
+        count = AUDIO_MAX_SOURCE_COUNT;
+    }
     count = std::max(count, 2);
-    if (count == static_cast<int32_t>(g_Sources.size())) return;
+    const auto previous = static_cast<int32_t>(g_Sources.size());
+    if (count == previous) return true;
     LogConsole.Output("Audio setting channel count to %d\n", count);
     Audio_StopAll(true);
     if (g_AudioOgg.shutdown) g_AudioOgg.shutdown();
     DeletePool();
-    Audio_CreateSources(count);
+    if (Audio_CreateSources(count)) return true;
+    // The device has fewer sources to give: the pool that worked is made again.
+    LogConsole.Output("audio_channel_num: %d channels could not be made, %d are kept\n", count, previous);
+    Audio_CreateSources(previous);
+    return false;
 }
 
 int32_t Audio_GetSourceCount() { return static_cast<int32_t>(g_Sources.size()); }
@@ -231,6 +257,8 @@ CAudioVoice* Audio_AllocVoice(int32_t soundId, float priority) {
     }
     if (!best) return nullptr;
     Audio_StopVoice(best, true);
+    // A stolen Ogg voice is stopped by its channel later, but its new play is not its emitter's.
+    if (best->emitter) best->emitter->RemoveVoice(best);
     return best;
 }
 
@@ -243,8 +271,8 @@ bool Audio_StartVoice(CAudioSound* sound, CAudioVoice* v) {
         played = true;
     } else if (sound->IsOgg()) {
         Audio_ResolveStreamPath(sound);
-        played = g_AudioOgg.playSound &&
-                 g_AudioOgg.playSound(v->sourceSlot, sound, v->loop, sound->m_startOffset, -1) != -1;
+        played =
+            g_AudioOgg.playSound && g_AudioOgg.playSound(v->sourceSlot, sound, v->loop, sound->m_startOffset, -1) != -1;
     } else if (static_cast<int32_t>(sound->m_buffer) >= 1) {
         alSourcei(source, AL_BUFFER, static_cast<ALint>(sound->m_buffer));
         if (alGetError() != AL_NO_ERROR) LogConsole.Output("Error setting sample buffer\n");
@@ -295,9 +323,11 @@ int32_t Audio_PlaySimpleSound(int32_t soundId, double priority, int32_t loop) {
     return v->voiceId;
 }
 
-int32_t Audio_PlaySoundAt(int32_t soundId, double x, double y, double z, double falloffReference,
-                          double falloffMaximum, double falloffFactor, int32_t loop, double priority) {
+int32_t Audio_PlaySoundAt(int32_t soundId, double x, double y, double z, double falloffReference, double falloffMaximum,
+                          double falloffFactor, int32_t loop, double priority) {
     if (!Usable()) return -1;
+    if (!Audio_AreFinite("a position or falloff", {x, y, z, falloffReference, falloffMaximum, falloffFactor}))
+        return -1;
     CAudioSound* sound = Audio_GetSound(soundId);
     if (!sound) {
         LogConsole.Output("Error: no sound exists for soundid %d\n", soundId);
@@ -533,7 +563,7 @@ void Audio_VoiceSetGain(CAudioVoice* v, double gain, int32_t ms) {
 }
 
 void Audio_SetGain(int32_t id, double gain, int32_t ms) {
-    if (!Usable()) return;
+    if (!Usable() || !Audio_AreFinite("a gain", {gain})) return;
     if (Audio_IsVoiceId(id)) {
         Audio_VoiceSetGain(Audio_FindVoice(id), gain, ms);
         return;
@@ -556,9 +586,8 @@ double Audio_GetGain(int32_t id) {
 }
 
 void Audio_SetPitch(int32_t id, float pitch) {
-    if (!Usable()) return;
+    if (!Usable() || !Audio_AreFinite("a pitch", {pitch})) return;
     pitch = std::clamp(pitch, AUDIO_PITCH_MIN, AUDIO_PITCH_MAX);
-    if (std::isnan(pitch)) pitch = 1.0f;
     if (Audio_IsVoiceId(id)) {
         if (CAudioVoice* v = Audio_FindVoice(id)) {
             v->pitch = pitch;
@@ -570,7 +599,8 @@ void Audio_SetPitch(int32_t id, float pitch) {
     if (!s) return;
     s->m_pitch = pitch;
     for (CAudioVoice* v : g_Voices)
-        if (v->soundId == id && v->active && v->stopPending == 0) alSourcef(SourceOf(v), AL_PITCH, pitch * EmitterPitch(v));
+        if (v->soundId == id && v->active && v->stopPending == 0)
+            alSourcef(SourceOf(v), AL_PITCH, pitch * EmitterPitch(v));
 }
 
 double Audio_GetPitch(int32_t id) {
@@ -584,7 +614,7 @@ double Audio_GetPitch(int32_t id) {
 }
 
 void Audio_SetTrackPos(int32_t id, float seconds) {
-    if (!Usable()) return;
+    if (!Usable() || !Audio_AreFinite("a track position", {seconds})) return;
     if (!(seconds >= 0)) seconds = 0;
     if (Audio_IsQueueId(id)) {
         LogConsole.Output("Error: audio_sound_set_track_position not supported on sound queues.\n");
@@ -596,7 +626,8 @@ void Audio_SetTrackPos(int32_t id, float seconds) {
         return;
     }
     CAudioVoice* v = Audio_FindVoice(id);
-    if (!v) return;
+    // A voice stopped at once is only waiting for its channel to go quiet: a seek would play on.
+    if (!v || v->stopRequested) return;
     if (v->oggVoice) {
         if (g_AudioOgg.seek) g_AudioOgg.seek(v->sourceSlot, seconds);
     } else if (Audio_IsVoicePlaying(v)) {
@@ -642,7 +673,7 @@ double Audio_GetTrackPos(int32_t id) {
 }
 
 void Audio_SetMasterGain(int32_t listener, double gain) {
-    if (!Usable() || listener != 0) return;
+    if (!Usable() || listener != 0 || !Audio_AreFinite("a master gain", {gain})) return;
     if (gain < 0) gain = 0;
     if (CAudioListener* l = Audio_GetListener()) l->SetGain(static_cast<float>(gain));
 }

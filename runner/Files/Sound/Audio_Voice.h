@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 class CAudioEmitter;
 class CAudioSound;
@@ -28,17 +29,27 @@ struct CAudioVoice {
 };
 
 constexpr int32_t AUDIO_DEFAULT_SOURCE_COUNT = 128;
+// The most sources the pool is made of (what OpenAL Soft gives a context unless told otherwise).
+constexpr int32_t AUDIO_MAX_SOURCE_COUNT = 256;
 constexpr float AUDIO_PITCH_MIN = 0.0039f;
 constexpr float AUDIO_PITCH_MAX = 256.0f;
 
 // Logs "OpenAL error: %d (%s)\n" with `label` when OpenAL has an error to report; true then.
 bool Audio_CheckALError(const char* label);
+// Whether every value is a finite number; the first that is not is logged as `what` and the
+// call it came with does nothing (OpenAL refuses such values every time they are applied, and
+// they cannot become sample positions).
+bool Audio_AreFinite(const char* what, std::initializer_list<double> values);
 
 // Engine start: the listener, the source pool, the distance model. With audio off it only clears
 // the new-system switch.
 void Audio_Init();
-void Audio_CreateSources(int32_t count);
-void Audio_SetChannelCount(int32_t count);
+// The pool of `count` sources (at most AUDIO_MAX_SOURCE_COUNT) and as many Ogg channels; false,
+// with an empty pool, when OpenAL could not make them.
+bool Audio_CreateSources(int32_t count);
+// audio_channel_num: the pool rebuilt with `count` sources (2 to AUDIO_MAX_SOURCE_COUNT). False
+// when the device could not give that many: the pool is then made again at its earlier size.
+bool Audio_SetChannelCount(int32_t count);
 int32_t Audio_GetSourceCount();
 // The OpenAL source of a pool slot (0 when there is no such slot).
 uint32_t Audio_GetSource(int32_t slot);
@@ -51,8 +62,8 @@ int32_t Audio_TakeVoiceId();
 void Audio_ResolveStreamPath(CAudioSound* sound);
 bool Audio_StartVoice(CAudioSound* sound, CAudioVoice* voice);
 int32_t Audio_PlaySimpleSound(int32_t soundId, double priority, int32_t loop);
-int32_t Audio_PlaySoundAt(int32_t soundId, double x, double y, double z, double falloffReference,
-                          double falloffMaximum, double falloffFactor, int32_t loop, double priority);
+int32_t Audio_PlaySoundAt(int32_t soundId, double x, double y, double z, double falloffReference, double falloffMaximum,
+                          double falloffFactor, int32_t loop, double priority);
 int32_t Audio_PlaySound(int32_t emitter, int32_t soundId, int32_t loop, double priority);
 
 void Audio_StopVoice(CAudioVoice* voice, bool immediate);

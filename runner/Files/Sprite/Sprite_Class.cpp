@@ -6,9 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Base/Form_Image.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Base/Form_Image.h"
 #include "Files/Sprite/Sprite_Vector.h"
 #include "Platform/MemoryManager.h"
 
@@ -464,6 +465,7 @@ struct TruncMap {
 bool PreciseCollision(const CSprite* a, int32_t frameA, const SpriteRect& boxA, int32_t xA, int32_t yA, float xscaleA,
                       float yscaleA, float angleA, const CSprite* b, int32_t frameB, const SpriteRect& boxB, int32_t xB,
                       int32_t yB, float xscaleB, float yscaleB, float angleB) {
+    ProfileScope mark(PROFILE_SECTION, PROFILE_PRECISE_COLLISION);
     if (a->m_frameCount < 1 || b->m_frameCount < 1) return false;
     SpriteRect o;
     if (!Overlap(boxA, boxB, &o)) return false;

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "Files/Base/Console.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -62,6 +63,7 @@ Source FrameSource(const CSprite* s, int32_t frame) {
 void SpriteDraw(CSprite* s, int32_t frame, float x, float y, float xscale, float yscale, float angle, int32_t colour,
                 float alpha) {
     if (!s || s->m_frameCount < 1) return;
+    ProfileScope mark(PROFILE_SECTION, PROFILE_SPRITE_DRAW);
     frame = SelectFrame(frame, s->m_frameCount);
     UpdateCull();
     const float r = static_cast<float>(s->m_cullRadius);
@@ -85,6 +87,7 @@ void SpriteDraw(CSprite* s, int32_t frame, float x, float y, float xscale, float
 }
 
 void SpriteDrawSimple(CSprite* s, int32_t frame, float x, float y) {
+    ProfileScope mark(PROFILE_SECTION, PROFILE_SPRITE_DRAW_SIMPLE);
     if (!s || s->m_frameCount < 1) return;
     frame = SelectFrame(frame, s->m_frameCount);
     UpdateCull();

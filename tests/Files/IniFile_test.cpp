@@ -55,26 +55,25 @@ void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, IniParse,
-    testing::Values(
-        ParseCase{"CommentBeforeSection", ";c\n[s]\nk=v\n", "s", "k", "v"},
-        ParseCase{"EmptyValueMakesNoKey", "[s]\nk=\nj=2\n", "s", "k", "<missing>"},
-        ParseCase{"NextLineReadAfterEmptyValue", "[s]\nk=\nj=2\n", "s", "j", "2"},
-        ParseCase{"OnlyCommentAfterEquals", "[s]\nk=   ; c\nj=3\n", "s", "k", "<missing>"},
-        ParseCase{"SingleQuotesEndAtSecondQuote", "[s]\nk='it''s'\n", "s", "k", "it"},
-        ParseCase{"QuotedKeepsLeadingSpaces", "[s]\nk=\"  padded  \"\n", "s", "k", "  padded"},
-        ParseCase{"LaterDuplicateWins", "[s]\nk=1\nk=2\n", "s", "k", "2"},
-        ParseCase{"KeysBeforeFirstSectionLost", "k=1\n[s]\nj=2\n", "", "k", "<missing>"},
-        ParseCase{"JunkLineIsDropped", "[s]\njunk\nk=v\n", "s", "k", "v"},
-        ParseCase{"JunkLineTakesNoKeyAlong", "[s]\njunk\nk=v\n", "s", "junk\nk", "<missing>"},
-        ParseCase{"JunkLineKeepsTheNextSection", "[a]\njunk\n[b]\nk=v\n", "b", "k", "v"},
-        ParseCase{"JunkLineBeforeCarriageReturns", "[a]\r\njunk\r\n[b]\r\nk=v\r\n", "b", "k", "v"},
-        ParseCase{"UnquotedEndsAtHash", "[s]\nk=a b # c\n", "s", "k", "a b"},
-        ParseCase{"ByteOrderMarkSkipped", "\xEF\xBB\xBF[s]\nk=v", "s", "k", "v"},
-        ParseCase{"UnclosedSectionEndsParse", "[s]\nk=v\n[t\nj=1\n", "s", "k", "v"},
-        ParseCase{"UnclosedQuoteEndsAtLineEnd", "[s]\nk=\"open\nj=1\n", "s", "k", "open"},
-        ParseCase{"NoEqualsAtEnd", "[s]\nlonely", "s", "lonely", "<missing>"},
-        ParseCase{"SectionNameNotTrimmed", "[ s ]\nk=v\n", " s ", "k", "v"},
-        ParseCase{"CaseSensitive", "[S]\nK=v\n", "s", "k", "<missing>"}));
+    testing::Values(ParseCase{"CommentBeforeSection", ";c\n[s]\nk=v\n", "s", "k", "v"},
+                    ParseCase{"EmptyValueMakesNoKey", "[s]\nk=\nj=2\n", "s", "k", "<missing>"},
+                    ParseCase{"NextLineReadAfterEmptyValue", "[s]\nk=\nj=2\n", "s", "j", "2"},
+                    ParseCase{"OnlyCommentAfterEquals", "[s]\nk=   ; c\nj=3\n", "s", "k", "<missing>"},
+                    ParseCase{"SingleQuotesEndAtSecondQuote", "[s]\nk='it''s'\n", "s", "k", "it"},
+                    ParseCase{"QuotedKeepsLeadingSpaces", "[s]\nk=\"  padded  \"\n", "s", "k", "  padded"},
+                    ParseCase{"LaterDuplicateWins", "[s]\nk=1\nk=2\n", "s", "k", "2"},
+                    ParseCase{"KeysBeforeFirstSectionLost", "k=1\n[s]\nj=2\n", "", "k", "<missing>"},
+                    ParseCase{"JunkLineIsDropped", "[s]\njunk\nk=v\n", "s", "k", "v"},
+                    ParseCase{"JunkLineTakesNoKeyAlong", "[s]\njunk\nk=v\n", "s", "junk\nk", "<missing>"},
+                    ParseCase{"JunkLineKeepsTheNextSection", "[a]\njunk\n[b]\nk=v\n", "b", "k", "v"},
+                    ParseCase{"JunkLineBeforeCarriageReturns", "[a]\r\njunk\r\n[b]\r\nk=v\r\n", "b", "k", "v"},
+                    ParseCase{"UnquotedEndsAtHash", "[s]\nk=a b # c\n", "s", "k", "a b"},
+                    ParseCase{"ByteOrderMarkSkipped", "\xEF\xBB\xBF[s]\nk=v", "s", "k", "v"},
+                    ParseCase{"UnclosedSectionEndsParse", "[s]\nk=v\n[t\nj=1\n", "s", "k", "v"},
+                    ParseCase{"UnclosedQuoteEndsAtLineEnd", "[s]\nk=\"open\nj=1\n", "s", "k", "open"},
+                    ParseCase{"NoEqualsAtEnd", "[s]\nlonely", "s", "lonely", "<missing>"},
+                    ParseCase{"SectionNameNotTrimmed", "[ s ]\nk=v\n", " s ", "k", "v"},
+                    ParseCase{"CaseSensitive", "[S]\nK=v\n", "s", "k", "<missing>"}));
 
 TEST(IniFile, WritesDeletesAndSystemFlushCommand) {
     IniFile ini;

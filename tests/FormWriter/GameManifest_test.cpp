@@ -217,14 +217,14 @@ TEST(GameManifest, RefusalsNameTheFileAndLine) {
         // and a file past the bound are refused by name.
         {"include .\n", "line 1: cannot read {D}/.: it is a folder"},
         {"include /dev/zero\n", "line 1: cannot read /dev/zero: it is not a regular file"},
-        {"include big.gml\n", "line 1: cannot read {D}/big.gml: it is larger than 256 MiB"},
+        {"include big.twk\n", "line 1: cannot read {D}/big.twk: it is larger than 256 MiB"},
         {"object o\n  event step 0 file=.\n", "line 2: file: cannot read {D}/.: it is a folder"},
         {"object o\n  event step 0 file=/dev/zero\n", "line 2: file: cannot read /dev/zero: it is not a regular file"},
-        {"timeline t\n  moment 0 file=big.gml\n", "line 2: file: cannot read {D}/big.gml: it is larger than 256 MiB"},
+        {"timeline t\n  moment 0 file=big.twk\n", "line 2: file: cannot read {D}/big.twk: it is larger than 256 MiB"},
         {"script s file=/dev/zero\n", "line 1: file: cannot read /dev/zero: it is not a regular file"},
         {"sprite s width=4 height=4 file=.\n", "line 1: file: cannot read {D}/.: it is a folder"},
         {"background b file=/dev/zero\n", "line 1: file: cannot read /dev/zero: it is not a regular file"},
-        {"font f file=big.gml\n", "line 1: file: cannot read {D}/big.gml: it is larger than 256 MiB"},
+        {"font f file=big.twk\n", "line 1: file: cannot read {D}/big.twk: it is larger than 256 MiB"},
         {"sound s file=/dev/zero\n", "line 1: file: cannot read /dev/zero: it is not a regular file"},
         {"sound s file=.\n", "line 1: file: cannot read {D}/.: it is a folder"},
     };
@@ -232,8 +232,8 @@ TEST(GameManifest, RefusalsNameTheFileAndLine) {
         ManifestFiles files;
         files.add("g.manifest", text);
         // One byte past the bound, and sparse: it takes no room on the disk.
-        files.add("big.gml", "");
-        std::filesystem::resize_file(files.path("big.gml"), kMostFileBytes + 1);
+        files.add("big.twk", "");
+        std::filesystem::resize_file(files.path("big.twk"), kMostFileBytes + 1);
         const std::string g = files.path("g.manifest"), d = files.dir().path().string();
         std::string message = expected;
         for (auto [from, to] : {std::pair<std::string, std::string>{"{G}", g}, {"{D}", d}})
@@ -290,7 +290,7 @@ TEST(GameManifest, SourceTextIsReadFromAFileBesideTheManifest) {
             if (r.u32(word) == at) return r.u32(word - 4) ? r.strAt(word - 4) : "";
         return "no action";
     };
-    EXPECT_EQ(actionName(a, step), files.path("parts/o_step.gml"));
+    EXPECT_EQ(actionName(a, step), files.path("parts/o_step.twk"));
     EXPECT_EQ(actionName(b, step), "");
 }
 

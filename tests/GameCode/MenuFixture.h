@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "../../game/GameApi.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "Files/Run/Run_Command.h"
-#include "Files/Support/Support_Data_Structures.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/Linux/Audio_Device.h"
-#include "../../game/GameApi.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "GameCode/GameFixture.h"
 
 namespace gametest {

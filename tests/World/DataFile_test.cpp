@@ -289,15 +289,13 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"ChunkPastEnd", [](Form& f) { f.setChunkSizeWord("SCPT", 1u << 30); }, nullptr,
                     "chunk SCPT.*past the end"},
         CorruptCase{"StringPastEnd", nullptr,
-                    [](Image& i) { SetChunkWord(i, "GEN8", 1, static_cast<uint32_t>(i.size() + 64)); },
-                    "chunk GEN8"},
+                    [](Image& i) { SetChunkWord(i, "GEN8", 1, static_cast<uint32_t>(i.size() + 64)); }, "chunk GEN8"},
         CorruptCase{"CodeEntryOutside", nullptr,
-                    [](Image& i) { SetChunkWord(i, "CODE", 1, static_cast<uint32_t>(i.size() + 100)); },
-                    "chunk CODE"},
-        CorruptCase{"ChainLeavesTheCode", nullptr,
-                    [](Image& i) { SetChunkWord(i, "VARI", 2, 4); }, "chunk VARI.*outside the code"},
-        CorruptCase{"HugeReferenceCount", nullptr,
-                    [](Image& i) { SetChunkWord(i, "VARI", 1, 0x7FFFFFFF); }, "chunk VARI"},
+                    [](Image& i) { SetChunkWord(i, "CODE", 1, static_cast<uint32_t>(i.size() + 100)); }, "chunk CODE"},
+        CorruptCase{"ChainLeavesTheCode", nullptr, [](Image& i) { SetChunkWord(i, "VARI", 2, 4); },
+                    "chunk VARI.*outside the code"},
+        CorruptCase{"HugeReferenceCount", nullptr, [](Image& i) { SetChunkWord(i, "VARI", 1, 0x7FFFFFFF); },
+                    "chunk VARI"},
         CorruptCase{"BranchLeavesTheCode", nullptr,
                     [](Image& i) {
                         auto code = ChunkContent(i, "CODE");
@@ -307,8 +305,8 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "chunk CODE.*branch"},
         // One word must not size the live-room table nor start a room that does not exist.
-        CorruptCase{"RoomOrderHuge", [](Form& f) { f.header().roomOrder = std::vector<int32_t>{0x40000000}; },
-                    nullptr, "chunk GEN8.*room order names room 1073741824"},
+        CorruptCase{"RoomOrderHuge", [](Form& f) { f.header().roomOrder = std::vector<int32_t>{0x40000000}; }, nullptr,
+                    "chunk GEN8.*room order names room 1073741824"},
         CorruptCase{"RoomOrderPastTheRooms",
                     [](Form& f) {
                         f.addRoom({.name = "room_only"});

@@ -61,11 +61,11 @@ TEST(LoadFailure, AGameWithoutARoomEndsWithAMessage) {
 TEST(LoadFailure, ACompileErrorIsPrintedOnceWithItsFileAndLine) {
     testsupport::TempDir dir;
     std::ofstream(dir / "game.manifest") << "object o_a\n"
-                                            "  event create 0 file=code/create.gml\n"
+                                            "  event create 0 file=code/create.twk\n"
                                             "room r\n"
                                             "  instance x=0 y=0 object=o_a\n";
     std::filesystem::create_directories(dir / "code");
-    std::ofstream(dir / "code/create.gml") << "a = 1;\nb = 2 +;\nc = 3;\n";
+    std::ofstream(dir / "code/create.twk") << "a = 1;\nb = 2 +;\nc = 3;\n";
     std::ofstream(dir / "inline.manifest") << "object o_a\n"
                                               "  event create 0 source=\"b = 2 +;\"\n"
                                               "room r\n"
@@ -76,7 +76,7 @@ TEST(LoadFailure, ACompileErrorIsPrintedOnceWithItsFileAndLine) {
     };
     for (const Case& c :
          {Case{"game.manifest",
-               "COMPILATION ERROR in Object.o_a.Create.0 (code/create.gml, line 2)\n"
+               "COMPILATION ERROR in Object.o_a.Create.0 (code/create.twk, line 2)\n"
                "Error in code at line 2:\n"},
           Case{"inline.manifest", "COMPILATION ERROR in Object.o_a.Create.0\nError in code at line 1:\n"}}) {
         auto made = testsupport::RunProcess({MKFORM_BINARY, c.manifest, "game.win"}, dir.path());

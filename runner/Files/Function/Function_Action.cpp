@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Files/Background/Background_Main.h"
+#include "Files/Base/Random.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
@@ -49,7 +50,6 @@
 #include "Files/Sprite/Sprite_Draw.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_File.h"
-#include "Files/Base/Random.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
 

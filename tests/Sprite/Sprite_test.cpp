@@ -7,11 +7,12 @@
 #include <random>
 #include <string>
 
-#include "FormWriter.h"
 #include "Files/Base/Form_Image.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Sprite/Sprite_Vector.h"
+#include "FormWriter.h"
 #include "Platform/MemoryManager.h"
 #include "Sprite/VectorDataWriter.h"
 
@@ -80,7 +81,10 @@ std::vector<uint8_t> Pixels(int w, int h, std::initializer_list<std::pair<int, i
 }
 
 TEST_F(SpriteTest, MaskBitsEightWideUseOneBytePerRow) {
-    form_.addSprite({.name = "s8", .width = 8, .height = 2, .frames = {-1},
+    form_.addSprite({.name = "s8",
+                     .width = 8,
+                     .height = 2,
+                     .frames = {-1},
                      .masks = {Pixels(8, 2, {{0, 0}, {7, 0}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}})}});
     Build();
     const size_t data = MaskData(image_, 0);
@@ -109,8 +113,12 @@ TEST_F(SpriteTest, MaskBitsNineWideReadOnlyTheTopBitOfTheSecondByte) {
 }
 
 TEST_F(SpriteTest, OneMaskIsSharedAndOnePerFrameIsSeparate) {
-    form_.addSprite({.name = "shared", .width = 2, .height = 1, .frames = {-1, -1, -1}, .masks = {Pixels(2, 1, {{0, 0}})}});
-    form_.addSprite({.name = "separate", .width = 2, .height = 1, .frames = {-1, -1},
+    form_.addSprite(
+        {.name = "shared", .width = 2, .height = 1, .frames = {-1, -1, -1}, .masks = {Pixels(2, 1, {{0, 0}})}});
+    form_.addSprite({.name = "separate",
+                     .width = 2,
+                     .height = 1,
+                     .frames = {-1, -1},
                      .masks = {Pixels(2, 1, {{0, 0}}), Pixels(2, 1, {{1, 0}})}});
     Build();
     Load();
@@ -126,8 +134,18 @@ TEST_F(SpriteTest, OneMaskIsSharedAndOnePerFrameIsSeparate) {
 }
 
 TEST_F(SpriteTest, FieldsBoxOriginAndCullRadius) {
-    form_.addSprite({.name = "s", .width = 24, .height = 24, .bboxLeft = 2, .bboxRight = 20, .bboxBottom = 22,
-                     .bboxTop = 3, .transparent = false, .bboxMode = 2, .precise = true, .xOrigin = 12, .yOrigin = 15,
+    form_.addSprite({.name = "s",
+                     .width = 24,
+                     .height = 24,
+                     .bboxLeft = 2,
+                     .bboxRight = 20,
+                     .bboxBottom = 22,
+                     .bboxTop = 3,
+                     .transparent = false,
+                     .bboxMode = 2,
+                     .precise = true,
+                     .xOrigin = 12,
+                     .yOrigin = 15,
                      .frames = {-1}});
     Build();
     Load();
@@ -147,8 +165,15 @@ TEST_F(SpriteTest, FieldsBoxOriginAndCullRadius) {
 }
 
 TEST_F(SpriteTest, BboxModeChanges) {
-    form_.addSprite({.name = "s", .width = 32, .height = 16, .bboxLeft = 3, .bboxRight = 5, .bboxBottom = 7,
-                     .bboxTop = 4, .bboxMode = 2, .frames = {-1}});
+    form_.addSprite({.name = "s",
+                     .width = 32,
+                     .height = 16,
+                     .bboxLeft = 3,
+                     .bboxRight = 5,
+                     .bboxBottom = 7,
+                     .bboxTop = 4,
+                     .bboxMode = 2,
+                     .frames = {-1}});
     Build();
     Load();
     CSprite* s = Sprite_Get(0);
@@ -164,8 +189,15 @@ TEST_F(SpriteTest, BboxModeChanges) {
 }
 
 TEST_F(SpriteTest, DataFileSpritesComputeTheirBoxesFromTheirModeAndPageEntries) {
-    const int e = form_.addPageEntry({.sourceX = 0, .sourceY = 0, .sourceWidth = 17, .sourceHeight = 9, .targetX = 4,
-                                      .targetY = 1, .boundingWidth = 32, .boundingHeight = 16, .texture = 0});
+    const int e = form_.addPageEntry({.sourceX = 0,
+                                      .sourceY = 0,
+                                      .sourceWidth = 17,
+                                      .sourceHeight = 9,
+                                      .targetX = 4,
+                                      .targetY = 1,
+                                      .boundingWidth = 32,
+                                      .boundingHeight = 16,
+                                      .texture = 0});
     struct Case {
         const char* what;
         bool transparent;
@@ -182,8 +214,16 @@ TEST_F(SpriteTest, DataFileSpritesComputeTheirBoxesFromTheirModeAndPageEntries) 
         {"transparent, automatic", true, BBOX_AUTOMATIC, {e, e}, {3, 4, 5, 7}},
     };
     for (const Case& c : cases)
-        form_.addSprite({.name = c.what, .width = 32, .height = 16, .bboxLeft = 3, .bboxRight = 5, .bboxBottom = 7,
-                         .bboxTop = 4, .transparent = c.transparent, .bboxMode = c.mode, .frames = c.frames});
+        form_.addSprite({.name = c.what,
+                         .width = 32,
+                         .height = 16,
+                         .bboxLeft = 3,
+                         .bboxRight = 5,
+                         .bboxBottom = 7,
+                         .bboxTop = 4,
+                         .transparent = c.transparent,
+                         .bboxMode = c.mode,
+                         .frames = c.frames});
     Build();
     Load();
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -207,8 +247,15 @@ TEST_F(SpriteTest, DataFileSpritesComputeTheirBoxesFromTheirModeAndPageEntries) 
 }
 
 TEST_F(SpriteTest, FramesArePageEntriesInPlace) {
-    int e0 = form_.addPageEntry({.sourceX = 1942, .sourceY = 1166, .sourceWidth = 17, .sourceHeight = 23, .targetX = 4,
-                                 .targetY = 1, .boundingWidth = 24, .boundingHeight = 24, .texture = 8});
+    int e0 = form_.addPageEntry({.sourceX = 1942,
+                                 .sourceY = 1166,
+                                 .sourceWidth = 17,
+                                 .sourceHeight = 23,
+                                 .targetX = 4,
+                                 .targetY = 1,
+                                 .boundingWidth = 24,
+                                 .boundingHeight = 24,
+                                 .texture = 8});
     int e1 = form_.addPageEntry({.sourceX = 7});
     form_.addSprite({.name = "s", .frames = {e0, e1, -1, e1}});
     Build();
@@ -323,7 +370,8 @@ TEST_F(SpriteTest, FlippedAndTruncatedSpriteChunksNeverCrash) {
     int e = form_.addPageEntry({.sourceWidth = 4});
     form_.addSprite({.name = "a", .width = 9, .height = 3, .frames = {e, e}, .masks = {Pixels(9, 3, {{1, 1}})}});
     form_.addSprite({.name = "b", .specialKind = 2, .special = std::vector<uint8_t>(24, 0)});
-    form_.addSprite({.name = "c", .width = 3, .height = 3, .frames = {-1}, .masks = {Pixels(3, 3, {}), Pixels(3, 3, {})}});
+    form_.addSprite(
+        {.name = "c", .width = 3, .height = 3, .frames = {-1}, .masks = {Pixels(3, 3, {}), Pixels(3, 3, {})}});
     vecdata::Data vector = vecdata::RedSquare(4);
     vector.maskWidth = vector.maskHeight = 4;
     vector.masks = {{0x87, 0x07}};
@@ -370,10 +418,15 @@ protected:
         std::vector<uint8_t> full4(16, 1), full32(32 * 32, 1);
         form_.addSprite({.name = "full4", .width = 4, .height = 4, .precise = true, .frames = {-1}, .masks = {full4}});
         for (auto p : {std::pair{0, 0}, std::pair{4, 0}, std::pair{3, 7}})
-            form_.addSprite({.name = "dot", .width = 10, .height = 10, .precise = true, .frames = {-1},
+            form_.addSprite({.name = "dot",
+                             .width = 10,
+                             .height = 10,
+                             .precise = true,
+                             .frames = {-1},
                              .masks = {Pixels(10, 10, {p})}});
         form_.addSprite({.name = "bare", .width = 10, .height = 10, .precise = true, .frames = {-1}});
-        form_.addSprite({.name = "full32", .width = 32, .height = 32, .precise = true, .frames = {-1}, .masks = {full32}});
+        form_.addSprite(
+            {.name = "full32", .width = 32, .height = 32, .precise = true, .frames = {-1}, .masks = {full32}});
         Build();
         Load();
     }
@@ -416,8 +469,8 @@ TEST_F(MaskTest, Lines) {
     EXPECT_TRUE(s->LineCollision(0, box, 0, 0, 1, 1, 0, 3, 9, 3, 0));
     EXPECT_FALSE(s->LineCollision(0, box, 0, 0, 1, 1, 0, 2, 0, 2, 9));
     EXPECT_TRUE(s->LineCollision(0, box, 0, 0, 1, 1, 0, 0, 7, 9, 7));
-    EXPECT_TRUE(s->LineCollision(0, box, 0, 0, 1, 1, 0, 0, 4, 6, 10));   // through (3, 7) by rows
-    EXPECT_TRUE(s->LineCollision(0, box, 0, 0, 1, 1, 0, -4, 0, 10, 14)); // by columns
+    EXPECT_TRUE(s->LineCollision(0, box, 0, 0, 1, 1, 0, 0, 4, 6, 10));    // through (3, 7) by rows
+    EXPECT_TRUE(s->LineCollision(0, box, 0, 0, 1, 1, 0, -4, 0, 10, 14));  // by columns
     EXPECT_FALSE(s->LineCollision(0, box, 0, 0, 1, 1, 0, 0, 0, 9, 9));
 }
 
@@ -445,6 +498,8 @@ TEST(SpriteStrip, TheFrameCountIsBoundedByTheStripsWidth) {
         copy.Assign(&s);
         EXPECT_EQ(copy.m_frameCount, c.count) << c.frames;
     }
+    // The frames' textures are the texture table's, not the sprites'.
+    Texture_FreeAll();
 }
 
 // ---- Vector sprites from the data file ------------------------------------------------
@@ -455,12 +510,22 @@ TEST_F(SpriteTest, VectorEntriesTakeTheirSizeFromTheMasksOrTheBounds) {
     masked.maskWidth = 6, masked.maskHeight = 5;
     // Mask 0: 8 solid then empty; mask 1: a run far longer than the mask.
     masked.masks = {{0x87, 0x15}, {0xFF, 0xFF}};
-    form_.addSprite({.name = "masked", .precise = true, .xOrigin = 2, .yOrigin = 1, .specialKind = 1,
+    form_.addSprite({.name = "masked",
+                     .precise = true,
+                     .xOrigin = 2,
+                     .yOrigin = 1,
+                     .specialKind = 1,
                      .special = vecdata::Build(masked)});
     vecdata::Data plain = vecdata::RedSquare(10);
     plain.bounds = {20, 200, 40, 160};  // 1..10 x 2..8 pixels
-    form_.addSprite({.name = "plain", .bboxLeft = 7, .bboxRight = 8, .bboxBottom = 9, .bboxTop = 6, .precise = false,
-                     .specialKind = 1, .special = vecdata::Build(plain)});
+    form_.addSprite({.name = "plain",
+                     .bboxLeft = 7,
+                     .bboxRight = 8,
+                     .bboxBottom = 9,
+                     .bboxTop = 6,
+                     .precise = false,
+                     .specialKind = 1,
+                     .special = vecdata::Build(plain)});
     Build();
     Load();
     const CSprite* m = Sprite_Get(0);

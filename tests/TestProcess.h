@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -54,8 +56,11 @@ private:
     std::filesystem::path path_;
 };
 
+// The program RunProcess is waiting for, or 0: a suite's watchdog ends it with the test.
+inline std::atomic<pid_t> g_RunningChild{0};
+
 // Runs `args` (args[0] is the program) in `workdir`, with extra environment
-// entries, and waits for it: at most `seconds`, then it is killed.
+// entries, and waits for it: at most `seconds` by the clock, then it is killed.
 inline ProcessResult RunProcess(const std::vector<std::string>& args, const std::filesystem::path& workdir,
                                 const std::vector<std::string>& extraEnv = {}, double seconds = 120) {
     TempDir capture;
@@ -70,8 +75,13 @@ inline ProcessResult RunProcess(const std::vector<std::string>& args, const std:
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // An entry of `extraEnv` replaces the inherited one of its name: a program reads the first
+    // of two, which would be the inherited one.
+    auto name = [](const std::string& e) { return e.substr(0, e.find('=') + 1); };
     std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e) envStrings.push_back(*e);
+    for (char** e = environ; *e; ++e)
+        if (std::none_of(extraEnv.begin(), extraEnv.end(), [&](const std::string& x) { return name(x) == name(*e); }))
+            envStrings.push_back(*e);
     for (const std::string& e : extraEnv) envStrings.push_back(e);
     // Programs under test play on OpenAL's null back end unless a test chooses: a sound card's
     // driver threads are not what these tests are about, and they trip the leak checker's stop of
@@ -86,11 +96,15 @@ inline ProcessResult RunProcess(const std::vector<std::string>& args, const std:
     ProcessResult result;
     pid_t pid;
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+        g_RunningChild = pid;
         int status = 0;
         struct rusage usage {};
-        for (double waited = 0;; waited += 0.005) {
+        // The limit is real time: on a loaded machine each sleep lasts longer than asked, so
+        // counting the sleeps would stretch it many times over.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
             if (wait4(pid, &status, WNOHANG, &usage) == pid) break;
-            if (waited > seconds) {
+            if (std::chrono::steady_clock::now() > deadline) {
                 kill(pid, SIGKILL);
                 wait4(pid, &status, 0, &usage);
                 result.timedOut = true;
@@ -98,6 +112,7 @@ inline ProcessResult RunProcess(const std::vector<std::string>& args, const std:
             }
             usleep(5000);
         }
+        g_RunningChild = 0;
         result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                             1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the build into a temporary prefix: each program given lands in bin/ and
 # starts from there, nothing else is installed but the game program's files beside
-# it, and no test or benchmark program goes along.
+# it (its music tracks), and no test or benchmark program goes along.
 #
 #     install.sh BUILD_DIR SOURCE_DIR PROGRAM...
 set -u
@@ -28,6 +28,19 @@ outside=$(cd "$prefix" && find . -type f ! -path './bin/*')
 [ -z "$outside" ] || fail "installed outside bin/: $outside"
 extra=$(cd "$prefix/bin" && ls | grep -E '^(test_|bench_)' || true)
 [ -z "$extra" ] || fail "test or benchmark programs installed: $extra"
+
+# The game's music tracks, which mkform wrote beside the build's data file, lie beside the
+# installed game program, where it opens them.
+if [ -x "$prefix/bin/game" ]; then
+  tracks=0
+  for track in "$build"/*.ogg; do
+    [ -f "$track" ] || continue
+    tracks=$((tracks + 1))
+    name=$(basename "$track")
+    cmp -s "$track" "$prefix/bin/$name" || fail "the game's music track $name is not installed"
+  done
+  [ "$tracks" -gt 0 ] || fail "the build holds no music track of the game"
+fi
 
 # The installed programs run from the prefix: mkform answers a wrong command line
 # with its usage (exit 2), the runner a missing game file with exit 1.

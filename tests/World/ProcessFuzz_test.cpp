@@ -136,7 +136,11 @@ TEST(ProcessFuzz, MutatedGamesEndCleanly) {
     const Image bytecode = game.build();
     ASSERT_FALSE(bytecode.empty()) << game.error();
     testsupport::TempDir dir;
-    std::vector<std::string> env = {"CI=1", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
+    // The software GL driver starts a drawing thread per processor, each with its own stack and
+    // heap arena: on a machine of many cores they alone would fill the address-space cap of the
+    // plain runs below before the device is made. A fixed count keeps a run's needs the same on
+    // every machine.
+    std::vector<std::string> env = {"CI=1", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "LP_NUM_THREADS=2"};
     if (kSanitized)
         env.push_back("ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:hard_rss_limit_mb=" +
                       std::to_string(kMegabytesPerRun) + ":malloc_limit_mb=" + std::to_string(kMegabytesPerRun));

@@ -6,6 +6,7 @@
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Common.h"
+#include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
@@ -46,13 +47,18 @@ void Result(V* r, double d) { Value_SetReal(r, d); }
 
 // ---- screen capture -------------------------------------------------------
 
-// Reads the back-buffer rectangle and writes it as an opaque PNG.
+// Reads the back-buffer rectangle and writes it as an opaque PNG. A screen that could not be read
+// or a file that could not be written is said in the log: the game goes on without it.
 void SaveScreen(const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {
     uint32_t* pixels = GR_Screen_ReadPixels(x + w, y + h, x, y, &w, &h);
-    if (!pixels) return;
+    if (!pixels) {
+        LogConsole.Output("The screen could not be saved to %s: its pixels could not be read\n", name);
+        return;
+    }
     Graphics_SwapRedBlue(pixels, w, h);
     Graphics_SetOpaque(pixels, w, h);
-    write_png_file(name, pixels, w, h);
+    if (!write_png_file(name, pixels, w, h))
+        LogConsole.Output("The screen could not be saved to %s: the file could not be written\n", name);
     MemoryManager_Free(pixels);
 }
 

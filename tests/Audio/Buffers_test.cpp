@@ -213,6 +213,9 @@ TEST_F(AudioBuffers, StreamsNameOggFilesBesideTheGame) {
 
     const int32_t voice = Audio_PlaySimpleSound(s, 1, 1);
     ASSERT_GT(voice, AUDIO_VOICE_BASE);
+    // The stream thread decodes its first blocks before the source plays.
+    ASSERT_TRUE(
+        oggtest::WaitFor([&] { return oggtest::SourceState(Audio_GetSource(oggtest::SlotOf(voice))) == AL_PLAYING; }));
     std::vector<float> heard;
     oggtest::Play(0.3, &heard);
     float loudest = 0;

@@ -185,7 +185,10 @@ TEST_F(AudioGroups, UnloadUnderASyncGroupWaitsUntilTheGroupLetsGoOfTheData) {
     // By the time the data went, the group had closed its track of it, and it plays on without it.
     oggtest::SettleGroup(group);
     EXPECT_FALSE(group->m_tracks[0].m_opened);
-    EXPECT_EQ(group->m_tracks[0].m_pSound, nullptr);
+    group->m_pMutex->Lock();  // the thread rewrites the track's sound each tick, under the lock
+    const CAudioSound* held = group->m_tracks[0].m_pSound;
+    group->m_pMutex->Unlock();
+    EXPECT_EQ(held, nullptr);
     EXPECT_TRUE(group->m_tracks[1].m_opened);
     oggtest::Play(0.2);
     EXPECT_GT(Loudest(4096), 0.05f);

@@ -108,6 +108,12 @@ inline void SettleGroup(COggSyncGroup* g) {
     }
 }
 
+// The pool slot that plays a voice.
+inline int32_t SlotOf(int32_t voiceId) {
+    CAudioVoice* v = Audio_FindVoice(voiceId);
+    return v ? v->sourceSlot : -1;
+}
+
 inline bool Busy(int32_t channel) {
     SOggChannel* c = g_OggAudio.GetChannel(channel, -1);
     return c && c->m_busy;

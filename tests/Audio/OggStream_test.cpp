@@ -13,16 +13,6 @@
 
 using namespace oggtest;
 
-namespace {
-
-// The pool slot that plays a voice.
-int32_t SlotOf(int32_t voiceId) {
-    CAudioVoice* v = Audio_FindVoice(voiceId);
-    return v ? v->sourceSlot : -1;
-}
-
-}  // namespace
-
 TEST_F(OggTest, PlayIsBusyUntilTheStreamDrainsThenTheTickReleasesTheVoice) {
     const int32_t id = Audio_PlaySimpleSound(MONO_1S, 1, 0);
     ASSERT_GT(id, AUDIO_VOICE_BASE);

@@ -16,11 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_VM.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_RecordingDevice.h"
 #include "Files/IO/IO_Main.h"
@@ -38,6 +40,7 @@
 #include "Platform/MemoryManager.h"
 #include "Platform/Process.h"
 #include "TestProcess.h"
+#include "../../game/GameApi.h"
 #include "game_index.h"
 
 namespace gametest {
@@ -48,6 +51,20 @@ inline GpuDevice* MakeGameRecordingDevice(SDL_Window*, int32_t, int32_t, bool, b
 
 class GameTest : public testing::Test {
 protected:
+    // A built-in function by its name, called with `self` (none: no instance), with any number
+    // of arguments.
+    static game::Val Builtin(const char* name, std::initializer_list<game::Val> args = {}, CInstance* self = nullptr) {
+        int32_t index = -1;
+        EXPECT_TRUE(Code_Function_Find(name, &index)) << name;
+        std::vector<Value*> pointers;
+        pointers.reserve(args.size());
+        for (const game::Val& a : args) pointers.push_back(const_cast<Value*>(a.Raw()));
+        game::Val result;
+        if (index >= 0)
+            VM_CallBuiltin(self, self, result.Raw(), static_cast<int>(pointers.size()), index, pointers.data());
+        return result;
+    }
+
     void SetUp() override {
         // The save area ("settings", "save.data", the ini) is a fresh folder of this test's.
         setenv("XDG_DATA_HOME", save_.path().c_str(), 1);

@@ -62,17 +62,6 @@ protected:
         return v.IsString() ? v.Text() : "<not a string>";
     }
 
-    // A built-in function by its name, called with `self` (none: no instance).
-    static game::Val Builtin(const char* name, std::initializer_list<game::Val> args = {}, CInstance* self = nullptr) {
-        int32_t index = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &index)) << name;
-        Value* pointers[16];
-        int n = 0;
-        for (const game::Val& a : args) pointers[n++] = const_cast<Value*>(a.Raw());
-        game::Val result;
-        if (index >= 0) VM_CallBuiltin(self, self, result.Raw(), n, index, pointers);
-        return result;
-    }
     static double MergeColour(double a, double b, double amount) {
         return Builtin("merge_colour", {a, b, amount}).Real();
     }

@@ -35,17 +35,6 @@ protected:
             Builtin("ds_map_add", {names, key, title});
     }
 
-    // A built-in function by its name, called with `self` (none: no instance).
-    static game::Val Builtin(const char* name, std::initializer_list<game::Val> args = {}, CInstance* self = nullptr) {
-        int32_t index = -1;
-        EXPECT_TRUE(Code_Function_Find(name, &index)) << name;
-        Value* pointers[16];
-        int n = 0;
-        for (const game::Val& a : args) pointers[n++] = const_cast<Value*>(a.Raw());
-        game::Val result;
-        if (index >= 0) VM_CallBuiltin(self, self, result.Raw(), n, index, pointers);
-        return result;
-    }
     // One of the game's scripts, called on `self`.
     static game::Val Run(NativeScript script, std::initializer_list<game::Val> args = {}, CInstance* self = nullptr) {
         return game::Script(script, self, self, args);

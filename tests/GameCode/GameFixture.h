@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "../../game/GameApi.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
@@ -40,7 +41,6 @@
 #include "Platform/MemoryManager.h"
 #include "Platform/Process.h"
 #include "TestProcess.h"
-#include "../../game/GameApi.h"
 #include "game_index.h"
 
 namespace gametest {

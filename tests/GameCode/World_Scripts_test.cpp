@@ -359,7 +359,8 @@ TEST_F(WorldTest, AnArgumentListPastTheLimitRaisesAnErrorAndCallsNothing) {
 
 TEST_F(WorldTest, TheBuiltinHelperPassesEveryArgumentPastSixteen) {
     const game::Val list = Builtin("ds_list_create");
-    Builtin("ds_list_add", {list, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23});
+    Builtin("ds_list_add",
+            {list, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23});
     EXPECT_EQ(Builtin("ds_list_size", {list}).Real(), 24);
     EXPECT_EQ(Builtin("ds_list_find_value", {list, 23}).Real(), 23);
 }

@@ -26,7 +26,7 @@ constexpr double kLightningEvery = 8;  // steps between bolts once unsealed
 constexpr double kPortalProbe = 16;    // the portal's point below the watcher, and the landing below the entrance
 constexpr double kSeedSpeed = 4;
 constexpr double kSeedDirection = 180;  // the seed leaves to the left
-constexpr double kSealGrey = 4210752;   // 0x404040
+constexpr double kSealGrey = c_dkgray;
 constexpr double kBreakLightX = 5, kBreakLightY = 4;
 
 bool Quest(CInstance* self, const char* flag) { return Flag(Script(twl_Script_Q_check, self, self, {flag})); }

@@ -145,6 +145,26 @@ TEST_F(WorldHub, APortalToNoInstanceDoesNothing) {
     EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
 }
 
+// The first talk's chain hands control back even when the room lacks what it leads to: a seed with
+// no station to make for ends at once, a light with no pad opens nothing.
+TEST_F(WorldHub, WithNoStationOrNoPadControlStillComesBack) {
+    for (int missing : {o_power_station, o_teleporter}) {
+        EnterWith();
+        for (CInstance* i : InstancesOf(missing)) Command_InstanceDestroy(i);
+        StandAt(kWatcherX, kWatcherY + 20);
+        Frames(1);
+        ASSERT_EQ(InstancesOf(o_dialogue).size(), 1u);
+        EXPECT_DOUBLE_EQ(Var(player_, VAR_control), 0);
+        EndDialogues();
+        EXPECT_TRUE(FramesUntil([this] { return Var(player_, VAR_control) > 0.5; }, 300)) << missing;
+        EXPECT_TRUE(InstancesOf(o_portal_init).empty()) << missing;
+        EXPECT_TRUE(InstancesOf(o_portal).empty()) << missing;
+        EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
+        End();
+        GameTest::SetUp();
+    }
+}
+
 // A loaded game with the underworld portal opened before: the light is back on the left station
 // and the portal reopens, with no sound, no camera move and the player's control untouched.
 TEST_F(WorldHub, AReloadWithThePortalOpenRebuildsTheHubSilently) {

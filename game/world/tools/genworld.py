@@ -288,6 +288,41 @@ INTERIORS = [
     ("rrr", 5952, 432, 8416, 2400, "o_spikes_bottom", "o_spikes_top", "o_acid_top"),
     ("heaven", 480, 304, 3600, 2304, "o_spikes_bottom", "o_spikes_top", "o_acid_top"),
 ]
+# Area marker zones across the ways between the areas (the surface's own zones are those of its
+# checkpoints): entering an area through any of them names it. (object, x, y, keys)
+AREA_MARKERS = [
+    ("o_castle_player", 4800, 3064, {}),                       # surface -> castle, above the line
+    ("o_castle_player", 4800, 3128, {}),                       # and below it
+    ("o_underground_player", 1216, 4168, {}),                  # graveyard floor -> underworld
+    ("o_underground_player", 2600, 4520, {"xscale": 5, "yscale": 5}),   # the underworld's middle
+    ("o_underground_player", 4496, 4168, {}),                  # jelly arena -> underworld
+    ("o_underground_player", 5048, 4168, {}),                  # castle depths -> underworld
+    ("o_underground_player", 4488, 4840, {}),                  # bottom -> underworld
+    ("o_graveyard_player", 1216, 4040, {}),                    # underworld -> graveyard
+    ("o_bottom_player", 544, 5072, {}),
+    ("o_bottom_player", 4488, 5040, {"xscale": 0.5, "yscale": 1.5}),    # underworld -> bottom
+    ("o_bottom_player", 2272, 5600, {}),
+    ("o_bottom_player", 4700, 5880, {}),
+    ("o_clocktower_player", 5000, 5900, {}),
+    ("o_clocktower_player", 6560, 5960, {"xscale": 0.5, "yscale": 1.5}),  # autumn -> clocktower
+    ("o_autumn_player", 7344, 5180, {}),                       # just below the watcher
+    ("o_autumn_player", 6656, 5960, {"xscale": 0.5, "yscale": 1.5}),      # clocktower -> autumn
+    ("o_heaven_player", 2000, 2200, {}),
+    ("o_heaven_player", 1200, 2260, {"xscale": 3}),
+    ("o_soulyard_player", 736, 2150, {}),
+    ("o_starfields_player", 1472, 650, {}),
+    ("o_jelly_player", 4440, 4000, {"yscale": 2}),             # the giant jelly's arena
+    ("o_jelly_player", 4680, 4000, {"yscale": 2}),
+]
+# The hub's other pieces: power stations (one turned by 270 degrees, one by 90), generator
+# lights around it, burning light blocks under its ceiling and laser barriers on its floor.
+HUB_PIECES = [
+    ("o_power_station", 6900, 5760, {}), ("o_power_station", 8000, 5760, {}),
+    ("o_power_station", 6640, 5600, {"angle": 270}), ("o_power_station", 8680, 5600, {"angle": 90}),
+] + [("o_nowhere_generator_light", 6800 + 100 * i, 5100 + 160 * (i % 3), {}) for i in range(17)] + \
+    [("o_nowhere_death_light", 6760 + 280 * i, 5008, {"xscale": 4}) for i in range(7)] + \
+    [("o_nowhere_death_time", 7700 + 160 * i, 5968, {"yscale": 6}) for i in range(5)]
+
 # The castle: mirrored halls above and below the line; castle spikes above it (each keeps a
 # deadly copy at the mirrored place).
 CASTLE = (4752, 2064, 5856, 4128)
@@ -551,16 +586,8 @@ def write_room_game(objects, codes):
         ("o_tree_nowhere_side_b", 8600, 5968, {}),
         ("o_underground_player_smash", 2400, 4800, {}),
         ("o_refake_tv_decor", 288, 200, {}),               # where the TV stands; the player is put here after that fight
-        ("o_castle_player", 4672, 2920, {}),
-        ("o_underground_player", 3000, 4800, {}),
-        ("o_graveyard_player", 800, 3900, {}),
-        ("o_bottom_player", 544, 5072, {}),
-        ("o_clocktower_player", 5000, 5900, {}),
-        ("o_autumn_player", 7344, 5500, {}),
-        ("o_heaven_player", 2000, 2200, {}),
-        ("o_soulyard_player", 736, 2150, {}),
-        ("o_starfields_player", 1472, 650, {}),
     ]
+    ours += AREA_MARKERS + HUB_PIECES
     for i in range(5):
         ours.append(("o_wall_armored", 4728, 3616 + 16 * i, {}))
     # A few of each family in its area, standing on the area's floor or hanging from its ceiling,
@@ -699,7 +726,7 @@ def write_root():
     w.add("include objects.manifest")
     # The names the game's code looks up at load: instance variables and built-in functions, one
     # file per part of the game, written by hand (a name in two files is one row).
-    for part in ("controls", "world", "menu", "player", "levels"):
+    for part in ("controls", "world", "menu", "player", "levels", "hub"):
         w.add("include code/%s.manifest" % part)
     w.add("")
     w.add("room load_room index=0 width=360 height=180 speed=30 persistent=0 colour=0 showColour=1 flags=1")

@@ -1,0 +1,53 @@
+// room_game entered as the menu enters it, with helpers for the hub's and the areas' table tests:
+// the player held on a platform of its own wherever a test needs it, quest flags, the music the
+// game chose, and a dialogue ended as the box ends it (its destroy event tells its creator).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "GameCode/LevelFixture.h"
+
+namespace hubtest {
+
+class HubTest : public leveltest::LevelTest {
+protected:
+    // Enters room_game with the quest flags set first (as a loaded game has them).
+    void EnterWith(const std::vector<std::string>& flags = {}) {
+        EnterGame({}, [&] {
+            for (const std::string& f : flags) SetQuest(f.c_str());
+        });
+        player_ = First(o_player);
+        ASSERT_NE(player_, nullptr);
+    }
+    static void SetQuest(const char* flag) { game::Script(twl_Script_Q_set, nullptr, nullptr, {flag}); }
+    static bool Quest(const char* flag) {
+        return game::Script(twl_Script_Q_check, nullptr, nullptr, {flag}).Real() > 0.5;
+    }
+    static double Music() { return GlobalReal(GLOBAL_MUSIC); }
+    static double Location() { return GlobalReal(GLOBAL_CURRENT_LOCATION); }
+    static bool Playing(double sound) { return Builtin("audio_is_playing", {sound}).Real() > 0.5; }
+
+    // The player standing still at (x, top - 9) on a platform made under it (its own motion keeps
+    // it there; the room's gravity is not what moves it).
+    CInstance* StandAt(double x, double top) {
+        CInstance* platform = game::Make(o_platform_1, x, top);
+        player_->SetPosition(static_cast<float>(x), static_cast<float>(top - 9));
+        player_->SetVspeed(0);
+        player_->m_gravity = 0;
+        game::Set(player_, VAR_air, 0);
+        return platform;
+    }
+    // Ends every open dialogue as its last confirmed line does.
+    static void EndDialogues() {
+        for (CInstance* box : InstancesOf(o_dialogue)) Command_InstanceDestroy(box);
+    }
+    // The lines a dialogue box still holds (the one shown is no longer queued).
+    static int Lines(CInstance* box) {
+        return static_cast<int>(Builtin("ds_queue_size", {game::Get(box, VAR_texts)}).Real());
+    }
+
+    CInstance* player_ = nullptr;
+};
+
+}  // namespace hubtest

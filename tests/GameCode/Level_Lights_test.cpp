@@ -1,8 +1,8 @@
 // The small lights in room_game: each family's flicker range drawn afresh every step, the mirror
 // copies of the round glow and the candle, a candle light put out in 10 steps and relit at once,
 // the firefly flare's 45 + 15 steps, the acid explosion's 10 steps and its sound only near the
-// view, and the death light's 15 blinking steps before it shows steadily. Lights are made in a
-// quiet corner of the room, away from the player.
+// view and never twice at once, and the death light's 15 blinking steps before it shows
+// steadily. Lights are made in a quiet corner of the room, away from the player.
 #include "Files/Sound/Linux/Audio_Device.h"
 #include "GameCode/LevelFixture.h"
 
@@ -159,9 +159,16 @@ TEST_F(LevelLights, AnAcidExplosionLastsTenStepsAndIsHeardOnlyNearTheView) {
     EXPECT_TRUE(game::Exists(id));
     Frames(1);
     EXPECT_FALSE(game::Exists(id));
-    CInstance* near = game::Make(o_acid_explosion, view.x + view.w + 90, view.y + 10);
-    ASSERT_NE(near, nullptr);
+    // Voice ids only grow: a voice taken before and one after a creation tell whether it played.
+    auto voice = [player] { return game::Script(twl_Script_play_snd, player, player, {snd_arrow}).Real(); };
+    const double before = voice();
+    ASSERT_NE(game::Make(o_acid_explosion, view.x + view.w + 90, view.y + 10), nullptr);
     EXPECT_TRUE(Playing(snd_light_explode));
+    EXPECT_EQ(voice(), before + 2) << "it was heard";
+    // A second one while the first's sound plays is silent.
+    const double playing = voice();
+    ASSERT_NE(game::Make(o_acid_explosion, view.x + 10, view.y + 10), nullptr);
+    EXPECT_EQ(voice(), playing + 1) << "it stayed silent";
 }
 
 // Hidden until switched on; then it blinks every step until its alarm shows it steadily. A second

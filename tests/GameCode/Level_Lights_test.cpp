@@ -26,6 +26,7 @@ struct FlickerCase {
     int object;
     double low, high;
     double blend;  // 0: the pale yellow of the glows
+    const char* name;
 };
 class LevelLightFlicker : public LevelLights, public testing::WithParamInterface<FlickerCase> {};
 
@@ -48,11 +49,12 @@ TEST_P(LevelLightFlicker, AlphaStaysInItsRange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, LevelLightFlicker,
-                         testing::Values(FlickerCase{o_light_round, 0.3, 0.5, 0},
-                                         FlickerCase{o_light_underground, 0.3, 0.5, game::c_orange},
-                                         FlickerCase{o_light_candle, 0.2, 0.3, 0},
-                                         FlickerCase{o_light_firefly, 0.2, 0.3, game::c_yellow},
-                                         FlickerCase{o_death_light, 0.2, 0.4, game::c_fuchsia}));
+                         testing::Values(FlickerCase{o_light_round, 0.3, 0.5, 0, "Round"},
+                                         FlickerCase{o_light_underground, 0.3, 0.5, game::c_orange, "Underground"},
+                                         FlickerCase{o_light_candle, 0.2, 0.3, 0, "Candle"},
+                                         FlickerCase{o_light_firefly, 0.2, 0.3, game::c_yellow, "Firefly"},
+                                         FlickerCase{o_death_light, 0.2, 0.4, game::c_fuchsia, "Death"}),
+                         [](const testing::TestParamInfo<FlickerCase>& info) { return info.param.name; });
 
 TEST_F(LevelLights, TheHurtingLightsAreLightsAndTheDeathLightIsNot) {
     for (int object : {o_light_round, o_light_underground, o_light_candle, o_light_firefly, o_acid_explosion})

@@ -2,7 +2,7 @@
 // sprite drawn near the player is one quad of six vertices, named here by its blend colour.
 #include <cstring>
 
-#include "Files/Graphics_API/Graphics_VertexBatch.h"
+#include "GameCode/DrawnQuads.h"
 #include "GameCode/PlayerFixture.h"
 
 using namespace playertest;
@@ -38,18 +38,9 @@ protected:
         Device()->draws.clear();
         Frames(1);
         std::vector<Quad> out;
-        for (const RecordingDevice::Draw& d : Device()->draws) {
-            if (d.stride != sizeof(VertexTexColour) || d.type != PR_TRIANGLELIST) continue;
-            const size_t n = d.bytes.size() / sizeof(VertexTexColour);
-            std::vector<VertexTexColour> v(n);
-            if (n) std::memcpy(v.data(), d.bytes.data(), n * sizeof(VertexTexColour));
-            for (size_t q = 0; q + 6 <= n; q += 6) {
-                float cx = 0, cy = 0;
-                for (size_t k = q; k < q + 6; ++k) cx += v[k].x / 6, cy += v[k].y / 6;
-                if (cx < Player()->m_x - 80 || cx > Player()->m_x + 80) continue;
-                out.push_back({v[q].colour & 0xFFFFFFu, cx, cy, v[q].u, v[q].v});
-            }
-        }
+        for (const gametest::DrawnQuad& q : gametest::DrawnQuads(*Device()))
+            if (q.x >= Player()->m_x - 80 && q.x <= Player()->m_x + 80)
+                out.push_back({q.argb & 0xFFFFFFu, q.x, q.y, q.u, q.v});
         return out;
     }
     static std::vector<uint32_t> Colours(const std::vector<Quad>& quads) {

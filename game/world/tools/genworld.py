@@ -248,6 +248,8 @@ FLOORS = [
     (5152, 5760, 2992),          # and above it
     (6160, 6400, 2048),          # RRR entrance ledge
     (7600, 7968, 960),           # RRR screen-face room
+    (5200, 5408, 5968),          # the train's left station: the doors at the player's height
+    (7168, 7392, 5968),          # and its right station
 ]
 
 # The player's start: standing on the start ledge (the box's bottom row is y + 8).
@@ -590,6 +592,9 @@ def write_room_game(objects, codes):
     ours += AREA_MARKERS + HUB_PIECES
     for i in range(5):
         ours.append(("o_wall_armored", 4728, 3616 + 16 * i, {}))
+    # The six death lights around the coffin's home, which it switches on as it drops.
+    for dx, dy in ((-32, -40), (32, -40), (-32, 0), (32, 0), (-32, 40), (32, 40)):
+        ours.append(("o_death_light", 544 + dx, 3856 + dy, {}))
     # A few of each family in its area, standing on the area's floor or hanging from its ceiling,
     # so that each family's rules have something to run on (the counts are the game's to fill).
     def row(obj, x, y, n, step=16, **k):
@@ -631,7 +636,7 @@ def write_room_game(objects, codes):
     ours.append(("o_sunlight_2", 2400, 1600, {"yscale": 26}))
     row("o_clock_small", 5000, 5200, 4, step=30)
     row("o_clock_med", 5300, 5300, 2, step=100)
-    row("o_tree_nowhere_std_g", 6800, 6016, 3, step=200)   # the hub's floor, top at 6016
+    row("o_tree_nowhere_std_g", 6700, 6016, 3, step=375)   # the hub's floor, top at 6016, clear of the station
     row("o_firefly", 7800, 5700, 2, step=100)
     row("o_fugas", 8100, 6004, 2, step=100)
     row("o_nowhere_generator_light", 8300, 5800, 2, step=50)
@@ -726,7 +731,7 @@ def write_root():
     w.add("include objects.manifest")
     # The names the game's code looks up at load: instance variables and built-in functions, one
     # file per part of the game, written by hand (a name in two files is one row).
-    for part in ("controls", "world", "menu", "player", "levels", "hub"):
+    for part in ("controls", "world", "menu", "player", "levels", "hub", "devices"):
         w.add("include code/%s.manifest" % part)
     w.add("")
     w.add("room load_room index=0 width=360 height=180 speed=30 persistent=0 colour=0 showColour=1 flags=1")

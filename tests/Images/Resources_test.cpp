@@ -1106,9 +1106,15 @@ TEST_F(ResourceTest, UrlsAreDownloadedAndDecodedByTheImageLoadedEvent) {
         // The list runs newest first: the background's event comes first.
         EXPECT_EQ(ImageEvents()[0].id, background);
         EXPECT_EQ(ImageEvents()[1].id, sprite);
-        EXPECT_EQ(Call("sprite_get_width", {sprite}).Real(), c.width);
+        // A failed download leaves the sprite without frames and the background 0 wide.
+        EXPECT_EQ(Call("sprite_get_number", {sprite}).Real(), c.width ? 1 : 0);
+        if (c.width) {
+            EXPECT_EQ(Call("sprite_get_width", {sprite}).Real(), c.width);
+        }
         EXPECT_EQ(Call("background_get_width", {background}).Real(), c.width);
-        if (c.log) EXPECT_NE(Log().find(std::string(c.log) + url), std::string::npos) << Log();
+        if (c.log) {
+            EXPECT_NE(Log().find(std::string(c.log) + url), std::string::npos) << Log();
+        }
     }
 
     // Replacing from a URL answers false at once and replaces when the event comes.

@@ -207,9 +207,8 @@ int32_t Http_WorkerCount() { return g_WorkerCount; }
 
 int32_t Http_MakeImageLoadedMap(const HTTP_REQ_CONTEXT* r, int32_t index) {
     const char* none = nullptr;
-    return DS_MapCreateFromPairs(4, "filename", 0.0, r->m_url ? r->m_url : "", "id", double(index), none,
-                                 "http_status", double(r->m_httpStatus), none, "status",
-                                 r->m_received < 1 ? -1.0 : 0.0, none);
+    return DS_MapCreateFromPairs(4, "filename", 0.0, r->m_url ? r->m_url : "", "id", double(index), none, "http_status",
+                                 double(r->m_httpStatus), none, "status", r->m_received < 1 ? -1.0 : 0.0, none);
 }
 
 bool Http_ReplyComplete(const HTTP_REQ_CONTEXT* r) { return r->m_httpStatus == 200 && r->m_received > 0; }

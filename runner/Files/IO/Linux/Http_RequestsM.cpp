@@ -2,6 +2,8 @@
 // worker's own thread. Redirects are followed (HTTP and HTTPS only); the
 // headers kept are those of the final reply.
 #include <curl/curl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -149,6 +151,12 @@ bool Http_OpenSession(std::string* error) {
 }
 
 void Http_Perform(HttpTransfer* transfer) {
+    // A peer that closes while TLS writes to it must not end the runner with
+    // SIGPIPE: blocked on this thread, the write fails with EPIPE instead.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     Run(transfer);
     transfer->done.store(true, std::memory_order_release);
 }

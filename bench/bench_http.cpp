@@ -49,7 +49,7 @@ void BM_CurlAlone(benchmark::State& state) {
     state.counters["us_per_request"] = benchmark::Counter(
         double(REQUESTS) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_CurlAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CurlAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_HttpGet(benchmark::State& state) {
     const auto step = std::chrono::microseconds(state.range(0));
@@ -69,7 +69,7 @@ void BM_HttpGet(benchmark::State& state) {
         double(REQUESTS) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 // 0: passes back to back; 1000: a 1,000 Hz step rate.
-BENCHMARK(BM_HttpGet)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HttpGet)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -2,7 +2,10 @@
 // answers taken (confirmed or cancelled), the asynchronous forms and the maps
 // they deliver, the file choosers and the allowed-file lists, the stubs' log
 // lines; and the platform provider with no one to answer.
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -302,6 +305,255 @@ TEST_F(DialogBuiltins, RegisteredInOrder) {
     EXPECT_STREQ(g_BuiltinFunctions[65].name, "keyboard_get_numlock");
     EXPECT_STREQ(g_BuiltinFunctions[102].name, "browser_input_capture");
     EXPECT_EQ(g_BuiltinFunctions[32].argumentCount, 7);  // highscore_show_ext
+}
+
+// ---- The asynchronous forms through the pass, on a scripted back end ----------
+
+// What the scripted back end answers, in the order dialogs are shown; with no
+// answer left it cancels (and says no). Every show and every delivered event
+// goes into one log, so that their interleaving is seen.
+struct ScriptedAnswer {
+    bool confirm;
+    std::string text, password;
+};
+struct DialogScript {
+    std::vector<ScriptedAnswer> answers;
+    size_t next = 0;
+    std::vector<std::string> log;
+    ScriptedAnswer Take() { return next < answers.size() ? answers[next++] : ScriptedAnswer{false, "", ""}; }
+};
+DialogScript& Scripted() {
+    static DialogScript s;
+    return s;
+}
+void ScriptedMessage(const char*, const char* text) {
+    Scripted().log.push_back(std::string("show message ") + text);
+    Scripted().Take();
+}
+bool ScriptedQuestion(const char*, const char* text) {
+    Scripted().log.push_back(std::string("show question ") + text);
+    return Scripted().Take().confirm;
+}
+bool ScriptedInput(const char*, const char* prompt, const char*, std::string* answer) {
+    Scripted().log.push_back(std::string("show input ") + prompt);
+    const ScriptedAnswer a = Scripted().Take();
+    if (a.confirm) *answer = a.text;
+    return a.confirm;
+}
+bool ScriptedLogin(const char* user, const char*, std::string* userOut, std::string* passwordOut) {
+    Scripted().log.push_back(std::string("show login ") + user);
+    const ScriptedAnswer a = Scripted().Take();
+    *userOut = a.text;
+    *passwordOut = a.password;
+    return a.confirm;
+}
+bool ScriptedFile(bool, const char*, const char*, const char*, const char*, const char*, std::string*) { return false; }
+const DialogProvider SCRIPTED{ScriptedMessage, ScriptedQuestion, ScriptedInput, ScriptedLogin, ScriptedFile};
+
+// One delivered dialog event.
+struct DialogEvent {
+    int kind;
+    std::map<std::string, std::string> entries;  // texts quoted, numbers as %g
+};
+std::vector<DialogEvent>& DialogEvents() {
+    static std::vector<DialogEvent> events;
+    return events;
+}
+void ObserveDialog(int32_t kind, int32_t map) {
+    DialogEvent e{kind, {}};
+    CDS_Map* m = DS_GetMap(map);
+    for (DSMapEntry* x = m ? m->FindFirst() : nullptr; x; x = m->Next(x)) {
+        const std::string key = x->key.str ? x->key.str : "";
+        if (x->value.Kind() == VALUE_STRING)
+            e.entries[key] = std::string("\"") + (x->value.str ? x->value.str : "") + "\"";
+        else {
+            char text[32];
+            std::snprintf(text, sizeof text, "%g", x->value.real);
+            e.entries[key] = text;
+        }
+    }
+    Scripted().log.push_back("event " + e.entries["id"]);
+    DialogEvents().push_back(e);
+}
+
+class dialogs : public DialogBuiltins {
+protected:
+    void SetUp() override {
+        DialogBuiltins::SetUp();
+        Scripted() = DialogScript();
+        DialogEvents().clear();
+        InputQuery_SetProvider(&SCRIPTED);
+        Async_SetEventObserver(ObserveDialog);
+    }
+    void TearDown() override {
+        Async_SetEventObserver(nullptr);
+        DialogBuiltins::TearDown();
+    }
+    static std::string Id(int32_t id) { return std::to_string(id); }
+};
+
+TEST_F(dialogs, AsyncRequestsAreShownOneAtATimeInCallOrder) {
+    Scripted().answers = {{true, "one", ""}, {true, "two", ""}, {true, "three", ""}};
+    const int32_t a = int32_t(Real("get_string_async", {"first", ""}));
+    const int32_t b = int32_t(Real("get_string_async", {"second", ""}));
+    const int32_t c = int32_t(Real("get_string_async", {"third", ""}));
+    EXPECT_EQ(b, a + 1);
+    EXPECT_EQ(c, b + 1);
+    Async_ProcessEvents();
+    Async_ProcessEvents();
+    Async_ProcessEvents();
+    // Each dialog is shown only after the one before it has delivered its event.
+    const std::vector<std::string> expected = {"show input first", "event " + Id(a),   "show input second",
+                                               "event " + Id(b),   "show input third", "event " + Id(c)};
+    EXPECT_EQ(Scripted().log, expected);
+    ASSERT_EQ(DialogEvents().size(), 3u);
+    const char* results[] = {"\"one\"", "\"two\"", "\"three\""};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(DialogEvents()[i].kind, 63);
+        EXPECT_EQ(DialogEvents()[i].entries["id"], Id(a + i));
+        EXPECT_EQ(DialogEvents()[i].entries["result"], results[i]);
+        EXPECT_EQ(DialogEvents()[i].entries["status"], "1");
+    }
+    EXPECT_EQ(g_pHttpHead, nullptr);
+}
+
+TEST_F(dialogs, CancelsAndAnswersGiveTheirMaps) {
+    struct Case {
+        const char* builtin;
+        std::function<double()> call;
+        ScriptedAnswer answer;
+        std::map<std::string, std::string> expected;  // entries beside "id"
+    };
+    const Case cases[] = {
+        {"get_string_async",
+         [&] {
+             return Real("get_string_async", {"Name?", "x"});
+         },
+         {false, "ignored", ""},
+         {{"result", "\"\""}, {"value", "0"}, {"status", "0"}}},
+        {"get_integer_async",
+         [&] {
+             return Real("get_integer_async", {"N?", 3.0});
+         },
+         {false, "", ""},
+         {{"result", "\"\""}, {"value", "0"}, {"status", "0"}}},
+        {"get_integer_async",
+         [&] {
+             return Real("get_integer_async", {"N?", 3.0});
+         },
+         {true, "12abc", ""},
+         {{"result", "\"12abc\""}, {"value", "12"}, {"status", "1"}}},
+        {"show_question_async",
+         [&] { return Real("show_question_async", {"Go?"}); },
+         {true, "", ""},
+         {{"result", "\"1\""}, {"value", "1"}, {"status", "1"}}},
+        {"show_question_async",
+         [&] { return Real("show_question_async", {"Go?"}); },
+         {false, "", ""},
+         {{"result", "\"\""}, {"value", "0"}, {"status", "0"}}},
+        {"show_message_async", [&] { return Real("show_message_async", {"Hi"}); }, {true, "", ""}, {{"status", "1"}}},
+        // A two-byte user name: its length plus one.
+        {"get_login_async",
+         [&] {
+             return Real("get_login_async", {"ann", "pw"});
+         },
+         {true, "ab", "secret"},
+         {{"username", "\"ab\""}, {"password", "\"secret\""}, {"status", "3"}}},
+        // Confirmed with no user name: status 0, the password still delivered.
+        {"get_login_async",
+         [&] {
+             return Real("get_login_async", {"ann", "pw"});
+         },
+         {true, "", "secret"},
+         {{"username", "\"\""}, {"password", "\"secret\""}, {"status", "0"}}},
+        {"get_login_async",
+         [&] {
+             return Real("get_login_async", {"ann", "pw"});
+         },
+         {false, "", ""},
+         {{"username", "\"\""}, {"password", "\"\""}, {"status", "0"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.builtin) + " " + c.answer.text);
+        Scripted() = DialogScript();
+        Scripted().answers = {c.answer};
+        DialogEvents().clear();
+        const int32_t id = int32_t(c.call());
+        Async_ProcessEvents();
+        ASSERT_EQ(DialogEvents().size(), 1u);
+        std::map<std::string, std::string> expected = c.expected;
+        expected["id"] = Id(id);
+        EXPECT_EQ(DialogEvents()[0].entries, expected);
+    }
+}
+
+TEST_F(dialogs, AModalDialogDoesNotAnswerAnAsyncOne) {
+    Scripted().answers = {{true, "modal", ""}, {true, "async", ""}};
+    const int32_t id = int32_t(Real("get_string_async", {"Later?", ""}));
+    // The modal form answers its caller alone.
+    EXPECT_EQ(Text("get_string", {"Now?", ""}), "modal");
+    for (HTTP_REQ_CONTEXT* r = g_pHttpHead; r; r = r->m_pNext) EXPECT_NE(r->m_state, HTTP_STATE_COMPLETE);
+    EXPECT_TRUE(DialogEvents().empty());
+    Async_ProcessEvents();
+    ASSERT_EQ(DialogEvents().size(), 1u);
+    EXPECT_EQ(DialogEvents()[0].entries["id"], Id(id));
+    EXPECT_EQ(DialogEvents()[0].entries["result"], "\"async\"");
+}
+
+TEST_F(dialogs, GameEndDropsQueuedDialogsUnshown) {
+    Real("get_string_async", {"a", ""});
+    Real("show_message_async", {"b"});
+    Async_ClearRequests();
+    Async_ProcessEvents();
+    EXPECT_TRUE(Scripted().log.empty());
+    // A dialog queued afterwards is the first in line again.
+    Scripted().answers = {{true, "x", ""}};
+    Real("get_string_async", {"c", ""});
+    Async_ProcessEvents();
+    EXPECT_EQ(Scripted().log.front(), "show input c");
+}
+
+// ---- The allowed-file lists --------------------------------------------------
+
+class allow_lists : public testing::Test {
+protected:
+    void TearDown() override { File_ClearWhitelist(&list_); }
+    AllowedPath* list_ = nullptr;
+};
+
+TEST_F(allow_lists, WholePathsAndPrefixesIgnoringCase) {
+    File_AddToWhitelist(&list_, "/home/Ann/Picked.txt", false);
+    File_AddToWhitelist(&list_, "/mnt/Items/42", true);
+    const struct {
+        const char* path;
+        bool allowed;
+    } cases[] = {
+        {"/home/Ann/Picked.txt", true},
+        {"/HOME/ann/picked.TXT", true},
+        {"/home/Ann/Picked.txt2", false},
+        {"/home/Ann/Other.txt", false},
+        {"/home/Ann", false},
+        {"/mnt/Items/42", true},
+        {"/mnt/items/42/a/b.png", true},
+        {"/MNT/ITEMS/42/x", true},
+        {"/mnt/Items/420/x", false},
+        {"/mnt/Items/4", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(File_IsWhitelisted(list_, c.path), c.allowed) << c.path;
+    // The prefix test sees the folder entries only.
+    EXPECT_TRUE(File_IsUnderAllowedPrefix(list_, "/mnt/items/42/file"));
+    EXPECT_FALSE(File_IsUnderAllowedPrefix(list_, "/home/Ann/Picked.txt"));
+    EXPECT_FALSE(File_IsWhitelisted(nullptr, "/home/Ann/Picked.txt"));
+}
+
+TEST_F(allow_lists, AFolderAlreadyCoveredIsAddedOnce) {
+    for (const char* folder : {"/mnt/Items/7", "/mnt/items/7", "/mnt/Items/7/sub"})
+        if (!File_IsUnderAllowedPrefix(list_, folder)) File_AddToWhitelist(&list_, folder, true);
+    int entries = 0;
+    for (AllowedPath* p = list_; p; p = p->next) ++entries;
+    EXPECT_EQ(entries, 1);
+    EXPECT_STREQ(list_->path, "/mnt/Items/7");
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 // indices and kinds, saving, and mutated image files through the loaders.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Files/Background/Background_Main.h"
@@ -16,17 +18,20 @@
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Surface.h"
-#include "Files/Object/Instance_Class.h"
-#include "Files/Object/Instance_Main.h"
-#include "Files/Room/Room_Class.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Graphics_API/Graphics_Pixels.h"
+#include "Files/HttpTestServer.h"
+#include "Files/IO/Async_Requests.h"
+#include "Files/Object/Collision_Main.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Instance_Main.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Sprite/Sprite_Vector.h"
+#include "Files/Support/Support_Data_Structures.h"
 #include "Graphics/GraphicsFixture.h"
 #include "ImageFiles.h"
-#include "Files/Object/Collision_Main.h"
-#include "Files/Sprite/Sprite_Vector.h"
 #include "Platform/MemoryManager.h"
 #include "Sprite/VectorDataWriter.h"
 
@@ -221,8 +226,9 @@ TEST_F(ResourceTest, FilesComeFromTheSaveAreaFirstAndNeverFromOutside) {
         EXPECT_EQ(Call("background_add", {name, 0, 0}).Real(), -1) << name;
         EXPECT_EQ(Call("sprite_replace", {0, name, 1, 0, 0, 0, 0}).Real(), 0) << name;
     }
-    // URLs are not downloaded by this runner.
-    EXPECT_EQ(Call("sprite_add", {"http://example.com/a.png", 1, 0, 0, 0, 0}).Real(), -1);
+    // A URL prefix in capitals is no URL: a local name that is missing.
+    EXPECT_EQ(Call("sprite_add", {"HTTP://example.com/a.png", 1, 0, 0, 0, 0}).Real(), -1);
+    EXPECT_EQ(Call("background_add", {"HTTPS://example.com/a.png", 0, 0}).Real(), -1);
     EXPECT_EQ(Sprite_GetCount(), 1);
     EXPECT_EQ(Background_GetCount(), 1);
 }
@@ -1021,4 +1027,103 @@ TEST_F(SkeletonFileTest, JsonNamesAreTriedAsSkeletonsThenLoadedAsImages) {
     EXPECT_EQ(Sprite_GetCount(), count);
     EXPECT_EQ(Call("sprite_get_width", {0}).Real(), 8);
     EXPECT_EQ(Call("sprite_get_name", {0}).Str(), "__newsprite0");
+}
+
+namespace {
+
+// The image-loaded events seen: "filename", "id", "http_status", "status".
+struct ImageEvent {
+    std::string filename;
+    double id = -1, httpStatus = -1, status = -2;
+};
+std::vector<ImageEvent>& ImageEvents() {
+    static std::vector<ImageEvent> events;
+    return events;
+}
+void ObserveImage(int32_t kind, int32_t map) {
+    if (kind != 60) return;
+    ImageEvent e;
+    CDS_Map* m = DS_GetMap(map);
+    for (DSMapEntry* x = m ? m->FindFirst() : nullptr; x; x = m->Next(x)) {
+        const std::string key = x->key.str ? x->key.str : "";
+        if (key == "filename") e.filename = x->value.str ? x->value.str : "";
+        else if (key == "id") e.id = x->value.real;
+        else if (key == "http_status") e.httpStatus = x->value.real;
+        else if (key == "status") e.status = x->value.real;
+    }
+    ImageEvents().push_back(e);
+}
+
+// Runs asynchronous passes until no request is pending (a failure after a minute).
+bool PumpUntilDone() {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (g_pHttpHead && std::chrono::steady_clock::now() < limit) {
+        Async_ProcessEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return g_pHttpHead == nullptr;
+}
+
+}  // namespace
+
+TEST_F(ResourceTest, UrlsAreDownloadedAndDecodedByTheImageLoadedEvent) {
+    HttpTestServer server;
+    const std::vector<uint8_t> png = Png(6, 4, 0xFF00FF00);
+    server.Route("/pic.png", std::string(png.begin(), png.end()));
+    server.Route("/junk.png", "not an image");
+    ImageEvents().clear();
+    Async_SetEventObserver(ObserveImage);
+    struct Case {
+        const char* target;
+        double httpStatus, status;
+        int width;  // once the event has come
+        const char* log;
+    };
+    const Case cases[] = {
+        {"/pic.png", 200, 0, 6, nullptr},
+        {"/missing", 404, 0, 0, nullptr},  // a body came back, but no image: the sprite stays empty
+        {"/junk.png", 200, 0, 0, "Failed to decode data in Sprite_Add "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        const std::string url = server.Url(c.target);
+        ImageEvents().clear();
+        Log().clear();
+        const double sprite = Call("sprite_add", {url, 1, 0, 0, 0, 0}).Real();
+        const double background = Call("background_add", {url, 0, 0}).Real();
+        ASSERT_GE(sprite, 0);
+        ASSERT_GE(background, 0);
+        // The resources exist at once, empty until their downloads are handled.
+        EXPECT_EQ(Call("sprite_get_number", {sprite}).Real(), 0);
+        EXPECT_EQ(Call("background_get_width", {background}).Real(), 0);
+        ASSERT_TRUE(PumpUntilDone());
+        ASSERT_EQ(ImageEvents().size(), 2u);
+        for (const ImageEvent& e : ImageEvents()) {
+            EXPECT_EQ(e.filename, url);
+            EXPECT_EQ(e.httpStatus, c.httpStatus);
+            EXPECT_EQ(e.status, c.status);
+        }
+        // The list runs newest first: the background's event comes first.
+        EXPECT_EQ(ImageEvents()[0].id, background);
+        EXPECT_EQ(ImageEvents()[1].id, sprite);
+        // A failed download leaves the sprite without frames and the background 0 wide.
+        EXPECT_EQ(Call("sprite_get_number", {sprite}).Real(), c.width ? 1 : 0);
+        if (c.width) {
+            EXPECT_EQ(Call("sprite_get_width", {sprite}).Real(), c.width);
+        }
+        EXPECT_EQ(Call("background_get_width", {background}).Real(), c.width);
+        if (c.log) {
+            EXPECT_NE(Log().find(std::string(c.log) + url), std::string::npos) << Log();
+        }
+    }
+
+    // Replacing from a URL answers false at once and replaces when the event comes.
+    const double target = Call("sprite_add", {server.Url("/missing"), 1, 0, 0, 0, 0}).Real();
+    ASSERT_TRUE(PumpUntilDone());
+    EXPECT_EQ(Call("sprite_replace", {target, server.Url("/pic.png"), 1, 0, 0, 0, 0}).Real(), 0);
+    EXPECT_EQ(Call("background_replace", {0, server.Url("/pic.png"), 0, 0}).Real(), 0);
+    ASSERT_TRUE(PumpUntilDone());
+    EXPECT_EQ(Call("sprite_get_width", {target}).Real(), 6);
+    EXPECT_EQ(Call("background_get_width", {0}).Real(), 6);
+    Async_SetEventObserver(nullptr);
 }

@@ -7,12 +7,14 @@
 #include <unordered_map>
 
 #include "Files/Base/Common.h"
+#include "Files/Base/Console.h"
+#include "Files/Base/Form_Image.h"
 #include "Files/Base/SlotNameIndex.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
+#include "Files/IO/Http_Requests.h"
 #include "Files/IO/LoadSave.h"
-#include "Files/Base/Form_Image.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -240,8 +242,50 @@ int32_t Background_AppendSlot() {
 
 int32_t Background_AddEmpty() { return Background_AppendSlot(); }
 
-// Downloads are not part of this runner: a URL name is refused like a missing file.
+namespace {
+
+// One background download: the slot it goes to and how it is loaded.
+struct BackgroundRequest {
+    int32_t index;
+    bool removeBackground, smooth, preload;
+};
+
+constexpr int32_t EVENT_IMAGE_LOADED = 60;
+
+// The image-loaded event of a download; a complete reply (status 200, some
+// bytes) is decoded into the background when its slot still holds one.
+int32_t Background_HttpLoaded(HTTP_REQ_CONTEXT* request, void* user, int32_t* outMap) {
+    const auto* r = static_cast<const BackgroundRequest*>(user);
+    const char* url = request->m_url ? request->m_url : "";
+    *outMap = Http_MakeImageLoadedMap(request, r->index);
+    if (!Http_ReplyComplete(request) || r->index >= g_NumberOfBackgrounds || !g_ppBackgrounds[r->index])
+        return EVENT_IMAGE_LOADED;
+    if (!g_ppBackgrounds[r->index]->LoadFromData(url, request->m_data, size_t(request->m_received), r->removeBackground,
+                                                 r->smooth, r->preload, !r->removeBackground))
+        LogConsole.Output("Failed to decode data in Background_Add %s\n", url);
+    return EVENT_IMAGE_LOADED;
+}
+
+void Background_HttpCleanup(HTTP_REQ_CONTEXT* request) {
+    delete static_cast<BackgroundRequest*>(request->m_user);
+    request->m_user = nullptr;
+}
+
+void StartDownload(const char* url, int32_t index, bool removeBackground, bool smooth, bool preload) {
+    auto* r = new BackgroundRequest{index, removeBackground, smooth, preload};
+    if (!Http_Get(url, Background_HttpLoaded, Background_HttpCleanup, r)) delete r;
+}
+
+}  // namespace
+
+// A URL name starts a download and gives the new, empty background at once;
+// the image-loaded event follows.
 int32_t Background_Add(const char* name, bool removeBackground, bool smooth, bool preload) {
+    if (Http_IsHttpUrl(name)) {
+        const int32_t index = Background_AppendSlot();
+        StartDownload(name, index, removeBackground, smooth, preload);
+        return index;
+    }
     if (!LoadSave_LocalFileExists(name)) return -1;
     const int32_t index = Background_AppendSlot();
     if (g_ppBackgrounds[index]->LoadFromFile(name, removeBackground, smooth, preload, !removeBackground)) return index;
@@ -250,7 +294,14 @@ int32_t Background_Add(const char* name, bool removeBackground, bool smooth, boo
 }
 
 bool Background_Replace(int32_t index, const char* name, bool removeBackground, bool smooth, bool preload) {
-    if (index < 0 || index >= g_NumberOfBackgrounds || !LoadSave_LocalFileExists(name)) return false;
+    if (index < 0 || index >= g_NumberOfBackgrounds) return false;
+    if (Http_IsHttpUrl(name)) {
+        // The download replaces the background later; the call itself replaced nothing.
+        SlotRecord(index);
+        StartDownload(name, index, removeBackground, smooth, preload);
+        return false;
+    }
+    if (!LoadSave_LocalFileExists(name)) return false;
     return SlotRecord(index)->LoadFromFile(name, removeBackground, smooth, preload, !removeBackground);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 
 #include "Files/Graphics_API/Graphics_Frame.h"
@@ -28,17 +29,35 @@ std::string Cut(const char* text) {
 // One asynchronous dialog: its texts, and once shown its status and answer.
 struct DialogRequest : HTTP_REQ_CONTEXT {
     DialogRequest(DialogKind kind, const char* a, const char* b, const char* c);
+    ~DialogRequest() override;
     DialogKind kind;
     std::string first, second, third;  // caption, prompt, default; or user, password
     int32_t status = 0;
     std::string answer, password;
 };
 
-// Shows the dialog the first time the pass polls the record (the pass takes
-// one record at a time, so one dialog is open at a time).
+// The queued asynchronous dialogs, oldest first: only the oldest is shown,
+// and the next one only after the first one's event has been delivered.
+std::deque<DialogRequest*>& DialogQueue() {
+    static std::deque<DialogRequest*> queue;
+    return queue;
+}
+
+void RemoveDialog(DialogRequest* r) {
+    auto& q = DialogQueue();
+    for (auto it = q.begin(); it != q.end(); ++it)
+        if (*it == r) {
+            q.erase(it);
+            return;
+        }
+}
+
+// Shows the dialog when the pass polls the record and it is the oldest queued
+// one (the pass walks newest first, so the queue keeps the call order).
 void ShowRequest(HTTP_REQ_CONTEXT* record) {
     auto* r = static_cast<DialogRequest*>(record);
     if (r->m_state == HTTP_STATE_COMPLETE) return;
+    if (DialogQueue().empty() || DialogQueue().front() != r) return;
     const DialogProvider& p = InputQuery_Provider();
     GR_D3D_PrepareForDialog();
     switch (r->kind) {
@@ -73,6 +92,8 @@ void ShowRequest(HTTP_REQ_CONTEXT* record) {
 
 int32_t DeliverRequest(HTTP_REQ_CONTEXT* record, void*, int32_t* outMap) {
     auto* r = static_cast<DialogRequest*>(record);
+    // The next queued dialog may show from now on.
+    RemoveDialog(r);
     const char* none = nullptr;
     const double id = r->m_id, status = r->status;
     switch (r->kind) {
@@ -96,7 +117,10 @@ DialogRequest::DialogRequest(DialogKind k, const char* a, const char* b, const c
     : HTTP_REQ_CONTEXT(nullptr, 0, DeliverRequest, nullptr, nullptr), kind(k), first(Cut(a)), second(Cut(b)),
       third(Cut(c)) {
     m_poll = ShowRequest;
+    DialogQueue().push_back(this);
 }
+
+DialogRequest::~DialogRequest() { RemoveDialog(this); }
 
 int32_t Queue(DialogKind kind, const char* a, const char* b, const char* c) {
     GR_D3D_PrepareForDialog();

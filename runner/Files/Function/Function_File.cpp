@@ -25,6 +25,8 @@
 #include "Platform/Process.h"
 #include "Platform/MemoryManager.h"
 
+void InitHttpFunctions();
+
 namespace {
 
 // ---- Arguments and results ------------------------------------------------------
@@ -740,8 +742,10 @@ void InitFileFunctions() {
         {"ini_section_exists", F_IniSectionExists, 1},
         {"ini_key_delete", F_IniKeyDelete, 2},
         {"ini_section_delete", F_IniSectionDelete, 1},
-        // http_post_string, http_get, http_get_file and http_request belong here,
-        // registered by the HTTP module.
+    });
+    // The HTTP built-ins take their places among the file built-ins.
+    InitHttpFunctions();
+    Function_Register({
         {"json_encode", F_JsonEncode, 1},
         {"json_decode", F_JsonDecode, 1},
         {"zip_unzip", F_ZipUnzip, 2},

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Files/Buffer/Buffer_Table.h"
+#include "Files/IO/Http_Requests.h"
 #include "Files/IO/Service_Ticks.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Instance_Class.h"
@@ -15,6 +16,12 @@
 HTTP_REQ_CONTEXT* g_pHttpHead = nullptr;
 int32_t g_HttpRequestCounter = 0;
 int32_t g_AsyncLoad = -1;
+
+namespace {
+AsyncEventObserver g_Observer = nullptr;
+}
+
+void Async_SetEventObserver(AsyncEventObserver observer) { g_Observer = observer; }
 
 namespace {
 
@@ -88,6 +95,7 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
 void Async_DeliverEvent(int32_t kind) {
     const bool delivered = (kind >= 60 && kind <= 64) || kind == 67 || (kind >= 69 && kind <= 75);
     if (!delivered) return;
+    if (g_Observer) g_Observer(kind, g_AsyncLoad);
     const uint64_t stamp = g_EventPassCounter++;
     EventObjectList* list = Object_GetEventList(EV_OTHER, kind);
     if (!list) return;

@@ -62,6 +62,10 @@ int32_t Http_MakeProgressEvent(HTTP_REQ_CONTEXT* request, void* user, int32_t* o
 void Async_ProcessEvents();
 // Performs the asynchronous other event `kind` on every instance that has it.
 void Async_DeliverEvent(int32_t kind);
+// Called with the kind and the map of every event about to be delivered
+// (null: none); for tools and tests that watch the results go by.
+using AsyncEventObserver = void (*)(int32_t kind, int32_t map);
+void Async_SetEventObserver(AsyncEventObserver observer);
 // Deletes every pending record without delivering it, running its cleanup
 // callback (game end, tests).
 void Async_ClearRequests();

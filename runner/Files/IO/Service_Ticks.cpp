@@ -4,7 +4,6 @@
 void IAP_DeliverEvents() {}
 void Push_Update() {}
 void Vovo_DrainScriptCalls() {}
-void Http_ReapWorkers() {}
 void Vovo_Tick() {}
 void Network_Tick() {}
 void Steam_Tick() {}

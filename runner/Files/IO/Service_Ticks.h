@@ -1,6 +1,5 @@
 // The per-frame and per-step updates of the services that have no work in this
-// build yet (debugger link, sockets, store and platform services, HTTP
-// workers). The frame and the step call them in their places, so a service
+// build yet (debugger link, sockets, store and platform services). The frame and the step call them in their places, so a service
 // that gains work fills its routine and nothing else moves.
 #pragma once
 
@@ -8,7 +7,6 @@
 void IAP_DeliverEvents();
 void Push_Update();
 void Vovo_DrainScriptCalls();
-void Http_ReapWorkers();
 // Per step: the platform services update, inside the step's input phase.
 void Vovo_Tick();
 // Per step, after the begin-step events.

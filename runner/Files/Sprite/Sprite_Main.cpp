@@ -9,9 +9,11 @@
 #include <unordered_map>
 
 #include "Files/Base/Common.h"
-#include "Files/Base/SlotNameIndex.h"
-#include "Files/IO/LoadSave.h"
+#include "Files/Base/Console.h"
 #include "Files/Base/Form_Image.h"
+#include "Files/Base/SlotNameIndex.h"
+#include "Files/IO/Http_Requests.h"
+#include "Files/IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -192,11 +194,58 @@ void Sprite_DeleteAll() {
 
 void Sprite_Quit() {}
 
-// Downloads wait for the runner's HTTP requests: until then a URL name is
-// refused like a missing file. Names ending ".vvs" (any case) are vector sprite
+namespace {
+
+// One sprite download: where it goes and how it is loaded.
+struct SpriteRequest {
+    int32_t index, frames, xOrigin, yOrigin;
+    bool precise, removeBackground, smooth;
+};
+
+constexpr int32_t EVENT_IMAGE_LOADED = 60;
+
+// The image-loaded event of a download; a complete reply (status 200, some
+// bytes) is decoded into the sprite when its slot still holds one.
+int32_t Sprite_HttpLoaded(HTTP_REQ_CONTEXT* request, void* user, int32_t* outMap) {
+    const auto* r = static_cast<const SpriteRequest*>(user);
+    const char* url = request->m_url ? request->m_url : "";
+    *outMap = Http_MakeImageLoadedMap(request, r->index);
+    if (!Http_ReplyComplete(request) || r->index >= g_NumberOfSprites || !g_ppSprites[r->index])
+        return EVENT_IMAGE_LOADED;
+    CSprite* s = g_ppSprites[r->index];
+    if (s->LoadFromData(request->m_data, size_t(request->m_received), r->frames, r->precise, r->removeBackground,
+                        r->smooth, r->xOrigin, r->yOrigin, !r->removeBackground))
+        Restore(r->index);
+    else {
+        Restore(r->index);
+        LogConsole.Output("Failed to decode data in Sprite_Add %s\n", url);
+    }
+    return EVENT_IMAGE_LOADED;
+}
+
+void Sprite_HttpCleanup(HTTP_REQ_CONTEXT* request) {
+    delete static_cast<SpriteRequest*>(request->m_user);
+    request->m_user = nullptr;
+}
+
+void StartDownload(const char* url, int32_t index, int32_t frames, bool precise, bool removeBackground, bool smooth,
+                   int32_t xOrigin, int32_t yOrigin) {
+    auto* r = new SpriteRequest{index, frames, xOrigin, yOrigin, precise, removeBackground, smooth};
+    if (!Http_Get(url, Sprite_HttpLoaded, Sprite_HttpCleanup, r)) delete r;
+}
+
+}  // namespace
+
+// A URL name starts a download and gives the new, empty sprite at once; the
+// image-loaded event follows. Names ending ".vvs" (any case) are vector sprite
 // files.
 int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth, bool preload,
                    int32_t xOrigin, int32_t yOrigin) {
+    if (Http_IsHttpUrl(name)) {
+        const int32_t index = AppendSlot();
+        StartDownload(name, index, frames, precise, removeBackground, smooth, xOrigin, yOrigin);
+        return index;
+    }
     if (!LoadSave_LocalFileExists(name)) return -1;
     const int32_t index = AppendSlot();
     CSprite* s = g_ppSprites[index];
@@ -213,7 +262,14 @@ int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBa
 
 bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool removeBackground, bool smooth,
                     bool preload, int32_t xOrigin, int32_t yOrigin) {
-    if (index < 0 || index >= g_NumberOfSprites || !LoadSave_LocalFileExists(name)) return false;
+    if (index < 0 || index >= g_NumberOfSprites) return false;
+    if (Http_IsHttpUrl(name)) {
+        // The download replaces the sprite later; the call itself replaced nothing.
+        SlotSprite(index);
+        StartDownload(name, index, frames, precise, removeBackground, smooth, xOrigin, yOrigin);
+        return false;
+    }
+    if (!LoadSave_LocalFileExists(name)) return false;
     const bool ok = SlotSprite(index)->LoadFromFile(name, frames, precise, removeBackground, smooth, preload, xOrigin,
                                                     yOrigin, !removeBackground);
     Restore(index);

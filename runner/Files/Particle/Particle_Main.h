@@ -89,6 +89,8 @@ void Particle_TypeClear(int32_t type);
 void Particle_TypeDestroyAll();
 // The record, or null when the id names nothing.
 CParticleType* Particle_TypeGet(int32_t type);
+// The table itself (slot = id, null when empty), for the passes over many particles.
+const std::vector<CParticleType*>& Particle_TypeTable();
 int32_t Particle_TypeCount();
 void Particle_TypeShape(int32_t type, int32_t shape);
 void Particle_TypeSprite(int32_t type, int32_t sprite, bool animate, bool stretch, bool random);

@@ -143,11 +143,12 @@ void VectorToMotion(CParticle& p, float dx, float dy) {
 // Particles spawned here are visited in the same pass; the spawn budget bounds
 // how many, so a type whose death makes itself cannot keep the pass going.
 void AgeAndSpawn(CParticleSystem& s) {
+    const std::vector<CParticleType*>& types = Particle_TypeTable();
     g_SpawnBudget = PARTICLE_SPAWNS_PER_UPDATE;
     size_t write = 0;
     for (size_t i = 0; i < s.particles.size(); ++i) {
         CParticle& p = s.particles[i];
-        const CParticleType* t = Particle_TypeGet(p.type);
+        const CParticleType* t = ParticleTable_Get(types, p.type);
         if (!t) continue;  // its type is gone: it leaves the system
         ++p.age;
         const float x = p.x, y = p.y;
@@ -181,8 +182,9 @@ void AgeAndSpawn(CParticleSystem& s) {
 
 // Motion, then size, colour and alpha, particle by particle.
 void MoveAndAppear(CParticleSystem& s) {
+    const std::vector<CParticleType*>& types = Particle_TypeTable();
     for (CParticle& p : s.particles) {
-        const CParticleType* t = Particle_TypeGet(p.type);
+        const CParticleType* t = ParticleTable_Get(types, p.type);
         if (!t) continue;
         p.xprevious = p.x;
         p.yprevious = p.y;
@@ -225,11 +227,12 @@ struct Corner {
 // Draws particles first, first + step, ... up to (not including) end. Drawing
 // stops at the first particle that cannot be drawn.
 void DrawParticles(const CParticleSystem& s, int64_t first, int64_t end, int64_t step) {
+    const std::vector<CParticleType*>& types = Particle_TypeTable();
     bool additive = false;
     const float z = D3D_GetDepth();
     for (int64_t i = first; i != end; i += step) {
         const CParticle& p = s.particles[static_cast<size_t>(i)];
-        const CParticleType* t = Particle_TypeGet(p.type);
+        const CParticleType* t = ParticleTable_Get(types, p.type);
         if (!t) continue;
         if (p.life < 1) break;
         CSprite* sprite = Sprite_Exists(t->sprite) ? Sprite_Get(t->sprite) : nullptr;

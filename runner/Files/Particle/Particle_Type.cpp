@@ -38,6 +38,7 @@ int32_t Channel(int32_t min, int32_t max) {
 }  // namespace
 
 CParticleType* Particle_TypeGet(int32_t type) { return ParticleTable_Get(g_Types, type); }
+const std::vector<CParticleType*>& Particle_TypeTable() { return g_Types; }
 int32_t Particle_TypeCount() { return static_cast<int32_t>(g_Types.size()); }
 int32_t Particle_TypeCreate() { return ParticleTable_Add(g_Types); }
 void Particle_TypeDestroy(int32_t type) { ParticleTable_Remove(g_Types, type); }

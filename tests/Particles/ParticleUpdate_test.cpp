@@ -292,6 +292,17 @@ TEST_F(ParticleTest, StepSpawningOfItsOwnTypeIsRefusedOncePerParticlePerUpdate) 
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Occurrences(err, "Error: a particle cannot spawn another of the same type"), 6);
     EXPECT_EQ(Particle_ParticlesCount(s), 3);
+    // Many such particles: the reports of one update stop at their limit.
+    Particle_ParticlesCreate(s, 0, 0, t, 497);
+    testing::internal::CaptureStderr();
+    Particle_SystemUpdate(s);
+    EXPECT_EQ(Occurrences(testing::internal::GetCapturedStderr(), "cannot spawn another of the same type"),
+              PARTICLE_SELF_SPAWN_REPORTS);
+    EXPECT_EQ(Particle_ParticlesCount(s), 500);
+    Particle_ParticlesClear(s);
+    Particle_ParticlesCreate(s, 0, 0, t, 3);
+    Particle_SystemUpdate(s);
+    Particle_SystemUpdate(s);
     // Another type is spawned every step, and seen in the same pass.
     const int32_t other = Particle_TypeCreate();
     Particle_TypeStep(t, 2, other);

@@ -77,9 +77,12 @@ constexpr int32_t PT_SHAPE_COUNT = 14;
 
 // The most particles one system holds, and the most that one update's
 // spawning makes: beyond them further particles are not made, so a huge count
-// or a type whose death spawns itself costs bounded time and memory.
-constexpr int32_t PARTICLE_SYSTEM_MAX = 4'000'000;
+// or a type whose death spawns itself costs bounded time and memory. The
+// refusal of a type that spawns itself every step is reported for each such
+// particle, up to PARTICLE_SELF_SPAWN_REPORTS times in one update of a system.
+constexpr int32_t PARTICLE_SYSTEM_MAX = 1'000'000;
 constexpr int32_t PARTICLE_SPAWNS_PER_UPDATE = 1'000'000;
+constexpr int32_t PARTICLE_SELF_SPAWN_REPORTS = 100;
 
 // ---- types --------------------------------------------------------------------
 int32_t Particle_TypeCreate();

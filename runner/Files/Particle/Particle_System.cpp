@@ -145,6 +145,7 @@ void VectorToMotion(CParticle& p, float dx, float dy) {
 void AgeAndSpawn(CParticleSystem& s) {
     const std::vector<CParticleType*>& types = Particle_TypeTable();
     g_SpawnBudget = PARTICLE_SPAWNS_PER_UPDATE;
+    int32_t reports = 0;
     size_t write = 0;
     for (size_t i = 0; i < s.particles.size(); ++i) {
         CParticle& p = s.particles[i];
@@ -166,7 +167,8 @@ void AgeAndSpawn(CParticleSystem& s) {
         const int32_t n = ChanceCount(t->stepNumber, true);
         if (n > 0) {
             if (t->stepType == type) {
-                Error_ShowAction("Error: a particle cannot spawn another of the same type", false);
+                if (reports++ < PARTICLE_SELF_SPAWN_REPORTS)
+                    Error_ShowAction("Error: a particle cannot spawn another of the same type", false);
             } else if (const CParticleType* st = Particle_TypeGet(t->stepType)) {
                 MakeParticles(s, x, y, t->stepType, *st, n);
             } else {

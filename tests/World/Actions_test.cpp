@@ -1,7 +1,7 @@
 // The action library in a running room: the relative flag kept per event
 // (saved, cleared and restored around a nested create event), the move grid,
 // alarms, creating instances, the conditions, lives and health with their
-// events, the particle actions with no particle system, and the web-page
+// events, the particle actions on the action system, and the web-page
 // action's refusal of local files.
 #include <algorithm>
 #include <cmath>
@@ -16,6 +16,7 @@
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Object/Event_Main.h"
+#include "Files/Particle/Particle_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Variable/Variable_Main.h"
 #include "WorldFixture.h"
@@ -274,15 +275,46 @@ TEST_F(Actions, LivesAndHealthRunTheirEventsOnce) {
     g_ArgumentRelative = false;
 }
 
-TEST_F(Actions, ParticleActionsWithoutAParticleSystem) {
+TEST_F(Actions, ParticleActionsDriveTheActionSystem) {
     Start();
+    Particle_Init();
     Act("action_partemit_burst", maker_, {0.0, 0.0, 10.0});
     EXPECT_EQ(LastRaised(), "The particle emitter must first be created.");
     ResetErrors();
-    Act("action_partsyst_create", maker_, {0.0});
-    Act("action_parttype_create", maker_, {0.0, 1.0, -1.0, 1.0, 2.0, 0.0});
-    Act("action_partemit_create", maker_, {0.0, 0.0, 0.0, 10.0, 0.0, 10.0});
-    Act("action_partemit_stream", maker_, {0.0, 0.0, 10.0});
+    Act("action_partsyst_create", maker_, {-20.4});
+    ASSERT_EQ(Particle_SystemCount(), 1);
+    const int32_t system = 0;
+    EXPECT_EQ(Particle_SystemGet(system)->depth, -20);
+    Act("action_parttype_create", maker_, {3.0, 1.0, -1.0, 0.5, 2.0, 0.1});
+    ASSERT_TRUE(Particle_TypeExists(0));
+    const CParticleType& type = *Particle_TypeGet(0);
+    EXPECT_EQ(type.shape, 1);
+    EXPECT_FLOAT_EQ(type.sizeMax, 2.0f);
+    EXPECT_FLOAT_EQ(type.sizeIncrease, 0.1f);
+    Act("action_parttype_color", maker_, {3.0, 1.0, 255.0, 65280.0, 1.0, 0.0});
+    EXPECT_EQ(type.colourMode, 1);
+    EXPECT_FLOAT_EQ(type.alpha2, 0.5f);
+    Act("action_parttype_speed", maker_, {3.0, 1.0, 2.0, 90.0, 90.0, 0.25});
+    EXPECT_FLOAT_EQ(type.speedIncrease, -0.25f);
+    EXPECT_FLOAT_EQ(type.directionMax, 90.0f);
+    Act("action_parttype_life", maker_, {3.0, 5.0, 5.0});
+    EXPECT_EQ(type.lifeMax, 5);
+    // A secondary slot never made passes -1: no step or death particles.
+    Act("action_parttype_secondary", maker_, {3.0, 9.0, 1.0, 9.0, 1.0});
+    EXPECT_EQ(type.stepType, -1);
+    EXPECT_EQ(type.deathType, -1);
+    Act("action_partemit_create", maker_, {2.0, 1.0, 0.0, 10.0, 0.0, 10.0});
+    Act("action_partemit_burst", maker_, {2.0, 3.0, 4.0});
+    EXPECT_EQ(Particle_ParticlesCount(system), 4);
+    Act("action_partemit_stream", maker_, {2.0, 3.0, 2.0});
+    Particle_SystemUpdate(system);
+    EXPECT_EQ(Particle_ParticlesCount(system), 6);
+    EXPECT_EQ(LastRaised(), "");
+    Act("action_partsyst_clear", maker_, {});
+    EXPECT_EQ(Particle_ParticlesCount(system), 0);
+    Act("action_partemit_destroy", maker_, {2.0});
+    EXPECT_FALSE(Particle_EmitterExists(system, 0));
+    Act("action_partemit_burst", maker_, {2.0, 3.0, 4.0});
     EXPECT_EQ(LastRaised(), "The particle emitter must first be created.");
     ResetErrors();
     // Slots outside 0 to 15 do nothing.
@@ -292,8 +324,19 @@ TEST_F(Actions, ParticleActionsWithoutAParticleSystem) {
         Act("action_parttype_secondary", maker_, {slot, 99.0, 1.0, -4.0, 1.0});
     }
     EXPECT_EQ(LastRaised(), "");
+    Act("action_partsyst_destroy", maker_, {});
+    EXPECT_FALSE(Particle_SystemExists(system));
+    // The effect action: below when the last argument is under one half, relative to self.
+    g_ArgumentRelative = true;
+    Act("action_effect", maker_, {6.0, 5.0, 5.0, 1.0, 255.0, 0.0});
+    g_ArgumentRelative = false;
+    ASSERT_EQ(Particle_ParticlesCount(Effect_BelowSystem()), 1);
+    EXPECT_EQ(Particle_SystemGet(Effect_BelowSystem())->particles[0].x, 105.0f);
+    Act("action_effect", maker_, {3.0, 0.0, 0.0, 0.0, 255.0, 1.0});
+    EXPECT_EQ(Particle_ParticlesCount(Effect_AboveSystem()), 75);
     EXPECT_EQ(Act("action_cd_present", maker_, {}), 0);
     EXPECT_EQ(Act("action_cd_playing", maker_, {}), 0);
+    Particle_Free();
 }
 
 TEST_F(Actions, MessagesQuestionsAndTheWebPage) {

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "DrawRoomFixture.h"
-#include "Files/IO/IniFile.h"
+#include "Files/Graphics/Graphics_BuiltinImages.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_RecordingDevice.h"
 #include "Files/Graphics_API/Graphics_Target.h"
+#include "Files/Graphics_API/Graphics_Textures.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/IO/IniFile.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Variable/Variable_Main.h"
@@ -33,7 +35,7 @@ protected:
         art = AddRoomArt(form_);
     }
     void TearDown() override {
-        ParticleStandIn_Set(nullptr, 0, nullptr);
+        Particle_Free();
         Room_End(false);
         StopDevice();
         Instance_FreePersistentCopies();
@@ -75,10 +77,19 @@ protected:
     int objects_ = 0;
 };
 
-// A particle system's quad: 16 wide at x = 1000 + its depth.
-void ParticleQuad(float depth) {
-    auto* v = static_cast<VertexTexColour*>(GR_Batch_AllocVerts(PR_TRIANGLELIST, nullptr, 24, 6));
-    for (int i = 0; i < 6; ++i) v[i] = VertexTexColour{1000 + depth + (i % 2) * 16, 0, 0, 0xFFFFFFFF, 0, 0};
+// A particle system at the depth with one square particle 16 wide whose left
+// edge is at x = 1000 + the depth.
+void ParticleSystemAt(float depth) {
+    size_t bytes = 0;
+    const BuiltinImageTable* table = Graphics_BuiltinImageTable(&bytes);
+    GR_Texture_SetBuiltinTable(table, bytes);
+    Particle_CreateTextures();
+    const int32_t type = Particle_TypeCreate();
+    Particle_TypeShape(type, 2);
+    Particle_TypeSize(type, 0.25f, 0.25f, 0, 0);
+    const int32_t system = Particle_SystemCreate();
+    Particle_SystemDepth(system, depth);
+    Particle_ParticlesCreate(system, 1008 + depth, 0, type, 1);
 }
 
 TEST_F(DrawRoomTest, InstancesTilesAndParticlesMergeByDepthWithEqualDepthsStable) {
@@ -92,8 +103,8 @@ TEST_F(DrawRoomTest, InstancesTilesAndParticlesMergeByDepthWithEqualDepthsStable
                   {.x = 330, .y = 100, .background = art.tiles, .depth = 5}};
     form_.addRoom(room);
     Enter();
-    const float particles[2] = {0, 7};
-    ParticleStandIn_Set(particles, 2, ParticleQuad);
+    ParticleSystemAt(0);
+    ParticleSystemAt(7);
     Draw_SetApplicationSurfaceEnable(false);
     Clear();
     Frame();

@@ -34,6 +34,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Collision.h"
@@ -638,9 +639,9 @@ void F_ActionFont(V*, I*, I*, int, V* a) {
 }
 
 // ---- particles --------------------------------------------------------------------------------------
-// No particle module is in this runner yet: no system, type or emitter is
-// ever made, so the slots stay empty and the emitter actions report that the
-// emitter must first be created. A slot number outside 0 to 15 does nothing.
+// The actions share one particle system and 16 type and 16 emitter slots. Type
+// and emitter actions make the system when there is none; a type slot makes its
+// type on first use. A slot number outside 0 to 15 does nothing.
 
 int32_t* Slot(int32_t* table, V* a, int i) {
     const int32_t slot = RoundedNumber(a, i);
@@ -649,19 +650,94 @@ int32_t* Slot(int32_t* table, V* a, int i) {
 void ClearSlots() {
     for (int k = 0; k < ACTION_PARTICLE_SLOTS; ++k) g_ActionParticleTypes[k] = g_ActionParticleEmitters[k] = -1;
 }
-void F_ActionPartsystCreate(V*, I*, I*, int, V*) { ClearSlots(); }
-void F_ActionPartsystDestroy(V*, I*, I*, int, V*) { g_ActionParticleSystem = -1; }
-void F_ActionPartsystClear(V*, I*, I*, int, V*) {}
-void F_ActionParttype(V*, I*, I*, int, V*) {}
-void F_ActionPartemitCreate(V*, I*, I*, int, V*) {}
+int32_t ActionSystem() {
+    if (g_ActionParticleSystem < 0) g_ActionParticleSystem = Particle_SystemCreate();
+    return g_ActionParticleSystem;
+}
+// The type in the slot of argument i, made when the slot is empty; -1 for a
+// slot outside the table.
+int32_t ActionType(V* a, int i) {
+    ActionSystem();
+    int32_t* slot = Slot(g_ActionParticleTypes, a, i);
+    if (!slot) return -1;
+    if (*slot < 0) *slot = Particle_TypeCreate();
+    return *slot;
+}
+// The type a slot names without making one: -1 for none.
+int32_t SlotType(V* a, int i) {
+    const int32_t* slot = Slot(g_ActionParticleTypes, a, i);
+    return slot ? *slot : -1;
+}
+void F_ActionPartsystCreate(V*, I*, I*, int, V* a) {
+    const int32_t system = ActionSystem();
+    Particle_SystemClear(system);
+    Particle_SystemDepth(system, static_cast<float>(RoundedNumber(a, 0)));
+    ClearSlots();
+}
+void F_ActionPartsystDestroy(V*, I*, I*, int, V*) {
+    if (g_ActionParticleSystem >= 0) Particle_SystemDestroy(g_ActionParticleSystem);
+    g_ActionParticleSystem = -1;
+}
+void F_ActionPartsystClear(V*, I*, I*, int, V*) {
+    if (g_ActionParticleSystem >= 0) Particle_ParticlesClear(g_ActionParticleSystem);
+}
+void F_ActionParttypeCreateOld(V*, I*, I*, int, V* a) {
+    const int32_t t = ActionType(a, 0);
+    Particle_TypeShape(t, RoundedNumber(a, 1));
+    Particle_TypeSize(t, FloatNumber(a, 2), FloatNumber(a, 3), 0, 0);
+    Particle_TypeColour2(t, RoundedNumber(a, 4), RoundedNumber(a, 5));
+}
+void F_ActionParttypeCreate(V*, I*, I*, int, V* a) {
+    const int32_t t = ActionType(a, 0);
+    Particle_TypeShape(t, RoundedNumber(a, 1));
+    Particle_TypeSprite(t, RoundedNumber(a, 2), true, false, false);
+    Particle_TypeSize(t, FloatNumber(a, 3), FloatNumber(a, 4), FloatNumber(a, 5), 0);
+}
+void F_ActionParttypeColor(V*, I*, I*, int, V* a) {
+    const int32_t t = ActionType(a, 0);
+    if (RoundedNumber(a, 1) != 0) Particle_TypeColour2(t, RoundedNumber(a, 2), RoundedNumber(a, 3));
+    else Particle_TypeColourMix(t, RoundedNumber(a, 2), RoundedNumber(a, 3));
+    Particle_TypeAlpha2(t, FloatNumber(a, 4), FloatNumber(a, 5));
+}
+void F_ActionParttypeLife(V*, I*, I*, int, V* a) {
+    Particle_TypeLife(ActionType(a, 0), RoundedNumber(a, 1), RoundedNumber(a, 2));
+}
+void F_ActionParttypeSpeed(V*, I*, I*, int, V* a) {
+    const int32_t t = ActionType(a, 0);
+    Particle_TypeSpeed(t, FloatNumber(a, 1), FloatNumber(a, 2), -FloatNumber(a, 5), 0);
+    Particle_TypeDirection(t, FloatNumber(a, 3), FloatNumber(a, 4), 0, 0);
+}
+void F_ActionParttypeGravity(V*, I*, I*, int, V* a) {
+    Particle_TypeGravity(ActionType(a, 0), FloatNumber(a, 1), FloatNumber(a, 2));
+}
+void F_ActionParttypeSecondary(V*, I*, I*, int, V* a) {
+    const int32_t t = ActionType(a, 0);
+    Particle_TypeStep(t, RoundedNumber(a, 2), SlotType(a, 1));
+    Particle_TypeDeath(t, RoundedNumber(a, 4), SlotType(a, 3));
+}
+void F_ActionPartemitCreate(V*, I*, I*, int, V* a) {
+    const int32_t system = ActionSystem();
+    int32_t* slot = Slot(g_ActionParticleEmitters, a, 0);
+    if (!slot) return;
+    if (*slot < 0) *slot = Particle_EmitterCreate(system);
+    Particle_EmitterRegion(system, *slot, FloatNumber(a, 2), FloatNumber(a, 3), FloatNumber(a, 4), FloatNumber(a, 5),
+                           RoundedNumber(a, 1), 0);
+}
 void F_ActionPartemitDestroy(V*, I*, I*, int, V* a) {
     // The slot is emptied too, so a later create makes a new emitter.
-    if (int32_t* slot = Slot(g_ActionParticleEmitters, a, 0)) *slot = -1;
+    int32_t* slot = Slot(g_ActionParticleEmitters, a, 0);
+    if (!slot || *slot < 0) return;
+    Particle_EmitterDestroy(ActionSystem(), *slot);
+    *slot = -1;
 }
-void F_ActionPartemitBurst(V*, I*, I*, int, V* a) {
+template <bool stream>
+void F_ActionPartemit(V*, I*, I*, int, V* a) {
+    const int32_t system = ActionSystem();
     const int32_t* slot = Slot(g_ActionParticleEmitters, a, 0);
     if (!slot) return;
     if (*slot < 0) return Error_ShowAction("The particle emitter must first be created.", false);
+    if (stream) Particle_EmitterStream(system, *slot, SlotType(a, 1), RoundedNumber(a, 2));
+    else Particle_EmitterBurst(system, *slot, SlotType(a, 1), RoundedNumber(a, 2));
 }
 
 // ---- CD audio (no disc here), settings and effects --------------------------------------------------
@@ -693,8 +769,10 @@ void F_ActionSnapshot(V*, I*, I*, int, V* a) {
     const char* file = StringText(a, 0);
     if (file) Command_ScreenSave(file);
 }
-// The effects belong to the particle module, which is not in this runner yet.
-void F_ActionEffect(V*, I*, I*, int, V*) {}
+void F_ActionEffect(V*, I* self, I*, int, V* a) {
+    Effect_Create(Number(a, 5) < 0.5, RoundedNumber(a, 0), X(self, a, 1), Y(self, a, 2), RoundedNumber(a, 3),
+                  RoundedNumber(a, 4));
+}
 
 }  // namespace
 
@@ -801,18 +879,18 @@ void InitActionFunctions() {
         Function_Row<F_ActionPartsystCreate, 1>("action_partsyst_create"),
         Function_Row<F_ActionPartsystDestroy, 0>("action_partsyst_destroy"),
         Function_Row<F_ActionPartsystClear, 0>("action_partsyst_clear"),
-        Function_Row<F_ActionParttype, 6>("action_parttype_create_old"),
-        Function_Row<F_ActionParttype, 6>("action_parttype_create"),
-        Function_Row<F_ActionParttype, 6>("action_parttype_color"),
-        Function_Row<F_ActionParttype, 6>("action_parttype_colour"),
-        Function_Row<F_ActionParttype, 3>("action_parttype_life"),
-        Function_Row<F_ActionParttype, 6>("action_parttype_speed"),
-        Function_Row<F_ActionParttype, 3>("action_parttype_gravity"),
-        Function_Row<F_ActionParttype, 5>("action_parttype_secondary"),
+        Function_Row<F_ActionParttypeCreateOld, 6>("action_parttype_create_old"),
+        Function_Row<F_ActionParttypeCreate, 6>("action_parttype_create"),
+        Function_Row<F_ActionParttypeColor, 6>("action_parttype_color"),
+        Function_Row<F_ActionParttypeColor, 6>("action_parttype_colour"),
+        Function_Row<F_ActionParttypeLife, 3>("action_parttype_life"),
+        Function_Row<F_ActionParttypeSpeed, 6>("action_parttype_speed"),
+        Function_Row<F_ActionParttypeGravity, 3>("action_parttype_gravity"),
+        Function_Row<F_ActionParttypeSecondary, 5>("action_parttype_secondary"),
         Function_Row<F_ActionPartemitCreate, 6>("action_partemit_create"),
         Function_Row<F_ActionPartemitDestroy, 1>("action_partemit_destroy"),
-        Function_Row<F_ActionPartemitBurst, 3>("action_partemit_burst"),
-        Function_Row<F_ActionPartemitBurst, 3>("action_partemit_stream"),
+        Function_Row<F_ActionPartemit<false>, 3>("action_partemit_burst"),
+        Function_Row<F_ActionPartemit<true>, 3>("action_partemit_stream"),
         Function_Row<F_ActionCdNothing, 2>("action_cd_play"),
         Function_Row<F_ActionCdNothing, 0>("action_cd_stop"),
         Function_Row<F_ActionCdNothing, 0>("action_cd_pause"),

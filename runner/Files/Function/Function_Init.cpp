@@ -30,6 +30,7 @@ void InitSoundFunctions();
 void InitShaderFunctions();
 void InitD3DFunctions();
 void InitVertexFunctions();
+void InitParticleFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
@@ -58,6 +59,7 @@ void InitTWLFunctions() {
     LogConsole.Output("3D..");
     InitD3DFunctions();
     LogConsole.Output("Particle..");
+    InitParticleFunctions();
     LogConsole.Output("Misc..");
     InitMiscFunctions();
     LogConsole.Output("DS..");

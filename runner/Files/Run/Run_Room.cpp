@@ -1,6 +1,5 @@
 // Entering and leaving rooms.
 #include "Files/Run/Run_Room.h"
-#include "Files/Run/Run_Draw.h"
 
 #include <cstdlib>
 
@@ -10,12 +9,14 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_Draw.h"
 #include "Files/Run/Run_State.h"
-#include "Platform/Switches.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Switches.h"
 
 std::vector<CRoom*> LiveRooms;
 std::vector<CInstance*> PersistentCarry;
@@ -74,6 +75,8 @@ void Room_Start(int32_t room, bool gameStart) {
     // Keys and buttons held in the game before do not reach the new one.
     if (gameStart) IO_Clear();
     if (room < 0) return;
+    // The effects of the room before do not carry over.
+    Effect_Clear();
     if (static_cast<size_t>(room) >= LiveRooms.size()) LiveRooms.resize(static_cast<size_t>(room) + 1, nullptr);
     g_RunState.room = room;
     const bool restored = LiveRooms[room] != nullptr;

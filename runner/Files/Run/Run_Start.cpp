@@ -33,6 +33,7 @@
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Draw.h"
@@ -97,6 +98,7 @@ bool Main_InitSubsystems() {
     Main_InitWin32();
     File_InitTempDirectory();
     Draw_Init();
+    Particle_Init();
     Code_Constant_Init();
     Window_ClearViewPorts();
     Run_InitGlobals();
@@ -218,6 +220,7 @@ bool Main_Start() {
     LogConsole.Output("Start Frame\n");
     Start_Frame();
     LogConsole.Output("Part Create Textures\n");
+    if (!g_Switches.headless) Particle_CreateTextures();
     LogConsole.Output("Debug Init Remote Interface\n");
     LogConsole.Output("VM Init\n");
     VM_Init();
@@ -304,6 +307,7 @@ void Main_FreeAll() {
     ActionLibrary_Finish();
     CProfiler::Free();
     GR_D3D_DumpFrameStats();
+    Particle_Free();
     Text_Shutdown();
     GR_D3D_Shutdown();
     Window_Destroy();

@@ -1,28 +1,30 @@
 // One game step and its event passes.
+#include "Files/Run/Run_Step.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "Files/Graphics_API/Graphics_Window.h"
-#include "Files/Option/Option_Main.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_Profile.h"
+#include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/Async_Requests.h"
 #include "Files/IO/IO_Main.h"
-#include "Files/IO/Service_Ticks.h"
 #include "Files/IO/Joystick.h"
+#include "Files/IO/Service_Ticks.h"
 #include "Files/Object/Collision_Grid.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Option/Option_Main.h"
+#include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Draw.h"
 #include "Files/Run/Run_GameSave.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_State.h"
-#include "Files/Run/Run_Step.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Timeline/TimeLine_Class.h"
 #include "Files/Timeline/TimeLine_Main.h"
@@ -477,6 +479,7 @@ void DoAStep() {
     if (check()) return;
     HandleStep(2);
     if (check()) return;
+    ParticleSystem_UpdateAll();
     DebugOverlay_PopMarker();
 
     if (!Run_Room) return;

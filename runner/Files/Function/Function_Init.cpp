@@ -30,6 +30,7 @@ void InitSoundFunctions();
 void InitShaderFunctions();
 void InitD3DFunctions();
 void InitVertexFunctions();
+void InitVovoFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
@@ -75,5 +76,6 @@ void InitTWLFunctions() {
     InitVertexFunctions();
     LogConsole.Output("Vovo..");
     InitVirtualKeyFunctions();
+    InitVovoFunctions();
     LogConsole.Output("Fini\n");
 }

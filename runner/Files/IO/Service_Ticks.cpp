@@ -2,10 +2,7 @@
 #include "Files/IO/Service_Ticks.h"
 
 void IAP_DeliverEvents() {}
-void Push_Update() {}
-void Vovo_DrainScriptCalls() {}
 void Http_ReapWorkers() {}
-void Vovo_Tick() {}
 void Network_Tick() {}
 void Steam_Tick() {}
 void Debug_Tick() {}

@@ -12,9 +12,11 @@
 #include <string>
 
 #include "Builtins/PlatformTestUtil.h"
+#include "Files/Base/Game_State.h"
 #include "Files/Run/Run_Draw.h"
 #include "Files/Run/Run_State.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "Platform/Process.h"
 
 using namespace builtins;
 
@@ -99,6 +101,9 @@ TEST_F(PlatformFuzz, platform_HostileArgumentsThroughEveryPlatformBuiltin) {
     Main_SetReleaseMode(releaseMode);
     Draw_ResetState();
     DS_FreeAll();
+    // vvg_player_run asks for another game.
+    Main_SetPendingGameChange("", "", "");
+    g_RunState.newRoom = -1;
 }
 
 }  // namespace

@@ -16,11 +16,13 @@
 
 #include "Builtins/BuiltinTestUtil.h"
 #include "Builtins/PlatformTestUtil.h"
+#include "Files/Base/Game_State.h"
 #include "Files/Function/Vovo_Functions.h"
 #include "Files/IO/Async_Requests.h"
 #include "Files/Run/Run_Draw.h"
 #include "Files/Run/Run_State.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "Platform/Process.h"
 
 using namespace builtins;
 
@@ -636,6 +638,23 @@ TEST_F(PlatformTest, platform_SwitchesAndTheirMessages) {
     EXPECT_FALSE(Main_GetReleaseMode());
     Call("twl_release_mode", {0.0});
     EXPECT_TRUE(Main_GetReleaseMode());
+}
+
+TEST_F(PlatformTest, platform_PlayerRunEndsThisGameForTheOther) {
+    WriteSaveFile("other.win", "FORM");
+    EXPECT_FALSE(Main_GameChangePending());
+    testing::internal::CaptureStderr();
+    Call("vvg_player_run", {"other.win"});  // too few: reported, nothing more
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(Main_GameChangePending());
+    EXPECT_EQ(Real("vvg_player_restarted", {}), 0);
+    ResetErrors();
+    Call("vvg_player_run", {"other.win", "saves", 0.0, 0.0});
+    EXPECT_FALSE(g_ErrorOccurred);
+    EXPECT_TRUE(Main_GameChangePending());
+    EXPECT_EQ(g_RunState.newRoom, -100);
+    Main_SetPendingGameChange("", "", "");
+    g_RunState.newRoom = -1;
 }
 
 TEST_F(PlatformTest, platform_InformationAnswers) {

@@ -16,6 +16,7 @@
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/Form_State.h"
+#include "Files/Base/Game_State.h"
 #include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_ConstantTable.h"
 #include "Files/Code/Code_Error.h"
@@ -39,6 +40,7 @@
 #include "Files/Support/Support_SHA1.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Process.h"
 #include "Platform/Switches.h"
 
 namespace {
@@ -565,11 +567,27 @@ void F_ApplicationGetPosition(Value* result, CInstance*, CInstance*, int, Value*
     Value_SetRealArray(result, 4, double(l), double(t), double(r), double(b));
 }
 
-// Starting another game in this process is not offered: the call is checked
-// and then does nothing.
-void F_PlayerRun(Value* result, CInstance*, CInstance*, int argc, Value*) {
+// (game file, folder, ...): the runner ends this game at the end of the frame
+// and starts the other one, with the folder as its save area, coming back to
+// this game's file when that game ends.
+void F_PlayerRun(Value* result, CInstance*, CInstance*, int argc, Value* args) {
     Value_SetReal(result, 0);
     if (argc != 4) Error_Show("Incorrect arguments to player_run()", false);
+    if (argc < 2) return;
+    const char* game = fnarg::TextOrEmpty(args, 0);
+    std::string path;
+    if (LoadSave_SaveFileExists(game)) path = LoadSave_SavePath(game);
+    else if (LoadSave_BundleFileExists(game)) path = LoadSave_BundlePath(game);
+    else path = LoadSave_SavePath(game);
+    std::string folder = LoadSave_SavePath(fnarg::TextOrEmpty(args, 1));
+    if (path.empty() || folder.empty()) return;
+    if (folder.back() != '/') folder += '/';
+    Main_SetPendingGameChange(path, Main_GetGameFileName(), folder);
+    Main_RequestGameEnd();
+}
+
+void F_PlayerRestarted(Value* result, CInstance*, CInstance*, int, Value*) {
+    Value_SetReal(result, Main_IsFirstTurn() ? 0 : 1);
 }
 
 void F_PlayerLaunchArgs(Value* result, CInstance*, CInstance*, int, Value*) {
@@ -595,7 +613,6 @@ constexpr StubRow FIXED_ROWS[] = {
     {"Vovo_GetTiltZ", 0},
     {"device_is_keypad_open", 0},
     {"Vovo_IsKeypadOpen", 0},
-    {"vvg_player_restarted", 0},
     {"extension_stubfunc_real", 0},
     {"extension_stubfunc_string", 0, StubAnswer::NoText},
 };
@@ -726,6 +743,7 @@ void InitVovoFunctions() {
         {"application_surface_is_enabled", F_ApplicationSurfaceIsEnabled, 0},
         {"application_get_position", F_ApplicationGetPosition, 0},
         {"vvg_player_run", F_PlayerRun, 4},
+        {"vvg_player_restarted", F_PlayerRestarted, 0},
         {"vvg_player_launch_args", F_PlayerLaunchArgs, 0},
     });
     Stub_Register<FIXED_ROWS>();

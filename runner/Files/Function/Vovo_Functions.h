@@ -20,8 +20,8 @@ void InitVovoStubFunctions();
 void InitWin8Functions();
 void InitPushFunctions();
 
-// The window lost the activation: os_is_paused answers 1 for the next step.
-void Vovo_SignalPauseEvent();
+// The window's deactivation (Vovo_SignalPauseEvent, Files/IO/Service_Ticks.h)
+// makes os_is_paused answer 1 for the next step.
 // Back to the start of a run: no pause event pending or active.
 void Vovo_ResetPauseEvent();
 // At exit: the achievement queue goes to its cache file.

@@ -11,6 +11,9 @@ void Vovo_DrainScriptCalls();
 void Http_ReapWorkers();
 // Per step: the platform services update, inside the step's input phase.
 void Vovo_Tick();
+// The window lost the activation: the platform's pause event is raised for the
+// next step (implemented with the platform built-ins).
+void Vovo_SignalPauseEvent();
 // Per step, after the begin-step events.
 void Network_Tick();
 void Steam_Tick();

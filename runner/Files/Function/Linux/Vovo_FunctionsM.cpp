@@ -102,9 +102,16 @@ int32_t Vovo_GetVideoAdapterInfo() {
         const char* s = reinterpret_cast<const char*>(glGetString(which));
         return s ? s : "";
     };
+    // One adapter: the context's renderer. Its driver version is the GL
+    // version's major and minor numbers, the whole text beside them.
+    const char* version = text(GL_VERSION);
+    int major = 0, minor = 0;
+    if (std::sscanf(version, "%d.%d", &major, &minor) != 2) major = minor = 0;
     DS_MapAddString(map, "video_adapter_0_name", text(GL_RENDERER));
     DS_MapAddString(map, "video_adapter_0_device_name", text(GL_VENDOR));
-    DS_MapAddString(map, "video_adapter_0_driver_version", text(GL_VERSION));
+    DS_MapAddReal(map, "video_adapter_0_driver_version_high", major);
+    DS_MapAddReal(map, "video_adapter_0_driver_version_low", minor);
+    DS_MapAddString(map, "video_adapter_0_driver_version", version);
     return map;
 }
 

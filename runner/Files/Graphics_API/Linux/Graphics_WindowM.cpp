@@ -12,8 +12,8 @@
 #include "Files/Base/Form_State.h"
 #include "Files/Base/Game_State.h"
 #include "Files/Graphics_API/Graphics_Window.h"
-#include "Files/Function/Vovo_Functions.h"
 #include "Files/Graphics_API/Linux/Window_Icon.h"
+#include "Files/IO/Service_Ticks.h"
 #include "Files/Option/Option_Main.h"
 
 namespace {

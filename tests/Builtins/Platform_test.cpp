@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "Builtins/PlatformTestUtil.h"
 #include "Files/Base/Game_State.h"
 #include "Files/Function/Vovo_Functions.h"
+#include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/Async_Requests.h"
 #include "Files/Run/Run_Draw.h"
 #include "Files/Run/Run_State.h"
@@ -334,6 +336,18 @@ TEST_F(PlatformTest, platform_EveryBuiltinIsRegisteredWithItsCount) {
     }
 }
 
+TEST_F(PlatformTest, platform_TheWholeTableHoldsEveryNameOnce) {
+    Code_Function_Free();
+    testing::internal::CaptureStdout();
+    InitTWLFunctions();
+    testing::internal::GetCapturedStdout();
+    std::set<std::string> names;
+    for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i)
+        EXPECT_TRUE(names.insert(g_BuiltinFunctions[i].name).second) << g_BuiltinFunctions[i].name;
+    int32_t id = -1;
+    EXPECT_TRUE(Code_Function_Find("os_get_language", &id));
+}
+
 TEST_F(PlatformTest, platform_GuiMaximiseTakesUpToFourValues) {
     int32_t id = -1;
     ASSERT_TRUE(Code_Function_Find("display_set_gui_maximise", &id));
@@ -604,6 +618,41 @@ TEST_F(PlatformTest, platform_GuiSizeSetAndUnset) {
     EXPECT_EQ(Real("display_get_gui_width", {}), bufferWidth);
     EXPECT_EQ(Real("display_get_gui_height", {}), bufferHeight);
     Draw_ResetState();
+}
+
+TEST_F(PlatformTest, platform_ApplicationSurfaceSwitchesAndPosition) {
+    Draw_ResetState();
+    EXPECT_EQ(Real("application_surface_is_enabled", {}), 1);
+    Call("application_surface_enable", {0.0});
+    EXPECT_EQ(Real("application_surface_is_enabled", {}), 0);
+    Call("application_surface_enable", {0.75});
+    EXPECT_EQ(Real("application_surface_is_enabled", {}), 1);
+    Call("application_surface_draw_enable", {0.5});
+    EXPECT_FALSE(Draw_GetApplicationSurfaceDrawEnable());
+    testing::internal::CaptureStderr();
+    Call("application_surface_draw_enable", {"on"});
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(LastError().find("application_surface_draw_enable"), std::string::npos);
+    EXPECT_FALSE(Draw_GetApplicationSurfaceDrawEnable());
+    Result& position = Call("application_get_position", {});
+    ASSERT_EQ(position.Kind(), VALUE_ARRAY);
+    int32_t l = 0, t = 0, r = 0, b = 0;
+    Window_GetLetterboxRect(l, t, r, b);
+    const double expected[] = {double(l), double(t), double(r), double(b)};
+    for (int i = 0; i < 4; ++i) {
+        ScopedValue element;
+        ASSERT_TRUE(Value_GetIndexed(&element.v, &position.v, i));
+        EXPECT_EQ(element.v.real, expected[i]) << i;
+    }
+    Draw_ResetState();
+}
+
+TEST_F(PlatformTest, platform_DeviceMouseOutsideTheTenDevicesIsZero) {
+    for (const char* name : {"device_mouse_raw_x", "device_mouse_raw_y", "device_mouse_x", "device_mouse_y",
+                             "device_mouse_x_to_gui", "device_mouse_y_to_gui"})
+        for (double device : {10.0, -1.0, 1e300}) EXPECT_EQ(Real(name, {device}), 0) << name << " " << device;
+    EXPECT_EQ(Real("device_mouse_check_button", {10.0, 1.0}), 0);
+    EXPECT_FALSE(g_ErrorOccurred);
 }
 
 TEST_F(PlatformTest, platform_SwitchesAndTheirMessages) {

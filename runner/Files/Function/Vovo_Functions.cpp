@@ -723,8 +723,8 @@ void InitVovoFunctions() {
         {"Vovo_MouseXRaw", F_DeviceMouseRaw<IO_GetMouseX>, 1},
         {"device_mouse_raw_y", F_DeviceMouseRaw<IO_GetMouseY>, 1},
         {"Vovo_MouseYRaw", F_DeviceMouseRaw<IO_GetMouseY>, 1},
-        // Registered twice, as games of both forms call them; the name finds the
-        // first row, which takes both counts.
+        // Games call them with no argument (reported) and with the device: one
+        // row takes both counts.
         {"device_mouse_x_to_gui", F_DeviceMouseToGui<false>, 0, 1},
         {"device_mouse_y_to_gui", F_DeviceMouseToGui<true>, 0, 1},
         {"base64_encode", F_Base64Encode, 1},
@@ -735,8 +735,6 @@ void InitVovoFunctions() {
         {"sha1_string_unicode", F_HashString<true, true>, 1},
         {"md5_file", F_HashFile<false>, 1},
         {"sha1_file", F_HashFile<true>, 1},
-        {"device_mouse_x_to_gui", F_DeviceMouseToGui<false>, 1},
-        {"device_mouse_y_to_gui", F_DeviceMouseToGui<true>, 1},
         {"twl_release_mode", F_TwlReleaseMode, 1},
         {"application_surface_draw_enable", F_ApplicationSurfaceDrawEnable, 1},
         {"application_surface_enable", F_ApplicationSurfaceEnable, 1},

@@ -1,7 +1,9 @@
 // The per-frame and per-step updates of the services that have no work in this
 // build yet (debugger link, sockets, store and platform services, HTTP
 // workers). The frame and the step call them in their places, so a service
-// that gains work fills its routine and nothing else moves.
+// that gains work fills its routine and nothing else moves. The platform's
+// (Vovo_Tick, Vovo_DrainScriptCalls, Push_Update) are in Files/Function with
+// the platform built-ins.
 #pragma once
 
 // Per step, at the start of the asynchronous pass.

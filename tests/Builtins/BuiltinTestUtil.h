@@ -10,12 +10,12 @@
 #include <variant>
 #include <vector>
 
+#include "Core/ValueTestUtil.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
-#include "Core/ValueTestUtil.h"
 
 void InitStringFunctions();
 
@@ -80,6 +80,10 @@ protected:
     // Runs the built-in with the arguments; the arguments are freed afterwards
     // unless `keep` receives them.
     Result& Call(const char* name, std::initializer_list<Arg> args, std::vector<Value>* keep = nullptr) {
+        return CallWith(name, std::vector<Arg>(args), keep);
+    }
+    // The same with the arguments of a table row.
+    Result& CallWith(const char* name, const std::vector<Arg>& args, std::vector<Value>* keep = nullptr) {
         int32_t id = -1;
         EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
         auto* r = new Result();

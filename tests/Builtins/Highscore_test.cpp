@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Builtins/BuiltinTestUtil.h"
+#include "Builtins/SaveAreaTestUtil.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Run/Run_Score.h"
 #include "Files/Run/Run_State.h"
@@ -39,21 +40,9 @@ Bytes FileOf(const std::vector<std::pair<const char*, int32_t>>& rows, int64_t l
     return b;
 }
 
-// A save area of its own for one test, under a temporary XDG_DATA_HOME; its
-// folder is not made (`file` is where the table goes).
-struct OwnSaveArea {
-    explicit OwnSaveArea(const char* project) {
-        setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
-        Main_SetProjectName(project, false);
-        Main_ClearSaveAreaPath();
-        file = std::filesystem::path(Main_GetSaveAreaPath()) / "hiscore.dat";
-    }
-    ~OwnSaveArea() {
-        Main_SetProjectName("", false);
-        Main_ClearSaveAreaPath();
-        unsetenv("XDG_DATA_HOME");
-    }
-    testsupport::TempDir dir;
+// The save area of a test, with the table's file in it.
+struct OwnSaveArea : builtins::OwnSaveArea {
+    explicit OwnSaveArea(const char* project) : builtins::OwnSaveArea(project), file(folder / "hiscore.dat") {}
     std::filesystem::path file;
 };
 

@@ -31,6 +31,7 @@ void InitShaderFunctions();
 void InitD3DFunctions();
 void InitVertexFunctions();
 void InitParticleFunctions();
+void InitVovoFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
@@ -77,5 +78,6 @@ void InitTWLFunctions() {
     InitVertexFunctions();
     LogConsole.Output("Vovo..");
     InitVirtualKeyFunctions();
+    InitVovoFunctions();
     LogConsole.Output("Fini\n");
 }

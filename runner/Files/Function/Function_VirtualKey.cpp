@@ -19,7 +19,9 @@ VirtualKey* HandleArgument(int argc, Value* args) {
         Error_ShowAction("Illegal argument", false);
         return nullptr;
     }
-    VirtualKey* k = IO_GetVirtualKey(Common_TruncToInt32(args[0].real) - 1);
+    // The handle is the index + 1; the lowest handle has no index (no overflow).
+    const int64_t index = static_cast<int64_t>(Common_TruncToInt32(args[0].real)) - 1;
+    VirtualKey* k = index >= 0 && index < IO_VIRTUAL_KEY_COUNT ? IO_GetVirtualKey(static_cast<int>(index)) : nullptr;
     if (!k) Error_ShowAction("Illegal virtual key handle", false);
     return k;
 }
@@ -68,5 +70,9 @@ void InitVirtualKeyFunctions() {
         {"virtual_key_delete", F_VirtualKeyDelete, 1},
         {"virtual_key_show", F_VirtualKeyShow, 1},
         {"virtual_key_hide", F_VirtualKeyHide, 1},
+        {"Vovo_AddVirtualKey", F_VirtualKeyAdd, 5},
+        {"Vovo_DeleteVirtualKey", F_VirtualKeyDelete, 1},
+        {"Vovo_ShowVirtualKey", F_VirtualKeyShow, 1},
+        {"Vovo_HideVirtualKey", F_VirtualKeyHide, 1},
     });
 }

@@ -2,9 +2,6 @@
 #include "Files/IO/Service_Ticks.h"
 
 void IAP_DeliverEvents() {}
-void Push_Update() {}
-void Vovo_DrainScriptCalls() {}
-void Vovo_Tick() {}
 void Network_Tick() {}
 void Steam_Tick() {}
 void Debug_Tick() {}

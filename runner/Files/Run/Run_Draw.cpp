@@ -396,6 +396,11 @@ void Draw_SetGuiMaximise(bool on, float xscale, float yscale, float xoffset, flo
     g_Draw.maxOffsetY = yoffset;
 }
 
+void Draw_GetGuiSize(int32_t& width, int32_t& height) {
+    width = g_Draw.guiWidth;
+    height = g_Draw.guiHeight;
+}
+
 void Draw_GetGuiBounds(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) {
     left = g_Draw.guiLeft, top = g_Draw.guiTop, right = g_Draw.guiRight, bottom = g_Draw.guiBottom;
 }

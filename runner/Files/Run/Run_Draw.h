@@ -37,6 +37,8 @@ void Draw_RequestApplicationSurfaceResize(int32_t width, int32_t height);
 // and offsets (2147483648.0 for an offset not given).
 void Draw_SetGuiSize(int32_t width, int32_t height);
 void Draw_SetGuiMaximise(bool on, float xscale, float yscale, float xoffset, float yoffset);
+// The GUI size set (-1 where none is).
+void Draw_GetGuiSize(int32_t& width, int32_t& height);
 // The GUI bounds of the last frame (left, top, right, bottom in GUI units).
 void Draw_GetGuiBounds(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom);
 // The view scale factors (application surface over the box of the ports).

@@ -15,6 +15,7 @@
 #include "Files/Debug/Profiler.h"
 #include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_Vertex.h"
+#include "Files/Function/Vovo_Functions.h"
 #include "Files/Graphics/Graphics_BuiltinImages.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Surface.h"
@@ -283,6 +284,7 @@ bool Form_InitGraphics() {
 void Main_Shutdown() {
     CProfiler::DumpIfRequested();
     Highscore_Save();
+    Vovo_ShutdownAchievements();
     Sound_Shutdown();
     IO_Shutdown();
 }

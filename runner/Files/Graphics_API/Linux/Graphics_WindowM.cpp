@@ -13,6 +13,7 @@
 #include "Files/Base/Game_State.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Graphics_API/Linux/Window_Icon.h"
+#include "Files/IO/Service_Ticks.h"
 #include "Files/Option/Option_Main.h"
 
 namespace {
@@ -174,7 +175,10 @@ void Window_HandleEvent(const SDL_Event& event) {
             break;
         }
         case SDL_WINDOWEVENT_FOCUS_GAINED: w.focus = true; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: w.focus = false; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            w.focus = false;
+            Vovo_SignalPauseEvent();
+            break;
         case SDL_WINDOWEVENT_CLOSE:
             // Closing the window ends the main loop; the window and its context go
             // at shut-down, after the device.

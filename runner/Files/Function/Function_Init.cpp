@@ -30,6 +30,7 @@ void InitSoundFunctions();
 void InitShaderFunctions();
 void InitD3DFunctions();
 void InitVertexFunctions();
+void InitNetworkFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
@@ -70,6 +71,7 @@ void InitTWLFunctions() {
     LogConsole.Output("Buffers..");
     InitBufferFunctions();
     LogConsole.Output("Networking..");
+    InitNetworkFunctions();
     LogConsole.Output("Shaders..");
     InitShaderFunctions();
     InitVertexFunctions();

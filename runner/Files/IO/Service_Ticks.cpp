@@ -6,6 +6,5 @@ void Push_Update() {}
 void Vovo_DrainScriptCalls() {}
 void Http_ReapWorkers() {}
 void Vovo_Tick() {}
-void Network_Tick() {}
 void Steam_Tick() {}
 void Debug_Tick() {}

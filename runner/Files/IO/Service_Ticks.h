@@ -11,7 +11,7 @@ void Vovo_DrainScriptCalls();
 void Http_ReapWorkers();
 // Per step: the platform services update, inside the step's input phase.
 void Vovo_Tick();
-// Per step, after the begin-step events.
+// Per step, after the begin-step events (the network poll is Files/Network's).
 void Network_Tick();
 void Steam_Tick();
 // Per frame, at its end, paused or not.

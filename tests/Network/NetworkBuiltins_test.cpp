@@ -61,6 +61,16 @@ TEST_F(NetworkBuiltins, AServerOnAPortInUseFreesItsSlot) {
     EXPECT_EQ(SlotsInUse(), 1);
 }
 
+TEST_F(NetworkBuiltins, PortsOutsideTheirRangeAreRefused) {
+    EXPECT_EQ(Real("network_create_server", NET_TCP, 65536 + 80, 4), -1);
+    EXPECT_EQ(Real("network_create_server", NET_UDP, -1, 4), -1);
+    EXPECT_EQ(SlotsInUse(), 0);
+    const int32_t client = static_cast<int32_t>(Real("network_create_socket", NET_TCP));
+    EXPECT_NE(Real("network_connect_raw", client, "127.0.0.1", 70000), 0);
+    const int32_t udp = static_cast<int32_t>(Real("network_create_socket", NET_UDP));
+    EXPECT_EQ(Real("network_send_udp_raw", udp, "127.0.0.1", 70000, BufferOf("x"), 1), -1);
+}
+
 TEST_F(NetworkBuiltins, IdsThatNameNoSocketAreRefused) {
     const int32_t server = Server(NET_TCP, 4);
     const int32_t buffer = BufferOf("abc");

@@ -165,4 +165,15 @@ TEST_F(NetworkReliable, APacketNeverAcknowledgedIsDroppedAfterItsLastResend) {
     EXPECT_NE(LogText().find("never acknowledged"), std::string::npos);
 }
 
+TEST_F(NetworkReliable, PendingPacketsAreBoundedInCountAndBytes) {
+    const std::vector<uint8_t> big(60000, 7);
+    // Through no socket: nothing goes out, and each still waits for its acknowledgement.
+    for (int i = 0; i < 600; ++i) Net_SendReliable(-1, "127.0.0.1", port_, big.data(), 60000);
+    EXPECT_LE(Net_ReliablePendingCount() * (60000 + NET_RELY_HEADER), NET_RELY_MAX_PENDING_BYTES);
+    EXPECT_GT(Net_ReliablePendingCount(), 0u);
+    const std::vector<uint8_t> small(1, 1);
+    for (size_t i = 0; i < NET_RELY_MAX_PENDING + 10; ++i) Net_SendReliable(-1, "127.0.0.1", port_, small.data(), 1);
+    EXPECT_EQ(Net_ReliablePendingCount(), NET_RELY_MAX_PENDING);
+}
+
 }  // namespace

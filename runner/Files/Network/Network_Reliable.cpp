@@ -40,6 +40,7 @@ uint32_t g_Sequence = 1;
 std::list<Pending> g_Pending;  // in order of (last) sending
 std::unordered_map<uint32_t, std::list<Pending>::iterator> g_PendingBySequence;
 std::list<Peer> g_Peers;
+size_t g_PendingBytes = 0;
 
 // One raw datagram through the socket the id names; bytes sent or a negative code.
 int SendDatagram(int32_t socketId, const std::string& address, int32_t port, const std::vector<uint8_t>& packet) {
@@ -58,14 +59,18 @@ std::vector<uint8_t> MakePacket(uint32_t type, uint32_t sequence, const uint8_t*
 }
 
 void Forget(std::list<Pending>::iterator it) {
+    g_PendingBytes -= it->packet.size();
     g_PendingBySequence.erase(it->sequence);
     g_Pending.erase(it);
 }
 
 void AddPending(uint32_t sequence, std::vector<uint8_t>&& packet, const std::string& address, int32_t port,
                 int32_t socketId) {
-    // The oldest packet gives way when too many wait.
-    if (g_Pending.size() >= NET_RELY_MAX_PENDING) Forget(g_Pending.begin());
+    // The oldest packets give way when too many, or too many bytes, wait.
+    while (!g_Pending.empty() &&
+           (g_Pending.size() >= NET_RELY_MAX_PENDING || g_PendingBytes + packet.size() > NET_RELY_MAX_PENDING_BYTES))
+        Forget(g_Pending.begin());
+    g_PendingBytes += packet.size();
     g_Pending.push_back({sequence, std::move(packet), address, port, socketId, Net_Now()});
     g_PendingBySequence[sequence] = std::prev(g_Pending.end());
 }
@@ -200,6 +205,7 @@ void Net_ReliableReset() {
     g_Sequence = 1;
     g_Pending.clear();
     g_PendingBySequence.clear();
+    g_PendingBytes = 0;
     g_Peers.clear();
 }
 

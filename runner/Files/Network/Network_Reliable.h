@@ -23,7 +23,8 @@ constexpr int32_t NET_RELY_RING = 255;
 constexpr int64_t NET_RELY_RESEND_US = 3000000;
 constexpr int64_t NET_RELY_ACK_US = 1000000;
 constexpr int32_t NET_RELY_MAX_RESENDS = 10;
-constexpr size_t NET_RELY_MAX_PENDING = 4096;
+constexpr size_t NET_RELY_MAX_PENDING = 65536;
+constexpr size_t NET_RELY_MAX_PENDING_BYTES = 32 * 1024 * 1024;
 constexpr size_t NET_RELY_MAX_PEERS = 256;
 
 enum NetReliableType : uint32_t { NET_RELY_PLAIN = 0, NET_RELY_DATA = 1, NET_RELY_ACKS = 2 };

@@ -78,6 +78,8 @@ void Perform(const NetEvent& e) {
             DS_MapAddReal(map, "port", e.port);
             break;
     }
+    // An event performed inside another asynchronous event (a connect made from it) gives its map back after.
+    const int32_t outer = g_AsyncLoad;
     g_AsyncLoad = map;
     for (int32_t n = 0; n < list->count; ++n) {
         CObject* object = Object_Lookup(list->indices[n]);
@@ -92,7 +94,7 @@ void Perform(const NetEvent& e) {
             node = next;
         }
     }
-    g_AsyncLoad = -1;
+    g_AsyncLoad = outer;
     // The packet's buffer lives for the event only (unless the event freed it already).
     if (made && Buffer_Get(buffer) == made) Buffer_Free(buffer);
 }

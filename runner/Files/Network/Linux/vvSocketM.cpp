@@ -60,6 +60,8 @@ std::string AddressText(const in_addr& a) {
     return text;
 }
 
+bool PortInRange(int32_t port) { return port >= 0 && port <= 65535; }
+
 bool WaitWritable(int fd, int ms) {
     pollfd p{fd, POLLOUT, 0};
     return poll(&p, 1, ms) > 0 && (p.revents & (POLLOUT | POLLERR | POLLHUP));
@@ -189,6 +191,7 @@ void vvSocket::Close() {
 }
 
 int vvSocket::Bind(int32_t port) {
+    if (!PortInRange(port)) return EINVAL;
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_ANY);
@@ -232,6 +235,7 @@ void vvSocket::TakePeerAddress() {
 
 int vvSocket::ConnectRaw(const char* host, int32_t port) {
     sockaddr_in a;
+    if (!PortInRange(port)) return EINVAL;
     if (!Resolve(host, &a)) return EHOSTUNREACH;
     a.sin_port = htons(static_cast<uint16_t>(port));
     m_peerAddress = AddressText(a.sin_addr);
@@ -465,7 +469,7 @@ int vvSocket::SendRaw(const void* data, int32_t size) {
 int vvSocket::SendTo(const char* host, int32_t port, const void* data, int32_t size, bool header) {
     if (size < 0) return -2;
     sockaddr_in a;
-    if (!Resolve(host, &a)) return -1;
+    if (!PortInRange(port) || !Resolve(host, &a)) return -1;
     a.sin_port = htons(static_cast<uint16_t>(port));
     if (m_socket < 0 && (!CreateSocket() || Init() != 0)) return -2;
     std::vector<uint8_t> datagram(static_cast<size_t>(size) + (header ? NET_HEADER_SIZE : 0));
@@ -485,7 +489,7 @@ int vvSocket::SendTo(const char* host, int32_t port, const void* data, int32_t s
 }
 
 int vvSocket::SendBroadcast(int32_t port, const void* data, int32_t size) {
-    if (size < 0) return -2;
+    if (size < 0 || !PortInRange(port)) return -2;
     if (m_broadcast < 0) {
         m_broadcast = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
         if (m_broadcast < 0) return -1;

@@ -71,6 +71,31 @@ TEST_F(NetworkBuiltins, PortsOutsideTheirRangeAreRefused) {
     EXPECT_EQ(Real("network_send_udp_raw", udp, "127.0.0.1", 70000, BufferOf("x"), 1), -1);
 }
 
+TEST_F(NetworkBuiltins, ABluetoothSocketIsReportedAndMadeAsTcp) {
+    const double socket = Real("network_create_socket", NET_BLUETOOTH);
+    EXPECT_EQ(socket, 0);
+    EXPECT_NE(Error().find("Error: Bluetooth not yet implemented"), std::string::npos);
+    EXPECT_EQ(g_NetSlots[0].socket->m_type, NET_TCP);
+}
+
+TEST_F(NetworkBuiltins, ABroadcastWithoutItsBufferOrWithABadPortSendsNothing) {
+    // Nothing here reaches the network: the checks come before any send.
+    const int32_t udp = static_cast<int32_t>(Real("network_create_socket", NET_UDP));
+    EXPECT_EQ(Real("network_send_broadcast", udp, 9, 555, 1), -1);
+    EXPECT_NE(Error().find("Illegal Buffer ID"), std::string::npos);
+    EXPECT_EQ(Real("network_send_broadcast", udp, 70000, BufferOf("x"), 1), -2);
+    EXPECT_EQ(Real("network_send_broadcast", 999, 9, BufferOf("x"), 1), -1) << "no such socket";
+}
+
+TEST_F(NetworkBuiltins, ASocketWhosePortIsTakenIsStillMadeAndTheBindFailureLogged) {
+    const int32_t server = Server(NET_TCP, 4);
+    const double socket = Real("network_create_socket_ext", NET_TCP, ServerPort(server));
+    EXPECT_EQ(socket, 1);
+    EXPECT_NE(LogText().find("cannot bind port " + std::to_string(ServerPort(server))), std::string::npos);
+    EXPECT_EQ(Real("network_set_timeout", socket, 250, 250), 0);
+    EXPECT_EQ(g_NetSlots[1].socket->m_receiveTimeout, 250);
+}
+
 TEST_F(NetworkBuiltins, IdsThatNameNoSocketAreRefused) {
     const int32_t server = Server(NET_TCP, 4);
     const int32_t buffer = BufferOf("abc");
@@ -163,7 +188,8 @@ TEST_F(NetworkBuiltins, NetworkResolveGivesTheDottedAddressOrTheEmptyText) {
     r = Call("network_resolve", "10.1.2.3");
     EXPECT_STREQ(r.str, "10.1.2.3");
     Value_Free(&r);
-    r = Call("network_resolve", "no such host.invalid");
+    // No name at all (a test asks no name server outside the machine).
+    r = Call("network_resolve", "");
     EXPECT_STREQ(r.str, "");
     Value_Free(&r);
 }

@@ -42,7 +42,7 @@ void SetNonBlocking(int fd) {
 bool Resolve(const char* host, sockaddr_in* out) {
     std::memset(out, 0, sizeof(*out));
     out->sin_family = AF_INET;
-    if (!host) return false;
+    if (!host || !*host) return false;
     if (std::strcmp(host, "localhost") == 0) host = "127.0.0.1";
     if (inet_pton(AF_INET, host, &out->sin_addr) == 1) return true;
     addrinfo hints{};

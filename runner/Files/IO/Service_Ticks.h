@@ -1,7 +1,7 @@
 // The per-frame and per-step updates of the services that have no work in this
-// build yet (debugger link, sockets, store and platform services, HTTP
-// workers). The frame and the step call them in their places, so a service
-// that gains work fills its routine and nothing else moves.
+// build yet (debugger link, store and platform services, HTTP workers), and the
+// network poll (Files/Network). The frame and the step call them in their
+// places, so a service that gains work fills its routine and nothing else moves.
 #pragma once
 
 // Per step, at the start of the asynchronous pass.

@@ -32,6 +32,7 @@ void InitD3DFunctions();
 void InitVertexFunctions();
 void InitParticleFunctions();
 void InitVovoFunctions();
+void InitNetworkFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
@@ -73,6 +74,7 @@ void InitTWLFunctions() {
     LogConsole.Output("Buffers..");
     InitBufferFunctions();
     LogConsole.Output("Networking..");
+    InitNetworkFunctions();
     LogConsole.Output("Shaders..");
     InitShaderFunctions();
     InitVertexFunctions();

@@ -2,6 +2,5 @@
 #include "Files/IO/Service_Ticks.h"
 
 void IAP_DeliverEvents() {}
-void Network_Tick() {}
 void Steam_Tick() {}
 void Debug_Tick() {}

@@ -2,7 +2,8 @@
 // build yet (debugger link, store services). The frame and the step call them in
 // their places, so a service that gains work fills its routine and nothing else moves.
 // The platform's (Vovo_Tick, Vovo_DrainScriptCalls, Push_Update) are in Files/Function
-// with the platform built-ins; Http_ReapWorkers is in Files/IO with the HTTP requests.
+// with the platform built-ins; Http_ReapWorkers is in Files/IO with the HTTP requests,
+// Network_Tick in Files/Network.
 #pragma once
 
 // Per step, at the start of the asynchronous pass.

@@ -31,6 +31,7 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/IniFile.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Network/Networking_Manager.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
@@ -299,6 +300,8 @@ void Main_FreeAll() {
     MemoryManager_Free(Ini_Close());
     ActionLibrary_FreeInitCode();
     File_CloseAll();
+    // Sockets and servers close before the buffers and maps their events use.
+    Network_DestroyAllSockets();
     // The game's data structures and buffers belong to its turn: the next game
     // starts without them.
     DS_FreeAll();

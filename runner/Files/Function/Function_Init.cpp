@@ -30,6 +30,7 @@ void InitSoundFunctions();
 void InitShaderFunctions();
 void InitD3DFunctions();
 void InitVertexFunctions();
+void InitPhysicsFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
@@ -65,6 +66,7 @@ void InitTWLFunctions() {
     LogConsole.Output("Sound..");
     InitSoundFunctions();
     LogConsole.Output("Physics..");
+    InitPhysicsFunctions();
     LogConsole.Output("Gamepad..");
     InitGamepadFunctions();
     LogConsole.Output("Buffers..");

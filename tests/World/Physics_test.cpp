@@ -382,6 +382,43 @@ TEST_F(PhysicsFixtureTest, AChildWithOnlyItsParentsCollisionsSharesItsCategory) 
     EXPECT_EQ(Of(4)->m_pPhysicsBody->m_category, Of(BOX)->m_pPhysicsBody->m_category);
 }
 
+// Physics settings of a data file that the library would assert on: the
+// instance gets no body and the game an error.
+TEST_F(PhysicsFixtureTest, HostileObjectSettingsGiveAnErrorAndNoBody) {
+    struct Case {
+        fw::Object object;
+        const char* message;
+    } cases[] = {
+        {{.name = "o_nan", .shape = 1, .density = NAN},
+         "physics_fixture_bind: the density must be a finite number from 0 to 1e+06"},
+        {{.name = "o_damp", .shape = 1, .linearDamping = -1},
+         "physics_fixture_bind: the linear damping must be a finite number from 0 to 1e+06"},
+        {{.name = "o_flat", .shape = 1, .shapePoints = {{0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+         "physics_fixture_bind: the polygon of fixture"},
+        {{.name = "o_round", .shape = 0, .shapePoints = {{0, 0}, {NAN, 0}}},
+         "o_round: the radius must be a finite number above 0"},
+        {{.name = "o_two", .shape = 1, .shapePoints = {{0, 0}, {10, 0}}},  // last: an aborting error
+         "Too few vertices in polygon shape fixture for o_two"},
+    };
+    for (Case& c : cases) {
+        c.object.sprite = 0;
+        c.object.usesPhysics = true;
+        if (c.object.shapePoints.empty()) c.object.shapePoints = Box(8, 8);
+        form_.addObject(c.object);
+    }
+    StartWith({});
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        MemoryManager_Free(g_ErrorLast);
+        g_ErrorLast = nullptr;
+        testing::internal::CaptureStdout();
+        CInstance* i = Command_InstanceCreate(4 + static_cast<int32_t>(n), 10, 10);
+        const std::string shown = testing::internal::GetCapturedStdout();  // a fatal error keeps no last error
+        EXPECT_EQ(i->m_pPhysicsBody, nullptr) << n;
+        EXPECT_NE((shown + LastError()).find(cases[n].message), std::string::npos) << n << shown << LastError();
+    }
+    Steps(3);
+}
+
 // ---- Hostile values ------------------------------------------------------------------------
 
 // Every physics built-in and phy_ variable with values the library would

@@ -4,6 +4,7 @@
 #include <box2d/b2_body.h>
 
 #include <cstdio>
+#include <memory>
 #include <unordered_map>
 
 #include "Files/Code/Code_Error.h"
@@ -14,8 +15,9 @@
 namespace {
 
 int32_t g_FixtureCounter = 0;
-std::unordered_map<int32_t, CPhysicsFixture*>& Fixtures() {
-    static std::unordered_map<int32_t, CPhysicsFixture*> table(1024);
+// Owns its fixtures: what is left at exit goes with the table.
+std::unordered_map<int32_t, std::unique_ptr<CPhysicsFixture>>& Fixtures() {
+    static std::unordered_map<int32_t, std::unique_ptr<CPhysicsFixture>> table(1024);
     return table;
 }
 
@@ -170,29 +172,26 @@ bool CPhysicsFixture::FinaliseShape(CInstance* instance) {
 }
 
 CPhysicsFixture* Physics_CreateFixture() {
-    auto* f = new CPhysicsFixture();
+    auto f = std::make_unique<CPhysicsFixture>();
     f->m_id = ++g_FixtureCounter;
-    Fixtures()[f->m_id] = f;
-    return f;
+    CPhysicsFixture* made = f.get();
+    Fixtures()[made->m_id] = std::move(f);
+    return made;
 }
 
 CPhysicsFixture* Physics_GetFixture(int32_t id) {
     auto it = Fixtures().find(id);
-    return it == Fixtures().end() ? nullptr : it->second;
+    return it == Fixtures().end() ? nullptr : it->second.get();
 }
 
 bool Physics_DeleteFixture(int32_t id) {
     auto it = Fixtures().find(id);
     if (it == Fixtures().end()) return false;
-    delete it->second;
     Fixtures().erase(it);
     return true;
 }
 
-void PhysicsFixtureHash_Clear() {
-    for (auto& entry : Fixtures()) delete entry.second;
-    Fixtures().clear();
-}
+void PhysicsFixtureHash_Clear() { Fixtures().clear(); }
 
 bool Physics_PolygonIsUsable(const b2Vec2* points, int32_t count) {
     if (count < 3 || count > b2_maxPolygonVertices) return false;

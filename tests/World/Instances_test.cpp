@@ -293,14 +293,14 @@ TEST_F(InstancesTest, PhysicsShapes) {
         EXPECT_EQ(LastError(), c.message ? c.message : "") << c.object;
         if (c.object == 4) {
             float k = c.xscale == c.yscale ? c.xscale : 1;
-            EXPECT_FLOAT_EQ(fixture.m_radius, 8 * 0.5f * k);
+            EXPECT_FLOAT_EQ(fixture.m_circle.m_radius, 8 * 0.5f * k);
             EXPECT_FLOAT_EQ(ox, -2 * k);
             EXPECT_FLOAT_EQ(oy, -3 * k);
         }
         if (c.object == 3) {  // mirrored: the points in reverse order
-            ASSERT_EQ(fixture.m_points.size(), 6u);
-            EXPECT_FLOAT_EQ(fixture.m_points[0], 5);
-            EXPECT_FLOAT_EQ(fixture.m_points[1], -2.5f);
+            ASSERT_EQ(fixture.m_points.size(), 3u);
+            EXPECT_FLOAT_EQ(fixture.m_points[0].x, 5);
+            EXPECT_FLOAT_EQ(fixture.m_points[0].y, -2.5f);
         }
     }
 }

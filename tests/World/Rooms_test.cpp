@@ -3,6 +3,7 @@
 #include <set>
 #include <vector>
 
+#include "Files/Physics/Physics_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "WorldFixture.h"
 
@@ -29,7 +30,13 @@ TEST_F(RoomsTest, PhysicsWordsByVersion) {
         EXPECT_EQ(room->m_physics, c.physics) << c.version;
         EXPECT_EQ(room->m_gravityX, c.gravityX) << c.version;
         EXPECT_EQ(room->m_gravityY, c.gravityY) << c.version;
-        EXPECT_EQ(room->m_pPhysicsWorld, nullptr);  // no physics module yet
+        // Version 6 and later make the room's world with its whole-numbered gravity.
+        ASSERT_EQ(room->m_pPhysicsWorld != nullptr, c.physics) << c.version;
+        if (room->m_pPhysicsWorld) {
+            EXPECT_FLOAT_EQ(room->m_pPhysicsWorld->m_scale, 0.25f);
+            EXPECT_FLOAT_EQ(room->m_pPhysicsWorld->GetGravity().x, 9);
+            EXPECT_FLOAT_EQ(room->m_pPhysicsWorld->GetGravity().y, -2);
+        }
     }
 }
 

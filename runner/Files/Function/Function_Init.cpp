@@ -33,6 +33,7 @@ void InitVertexFunctions();
 void InitParticleFunctions();
 void InitVovoFunctions();
 void InitNetworkFunctions();
+void InitPhysicsFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
@@ -69,6 +70,7 @@ void InitTWLFunctions() {
     LogConsole.Output("Sound..");
     InitSoundFunctions();
     LogConsole.Output("Physics..");
+    InitPhysicsFunctions();
     LogConsole.Output("Gamepad..");
     InitGamepadFunctions();
     LogConsole.Output("Buffers..");

@@ -89,10 +89,9 @@ void CInstance::ChangeObject(int32_t objectIndex) {
         TakeObjectDefaults();
         InstanceList_AddUnique(&PendingDepthChanges, this);
     }
-    if (Run_Room && Run_Room->m_pPhysicsWorld && m_pPhysicsBody) {
-        Run_Room->m_pPhysicsWorld->DestroyBody(m_pPhysicsBody);
-        m_pPhysicsBody = nullptr;
-    }
+    // The old body goes in the world that made it.
+    delete m_pPhysicsBody;
+    m_pPhysicsBody = nullptr;
     if (m_pObject && m_pObject->m_usesPhysics) CreatePhysicsBody(Run_Room);
     m_bboxDirty = true;
 }
@@ -190,12 +189,13 @@ bool CInstance::SetupPhysicsFixture(CPhysicsFixture* fixture, float scale, float
                 Error_Show(message, false);
                 k = 1;
             }
-            fixture->SetCircleShape(o->m_pShapePoints[1].x * scale * k);
+            if (!fixture->SetCircleShape(o->m_pShapePoints[1].x * scale * k, name)) return false;
             *offsetX = -o->m_pShapePoints[0].x * k;
             *offsetY = -o->m_pShapePoints[0].y * k;
             break;
         }
-        default: {
+        case 1:  // box: its corners
+        case 2: {
             fixture->SetPolygonShape();
             bool reverse = m_imageXscale * m_imageYscale < 0;
             for (int32_t i = 0; i < o->m_shapePointCount; ++i) {
@@ -204,16 +204,18 @@ bool CInstance::SetupPhysicsFixture(CPhysicsFixture* fixture, float scale, float
             }
             break;
         }
+        default:  // no shape: the binding reports it
+            break;
     }
-    fixture->m_density = o->m_density;
-    fixture->m_restitution = o->m_restitution;
-    fixture->m_group = o->m_group;
+    fixture->m_def.density = o->m_density;
+    fixture->m_def.restitution = o->m_restitution;
+    fixture->m_def.filter.groupIndex = static_cast<int16_t>(o->m_group);
     fixture->m_linearDamping = o->m_linearDamping;
     fixture->m_angularDamping = o->m_angularDamping;
-    fixture->m_friction = o->m_friction;
-    fixture->m_sensor = o->m_sensor;
+    fixture->m_def.friction = o->m_friction;
+    fixture->m_def.isSensor = o->m_sensor;
     fixture->m_awake = o->m_awake;
-    fixture->m_kinematic = o->m_kinematic;
+    if (o->m_kinematic) fixture->m_kinematic = true;
     return true;
 }
 
@@ -228,10 +230,9 @@ void CInstance::CreatePhysicsBody(CRoom* room) {
 }
 
 void CInstance::RebuildPhysicsBody(CRoom* room) {
-    if (room && room->m_pPhysicsWorld && m_pPhysicsBody) {
-        room->m_pPhysicsWorld->DestroyBody(m_pPhysicsBody);
-        m_pPhysicsBody = nullptr;
-    }
+    // A body made in the room it left goes in that room's world, which may not be this one.
+    delete m_pPhysicsBody;
+    m_pPhysicsBody = nullptr;
     if (m_pObject && m_pObject->m_usesPhysics) CreatePhysicsBody(room);
 }
 

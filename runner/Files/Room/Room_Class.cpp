@@ -1,6 +1,7 @@
 // Rooms: the record, its ROOM entry, copies and the room's instance lists.
 #include "Files/Room/Room_Class.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "Files/Background/Background_Main.h"
@@ -134,6 +135,9 @@ bool CRoom::LoadFromChunk(uint32_t entry) {
         m_gravityY = Common_TruncToInt32(Form_F32(e + 80));
         m_pixelToMetre = Form_F32(e + 84);
         if (m_physics && Physics_WorldsAvailable()) {
+            // Every length of the world is divided by its scale.
+            if (!(std::isfinite(m_pixelToMetre) && m_pixelToMetre > 0))
+                Form_Corrupt("a room's physics scale is not a number above 0");
             m_pPhysicsWorld = new CPhysicsWorld(m_pixelToMetre, m_speed);
             m_pPhysicsWorld->SetGravity(static_cast<float>(m_gravityX), static_cast<float>(m_gravityY));
         }

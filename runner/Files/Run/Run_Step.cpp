@@ -30,6 +30,9 @@
 #include "Files/Timeline/TimeLine_Main.h"
 #include "Platform/Timing.h"
 
+// The physics step of a room with a world.
+#include "Files/Physics/PhysicsWorld_Class.h"
+
 bool g_ActivationChangesPending = false;
 
 namespace {
@@ -392,11 +395,15 @@ void UpdateActiveLists() {
     }
 }
 
-bool HandleInstanceMovement(bool /*anyOnPath*/) {
+bool HandleInstanceMovement(bool anyOnPath) {
     ProfileScope mark(PROFILE_SECTION, PROFILE_HANDLE_INSTANCE_MOVEMENT);
     if (!Run_Room) return false;
-    // A room with a physics world moves its instances through the world.
-    if (Run_Room->m_pPhysicsWorld) return true;
+    // A room with a physics world moves its instances through the world, and
+    // its contacts raise the collision events.
+    if (Run_Room->m_pPhysicsWorld) {
+        PhysicsWorldUpdate(Run_Room->m_speed, anyOnPath);
+        return true;
+    }
     const uint64_t k = BeginPass();
     for (CInstance* i = Run_Room->m_Active.m_pFirst; i;) {
         CInstance* next = i->m_pNext;

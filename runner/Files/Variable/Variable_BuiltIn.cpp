@@ -25,6 +25,7 @@
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
+#include "Files/Physics/Physics_Variables.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
@@ -693,6 +694,7 @@ void Variable_InitBuiltIns() {
     g_BuiltinVariableCount = 0;
     Variable_BuiltInNamesChanged();
     for (const Row& row : ROWS) Variable_AddBuiltIn(row.name, row.get, row.set);
+    Physics_InstallVariables();
     InitVovoVariables();
 }
 

@@ -64,7 +64,9 @@ protected:
         ResetErrors();
     }
     void TearDown() override {
-        // The drawing actions made the built-in font's sheet.
+        // The particle actions made types and systems; the drawing actions made the built-in
+        // font's sheet.
+        Particle_Free();
         Text_Shutdown();
         Texture_FreeAll();
         Room_End(false);

@@ -38,6 +38,7 @@ struct WatchdogState {
     std::optional<std::chrono::steady_clock::time_point> deadline;
     std::string name;
     bool stop = false;
+    bool watching = false;  // the thread has started and waits on `wake`
 };
 inline WatchdogState* g_Watchdog = nullptr;  // kept reachable for the leak checker
 
@@ -48,6 +49,11 @@ public:
     void OnTestProgramStart(const testing::UnitTest&) override {
         WatchdogState* state = &state_;
         std::thread([state] { Watch(*state); }).detach();
+        // The first test starts only once the thread is up and waiting: a death test's fork
+        // taken while the new thread still allocates its start-up state (and holds an allocator
+        // lock) would leave the child waiting on that lock for ever.
+        std::unique_lock<std::mutex> lock(state_.mutex);
+        state_.wake.wait(lock, [&] { return state_.watching; });
     }
     void OnTestStart(const testing::TestInfo& test) override {
         std::lock_guard<std::mutex> lock(state_.mutex);
@@ -71,6 +77,8 @@ public:
 private:
     static void Watch(WatchdogState& s) {
         std::unique_lock<std::mutex> lock(s.mutex);
+        s.watching = true;
+        s.wake.notify_all();
         while (!s.stop) {
             if (!s.deadline) {
                 s.wake.wait(lock);

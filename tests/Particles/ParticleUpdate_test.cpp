@@ -24,6 +24,14 @@ TEST_F(ParticleTest, TypeAndSystemIdsReuseTheLowestFreeSlot) {
     EXPECT_EQ(Particle_SystemCreate(), 1);
     Particle_SystemDestroy(0);
     EXPECT_EQ(Particle_SystemCreate(), 0);
+    // Holes made out of order fill lowest first; a slot destroyed twice is
+    // handed out once.
+    Particle_TypeDestroy(3);
+    Particle_TypeDestroy(1);
+    Particle_TypeDestroy(1);
+    EXPECT_EQ(Particle_TypeCreate(), 1);
+    EXPECT_EQ(Particle_TypeCreate(), 3);
+    EXPECT_EQ(Particle_TypeCreate(), 4);
     // Ids that name nothing are ignored.
     for (int32_t bad : {-1, 99, std::numeric_limits<int32_t>::min()}) {
         Particle_TypeShape(bad, 3);

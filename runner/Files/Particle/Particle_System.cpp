@@ -24,7 +24,7 @@
 
 namespace {
 
-std::vector<CParticleSystem*> g_Systems;
+ParticleTable<CParticleSystem> g_Systems;
 DeviceTexture* g_ShapeTextures[PT_SHAPE_COUNT] = {};
 
 // While an update spawns: how many particles it may still make (-1: no limit).
@@ -296,7 +296,7 @@ void DrawParticles(const CParticleSystem& s, int64_t first, int64_t end, int64_t
 // ---- the system table ---------------------------------------------------------
 
 CParticleSystem* Particle_SystemGet(int32_t system) { return ParticleTable_Get(g_Systems, system); }
-int32_t Particle_SystemCount() { return static_cast<int32_t>(g_Systems.size()); }
+int32_t Particle_SystemCount() { return static_cast<int32_t>(g_Systems.slots.size()); }
 int32_t Particle_SystemCreate() { return ParticleTable_Add(g_Systems); }
 void Particle_SystemDestroy(int32_t system) { ParticleTable_Remove(g_Systems, system); }
 
@@ -469,8 +469,8 @@ void Particle_SystemUpdate(int32_t system) {
 
 void ParticleSystem_UpdateAll() {
     ProfileScope mark(PROFILE_SECTION, PROFILE_PARTICLE_UPDATE_ALL);
-    for (size_t id = 0; id < g_Systems.size(); ++id)
-        if (g_Systems[id] && g_Systems[id]->automaticUpdate) Particle_SystemUpdate(static_cast<int32_t>(id));
+    for (size_t id = 0; id < g_Systems.slots.size(); ++id)
+        if (g_Systems.slots[id] && g_Systems.slots[id]->automaticUpdate) Particle_SystemUpdate(static_cast<int32_t>(id));
 }
 
 // ---- drawing ------------------------------------------------------------------
@@ -500,21 +500,21 @@ void Particle_FreeTextures() {
 
 float Particle_GetMaxDepth() {
     float best = NO_DEPTH;
-    for (const CParticleSystem* s : g_Systems)
+    for (const CParticleSystem* s : g_Systems.slots)
         if (s && s->automaticDraw && s->depth > best) best = s->depth;
     return best;
 }
 
 float Particle_GetNextDepth(float depth) {
     float best = NO_DEPTH;
-    for (const CParticleSystem* s : g_Systems)
+    for (const CParticleSystem* s : g_Systems.slots)
         if (s && s->automaticDraw && s->depth < depth && s->depth > best) best = s->depth;
     return best;
 }
 
 void Particle_DrawAtDepth(float depth) {
-    for (size_t id = 0; id < g_Systems.size(); ++id) {
-        const CParticleSystem* s = g_Systems[id];
+    for (size_t id = 0; id < g_Systems.slots.size(); ++id) {
+        const CParticleSystem* s = g_Systems.slots[id];
         if (s && s->automaticDraw && std::fabs(s->depth - depth) < 0.01f) Particle_SystemDraw(static_cast<int32_t>(id));
     }
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::vector<CParticleType*> g_Types;
+ParticleTable<CParticleType> g_Types;
 
 // random(1) as a float strictly below 1 (a double just under 1 would round up).
 float RandomUnit() {
@@ -38,8 +38,8 @@ int32_t Channel(int32_t min, int32_t max) {
 }  // namespace
 
 CParticleType* Particle_TypeGet(int32_t type) { return ParticleTable_Get(g_Types, type); }
-const std::vector<CParticleType*>& Particle_TypeTable() { return g_Types; }
-int32_t Particle_TypeCount() { return static_cast<int32_t>(g_Types.size()); }
+const std::vector<CParticleType*>& Particle_TypeTable() { return g_Types.slots; }
+int32_t Particle_TypeCount() { return static_cast<int32_t>(g_Types.slots.size()); }
 int32_t Particle_TypeCreate() { return ParticleTable_Add(g_Types); }
 void Particle_TypeDestroy(int32_t type) { ParticleTable_Remove(g_Types, type); }
 

@@ -122,7 +122,7 @@ TEST_F(DialogBuiltins, MessagesShowNumbersAndLineBreaks) {
         builtins::Arg value;
         const char* shown;
     } cases[] = {
-        {2.5, "2.50"}, {5.0, "5"}, {-3.0, "-3"}, {0.126, "0.13"}, {1e12, "1000000000000.00"},
+        {2.5, "2.50"},           {5.0, "5"},       {-3.0, "-3"}, {0.126, "0.13"}, {1e12, "1000000000000.00"},
         {"one#two", "one\rtwo"}, {"a\\#b", "a#b"}, {"", ""},
     };
     for (const auto& c : cases) {
@@ -309,46 +309,27 @@ TEST_F(DialogBuiltins, RegisteredInOrder) {
 
 // ---- The asynchronous forms through the pass, on a scripted back end ----------
 
-// What the scripted back end answers, in the order dialogs are shown; with no
-// answer left it cancels (and says no). Every show and every delivered event
-// goes into one log, so that their interleaving is seen.
-struct ScriptedAnswer {
-    bool confirm;
-    std::string text, password;
+// The runner's scripted back end answers, in the order dialogs are shown; with
+// no answer left it cancels (and says no). Its shows and every delivered event
+// go into one log here, so that their interleaving is seen.
+using ScriptedAnswer = DialogScriptAnswer;
+struct DialogLog {
+    std::vector<std::string> lines;
+    size_t seen = 0;  // entries of the back end's log already taken in
+    const std::vector<std::string>& Lines() {
+        const auto& shown = InputQuery_ScriptLog();
+        for (; seen < shown.size(); ++seen) lines.push_back("show " + shown[seen]);
+        return lines;
+    }
 };
-struct DialogScript {
-    std::vector<ScriptedAnswer> answers;
-    size_t next = 0;
-    std::vector<std::string> log;
-    ScriptedAnswer Take() { return next < answers.size() ? answers[next++] : ScriptedAnswer{false, "", ""}; }
-};
-DialogScript& Scripted() {
-    static DialogScript s;
+DialogLog& Scripted() {
+    static DialogLog s;
     return s;
 }
-void ScriptedMessage(const char*, const char* text) {
-    Scripted().log.push_back(std::string("show message ") + text);
-    Scripted().Take();
+void Answers(std::vector<DialogScriptAnswer> answers) {
+    InputQuery_SetScript(std::move(answers));
+    Scripted() = DialogLog();
 }
-bool ScriptedQuestion(const char*, const char* text) {
-    Scripted().log.push_back(std::string("show question ") + text);
-    return Scripted().Take().confirm;
-}
-bool ScriptedInput(const char*, const char* prompt, const char*, std::string* answer) {
-    Scripted().log.push_back(std::string("show input ") + prompt);
-    const ScriptedAnswer a = Scripted().Take();
-    if (a.confirm) *answer = a.text;
-    return a.confirm;
-}
-bool ScriptedLogin(const char* user, const char*, std::string* userOut, std::string* passwordOut) {
-    Scripted().log.push_back(std::string("show login ") + user);
-    const ScriptedAnswer a = Scripted().Take();
-    *userOut = a.text;
-    *passwordOut = a.password;
-    return a.confirm;
-}
-bool ScriptedFile(bool, const char*, const char*, const char*, const char*, const char*, std::string*) { return false; }
-const DialogProvider SCRIPTED{ScriptedMessage, ScriptedQuestion, ScriptedInput, ScriptedLogin, ScriptedFile};
 
 // One delivered dialog event.
 struct DialogEvent {
@@ -372,7 +353,8 @@ void ObserveDialog(int32_t kind, int32_t map) {
             e.entries[key] = text;
         }
     }
-    Scripted().log.push_back("event " + e.entries["id"]);
+    Scripted().Lines();
+    Scripted().lines.push_back("event " + e.entries["id"]);
     DialogEvents().push_back(e);
 }
 
@@ -380,9 +362,9 @@ class dialogs : public DialogBuiltins {
 protected:
     void SetUp() override {
         DialogBuiltins::SetUp();
-        Scripted() = DialogScript();
+        Answers({});
         DialogEvents().clear();
-        InputQuery_SetProvider(&SCRIPTED);
+        InputQuery_SetProvider(&InputQuery_ScriptedProvider());
         Async_SetEventObserver(ObserveDialog);
     }
     void TearDown() override {
@@ -393,7 +375,7 @@ protected:
 };
 
 TEST_F(dialogs, AsyncRequestsAreShownOneAtATimeInCallOrder) {
-    Scripted().answers = {{true, "one", ""}, {true, "two", ""}, {true, "three", ""}};
+    Answers({{true, "one", ""}, {true, "two", ""}, {true, "three", ""}});
     const int32_t a = int32_t(Real("get_string_async", {"first", ""}));
     const int32_t b = int32_t(Real("get_string_async", {"second", ""}));
     const int32_t c = int32_t(Real("get_string_async", {"third", ""}));
@@ -405,7 +387,7 @@ TEST_F(dialogs, AsyncRequestsAreShownOneAtATimeInCallOrder) {
     // Each dialog is shown only after the one before it has delivered its event.
     const std::vector<std::string> expected = {"show input first", "event " + Id(a),   "show input second",
                                                "event " + Id(b),   "show input third", "event " + Id(c)};
-    EXPECT_EQ(Scripted().log, expected);
+    EXPECT_EQ(Scripted().Lines(), expected);
     ASSERT_EQ(DialogEvents().size(), 3u);
     const char* results[] = {"\"one\"", "\"two\"", "\"three\""};
     for (int i = 0; i < 3; ++i) {
@@ -475,8 +457,7 @@ TEST_F(dialogs, CancelsAndAnswersGiveTheirMaps) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.builtin) + " " + c.answer.text);
-        Scripted() = DialogScript();
-        Scripted().answers = {c.answer};
+        Answers({c.answer});
         DialogEvents().clear();
         const int32_t id = int32_t(c.call());
         Async_ProcessEvents();
@@ -488,7 +469,7 @@ TEST_F(dialogs, CancelsAndAnswersGiveTheirMaps) {
 }
 
 TEST_F(dialogs, AModalDialogDoesNotAnswerAnAsyncOne) {
-    Scripted().answers = {{true, "modal", ""}, {true, "async", ""}};
+    Answers({{true, "modal", ""}, {true, "async", ""}});
     const int32_t id = int32_t(Real("get_string_async", {"Later?", ""}));
     // The modal form answers its caller alone.
     EXPECT_EQ(Text("get_string", {"Now?", ""}), "modal");
@@ -505,12 +486,13 @@ TEST_F(dialogs, GameEndDropsQueuedDialogsUnshown) {
     Real("show_message_async", {"b"});
     Async_ClearRequests();
     Async_ProcessEvents();
-    EXPECT_TRUE(Scripted().log.empty());
+    EXPECT_TRUE(Scripted().Lines().empty());
     // A dialog queued afterwards is the first in line again.
-    Scripted().answers = {{true, "x", ""}};
+    Answers({{true, "x", ""}});
     Real("get_string_async", {"c", ""});
     Async_ProcessEvents();
-    EXPECT_EQ(Scripted().log.front(), "show input c");
+    ASSERT_FALSE(Scripted().Lines().empty());
+    EXPECT_EQ(Scripted().Lines().front(), "show input c");
 }
 
 // ---- The allowed-file lists --------------------------------------------------

@@ -6,10 +6,12 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <vector>
 
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/Async_Requests.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "Platform/Switches.h"
 
 namespace {
 
@@ -102,9 +104,7 @@ int32_t DeliverRequest(HTTP_REQ_CONTEXT* record, void*, int32_t* outMap) {
             *outMap = DS_MapCreateFromPairs(4, "id", id, none, "result", 0.0, r->answer.c_str(), "value",
                                             std::strtod(r->answer.c_str(), nullptr), none, "status", status, none);
             break;
-        case DIALOG_MESSAGE:
-            *outMap = DS_MapCreateFromPairs(2, "id", id, none, "status", status, none);
-            break;
+        case DIALOG_MESSAGE: *outMap = DS_MapCreateFromPairs(2, "id", id, none, "status", status, none); break;
         case DIALOG_LOGIN:
             *outMap = DS_MapCreateFromPairs(4, "id", id, none, "username", 0.0, r->answer.c_str(), "password", 0.0,
                                             r->password.c_str(), "status", status, none);
@@ -114,7 +114,10 @@ int32_t DeliverRequest(HTTP_REQ_CONTEXT* record, void*, int32_t* outMap) {
 }
 
 DialogRequest::DialogRequest(DialogKind k, const char* a, const char* b, const char* c)
-    : HTTP_REQ_CONTEXT(nullptr, 0, DeliverRequest, nullptr, nullptr), kind(k), first(Cut(a)), second(Cut(b)),
+    : HTTP_REQ_CONTEXT(nullptr, 0, DeliverRequest, nullptr, nullptr),
+      kind(k),
+      first(Cut(a)),
+      second(Cut(b)),
       third(Cut(c)) {
     m_poll = ShowRequest;
     DialogQueue().push_back(this);
@@ -129,8 +132,61 @@ int32_t Queue(DialogKind kind, const char* a, const char* b, const char* c) {
 
 }  // namespace
 
+namespace {
+
+// The scripted back end: its answers in the order dialogs are shown, and what
+// it was shown.
+struct DialogScript {
+    std::vector<DialogScriptAnswer> answers;
+    size_t next = 0;
+    std::vector<std::string> log;
+    DialogScriptAnswer Take(std::string shown) {
+        log.push_back(std::move(shown));
+        return next < answers.size() ? answers[next++] : DialogScriptAnswer{};
+    }
+};
+DialogScript& Script() {
+    static DialogScript s;
+    return s;
+}
+
+void ScriptedMessage(const char*, const char* text) { Script().Take(std::string("message ") + text); }
+bool ScriptedQuestion(const char*, const char* text) { return Script().Take(std::string("question ") + text).confirm; }
+bool ScriptedInput(const char*, const char* prompt, const char*, std::string* answer) {
+    const DialogScriptAnswer a = Script().Take(std::string("input ") + prompt);
+    if (a.confirm) *answer = a.text;
+    return a.confirm;
+}
+bool ScriptedLogin(const char* user, const char*, std::string* userOut, std::string* passwordOut) {
+    const DialogScriptAnswer a = Script().Take(std::string("login ") + user);
+    if (!a.confirm) return false;
+    *userOut = a.text;
+    *passwordOut = a.password;
+    return true;
+}
+bool ScriptedFile(bool save, const char* filter, const char*, const char*, const char*, const char*,
+                  std::string* path) {
+    const DialogScriptAnswer a = Script().Take(std::string(save ? "save " : "open ") + filter);
+    if (a.confirm) *path = a.text;
+    return a.confirm;
+}
+const DialogProvider SCRIPTED{ScriptedMessage, ScriptedQuestion, ScriptedInput, ScriptedLogin, ScriptedFile};
+
+}  // namespace
+
 void InputQuery_SetProvider(const DialogProvider* provider) { g_Provider = provider; }
-const DialogProvider& InputQuery_Provider() { return g_Provider ? *g_Provider : InputQuery_PlatformProvider(); }
+const DialogProvider& InputQuery_Provider() {
+    if (g_Provider) return *g_Provider;
+    // A headless run shows no dialog and waits for no one.
+    return g_Switches.headless ? SCRIPTED : InputQuery_PlatformProvider();
+}
+
+const DialogProvider& InputQuery_ScriptedProvider() { return SCRIPTED; }
+void InputQuery_SetScript(std::vector<DialogScriptAnswer> answers) {
+    Script() = DialogScript();
+    Script().answers = std::move(answers);
+}
+const std::vector<std::string>& InputQuery_ScriptLog() { return Script().log; }
 
 void InputQuery_ShowMessage(const char* caption, const char* text) {
     GR_D3D_PrepareForDialog();

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct DialogProvider {
     // Shows the text with an OK button.
@@ -26,11 +27,26 @@ struct DialogProvider {
 // Installs the provider (null: the platform's own again).
 void InputQuery_SetProvider(const DialogProvider* provider);
 const DialogProvider& InputQuery_Provider();
-// The platform's provider (Linux/InputQueryM.cpp): SDL message boxes; no text,
-// login or file dialog exists there, so those answer as cancelled. With no one
-// to answer (no display, CI set, headless) everything goes to stderr and takes
-// its default answer: OK, no, cancelled.
+// The platform's provider (Linux/InputQueryM.cpp): the runner's own forms
+// drawn in the game window (DialogForm.h); with no window, SDL message boxes,
+// and text and login answer as cancelled; no file chooser exists there, so
+// those answer as cancelled. With no one to answer (no display, CI set)
+// everything goes to stderr and takes its default answer: OK, no, cancelled.
 const DialogProvider& InputQuery_PlatformProvider();
+
+// The scripted provider: shows nothing and answers from its script, in the
+// order dialogs are shown; with no answer left, each takes its default (OK,
+// no, cancelled). A headless run uses it when no provider is installed.
+struct DialogScriptAnswer {
+    bool confirm = false;
+    std::string text, password;  // the entered text, path or user name; the password
+};
+const DialogProvider& InputQuery_ScriptedProvider();
+// A new script: its answers, and an empty log.
+void InputQuery_SetScript(std::vector<DialogScriptAnswer> answers);
+// What the scripted provider was shown, in order: "message TEXT", "question
+// TEXT", "input PROMPT", "login USER", "open FILTER", "save FILTER".
+const std::vector<std::string>& InputQuery_ScriptLog();
 
 // Modal forms: the dialog readies the display first.
 void InputQuery_ShowMessage(const char* caption, const char* text);

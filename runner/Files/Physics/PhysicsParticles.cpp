@@ -342,7 +342,8 @@ void CPhysicsParticleSystem::BuildGrid() {
         ++m_bucketStart[(HashCell(m_cellX[i], m_cellY[i]) & m_bucketMask) + 1];
     }
     for (uint32_t b = 0; b < buckets; ++b) m_bucketStart[b + 1] += m_bucketStart[b];
-    std::vector<int32_t> fill(m_bucketStart.begin(), m_bucketStart.end() - 1);
+    m_fill.assign(m_bucketStart.begin(), m_bucketStart.end() - 1);
+    std::vector<int32_t>& fill = m_fill;
     for (size_t i = 0; i < n; ++i)
         m_sorted[static_cast<size_t>(fill[HashCell(m_cellX[i], m_cellY[i]) & m_bucketMask]++)] =
             static_cast<int32_t>(i);
@@ -360,20 +361,51 @@ void CPhysicsParticleSystem::ForCell(int64_t cx, int64_t cy, Visit visit) const 
 void CPhysicsParticleSystem::FindContacts(std::vector<PhysicsParticleContact>* out) {
     BuildGrid();
     out->clear();
-    const float diameter = 2 * m_radius, d2 = diameter * diameter;
-    for (size_t i = 0; i < m_position.size(); ++i) {
-        const b2Vec2 p = m_position[i];
+    const size_t n = m_position.size();
+    // The particles in the grid's order, so that neighbours lie close in memory.
+    m_sortedPosition.resize(n);
+    m_sortedCellX.resize(n);
+    m_sortedCellY.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = static_cast<size_t>(m_sorted[k]);
+        m_sortedPosition[k] = m_position[i];
+        m_sortedCellX[k] = m_cellX[i];
+        m_sortedCellY[k] = m_cellY[i];
+    }
+    const float diameter = 2 * m_radius, d2 = diameter * diameter, inverse = 1 / diameter;
+    // The bucket ranges of a cell's nine neighbours, kept while the sorted
+    // particles stay in one cell.
+    int32_t from[9] = {}, to[9] = {};
+    int64_t cellX = 0, cellY = 0;
+    bool known = false;
+    for (size_t k = 0; k < n; ++k) {
+        const int64_t cx = m_sortedCellX[k], cy = m_sortedCellY[k];
+        if (!known || cx != cellX || cy != cellY) {
+            int m = 0;
+            for (int64_t dy = -1; dy <= 1; ++dy)
+                for (int64_t dx = -1; dx <= 1; ++dx, ++m) {
+                    const uint32_t b = HashCell(cx + dx, cy + dy) & m_bucketMask;
+                    from[m] = m_bucketStart[b];
+                    to[m] = m_bucketStart[b + 1];
+                }
+            cellX = cx, cellY = cy, known = true;
+        }
+        const int32_t i = m_sorted[k];
+        const b2Vec2 p = m_sortedPosition[k];
+        int m = 0;
         for (int64_t dy = -1; dy <= 1; ++dy)
-            for (int64_t dx = -1; dx <= 1; ++dx)
-                ForCell(m_cellX[i] + dx, m_cellY[i] + dy, [&](int32_t j) {
-                    if (j <= static_cast<int32_t>(i)) return;
-                    const b2Vec2 d = m_position[static_cast<size_t>(j)] - p;
+            for (int64_t dx = -1; dx <= 1; ++dx, ++m)
+                for (int32_t kk = from[m]; kk < to[m]; ++kk) {
+                    const size_t q = static_cast<size_t>(kk);
+                    const int32_t j = m_sorted[q];
+                    if (j <= i || m_sortedCellX[q] != cx + dx || m_sortedCellY[q] != cy + dy) continue;
+                    const b2Vec2 d = m_sortedPosition[q] - p;
                     const float len2 = d.LengthSquared();
-                    if (!(len2 < d2)) return;
+                    if (!(len2 < d2)) continue;
                     const float len = std::sqrt(len2);
-                    const b2Vec2 n = len > b2_epsilon ? (1.0f / len) * d : b2Vec2(0, 1);
-                    out->push_back({static_cast<int32_t>(i), j, 1 - len / diameter, n});
-                });
+                    const b2Vec2 normal = len > b2_epsilon ? (1.0f / len) * d : b2Vec2(0, 1);
+                    out->push_back({i, j, 1 - len * inverse, normal});
+                }
     }
 }
 
@@ -491,7 +523,7 @@ void CPhysicsParticleSystem::Step(float dt) {
     // (wall particles stay put), by a share of the overlap that grows with the
     // pressure strength; the grid is that of the moved positions.
     FindContacts(&m_contacts);
-    const float share = std::clamp(10 * m_pressure, 0.0f, 1.0f) * 0.5f;
+    const float share = std::clamp(20 * m_pressure, 0.0f, 1.0f) * 0.5f;
     for (const PhysicsParticleContact& c : m_contacts) {
         const size_t a = static_cast<size_t>(c.a), b = static_cast<size_t>(c.b);
         const float gap = (1 - c.weight) * diameter;

@@ -144,7 +144,9 @@ private:
     // their cell (bucket b holds m_sorted[m_bucketStart[b] .. m_bucketStart[b + 1])).
     float m_cellSize = 1;
     std::vector<int64_t> m_cellX, m_cellY;
-    std::vector<int32_t> m_bucketStart, m_sorted;
+    std::vector<int32_t> m_bucketStart, m_sorted, m_fill;
+    std::vector<b2Vec2> m_sortedPosition;
+    std::vector<int64_t> m_sortedCellX, m_sortedCellY;
     uint32_t m_bucketMask = 0;
     b2Vec2 m_lower{0, 0}, m_upper{0, 0};  // the particles' bounds when the grid was built
     std::vector<PhysicsParticleContact> m_contacts;

@@ -25,6 +25,7 @@ CPhysicsObject::CPhysicsObject(CPhysicsWorld* world, b2Body* body, int32_t categ
     : m_pWorld(world), m_pBody(body), m_offsetX(offsetX), m_offsetY(offsetY), m_category(category) {
     m_previousX = body->GetPosition().x;
     m_previousY = body->GetPosition().y;
+    m_previousAngle = body->GetAngle();
 }
 
 CPhysicsObject::~CPhysicsObject() {

@@ -50,10 +50,17 @@ public:
     // Destroys a bound library fixture; the contacts of this step forget it.
     bool RemoveFixture(int32_t bindingId);
 
+    // Outlines the body's polygons and circles, then its revolute,
+    // prismatic, distance and pulley joints, in the draw colour.
+    void DrawDebug(float pixelsPerMetre);
+    void DrawShapes(float pixelsPerMetre);
+    void DrawJoints(float pixelsPerMetre);
+
     CPhysicsWorld* m_pWorld;
     b2Body* m_pBody;
     float m_offsetX, m_offsetY;
     float m_previousX, m_previousY;
+    float m_previousAngle = 0;  // radians, before the last step
     int32_t m_category;
     int32_t m_nextBindingId = 0;
     std::map<int32_t, b2Fixture*> m_fixtures;

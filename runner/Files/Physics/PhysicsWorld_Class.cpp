@@ -9,6 +9,7 @@
 #include <box2d/b2_world.h>
 #include <box2d/b2_world_callbacks.h>
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -18,7 +19,9 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Physics/PhysicsDebugRender.h"
 #include "Files/Physics/PhysicsFixture_Class.h"
+#include "Files/Physics/PhysicsJoint_Class.h"
 #include "Files/Physics/PhysicsObject_Class.h"
 #include "Files/Physics/Physics_Guard.h"
 #include "Files/Room/Room_Class.h"
@@ -59,7 +62,7 @@ struct CPhysicsWorld::Callbacks : b2ContactListener, b2ContactFilter, b2Destruct
     }
     void PostSolve(b2Contact* contact, const b2ContactImpulse*) override { m_world->PushContact(contact); }
     bool ShouldCollide(b2Fixture* a, b2Fixture* b) override { return m_world->ShouldCollide(a, b); }
-    void SayGoodbye(b2Joint*) override {}
+    void SayGoodbye(b2Joint* joint) override { Physics_ForgetJoint(joint); }
     void SayGoodbye(b2Fixture* fixture) override { m_world->ForgetFixture(fixture); }
     CPhysicsWorld* m_world;
 };
@@ -76,7 +79,10 @@ CPhysicsWorld::CPhysicsWorld(float scale, int32_t updateSpeed)
     : m_updateSpeed(updateSpeed),
       m_scale(scale),
       m_pWorld(new b2World(b2Vec2(0, 10))),
-      m_pCallbacks(std::make_unique<Callbacks>(this)) {
+      m_pCallbacks(std::make_unique<Callbacks>(this)),
+      m_pDebugRender(std::make_unique<CPhysicsDebugRender>(this)),
+      m_particles(m_pWorld) {
+    m_pWorld->SetDebugDraw(m_pDebugRender.get());
     m_pWorld->SetContactListener(m_pCallbacks.get());
     m_pWorld->SetContactFilter(m_pCallbacks.get());
     m_pWorld->SetDestructionListener(m_pCallbacks.get());
@@ -95,6 +101,8 @@ CPhysicsWorld* CPhysicsWorld::CopyConstruct(const CPhysicsWorld* other) {
 CPhysicsWorld::~CPhysicsWorld() {
     m_destroying = true;
     m_pWorld->SetContactListener(nullptr);
+    // The library frees its joints with the world without telling anyone.
+    Physics_ForgetWorldJoints(this);
     // Every binding of this world goes with it, whichever room is current:
     // none may keep a body of a freed world.
     for (b2Body* b = m_pWorld->GetBodyList(); b; b = b->GetNext()) {
@@ -122,7 +130,8 @@ void CPhysicsWorld::DestroyBody(CPhysicsObject* binding) { delete binding; }
 
 void CPhysicsWorld::DestroyLibraryBody(b2Body* body) {
     if (m_destroying || !body) return;
-    m_pWorld->DestroyBody(body);  // its fixtures leave the contact stack through SayGoodbye
+    Physics_DeleteBodyJoints(body);  // with the gears made over them
+    m_pWorld->DestroyBody(body);     // its fixtures leave the contact stack through SayGoodbye
 }
 
 int32_t CPhysicsWorld::AssignCollisionCategory(int32_t object) {
@@ -272,11 +281,40 @@ void CPhysicsWorld::Update(int32_t roomSpeed, bool anyOnPath) {
     if (m_paused) return;
     SavePreviousPositions();
     const float h = 1.0f / static_cast<float>(m_updateSpeed);
-    for (float n = static_cast<float>(m_updateSpeed) / static_cast<float>(roomSpeed); n > 0; n -= 1)
-        m_pWorld->Step(n > 1 ? h : n * h, m_iterations, m_iterations);
+    for (float n = static_cast<float>(m_updateSpeed) / static_cast<float>(roomSpeed); n > 0; n -= 1) {
+        const float dt = n > 1 ? h : n * h;
+        m_pWorld->Step(dt, m_iterations, m_iterations);
+        m_particles.Step(dt);
+    }
     m_pWorld->ClearForces();
+    RecoverDivergedBodies();
     UpdateInstances();
     DispatchCollisionEvents();
+}
+
+void CPhysicsWorld::RecoverDivergedBodies() {
+    bool diverged = false;
+    for (b2Body* b = m_pWorld->GetBodyList(); b; b = b->GetNext()) {
+        const b2Vec2& p = b->GetPosition();
+        const b2Vec2& v = b->GetLinearVelocity();
+        if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(b->GetAngle()) && std::isfinite(v.x) &&
+            std::isfinite(v.y) && std::isfinite(b->GetAngularVelocity()))
+            continue;
+        diverged = true;
+        const CInstance* i = InstanceOf(b);
+        const CPhysicsObject* o = i ? i->m_pPhysicsBody : nullptr;
+        const bool known =
+            o && std::isfinite(o->m_previousX) && std::isfinite(o->m_previousY) && std::isfinite(o->m_previousAngle);
+        b->SetTransform(known ? b2Vec2(o->m_previousX, o->m_previousY) : b2Vec2(0, 0), known ? o->m_previousAngle : 0);
+        b->SetLinearVelocity(b2Vec2(0, 0));
+        b->SetAngularVelocity(0);
+    }
+    if (!diverged) return;
+    // The joints' impulses carried from step to step may hold the bad
+    // numbers: they start again from nothing in every later step.
+    m_pWorld->SetWarmStarting(false);
+    Physics_Refuse("physics_world_update",
+                   "the constraints on some bodies could not be solved; they were put back where they were");
 }
 
 void CPhysicsWorld::UpdatePaths() {
@@ -300,6 +338,7 @@ void CPhysicsWorld::SavePreviousPositions() {
         if (!i || !i->m_pPhysicsBody) continue;
         i->m_pPhysicsBody->m_previousX = b->GetPosition().x;
         i->m_pPhysicsBody->m_previousY = b->GetPosition().y;
+        i->m_pPhysicsBody->m_previousAngle = b->GetAngle();
     }
 }
 

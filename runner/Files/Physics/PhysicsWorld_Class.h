@@ -11,15 +11,21 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Files/Physics/PhysicsContactStack.h"
+#include "Files/Physics/PhysicsParticles.h"
 
 class b2Body;
 class b2Contact;
 class b2Fixture;
+class b2Shape;
 class b2World;
 class CInstance;
+class CPhysicsDebugRender;
 class CPhysicsFixture;
+class IBuffer;
+class CPhysicsJoint;
 class CPhysicsObject;
 
 // Degrees to radians and back with pi as a float, as every physics value uses.
@@ -65,6 +71,9 @@ public:
     void UpdatePaths();
     void SavePreviousPositions();
     void UpdateInstances();
+    // A body whose motion became infinite or not a number (contradictory
+    // joints) goes back to where it was before the step, at rest.
+    void RecoverDivergedBodies();
     void DispatchCollisionEvents();
 
     void PushContact(b2Contact* contact) { m_contacts.Push(contact); }
@@ -76,6 +85,72 @@ public:
     // Whether self's shapes at (x, y) metres turned by `angle` radians overlap
     // other's where it is.
     bool TestOverlap(const CInstance* self, const CInstance* other, float x, float y, float angle) const;
+
+    // Joints between two bindings of this world (points in metres, angles in
+    // radians, forces and speeds as the library takes them): the new joint's
+    // id, -1 when the values or the bodies are refused (with the error).
+    int32_t CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchorA, b2Vec2 anchorB, bool collide);
+    int32_t CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchorA, b2Vec2 anchorB, float maxLength,
+                            bool collide);
+    int32_t CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor, float lower, float upper,
+                                bool limit, float maxTorque, float speed, bool motor, bool collide);
+    int32_t CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor, b2Vec2 axis, float lower,
+                                 float upper, bool limit, float maxForce, float speed, bool motor, bool collide);
+    int32_t CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 groundA, b2Vec2 groundB, b2Vec2 localA,
+                              b2Vec2 localB, float ratio, bool collide);
+    int32_t CreateWheelJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor, b2Vec2 axis, bool motor,
+                             float maxTorque, float speed, float frequency, float ratio, bool collide);
+    // -1 without a message unless both joints are revolute or prismatic joints.
+    int32_t CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, CPhysicsJoint* j1, CPhysicsJoint* j2, float ratio);
+    int32_t CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor, float referenceAngle, float frequency,
+                            float ratio, bool collide);
+    int32_t CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b, b2Vec2 anchor, float maxForce, float maxTorque,
+                                bool collide);
+
+    // The library draws the world's debug data for the game's debug flags
+    // (their low 8 bits); the renderer's flags are 0 again afterwards.
+    void DrawDebug(uint32_t flags);
+    CPhysicsDebugRender* DebugRender() const { return m_pDebugRender.get(); }
+
+    // ---- Particles: positions and lengths in room pixels, velocities in
+    // pixels per second, colours 0xBBGGRR with an alpha from 0 to 1.
+    int32_t CreateParticle(uint32_t flags, float x, float y, float xv, float yv, int32_t colour, float alpha,
+                           int32_t category);
+    void DeleteParticle(int32_t index);
+    void DeleteParticlesInCircle(float x, float y, float radius);
+    void DeleteParticlesInBox(float x, float y, float halfWidth, float halfHeight);
+    // At most the first 8 points (pixels); fewer than 3, or points that make
+    // no convex polygon, delete nothing.
+    void DeleteParticlesInPolygon(const b2Vec2* points, int32_t count);
+    void SetParticleFlags(int32_t index, uint32_t flags);
+    // Every particle of the category (every particle for category 0).
+    void SetParticleCategoryFlags(int32_t category, uint32_t flags);
+    void BeginParticleGroup(uint32_t flags, uint32_t groupFlags, float x, float y, float angle, float xv, float yv,
+                            float angularVelocity, int32_t colour, float alpha, float strength, int32_t category);
+    void SetParticleGroupCircle(float radius);
+    void SetParticleGroupBox(float halfWidth, float halfHeight);
+    void SetParticleGroupPolygon();
+    void AddParticleGroupPoint(float x, float y);
+    // The new group's slot, -1 when none was made.
+    int32_t EndParticleGroup();
+    void JoinParticleGroups(int32_t a, int32_t b);
+    void DeleteParticleGroup(int32_t slot);
+    void SetGroupFlags(int32_t slot, uint32_t flags);
+    uint32_t GetGroupFlags(int32_t slot) const;
+    int32_t GetGroupParticleCount(int32_t slot) const;
+    // Writes the fields the data flags select of particles first .. end - 1;
+    // the buffer's position is left where it was.
+    void WriteParticleData(IBuffer* buffer, uint32_t dataFlags, int32_t first, int32_t end) const;
+    void GetParticleData(IBuffer* buffer, uint32_t dataFlags) const;
+    void GetParticleDataParticle(int32_t index, IBuffer* buffer, uint32_t dataFlags) const;
+    void GetGroupData(int32_t slot, IBuffer* buffer, uint32_t dataFlags) const;
+    // Particles whose flag word is 0 or meets the mask, of the category (any
+    // for 0), drawn with a sprite frame.
+    void DrawParticles(uint32_t mask, int32_t category, int32_t sprite, int32_t frame) const;
+    void DrawParticlesExt(uint32_t mask, int32_t category, int32_t sprite, int32_t frame, float xscale, float yscale,
+                          float angle, int32_t colour, float alpha) const;
+    CPhysicsParticleSystem& Particles() { return m_particles; }
+    const CPhysicsParticleSystem& Particles() const { return m_particles; }
 
     b2World* Library() const { return m_pWorld; }
 
@@ -95,6 +170,13 @@ private:
 
     b2World* m_pWorld;
     std::unique_ptr<Callbacks> m_pCallbacks;
+    std::unique_ptr<CPhysicsDebugRender> m_pDebugRender;
+    CPhysicsParticleSystem m_particles;
+    // The template of the next particle group and its shape.
+    PhysicsParticleGroupDef m_groupDef;
+    enum class GroupShape { NONE, CIRCLE, POLYGON } m_groupShape = GroupShape::NONE;
+    std::unique_ptr<b2Shape> m_pGroupShape;
+    std::vector<b2Vec2> m_groupPoints;
     bool m_destroying = false;
 };
 

@@ -1,0 +1,546 @@
+// The physics world's fluid particles and their solver (see PhysicsParticles.h).
+#include "Files/Physics/PhysicsParticles.h"
+
+#include <box2d/b2_body.h>
+#include <box2d/b2_chain_shape.h>
+#include <box2d/b2_circle_shape.h>
+#include <box2d/b2_edge_shape.h>
+#include <box2d/b2_fixture.h>
+#include <box2d/b2_polygon_shape.h>
+#include <box2d/b2_world.h>
+#include <box2d/b2_world_callbacks.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Files/Physics/Physics_Guard.h"
+
+namespace {
+
+// Moves element ranges of every particle array together.
+template <typename F>
+void EachArray(CPhysicsParticleSystem& s, F f) {
+    f(s.m_flags);
+    f(s.m_position);
+    f(s.m_velocity);
+    f(s.m_colour);
+    f(s.m_userData);
+    f(s.m_group);
+}
+
+int64_t CellOf(float v, float size) {
+    const double c = std::floor(static_cast<double>(v) / size);
+    return static_cast<int64_t>(std::clamp(c, -1e15, 1e15));
+}
+
+uint32_t HashCell(int64_t x, int64_t y) {
+    const uint64_t h =
+        static_cast<uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(y) * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<uint32_t>(h >> 32);
+}
+
+// The closest point of segment a-b to p.
+b2Vec2 ClosestOnSegment(b2Vec2 p, b2Vec2 a, b2Vec2 b) {
+    const b2Vec2 e = b - a;
+    const float len2 = b2Dot(e, e);
+    if (len2 <= 0) return a;
+    const float t = std::clamp(b2Dot(p - a, e) / len2, 0.0f, 1.0f);
+    return a + t * e;
+}
+
+// Where p (local to the shape) lies against a convex polygon, segment or
+// circle: the signed distance to its surface (negative inside) and the
+// outward normal there. False when p is farther than `reach`.
+bool Separation(const b2Shape* shape, int32_t child, b2Vec2 p, float reach, float* distance, b2Vec2* normal) {
+    auto fromPoint = [&](b2Vec2 q, float radius, b2Vec2 fallback) {
+        const b2Vec2 d = p - q;
+        const float len = d.Length();
+        *distance = len - radius;
+        *normal = len > b2_epsilon ? (1.0f / len) * d : fallback;
+        return *distance < reach;
+    };
+    switch (shape->GetType()) {
+        case b2Shape::e_circle: {
+            const auto* c = static_cast<const b2CircleShape*>(shape);
+            return fromPoint(c->m_p, c->m_radius, b2Vec2(0, -1));
+        }
+        case b2Shape::e_polygon: {
+            const auto* poly = static_cast<const b2PolygonShape*>(shape);
+            const int32_t n = poly->m_count;
+            int32_t best = 0;
+            float most = -b2_maxFloat;
+            for (int32_t i = 0; i < n; ++i) {
+                const float s = b2Dot(poly->m_normals[i], p - poly->m_vertices[i]);
+                if (s > most) most = s, best = i;
+            }
+            if (most > reach + poly->m_radius) return false;
+            if (most <= 0) {
+                *distance = most - poly->m_radius;
+                *normal = poly->m_normals[best];
+                return true;
+            }
+            b2Vec2 closest = poly->m_vertices[0];
+            float nearest = b2_maxFloat;
+            for (int32_t i = 0; i < n; ++i) {
+                const b2Vec2 q = ClosestOnSegment(p, poly->m_vertices[i], poly->m_vertices[(i + 1) % n]);
+                const float d = b2DistanceSquared(p, q);
+                if (d < nearest) nearest = d, closest = q;
+            }
+            return fromPoint(closest, poly->m_radius, poly->m_normals[best]);
+        }
+        case b2Shape::e_edge: {
+            const auto* e = static_cast<const b2EdgeShape*>(shape);
+            const b2Vec2 side = b2Cross(e->m_vertex2 - e->m_vertex1, 1.0f);
+            return fromPoint(ClosestOnSegment(p, e->m_vertex1, e->m_vertex2), e->m_radius,
+                             side.LengthSquared() > 0 ? (1.0f / side.Length()) * side : b2Vec2(0, -1));
+        }
+        case b2Shape::e_chain: {
+            b2EdgeShape edge;
+            static_cast<const b2ChainShape*>(shape)->GetChildEdge(&edge, child);
+            return Separation(&edge, 0, p, reach, distance, normal);
+        }
+        default: return false;
+    }
+}
+
+struct FixtureCollector : b2QueryCallback {
+    explicit FixtureCollector(std::vector<b2Fixture*>* out) : m_out(out) {}
+    bool ReportFixture(b2Fixture* fixture) override {
+        if (!fixture->IsSensor()) m_out->push_back(fixture);
+        return true;
+    }
+    std::vector<b2Fixture*>* m_out;
+};
+
+}  // namespace
+
+int32_t CPhysicsParticleSystem::Limit() const {
+    return m_maxCount > 0 ? std::min(m_maxCount, PARTICLE_HARD_LIMIT) : PARTICLE_HARD_LIMIT;
+}
+
+float CPhysicsParticleSystem::ParticleMass() const { return m_density * Stride() * Stride(); }
+
+int32_t CPhysicsParticleSystem::CreateParticle(uint32_t flags, b2Vec2 position, b2Vec2 velocity, uint32_t colour,
+                                               int32_t userData) {
+    if (Count() >= Limit()) return -1;
+    m_flags.push_back(flags & ~PARTICLE_FLAG_ZOMBIE);
+    m_position.push_back(position);
+    m_velocity.push_back(velocity);
+    m_colour.push_back(colour);
+    m_userData.push_back(userData);
+    m_group.push_back(-1);
+    return Count() - 1;
+}
+
+void CPhysicsParticleSystem::DestroyParticle(int32_t index) {
+    if (index < 0 || index >= Count()) return;
+    m_flags[static_cast<size_t>(index)] |= PARTICLE_FLAG_ZOMBIE;
+    m_hasZombies = true;
+}
+
+int32_t CPhysicsParticleSystem::DestroyParticlesInShape(const b2Shape& shape, const b2Transform& xf) {
+    int32_t n = 0;
+    for (int32_t i = 0; i < Count(); ++i)
+        if (!(m_flags[static_cast<size_t>(i)] & PARTICLE_FLAG_ZOMBIE) &&
+            shape.TestPoint(xf, m_position[static_cast<size_t>(i)]))
+            DestroyParticle(i), ++n;
+    return n;
+}
+
+// ---- Groups ------------------------------------------------------------------------------------
+
+int32_t CPhysicsParticleSystem::TakeSlot() {
+    if (m_freeSlots.empty()) {
+        const int32_t n = GroupSlotCount();
+        const int32_t grown = std::max(n + 1, (n * 3 + 3) / 2);
+        m_groups.resize(static_cast<size_t>(grown));
+        for (int32_t s = n; s < grown; ++s) m_freeSlots.push(s);
+    }
+    const int32_t slot = m_freeSlots.top();
+    m_freeSlots.pop();
+    return slot;
+}
+
+void CPhysicsParticleSystem::FreeSlot(int32_t slot) {
+    m_groups[static_cast<size_t>(slot)].reset();
+    m_freeSlots.push(slot);
+}
+
+PhysicsParticleGroup* CPhysicsParticleSystem::Group(int32_t slot) {
+    return slot >= 0 && slot < GroupSlotCount() ? m_groups[static_cast<size_t>(slot)].get() : nullptr;
+}
+const PhysicsParticleGroup* CPhysicsParticleSystem::Group(int32_t slot) const {
+    return slot >= 0 && slot < GroupSlotCount() ? m_groups[static_cast<size_t>(slot)].get() : nullptr;
+}
+
+int32_t CPhysicsParticleSystem::CreateGroup(const PhysicsParticleGroupDef& def) {
+    const float stride = Stride();
+    std::vector<b2Vec2> lattice;
+    if (def.shape) {
+        const b2Transform identity(b2Vec2(0, 0), b2Rot(0));
+        for (int32_t child = 0; child < def.shape->GetChildCount(); ++child) {
+            b2AABB box;
+            def.shape->ComputeAABB(&box, identity, child);
+            const double x0 = std::floor(box.lowerBound.x / stride), y0 = std::floor(box.lowerBound.y / stride);
+            const double columns = std::ceil(box.upperBound.x / stride) - x0 + 1;
+            const double rows = std::ceil(box.upperBound.y / stride) - y0 + 1;
+            // The lattice is counted before it is filled: a shape that would
+            // overfill the system makes no group.
+            if (!(columns * rows <= static_cast<double>(Limit()))) return -1;
+            for (int64_t r = 0; r < static_cast<int64_t>(rows); ++r)
+                for (int64_t c = 0; c < static_cast<int64_t>(columns); ++c) {
+                    const b2Vec2 p(static_cast<float>((x0 + static_cast<double>(c)) * stride),
+                                   static_cast<float>((y0 + static_cast<double>(r)) * stride));
+                    if (p.x < box.upperBound.x && p.y < box.upperBound.y && def.shape->TestPoint(identity, p))
+                        lattice.push_back(p);
+                }
+        }
+    }
+    if (Count() + static_cast<int64_t>(lattice.size()) > Limit()) return -1;
+    const int32_t slot = TakeSlot();
+    auto group = std::make_unique<PhysicsParticleGroup>();
+    group->first = Count();
+    group->groupFlags = def.groupFlags;
+    group->strength = def.strength;
+    group->destroyAutomatically = def.destroyAutomatically;
+    group->userData = def.userData;
+    group->position = def.position;
+    group->angle = def.angle;
+    const b2Transform xf(def.position, b2Rot(def.angle));
+    for (const b2Vec2& local : lattice) {
+        const b2Vec2 p = b2Mul(xf, local);
+        const b2Vec2 v = def.linearVelocity + b2Cross(def.angularVelocity, p - def.position);
+        CreateParticle(def.flags, p, v, def.colour, def.userData);
+        m_group.back() = slot;
+    }
+    group->count = Count() - group->first;
+    m_groups[static_cast<size_t>(slot)] = std::move(group);
+    return slot;
+}
+
+void CPhysicsParticleSystem::JoinGroups(int32_t a, int32_t b) {
+    PhysicsParticleGroup* ga = Group(a);
+    PhysicsParticleGroup* gb = Group(b);
+    if (!ga || !gb || a == b) return;
+    const int32_t a0 = ga->first, a1 = ga->first + ga->count, b0 = gb->first, b1 = gb->first + gb->count;
+    const int32_t moved = gb->count;
+    // B's run moves next to A's; the runs between shift by its length.
+    if (b0 >= a1) {
+        EachArray(*this, [&](auto& v) { std::rotate(v.begin() + a1, v.begin() + b0, v.begin() + b1); });
+        for (auto& g : m_groups)
+            if (g && g.get() != gb && g->first >= a1 && g->first < b0) g->first += moved;
+    } else {
+        EachArray(*this, [&](auto& v) { std::rotate(v.begin() + b0, v.begin() + b1, v.begin() + a0); });
+        for (auto& g : m_groups)
+            if (g && g.get() != gb && g->first >= b1 && g->first < a0) g->first -= moved;
+        ga->first -= moved;
+    }
+    ga->count += moved;
+    for (int32_t i = ga->first; i < ga->first + ga->count; ++i) m_group[static_cast<size_t>(i)] = a;
+    FreeSlot(b);
+}
+
+void CPhysicsParticleSystem::DestroyGroup(int32_t slot) {
+    PhysicsParticleGroup* g = Group(slot);
+    if (!g) return;
+    for (int32_t i = g->first; i < g->first + g->count; ++i) {
+        DestroyParticle(i);
+        m_group[static_cast<size_t>(i)] = -1;
+    }
+    FreeSlot(slot);
+}
+
+float CPhysicsParticleSystem::GroupMass(int32_t slot) const {
+    const PhysicsParticleGroup* g = Group(slot);
+    return g ? ParticleMass() * static_cast<float>(g->count) : 0;
+}
+
+b2Vec2 CPhysicsParticleSystem::GroupCentre(int32_t slot) const {
+    const PhysicsParticleGroup* g = Group(slot);
+    if (!g || g->count == 0) return b2Vec2(0, 0);
+    b2Vec2 sum(0, 0);
+    for (int32_t i = g->first; i < g->first + g->count; ++i) sum += m_position[static_cast<size_t>(i)];
+    return (1.0f / static_cast<float>(g->count)) * sum;
+}
+
+b2Vec2 CPhysicsParticleSystem::GroupLinearVelocity(int32_t slot) const {
+    const PhysicsParticleGroup* g = Group(slot);
+    if (!g || g->count == 0) return b2Vec2(0, 0);
+    b2Vec2 sum(0, 0);
+    for (int32_t i = g->first; i < g->first + g->count; ++i) sum += m_velocity[static_cast<size_t>(i)];
+    return (1.0f / static_cast<float>(g->count)) * sum;
+}
+
+float CPhysicsParticleSystem::GroupInertia(int32_t slot) const {
+    const PhysicsParticleGroup* g = Group(slot);
+    if (!g) return 0;
+    const b2Vec2 c = GroupCentre(slot);
+    float sum = 0;
+    for (int32_t i = g->first; i < g->first + g->count; ++i)
+        sum += b2DistanceSquared(m_position[static_cast<size_t>(i)], c);
+    return ParticleMass() * sum;
+}
+
+float CPhysicsParticleSystem::GroupAngularVelocity(int32_t slot) const {
+    const PhysicsParticleGroup* g = Group(slot);
+    if (!g) return 0;
+    const b2Vec2 c = GroupCentre(slot), v = GroupLinearVelocity(slot);
+    float moment = 0, spread = 0;
+    for (int32_t i = g->first; i < g->first + g->count; ++i) {
+        const b2Vec2 r = m_position[static_cast<size_t>(i)] - c;
+        moment += b2Cross(r, m_velocity[static_cast<size_t>(i)] - v);
+        spread += b2Dot(r, r);
+    }
+    return spread > 0 ? moment / spread : 0;
+}
+
+// ---- The solver --------------------------------------------------------------------------------
+
+void CPhysicsParticleSystem::Compact() {
+    if (!m_hasZombies) return;
+    m_hasZombies = false;
+    size_t kept = 0;
+    for (size_t i = 0; i < m_flags.size(); ++i) {
+        if (m_flags[i] & PARTICLE_FLAG_ZOMBIE) continue;
+        EachArray(*this, [&](auto& v) { v[kept] = v[i]; });
+        ++kept;
+    }
+    EachArray(*this, [&](auto& v) { v.resize(kept); });
+    // The runs stay in order: each group starts at its first survivor.
+    for (auto& g : m_groups)
+        if (g) g->count = 0;
+    for (size_t i = 0; i < kept; ++i)
+        if (PhysicsParticleGroup* g = Group(m_group[i])) {
+            if (g->count == 0) g->first = static_cast<int32_t>(i);
+            ++g->count;
+        }
+    for (int32_t s = 0; s < GroupSlotCount(); ++s) {
+        PhysicsParticleGroup* g = Group(s);
+        if (!g) continue;
+        if (g->count == 0 && g->destroyAutomatically && !(g->groupFlags & PARTICLE_GROUP_CAN_BE_EMPTY)) FreeSlot(s);
+        else if (g->count == 0) g->first = 0;
+    }
+}
+
+void CPhysicsParticleSystem::BuildGrid() {
+    const size_t n = m_position.size();
+    m_cellSize = 2 * m_radius;
+    m_cellX.resize(n);
+    m_cellY.resize(n);
+    uint32_t buckets = 1;
+    while (buckets < 2 * n && buckets < (1u << 30)) buckets <<= 1;
+    m_bucketMask = buckets - 1;
+    m_bucketStart.assign(buckets + 1, 0);
+    m_sorted.resize(n);
+    m_lower = m_upper = n ? m_position[0] : b2Vec2(0, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const b2Vec2 p = m_position[i];
+        m_lower = b2Min(m_lower, p);
+        m_upper = b2Max(m_upper, p);
+        m_cellX[i] = CellOf(p.x, m_cellSize);
+        m_cellY[i] = CellOf(p.y, m_cellSize);
+        ++m_bucketStart[(HashCell(m_cellX[i], m_cellY[i]) & m_bucketMask) + 1];
+    }
+    for (uint32_t b = 0; b < buckets; ++b) m_bucketStart[b + 1] += m_bucketStart[b];
+    m_fill.assign(m_bucketStart.begin(), m_bucketStart.end() - 1);
+    std::vector<int32_t>& fill = m_fill;
+    for (size_t i = 0; i < n; ++i)
+        m_sorted[static_cast<size_t>(fill[HashCell(m_cellX[i], m_cellY[i]) & m_bucketMask]++)] =
+            static_cast<int32_t>(i);
+}
+
+template <typename Visit>
+void CPhysicsParticleSystem::ForCell(int64_t cx, int64_t cy, Visit visit) const {
+    const uint32_t b = HashCell(cx, cy) & m_bucketMask;
+    for (int32_t k = m_bucketStart[b]; k < m_bucketStart[b + 1]; ++k) {
+        const int32_t j = m_sorted[static_cast<size_t>(k)];
+        if (m_cellX[static_cast<size_t>(j)] == cx && m_cellY[static_cast<size_t>(j)] == cy) visit(j);
+    }
+}
+
+void CPhysicsParticleSystem::FindContacts(std::vector<PhysicsParticleContact>* out) {
+    BuildGrid();
+    out->clear();
+    const size_t n = m_position.size();
+    // The particles in the grid's order, so that neighbours lie close in memory.
+    m_sortedPosition.resize(n);
+    m_sortedCellX.resize(n);
+    m_sortedCellY.resize(n);
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = static_cast<size_t>(m_sorted[k]);
+        m_sortedPosition[k] = m_position[i];
+        m_sortedCellX[k] = m_cellX[i];
+        m_sortedCellY[k] = m_cellY[i];
+    }
+    const float diameter = 2 * m_radius, d2 = diameter * diameter, inverse = 1 / diameter;
+    // The bucket ranges of a cell's nine neighbours, kept while the sorted
+    // particles stay in one cell.
+    int32_t from[9] = {}, to[9] = {};
+    int64_t cellX = 0, cellY = 0;
+    bool known = false;
+    for (size_t k = 0; k < n; ++k) {
+        const int64_t cx = m_sortedCellX[k], cy = m_sortedCellY[k];
+        if (!known || cx != cellX || cy != cellY) {
+            int m = 0;
+            for (int64_t dy = -1; dy <= 1; ++dy)
+                for (int64_t dx = -1; dx <= 1; ++dx, ++m) {
+                    const uint32_t b = HashCell(cx + dx, cy + dy) & m_bucketMask;
+                    from[m] = m_bucketStart[b];
+                    to[m] = m_bucketStart[b + 1];
+                }
+            cellX = cx, cellY = cy, known = true;
+        }
+        const int32_t i = m_sorted[k];
+        const b2Vec2 p = m_sortedPosition[k];
+        int m = 0;
+        for (int64_t dy = -1; dy <= 1; ++dy)
+            for (int64_t dx = -1; dx <= 1; ++dx, ++m)
+                for (int32_t kk = from[m]; kk < to[m]; ++kk) {
+                    const size_t q = static_cast<size_t>(kk);
+                    const int32_t j = m_sorted[q];
+                    if (j <= i || m_sortedCellX[q] != cx + dx || m_sortedCellY[q] != cy + dy) continue;
+                    const b2Vec2 d = m_sortedPosition[q] - p;
+                    const float len2 = d.LengthSquared();
+                    if (!(len2 < d2)) continue;
+                    const float len = std::sqrt(len2);
+                    const b2Vec2 normal = len > b2_epsilon ? (1.0f / len) * d : b2Vec2(0, 1);
+                    out->push_back({i, j, 1 - len * inverse, normal});
+                }
+    }
+}
+
+void CPhysicsParticleSystem::CollideWithFixtures() {
+    if (!m_pWorld || m_position.empty()) return;
+    m_fixtures.clear();
+    FixtureCollector collect(&m_fixtures);
+    b2AABB all;
+    all.lowerBound = m_lower - b2Vec2(m_radius, m_radius);
+    all.upperBound = m_upper + b2Vec2(m_radius, m_radius);
+    m_pWorld->QueryAABB(&collect, all);
+    // A fixture reported for several of its children comes once.
+    std::sort(m_fixtures.begin(), m_fixtures.end());
+    m_fixtures.erase(std::unique(m_fixtures.begin(), m_fixtures.end()), m_fixtures.end());
+    for (b2Fixture* f : m_fixtures) CollideWithFixture(f);
+}
+
+void CPhysicsParticleSystem::CollideWithFixture(b2Fixture* fixture) {
+    b2Body* body = fixture->GetBody();
+    const b2Shape* shape = fixture->GetShape();
+    const b2Transform xf = body->GetTransform();
+    const bool dynamic = body->GetType() == b2_dynamicBody;
+    const float r = m_radius, mass = ParticleMass(), friction = fixture->GetFriction();
+    // m_position holds where the particles will be; m_start where they were.
+    auto collide = [&](int32_t child, int32_t i) {
+        const size_t k = static_cast<size_t>(i);
+        if (m_flags[k] & (PARTICLE_FLAG_ZOMBIE | PARTICLE_FLAG_WALL)) return;
+        float distance = 0;
+        b2Vec2 normal;
+        if (!Separation(shape, child, b2MulT(xf, m_position[k]), r, &distance, &normal)) return;
+        const b2Vec2 n = b2Mul(xf.q, normal);
+        const float depth = r - distance;
+        const b2Vec2 before = m_position[k];
+        m_position[k] += depth * n;
+        // Sliding along the surface is held back by the fixture's friction,
+        // in proportion to how hard the particle was pushed out.
+        const b2Vec2 moved = m_position[k] - m_start[k] - m_step * body->GetLinearVelocityFromWorldPoint(m_start[k]);
+        b2Vec2 tangent = moved - b2Dot(moved, n) * n;
+        const float slide = tangent.Length();
+        if (slide > 0) m_position[k] -= (std::min(slide, friction * depth) / slide) * tangent;
+        if (dynamic && m_step > 0)
+            body->ApplyLinearImpulse((mass / m_step) * (before - m_position[k]), m_position[k], true);
+    };
+    const int64_t maxCells = static_cast<int64_t>(m_position.size());
+    for (int32_t child = 0; child < shape->GetChildCount(); ++child) {
+        b2AABB box;
+        shape->ComputeAABB(&box, xf, child);
+        const b2Vec2 lo = b2Max(box.lowerBound - b2Vec2(r, r), m_lower);
+        const b2Vec2 hi = b2Min(box.upperBound + b2Vec2(r, r), m_upper);
+        if (lo.x > hi.x || lo.y > hi.y) continue;
+        const int64_t x0 = CellOf(lo.x, m_cellSize), x1 = CellOf(hi.x, m_cellSize);
+        const int64_t y0 = CellOf(lo.y, m_cellSize), y1 = CellOf(hi.y, m_cellSize);
+        const double cells = (static_cast<double>(x1 - x0) + 1) * (static_cast<double>(y1 - y0) + 1);
+        if (cells > static_cast<double>(maxCells)) {
+            // Fewer particles than cells: every particle is looked at once.
+            for (int32_t i = 0; i < static_cast<int32_t>(m_position.size()); ++i) {
+                const b2Vec2 p = m_position[static_cast<size_t>(i)];
+                if (p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y) collide(child, i);
+            }
+            continue;
+        }
+        for (int64_t cy = y0; cy <= y1; ++cy)
+            for (int64_t cx = x0; cx <= x1; ++cx) ForCell(cx, cy, [&](int32_t i) { collide(child, i); });
+    }
+}
+
+void CPhysicsParticleSystem::MoveRigidGroups(float dt) {
+    for (int32_t s = 0; s < GroupSlotCount(); ++s) {
+        PhysicsParticleGroup* g = Group(s);
+        if (!g || !(g->groupFlags & PARTICLE_GROUP_RIGID) || g->count == 0) continue;
+        const b2Vec2 c = GroupCentre(s), v = GroupLinearVelocity(s);
+        const float w = GroupAngularVelocity(s);
+        for (int32_t i = g->first; i < g->first + g->count; ++i)
+            m_velocity[static_cast<size_t>(i)] = v + b2Cross(w, m_position[static_cast<size_t>(i)] - c);
+        g->position += dt * v;
+        g->angle += dt * w;
+    }
+}
+
+void CPhysicsParticleSystem::Step(float dt) {
+    Compact();
+    if (m_position.empty() || !(dt > 0)) return;
+    const size_t n = m_position.size();
+    const float diameter = 2 * m_radius, stride = Stride();
+    m_step = dt;
+    // Velocities: gravity, then the approach of neighbours damped.
+    const b2Vec2 gravity = m_pWorld ? m_gravityScale * m_pWorld->GetGravity() : b2Vec2(0, 0);
+    for (size_t i = 0; i < n; ++i) m_velocity[i] += dt * gravity;
+    FindContacts(&m_contacts);
+    for (const PhysicsParticleContact& c : m_contacts) {
+        const size_t a = static_cast<size_t>(c.a), b = static_cast<size_t>(c.b);
+        const float vn = b2Dot(m_velocity[b] - m_velocity[a], c.normal);
+        if (vn < 0) {
+            const b2Vec2 d = (0.5f * std::min(1.0f, m_damping * c.weight) * vn) * c.normal;
+            m_velocity[a] += d;
+            m_velocity[b] -= d;
+        }
+    }
+    MoveRigidGroups(dt);
+    // Where each particle would go; a step never carries one further than a
+    // diameter, so that nothing passes through a fixture or a neighbour.
+    m_start = m_position;
+    const float fastest = diameter / dt;
+    for (size_t i = 0; i < n; ++i) {
+        if (m_flags[i] & PARTICLE_FLAG_WALL) {
+            m_velocity[i].SetZero();
+            continue;
+        }
+        const float speed = m_velocity[i].Length();
+        if (!(speed <= fastest))
+            m_velocity[i] = speed > 0 && std::isfinite(speed) ? (fastest / speed) * m_velocity[i] : b2Vec2(0, 0);
+        m_position[i] += dt * m_velocity[i];
+    }
+    // Pressure: neighbours closer than the lattice's spacing are moved apart
+    // (wall particles stay put), by a share of the overlap that grows with the
+    // pressure strength; the grid is that of the moved positions.
+    FindContacts(&m_contacts);
+    const float share = std::clamp(20 * m_pressure, 0.0f, 1.0f) * 0.5f;
+    for (const PhysicsParticleContact& c : m_contacts) {
+        const size_t a = static_cast<size_t>(c.a), b = static_cast<size_t>(c.b);
+        const float gap = (1 - c.weight) * diameter;
+        if (gap >= stride) continue;
+        const bool wa = m_flags[a] & PARTICLE_FLAG_WALL, wb = m_flags[b] & PARTICLE_FLAG_WALL;
+        if (wa && wb) continue;
+        const b2Vec2 push = (share * (stride - gap)) * c.normal;
+        if (!wa) m_position[a] -= (wb ? 2.0f : 1.0f) * push;
+        if (!wb) m_position[b] += (wa ? 2.0f : 1.0f) * push;
+    }
+    CollideWithFixtures();
+    // The velocities are what the positions did.
+    const float inverse = 1.0f / dt;
+    for (size_t i = 0; i < n; ++i) {
+        if (m_flags[i] & PARTICLE_FLAG_WALL) continue;
+        m_velocity[i] = inverse * (m_position[i] - m_start[i]);
+        if (!Physics_IsUsable(m_position[i].x) || !Physics_IsUsable(m_position[i].y))
+            DestroyParticle(static_cast<int32_t>(i));
+    }
+}

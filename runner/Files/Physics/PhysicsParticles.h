@@ -1,0 +1,156 @@
+// The fluid particles of a physics world: the runner's own particle system,
+// stepped with the library world after each of its steps.
+//
+// Particles live in parallel arrays (flag word, position, velocity, colour,
+// user data, group) addressed by index. Groups are runs of consecutive
+// indices kept in slots. A destroyed particle is marked (the zombie flag) and
+// leaves the arrays at the start of the next step, when the indices after it
+// close up; a group that empties then goes with it unless it may be empty.
+//
+// The solver moves positions and takes the velocities from what they did:
+// gravity times the gravity scale and a damping of neighbours' approach act on
+// the velocities; each particle then moves, neighbours closer than the
+// lattice's spacing are pushed apart (the pressure), and particles inside the
+// world's fixtures (circles, polygons, edges and chains) are pushed out to
+// their radius, slowed by the fixture's friction, their push passed to
+// dynamic bodies. Neighbours come from a uniform grid of cells one particle
+// diameter wide (hashed, so that the room may be any size), never from testing
+// every pair. Rigid groups move as one body; wall particles stay still. Spring, elastic,
+// viscous, powder, tensile and colour-mixing behaviour is not simulated: those
+// flag bits are kept as given.
+#pragma once
+
+#include <box2d/b2_math.h>
+
+#include <cstdint>
+#include <memory>
+#include <queue>
+#include <vector>
+
+class b2Fixture;
+class b2Shape;
+class b2World;
+
+// Particle behaviour bits the solver reads.
+constexpr uint32_t PARTICLE_FLAG_ZOMBIE = 1u << 1;
+constexpr uint32_t PARTICLE_FLAG_WALL = 1u << 2;
+// Group bits the solver reads.
+constexpr uint32_t PARTICLE_GROUP_RIGID = 1u << 1;
+constexpr uint32_t PARTICLE_GROUP_CAN_BE_EMPTY = 1u << 2;
+// The most particles a system holds, whatever its maximum count says.
+constexpr int32_t PARTICLE_HARD_LIMIT = 1 << 20;
+
+struct PhysicsParticleGroupDef {
+    uint32_t flags = 0, groupFlags = 0;
+    b2Vec2 position{0, 0};
+    float angle = 0;
+    b2Vec2 linearVelocity{0, 0};
+    float angularVelocity = 0;
+    uint32_t colour = 0;  // red, green, blue, alpha bytes (red lowest)
+    float strength = 1;
+    const b2Shape* shape = nullptr;
+    bool destroyAutomatically = true;
+    int32_t userData = 0;
+};
+
+struct PhysicsParticleGroup {
+    int32_t first = 0, count = 0;
+    uint32_t groupFlags = 0;
+    float strength = 1;
+    bool destroyAutomatically = true;
+    int32_t userData = 0;
+    b2Vec2 position{0, 0};  // the group's transform, moved with a rigid group
+    float angle = 0;
+};
+
+// A pair of neighbouring particles: a < b, the weight 1 - distance / diameter
+// and the unit vector from a to b.
+struct PhysicsParticleContact {
+    int32_t a, b;
+    float weight;
+    b2Vec2 normal;
+};
+
+class CPhysicsParticleSystem {
+public:
+    explicit CPhysicsParticleSystem(b2World* world) : m_pWorld(world) {}
+
+    int32_t Count() const { return static_cast<int32_t>(m_position.size()); }
+    // The new particle's index, -1 when the system is full.
+    int32_t CreateParticle(uint32_t flags, b2Vec2 position, b2Vec2 velocity, uint32_t colour, int32_t userData);
+    // Marks the particle destroyed; an index out of range is ignored.
+    void DestroyParticle(int32_t index);
+    // Marks every particle inside the shape placed at `xf`; how many.
+    int32_t DestroyParticlesInShape(const b2Shape& shape, const b2Transform& xf);
+
+    // Fills the definition's shape with a lattice of particles one stride
+    // apart; the group's slot (the lowest free one), -1 when the lattice
+    // would overfill the system.
+    int32_t CreateGroup(const PhysicsParticleGroupDef& def);
+    PhysicsParticleGroup* Group(int32_t slot);
+    const PhysicsParticleGroup* Group(int32_t slot) const;
+    int32_t GroupSlotCount() const { return static_cast<int32_t>(m_groups.size()); }
+    // Group b's particles join group a (moved next to them); slot b empties.
+    void JoinGroups(int32_t a, int32_t b);
+    // Marks the group's particles destroyed; its slot empties.
+    void DestroyGroup(int32_t slot);
+    // Over the group's live particles (library units).
+    float GroupMass(int32_t slot) const;
+    float GroupInertia(int32_t slot) const;
+    b2Vec2 GroupCentre(int32_t slot) const;
+    b2Vec2 GroupLinearVelocity(int32_t slot) const;
+    float GroupAngularVelocity(int32_t slot) const;
+
+    // One step of `dt` seconds.
+    void Step(float dt);
+    // The pairs closer than a diameter, found through the grid of the
+    // current positions (the solver's own search).
+    void FindContacts(std::vector<PhysicsParticleContact>* out);
+    float ParticleMass() const;
+    float Stride() const { return 0.75f * 2 * m_radius; }
+
+    // Parameters (library units). A maximum count of 0 sets no maximum.
+    int32_t m_maxCount = 0;
+    float m_radius = 1;
+    float m_density = 1;
+    float m_damping = 1;
+    float m_gravityScale = 1;
+    float m_pressure = 0.05f;
+
+    std::vector<uint32_t> m_flags;
+    std::vector<b2Vec2> m_position, m_velocity;
+    std::vector<uint32_t> m_colour;
+    std::vector<int32_t> m_userData;
+    std::vector<int32_t> m_group;  // slot, -1 for none
+
+private:
+    int32_t Limit() const;
+    int32_t TakeSlot();
+    void FreeSlot(int32_t slot);
+    void Compact();
+    void BuildGrid();
+    // Calls visit(j) for every particle in cell (cx, cy).
+    template <typename Visit>
+    void ForCell(int64_t cx, int64_t cy, Visit visit) const;
+    void CollideWithFixtures();
+    void CollideWithFixture(b2Fixture* fixture);
+    void MoveRigidGroups(float dt);
+
+    b2World* m_pWorld;
+    std::vector<std::unique_ptr<PhysicsParticleGroup>> m_groups;
+    std::priority_queue<int32_t, std::vector<int32_t>, std::greater<int32_t>> m_freeSlots;
+    bool m_hasZombies = false;
+    // The grid: each particle's cell, and the particles sorted by the hash of
+    // their cell (bucket b holds m_sorted[m_bucketStart[b] .. m_bucketStart[b + 1])).
+    float m_cellSize = 1;
+    std::vector<int64_t> m_cellX, m_cellY;
+    std::vector<int32_t> m_bucketStart, m_sorted, m_fill;
+    std::vector<b2Vec2> m_sortedPosition;
+    std::vector<int64_t> m_sortedCellX, m_sortedCellY;
+    uint32_t m_bucketMask = 0;
+    b2Vec2 m_lower{0, 0}, m_upper{0, 0};  // the particles' bounds when the grid was built
+    std::vector<PhysicsParticleContact> m_contacts;
+    std::vector<b2Vec2> m_start;  // the positions a step began from
+    float m_step = 0;
+    std::vector<b2Fixture*> m_fixtures;
+};

@@ -11,6 +11,7 @@
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Sprite/Sprite_Skeleton.h"
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -18,6 +19,9 @@
 #include "Platform/MemoryManager_Grow.h"
 
 CRoom* Run_Room = nullptr;
+
+// Skeleton animations run at the current room's speed.
+int32_t Skeleton_RoomSpeed() { return Run_Room ? Run_Room->m_speed : 30; }
 
 namespace {
 

@@ -172,7 +172,10 @@ void CSkeletonSprite::LoadFromData() {
 void CSkeletonSprite::Free() {
     skeletonData.reset();
     jsonReader.reset();
-    // Page textures stay in the texture table.
+    // The pages' textures go with the atlas: nothing else draws with them.
+    if (atlas)
+        for (const SkAtlasPage& p : atlas->pages)
+            if (p.texture >= 0) Texture_Free(p.texture);
     atlas.reset();
 }
 

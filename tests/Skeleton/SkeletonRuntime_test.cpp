@@ -81,8 +81,8 @@ TEST(SkeletonReader, BadTextsAreRefusedWithTheirReason) {
          kAtlas, "out of time order"},
         {"unknown timeline", R"({"bones": [{"name": "a"}], "animations": {"w": {"bones": {"a": {"bend": []}}}}})",
          kAtlas, "Invalid timeline type for a bone: bend"},
-        {"bad colour", R"({"bones": [{"name": "a"}], "slots": [{"name": "s", "bone": "a", "color": "xyz"}]})",
-         kAtlas, "is not a colour"},
+        {"bad colour", R"({"bones": [{"name": "a"}], "slots": [{"name": "s", "bone": "a", "color": "xyz"}]})", kAtlas,
+         "is not a colour"},
         {"atlas field first", kJson, "size: 4, 4\n", "a field before any page"},
         {"atlas bad size", kJson, "p.png\nsize: 4\n", "a bad page size"},
         {"atlas region of bad xy", kJson, "p.png\nr\n  xy: -1, 0\n", "a negative position or size"},
@@ -92,9 +92,10 @@ TEST(SkeletonReader, BadTextsAreRefusedWithTheirReason) {
     for (const Case& c : cases) {
         std::string error;
         auto atlas = SkAtlas_Create(c.atlas.data(), c.atlas.size(), "", &error);
-        if (atlas) atlas = atlas && SkJson_ReadSkeletonData(atlas.get(), c.json.data(), c.json.size(), &error)
-                               ? std::move(atlas)
-                               : nullptr;
+        if (atlas)
+            atlas = atlas && SkJson_ReadSkeletonData(atlas.get(), c.json.data(), c.json.size(), &error)
+                        ? std::move(atlas)
+                        : nullptr;
         EXPECT_FALSE(atlas) << c.name;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
     }
@@ -375,9 +376,9 @@ TEST_F(SkeletonTest, CopiesKeepAnimationSkinAttachmentsMixesAndPose) {
     EXPECT_EQ(copy->lastFrame, 3);
     EXPECT_TRUE(copy->skeleton->flipX);
     EXPECT_FLOAT_EQ(copy->skeleton->bones[0].scaleY, 2);
-    EXPECT_FLOAT_EQ(copy->stateData->GetMix(copy->skeletonData->FindAnimation("idle"),
-                                            copy->skeletonData->FindAnimation("walk")),
-                    0.25f);
+    EXPECT_FLOAT_EQ(
+        copy->stateData->GetMix(copy->skeletonData->FindAnimation("idle"), copy->skeletonData->FindAnimation("walk")),
+        0.25f);
     EXPECT_EQ(CSkeletonInstance::CopyConstruct(nullptr), nullptr);
 }
 

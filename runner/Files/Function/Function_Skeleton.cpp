@@ -79,7 +79,8 @@ void F_AnimationMix(V* r, I* self, I*, int argc, V* a) {
 void F_AnimationSetExt(V* r, I* self, I*, int argc, V* a) {
     Real(r, -1);
     if (!CountIs(argc, 2, "skeleton_animation_set_ext")) return;
-    if (!HoldsString(a, 0) || !HoldsReal(a, 1)) return (void)Refuse("skeleton_animation_set_ext: Illegal argument type");
+    if (!HoldsString(a, 0) || !HoldsReal(a, 1))
+        return (void)Refuse("skeleton_animation_set_ext: Illegal argument type");
     CSkeletonInstance* sk = Skeleton(self);
     if (!sk) return;
     sk->SetAnimationExt(a[0].str ? a[0].str : "", RoundedNumber(a, 1));

@@ -131,13 +131,14 @@ CSkeletonSprite* CSkeletonSprite::LoadFromFile(const char* path) {
     s->jsonReader = std::make_unique<SkSkeletonJson>();
     s->jsonReader->atlas = s->atlas.get();
     size_t jsonSize = 0;
-    void* jsonText = ReadLocalFile((folder + base + ".json").c_str(), &jsonSize);
+    // The JSON file is the one named, in the letter case it was given.
+    void* jsonText = ReadLocalFile(path, &jsonSize);
     if (jsonText) {
         s->skeletonData = SkJson_ReadSkeletonData(s->atlas.get(), static_cast<const char*>(jsonText), jsonSize,
                                                   &s->jsonReader->error);
         MemoryManager_Free(jsonText);
     } else {
-        s->jsonReader->error = "Unable to read skeleton file: " + folder + base + ".json";
+        s->jsonReader->error = std::string("Unable to read skeleton file: ") + path;
     }
     if (s->skeletonData)
         LogConsole.Output("Default skin name: %s\n",

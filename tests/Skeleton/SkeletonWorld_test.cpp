@@ -4,6 +4,7 @@
 // colours, the temporary poses of the drawing built-ins, the built-ins' rules
 // and messages, the instance's collision tests through its bounding polygons,
 // and skeleton files read from a folder.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,11 +12,15 @@
 
 #include "Core/BuiltinArg.h"
 #include "Core/ValueTestUtil.h"
+#include "Files/Base/Console.h"
 #include "Files/BuiltinFixture.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Object/Collision_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Draw.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Graphics/GraphicsFixture.h"
 #include "SkeletonFixture.h"
@@ -303,6 +308,71 @@ TEST_F(SkeletonWorldTest, InstancesCollideThroughTheirPolygons) {
     EXPECT_TRUE(self_->CollisionEllipse(95, 75, 110, 90, true));
 }
 
+TEST_F(SkeletonWorldTest, InstancesMeetThroughTheSkeletonsPolygons) {
+    DrawSelf(self_);
+    // A plain 2 x 2 sprite without masks: every pixel of it counts.
+    plain_->m_x = 101;
+    plain_->m_y = 87;
+    plain_->m_bboxDirty = true;
+    EXPECT_TRUE(Collision_Instance(self_, plain_, true));
+    EXPECT_TRUE(Collision_Instance(plain_, self_, true));
+    plain_->m_x = 117;
+    plain_->m_y = 71;  // inside the skeleton's box, outside its triangle
+    plain_->m_bboxDirty = true;
+    EXPECT_FALSE(Collision_Instance(self_, plain_, true));
+    EXPECT_TRUE(Collision_Instance(self_, plain_, false));
+    // Skeleton against skeleton: edges must cross.
+    CInstance other(110, 100, 100003, 0, false);
+    DrawSelf(&other);
+    EXPECT_TRUE(Collision_Instance(self_, &other, true));
+    other.m_x = 300;
+    DrawSelf(&other);
+    EXPECT_FALSE(Collision_Instance(self_, &other, true));
+}
+
+std::string& Captured() {
+    static std::string text;
+    return text;
+}
+
+TEST_F(SkeletonWorldTest, AttachmentsMadeFromSprites) {
+    const uint32_t pixels[16] = {};
+    const int32_t page = Texture_CreateFromData(4, 4, pixels, sizeof pixels);
+    TexturePageEntry tpe{2, 0, 2, 2, 0, 0, 2, 2, 2, 2, static_cast<int16_t>(page)};
+    TexturePageEntry* frames[1] = {&tpe};
+    const int32_t index = Sprite_AddEmpty();
+    CSprite* gem = Sprite_Get(index);
+    gem->m_frameCount = 1;
+    gem->m_width = gem->m_height = 2;
+    gem->m_ppTPE = frames;
+    // The walk keys the torso slot's attachment: idle leaves it as set.
+    Call("skeleton_animation_set", {"idle"});
+    EXPECT_EQ(Call("skeleton_attachment_create", {"gem", index, 0, 1, 2, 1, 1, 0}).Real(), 1);
+    EXPECT_EQ(Call("skeleton_attachment_create", {"gem", index, -1, 1, 2, 1, 1, 0}).Real(), -1);
+    ASSERT_EQ(self_->GetSkeleton()->created.size(), 1u);
+    EXPECT_EQ(Call("skeleton_attachment_set", {"torso", "gem"}).Real(), 1);
+    EXPECT_EQ(Call("skeleton_attachment_get", {"torso"}).Str(), "gem");
+    const auto v = DrawSelf(self_);
+    ASSERT_EQ(v.size(), 6u);
+    float minU = 1, maxU = 0;
+    for (const VertexTexColour& x : v) minU = std::min(minU, x.u), maxU = std::max(maxU, x.u);
+    EXPECT_FLOAT_EQ(minU, 0.5f);  // the entry's right half of the page
+    EXPECT_FLOAT_EQ(maxU, 1.0f);
+    // A copy of the instance makes the attachment again and shows it.
+    std::unique_ptr<CSkeletonInstance> copy(CSkeletonInstance::CopyConstruct(self_->GetSkeleton()));
+    EXPECT_EQ(copy->GetAttachmentName("torso"), "gem");
+    // A sprite without page entries cannot be an attachment.
+    Captured().clear();
+    Console_SetDebuggerSink([](const char* text, size_t n) { Captured().append(text, n); });
+    EXPECT_EQ(Call("skeleton_attachment_create", {"x", 1, 0, 0, 0, 1, 1, 0}).Real(), 1);
+    Console_SetDebuggerSink(nullptr);
+    EXPECT_NE(Captured().find("ERROR: Sprite 'plain' is not valid for use as an attachment\n"), std::string::npos)
+        << Captured();
+    EXPECT_EQ(self_->GetSkeleton()->created.size(), 1u);
+    gem->m_ppTPE = nullptr;
+    gem->m_frameCount = 0;
+}
+
 // ---- files ------------------------------------------------------------------------
 
 class SkeletonFileTest : public FilesFixture {
@@ -338,6 +408,16 @@ TEST_F(SkeletonFileTest, TheAtlasAndPageAreReadBesideTheJson) {
         EXPECT_NE(Log().find("First region name: torso, x: 0, y: 0\n"), std::string::npos) << Log();
         EXPECT_NE(Log().find("First page name: hero.png, size: 4, 4\n"), std::string::npos) << Log();
         EXPECT_NE(Log().find("Default skin name: default\n"), std::string::npos) << Log();
+    }
+    // A page image in the save area is taken before the game folder's.
+    {
+        std::filesystem::create_directories(save + "sprites");
+        const std::vector<uint8_t> big = formwriter::EncodePNG(8, 8, std::vector<uint32_t>(64, 0xFFFFFFFFu));
+        std::ofstream(save + "sprites/hero.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(big.data()), big.size());
+        std::unique_ptr<CSkeletonSprite> saved(CSkeletonSprite::LoadFromFile("sprites/hero.json"));
+        ASSERT_TRUE(saved->IsValid());
+        EXPECT_EQ(saved->atlas->pages[0].width, 8);
     }
     // Without the page image beside it the page has no texture, and no size.
     std::filesystem::remove(game + "/a.b/hero.png");

@@ -987,11 +987,11 @@ TEST_F(SkeletonFileTest, JsonNamesAreTriedAsSkeletonsThenLoadedAsImages) {
         int32_t width;  // -1: a failed load; 0: a skeleton sprite
     };
     const Case cases[] = {
-        {"HERO.JSON", -1}, {"lone.JSON", -1}, {"missing.json", -1}, {"hero.json", 0},
-        {"saved.Json", 0}, {"pic.json", 4},   {"anim.JSON", 3},     {".json", 1},
+        {"lone.JSON", -1}, {"missing.json", -1}, {"hero.json", 0}, {"HERO.JSON", 0},
+        {"saved.Json", 0}, {"pic.json", 4},      {"anim.JSON", 3}, {".json", 1},
     };
     // The first failure may keep its slot's name block for the next addition.
-    EXPECT_EQ(Call("sprite_add", {"HERO.JSON", 1, 0, 0, 0, 0}).Real(), -1);
+    EXPECT_EQ(Call("sprite_add", {"lone.JSON", 1, 0, 0, 0, 0}).Real(), -1);
     for (const Case& c : cases) {
         const int32_t count = Sprite_GetCount();
         const int64_t memory = MemoryManager_GetTotal();

@@ -80,6 +80,7 @@ struct Scene {
     ~Scene() {
         instances.clear();
         sprite->Free();
+        Texture_FreeAll();
         Run_Room = nullptr;
     }
 };

@@ -939,31 +939,24 @@ TEST_F(SkeletonFileTest, ASkeletonFileReadsItsJsonAndAtlasInsideTheGameFoldersOn
     PutSkeleton(root + "/other/out", ".json", true);
     struct Case {
         std::string name;
-        size_t json, atlas;  // the sizes read; 0 for none
+        bool valid;
     };
-    const size_t json = std::strlen(kSkeletonJson), atlas = std::strlen(kSkeletonAtlas);
     const Case cases[] = {
-        {"anim/hero.json", json, atlas},
-        {"lone.JSON", json, 0},  // from the save area, no atlas beside it
-        {"../other/out.json", 0, 0},
-        {root + "/other/out.json", 0, 0},
-        {"missing.json", 0, 0},
-        {".json", 0, 0},
-        {"hero.jsn", 0, 0},  // not a skeleton file name: nothing is read
+        {"anim/hero.json", true},     {"lone.JSON", false},  // from the save area, no atlas beside it
+        {"../other/out.json", false}, {root + "/other/out.json", false},
+        {"missing.json", false},      {".json", false},
+        {"hero.jsn", false},  // not a skeleton file name: nothing is read
     };
     for (const Case& c : cases) {
         CSkeletonSprite* s = CSkeletonSprite::LoadFromFile(c.name.c_str());
         ASSERT_NE(s, nullptr) << c.name;
-        EXPECT_EQ(s->jsonText ? s->jsonSize : 0, c.json) << c.name;
-        EXPECT_EQ(s->atlasText ? s->atlasSize : 0, c.atlas) << c.name;
-        if (s->jsonText) {
-            EXPECT_EQ(std::memcmp(s->jsonText, kSkeletonJson, json), 0) << c.name;
+        EXPECT_EQ(s->IsValid(), c.valid) << c.name;
+        if (c.valid) {
+            EXPECT_EQ(s->skeletonData->bones.size(), 1u);
         }
-        // Without the skeleton animation module no skeleton is built from them.
-        EXPECT_FALSE(s->IsValid()) << c.name;
         s->Free();
-        EXPECT_EQ(s->jsonText, nullptr);
-        EXPECT_EQ(s->atlasText, nullptr);
+        EXPECT_EQ(s->atlas, nullptr);
+        EXPECT_EQ(s->skeletonData, nullptr);
         delete s;
     }
     EXPECT_TRUE(Sprite_IsSkeletonFile("a.JsOn"));
@@ -991,14 +984,14 @@ TEST_F(SkeletonFileTest, JsonNamesAreTriedAsSkeletonsThenLoadedAsImages) {
     ASSERT_EQ(Call("sprite_add", {"keep.png", 1, 0, 0, 0, 0}).Real(), 0);
     struct Case {
         const char* name;
-        int32_t width;  // -1: a failed load
+        int32_t width;  // -1: a failed load; 0: a skeleton sprite
     };
     const Case cases[] = {
-        {"hero.json", -1}, {"HERO.JSON", -1},  {"lone.JSON", -1}, {"saved.Json", -1}, {"missing.json", -1},
-        {"pic.json", 4},   {"anim.JSON", 3},   {".json", 1},
+        {"lone.JSON", -1}, {"missing.json", -1}, {"hero.json", 0}, {"HERO.JSON", 0},
+        {"saved.Json", 0}, {"pic.json", 4},      {"anim.JSON", 3}, {".json", 1},
     };
     // The first failure may keep its slot's name block for the next addition.
-    EXPECT_EQ(Call("sprite_add", {"hero.json", 1, 0, 0, 0, 0}).Real(), -1);
+    EXPECT_EQ(Call("sprite_add", {"lone.JSON", 1, 0, 0, 0, 0}).Real(), -1);
     for (const Case& c : cases) {
         const int32_t count = Sprite_GetCount();
         const int64_t memory = MemoryManager_GetTotal();
@@ -1016,6 +1009,11 @@ TEST_F(SkeletonFileTest, JsonNamesAreTriedAsSkeletonsThenLoadedAsImages) {
         }
         ASSERT_EQ(index, count) << c.name;
         const CSprite* s = Sprite_Get(count);
+        if (c.width == 0) {  // a whole skeleton: a skeleton sprite
+            EXPECT_EQ(s->m_kind, SPRITE_KIND_SKELETON) << c.name;
+            EXPECT_TRUE(s->m_pSkeleton && s->m_pSkeleton->IsValid()) << c.name;
+            continue;
+        }
         EXPECT_EQ(s->m_kind, SPRITE_KIND_BITMAP) << c.name;
         EXPECT_EQ(s->m_pSkeleton, nullptr) << c.name;
         EXPECT_EQ(Call("sprite_get_number", {index}).Real(), 2) << c.name;

@@ -314,7 +314,7 @@ TEST_F(SpriteTest, SpecialKinds) {
     EXPECT_EQ(sk->m_frameCount, 0x7FFFFFFF);
     ASSERT_TRUE(sk->m_pSkeleton);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(sk->m_pSkeleton->json), 3), "{}}");
-    EXPECT_EQ(*sk->m_pSkeleton->atlas, 'a');
+    EXPECT_EQ(*sk->m_pSkeleton->atlasBlob, 'a');
     EXPECT_EQ(*sk->m_pSkeleton->page, 'P');
     EXPECT_EQ(sk->GetTPE(0), nullptr);
     EXPECT_EQ(Sprite_Get(2)->m_frameCount, 0);

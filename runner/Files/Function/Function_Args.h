@@ -12,6 +12,8 @@
 //   TextOrEmpty     the same, but the empty text for any other kind or no text
 //   HoldsNumber, HoldsReal, HoldsString   whether an argument is of that kind
 //                   (a number: real, 32- or 64-bit integer)
+//   TextArg         the text of any value: a string's own text, any other
+//                   kind in its text form
 //   ResourceOrMessage   the resource an argument names (looked up from its
 //                   rounded number), or, when there is none, the given message
 //                   shown as an action error (the game goes on) and a null or
@@ -24,6 +26,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
+#include "Platform/MemoryManager.h"
 
 namespace fnarg {
 
@@ -58,5 +61,28 @@ auto ResourceOrMessage(Find find, const Value* a, int i, const char* message) ->
     if (!found) Error_ShowAction(message, false);
     return found;
 }
+
+class TextArg {
+public:
+    explicit TextArg(const Value* v) {
+        if (v->Kind() == VALUE_STRING) {
+            m_text = v->str ? v->str : "";
+            return;
+        }
+        size_t capacity = 1024;
+        m_buffer = static_cast<char*>(MemoryManager_Alloc(capacity, __FILE__, __LINE__, true));
+        char* cursor = m_buffer;
+        Value_AppendText(&cursor, &m_buffer, &capacity, v);
+        m_text = m_buffer;
+    }
+    ~TextArg() { MemoryManager_Free(m_buffer); }
+    TextArg(const TextArg&) = delete;
+    TextArg& operator=(const TextArg&) = delete;
+    const char* Get() const { return m_text; }
+
+private:
+    char* m_buffer = nullptr;
+    const char* m_text = "";
+};
 
 }  // namespace fnarg

@@ -12,6 +12,7 @@
 #include "Files/Code/Value.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Register.h"
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics/Graphics_Draw.h"
@@ -32,6 +33,8 @@
 #include "Platform/MemoryManager.h"
 
 namespace {
+
+using fnarg::TextArg;
 
 using V = Value;
 using I = CInstance;
@@ -375,29 +378,6 @@ void F_StringHeight(V* r, I*, I*, int, V* a) {
     }
     Result(r, Text_StringHeight(a[0].str ? a[0].str : "", -1, -1));
 }
-// A value that is not a string is measured by its text form.
-class TextArg {
-public:
-    explicit TextArg(const V* v) {
-        if (v->Kind() == VALUE_STRING) {
-            m_text = v->str ? v->str : "";
-            return;
-        }
-        size_t capacity = 1024;
-        m_buffer = static_cast<char*>(MemoryManager_Alloc(capacity, "Function_Graphics", __LINE__, true));
-        char* cursor = m_buffer;
-        Value_AppendText(&cursor, &m_buffer, &capacity, v);
-        m_text = m_buffer;
-    }
-    ~TextArg() { MemoryManager_Free(m_buffer); }
-    TextArg(const TextArg&) = delete;
-    TextArg& operator=(const TextArg&) = delete;
-    const char* Get() const { return m_text; }
-
-private:
-    char* m_buffer = nullptr;
-    const char* m_text = "";
-};
 void F_StringWidthExt(V* r, I*, I*, int, V* a) {
     TextArg text(&a[0]);
     Result(r, Text_StringWidth(text.Get(), Round(a, 1), Round(a, 2)));

@@ -19,6 +19,7 @@ void InitGamepadFunctions();
 void InitVirtualKeyFunctions();
 void InitBufferFunctions();
 void InitTileFunctions();
+void InitSkeletonFunctions();
 void InitDisplayFunctions();
 void InitWindowFunctions();
 void InitGraphicsFunctions();
@@ -50,6 +51,7 @@ void InitTWLFunctions() {
     InitBackgroundDrawFunctions();
     InitSurfaceFunctions();
     InitTileFunctions();
+    InitSkeletonFunctions();
     LogConsole.Output("Action..");
     InitActionFunctions();
     LogConsole.Output("File..");

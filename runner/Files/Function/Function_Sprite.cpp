@@ -83,8 +83,10 @@ void F_DrawSelf(V*, I* self, I*, int, V*) {
         Error_ShowAction("Trying to draw non-existing sprite.", false);
         return;
     }
+    if (s->m_kind == SPRITE_KIND_SKELETON) Skeleton_SetDrawnInstance(self, self->GetSkeleton());
     SpriteDraw(s, FloorF(self->m_imageIndex), self->m_x, self->m_y, self->m_imageXscale, self->m_imageYscale,
                self->m_imageAngle, static_cast<int32_t>(self->m_imageBlend & 0xFFFFFFu), self->m_imageAlpha);
+    Skeleton_SetDrawnInstance(nullptr, nullptr);
 }
 
 void F_DrawSprite(V*, I* self, I*, int, V* a) {

@@ -18,7 +18,9 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Sprite/Sprite_Skeleton.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 
@@ -113,9 +115,19 @@ void CInstance::SetSprite(int32_t spriteIndex) {
 }
 
 CSkeletonInstance* CInstance::GetSkeleton() {
-    // Skeleton instances come with the skeleton module; until then no sprite
-    // makes one.
+    if (!m_pSkeleton) {
+        CSprite* sprite = Sprite_Exists(m_spriteIndex) ? Sprite_Get(m_spriteIndex) : nullptr;
+        if (sprite && sprite->m_kind == SPRITE_KIND_SKELETON && sprite->m_pSkeleton && sprite->m_pSkeleton->IsValid())
+            m_pSkeleton = new CSkeletonInstance(sprite->m_pSkeleton);
+    }
     return m_pSkeleton;
+}
+
+// The skeleton's pose runs the instance's other event 58 (the animation
+// update event) before its world transforms, so that its code can move bones.
+void Skeleton_PerformPoseEvent(CInstance* instance) {
+    constexpr int32_t kAnimationUpdateEvent = 58;
+    Event_Perform(instance, instance, ev_other, kAnimationUpdateEvent);
 }
 
 int CInstance::GetImageNumber() {

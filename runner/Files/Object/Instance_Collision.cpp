@@ -8,6 +8,7 @@
 #include "Files/Object/Collision_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Sprite/Sprite_Skeleton.h"
 
 namespace {
 
@@ -50,6 +51,23 @@ bool Rejects(const CInstance* i, double lx, double ly, double hx, double hy) {
 }
 
 bool HasFrames(const CSprite* s) { return s && s->m_frameCount >= 1; }
+
+// The instance's skeleton, its posed bounds made the instance's box when it
+// has bounding polygons; null for an instance without a skeleton.
+CSkeletonInstance* SkeletonRefresh(CInstance* i) {
+    CSkeletonInstance* sk = i->GetSkeleton();
+    if (!sk) return nullptr;
+    SkeletonRect box;
+    if (sk->GetBoundingBox(&box, Frame(i), i->m_x, i->m_y, i->m_imageXscale, i->m_imageYscale, i->m_imageAngle)) {
+        i->m_bboxLeft = box.left;
+        i->m_bboxTop = box.top;
+        i->m_bboxRight = box.right;
+        i->m_bboxBottom = box.bottom;
+        i->m_bboxDirty = false;
+        i->m_precise = true;
+    }
+    return sk;
+}
 
 }  // namespace
 
@@ -132,27 +150,34 @@ bool Ellipse_ContainsPoint(const SpriteRect& rect, double x, double y) {
 }
 
 bool CInstance::CollisionPoint(float px, float py, bool precise) {
+    CSkeletonInstance* sk = SkeletonRefresh(this);
     RefreshBox(this);
     if (Rejects(this, px, py, px, py) || m_marked) return false;
     const CSprite* s = Instance_GetMaskSprite(this);
     if (!HasFrames(s)) return false;
     if (!precise || !s->m_precise) return true;
+    if (sk) return sk->PointCollision(Frame(this), m_x, m_y, m_imageXscale, m_imageYscale, m_imageAngle, px, py);
     return s->PointCollision(Frame(this), ToRect(this), Round32(m_x), Round32(m_y), m_imageXscale, m_imageYscale,
                              m_imageAngle, Round32(px), Round32(py));
 }
 
 bool CInstance::CollisionRectangle(float x1, float y1, float x2, float y2, bool precise) {
+    CSkeletonInstance* sk = SkeletonRefresh(this);
     RefreshBox(this);
     const float lx = std::min(x1, x2), hx = std::max(x1, x2), ly = std::min(y1, y2), hy = std::max(y1, y2);
     if (Rejects(this, lx, ly, hx, hy) || m_marked) return false;
     if (!precise || !m_precise) return true;
     const CSprite* s = Instance_GetMaskSprite(this);
     if (!HasFrames(s)) return false;
+    if (sk)
+        return sk->RectangleCollision(Frame(this), m_x, m_y, m_imageXscale, m_imageYscale, m_imageAngle, x1, y1, x2,
+                                      y2);
     return s->RectCollision(Frame(this), ToRect(this), Round32(m_x), Round32(m_y), m_imageXscale, m_imageYscale,
                             m_imageAngle, {Round32(lx), Round32(ly), Round32(hx), Round32(hy)});
 }
 
 bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool precise) {
+    CSkeletonInstance* sk = SkeletonRefresh(this);
     RefreshBox(this);
     const float lx = std::min(x1, x2), hx = std::max(x1, x2), ly = std::min(y1, y2), hy = std::max(y1, y2);
     if (Rejects(this, lx, ly, hx, hy) || m_marked) return false;
@@ -165,6 +190,9 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
         !Ellipse_ContainsPoint(rect, m_bboxRight, m_bboxBottom))
         return false;
     if (!precise || !m_precise) return true;
+    if (sk)
+        return sk->EllipseCollision(Frame(this), float(Round(m_x)), float(Round(m_y)), m_imageXscale, m_imageYscale,
+                                    m_imageAngle, {rect.left, rect.top, rect.right, rect.bottom});
     const CSprite* s = Instance_GetMaskSprite(this);
     if (!HasFrames(s)) return false;
     return s->EllipseCollision(Frame(this), ToRect(this), Round32(m_x), Round32(m_y), m_imageXscale, m_imageYscale,
@@ -172,6 +200,7 @@ bool CInstance::CollisionEllipse(float x1, float y1, float x2, float y2, bool pr
 }
 
 bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool precise) {
+    CSkeletonInstance* sk = SkeletonRefresh(this);
     RefreshBox(this);
     if (Rejects(this, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)) || m_marked) return false;
     if (x1 > x2) std::swap(x1, x2), std::swap(y1, y2);
@@ -187,15 +216,47 @@ bool CInstance::CollisionLine(float x1, float y1, float x2, float y2, bool preci
     const double top = m_bboxTop, bottom1 = double(m_bboxBottom) + 1;
     if ((y1 < top && y2 < top) || (y1 >= bottom1 && y2 >= bottom1)) return false;
     if (!precise || !m_precise) return true;
+    if (sk) return sk->LineCollision(Frame(this), m_x, m_y, m_imageXscale, m_imageYscale, m_imageAngle, x1, y1, x2, y2);
     const CSprite* s = Instance_GetMaskSprite(this);
     if (!HasFrames(s)) return false;
     return s->LineCollision(Frame(this), ToRect(this), Round32(m_x), Round32(m_y), m_imageXscale, m_imageYscale,
                             m_imageAngle, Round32(x1), Round32(y1), Round32(x2), Round32(y2));
 }
 
+namespace {
+
+bool Overlap(const CInstance* a, const CInstance* b) {
+    return int64_t(b->m_bboxLeft) < int64_t(a->m_bboxRight) + 1 && int64_t(b->m_bboxRight) + 1 > a->m_bboxLeft &&
+           int64_t(b->m_bboxTop) < int64_t(a->m_bboxBottom) + 1 && int64_t(b->m_bboxBottom) + 1 > a->m_bboxTop;
+}
+
+// A, with a skeleton, against b: b's skeleton when it has one, else b's mask sprite.
+bool Collision_InstanceSkeleton(CInstance* a, CInstance* b, bool precise) {
+    CSkeletonInstance* ska = SkeletonRefresh(a);
+    CSkeletonInstance* skb = SkeletonRefresh(b);
+    RefreshBox(a);
+    RefreshBox(b);
+    if (!Overlap(a, b)) return false;
+    const CSprite* sb = Instance_GetMaskSprite(b);
+    if (!HasFrames(sb)) return false;
+    if (!precise) return true;
+    const CSprite* sa = Sprite_Get(a->m_spriteIndex);
+    if (!(sa && sa->m_precise) && !sb->m_precise) return true;
+    if (!skb)
+        return ska->SpriteCollision(Frame(a), a->m_x, a->m_y, a->m_imageXscale, a->m_imageYscale, a->m_imageAngle, sb,
+                                    Frame(b), {b->m_bboxLeft, b->m_bboxTop, b->m_bboxRight, b->m_bboxBottom}, b->m_x,
+                                    b->m_y, b->m_imageXscale, b->m_imageYscale, b->m_imageAngle);
+    return ska->SkeletonCollision(Frame(a), a->m_x, a->m_y, a->m_imageXscale, a->m_imageYscale, a->m_imageAngle, skb,
+                                  Frame(b), b->m_x, b->m_y, b->m_imageXscale, b->m_imageYscale, b->m_imageAngle);
+}
+
+}  // namespace
+
 bool Collision_Instance(CInstance* a, CInstance* b, bool precise) {
     ProfileScope mark(PROFILE_SECTION, PROFILE_COLLISION_INSTANCE);
     if (a == b || a->m_marked || b->m_marked) return false;
+    if (a->GetSkeleton()) return Collision_InstanceSkeleton(a, b, precise);
+    if (b->GetSkeleton()) return Collision_InstanceSkeleton(b, a, precise);
     RefreshBox(a);
     RefreshBox(b);
     if (!(int64_t(b->m_bboxLeft) < int64_t(a->m_bboxRight) + 1 && int64_t(b->m_bboxRight) + 1 > a->m_bboxLeft &&

@@ -14,10 +14,14 @@
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Sprite/Sprite_Skeleton.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/MemoryManager_Grow.h"
 
 CRoom* Run_Room = nullptr;
+
+// Skeleton animations run at the current room's speed.
+int32_t Skeleton_RoomSpeed() { return Run_Room ? Run_Room->m_speed : 30; }
 
 namespace {
 

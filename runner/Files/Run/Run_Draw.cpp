@@ -130,6 +130,14 @@ void DrawInstance(CInstance* i) {
     if (!s) return;
     const double f = std::trunc(static_cast<double>(i->m_imageIndex));
     const int32_t frame = f > -2147483648.0 && f < 2147483648.0 ? static_cast<int32_t>(f) : 0;
+    if (s->m_kind == SPRITE_KIND_SKELETON) {
+        // The skeleton drawn is the instance's own, posed for it.
+        Skeleton_SetDrawnInstance(i, i->GetSkeleton());
+        SpriteDraw(s, frame, i->m_x, i->m_y, i->m_imageXscale, i->m_imageYscale, i->m_imageAngle,
+                   static_cast<int32_t>(i->m_imageBlend & 0xFFFFFFu), i->m_imageAlpha);
+        Skeleton_SetDrawnInstance(nullptr, nullptr);
+        return;
+    }
     if (i->m_imageXscale == 1.0f && i->m_imageYscale == 1.0f && i->m_imageAngle == 0.0f &&
         (i->m_imageBlend & 0xFFFFFFu) == 0xFFFFFFu && i->m_imageAlpha == 1.0f)
         SpriteDrawSimple(s, frame, i->m_x, i->m_y);

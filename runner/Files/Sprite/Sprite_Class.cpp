@@ -182,8 +182,9 @@ bool CSprite::LoadFromChunk(uint64_t entry, uint64_t chunkEnd) {
             const uint64_t total = uint64_t(skeleton->jsonLength) + uint64_t(skeleton->atlasLength) + uint64_t(skeleton->pageSize);
             if (blob + total > chunkEnd) Form_Corrupt("a skeleton sprite's data lies outside the chunk");
             skeleton->json = Form_Ptr(blob, 0);
-            skeleton->atlas = skeleton->json + skeleton->jsonLength;
-            skeleton->page = skeleton->atlas + skeleton->atlasLength;
+            skeleton->atlasBlob = skeleton->json + skeleton->jsonLength;
+            skeleton->page = skeleton->atlasBlob + skeleton->atlasLength;
+            skeleton->LoadFromData();
             m_frameCount = SPRITE_SKELETON_FRAMES;
             return true;
         }

@@ -76,7 +76,11 @@ void SpriteDraw(CSprite* s, int32_t frame, float x, float y, float xscale, float
         s->DrawVector(frame, float(s->m_xOrigin), float(s->m_yOrigin), x, y, xscale, yscale, angle, colour, alpha);
         return;
     }
-    if (s->m_kind != SPRITE_KIND_BITMAP) return;  // skeleton drawing is not in the runner yet
+    if (s->m_kind == SPRITE_KIND_SKELETON) {
+        if (s->m_pSkeleton) s->m_pSkeleton->Draw(frame, x, y, xscale, yscale, angle, colour, alpha);
+        return;
+    }
+    if (s->m_kind != SPRITE_KIND_BITMAP) return;
     const Source src = FrameSource(s, frame);
     const float ox = static_cast<float>(s->m_xOrigin), oy = static_cast<float>(s->m_yOrigin);
     const float a = Radians(angle);
@@ -97,6 +101,10 @@ void SpriteDrawSimple(CSprite* s, int32_t frame, float x, float y) {
         return;
     if (s->m_kind == SPRITE_KIND_VECTOR) {
         s->DrawVector(frame, float(s->m_xOrigin), float(s->m_yOrigin), x, y, 1, 1, 0, 0xFFFFFF, Draw_GetAlpha());
+        return;
+    }
+    if (s->m_kind == SPRITE_KIND_SKELETON) {
+        if (s->m_pSkeleton) s->m_pSkeleton->Draw(frame, x, y, 1, 1, 0, 0xFFFFFF, Draw_GetAlpha());
         return;
     }
     if (s->m_kind != SPRITE_KIND_BITMAP) return;

@@ -1,0 +1,420 @@
+// Posing a skeleton: setup poses, skins, world transforms, the animation
+// timelines and the animation state's tracks and mixes, the bounding polygons,
+// and the scrambling of the data file's skeleton texts.
+#include <algorithm>
+#include <cmath>
+
+#include "Files/Skeleton/Skeleton_Runtime.h"
+
+namespace {
+
+constexpr float kDegrees = 3.14159265358979323846f / 180.0f;
+
+bool g_YDown = false;
+
+// An angle difference brought into [-180, 180).
+float Wrap(float degrees) {
+    if (!std::isfinite(degrees)) return 0;
+    return degrees - 360.0f * std::floor((degrees + 180.0f) / 360.0f);
+}
+
+// The key at or before `time` and how far towards the next one it lies.
+struct KeyAt {
+    size_t key;
+    float fraction;  // 0 at the key, 1 at the next
+    bool before;     // time lies before the first key
+};
+
+KeyAt FindKey(const SkTimeline& t, float time) {
+    if (t.times.empty() || time < t.times[0]) return {0, 0, true};
+    const size_t last = t.times.size() - 1;
+    if (time >= t.times[last]) return {last, 0, false};
+    const size_t k = size_t(std::upper_bound(t.times.begin(), t.times.end(), time) - t.times.begin()) - 1;
+    const float span = t.times[k + 1] - t.times[k];
+    const float f = t.stepped[k] || !(span > 0) ? 0.0f : (time - t.times[k]) / span;
+    return {k, f, false};
+}
+
+float Lerp(float a, float b, float f) { return a + (b - a) * f; }
+
+// The value `i` of a key of `stride` values, interpolated.
+float KeyValue(const SkTimeline& t, const KeyAt& at, size_t stride, size_t i) {
+    const float a = t.values[at.key * stride + i];
+    if (at.fraction == 0) return a;
+    return Lerp(a, t.values[(at.key + 1) * stride + i], at.fraction);
+}
+
+}  // namespace
+
+// ---- attachments, skins, data ---------------------------------------------
+
+void SkAttachment::UpdateOffset() {
+    float regionScaleX = 1, regionScaleY = 1, left = 0, bottom = 0, regionW = width, regionH = height;
+    if (region && region->originalWidth > 0 && region->originalHeight > 0) {
+        regionScaleX = width / float(region->originalWidth);
+        regionScaleY = height / float(region->originalHeight);
+        left = float(region->offsetX) * regionScaleX;
+        bottom = float(region->offsetY) * regionScaleY;
+        regionW = float(region->width) * regionScaleX;
+        regionH = float(region->height) * regionScaleY;
+    }
+    const float x1 = (-width / 2 + left) * scaleX, y1 = (-height / 2 + bottom) * scaleY;
+    const float x2 = x1 + regionW * scaleX, y2 = y1 + regionH * scaleY;
+    const float c = std::cos(rotation * kDegrees), s = std::sin(rotation * kDegrees);
+    const float corners[8] = {x1, y1, x1, y2, x2, y2, x2, y1};
+    for (int i = 0; i < 8; i += 2) {
+        offset[i] = corners[i] * c - corners[i + 1] * s + x;
+        offset[i + 1] = corners[i] * s + corners[i + 1] * c + y;
+    }
+}
+
+void SkAttachment::SetRegionUVs(const SkAtlasRegion& r) {
+    // Corners: bottom left, top left, top right, bottom right; v grows downwards in the page.
+    const float normal[8] = {r.u, r.v2, r.u, r.v, r.u2, r.v, r.u2, r.v2};
+    // A region stored turned a quarter clockwise in the page.
+    const float turned[8] = {r.u2, r.v2, r.u, r.v2, r.u, r.v, r.u2, r.v};
+    std::copy(r.rotate ? turned : normal, (r.rotate ? turned : normal) + 8, uvs);
+}
+
+const SkAttachment* SkSkin::Get(int32_t slot, const std::string& name) const {
+    const auto it = attachments.find({slot, name});
+    return it == attachments.end() ? nullptr : it->second.get();
+}
+
+int32_t SkSkeletonData::FindBone(const std::string& name) const {
+    for (size_t i = 0; i < bones.size(); ++i)
+        if (bones[i].name == name) return int32_t(i);
+    return -1;
+}
+int32_t SkSkeletonData::FindSlot(const std::string& name) const {
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (slots[i].name == name) return int32_t(i);
+    return -1;
+}
+const SkSkin* SkSkeletonData::FindSkin(const std::string& name) const {
+    for (const auto& s : skins)
+        if (s->name == name) return s.get();
+    return nullptr;
+}
+const SkAnimation* SkSkeletonData::FindAnimation(const std::string& name) const {
+    for (const auto& a : animations)
+        if (a->name == name) return a.get();
+    return nullptr;
+}
+
+// ---- the skeleton ----------------------------------------------------------
+
+void SkBone_SetYDown(bool yDown) { g_YDown = yDown; }
+bool SkBone_IsYDown() { return g_YDown; }
+
+SkSkeleton::SkSkeleton(const SkSkeletonData* d) : data(d) {
+    bones.resize(d->bones.size());
+    for (size_t i = 0; i < bones.size(); ++i) {
+        bones[i].data = &d->bones[i];
+        bones[i].parent = d->bones[i].parent;
+    }
+    slots.resize(d->slots.size());
+    for (size_t i = 0; i < slots.size(); ++i) {
+        slots[i].data = &d->slots[i];
+        slots[i].bone = d->slots[i].bone;
+    }
+    SetBonesToSetupPose();
+    SetSlotsToSetupPose();
+}
+
+void SkSkeleton::SetBonesToSetupPose() {
+    for (SkBone& b : bones) {
+        b.x = b.data->x;
+        b.y = b.data->y;
+        b.rotation = b.data->rotation;
+        b.scaleX = b.data->scaleX;
+        b.scaleY = b.data->scaleY;
+    }
+}
+
+void SkSkeleton::SetSlotsToSetupPose() {
+    for (size_t i = 0; i < slots.size(); ++i) {
+        SkSlot& s = slots[i];
+        s.colour = s.data->colour;
+        s.attachment = s.data->hasAttachment ? GetAttachment(int32_t(i), s.data->attachment) : nullptr;
+    }
+}
+
+bool SkSkeleton::SetSkinByName(const std::string& name) {
+    const SkSkin* found = data->FindSkin(name);
+    if (!found) return false;
+    SetSkin(found);
+    return true;
+}
+
+void SkSkeleton::SetSkin(const SkSkin* newSkin) {
+    if (newSkin && skin) {
+        // Shown attachments of the old skin give way to the new skin's of the same name.
+        for (size_t i = 0; i < slots.size(); ++i) {
+            const SkAttachment* shown = slots[i].attachment;
+            if (!shown) continue;
+            for (const auto& [key, a] : skin->attachments)
+                if (a.get() == shown) {
+                    if (const SkAttachment* other = newSkin->Get(int32_t(i), key.second)) slots[i].attachment = other;
+                    break;
+                }
+        }
+    } else if (newSkin) {
+        for (size_t i = 0; i < slots.size(); ++i)
+            if (slots[i].data->hasAttachment)
+                if (const SkAttachment* a = newSkin->Get(int32_t(i), slots[i].data->attachment))
+                    slots[i].attachment = a;
+    }
+    skin = newSkin;
+}
+
+const SkAttachment* SkSkeleton::GetAttachment(int32_t slot, const std::string& name) const {
+    if (skin)
+        if (const SkAttachment* a = skin->Get(slot, name)) return a;
+    return data->defaultSkin ? data->defaultSkin->Get(slot, name) : nullptr;
+}
+
+void SkSkeleton::UpdateWorldTransform() {
+    const float fx = flipX ? -1.0f : 1.0f, fy = (flipY ? -1.0f : 1.0f) * (g_YDown ? -1.0f : 1.0f);
+    for (SkBone& b : bones) {
+        const float r = b.rotation * kDegrees, c = std::cos(r), s = std::sin(r);
+        const float la = c * b.scaleX, lb = -s * b.scaleY, lc = s * b.scaleX, ld = c * b.scaleY;
+        if (b.parent < 0) {
+            b.a = fx * la;
+            b.b = fx * lb;
+            b.c = fy * lc;
+            b.d = fy * ld;
+            b.worldX = x + fx * b.x;
+            b.worldY = y + fy * b.y;
+            continue;
+        }
+        const SkBone& p = bones[size_t(b.parent)];
+        b.worldX = p.a * b.x + p.b * b.y + p.worldX;
+        b.worldY = p.c * b.x + p.d * b.y + p.worldY;
+        b.a = p.a * la + p.b * lc;
+        b.b = p.a * lb + p.b * ld;
+        b.c = p.c * la + p.d * lc;
+        b.d = p.c * lb + p.d * ld;
+    }
+}
+
+void SkSkeleton::ComputeWorldVertices(const SkSlot& slot, const SkAttachment& att, float* out) const {
+    const SkBone& bone = bones[size_t(slot.bone)];
+    auto place = [](const SkBone& b, float px, float py, float* o) {
+        o[0] = b.a * px + b.b * py + b.worldX;
+        o[1] = b.c * px + b.d * py + b.worldY;
+    };
+    if (att.type == SK_ATTACHMENT_REGION) {
+        for (int i = 0; i < 8; i += 2) place(bone, att.offset[i], att.offset[i + 1], out + i);
+        return;
+    }
+    const SkVertices& v = att.vertices;
+    if (!v.weighted) {
+        for (int32_t i = 0; i < v.count; ++i) place(bone, v.values[2 * i], v.values[2 * i + 1], out + 2 * i);
+        return;
+    }
+    size_t b = 0, value = 0;
+    for (int32_t i = 0; i < v.count; ++i) {
+        const int32_t n = v.bones[b++];
+        float wx = 0, wy = 0;
+        for (int32_t k = 0; k < n; ++k) {
+            const SkBone& w = bones[size_t(v.bones[b++])];
+            float p[2];
+            place(w, v.values[value], v.values[value + 1], p);
+            const float weight = v.values[value + 2];
+            wx += p[0] * weight;
+            wy += p[1] * weight;
+            value += 3;
+        }
+        out[2 * i] = wx;
+        out[2 * i + 1] = wy;
+    }
+}
+
+// ---- animations -----------------------------------------------------------
+
+void SkAnimation_Apply(const SkAnimation& anim, SkSkeleton* sk, float time, bool loop, float alpha) {
+    if (loop && anim.duration > 0) time = std::fmod(time, anim.duration);
+    else if (time > anim.duration) time = anim.duration;
+    for (const SkTimeline& t : anim.timelines) {
+        const KeyAt at = FindKey(t, time);
+        if (at.before) continue;
+        switch (t.kind) {
+            case SK_TIMELINE_ROTATE: {
+                SkBone& b = sk->bones[size_t(t.target)];
+                float angle = t.values[at.key];
+                if (at.fraction != 0) angle += Wrap(t.values[at.key + 1] - angle) * at.fraction;
+                b.rotation += Wrap(b.data->rotation + angle - b.rotation) * alpha;
+                break;
+            }
+            case SK_TIMELINE_TRANSLATE: {
+                SkBone& b = sk->bones[size_t(t.target)];
+                b.x += (b.data->x + KeyValue(t, at, 2, 0) - b.x) * alpha;
+                b.y += (b.data->y + KeyValue(t, at, 2, 1) - b.y) * alpha;
+                break;
+            }
+            case SK_TIMELINE_SCALE: {
+                SkBone& b = sk->bones[size_t(t.target)];
+                b.scaleX += (b.data->scaleX * KeyValue(t, at, 2, 0) - b.scaleX) * alpha;
+                b.scaleY += (b.data->scaleY * KeyValue(t, at, 2, 1) - b.scaleY) * alpha;
+                break;
+            }
+            case SK_TIMELINE_COLOUR: {
+                SkColour& c = sk->slots[size_t(t.target)].colour;
+                c.r += (KeyValue(t, at, 4, 0) - c.r) * alpha;
+                c.g += (KeyValue(t, at, 4, 1) - c.g) * alpha;
+                c.b += (KeyValue(t, at, 4, 2) - c.b) * alpha;
+                c.a += (KeyValue(t, at, 4, 3) - c.a) * alpha;
+                break;
+            }
+            case SK_TIMELINE_ATTACHMENT: {
+                if (alpha < 0.5f) break;
+                SkSlot& s = sk->slots[size_t(t.target)];
+                s.attachment = t.hasName[at.key] ? sk->GetAttachment(t.target, t.names[at.key]) : nullptr;
+                break;
+            }
+        }
+    }
+}
+
+bool SkAnimationStateData::SetMixByName(const std::string& from, const std::string& to, float duration) {
+    const SkAnimation* a = data->FindAnimation(from);
+    const SkAnimation* b = data->FindAnimation(to);
+    if (!a || !b) return false;
+    mixes[{a, b}] = duration;
+    return true;
+}
+
+float SkAnimationStateData::GetMix(const SkAnimation* from, const SkAnimation* to) const {
+    const auto it = mixes.find({from, to});
+    return it == mixes.end() ? defaultMix : it->second;
+}
+
+void SkAnimationState::SetAnimation(int32_t track, const SkAnimation* animation, bool loop) {
+    if (track < 0 || track > 1000) return;
+    if (size_t(track) >= tracks.size()) tracks.resize(size_t(track) + 1);
+    SkTrackEntry& e = tracks[size_t(track)];
+    SkTrackEntry next;
+    next.animation = animation;
+    next.loop = loop;
+    if (e.animation && animation) {
+        next.mixDuration = data->GetMix(e.animation, animation);
+        if (next.mixDuration > 0) {
+            next.previous = e.animation;
+            next.previousLoop = e.loop;
+            next.previousTime = e.time;
+        }
+    }
+    e = next;
+}
+
+void SkAnimationState::ClearTrack(int32_t track) {
+    if (track >= 0 && size_t(track) < tracks.size()) tracks[size_t(track)] = SkTrackEntry();
+}
+
+const SkAnimation* SkAnimationState::Current(int32_t track) const {
+    return track >= 0 && size_t(track) < tracks.size() ? tracks[size_t(track)].animation : nullptr;
+}
+
+void SkAnimationState::Update(float delta) {
+    if (!std::isfinite(delta)) return;
+    for (SkTrackEntry& e : tracks) {
+        if (!e.animation) continue;
+        e.time += delta;
+        if (e.previous) {
+            e.previousTime += delta;
+            e.mixTime += delta;
+            if (e.mixTime >= e.mixDuration) e.previous = nullptr;
+        }
+    }
+}
+
+void SkAnimationState::Apply(SkSkeleton* skeleton) const {
+    for (const SkTrackEntry& e : tracks) {
+        if (!e.animation) continue;
+        if (e.previous) {
+            SkAnimation_Apply(*e.previous, skeleton, e.previousTime, e.previousLoop, 1);
+            SkAnimation_Apply(*e.animation, skeleton, e.time, e.loop, e.mixTime / e.mixDuration);
+        } else {
+            SkAnimation_Apply(*e.animation, skeleton, e.time, e.loop, 1);
+        }
+    }
+}
+
+// ---- bounds -----------------------------------------------------------------
+
+void SkBounds::Update(const SkSkeleton& sk) {
+    polygons.clear();
+    minX = minY = INFINITY;
+    maxX = maxY = -INFINITY;
+    for (const SkSlot& s : sk.slots) {
+        if (!s.attachment || s.attachment->type != SK_ATTACHMENT_BOUNDING_BOX) continue;
+        std::vector<float> p(size_t(s.attachment->vertices.count) * 2);
+        sk.ComputeWorldVertices(s, *s.attachment, p.data());
+        for (size_t i = 0; i + 1 < p.size(); i += 2) {
+            minX = std::min(minX, p[i]);
+            maxX = std::max(maxX, p[i]);
+            minY = std::min(minY, p[i + 1]);
+            maxY = std::max(maxY, p[i + 1]);
+        }
+        polygons.push_back(std::move(p));
+    }
+    if (!(minX <= maxX)) minX = minY = maxX = maxY = 0;
+}
+
+bool SkBounds::ContainsPoint(float px, float py) const {
+    if (px < minX || px > maxX || py < minY || py > maxY) return false;
+    for (const std::vector<float>& p : polygons) {
+        const size_t n = p.size() / 2;
+        bool inside = false;
+        for (size_t i = 0, j = n - 1; i < n; j = i++) {
+            const float xi = p[2 * i], yi = p[2 * i + 1], xj = p[2 * j], yj = p[2 * j + 1];
+            if ((yi < py) != (yj < py) && px < (xj - xi) * (py - yi) / (yj - yi) + xi) inside = !inside;
+        }
+        if (inside) return true;
+    }
+    return false;
+}
+
+bool Sk_SegmentsMeet(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4) {
+    auto cross = [](double ax, double ay, double bx, double by, double cx, double cy) {
+        return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+    };
+    auto within = [](double a, double b, double c) { return std::min(a, b) <= c && c <= std::max(a, b); };
+    const double d1 = cross(x3, y3, x4, y4, x1, y1), d2 = cross(x3, y3, x4, y4, x2, y2);
+    const double d3 = cross(x1, y1, x2, y2, x3, y3), d4 = cross(x1, y1, x2, y2, x4, y4);
+    if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
+    if (d1 == 0 && within(x3, x4, x1) && within(y3, y4, y1)) return true;
+    if (d2 == 0 && within(x3, x4, x2) && within(y3, y4, y2)) return true;
+    if (d3 == 0 && within(x1, x2, x3) && within(y1, y2, y3)) return true;
+    if (d4 == 0 && within(x1, x2, x4) && within(y1, y2, y4)) return true;
+    return false;
+}
+
+bool SkBounds::IntersectsSegment(float x1, float y1, float x2, float y2) const {
+    if (std::max(x1, x2) < minX || std::min(x1, x2) > maxX || std::max(y1, y2) < minY || std::min(y1, y2) > maxY)
+        return false;
+    for (const std::vector<float>& p : polygons) {
+        const size_t n = p.size() / 2;
+        for (size_t i = 0, j = n - 1; i < n; j = i++)
+            if (Sk_SegmentsMeet(x1, y1, x2, y2, p[2 * j], p[2 * j + 1], p[2 * i], p[2 * i + 1])) return true;
+    }
+    return false;
+}
+
+// ---- the data file's scrambling ------------------------------------------------
+
+namespace {
+constexpr uint32_t kScrambleStart = 0x6B1D2F3Au;
+uint32_t NextKey(uint32_t key) { return key * 1103515245u + 12345u; }
+}  // namespace
+
+void Skeleton_Scramble(uint8_t* bytes, size_t length) {
+    uint32_t key = kScrambleStart;
+    for (size_t i = 0; i < length; ++i, key = NextKey(key)) bytes[i] = uint8_t(bytes[i] + (key & 0xFF));
+}
+
+void Skeleton_Unscramble(uint8_t* bytes, size_t length) {
+    uint32_t key = kScrambleStart;
+    for (size_t i = 0; i < length; ++i, key = NextKey(key)) bytes[i] = uint8_t(bytes[i] - (key & 0xFF));
+}

@@ -12,10 +12,12 @@
 #include "Files/Function/Linux/Function_MiscM.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Switches.h"
 #include "Platform/Timing.h"
 
 void InitEventFunctions();
 void InitDateFunctions();
+void InitExternalFunctions();
 
 uint32_t DebugOverlayFlags = 0;
 
@@ -108,8 +110,9 @@ void F_GetTimer(Value* result, CInstance*, CInstance*, int, Value*) {
 
 void InitMiscFunctions() {
     InitEventFunctions();
-    // external_define ... external_call8 belong to the external-library calls,
-    // which are not part of this runner yet.
+    // "-steam" and the data file's header can turn external calls off: the
+    // built-ins then do not exist.
+    if (!g_Switches.externalCallsOff) InitExternalFunctions();
     Function_Register({
         Function_Row<F_WindowHandle, 0>("window_handle"),
         Function_Row<F_WindowDevice, 0>("window_device"),

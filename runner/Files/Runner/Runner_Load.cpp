@@ -13,6 +13,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Value.h"
+#include "Files/Extension/Extension_Main.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/LoadSave.h"
@@ -462,8 +463,7 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
                     break;
                 case Tag("AGRP"): if (Audio_IsNewSystem()) AudioGroup_Load(c.content, c.size); break;
                 case Tag("SHDR"): Shader_Load(c.content, c.size); break;
-                case Tag("EXTN"):
-                    break;
+                case Tag("EXTN"): Extension_Load(c.content, c.size); break;
                 case Tag("DAFL"): case Tag("STRG"): case Tag("VARI"): case Tag("STAT"): case Tag("HELP"): break;
                 default:
                     LogConsole.Output("unknown Chunk %s:%d\n", tag.c_str(), static_cast<int32_t>(c.tag));
@@ -577,6 +577,7 @@ void Form_FreeResources() {
     Font_Free();
     TXTR_Free();
     Shader_Free();
+    Extension_Free();
     VertexFormat_Reset();
     Collision_FreeGrids();
     Form_Free();

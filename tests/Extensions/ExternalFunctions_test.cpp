@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Builtins/BuiltinTestUtil.h"
+#include "Builtins/SaveAreaTestUtil.h"
 #include "ExtensionsFixture.h"
 #include "Files/Support/Support_DLL.h"
 #include "Platform/Switches.h"
@@ -259,6 +260,17 @@ TEST_F(ExternalFunctionsTest, LibraryNamesResolveInsideTheGameFolderOnly) {
             << name << " resolved to " << DLL_ResolvePath(name.c_str());
         EXPECT_EQ(LastRaised(), "Error defining an external function.") << name;
     }
+}
+
+TEST_F(ExternalFunctionsTest, TheSaveAreaComesBeforeTheGameFolder) {
+    builtins::OwnSaveArea save("exttest_project");
+    std::filesystem::create_directories(save.folder);
+    std::filesystem::copy_file(EXTTEST_LIBRARY, save.folder / "libsaved.so");
+    folder_.AddLibrary("libsaved.so");
+    EXPECT_EQ(DLL_ResolvePath("saved.dll"), (save.folder / "libsaved.so").lexically_normal().string());
+    EXPECT_EQ(DLL_ResolvePath(kLibrary), (folder_.path() / kLibrary).string()) << "the game folder's when not saved";
+    const double id = Define("saved.dll", "add2", 0, {0, 0});
+    EXPECT_EQ(Invoke(id, {2.0, 3.0}).Real(), 5.0);
 }
 
 TEST(ExternalFunctionsRegistration, TheTwentyOneBuiltInsInOrderUnlessExternalCallsAreOff) {

@@ -1,6 +1,6 @@
 // Debug output, the debug-overlay switch, process priority, the window, the
-// clipboard and the microsecond timer; InitMiscFunctions also registers the event, variable and date
-// built-ins. The platform side is in Linux/Function_MiscM.
+// clipboard and the microsecond timer; InitMiscFunctions also registers the event, external-function,
+// variable and date built-ins. The platform side is in Linux/Function_MiscM.
 #include "Files/Function/Function_Misc.h"
 
 #include "Files/Base/Common.h"

@@ -78,3 +78,11 @@ void BM_BuiltinMax(benchmark::State& state) {
 BENCHMARK(BM_BuiltinMax)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    VM_Init();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

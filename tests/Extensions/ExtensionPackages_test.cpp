@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/BytecodeAssembler.h"
 #include "ExtensionsFixture.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
@@ -198,6 +199,16 @@ TEST_F(ExtensionPackagesTest, BothInterpretersCallTheLibrary) {
     // A variable count matches no call; an unbound function gives the real 0.
     EXPECT_EQ(CallId(6, {Real(1), Real(2)}).real, 0.0);
     EXPECT_EQ(CallId(5, {Real(1)}).real, 0.0);
+
+    // From bytecode: the call id is 500000 + the extension id.
+    BytecodeAssembler a;
+    std::vector<uint32_t> words = a.Assemble("push.e 2\nconv.i.v\npush.e 5\nconv.i.v\ncall.i 500003 2");
+    ASSERT_TRUE(a.error.empty()) << a.error;
+    VMBuffer code(reinterpret_cast<uint8_t*>(words.data()), static_cast<uint32_t>(words.size() * 4));
+    Value fromCode;
+    VM_Exec("ext", nullptr, nullptr, &code, &fromCode, nullptr, nullptr);
+    EXPECT_EQ(fromCode.Kind(), VALUE_REAL);
+    EXPECT_EQ(fromCode.real, 7.0);
 
     // The tree interpreter's entry: the same call, and a failure for an id outside the tables.
     Value args[2];

@@ -46,7 +46,7 @@ TEST_F(FunctionTest, RegistryGrowsAndKeepsIds) {
     struct {
         int32_t id;
         int32_t count;
-    } counts[] = {{0, -1}, {1, 0}, {2, 1}, {100005, -1}, {501, -100}, {-1, -100}, {500000, -1}};
+    } counts[] = {{0, -1}, {1, 0}, {2, 1}, {100005, -1}, {501, -100}, {-1, -100}, {500000, -100}};
     for (auto c : counts) EXPECT_EQ(Code_Function_GetArgCount(c.id), c.count) << c.id;
 
     Code_Function_Replace("f1", Other);

@@ -128,7 +128,7 @@ struct Form::ChunkKind {
 const Form::ChunkKind Form::kChunkKinds[] = {
     {"GEN8", nullptr, &Form::writeGEN8},
     {"OPTN", &Form::hasOPTN, &Form::writeOPTN},
-    {"EXTN", nullptr, nullptr},
+    {"EXTN", &Form::hasEXTN, &Form::writeEXTN},
     {"SOND", &Form::hasSOND, &Form::writeSOND},
     {"AGRP", &Form::hasAGRP, &Form::writeAGRP},
     {"SPRT", &Form::hasSPRT, &Form::writeSPRT},
@@ -239,6 +239,11 @@ int32_t Form::addShader(const Shader& shader) {
     return static_cast<int32_t>(shaders_.size() - 1);
 }
 
+int32_t Form::addExtensionPackage(const ExtensionPackage& package) {
+    extensions_.push_back(package);
+    return static_cast<int32_t>(extensions_.size() - 1);
+}
+
 int32_t Form::addBackground(const Background& background) {
     backgrounds_.push_back(background);
     return static_cast<int32_t>(backgrounds_.size() - 1);
@@ -270,6 +275,7 @@ int32_t Form::addEmptySlot(std::string_view tag) {
     if (tag == "SOND") return empty(sounds_);
     if (tag == "AUDO") return empty(audio_);
     if (tag == "SHDR") return empty(shaders_);
+    if (tag == "EXTN") return empty(extensions_);
     return fail("no table of slots in chunk \"" + std::string(tag) + "\""), -1;
 }
 
@@ -761,6 +767,39 @@ void Form::writeSHDR(Chunk& c) const {
             c.raw(s->blobs[b].data(), s->blobs[b].size());
             c.align4();
         }
+        return true;
+    });
+}
+
+// Each level is a table of entries written inside its parent's entry.
+void Form::writeEXTN(Chunk& c) const {
+    c.list(extensions_.size(), [&](size_t i) {
+        const auto& p = extensions_[i];
+        if (!p) return false;
+        c.str(p->folder);
+        c.str(p->name);
+        c.str(p->className);
+        c.list(p->files.size(), [&](size_t k) {
+            const auto& file = p->files[k];
+            if (!file) return false;
+            c.str(file->fileName);
+            c.str(file->finalFunction);
+            c.str(file->initFunction);
+            c.i32(file->kind);
+            c.list(file->functions.size(), [&](size_t n) {
+                const auto& f = file->functions[n];
+                if (!f) return false;
+                c.str(f->name);
+                c.i32(f->id);
+                c.i32(f->callKind);
+                c.i32(f->resultType);
+                c.str(f->externalName);
+                c.i32(f->argumentCountWord.value_or(static_cast<int32_t>(f->argumentTypes.size())));
+                for (int32_t type : f->argumentTypes) c.i32(type);
+                return true;
+            });
+            return true;
+        });
         return true;
     });
 }

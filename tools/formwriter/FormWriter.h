@@ -429,6 +429,32 @@ struct Shader {
     std::optional<uint32_t> attributeCountWord{};
 };
 
+// An extension package (EXTN entry): packages hold files, files hold the functions game code calls
+// by name. An empty optional writes the reference 0 in its table.
+struct ExtensionFunction {
+    Str name{};
+    int32_t id = 0;
+    int32_t callKind = 12;   // 12 the C convention
+    int32_t resultType = 2;  // 1 text, 2 real
+    Str externalName{};
+    std::vector<int32_t> argumentTypes{};  // 1 text, 2 real
+    // In place of the count of argumentTypes (-1: a variable count, or damage on purpose).
+    std::optional<int32_t> argumentCountWord{};
+};
+struct ExtensionFile {
+    Str fileName{};
+    Str finalFunction{};
+    Str initFunction{};
+    int32_t kind = 1;  // 1 library, 4 platform functions
+    std::vector<std::optional<ExtensionFunction>> functions{};
+};
+struct ExtensionPackage {
+    Str folder{};
+    Str name{};
+    Str className{};
+    std::vector<std::optional<ExtensionFile>> files{};
+};
+
 // The kinds of sound (a SOND entry's flags word).
 namespace SoundKind {
 constexpr uint32_t Streamed = 100;      // an Ogg file beside the game, no AUDO entry
@@ -504,8 +530,9 @@ public:
     // An AGRP entry (group 0 is the data file's own); returns the group's index.
     int32_t addAudioGroup(const std::string& name);
     int32_t addShader(const Shader& shader);
+    int32_t addExtensionPackage(const ExtensionPackage& package);
     // An empty slot (reference 0) in the table of "SCPT", "OBJT", "ROOM", "PATH", "TMLN", "SPRT",
-    // "BGND", "FONT", "SOND", "AUDO" or "SHDR".
+    // "BGND", "FONT", "SOND", "AUDO", "SHDR" or "EXTN".
     int32_t addEmptySlot(std::string_view tag);
 
     // The index of a string in the pool (the operand of push.s); interns it when new.
@@ -566,6 +593,7 @@ private:
     void writeAUDO(Chunk& c) const;
     void writeAGRP(Chunk& c) const;
     void writeSHDR(Chunk& c) const;
+    void writeEXTN(Chunk& c) const;
     bool hasOPTN() const { return options_.has_value(); }
     bool hasSCPT() const { return !scripts_.empty(); }
     bool hasCODE() const;
@@ -582,6 +610,7 @@ private:
     bool hasAUDO() const { return !audio_.empty(); }
     bool hasAGRP() const { return !audioGroups_.empty(); }
     bool hasSHDR() const { return !shaders_.empty(); }
+    bool hasEXTN() const { return !extensions_.empty(); }
     void writeChain(Chunk& c, const std::vector<std::string>& names, CodeRef::Kind kind) const;
     void layoutCode(CodeLayout& layout) const;
     void assignIds();
@@ -606,6 +635,7 @@ private:
     std::vector<std::optional<AudioData>> audio_;
     std::vector<std::string> audioGroups_;
     std::vector<std::optional<Shader>> shaders_;
+    std::vector<std::optional<ExtensionPackage>> extensions_;
 
     // Filled by build(): ids given to the stored instances and tiles, room by room.
     std::vector<std::vector<int32_t>> instanceIds_;

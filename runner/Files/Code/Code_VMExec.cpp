@@ -18,6 +18,7 @@
 #include "Files/Code/Code_VMFrame.h"
 #include "Files/Code/Code_VMInternal.h"
 #include "Files/Code/Value_Operator.h"
+#include "Files/Extension/Extension_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Variable/Variable_Main.h"
@@ -33,7 +34,6 @@ void NoOp() {}
 int64_t NoTime() { return 0; }
 void NoProfilerPush(int, int) {}
 void NoProfilerPaused(bool) {}
-bool NoExtension(int32_t, int, Value*, Value*) { return false; }
 
 }  // namespace
 
@@ -48,7 +48,7 @@ void VM_ResetHooks() {
     g_VMHooks.profilerPush = NoProfilerPush;
     g_VMHooks.profilerPop = NoOp;
     g_VMHooks.profilerSetPaused = NoProfilerPaused;
-    g_VMHooks.extensionCall = NoExtension;
+    g_VMHooks.extensionCall = Extension_CallFunction;
 }
 
 namespace {

@@ -1,6 +1,6 @@
 // Debug output, the debug-overlay switch, process priority, the window, the
-// clipboard and the microsecond timer; InitMiscFunctions also registers the event, variable and date
-// built-ins. The platform side is in Linux/Function_MiscM.
+// clipboard and the microsecond timer; InitMiscFunctions also registers the event, external-function,
+// variable and date built-ins. The platform side is in Linux/Function_MiscM.
 #include "Files/Function/Function_Misc.h"
 
 #include "Files/Base/Common.h"
@@ -12,10 +12,12 @@
 #include "Files/Function/Linux/Function_MiscM.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Switches.h"
 #include "Platform/Timing.h"
 
 void InitEventFunctions();
 void InitDateFunctions();
+void InitExternalFunctions();
 
 uint32_t DebugOverlayFlags = 0;
 
@@ -108,8 +110,9 @@ void F_GetTimer(Value* result, CInstance*, CInstance*, int, Value*) {
 
 void InitMiscFunctions() {
     InitEventFunctions();
-    // external_define ... external_call8 belong to the external-library calls,
-    // which are not part of this runner yet.
+    // "-steam" and the data file's header can turn external calls off: the
+    // built-ins then do not exist.
+    if (!g_Switches.externalCallsOff) InitExternalFunctions();
     Function_Register({
         Function_Row<F_WindowHandle, 0>("window_handle"),
         Function_Row<F_WindowDevice, 0>("window_device"),

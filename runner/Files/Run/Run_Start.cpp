@@ -13,6 +13,7 @@
 #include "Files/Code/Code_VM.h"
 #include "Files/Debug/DebugOverlay.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Extension/Extension_Main.h"
 #include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_Vertex.h"
 #include "Files/Function/Vovo_Functions.h"
@@ -51,6 +52,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/Sound_Main.h"
+#include "Files/Support/Support_DLL.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Timeline/TimeLine_Main.h"
@@ -77,11 +79,10 @@ struct PrepareStep {
     const char* failure;
 };
 
-bool Succeed() { return true; }
 bool Room_PrepareSucceeded() { return Room_Prepare() == 1; }
 
 const PrepareStep PREPARE_STEPS[] = {
-    {"Extension_Prepare() \n", Succeed, "Failed to prepare extension packages."},
+    {"Extension_Prepare() \n", Extension_Prepare, "Failed to prepare extension packages."},
     {"Code_Constant_Prepare() \n", Code_Constant_Prepare, "Failed to define the constants."},
     {"Script_Prepare() \n", Script_Prepare, "Failed to compile the scripts."},
     {"TimeLine_Prepare() \n", TimeLine_Prepare, "Failed to compile the actions in the time lines."},
@@ -132,6 +133,8 @@ void StartGame() {
     g_RunState.stepCounter = 0;
     g_RunState.transitionKind = 0;
     ActionLibrary_RunInitCode();  // nothing to run is no failure: the game starts either way
+    // A missing or failing initialisation function has ended the game: no room starts.
+    if (!Extension_RunInitFunctions()) return;
     Window_SetCursor(g_GameOptions.showCursor ? 0 : -1);
     GR_D3D_SetInterpolation(g_RenderSettings.startupInterpolation);
     LiveRooms.assign(static_cast<size_t>(std::max<int32_t>(Room_GetCount(), 0)), nullptr);
@@ -237,6 +240,8 @@ void EndGame() {
     Audio_StopAll(true);
     Room_End(true);
     Room_FreeLiveRooms();
+    // A missing or failing finalisation function has ended the game already.
+    if (!Extension_RunFinalFunctions()) return;
     // A fatal error's quit request ends this game only.
     Main_DiscardPostedQuit();
     // What this game asked for and was not delivered yet is not the next game's
@@ -330,6 +335,8 @@ void Main_ExitProcess(int code) {
         Main_Shutdown();
         Main_FreeAll();
         Run_FreeGlobals();
+        // The external functions' records live for the whole process.
+        DLL_DeleteAll();
     }
     std::fflush(stdout);
     std::exit(code);

@@ -7,38 +7,39 @@
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
-#include "Files/IO/IniFile.h"
+#include "Files/Base/Form_Image.h"
 #include "Files/Code/Code_Bytecode.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Value.h"
+#include "Files/Extension/Extension_Main.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/Graphics_Shader.h"
+#include "Files/Graphics_API/Graphics_VertexFormat.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/IO/IniFile.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Motion/Motion_Grid.h"
 #include "Files/Object/Collision_Grid.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Main.h"
-#include "Files/Motion/Motion_Grid.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Timeline/TimeLine_Main.h"
 #include "Files/Run/Run_State.h"
-#include "Files/Base/Form_Image.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/Sound_Legacy.h"
-#include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Graphics_API/Graphics_Shader.h"
-#include "Files/Graphics_API/Graphics_VertexFormat.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Timeline/TimeLine_Main.h"
 #include "Files/Variable/Variable_Main.h"
-#include "Platform/Switches.h"
-#include "Platform/Process.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Process.h"
+#include "Platform/Switches.h"
 
 // The plain runner carries no compiled game: the game program links its own.
 __attribute__((weak)) void Link_FillRecord(LinkRecord* record) { *record = LinkRecord{}; }
@@ -462,8 +463,7 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
                     break;
                 case Tag("AGRP"): if (Audio_IsNewSystem()) AudioGroup_Load(c.content, c.size); break;
                 case Tag("SHDR"): Shader_Load(c.content, c.size); break;
-                case Tag("EXTN"):
-                    break;
+                case Tag("EXTN"): Extension_Load(c.content, c.size); break;
                 case Tag("DAFL"): case Tag("STRG"): case Tag("VARI"): case Tag("STAT"): case Tag("HELP"): break;
                 default:
                     LogConsole.Output("unknown Chunk %s:%d\n", tag.c_str(), static_cast<int32_t>(c.tag));
@@ -577,6 +577,7 @@ void Form_FreeResources() {
     Font_Free();
     TXTR_Free();
     Shader_Free();
+    Extension_Free();
     VertexFormat_Reset();
     Collision_FreeGrids();
     Form_Free();

@@ -5,6 +5,7 @@
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/IO/Service_Ticks.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Draw.h"

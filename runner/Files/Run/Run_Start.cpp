@@ -12,6 +12,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Debug/DebugOverlay.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_Vertex.h"
@@ -42,6 +43,7 @@
 #include "Files/Run/Run_ErrorPolicy.h"
 #include "Files/Run/Run_GameSave.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Score.h"
 #include "Files/Run/Run_Splash.h"
@@ -136,7 +138,8 @@ void StartGame() {
     GR_D3D_SetInterpolation(g_RenderSettings.startupInterpolation);
     LiveRooms.assign(static_cast<size_t>(std::max<int32_t>(Room_GetCount(), 0)), nullptr);
     Instance_FreePersistentCopies();
-    g_RunState.newRoom = Room_GetFirst();
+    // A game that waits for the debugger starts its first room when the debugger resumes it.
+    g_RunState.newRoom = Debug_WaitingForDebugger() ? -1 : Room_GetFirst();
     if (g_RunState.newRoom >= 0) {
         Room_Start(g_RunState.newRoom, true);
         if (g_RunState.newRoom >= 0) {
@@ -169,6 +172,11 @@ void Run_Start() {
     }
     g_RunState.running = true;
     g_RunState.paused = false;
+    if (Debug_WaitingForDebugger()) {
+        g_RunState.paused = true;
+        if (!CProfiler::Initialised()) CProfiler::Init(nullptr, 0);
+        DebugConsole.Output("...Waiting for debugger to connect...\n");
+    }
     Main_PrepareMainLoop();
 }
 
@@ -199,6 +207,18 @@ bool Main_DoTheWork() {
     return true;
 }
 
+// The remote debugger link, when the command line asks for it; it stays on
+// across restarts and game changes.
+static void StartDebuggerLink() {
+    if (!g_Switches.debugger || Debug_IsOn()) return;
+    DebugLinkSettings settings;
+    settings.address = g_Switches.debuggerAddress;
+    settings.port = g_Switches.debuggerPort;
+    settings.waitForDebugger = g_Switches.debuggerWait;
+    Debug_SetRunHooks({[] { Room_Start(Room_GetFirst(), true); }, Command_GameRestart});
+    Debug_InitRemoteInterface(settings);
+}
+
 bool Main_Start() {
     LogConsole.Output("\n***************************************\n*     Vovo Games Runner v%d.%d(%d)[r%d]    *\n"
                       "***************************************\t \n",
@@ -226,6 +246,7 @@ bool Main_Start() {
     LogConsole.Output("Debug Init Remote Interface\n");
     LogConsole.Output("VM Init\n");
     VM_Init();
+    StartDebuggerLink();
     LogConsole.Output("Create Score Form\n");
     LogConsole.Output("Create Load Form\n");
     LogConsole.Output("Create Error Form\n");
@@ -291,6 +312,8 @@ void Main_Shutdown() {
 }
 
 void Main_FreeAll() {
+    // The debugger's breakpoints and handles name this turn's code and values.
+    Debug_EndGameTurn();
     Code_Constant_Free();
     Code_Function_Free();
     Instance_FreePersistentCopies();

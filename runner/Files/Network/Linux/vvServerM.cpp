@@ -219,8 +219,7 @@ void vvServer::HandlePacket(vvSocket* socket, const uint8_t* data, int32_t size)
             socket->m_state = NET_STATE_CONNECTED;
             if (!socket->m_debugLink)
                 Network_SendConnectEvent(m_id, socket->m_socketId, socket->m_peerPort, socket->m_peerAddress, true);
-            else if (g_NetDebugLink.connected)
-                g_NetDebugLink.connected(socket);
+            else if (g_NetDebugLink.connected) g_NetDebugLink.connected(socket);
             return;
         }
         LogConsole.Output("ERROR: login failed\n");

@@ -5,6 +5,7 @@
 // watches, a run-time error held in the debugger, and hostile requests.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <random>
@@ -19,6 +20,7 @@
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Debug/InputQuery.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Variable/Variable_Main.h"
@@ -776,6 +778,30 @@ TEST_F(DebuggerLink, ARuntimeErrorPausesInTheDebugger) {
     EXPECT_NE(error.find("failing"), std::string::npos) << error;
     EXPECT_TRUE(g_ErrorOccurred);
     EXPECT_FALSE(g_RunState.paused);
+}
+
+// While a modal dialog blocks the main thread, a worker answers the debugger.
+TEST_F(DebuggerLink, TheLinkIsServedWhileAModalDialogIsOpen) {
+    static std::atomic<bool> answered;
+    answered = false;
+    DialogProvider provider = InputQuery_PlatformProvider();
+    provider.message = [](const char*, const char*) {
+        for (int i = 0; i < 3000 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    InputQuery_SetProvider(&provider);
+    uint32_t echo = 0;
+    std::thread debugger([&] {
+        client_.Send(Request(1, Fields().U32(31).S32(0)));
+        Reply r = client_.ReceiveReply();
+        r.U32();
+        echo = r.U32();
+        answered = true;
+    });
+    InputQuery_ShowMessage("caption", "text");
+    debugger.join();
+    InputQuery_SetProvider(nullptr);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(echo, 31u);
 }
 
 // ---- Hostile requests ---------------------------------------------------------------------

@@ -481,7 +481,8 @@ void Debug_Tick() {
     VM_RemoveBreakpoints();
     PollServer();
     VM_ApplyBreakpoints();
-    if (g_Link.waitForDebugger && !g_RunState.paused) {
+    // The first room starts between runs, never from a service inside one.
+    if (g_Link.waitForDebugger && !g_RunState.paused && !VM_CurrentContext) {
         g_Link.waitForDebugger = false;
         if (g_Link.run.startFirstRoom) g_Link.run.startFirstRoom();
         g_RunState.paused = false;

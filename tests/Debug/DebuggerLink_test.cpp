@@ -21,6 +21,8 @@
 #include "Files/Code/Code_VM.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/InputQuery.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Object/Instance_Main.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Variable/Variable_Main.h"
@@ -219,6 +221,36 @@ protected:
             p.error = r.Text();
         }
         return p;
+    }
+    // The callers of the stopped run (code handle and return offset), innermost first.
+    static std::vector<std::pair<uint64_t, uint32_t>> CallersFrom(Client& c) {
+        c.Send(Request(10, Fields().S32(64)));
+        Reply r = c.ReceiveReply();
+        std::vector<std::pair<uint64_t, uint32_t>> callers;
+        if (r.U32() != 1) return callers;
+        r.U32();
+        r.U64();
+        if (r.U64() == ~0ull) return callers;
+        r.Skip(3 * 4);
+        r.U32();  // locals: none asked
+        r.U32();  // no self record
+        const uint32_t arguments = r.U32();
+        for (uint32_t i = 0; i < arguments; ++i) r.Value();
+        const uint32_t frames = r.U32();
+        for (uint32_t f = 0; f < frames && !r.bad; ++f) {
+            const uint64_t code = r.U64();
+            const uint32_t pc = r.U32();
+            r.Skip(2 * 4);
+            const uint32_t args = r.U32();
+            for (uint32_t i = 0; i < args; ++i) r.Value();
+            const uint32_t locals = r.U32();
+            for (uint32_t i = 0; i < locals; ++i) {
+                r.U32();
+                r.Value();
+            }
+            callers.push_back({code, pc});
+        }
+        return callers;
     }
     // Waits (client side) until the game is held at a stop; its context.
     static Paused WaitForStop(Client& c) {
@@ -579,6 +611,29 @@ TEST_F(DebuggerLink, InstancesThatDoNotExistAnswerZero) {
     EXPECT_TRUE(r.AtEnd());
 }
 
+// A live instance's record: 79 fields, then its variables (here none).
+TEST_F(DebuggerLink, ALiveInstanceIsSentAsItsRecord) {
+    auto* instance = new CInstance();
+    instance->m_id = 100123;
+    instance->m_objectIndex = 4;
+    instance->m_x = 12.5f;
+    instance->m_y = -3;
+    InstanceIdHash_Insert(instance->m_id, instance);
+    Reply r = Ask(Request(7, Fields().U32(1).U32(100123)));
+    EXPECT_EQ(r.U32(), 1u);
+    EXPECT_EQ(r.U32(), 100123u);
+    EXPECT_EQ(r.U32(), 1u);
+    EXPECT_EQ(r.U32(), 100123u);
+    EXPECT_EQ(r.U32(), 4u);
+    EXPECT_EQ(r.F32(), 12.5f);
+    EXPECT_EQ(r.F32(), -3.0f);
+    r.Skip((79 - 4) * 4);
+    EXPECT_EQ(r.U32(), 0u);  // no variables
+    EXPECT_FALSE(r.bad);
+    EXPECT_TRUE(r.AtEnd());
+    InstanceIdHash_DeleteAll();
+}
+
 // The game structure lists the code blocks with their bytecode and the scripts with their handles.
 TEST_F(DebuggerLink, TheGameStructureNamesTheCodeBlocks) {
     uint32_t command = 0;
@@ -702,14 +757,16 @@ TEST_F(DebuggerLink, SteppingOverIntoAndOutAcrossAScriptCall) {
     const std::vector<uint32_t>& lines = lineOffsets_["main"];
     const uint32_t afterCall = lines[1] + WordsBytes("call.i 100000 0");
     Send(Request(8, Breakpoint(Address(mainEntry_, 0), true)));
-    std::vector<std::pair<uint64_t, uint32_t>> stops;
+    std::vector<std::pair<uint64_t, uint32_t>> stops, callers;
     std::thread debugger([&] {
         stops.push_back({WaitForStop(client_).code, WaitForStop(client_).pc});
+        EXPECT_TRUE(CallersFrom(client_).empty());
         for (int32_t mode : {1, 0, 2, 1}) {
             client_.Send(Request(6, Fields().S32(mode)));
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             Paused p = WaitForStop(client_);
             stops.push_back({p.code, p.pc});
+            if (mode == 0) callers = CallersFrom(client_);
         }
         client_.Send(Request(4));
     });
@@ -719,6 +776,9 @@ TEST_F(DebuggerLink, SteppingOverIntoAndOutAcrossAScriptCall) {
     const std::vector<std::pair<uint64_t, uint32_t>> expected = {
         {main, 0}, {main, lines[1]}, {inc, 0}, {main, afterCall}, {main, lines[2]}};
     EXPECT_EQ(stops, expected);
+    // Inside the script the call stack names main, where the call returns to.
+    const std::vector<std::pair<uint64_t, uint32_t>> caller = {{main, afterCall}};
+    EXPECT_EQ(callers, caller);
     EXPECT_EQ(Global("c"), 100000);
 
     // Over the line with the call: the script runs without a stop.
@@ -841,7 +901,7 @@ TEST_F(DebuggerLink, RequestFuzz) {
             }
         }
         // Steps and restarts are left out: no run is held here to step, and no game loop restarts.
-        if (command == 6 || command == 13 || command == 3) continue;
+        if (command == 6 || command == 13) continue;
         std::string request = Request(command, f, random() % 3 == 0 ? static_cast<int64_t>(random()) : -1);
         if (random() % 4 == 0) request.resize(random() % (request.size() + 1));
         Debug_ProcessRequest(reinterpret_cast<const uint8_t*>(request.data()), static_cast<int32_t>(request.size()),

@@ -431,11 +431,35 @@ void WritePausedContext(Writer& w, int32_t flags) {
         w.U32(0xFFFFFFFFu);
         return;
     }
-    // The call stack: the current call's arguments; the frames are not listed.
+    // The call stack: the current call's arguments, then each caller's state as
+    // the call frames on the value stack keep it, innermost first.
     const int32_t count = std::clamp(ScriptArguments.count, 0, SCRIPT_ARGUMENT_COUNT);
     w.U32(static_cast<uint32_t>(count));
     for (int32_t i = 0; i < count; ++i) WriteValue(w, &ScriptArguments.values[i]);
+    const size_t framesAt = w.Position();
     w.U32(0);
+    uint32_t frames = 0;
+    const uint8_t* end = c->stackBase + c->stackSize;
+    const uint8_t* at = c->framePtr;
+    for (int32_t depth = 0; depth < c->callDepth && !w.Full(); ++depth) {
+        if (at < c->stackBase || at + sizeof(VMCallFrame) > end) break;
+        const auto* frame = reinterpret_cast<const VMCallFrame*>(at);
+        if (!frame->code) break;
+        const CCode* caller = CodeOfBuffer(frame->code);
+        w.U64(caller ? Debug_CodeHandle(caller->m_index) : 0);
+        w.U32(static_cast<uint32_t>(frame->returnPc));
+        w.U32(static_cast<uint32_t>(InstanceId(frame->self)));
+        w.U32(static_cast<uint32_t>(InstanceId(frame->other)));
+        // Slots from argumentsUsed on were never written: a real 0.
+        const int32_t arguments = std::clamp(frame->argumentCount, 0, SCRIPT_ARGUMENT_COUNT);
+        const Value zero;
+        w.U32(static_cast<uint32_t>(arguments));
+        for (int32_t i = 0; i < arguments; ++i) WriteValue(w, i < frame->argumentsUsed ? &frame->arguments[i] : &zero);
+        WriteVariables(w, frame->locals, true);
+        ++frames;
+        at = end - frame->previousFrame;
+    }
+    w.PatchU32(framesAt, frames);
 }
 
 void SendGameStructure(Writer& w) {

@@ -368,6 +368,15 @@ TEST_F(DebuggerLink, AnUnknownCommandIsLoggedAndNotAnswered) {
     EXPECT_NE(text.find("ProcessDebugPacket called with unknown command 19\n"), std::string::npos) << text;
 }
 
+// Command 14 answers in a packet of its own: the picked instance, -1 for none.
+TEST_F(DebuggerLink, ThePickedInstanceComesInItsOwnPacket) {
+    uint32_t command = 0;
+    Reply r = Ask(Request(14), &command);
+    EXPECT_EQ(command, 14u);
+    EXPECT_EQ(r.S32(), -1);
+    EXPECT_TRUE(r.AtEnd());
+}
+
 // A request that comes in pieces is handled once, when it is whole.
 TEST_F(DebuggerLink, ARequestInPiecesIsAnsweredOnceWhole) {
     const std::string request = Request(1, Fields().U32(99).S32(0));

@@ -49,6 +49,7 @@ struct LinkState {
     bool polling = false;  // a poll is on the stack (a watch's run must not poll again)
     std::vector<uint8_t> reply;
     DebugRunHooks run;
+    VMHooks savedHooks;  // the interpreter's hooks before the link installed its own
     std::thread pollThread;
     std::atomic<bool> pollStop{false};
 };
@@ -399,6 +400,7 @@ bool Debug_InitRemoteInterface(const DebugLinkSettings& settings) {
     g_NetDebugLink.connected = OnConnected;
     g_NetDebugLink.request = OnRequest;
     g_NetDebugLink.closed = OnClosed;
+    g_Link.savedHooks = g_VMHooks;
     g_VMHooks.debugTick = Debug_Tick;
     g_VMHooks.debugLastUpdate = LastTick;
     g_VMHooks.clock = Now;
@@ -420,7 +422,10 @@ void Debug_ShutdownRemoteInterface() {
     Error_SetDebuggerStop(nullptr);
     Console_SetDebuggerSink(nullptr);
     g_NetDebugLink = NetDebugLinkHooks();
-    VM_ResetHooks();
+    g_VMHooks.debugTick = g_Link.savedHooks.debugTick;
+    g_VMHooks.debugLastUpdate = g_Link.savedHooks.debugLastUpdate;
+    g_VMHooks.clock = g_Link.savedHooks.clock;
+    g_VMHooks.debugPause = g_Link.savedHooks.debugPause;
     // The server's debugger connections are the link's: they take no slot in the socket table.
     for (vvSocket* s : g_Link.server->m_set)
         if (s != g_Link.server->m_listener) delete s;

@@ -153,13 +153,14 @@ void StartGame() {
     MemoryManager_DumpTotal();
 }
 
-// The profiler: for the debugger in debug mode, dumping to a file with
+// The profiler: for the debugger in debug mode or with the debugger link on
+// (sending once the debugger enables it), dumping to a file with
 // "-profiledump"; left uninitialised (every mark off) otherwise. The overlay's
 // switch word starts from the command line and the options.
 static void StartProfilerAndOverlay() {
     DebugOverlayFlags = static_cast<uint32_t>(g_Switches.debugLevel & 0xFF);
     if (g_Switches.debugLevel & 0x10000) DebugOverlayFlags |= OVERLAY_AUDIO_TABLE;
-    if (g_Switches.debug) CProfiler::Init(nullptr, 0);
+    if (g_Switches.debug || Debug_IsOn()) CProfiler::Init(nullptr, 0);
     else if (!g_Switches.profileDumpFile.empty())
         CProfiler::Init(g_Switches.profileDumpFile.c_str(), g_Switches.profileDumpCount);
 }
@@ -174,7 +175,6 @@ void Run_Start() {
     g_RunState.paused = false;
     if (Debug_WaitingForDebugger()) {
         g_RunState.paused = true;
-        if (!CProfiler::Initialised()) CProfiler::Init(nullptr, 0);
         DebugConsole.Output("...Waiting for debugger to connect...\n");
     }
     Main_PrepareMainLoop();

@@ -1,6 +1,7 @@
 // The command-line option scan.
 #include "Linux/Main_CommandLine.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -59,6 +60,25 @@ std::vector<std::string> Main_SplitCommandLine(const std::string& text) {
     return parts;
 }
 
+namespace {
+// "[ADDRESS:]PORT" of "-debugger": a port outside 0..65535 or text that is not a
+// number leaves the link off (logged).
+void ParseDebuggerAddress(const std::string& text, CommandLineSwitches* s) {
+    const size_t colon = text.rfind(':');
+    const std::string address = colon == std::string::npos ? "127.0.0.1" : text.substr(0, colon);
+    const std::string port = colon == std::string::npos ? text : text.substr(colon + 1);
+    char* end = nullptr;
+    const long n = std::strtol(port.c_str(), &end, 10);
+    if (port.empty() || *end != 0 || n < 0 || n > 65535 || address.empty()) {
+        std::fprintf(stderr, "-debugger: \"%s\" is not [ADDRESS:]PORT; the debugger link stays off\n", text.c_str());
+        return;
+    }
+    s->debugger = true;
+    s->debuggerAddress = address;
+    s->debuggerPort = static_cast<int>(n);
+}
+}  // namespace
+
 void Main_ParseArguments(const std::vector<std::string>& arguments) {
     CommandLineSwitches& s = g_Switches;
     s.debug = false;
@@ -69,6 +89,10 @@ void Main_ParseArguments(const std::vector<std::string>& arguments) {
     s.useBytecode = true;
     s.noAudio = false;
     s.inAWindow = false;
+    s.debugger = false;
+    s.debuggerAddress = "127.0.0.1";
+    s.debuggerPort = 6502;
+    s.debuggerWait = false;
     g_CommandLineArguments.clear();
 
     size_t i = 0;
@@ -135,6 +159,10 @@ void Main_ParseArguments(const std::vector<std::string>& arguments) {
             s.headlessExitAfterRoomCode = true;
             s.noErrorDialogs = true;
             s.noSplash = true;
+        } else if (arg == "-debugger") {
+            ParseDebuggerAddress(value(), &s);
+        } else if (arg == "-debuggerwait") {
+            s.debuggerWait = true;
         } else if (arg == "-profiledump") {
             s.profileDumpFile = value();
             s.profileDumpCount = std::atoi(value().c_str());

@@ -20,6 +20,12 @@ struct CommandLineSwitches {
     bool useBytecode = true;  // "-oldexec" runs code in the tree interpreter
     bool noAudio = false;
     bool inAWindow = false;
+    // "-debugger [ADDRESS:]PORT": the remote debugger link listens there (127.0.0.1
+    // unless an address is given); "-debuggerwait": the first room waits for it.
+    bool debugger = false;
+    std::string debuggerAddress = "127.0.0.1";
+    int debuggerPort = 6502;
+    bool debuggerWait = false;
 
     // Kept from one parse to the next.
     bool trace = false;

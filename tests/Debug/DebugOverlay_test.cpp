@@ -1,6 +1,8 @@
 // The debug overlay on the recording device with a clock the test drives:
 // the frame rate and its statistics, the timing bars, the frame-rate line,
 // text with tabs, the marker limits, the gestures and show_debug_overlay.
+#include "Files/Debug/DebugOverlay.h"
+
 #include <climits>
 #include <cstring>
 #include <string>
@@ -9,7 +11,6 @@
 #include "../Graphics/GraphicsFixture.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Value.h"
-#include "Files/Debug/DebugOverlay.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/IO/IO_State.h"

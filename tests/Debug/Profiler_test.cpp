@@ -1,6 +1,9 @@
 // The call-tree profiler on a clock the test drives: nodes, overhead
 // correction, the frame and step totals, the debugger's record and the report.
+#include "Files/Debug/Profiler.h"
+
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,7 +18,6 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
-#include "Files/Debug/Profiler.h"
 #include "Platform/Timing.h"
 
 namespace {
@@ -90,7 +92,7 @@ TEST_F(ProfilerTest, MarksBuildACallTreeWithCountsAndTimes) {
 
 TEST_F(ProfilerTest, TheProfilersOwnTimeIsTakenOffMarksAndHandedToTheNextFrame) {
     CProfiler::BeginFrame();
-    g_PerRead = 50;  // each Push costs 50 us between its two clock reads
+    g_PerRead = 50;                                       // each Push costs 50 us between its two clock reads
     CProfiler::Push(PROFILE_SECTION, PROFILE_DRAW_ROOM);  // reads 1000, 1050
     Work(100);
     CProfiler::Push(PROFILE_SECTION, PROFILE_SPRITE_DRAW);  // reads 1200, 1250
@@ -205,7 +207,8 @@ TEST_F(ProfilerTest, TheDebuggerRecordHoldsTotalsNodesAndTheFrameStream) {
     // The frame stream: frame time, step time, node count, then per node
     // {kind * 100000 + index, frame time, next sibling << 16 | first child}.
     const std::vector<uint32_t> stream = CProfiler::SendWords();
-    const std::vector<uint32_t> expected = {600, 340, 3, 0, 0, 0xFFFF0001u, 600021, 340, 0xFFFF0002u, 1, 40, 0xFFFFFFFFu};
+    const std::vector<uint32_t> expected = {600,    340, 3,           0, 0,  0xFFFF0001u,
+                                            600021, 340, 0xFFFF0002u, 1, 40, 0xFFFFFFFFu};
     EXPECT_EQ(stream, expected);
 
     buffer->Seek(0, 0);
@@ -216,8 +219,8 @@ TEST_F(ProfilerTest, TheDebuggerRecordHoldsTotalsNodesAndTheFrameStream) {
     EXPECT_EQ(r.Next<float>(), 0.34f);  // total step ms
     EXPECT_EQ(r.Next<float>(), 0.0f);   // between frame starts: one start only
     ASSERT_EQ(r.Next<int32_t>(), 3);
-    const uint32_t nodes[3][5] = {{0, 0, 0, 1, 0xFFFFFFFFu}, {600021, 1, 340, 2, 0xFFFFFFFFu},
-                                  {1, 1, 40, 0xFFFFFFFFu, 0xFFFFFFFFu}};
+    const uint32_t nodes[3][5] = {
+        {0, 0, 0, 1, 0xFFFFFFFFu}, {600021, 1, 340, 2, 0xFFFFFFFFu}, {1, 1, 40, 0xFFFFFFFFu, 0xFFFFFFFFu}};
     for (const auto& node : nodes)
         for (uint32_t word : node) EXPECT_EQ(r.Next<uint32_t>(), word);
     EXPECT_EQ(r.Next<uint32_t>(), 1u);  // the stream follows

@@ -96,6 +96,35 @@ TEST_F(CommandLineSwitchTest, EveryOptionSetsItsSwitch) {
     EXPECT_EQ(g_CommandLineArguments[24], "12");
 }
 
+// "-debugger [ADDRESS:]PORT" switches the debugger link on, on 127.0.0.1 unless an
+// address is given; a value that is no port leaves it off.
+TEST_F(CommandLineSwitchTest, DebuggerAddressForms) {
+    struct {
+        std::vector<std::string> args;
+        bool on;
+        std::string address;
+        int port;
+        bool wait;
+    } cases[] = {
+        {{"p"}, false, "127.0.0.1", 6502, false},
+        {{"p", "-debugger", "7000"}, true, "127.0.0.1", 7000, false},
+        {{"p", "-debugger", "0.0.0.0:0", "-debuggerwait"}, true, "0.0.0.0", 0, true},
+        {{"p", "-debugger", "70000"}, false, "127.0.0.1", 6502, false},
+        {{"p", "-debugger", "host:"}, false, "127.0.0.1", 6502, false},
+        {{"p", "-debugger", ":80"}, false, "127.0.0.1", 6502, false},
+        {{"p", "-debugger", "12ab"}, false, "127.0.0.1", 6502, false},
+        {{"p", "-debugger"}, false, "127.0.0.1", 6502, false},
+    };
+    for (const auto& c : cases) {
+        Parse(c.args);
+        const std::string what = c.args.size() > 2 ? c.args[2] : "none";
+        EXPECT_EQ(g_Switches.debugger, c.on) << what;
+        EXPECT_EQ(g_Switches.debuggerAddress, c.address) << what;
+        EXPECT_EQ(g_Switches.debuggerPort, c.port) << what;
+        EXPECT_EQ(g_Switches.debuggerWait, c.wait) << what;
+    }
+}
+
 TEST_F(CommandLineSwitchTest, RecordAndPlaybackShareTheFile) {
     Parse({"p", "-record", "r.bin"});
     EXPECT_TRUE(g_Switches.record);

@@ -203,6 +203,12 @@ void Error_ShowAction(const char* message, bool fatal) {
 }
 
 namespace {
+ErrorDebuggerStop g_DebuggerStop = nullptr;
+}  // namespace
+
+void Error_SetDebuggerStop(ErrorDebuggerStop stop) { g_DebuggerStop = stop; }
+
+namespace {
 
 // Shows a finished report; `log` also writes it to the debug console.
 void ShowReport(const char* text, bool fatal, bool log) {
@@ -212,7 +218,9 @@ void ShowReport(const char* text, bool fatal, bool log) {
     // The report always reaches stderr, dialog or not: a dialog that cannot open
     // (no window manager) or that nobody reads must not lose it.
     if (!g_ErrorSilentEvaluation) std::fprintf(stderr, "%s\n", Error_LayoutDialogText(text).c_str());
-    if (!g_Switches.headless && g_Policy.dialogsWanted() && !g_ErrorSilentEvaluation) {
+    if (!g_ErrorSilentEvaluation && g_DebuggerStop && g_DebuggerStop(text)) {
+        // The debugger showed it and held the game; no dialog.
+    } else if (!g_Switches.headless && g_Policy.dialogsWanted() && !g_ErrorSilentEvaluation) {
         if (fatal)
             Error_ShowDialog(text, false);
         else

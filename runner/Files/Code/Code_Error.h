@@ -62,6 +62,11 @@ void Error_SetPolicy(const ErrorPolicy& policy);
 using ErrorDialog = bool (*)(const char* text, bool mayContinue, bool* abort);
 void Error_SetDialog(ErrorDialog dialog);
 
+// The remote debugger's stop: while one is connected it holds the game with
+// the report's text instead of the dialog (true), else it returns false at once.
+using ErrorDebuggerStop = bool (*)(const char* text);
+void Error_SetDebuggerStop(ErrorDebuggerStop stop);
+
 // Error of the bytecode interpreter; always fatal.
 void VM_Error(VMExecContext* context, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Error of a built-in function or of compiled game code; always fatal.

@@ -160,6 +160,10 @@ void VM_FreeArguments();
 // expression code leaves) lands in `result` (may be null).
 void VM_Exec(const char* name, CInstance* self, CInstance* other, VMBuffer* code, Value* result, VMBuffer* lineTable,
              const char* source);
+// Runs code with no line table or source over a locals list the caller keeps
+// (the debugger's watch expressions); null takes one from the pool.
+void VM_ExecWithLocals(const char* name, CInstance* self, CInstance* other, VMBuffer* code, Value* result,
+                       CVariableList* locals);
 // Runs the context's code until it ends.
 void VM_ExecLoop(VMExecContext* context, Value* result);
 
@@ -188,7 +192,7 @@ extern VMHooks g_VMHooks;
 void VM_ResetHooks();
 
 // What the debugger link sets: connection, stepping and the breakpoint table.
-constexpr int VM_BREAKPOINT_COUNT = 256;
+constexpr int VM_BREAKPOINT_COUNT = 255;
 struct VMBreakpoint {
     uint32_t savedWord;
     uint32_t* address;  // null when the entry is free
@@ -211,6 +215,8 @@ extern VMDebugState g_VMDebug;
 // Writes 0xFFFF0000 over every breakpoint's instruction / puts the saved words back.
 void VM_ApplyBreakpoints();
 void VM_RemoveBreakpoints();
+// Whether the break words are in the code now.
+extern bool g_VMBreakpointsApplied;
 
 // Which loop runs bytecode while no debugger is active: VM_RUN_GENERAL only the
 // general loop (every instruction through its handler), VM_RUN_WORDS the fast

@@ -224,8 +224,24 @@ void VM_FreeArguments() {
 
 // ---- A run -----------------------------------------------------------------------------
 
+namespace {
+void ExecRun(const char* name, CInstance* self, CInstance* other, VMBuffer* code, Value* result, VMBuffer* lineTable,
+             const char* source, CVariableList* locals);
+}  // namespace
+
 void VM_Exec(const char* name, CInstance* self, CInstance* other, VMBuffer* code, Value* result, VMBuffer* lineTable,
              const char* source) {
+    ExecRun(name, self, other, code, result, lineTable, source, nullptr);
+}
+
+void VM_ExecWithLocals(const char* name, CInstance* self, CInstance* other, VMBuffer* code, Value* result,
+                       CVariableList* locals) {
+    ExecRun(name, self, other, code, result, nullptr, nullptr, locals);
+}
+
+namespace {
+void ExecRun(const char* name, CInstance* self, CInstance* other, VMBuffer* code, Value* result, VMBuffer* lineTable,
+             const char* source, CVariableList* locals) {
     if (g_Switches.trace) LogConsole.Output("script = %s\n", name ? name : "");
     if (!code || !code->m_pBuffer) return;
     // Copied from a fresh context: a run starts with every field at its
@@ -262,9 +278,9 @@ void VM_Exec(const char* name, CInstance* self, CInstance* other, VMBuffer* code
     c.lineTable = lineTable;
     c.source = source;
     VM_CurrentContext = &c;
-    c.locals = VM_AcquireLocals();
+    c.locals = locals ? locals : VM_AcquireLocals();
     if (VM_CheckCode(&c, code)) VM_ExecLoop(&c, result);
-    VM_ReleaseLocals(c.locals);
+    if (!locals) VM_ReleaseLocals(c.locals);
     // The block (grown or not) goes back to its level.
     --g_StackLevel;
     g_StackPool[level].base = c.stackBase;
@@ -273,6 +289,7 @@ void VM_Exec(const char* name, CInstance* self, CInstance* other, VMBuffer* code
     Value_Free(&c.returnValue);
     VM_CurrentContext = nullptr;
 }
+}  // namespace
 
 void VM_DropWithFrames(VMExecContext* c, int32_t depth) {
     while (c->withCount > 0 && c->withFrames[c->withCount - 1].callDepth >= depth) {

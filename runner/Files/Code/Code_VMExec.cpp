@@ -997,7 +997,12 @@ uint8_t* DoBranchFalse(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext
 
 // Counts a branch; pumps the window messages every VM_PUMP_INTERVAL.
 inline void CountBranch() {
-    if ((++g_VMBranchCount & VM_PUMP_MASK) == 0) g_VMHooks.processMessages();
+    if ((++g_VMBranchCount & VM_PUMP_MASK) == 0) {
+        g_VMHooks.processMessages();
+        // The fast loop, which runs while a debugger is connected and not stepping,
+        // hands this branch to the general loop: long runs there still serve the link.
+        if (g_VMDebug.connected && g_VMHooks.clock() - g_VMHooks.debugLastUpdate() > 500000) g_VMHooks.debugTick();
+    }
 }
 
 // The target of a branch word at curPc; the run stops when it leaves the code.

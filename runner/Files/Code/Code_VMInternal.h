@@ -124,8 +124,10 @@ uint8_t* VM_FastLoop(VMExecContext* context, uint8_t* sp, uint32_t* lastOuterWor
 // reference `ref` reads as the fused forms read it, else -1.
 int32_t VM_PushedArgument(uint32_t word, uint32_t ref);
 std::shared_ptr<struct VMFastCode> VM_TranslateFused(const VMBuffer* code);
-// A debugger is connected, stepping or asked to break: only the reference loop runs.
-inline bool VM_DebugActive() { return g_VMDebug.connected || g_VMDebug.stepMode != -1 || g_VMDebug.breakRequest; }
+// The debugger is stepping or asked to break: only the reference loop runs. A
+// connected debugger's breakpoints are break words, which the fast loop hands
+// to their handler like any word it does not run itself.
+inline bool VM_DebugActive() { return g_VMDebug.stepMode != -1 || g_VMDebug.breakRequest; }
 // Breakpoint words are written into the code: the fused forms (made from the
 // code as it was) are not used while any is in place.
 extern bool g_VMBreakpointsApplied;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/Async_Requests.h"
 #include "Files/Support/Support_Data_Structures.h"
@@ -188,18 +189,36 @@ void InputQuery_SetScript(std::vector<DialogScriptAnswer> answers) {
 }
 const std::vector<std::string>& InputQuery_ScriptLog() { return Script().log; }
 
+namespace {
+// While a modal dialog blocks the main thread, a connected debugger is served from a worker.
+struct DebuggerPollDuringDialog {
+    bool on = Debug_IsConnected();
+    DebuggerPollDuringDialog() {
+        if (on) Debug_StartModalPoll();
+    }
+    ~DebuggerPollDuringDialog() {
+        if (on) Debug_StopModalPoll();
+    }
+    DebuggerPollDuringDialog(const DebuggerPollDuringDialog&) = delete;
+    DebuggerPollDuringDialog& operator=(const DebuggerPollDuringDialog&) = delete;
+};
+}  // namespace
+
 void InputQuery_ShowMessage(const char* caption, const char* text) {
     GR_D3D_PrepareForDialog();
+    DebuggerPollDuringDialog poll;
     InputQuery_Provider().message(caption ? caption : "", text ? text : "");
 }
 
 bool InputQuery_ShowQuestion(const char* caption, const char* prompt) {
     GR_D3D_PrepareForDialog();
+    DebuggerPollDuringDialog poll;
     return InputQuery_Provider().question(caption ? caption : "", prompt ? prompt : "");
 }
 
 bool InputQuery_GetString(const char* caption, const char* prompt, const char* defaultText, std::string* out) {
     GR_D3D_PrepareForDialog();
+    DebuggerPollDuringDialog poll;
     std::string answer;
     if (!InputQuery_Provider().input(caption ? caption : "", prompt ? prompt : "", Cut(defaultText).c_str(), &answer))
         return false;

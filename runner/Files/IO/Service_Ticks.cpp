@@ -3,4 +3,3 @@
 
 void IAP_DeliverEvents() {}
 void Steam_Tick() {}
-void Debug_Tick() {}

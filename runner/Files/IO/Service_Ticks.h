@@ -1,5 +1,5 @@
 // The per-frame and per-step updates of the services that have no work in this
-// build yet (debugger link, store services). The frame and the step call them in
+// build yet (store services). The frame and the step call them in
 // their places, so a service that gains work fills its routine and nothing else moves.
 // The platform's (Vovo_Tick, Vovo_DrainScriptCalls, Push_Update) are in Files/Function
 // with the platform built-ins; Http_ReapWorkers is in Files/IO with the HTTP requests,
@@ -18,5 +18,3 @@ void Vovo_SignalPauseEvent();
 // Per step, after the begin-step events.
 void Network_Tick();
 void Steam_Tick();
-// Per frame, at its end, paused or not.
-void Debug_Tick();

@@ -72,6 +72,19 @@ void Net_LogSocketError(int error);
 std::string Net_ResolveText(const char* host);
 
 class vvServer;
+class vvSocket;
+
+// What a server started in debugger mode hands to the debugger link, which
+// installs these (each null until then): a client that finished the handshake,
+// a complete debug request (the bytes begin with the 16-byte request header,
+// checked), and a client that closed, just before it is deleted.
+struct NetDebugLinkHooks {
+    void (*connected)(vvSocket* client) = nullptr;
+    void (*request)(vvSocket* client, const uint8_t* data, int32_t size) = nullptr;
+    void (*closed)(vvSocket* client) = nullptr;
+};
+extern NetDebugLinkHooks g_NetDebugLink;
+constexpr int32_t NET_DEBUG_REQUEST_HEADER = 16;
 
 class vvSocket {
 public:
@@ -88,7 +101,8 @@ public:
     bool CreateSocket();
     void CloseSocket();
     void Close();
-    int Bind(int32_t port);
+    // Binds to the port on every local address, or on `address` (dotted IPv4) when given.
+    int Bind(int32_t port, const char* address = nullptr);
     int Listen(int backlog);
 
     // 0, or an error code (errno); no handshake.
@@ -159,8 +173,9 @@ public:
     vvServer(const vvServer&) = delete;
     vvServer& operator=(const vvServer&) = delete;
 
-    // 0, or an error (negative, or errno of bind or listen).
-    int Start(int32_t type, int32_t port, int32_t limit, bool debugger);
+    // 0, or an error (negative, or errno of bind or listen). `address` (dotted
+    // IPv4) limits where it listens; null: every local address.
+    int Start(int32_t type, int32_t port, int32_t limit, bool debugger, const char* address = nullptr);
     void Poll();
     void HandlePacket(vvSocket* socket, const uint8_t* data, int32_t size);
     bool RemoveClient(vvSocket* socket);

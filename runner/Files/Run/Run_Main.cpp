@@ -2,8 +2,9 @@
 #include "Files/Run/Run_Main.h"
 
 #include "Files/Base/Console.h"
-#include "Files/Graphics_API/Graphics_Frame.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Profiler.h"
+#include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/Service_Ticks.h"
 #include "Files/Room/Room_Class.h"
@@ -11,9 +12,9 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_State.h"
 #include "Files/Sound/Sound_Main.h"
+#include "Platform/MemoryManager.h"
 #include "Platform/Process.h"
 #include "Platform/Timing.h"
-#include "Platform/MemoryManager.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Debug/DebugOverlay.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Function/Function_Action.h"
@@ -39,6 +40,7 @@
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Draw.h"
 #include "Files/Run/Run_ErrorPolicy.h"
 #include "Files/Run/Run_GameSave.h"
@@ -139,7 +141,8 @@ void StartGame() {
     GR_D3D_SetInterpolation(g_RenderSettings.startupInterpolation);
     LiveRooms.assign(static_cast<size_t>(std::max<int32_t>(Room_GetCount(), 0)), nullptr);
     Instance_FreePersistentCopies();
-    g_RunState.newRoom = Room_GetFirst();
+    // A game that waits for the debugger starts its first room when the debugger resumes it.
+    g_RunState.newRoom = Debug_WaitingForDebugger() ? -1 : Room_GetFirst();
     if (g_RunState.newRoom >= 0) {
         Room_Start(g_RunState.newRoom, true);
         if (g_RunState.newRoom >= 0) {
@@ -153,13 +156,14 @@ void StartGame() {
     MemoryManager_DumpTotal();
 }
 
-// The profiler: for the debugger in debug mode, dumping to a file with
+// The profiler: for the debugger in debug mode or with the debugger link on
+// (sending once the debugger enables it), dumping to a file with
 // "-profiledump"; left uninitialised (every mark off) otherwise. The overlay's
 // switch word starts from the command line and the options.
 static void StartProfilerAndOverlay() {
     DebugOverlayFlags = static_cast<uint32_t>(g_Switches.debugLevel & 0xFF);
     if (g_Switches.debugLevel & 0x10000) DebugOverlayFlags |= OVERLAY_AUDIO_TABLE;
-    if (g_Switches.debug) CProfiler::Init(nullptr, 0);
+    if (g_Switches.debug || Debug_IsOn()) CProfiler::Init(nullptr, 0);
     else if (!g_Switches.profileDumpFile.empty())
         CProfiler::Init(g_Switches.profileDumpFile.c_str(), g_Switches.profileDumpCount);
 }
@@ -172,6 +176,10 @@ void Run_Start() {
     }
     g_RunState.running = true;
     g_RunState.paused = false;
+    if (Debug_WaitingForDebugger()) {
+        g_RunState.paused = true;
+        DebugConsole.Output("...Waiting for debugger to connect...\n");
+    }
     Main_PrepareMainLoop();
 }
 
@@ -202,6 +210,18 @@ bool Main_DoTheWork() {
     return true;
 }
 
+// The remote debugger link, when the command line asks for it; it stays on
+// across restarts and game changes.
+static void StartDebuggerLink() {
+    if (!g_Switches.debugger || Debug_IsOn()) return;
+    DebugLinkSettings settings;
+    settings.address = g_Switches.debuggerAddress;
+    settings.port = g_Switches.debuggerPort;
+    settings.waitForDebugger = g_Switches.debuggerWait;
+    Debug_SetRunHooks({[] { Room_Start(Room_GetFirst(), true); }, Command_GameRestart});
+    Debug_InitRemoteInterface(settings);
+}
+
 bool Main_Start() {
     LogConsole.Output("\n***************************************\n*     Vovo Games Runner v%d.%d(%d)[r%d]    *\n"
                       "***************************************\t \n",
@@ -229,6 +249,7 @@ bool Main_Start() {
     LogConsole.Output("Debug Init Remote Interface\n");
     LogConsole.Output("VM Init\n");
     VM_Init();
+    StartDebuggerLink();
     LogConsole.Output("Create Score Form\n");
     LogConsole.Output("Create Load Form\n");
     LogConsole.Output("Create Error Form\n");
@@ -296,6 +317,8 @@ void Main_Shutdown() {
 }
 
 void Main_FreeAll() {
+    // The debugger's breakpoints and handles name this turn's code and values.
+    Debug_EndGameTurn();
     Code_Constant_Free();
     Code_Function_Free();
     Instance_FreePersistentCopies();

@@ -320,6 +320,10 @@ void CVariableList::ForEachInOrder(F f) const {
             if ((static_cast<uint32_t>(n->id) & (BUCKETS - 1)) == b) f(n);
 }
 
+void CVariableList::Visit(void (*visit)(void* user, int32_t id, const Value* value), void* user) const {
+    ForEachInOrder([&](Node* n) { visit(user, n->id, &n->value); });
+}
+
 void CVariableList::Grow() {
     auto** chains = static_cast<Node**>(MemoryManager_Alloc(sizeof(Node*) * BUCKETS, __FILE__, __LINE__, true));
     Node* tails[BUCKETS] = {};

@@ -85,6 +85,8 @@ public:
     // False when the stored list is truncated or corrupt.
     bool Deserialise(IBuffer* buffer);
     void Dump(tagIConsole* console) const;
+    // Calls visit(user, id, value) for every variable in the list's storage order.
+    void Visit(void (*visit)(void* user, int32_t id, const Value* value), void* user) const;
     int32_t Count() const { return m_count; }
     // The node's value, or null. Inline: the interpreter's fast loop asks it per access.
     Value* Find(int32_t id) const {

@@ -40,7 +40,7 @@ vvServer::vvServer(bool raw) : m_raw(raw) {}
 
 vvServer::~vvServer() { Destroy(); }
 
-int vvServer::Start(int32_t type, int32_t port, int32_t limit, bool debugger) {
+int vvServer::Start(int32_t type, int32_t port, int32_t limit, bool debugger, const char* address) {
     if (type != NET_TCP && type != NET_UDP) return -1;
     m_limit = limit;
     m_type = type;
@@ -52,7 +52,7 @@ int vvServer::Start(int32_t type, int32_t port, int32_t limit, bool debugger) {
         delete listener;
         return -1;
     }
-    if (const int error = listener->Bind(port)) {
+    if (const int error = listener->Bind(port, address)) {
         LogConsole.Output("cannot bind port \n");
         delete listener;
         return error;
@@ -158,6 +158,7 @@ void vvServer::Disconnect(vvSocket* client) {
     client->CloseSocket();
     client->m_state = NET_STATE_CLOSED;
     if (client->m_debugLink) {
+        if (wasConnected && g_NetDebugLink.closed) g_NetDebugLink.closed(client);
         delete client;
         return;
     }
@@ -218,6 +219,7 @@ void vvServer::HandlePacket(vvSocket* socket, const uint8_t* data, int32_t size)
             socket->m_state = NET_STATE_CONNECTED;
             if (!socket->m_debugLink)
                 Network_SendConnectEvent(m_id, socket->m_socketId, socket->m_peerPort, socket->m_peerAddress, true);
+            else if (g_NetDebugLink.connected) g_NetDebugLink.connected(socket);
             return;
         }
         LogConsole.Output("ERROR: login failed\n");
@@ -226,6 +228,14 @@ void vvServer::HandlePacket(vvSocket* socket, const uint8_t* data, int32_t size)
         socket->CloseSocket();
         socket->m_state = NET_STATE_CLOSED;
         m_doomed.push_back(socket);
+        return;
+    }
+    if (m_type == NET_TCP && socket->m_debugLink) {
+        // A debugger connection carries debug requests only; anything else is dropped.
+        if (socket->m_state == NET_STATE_CONNECTED && size >= NET_DEBUG_REQUEST_HEADER &&
+            Net_GetU32(data) == NET_DEBUG_MAGIC && Net_GetU32(data + 4) == NET_DEBUG_HEADER_SIZE &&
+            g_NetDebugLink.request)
+            g_NetDebugLink.request(socket, data, size);
         return;
     }
     if (m_type == NET_UDP || socket->m_state == NET_STATE_CONNECTED) socket->DeliverData(size, data);

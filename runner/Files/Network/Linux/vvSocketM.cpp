@@ -24,6 +24,7 @@
 const char NET_HELLO[18] = "TW:NETWORK HELLO!";
 const char NET_REFUSAL[6] = {'T', 'W', ':', 'B', 'Y', 'E'};
 NetSettings g_NetSettings;
+NetDebugLinkHooks g_NetDebugLink;
 
 namespace {
 
@@ -190,11 +191,12 @@ void vvSocket::Close() {
     m_broadcast = -1;
 }
 
-int vvSocket::Bind(int32_t port) {
+int vvSocket::Bind(int32_t port, const char* address) {
     if (!PortInRange(port)) return EINVAL;
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (address && inet_pton(AF_INET, address, &a.sin_addr) != 1) return EINVAL;
     a.sin_port = htons(static_cast<uint16_t>(port));
     int on = 1;
     setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));

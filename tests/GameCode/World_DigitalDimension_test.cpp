@@ -190,6 +190,69 @@ TEST_F(WorldDigital, ThePowerSwitchRunsItsSequenceOnce) {
     EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
 }
 
+// With no link station in the room the sequence still ends: the camera stays on the player and
+// control comes back.
+TEST_F(WorldDigital, WithoutAStationThePowerSequenceStillGivesControlBack) {
+    EnterWith();
+    for (CInstance* s : InstancesOf(o_link_station)) Command_InstanceDestroy(s);
+    Frames(1);
+    DropAt(kSwitchX, kSwitchY - 20);
+    ASSERT_TRUE(FramesUntil([&] { return Quest("RRR_powerup"); }, 20));
+    EXPECT_DOUBLE_EQ(Var(Switch(), VAR_link), game::noone);
+    EXPECT_DOUBLE_EQ(Var(player_, VAR_control), 0);
+    for (int k = 0; k < 230; ++k) {
+        Frames(1);
+        ASSERT_DOUBLE_EQ(CameraTarget(), player_->m_id) << "step " << k;
+    }
+    EXPECT_DOUBLE_EQ(Var(player_, VAR_control), 1);
+    EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
+}
+
+// At an online station the map opens in the step "action" is pressed, and never a second one
+// while it exists, however long the key is held.
+TEST_F(WorldDigital, HoldingActionAtAnOnlineStationOpensOneMap) {
+    EnterGame({}, [] { Builtin("ds_map_add", {game::Global(GLOBAL_PORTALS_ACTIVE_DS), "surface_up", 1}); });
+    player_ = First(o_player);
+    CInstance* station = StationNamed("surface_up");
+    ASSERT_NE(station, nullptr);
+    StandAt(station->m_x, station->m_y + 24);
+    Frames(2);
+    EXPECT_TRUE(InstancesOf(o_link_control).empty());
+    KeyDown('X');
+    Frames(1);
+    ASSERT_EQ(InstancesOf(o_link_control).size(), 1u);
+    CInstance* map = InstancesOf(o_link_control).front();
+    EXPECT_DOUBLE_EQ(map->m_x, station->m_x);
+    EXPECT_DOUBLE_EQ(map->m_y, station->m_y);
+    for (int k = 0; k < 20; ++k) {
+        Frames(1);
+        EXPECT_EQ(InstancesOf(o_link_control).size(), 1u) << "step " << k;
+    }
+    KeyUp('X');
+    Frames(1);
+    EXPECT_EQ(InstancesOf(o_link_control).size(), 1u);
+}
+
+// Pads keep no destination but the one the creation code gives; amplifiers stay hidden at a
+// quarter alpha, tinted cyan, until the super jump is gained.
+TEST_F(WorldDigital, PadsAndAmplifiersAsPlaced) {
+    EnterWith();
+    const auto pads = Exactly(o_teleporter);
+    ASSERT_EQ(pads.size(), 4u);
+    for (CInstance* pad : pads) {
+        const bool coded = pad->m_xstart == 7048 && pad->m_ystart == 5184;
+        EXPECT_DOUBLE_EQ(Var(pad, VAR_destination), coded ? o_underworld_portal_point : game::noone) << pad->m_xstart;
+        EXPECT_FLOAT_EQ(pad->m_imageSpeed, 0);
+    }
+    const auto amplifiers = Exactly(o_jump_amplify);
+    ASSERT_EQ(amplifiers.size(), 20u);
+    for (CInstance* a : amplifiers) {
+        EXPECT_FALSE(a->m_visible);
+        EXPECT_FLOAT_EQ(a->m_imageAlpha, 0.25f);
+        EXPECT_EQ(a->m_imageBlend, static_cast<uint32_t>(game::c_aqua));
+    }
+}
+
 // The bubbles right of the switch's x are emptied, those left of it kept; at the press and at a
 // powered room start alike.
 TEST_F(WorldDigital, BubblesEitherSideOfTheSwitchAreEmptiedOrKept) {

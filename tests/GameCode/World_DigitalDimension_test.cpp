@@ -382,6 +382,8 @@ TEST_F(WorldDigital, TheExitMovesThePlayerToTheEscapeMarker) {
     EnterWith();
     CInstance* exit = PlacedAt(o_RRR_exit, 7784, 2360);
     ASSERT_NE(exit, nullptr);
+    EXPECT_TRUE(Playing(snd_portal_open)) << "the exit sounds its opening at the room's start";
+    EXPECT_DOUBLE_EQ(Var(exit, VAR_destination), First(o_nowhere_escape)->m_id);
     StandAt(7784, 2370);
     Frames(1);
     EXPECT_DOUBLE_EQ(player_->m_x, 7344);

@@ -169,6 +169,9 @@ TEST_F(WorldHub, WithNoStationOrNoPadControlStillComesBack) {
 // and the portal reopens, with no sound, no camera move and the player's control untouched.
 TEST_F(WorldHub, AReloadWithThePortalOpenRebuildsTheHubSilently) {
     EnterWith({"otumn_portal"});
+    // The digital dimension's exit sounds its opening at every room start; the hub's portal must
+    // not sound again.
+    Builtin("audio_stop_sound", {snd_portal_open});
     EXPECT_DOUBLE_EQ(Var(Watcher(), VAR_act), 1);
     EXPECT_DOUBLE_EQ(Var(Zone(), VAR_act), 1);
     ASSERT_EQ(InstancesOf(o_nowhere_light).size(), 1u);

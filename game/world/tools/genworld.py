@@ -234,6 +234,7 @@ KEEP_CLEAR = [
     (4224, 4864, 4752, 5008),   # underworld <-> bottom next to the elevator shaft
     (1952, 4096, 4240, 4144),   # graveyard and jelly arena open onto the underworld
     (4752, 4096, 5344, 4144),   # castle depths <-> underworld
+    (7744, 592, 7840, 608),     # RRR: the gap the rungs up to the power switch pass
 ]
 # Extra walkable strips: (x0, x1, top y) floors of o_wall_1, one cell thick.
 FLOORS = [
@@ -625,6 +626,43 @@ def write_room_game(objects, codes):
     row("o_RRR_electro", 7000, 2384, 2, step=100)
     row("o_RRR_door", 6600, 2384, 2, step=100)
     row("o_RRR_server", 8200, 2384, 3, step=32)
+    # The digital dimension's devices where the game gives no place: locked doors on the ledges of
+    # its left halls (clear of the entrance), shutters on both sides of the screen-face room and
+    # three turned ones across the opening above it, server racks on the right halls' ledges, and
+    # jump amplifiers along the floors of the dimension and of heaven.
+    for k, j in [(k, 0) for k in range(3)] + [(k, j) for k in range(7) for j in (1, 2)]:
+        ours.append(("o_RRR_door", 6000 + (k % 2) * 144 + 288 * j + 96, 432 + 160 * (k + 1) - 16, {}))
+    for i in range(5):
+        ours.append(("o_RRR_closing_door", 7608, 944 - 32 * i, {}))
+    for i in range(4):
+        ours.append(("o_RRR_closing_door", 7960, 944 - 32 * i, {}))
+    for i in range(3):
+        ours.append(("o_RRR_closing_door", 7784 + 32 * i, 760, {"angle": 90}))
+    for k in (0, 1, 2, 3, 6, 7):
+        row("o_RRR_server", 6000 + (k % 2) * 144 + 288 * 7 + 32, 432 + 160 * (k + 1) - 16, 4, step=32)
+    row("o_jump_amplify", 6300, 2388, 10, step=200)
+    row("o_jump_amplify", 800, 2292, 8, step=300)
+    # A floor under each device the player must touch or stand on: every link station (its top at
+    # the station's foot, so that a player standing there meets the station), the power switch (the
+    # player's feet on its band), the exit (its centre inside a standing player), and two rungs up
+    # to the upper surface station from the checkpoint under it
+    # (the bottom's station stands on the seller's arena floor, the mirror world's on no floor of
+    # this kind).
+    for _, o, x, y, _, name, _ in codes:
+        if o == "o_link_station" and name not in ("bottom", "surface_down"):
+            ours.append(("o_platform_1", int(x), int(y) + 24, {"xscale": 3}))
+    ours.append(("o_platform_1", 7784, 504, {"xscale": 3}))
+    # The way up to the switch from the checkpoint under it: rungs through a gap in the ledge
+    # between them; and a wider floor at the checkpoint, on which a player stepping off the
+    # switch's right edge comes down.
+    for top in (528, 572, 616, 660):
+        ours.append(("o_platform_1", 7784, top, {"xscale": 3}))
+    ours.append(("o_platform_1", 7808, 704, {"xscale": 6}))
+    # A rung between the station's floor and the end of the ledge right of it.
+    ours.append(("o_platform_1", 7840, 1044, {"xscale": 3}))
+    ours.append(("o_platform_1", 7784, 2372, {"xscale": 2}))
+    ours.append(("o_platform_1", 2768, 3052, {"xscale": 3}))
+    ours.append(("o_platform_1", 2768, 3008, {"xscale": 3}))
     ours.append(("o_marker", 7200, 2388, {}))          # a skeleton's patrol between two markers
     ours.append(("o_RRR_sceleton_h", 7300, 2388, {}))
     ours.append(("o_marker", 7400, 2388, {}))

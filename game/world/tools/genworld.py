@@ -577,9 +577,9 @@ def hazard_walkers(L, cells, keep_free, level):
     def cell(x, y):
         return (int(x) // GRID * GRID, int(y) // GRID * GRID) in wall
 
-    def free(o, x, y, k=None):
+    def free(o, x, y, k=None, margin=32):
         box = L.box(o, x, y, k or {})
-        if any(overlaps(box, b, 32) for b in keep_free) or any(overlaps(box, kc) for kc in KEEP_CLEAR):
+        if any(overlaps(box, b, margin) for b in keep_free) or any(overlaps(box, kc) for kc in KEEP_CLEAR):
             return False
         if any(overlaps(box, b) for b in taken):
             return False
@@ -659,14 +659,14 @@ def hazard_walkers(L, cells, keep_free, level):
             sideways.append((a + 192 + 8, top + 8, 0, b))
             sideways.append((b - 8, top + 8, 180, a + 192))
     flat = [s for s in sideways if free("o_lamp_side", s[0], s[1])]
-    wanted = [("o_lamp_switch", 0), ("o_lamp_switch", 0), ("o_lamp_side", 180), ("o_lamp_side", 180),
-              ("o_lamp_side", 180)]
+    wanted = [("o_lamp_switch", 0), ("o_lamp_switch", 0), ("o_lamp_side", 0), ("o_lamp_side", 180),
+              ("o_lamp_side", 180), ("o_lamp_side", 180)]
     for o, angle in wanted:
         for s in flat:
             if s[2] == angle and free(o, s[0], s[1]):
                 take(lamps, o, s[0], s[1], {"angle": angle} if angle else {})
                 break
-    for o, angle in (("o_lamp_side", 90), ("o_lamp_side", 270)):
+    for o, angle in (("o_lamp_side", 90),):
         for name, top, xs in under:
             placed = False
             for x in xs:
@@ -678,9 +678,13 @@ def hazard_walkers(L, cells, keep_free, level):
                     break
             if placed:
                 break
-    # The jelly arena's two ceiling lamps, over its floor.
-    for x in (4296, 4680):
-        take(lamps, "o_big_lamp", x, 3584 + 16)
+    # The jelly arena's two ceiling lamps, over its floor (4096), one in each half.
+    for x0, x1 in ((4264, 4496), (4496, 4736)):
+        for x in range(x0, x1, GRID):
+            d = wall_ahead(x, 3600, 0, 1, 512)
+            if d is not None and d >= 48 and free("o_big_lamp", x, 3600, margin=0):
+                take(lamps, "o_big_lamp", x, 3600)
+                break
 
     # Cannons at the castle's sides above the line, firing across its upper halls; every row ends
     # at a wall (a hall's floor or the far side).
@@ -694,8 +698,9 @@ def hazard_walkers(L, cells, keep_free, level):
                 take(others, o, x, y)
                 n -= 1
 
-    # Ground bugs on the floors of the areas, each between two markers 96 pixels away.
-    floors = [("bottom", 6272), ("underworld", 4864), ("clocktower", 6016), ("autumn", 6016)]
+    # Ground bugs on the floors of the areas, each between two markers 96 pixels away; none on the
+    # train's line (the clocktower's and the autumn's floor), whose passengers they would spit at.
+    floors = [("bottom", 6272), ("underworld", 4864), ("rrr", 2400), ("heaven", 2304)]
     bugs = []
     for name, ftop in floors:
         x0, x1 = [(r[1], r[3]) for r in REGIONS if r[0] == name][0]
@@ -768,7 +773,7 @@ def write_room_game(objects, codes):
     row("o_noise_wall", 2608, 4856, 4)                 # a noise-wall group on the 16-pixel grid
     ours.append(("o_lamp_switch", 2400, 4152, {"angle": 270}))     # shines down onto the floor
     ours.append(("o_lamp_permanent", 2800, 4152, {"angle": 270}))
-    ours.append(("o_lamp_side", 3600, 4800, {}))                   # shines right, to the east wall
+    ours.append(("o_lamp_side", 3600, 4800, {"angle": 270}))       # shines down onto the floor
     ours.append(("o_light_button_1", 3650, 4856, {}))              # 75 px from the side lamp
     ours.append(("o_silkspider", 1600, 5000, {}))      # under the bottom's ceiling (bottom at 4992)
     ours.append(("o_gasspider", 1800, 5000, {}))

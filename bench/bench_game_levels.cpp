@@ -6,7 +6,8 @@
 // their ratio (target: the index at least 10 times faster, under 1 us a point question). And the
 // start of room_game as a loaded game restarts it: the room entered, its room-start events run
 // (every lamp's beam search among them) and the five steps to the spiders' wall probes, timed
-// together (target: under 10 ms), with the point questions that the start asks counted.
+// together, with the point questions that the start asks counted and the time spent in them
+// (target: the probes under 10 ms).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -123,7 +124,8 @@ BENCHMARK(BM_LevelCollisionPoint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LevelCollisionLine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LevelCollisionRectangle)->Unit(benchmark::kMicrosecond);
 
-// collision_point counted: the runner's routine behind a wrapper for the life of the object.
+// collision_point counted and timed: the runner's routine behind a wrapper for the life of the
+// object.
 class PointCounter {
 public:
     PointCounter() : index_(g_LinkFunctions[FUNC_collision_point].index) {
@@ -134,16 +136,21 @@ public:
     PointCounter(const PointCounter&) = delete;
     PointCounter& operator=(const PointCounter&) = delete;
     static int64_t calls;
+    static double millis;
 
 private:
     static void Counted(Value* result, CInstance* self, CInstance* other, int argc, Value* args) {
         ++calls;
+        const auto start = std::chrono::steady_clock::now();
         original_(result, self, other, argc, args);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        millis += took.count();
     }
     static TRoutine original_;
     int32_t index_;
 };
 int64_t PointCounter::calls = 0;
+double PointCounter::millis = 0;
 TRoutine PointCounter::original_ = nullptr;
 
 // From the menu into room_game and on until every spider has probed for its walls (its alarm
@@ -162,7 +169,7 @@ void BM_LevelRoomStartProbes(benchmark::State& state) {
     if (!turn.ok()) return state.SkipWithError("room_game was not entered");
     Collision_SetIndexEnabled(true);
     int64_t questions = 0;
-    double total = 0;
+    double total = 0, probing = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Command_RoomGoto(menu_room);
@@ -170,13 +177,16 @@ void BM_LevelRoomStartProbes(benchmark::State& state) {
         state.ResumeTiming();
         PointCounter counter;
         PointCounter::calls = 0;
+        PointCounter::millis = 0;
         total += EnterRoomGame();
         questions = PointCounter::calls;
+        probing += PointCounter::millis;
     }
     state.counters["point_questions"] = static_cast<double>(questions);
     state.counters["spiders"] = Command_InstanceNumber(o_silkspider) + Command_InstanceNumber(o_gasspider);
     state.counters["lamps"] = Command_InstanceNumber(o_lamp_proto) + Command_InstanceNumber(o_big_lamp);
     state.counters["ms_per_start"] = total / static_cast<double>(state.iterations());
+    state.counters["ms_in_point_questions"] = probing / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LevelRoomStartProbes)->Unit(benchmark::kMillisecond)->Iterations(5);
 

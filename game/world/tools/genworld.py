@@ -698,9 +698,10 @@ def hazard_walkers(L, cells, keep_free, level):
                 take(others, o, x, y)
                 n -= 1
 
-    # Ground bugs on the floors of the areas, each between two markers 96 pixels away; none on the
-    # train's line (the clocktower's and the autumn's floor), whose passengers they would spit at.
-    floors = [("bottom", 6272), ("underworld", 4864), ("rrr", 2400), ("heaven", 2304)]
+    # Ground bugs on the floors of the bottom and the underworld, each between two markers 96
+    # pixels away; none on the train's line (the clocktower's and the autumn's floor), whose
+    # passengers they would spit at.
+    floors = [("bottom", 6272), ("underworld", 4864)]
     bugs = []
     for name, ftop in floors:
         x0, x1 = [(r[1], r[3]) for r in REGIONS if r[0] == name][0]

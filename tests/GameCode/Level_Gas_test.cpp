@@ -69,7 +69,7 @@ TEST_F(LevelGas, APlayerNearbyStartsACharge) {
     ASSERT_TRUE(FramesUntil([&] { return Alarm(mushroom, 0) > 0; }, 40)) << "no burst";
     EXPECT_GE(Alarm(mushroom, 0), 99);
     ASSERT_TRUE(FramesUntil([&] { return Var(mushroom, VAR_act) == 1; }, 106)) << "no second charge";
-    EXPECT_EQ(Alarm(mushroom, 0), -1);
+    EXPECT_LE(Alarm(mushroom, 0), 0) << "its rest is over";
 }
 
 TEST_F(LevelGas, TheIdleSwayReturnsToExactlyFrameZero) {

@@ -3,7 +3,11 @@
 // wall and platform), over the room as the game builds it, with the runner's collision index and
 // beside the plain walk of all the instances (the index switched off). Each benchmark times the
 // indexed questions and then the same questions walked plainly, and prints both per question and
-// their ratio (target: the index at least 10 times faster, under 1 us a point question).
+// their ratio (target: the index at least 10 times faster, under 1 us a point question). And the
+// start of room_game as a loaded game restarts it: the room entered, its room-start events run
+// (every lamp's beam search among them) and the five steps to the spiders' wall probes, timed
+// together, with the point questions that the start asks counted and the time spent in them
+// (target: the probes under 10 ms).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,6 +16,7 @@
 
 #include "../game/GameApi.h"
 #include "BenchGameTurn.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Object/Collision_Grid.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Main.h"
@@ -118,6 +123,72 @@ void BM_LevelCollisionRectangle(benchmark::State& state) { Run(state, Kind::kRec
 BENCHMARK(BM_LevelCollisionPoint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LevelCollisionLine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LevelCollisionRectangle)->Unit(benchmark::kMicrosecond);
+
+// collision_point counted and timed: the runner's routine behind a wrapper for the life of the
+// object.
+class PointCounter {
+public:
+    PointCounter() : index_(g_LinkFunctions[FUNC_collision_point].index) {
+        original_ = g_BuiltinFunctions[index_].routine;
+        g_BuiltinFunctions[index_].routine = &Counted;
+    }
+    ~PointCounter() { g_BuiltinFunctions[index_].routine = original_; }
+    PointCounter(const PointCounter&) = delete;
+    PointCounter& operator=(const PointCounter&) = delete;
+    static int64_t calls;
+    static double millis;
+
+private:
+    static void Counted(Value* result, CInstance* self, CInstance* other, int argc, Value* args) {
+        ++calls;
+        const auto start = std::chrono::steady_clock::now();
+        original_(result, self, other, argc, args);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        millis += took.count();
+    }
+    static TRoutine original_;
+    int32_t index_;
+};
+int64_t PointCounter::calls = 0;
+double PointCounter::millis = 0;
+TRoutine PointCounter::original_ = nullptr;
+
+// From the menu into room_game and on until every spider has probed for its walls (its alarm
+// runs 5 steps after it is made).
+double EnterRoomGame() {
+    const auto start = std::chrono::steady_clock::now();
+    Command_RoomGoto(room_game);
+    for (int k = 0; k < 5 && g_RunState.room != room_game && g_RunState.running; ++k) Main_Frame();
+    for (int k = 0; k < 5 && g_RunState.running; ++k) Main_Frame();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    return took.count();
+}
+
+void BM_LevelRoomStartProbes(benchmark::State& state) {
+    LevelTurn turn;
+    if (!turn.ok()) return state.SkipWithError("room_game was not entered");
+    Collision_SetIndexEnabled(true);
+    int64_t questions = 0;
+    double total = 0, probing = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Command_RoomGoto(menu_room);
+        for (int k = 0; k < 5 && g_RunState.room != menu_room && g_RunState.running; ++k) Main_Frame();
+        state.ResumeTiming();
+        PointCounter counter;
+        PointCounter::calls = 0;
+        PointCounter::millis = 0;
+        total += EnterRoomGame();
+        questions = PointCounter::calls;
+        probing += PointCounter::millis;
+    }
+    state.counters["point_questions"] = static_cast<double>(questions);
+    state.counters["spiders"] = Command_InstanceNumber(o_silkspider) + Command_InstanceNumber(o_gasspider);
+    state.counters["lamps"] = Command_InstanceNumber(o_lamp_proto) + Command_InstanceNumber(o_big_lamp);
+    state.counters["ms_per_start"] = total / static_cast<double>(state.iterations());
+    state.counters["ms_in_point_questions"] = probing / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_LevelRoomStartProbes)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

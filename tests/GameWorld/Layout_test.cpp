@@ -396,6 +396,11 @@ TEST_F(GameWorld, ProbesMeetWallsWhereTheLogicNeedsThem) {
             EXPECT_TRUE(RayMeetsWall(walls, r.x, r.y, facing)) << "lamp at (" << r.x << ", " << r.y << ")";
             if (r.object == o_lamp_side) sideLamps.push_back(&r);
         }
+        if (r.object == o_big_lamp) {
+            // A big lamp's beam falls straight down to a floor.
+            ++lamps;
+            EXPECT_TRUE(RayMeetsWall(walls, r.x, r.y, 270)) << "big lamp at (" << r.x << ", " << r.y << ")";
+        }
         if (r.object == o_light_button_1) buttons.push_back(&r);
         if (r.object == o_silkspider || r.object == o_gasspider) {
             // A spider's row probes to both sides.

@@ -564,6 +564,172 @@ def supported(L, inside, cells, stated_boxes, placed=()):
     return [p[:4] for p in out if id(p) in keep]
 
 
+# ---------------------------------------------------------------- cannons, bugs, gas, spiders, lamps
+
+def hazard_walkers(L, cells, keep_free, level):
+    """Cannons, ground bugs with their turn markers, gas mushrooms, spiders and wall lamps, placed
+    where their rules need walls: spiders in the gaps between two ledges of one row, lamps facing
+    a wall 48 to 368 pixels away, cannons in rows that end at a wall, bugs on floors between two
+    markers. Gives (lamps, others) as (object, x, y, keys), the lamps to go before their users."""
+    wall = set(cells)
+    counts = {name: int(n) for name, n in table("counts.tsv")}
+    taken = [L.box(o, x, y, k) for o, x, y, k in level]
+
+    def cell(x, y):
+        return (int(x) // GRID * GRID, int(y) // GRID * GRID) in wall
+
+    def free(o, x, y, k=None, margin=32):
+        box = L.box(o, x, y, k or {})
+        if any(overlaps(box, b, margin) for b in keep_free) or any(overlaps(box, kc) for kc in KEEP_CLEAR):
+            return False
+        if any(overlaps(box, b) for b in taken):
+            return False
+        x0, y0, x1, y1 = box
+        if any(cell(cx, cy) for cx in range(int(x0), int(x1), 4) for cy in range(int(y0), int(y1), 4)):
+            return False
+        return True
+
+    def take(out, o, x, y, k=None):
+        out.append((o, x, y, dict(k or {})))
+        taken.append(L.box(o, x, y, k or {}))
+
+    def wall_ahead(x, y, dx, dy, limit):
+        """Distance from (x, y) to the first wall cell in 16-pixel probes along (dx, dy)."""
+        for d in range(0, limit + GRID, GRID):
+            if cell(x + dx * d, y + dy * d):
+                return d
+        return None
+
+    def even(cands, n):
+        if len(cands) <= n:
+            return cands
+        return [cands[i * len(cands) // n] for i in range(n)]
+
+    lamps, others = [], []
+    # The ledge rows of the areas laid out by rule (as interiors() lays them).
+    rows = []
+    for name, x0, y0, x1, y1, *_ in INTERIORS:
+        for k, top in enumerate(range(y0 + 160, y1 - 96, 160)):
+            xs = list(range(x0 + 48 + (k % 2) * 144, x1 - 192, 288))
+            rows.append((name, top, xs))
+
+    # Spiders: the gap between two ledges of a row, walls on both sides of the spider's row.
+    gaps = []
+    for name, top, xs in rows:
+        if name in ("rrr", "heaven"):
+            continue
+        for a, b in zip(xs, xs[1:]):
+            gx0, gx1 = a + 192, b
+            y = top + 8
+            if not (cell(gx0 - GRID, y) and cell(gx1, y)):
+                continue
+            if any(cell(x, y) for x in range(gx0, gx1, GRID)):
+                continue
+            gaps.append((gx0, gx1, y))
+    spiders = []
+    for gx0, gx1, y in gaps:
+        x = (gx0 + gx1) // 2
+        if free("o_silkspider", x, y):
+            spiders.append((x, y))
+    want = counts["o_silkspider"] + counts["o_gasspider"] - 2   # two stand in the bottom already
+    for i, (x, y) in enumerate(even(spiders, want)):
+        take(others, "o_silkspider" if i % 5 not in (1, 3) else "o_gasspider", x, y)
+
+    # Lamps in the underworld, between y 4128 and 4800.
+    under = [(name, top, xs) for name, top, xs in rows if name == "underworld"]
+    down = []
+    for name, top, xs in under:
+        for x in xs:
+            lx, ly = x + 160, top + GRID + 8
+            d = wall_ahead(lx, ly, 0, 1, 400)
+            if d is not None and 48 <= d <= 368 and 4128 <= ly <= 4800 and free("o_lamp_switch", lx, ly):
+                down.append((lx, ly))
+    need = {"o_lamp_switch": counts["o_lamp_switch"] - 2 - 1, "o_lamp_permanent": counts["o_lamp_permanent"] - 1}
+    chosen = even(down, need["o_lamp_switch"] + need["o_lamp_permanent"])
+    for i, (x, y) in enumerate(chosen):
+        o = "o_lamp_permanent" if i % 4 == 3 and need["o_lamp_permanent"] > 0 else "o_lamp_switch"
+        if o == "o_lamp_switch" and need["o_lamp_switch"] <= 0:
+            o = "o_lamp_permanent"
+        need[o] -= 1
+        take(lamps, o, x, y, {"angle": 270})
+    # Lamps at the ends of a ledge row's gaps shine along the row to the next ledge; one on a
+    # ledge shines up to the row above.
+    sideways = []
+    for name, top, xs in under:
+        for a, b in zip(xs, xs[1:]):
+            sideways.append((a + 192 + 8, top + 8, 0, b))
+            sideways.append((b - 8, top + 8, 180, a + 192))
+    flat = [s for s in sideways if free("o_lamp_side", s[0], s[1])]
+    wanted = [("o_lamp_switch", 0), ("o_lamp_switch", 0), ("o_lamp_side", 0), ("o_lamp_side", 180),
+              ("o_lamp_side", 180), ("o_lamp_side", 180)]
+    for o, angle in wanted:
+        for s in flat:
+            if s[2] == angle and free(o, s[0], s[1]):
+                take(lamps, o, s[0], s[1], {"angle": angle} if angle else {})
+                break
+    for o, angle in (("o_lamp_side", 90),):
+        for name, top, xs in under:
+            placed = False
+            for x in xs:
+                lx, ly = (x + 32, top - 8) if angle == 90 else (x + 32, top + GRID + 8)
+                d = wall_ahead(lx, ly, 0, -1 if angle == 90 else 1, 400)
+                if d is not None and 48 <= d <= 368 and free(o, lx, ly):
+                    take(lamps, o, lx, ly, {"angle": angle})
+                    placed = True
+                    break
+            if placed:
+                break
+    # The jelly arena's two ceiling lamps, over its floor (4096), one in each half.
+    for x0, x1 in ((4264, 4496), (4496, 4736)):
+        for x in range(x0, x1, GRID):
+            d = wall_ahead(x, 3600, 0, 1, 512)
+            if d is not None and d >= 48 and free("o_big_lamp", x, 3600, margin=0):
+                take(lamps, "o_big_lamp", x, 3600)
+                break
+
+    # Cannons at the castle's sides above the line, firing across its upper halls; every row ends
+    # at a wall (a hall's floor or the far side).
+    for o, x, ys, dx in (("o_canon_right", 4584, [2104 + 56 * i for i in range(12)], 1),
+                         ("o_canon_left", 5848, [2088 + 40 * i for i in range(17)] + [2108 + 40 * i for i in range(16)], -1)):
+        n = counts[o] - 1
+        for y in ys:
+            if n <= 0:
+                break
+            if wall_ahead(x, y, dx, 0, 2000) is not None and free(o, x, y):
+                take(others, o, x, y)
+                n -= 1
+
+    # Ground bugs on the floors of the bottom and the underworld, each between two markers 96
+    # pixels away; none on the train's line (the clocktower's and the autumn's floor), whose
+    # passengers they would spit at.
+    floors = [("bottom", 6272), ("underworld", 4864)]
+    bugs = []
+    for name, ftop in floors:
+        x0, x1 = [(r[1], r[3]) for r in REGIONS if r[0] == name][0]
+        for x in range(x0 + 160, x1 - 160, 320):
+            y = ftop - 8
+            if not all(cell(x + dx, ftop) for dx in range(-104, 112, GRID)):
+                continue
+            if free("o_bug", x, y) and free("o_marker", x - 100, y) and free("o_marker", x + 100, y):
+                bugs.append((x, y))
+    for x, y in even(bugs, counts["o_bug"] - 1):
+        take(others, "o_marker", x - 100, y)
+        take(others, "o_bug", x, y)
+        take(others, "o_marker", x + 100, y)
+
+    # Gas mushrooms on the same floors, between the bugs' beats.
+    shrooms = []
+    for name, ftop in floors:
+        x0, x1 = [(r[1], r[3]) for r in REGIONS if r[0] == name][0]
+        for x in range(x0 + 360, x1 - 64, 200):
+            y = ftop - 12
+            if cell(x, ftop) and free("o_fugas", x, y):
+                shrooms.append((x, y))
+    for x, y in even(shrooms, counts["o_fugas"] - 2):
+        take(others, "o_fugas", x, y)
+    return lamps, others
+
+
 def write_room_game(objects, codes):
     L = Layout(objects)
     stated = [(r[0], int(r[1]), int(r[2]), keys(r[3] if len(r) > 3 else "")) for r in table("stated.tsv")]
@@ -609,7 +775,7 @@ def write_room_game(objects, codes):
     row("o_noise_wall", 2608, 4856, 4)                 # a noise-wall group on the 16-pixel grid
     ours.append(("o_lamp_switch", 2400, 4152, {"angle": 270}))     # shines down onto the floor
     ours.append(("o_lamp_permanent", 2800, 4152, {"angle": 270}))
-    ours.append(("o_lamp_side", 3600, 4800, {}))                   # shines right, to the east wall
+    ours.append(("o_lamp_side", 3600, 4800, {"angle": 270}))       # shines down onto the floor
     ours.append(("o_light_button_1", 3650, 4856, {}))              # 75 px from the side lamp
     ours.append(("o_silkspider", 1600, 5000, {}))      # under the bottom's ceiling (bottom at 4992)
     ours.append(("o_gasspider", 1800, 5000, {}))
@@ -702,6 +868,7 @@ def write_room_game(objects, codes):
                 [L.box(o, x, y, k) for o, x, y, k, _ in coded] + \
                 [L.box(o, x, y, k) for o, x, y, k in ours if o not in decor + ("o_wall_medusa", "o_wall_armored")] + [pb]
     level = supported(L, inside, cells, keep_free, ours)
+    lamps, walkers = hazard_walkers(L, cells, keep_free + [L.box(o, x, y, k) for o, x, y, k in ours], level)
 
     # Instance order: the game loader, the player, walls, devices before their users, the rest.
     L.put("o_game_loader", 16, 16)
@@ -721,7 +888,7 @@ def write_room_game(objects, codes):
                "o_lamp_permanent", "o_big_lamp", "o_candle", "o_underworld_portal_point", "o_heat_heart")
     first = [p for p in ours if p[0] in devices]
     rest = [p for p in ours if p[0] not in devices]
-    for o, x, y, k in first:
+    for o, x, y, k in first + lamps:
         L.put(o, x, y, **k)
     for o, x, y, k, code in coded:
         if o in devices:
@@ -733,7 +900,7 @@ def write_room_game(objects, codes):
             L.put(o, x, y, code="twl_RoomCC_room_game_%s_Create" % code, **k)
     for o, x, y, k in level:
         L.put(o, x, y, **k)
-    for o, x, y, k in rest:
+    for o, x, y, k in rest + walkers:
         L.put(o, x, y, **k)
         if o == "o_wall_medusa":
             L.tiles.append((x - 8, y - 8, TILE_MEDUSA[0], TILE_MEDUSA[1], -50))

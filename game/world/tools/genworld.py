@@ -9,6 +9,8 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.join(HERE, "data")
 WORLD = os.path.dirname(HERE)
@@ -252,6 +254,42 @@ FLOORS = [
     (7168, 7392, 5968),          # and its right station
 ]
 
+# Ladders of thin platforms (o_platform_1), each rung 32 pixels above the last, alternating between
+# two columns 80 pixels apart, so that a player climbs them with plain jumps: (left column's x,
+# the lowest rung's top, the highest rung's top, rung width in cells). The column they climb is
+# kept free of walls between the lowest and the highest rung.
+LADDERS = [
+    (1232, 3072, 608, 3),        # the surface up past the soulyard's floor (2240) to the starfields' (592)
+    (2448, 4832, 3936, 3),       # the underworld's floor up to the graveyard's ledge (3904)
+]
+# Where the ladders arrive, and the ways to the hub's portals: (x0, x1, top) as FLOORS.
+FLOORS += [
+    (672, 1232, 2240),           # the soulyard, under its link station
+    (1408, 1616, 592),           # the starfields, under their link station
+    (1888, 2448, 3904),          # the way from the underworld's ladder into the graveyard
+    (6992, 7104, 5200),          # the hub's pad: a player standing here touches its portal
+]
+# Rungs up to the watcher, whose portal a player touches standing on the last: (x0, top, cells).
+WATCHER_RUNGS = [(7224, 5200, 3), (7280, 5168, 3), (7224, 5136, 3), (7320, 5096, 3)]
+KEEP_CLEAR += [
+    (6960, 5120, 7136, 5200),    # over the hub's pad
+    (7200, 5072, 7488, 5232),    # the watcher's hall, up to the watcher
+]
+for _x, _low, _high, _n in LADDERS:
+    KEEP_CLEAR.append((_x - 16, _high + GRID, _x + 80 + _n * GRID + 16, _low + 32))
+
+
+def ladder_rungs():
+    out = []
+    for x0, low, high, n in LADDERS:
+        for k, top in enumerate(range(low, high - 1, -32)):
+            x = x0 + (80 if k % 2 else 0)
+            out.append(("o_platform_1", x + n * GRID // 2, top, {"xscale": n}))
+    for x0, top, n in WATCHER_RUNGS:
+        out.append(("o_platform_1", x0 + n * GRID // 2, top, {"xscale": n}))
+    return out
+
+
 # The player's start: standing on the start ledge (the box's bottom row is y + 8).
 PLAYER_START = (680, 3087)
 
@@ -272,7 +310,7 @@ SURFACE_BLOCKS = [
     (1600, 3064, 1664, 3096),    # a block four cells wide, two high
     (2400, 3048, 2432, 3096),
     (3840, 3064, 3888, 3096),
-    (4448, 3032, 4480, 3096),
+    (4448, 3064, 4480, 3096),
 ]
 SURFACE_SPIKES = [(1168, 3), (1888, 2), (2496, 4), (2880, 3), (3360, 5), (3952, 3), (4160, 4)]
 # Thin platforms that test the alignment rule at and around the line: (object, x, placed y).
@@ -300,7 +338,7 @@ AREA_MARKERS = [
     ("o_underground_player", 4496, 4168, {}),                  # jelly arena -> underworld
     ("o_underground_player", 5048, 4168, {}),                  # castle depths -> underworld
     ("o_underground_player", 4488, 4840, {}),                  # bottom -> underworld
-    ("o_graveyard_player", 1216, 4040, {}),                    # underworld -> graveyard
+    ("o_graveyard_player", 1976, 3880, {}),                    # underworld -> graveyard, on the way in
     ("o_bottom_player", 544, 5072, {}),
     ("o_bottom_player", 4488, 5040, {"xscale": 0.5, "yscale": 1.5}),    # underworld -> bottom
     ("o_bottom_player", 2272, 5600, {}),
@@ -310,9 +348,9 @@ AREA_MARKERS = [
     ("o_autumn_player", 7344, 5180, {}),                       # just below the watcher
     ("o_autumn_player", 6656, 5960, {"xscale": 0.5, "yscale": 1.5}),      # clocktower -> autumn
     ("o_heaven_player", 2000, 2200, {}),
-    ("o_heaven_player", 1200, 2260, {"xscale": 3}),
-    ("o_soulyard_player", 736, 2150, {}),
-    ("o_starfields_player", 1472, 650, {}),
+    ("o_heaven_player", 1296, 1904, {"xscale": 3}),            # on the ladder up from the soulyard
+    ("o_soulyard_player", 960, 2216, {}),                      # on the soulyard's floor
+    ("o_starfields_player", 1520, 568, {}),                    # on the starfields' floor
     ("o_jelly_player", 4440, 4000, {"yscale": 2}),             # the giant jelly's arena
     ("o_jelly_player", 4680, 4000, {"yscale": 2}),
 ]
@@ -586,10 +624,10 @@ def write_room_game(objects, codes):
         ("o_jelly_power_source", 4592, 3936, {}),
         ("o_clock_big", 5600, 5400, {}),
         ("o_tree_nowhere_side_b", 8600, 5968, {}),
-        ("o_underground_player_smash", 2400, 4800, {}),
+        ("o_underground_player_smash", 2320, 4800, {}),
         ("o_refake_tv_decor", 288, 200, {}),               # where the TV stands; the player is put here after that fight
     ]
-    ours += AREA_MARKERS + HUB_PIECES
+    ours += AREA_MARKERS + HUB_PIECES + ladder_rungs()
     for i in range(5):
         ours.append(("o_wall_armored", 4728, 3616 + 16 * i, {}))
     # The six death lights around the coffin's home, which it switches on as it drops.
@@ -712,7 +750,87 @@ def write_room_game(objects, codes):
     for x, y, left, top, depth in L.tiles:
         w.add("  tile background=%s x=%d y=%d left=%d top=%d width=16 height=16 depth=%d" % (TILESET, x, y, left, top, depth))
     w.save()
+    # Checked once written, so that a failing layout can be looked at.
+    check_reachable(L, codes)
     return L
+
+
+# The area each area marker names, by the area codes of codes.tsv.
+MARKER_AREAS = {"o_surface_player": "surf", "o_castle_player": "cstl", "o_underground_player": "undr",
+                "o_graveyard_player": "grvy", "o_bottom_player": "botm", "o_clocktower_player": "clck",
+                "o_autumn_player": "autm", "o_RRR_player": "rrrd", "o_heaven_player": "hevn",
+                "o_soulyard_player": "slrd", "o_starfields_player": "sfld"}
+AREA_NAMES = {"surf": "the surface", "cstl": "the blood castle", "undr": "the underworld", "grvy": "the graveyard",
+              "botm": "the bottom", "clck": "the clocktower station", "autm": "the autumn hub", "rrrd": "RRR",
+              "hevn": "heaven", "slrd": "the soulyard", "sfld": "the starfields"}
+
+
+def check_reachable(L, codes):
+    """Fails naming every area whose zones no place the player can reach from its start touches
+    (reach.py's model of walking, falling, jumping and the fixed portals)."""
+    import reach
+    parents = {name: r[2] for name, r in L.objects.items()}
+
+    def descends(o, ancestor):
+        while o and o != "-":
+            if o == ancestor:
+                return True
+            o = parents.get(o)
+        return False
+
+    walls, platforms = [], []
+    for o, x, y, k in L.instances:
+        if descends(o, "o_wall"):
+            walls.append(L.box(o, x, y, k))
+        elif descends(o, "o_platform"):
+            xs = abs(float(k.get("xscale", 1)))
+            # Thin platforms keep a 2-pixel box, moved one pixel towards or away from the line.
+            shift = {"o_platform_2": 1 if y < MIRROR_EDGE else -1,
+                     "o_platform_3": -1 if y < MIRROR_EDGE else 1}.get(o, 1)
+            platforms.append((x - 8 * xs, y - 1 + shift, x + 8 * xs, y + 1 + shift))
+    band = (0, MIRROR_EDGE, 9600, MIRROR_EDGE + GRID)    # the mirror band the game loader makes
+    by_name = {}
+    for o, x, y, k in L.instances:
+        by_name.setdefault(o, []).append((x, y, k))
+    portals = []
+    pad = [p for p in by_name.get("o_teleporter", []) if p[:2] == (7048, 5184)]
+    for (px, py, k), (tx, ty, _) in zip(pad, by_name.get("o_underworld_portal_point", [])):
+        portals.append(((px - 1, py - 1, px + 1, py + 1), tx, ty))
+    for (ax, ay, _), (tx, ty, _) in zip(by_name.get("o_dark_angel", []), by_name.get("o_RRR_entrance", [])):
+        portals.append(((ax - 1, ay + 15, ax + 1, ay + 17), tx, ty + 16))
+    zones = {}
+    for c in codes:
+        if len(c) > 6 and c[6]:
+            zones.setdefault(c[6], []).append(L.box("o_location_control", int(c[2]), int(c[3]), {}))
+    for o, x, y, k in L.instances:
+        if o in MARKER_AREAS:
+            zones.setdefault(MARKER_AREAS[o], []).append(L.box(o, x, y, k))
+
+    # Before the castle's boss the band closes the mirror line: the surface, the castle's upper
+    # half and the areas above are the player's. The boss's defeat takes the band away; from its
+    # hall the player goes down into the rest, and through the portals.
+    phases = [("from the start", walls + [band], (PLAYER_START[0], PLAYER_START[1]), ("surf", "cstl", "hevn", "slrd", "sfld")),
+              ("from the castle boss's hall once the mirror band is gone", walls, (5504, 3070),
+               ("cstl", "undr", "grvy", "botm", "clck", "autm", "rrrd"))]
+    missing = []
+    dump = []
+    for what, solid, (sx, sy), areas in phases:
+        S = reach.Solids(solid, platforms)
+        first = reach.fly(S, sx, sy, False, [0])
+        segments = reach.reachable(S, first, portals) if first else set()
+        dump.append(sorted(segments))
+        for area in areas:
+            met = any(overlaps((a - 5, top - 18, b + 5, top), z) for top, a, b in segments for z in zones.get(area, []))
+            if not met:
+                missing.append("%s %s" % (AREA_NAMES[area], what))
+        print("room_game: %d floor segments reachable %s" % (len(segments), what))
+    if os.environ.get("GENWORLD_REACH_DUMP"):
+        with open(os.environ["GENWORLD_REACH_DUMP"], "w") as f:
+            for i, segs in enumerate(dump):
+                for top, a, b in segs:
+                    f.write("%d %s %s %s\n" % (i, top, a, b))
+    if missing:
+        sys.exit("genworld: the player cannot reach " + "; ".join(missing))
 
 
 def write_root():

@@ -55,7 +55,7 @@ protected:
     // The frames from the game's start to room_game's first step when Enter is tapped in the
     // menu's step kContinueTap (Continue Journey is the menu's first item once a save exists).
     static constexpr int kContinueTap = 130;
-    static constexpr int kContinueFrames = 212;
+    static constexpr int kContinueFrames = 211;
 
 private:
     // The script with the menu's Enter first and every one of its steps moved kContinueFrames on;

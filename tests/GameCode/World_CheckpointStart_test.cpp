@@ -18,17 +18,17 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"n_surface_intro", 760, 3072, 1, 0},  {"n_castle_boss", 5504, 3072, 1, 1},
+    {"n_surface_intro", 760, 3072, 1, 0},       {"n_castle_boss", 5504, 3072, 1, 1},
     {"underground_entrance", 3376, 4736, 1, 2}, {"bottom_hall", 2272, 5616, 1, 4},
-    {"autumn_entrance", 7200, 5776, 1, 6}, {"rrr_entrance", 6272, 2016, 1, 7},
-    {"heaven_left", 1296, 1728, -1, 8},    {"r_castle_top", 4936, 3824, -1, 1},
+    {"autumn_entrance", 7200, 5776, 1, 6},      {"rrr_entrance", 6272, 2016, 1, 7},
+    {"heaven_left", 1296, 1728, -1, 8},         {"r_castle_top", 4936, 3824, -1, 1},
 };
 
 class WorldCheckpointStart : public CheckpointStartTest, public testing::WithParamInterface<Case> {};
 
 TEST_P(WorldCheckpointStart, PlacesThePlayerAtTheNamedCheckpoint) {
     const Case& c = GetParam();
-    StartAtCheckpoint(c.name);
+    ASSERT_NO_FATAL_FAILURE(StartAtCheckpoint(c.name));
     Frames(1);
     // 2 pixels above the checkpoint, below one drawn upside down; the first step's fall at most.
     EXPECT_DOUBLE_EQ(player_->m_xstart, 680) << "the player placed in the room";

@@ -243,7 +243,6 @@ FLOORS = [
     (1104, 1168, 4352),          # under the graveyard's closing walls
     (1376, 1824, 4400),          # the graveyard arena's floor band
     (1376, 1824, 4048),          # the graveyard arena's ceiling band
-    (7216, 7472, 5232),          # the watcher's hall, under the seal
     (3456, 4096, 5968),          # the seller's arena
     (4384, 4720, 6272 - 16),     # the elevator shaft's floor
     (5152, 5760, 3200),          # castle halls below the line
@@ -254,10 +253,10 @@ FLOORS = [
     (7168, 7392, 5968),          # and its right station
 ]
 
-# Ladders of thin platforms (o_platform_1), each rung 32 pixels above the last, alternating between
-# two columns 80 pixels apart, so that a player climbs them with plain jumps: (left column's x,
-# the lowest rung's top, the highest rung's top, rung width in cells). The column they climb is
-# kept free of walls between the lowest and the highest rung.
+# Ladders of thin platforms (o_platform_1), each rung 32 pixels straight above the last, so that a
+# player climbs them with plain jumps straight up: (x, the lowest rung's top, the highest rung's
+# top, rung width in cells). Their column is kept free of walls between the lowest and the highest
+# rung.
 LADDERS = [
     (1232, 3072, 608, 3),        # the surface up past the soulyard's floor (2240) to the starfields' (592)
     (2448, 4832, 3936, 3),       # the underworld's floor up to the graveyard's ledge (3904)
@@ -267,24 +266,27 @@ FLOORS += [
     (672, 1232, 2240),           # the soulyard, under its link station
     (1408, 1616, 592),           # the starfields, under their link station
     (1888, 2448, 3904),          # the way from the underworld's ladder into the graveyard
-    (6992, 7104, 5200),          # the hub's pad: a player standing here touches its portal
 ]
-# Rungs up to the watcher, whose portal a player touches standing on the last: (x0, top, cells).
-WATCHER_RUNGS = [(7224, 5200, 3), (7280, 5168, 3), (7224, 5136, 3), (7320, 5096, 3)]
+# The watcher's hall, under the seal, and a stack of rungs up to it from the hub, through the gap
+# the light-off row leaves at x 7304-7384, on up to the watcher, whose portal a player touches
+# standing on the last; the hall's floor reaches left to the pad, on whose own floor a player
+# touches the pad's portal: (x0, top, cells).
+WATCHER_RUNGS = [(7136, 5232, 21), (6992, 5200, 8)] + [(7304, top, 4) for top in range(5456, 5232, -32)] + \
+    [(7320, top, 3) for top in (5200, 5168, 5136, 5096)]
 KEEP_CLEAR += [
     (6960, 5120, 7136, 5200),    # over the hub's pad
-    (7200, 5072, 7488, 5232),    # the watcher's hall, up to the watcher
+    (7136, 5072, 7488, 5232),    # the watcher's hall, up to the watcher
+    (7304, 5232, 7384, 5488),    # the rungs up to the hall
 ]
 for _x, _low, _high, _n in LADDERS:
-    KEEP_CLEAR.append((_x - 16, _high + GRID, _x + 80 + _n * GRID + 16, _low + 32))
+    KEEP_CLEAR.append((_x - 16, _high + GRID, _x + _n * GRID + 16, _low + 32))
 
 
 def ladder_rungs():
     out = []
     for x0, low, high, n in LADDERS:
         for k, top in enumerate(range(low, high - 1, -32)):
-            x = x0 + (80 if k % 2 else 0)
-            out.append(("o_platform_1", x + n * GRID // 2, top, {"xscale": n}))
+            out.append(("o_platform_1", x0 + n * GRID // 2, top, {"xscale": n}))
     for x0, top, n in WATCHER_RUNGS:
         out.append(("o_platform_1", x0 + n * GRID // 2, top, {"xscale": n}))
     return out
@@ -338,6 +340,8 @@ AREA_MARKERS = [
     ("o_underground_player", 4496, 4168, {}),                  # jelly arena -> underworld
     ("o_underground_player", 5048, 4168, {}),                  # castle depths -> underworld
     ("o_underground_player", 4488, 4840, {}),                  # bottom -> underworld
+    ("o_underground_player", 3200, 4840, {}),                  # where the hub's portal leaves the player
+    ("o_RRR_player", 6224, 2024, {}),                          # where the watcher's portal leaves the player
     ("o_graveyard_player", 1976, 3880, {}),                    # underworld -> graveyard, on the way in
     ("o_bottom_player", 544, 5072, {}),
     ("o_bottom_player", 4488, 5040, {"xscale": 0.5, "yscale": 1.5}),    # underworld -> bottom

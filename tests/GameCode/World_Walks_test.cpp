@@ -1,7 +1,10 @@
 // Recorded walks through room_game as its manifest builds it, each from the test-only start at a
-// named checkpoint (CheckpointStart.h) where the story locks the way there, checking the area each
-// reaches: up the rungs of the hub to the watcher's hall and through the pad's portal into the
-// underworld, and on up to the watcher through its portal into RRR.
+// named checkpoint (CheckpointStart.h), checking the area each reaches: from the surface up the
+// ladder into the soulyard, heaven and the starfields; up the underworld's ladder into the
+// graveyard; down the underworld's drop into the bottom; from the hub into the clocktower station;
+// up the rungs of the hub to the watcher's hall and through the pad's portal into the underworld,
+// and on up to the watcher through its portal into RRR. With the castle walk of
+// World_AreaWalk_test.cpp they reach all 11 areas.
 #include <string>
 
 #include "GameCode/CheckpointStart.h"
@@ -10,7 +13,8 @@ using namespace checkpointtest;
 
 namespace {
 
-constexpr int kUnderworld = 2, kAutumn = 6, kRrr = 7;
+constexpr int kSurface = 0, kUnderworld = 2, kGraveyard = 3, kBottom = 4, kClocktower = 5, kAutumn = 6, kRrr = 7,
+              kHeaven = 8, kSoulyard = 9, kStarfields = 10;
 
 class WorldWalks : public CheckpointStartTest {
 protected:
@@ -18,6 +22,49 @@ protected:
         return "the player is at " + std::to_string(player_->m_x) + ", " + std::to_string(player_->m_y);
     }
 };
+
+TEST_F(WorldWalks, FromTheSurfaceUpTheLadderIntoTheSoulyardHeavenAndTheStarfields) {
+    ASSERT_NO_FATAL_FAILURE(StartAtCheckpoint("n_surface_intro", "ladder_walk.input"));
+    ASSERT_TRUE(FramesUntil([] { return Location() == kSurface; }, 30)) << "the checkpoint's area";
+    ASSERT_TRUE(FramesUntil([] { return Location() == kSoulyard; }, 950)) << "the soulyard; " << Where();
+    EXPECT_NEAR(player_->m_y, 2231, 0.01) << "on the soulyard's floor";
+    ASSERT_TRUE(FramesUntil([] { return Location() == kHeaven; }, 400)) << "heaven; " << Where();
+    ASSERT_TRUE(FramesUntil([] { return Location() == kStarfields; }, 1150)) << "the starfields; " << Where();
+    Frames(30);
+    EXPECT_NEAR(player_->m_y, 583, 0.01) << "on the starfields' floor; " << Where();
+    EXPECT_DOUBLE_EQ(Var(player_, VAR_die), 0);
+    EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
+}
+
+TEST_F(WorldWalks, UpTheUnderworldsLadderIntoTheGraveyard) {
+    ASSERT_NO_FATAL_FAILURE(StartAtCheckpoint("underground_entrance", "graveyard_walk.input"));
+    ASSERT_TRUE(FramesUntil([] { return Location() == kUnderworld; }, 30)) << "the checkpoint's area";
+    ASSERT_TRUE(FramesUntil([] { return Location() == kGraveyard; }, 1100)) << "the graveyard; " << Where();
+    Frames(30);
+    EXPECT_NEAR(player_->m_y, 3895, 0.01) << "on the way into the graveyard; " << Where();
+    EXPECT_DOUBLE_EQ(Var(player_, VAR_die), 0);
+    EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
+}
+
+TEST_F(WorldWalks, DownTheUnderworldsDropIntoTheBottom) {
+    ASSERT_NO_FATAL_FAILURE(StartAtCheckpoint("underground_edge", "bottom_walk.input"));
+    ASSERT_TRUE(FramesUntil([] { return Location() == kUnderworld; }, 30)) << "the checkpoint's area";
+    ASSERT_TRUE(FramesUntil([] { return Location() == kBottom; }, 150)) << "the bottom; " << Where();
+    Frames(60);
+    EXPECT_NEAR(player_->m_y, 5303, 0.01) << "on a ledge of the bottom; " << Where();
+    EXPECT_DOUBLE_EQ(Var(player_, VAR_die), 0);
+    EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
+}
+
+TEST_F(WorldWalks, FromTheHubIntoTheClocktowerStation) {
+    ASSERT_NO_FATAL_FAILURE(StartAtCheckpoint("autumn_entrance", "clocktower_walk.input"));
+    ASSERT_TRUE(FramesUntil([] { return Location() == kAutumn; }, 30)) << "the checkpoint's area";
+    ASSERT_TRUE(FramesUntil([] { return Location() == kClocktower; }, 200)) << "the clocktower; " << Where();
+    EXPECT_LT(player_->m_x, 6608) << "past the hub's west end";
+    EXPECT_NEAR(player_->m_y, 6007, 0.01) << "on the floor";
+    EXPECT_DOUBLE_EQ(Var(player_, VAR_die), 0);
+    EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
+}
 
 TEST_F(WorldWalks, UpToTheWatchersHallAndThroughThePadsPortalIntoTheUnderworld) {
     // The watcher has opened the way to the underworld: its light opens the pad's portal again.

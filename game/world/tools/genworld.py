@@ -264,7 +264,7 @@ LADDERS = [
 # Where the ladders arrive, and the ways to the hub's portals: (x0, x1, top) as FLOORS.
 FLOORS += [
     (672, 1232, 2240),           # the soulyard, under its link station
-    (1408, 1616, 592),           # the starfields, under their link station
+    (1312, 1616, 592),           # the starfields, under their link station, from the ladder
     (1888, 2448, 3904),          # the way from the underworld's ladder into the graveyard
 ]
 # The watcher's hall, under the seal, and a stack of rungs up to it from the hub, through the gap
@@ -272,7 +272,7 @@ FLOORS += [
 # standing on the last; the hall's floor reaches left to the pad, on whose own floor a player
 # touches the pad's portal: (x0, top, cells).
 WATCHER_RUNGS = [(7136, 5232, 21), (6992, 5200, 8)] + [(7304, top, 4) for top in range(5456, 5232, -32)] + \
-    [(7320, top, 3) for top in (5200, 5168, 5136, 5096)]
+    [(7320, top, 3) for top in (5200, 5168, 5136)] + [(7296, 5096, 6)]
 KEEP_CLEAR += [
     (6960, 5120, 7136, 5200),    # over the hub's pad
     (7136, 5072, 7488, 5232),    # the watcher's hall, up to the watcher
@@ -344,13 +344,13 @@ AREA_MARKERS = [
     ("o_RRR_player", 6224, 2024, {}),                          # where the watcher's portal leaves the player
     ("o_graveyard_player", 1976, 3880, {}),                    # underworld -> graveyard, on the way in
     ("o_bottom_player", 544, 5072, {}),
-    ("o_bottom_player", 4488, 5040, {"xscale": 0.5, "yscale": 1.5}),    # underworld -> bottom
+    ("o_bottom_player", 4488, 5040, {"xscale": 10}),                    # underworld -> bottom, across the drop
     ("o_bottom_player", 2272, 5600, {}),
     ("o_bottom_player", 4700, 5880, {}),
     ("o_clocktower_player", 5000, 5900, {}),
-    ("o_clocktower_player", 6560, 5960, {"xscale": 0.5, "yscale": 1.5}),  # autumn -> clocktower
+    ("o_clocktower_player", 6560, 5992, {"xscale": 0.5}),               # autumn -> clocktower, on the floor
     ("o_autumn_player", 7344, 5180, {}),                       # just below the watcher
-    ("o_autumn_player", 6656, 5960, {"xscale": 0.5, "yscale": 1.5}),      # clocktower -> autumn
+    ("o_autumn_player", 6656, 5992, {"xscale": 0.5}),                   # clocktower -> autumn, on the floor
     ("o_heaven_player", 2000, 2200, {}),
     ("o_heaven_player", 1296, 1904, {"xscale": 3}),            # on the ladder up from the soulyard
     ("o_soulyard_player", 960, 2216, {}),                      # on the soulyard's floor
@@ -647,7 +647,7 @@ def write_room_game(objects, codes):
     ours.append(("o_canon_right", 4584, 2700, {}))     # the two fire across the upper hall
     ours.append(("o_canon_left", 5848, 2700, {}))
     row("o_spikes_bottom", 2200, 4856, 6)              # underworld floor, top at 4864
-    row("o_noise_wall", 2608, 4856, 4)                 # a noise-wall group on the 16-pixel grid
+    row("o_noise_wall", 3968, 4856, 4)                 # a noise-wall group on the 16-pixel grid, off the ways through
     ours.append(("o_lamp_switch", 2400, 4152, {"angle": 270}))     # shines down onto the floor
     ours.append(("o_lamp_permanent", 2800, 4152, {"angle": 270}))
     ours.append(("o_lamp_side", 3600, 4800, {}))                   # shines right, to the east wall

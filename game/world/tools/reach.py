@@ -167,3 +167,38 @@ def reachable(S, start, portals=(), limit_nodes=200000):
                 seen.add(seg)
                 todo.append(seg)
     return seen
+
+
+def self_test():
+    """The model on small worlds: what a jump reaches and what it does not."""
+    floor = (0, 400, 800, 416)
+    start = (100, 400)
+
+    def tops(walls, platforms=()):
+        S = Solids(list(walls), list(platforms))
+        return {seg[0] for seg in reachable(S, start)}
+
+    checks = [
+        ("a floor", tops([floor]) == {400}),
+        ("a ledge 32 pixels up", 368 in tops([floor, (200, 368, 300, 384)])),
+        ("not a ledge 64 pixels up", 336 not in tops([floor, (200, 336, 300, 352)])),
+        ("a thin platform 40 pixels up, through it from below", 360 in tops([floor], [(90, 360, 140, 362)])),
+        ("rungs 32 pixels apart", 272 in tops([floor], [(90, t, 140, t + 2) for t in range(368, 271, -32)])),
+        ("not past a ceiling over the rungs", 272 not in tops([floor, (80, 300, 160, 316)],
+                                                             [(90, t, 140, t + 2) for t in range(368, 271, -32)])),
+        ("a gap of 64 pixels", 400 in {s[0] for s in reachable(Solids([(0, 400, 300, 416), (364, 400, 800, 416)], []), start)}
+         and any(s[1] >= 356 for s in reachable(Solids([(0, 400, 300, 416), (364, 400, 800, 416)], []), start))),
+        ("not a gap of 200 pixels", not any(s[1] > 400 for s in reachable(Solids([(0, 400, 300, 416), (500, 400, 800, 416)], []), start))),
+        ("down off an edge", 600 in tops([(0, 400, 300, 416), (0, 600, 800, 616)])),
+        ("a portal's far side", 200 in {s[0] for s in reachable(Solids([floor, (3000, 200, 3100, 216)], []), start,
+                                                                   [((150, 390, 152, 392), 3050, 180)])}),
+    ]
+    failed = [name for name, ok in checks if not ok]
+    for name in failed:
+        print("reach: the model gets %s wrong" % name)
+    return not failed
+
+
+if __name__ == "__main__":
+    import sys
+    sys.exit(0 if "--self-test" in sys.argv and self_test() else 1)

@@ -39,4 +39,13 @@ TEST(GameWorldGenerator, TheCommittedManifestsAreWhatTheGeneratorWritesFromItsTa
     EXPECT_GE(compared, 11);  // the ten manifests and the layout test's tables
 }
 
+// The generator's model of the player's moves (reach.py), which fails the generator naming an area
+// the player cannot reach, on small worlds: ledges and rungs in a jump's reach and out of it, a
+// ceiling over the rungs, gaps, a drop and a portal.
+TEST(GameWorldGenerator, TheReachModelTellsReachableFromUnreachable) {
+    const fs::path reach = fs::path(GAME_SOURCE_DIR) / "world" / "tools" / "reach.py";
+    const auto r = testsupport::RunProcess({PYTHON3_BINARY, reach.string(), "--self-test"}, fs::temp_directory_path());
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
 }  // namespace

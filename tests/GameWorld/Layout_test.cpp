@@ -58,8 +58,8 @@ struct StatedCount {
 
 #include "WorldTables.inc"
 
-const char* const kEventKinds[] = {"Create", "Destroy", "Alarm", "Step", "Collision", "Keyboard",
-                                   "Mouse", "Other", "Draw", "KeyPress", "KeyRelease"};
+const char* const kEventKinds[] = {"Create", "Destroy", "Alarm", "Step",     "Collision", "Keyboard",
+                                   "Mouse",  "Other",   "Draw",  "KeyPress", "KeyRelease"};
 
 // The data file's chunk of a tag: (content offset, size), or (0, 0).
 std::pair<uint32_t, uint32_t> FindChunk(const std::vector<uint8_t>& image, const char* tag) {
@@ -334,7 +334,8 @@ TEST_F(GameWorld, FloorsAndWallsLeaveTheFixedPlacesFree) {
     int wall = Object_Find("o_wall_1");
     std::vector<Box> walls;
     for (int i = 0; i < def->instanceCount; ++i)
-        if (def->instances[i].object == wall && InstanceCode(def->instances[i]) < 0) walls.push_back(WallBox(def->instances[i]));
+        if (def->instances[i].object == wall && InstanceCode(def->instances[i]) < 0)
+            walls.push_back(WallBox(def->instances[i]));
     ASSERT_FALSE(walls.empty());
     // The player stands on a floor: a wall's top at y 3096 under x 680.
     bool floor = false;
@@ -372,10 +373,18 @@ std::vector<Box> Walls(const RoomDefinition* def) {
 bool RayMeetsWall(const std::vector<Box>& walls, double x, double y, int direction) {
     for (const Box& b : walls) {
         switch (direction) {
-            case 0: if (y > b.y0 && y < b.y1 && b.x1 > x) return true; break;
-            case 180: if (y > b.y0 && y < b.y1 && b.x0 < x) return true; break;
-            case 90: if (x > b.x0 && x < b.x1 && b.y0 < y) return true; break;
-            case 270: if (x > b.x0 && x < b.x1 && b.y1 > y) return true; break;
+            case 0:
+                if (y > b.y0 && y < b.y1 && b.x1 > x) return true;
+                break;
+            case 180:
+                if (y > b.y0 && y < b.y1 && b.x0 < x) return true;
+                break;
+            case 90:
+                if (x > b.x0 && x < b.x1 && b.y0 < y) return true;
+                break;
+            case 270:
+                if (x > b.x0 && x < b.x1 && b.y1 > y) return true;
+                break;
         }
     }
     return false;
@@ -430,6 +439,91 @@ TEST_F(GameWorld, ProbesMeetWallsWhereTheLogicNeedsThem) {
     EXPECT_TRUE(RayMeetsWall(walls, 544, 5700, 270));
     std::printf("[ layout   ] probes checked: %d lamps, %zu light buttons, %d spiders, %d cannons\n", lamps,
                 buttons.size(), spiders, cannons);
+}
+
+// The stored instances of an object (exactly that object), as pointers into the room's table.
+std::vector<const RoomInstance*> Placed(const RoomDefinition* def, int object) {
+    std::vector<const RoomInstance*> out;
+    for (int i = 0; i < def->instanceCount; ++i)
+        if (def->instances[i].object == object) out.push_back(&def->instances[i]);
+    return out;
+}
+
+std::string Where(const char* object, const RoomInstance& r) {
+    return std::string(object) + " at (" + std::to_string(r.x) + ", " + std::to_string(r.y) + ")";
+}
+
+TEST_F(GameWorld, TheCoffinHasItsHandleBelowAndAWallUnderIt) {
+    const RoomDefinition* def = RoomGame();
+    ASSERT_NE(def, nullptr);
+    const std::vector<Box> walls = Walls(def);
+    const auto coffins = Placed(def, Object_Find("o_transport_coffin"));
+    ASSERT_FALSE(coffins.empty());
+    const auto handles = Placed(def, o_undergrave_handle);
+    int plainWall = Object_Find("o_wall_1");
+    for (const RoomInstance* c : coffins) {
+        // The handle the coffin reads stands in its column, below it.
+        bool handle = false;
+        for (const RoomInstance* h : handles) handle = handle || (std::fabs(h->x - c->x) < 8 && h->y > c->y);
+        EXPECT_TRUE(handle) << Where("o_transport_coffin", *c) << " has no o_undergrave_handle below it";
+        // Its landing: a plain wall under its column, below the handle.
+        bool landing = false;
+        for (const RoomInstance* w : Placed(def, plainWall)) {
+            const Box b = WallBox(*w);
+            landing = landing || (b.x0 < c->x && b.x1 > c->x && b.y0 > c->y);
+        }
+        EXPECT_TRUE(landing) << Where("o_transport_coffin", *c) << " has no o_wall_1 beneath it";
+        EXPECT_TRUE(RayMeetsWall(walls, c->x, c->y, 270)) << Where("o_transport_coffin", *c);
+    }
+}
+
+TEST_F(GameWorld, LightButtonsStandApart) {
+    const RoomDefinition* def = RoomGame();
+    ASSERT_NE(def, nullptr);
+    const auto buttons = Placed(def, o_light_button_1);
+    // A button lights the nearest side lamp; one nearer than 237 pixels to another would share it.
+    for (size_t i = 0; i < buttons.size(); ++i)
+        for (size_t j = i + 1; j < buttons.size(); ++j)
+            EXPECT_GE(std::hypot(buttons[i]->x - buttons[j]->x, buttons[i]->y - buttons[j]->y), 237)
+                << Where("o_light_button_1", *buttons[i]) << " and " << Where("o_light_button_1", *buttons[j]);
+}
+
+TEST_F(GameWorld, EveryPortalsDestinationIsPlaced) {
+    const RoomDefinition* def = RoomGame();
+    ASSERT_NE(def, nullptr);
+    // The pad whose creation code names the underworld's portal point, and the point on a pad in the
+    // underworld with a floor under it.
+    const auto points = Placed(def, o_underworld_portal_point);
+    ASSERT_EQ(points.size(), 1u) << "o_underworld_portal_point";
+    bool coded = false;
+    for (const RoomInstance* pad : Placed(def, Object_Find("o_teleporter")))
+        coded = coded || InstanceCode(*pad) == 1297;
+    EXPECT_TRUE(coded) << "no o_teleporter carries the creation code naming its destination";
+    bool onPad = false;
+    for (const RoomInstance* pad : Placed(def, Object_Find("o_teleporter")))
+        onPad = onPad || (pad->x == points[0]->x && pad->y == points[0]->y);
+    EXPECT_TRUE(onPad) << Where("o_underworld_portal_point", *points[0]) << " is on no pad";
+    EXPECT_TRUE(RayMeetsWall(Walls(def), points[0]->x, points[0]->y, 270))
+        << Where("o_underworld_portal_point", *points[0]) << " has no floor under it";
+    // The watcher's portal leads to RRR's entrance; the escape marker is where the exit arrives.
+    for (const char* one : {"o_RRR_entrance", "o_nowhere_escape", "o_dark_angel"})
+        EXPECT_EQ(Placed(def, Object_Find(one)).size(), 1u) << one;
+}
+
+TEST_F(GameWorld, EveryJellyWallHasItsTileAtDepthMinus50) {
+    const RoomDefinition* def = RoomGame();
+    ASSERT_NE(def, nullptr);
+    const auto jelly = Placed(def, Object_Find("o_wall_medusa"));
+    ASSERT_FALSE(jelly.empty());
+    for (const RoomInstance* w : jelly) {
+        // The wall's breaking looks the tile up at its own position on that layer.
+        bool tile = false;
+        for (int i = 0; i < def->tileCount && !tile; ++i) {
+            const RoomTile& t = def->tiles[i];
+            tile = t.depth == -50 && w->x >= t.x && w->x < t.x + t.width && w->y >= t.y && w->y < t.y + t.height;
+        }
+        EXPECT_TRUE(tile) << Where("o_wall_medusa", *w) << " has no tile at depth -50 under it";
+    }
 }
 
 TEST_F(GameWorld, PlacedCountsBesideTheGamesCounts) {

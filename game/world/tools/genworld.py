@@ -9,6 +9,8 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 DATA = os.path.join(HERE, "data")
 WORLD = os.path.dirname(HERE)
@@ -242,7 +244,6 @@ FLOORS = [
     (1104, 1168, 4352),          # under the graveyard's closing walls
     (1376, 1824, 4400),          # the graveyard arena's floor band
     (1376, 1824, 4048),          # the graveyard arena's ceiling band
-    (7216, 7472, 5232),          # the watcher's hall, under the seal
     (3456, 4096, 5968),          # the seller's arena
     (4384, 4720, 6272 - 16),     # the elevator shaft's floor
     (5152, 5760, 3200),          # castle halls below the line
@@ -252,6 +253,45 @@ FLOORS = [
     (5200, 5408, 5968),          # the train's left station: the doors at the player's height
     (7168, 7392, 5968),          # and its right station
 ]
+
+# Ladders of thin platforms (o_platform_1), each rung 32 pixels straight above the last, so that a
+# player climbs them with plain jumps straight up: (x, the lowest rung's top, the highest rung's
+# top, rung width in cells). Their column is kept free of walls between the lowest and the highest
+# rung.
+LADDERS = [
+    (1232, 3072, 608, 3),        # the surface up past the soulyard's floor (2240) to the starfields' (592)
+    (2448, 4832, 3936, 3),       # the underworld's floor up to the graveyard's ledge (3904)
+]
+# Where the ladders arrive, and the ways to the hub's portals: (x0, x1, top) as FLOORS.
+FLOORS += [
+    (672, 1232, 2240),           # the soulyard, under its link station
+    (1312, 1616, 592),           # the starfields, under their link station, from the ladder
+    (1888, 2448, 3904),          # the way from the underworld's ladder into the graveyard
+]
+# The watcher's hall, under the seal, and a stack of rungs up to it from the hub, through the gap
+# the light-off row leaves at x 7304-7384, on up to the watcher, whose portal a player touches
+# standing on the last; the hall's floor reaches left to the pad, on whose own floor a player
+# touches the pad's portal: (x0, top, cells).
+WATCHER_RUNGS = [(7136, 5232, 21), (6992, 5200, 8)] + [(7304, top, 4) for top in range(5456, 5232, -32)] + \
+    [(7320, top, 3) for top in (5200, 5168, 5136)] + [(7296, 5096, 6)]
+KEEP_CLEAR += [
+    (6960, 5120, 7136, 5200),    # over the hub's pad
+    (7136, 5072, 7488, 5232),    # the watcher's hall, up to the watcher
+    (7304, 5232, 7384, 5488),    # the rungs up to the hall
+]
+for _x, _low, _high, _n in LADDERS:
+    KEEP_CLEAR.append((_x - 16, _high + GRID, _x + _n * GRID + 16, _low + 32))
+
+
+def ladder_rungs():
+    out = []
+    for x0, low, high, n in LADDERS:
+        for k, top in enumerate(range(low, high - 1, -32)):
+            out.append(("o_platform_1", x0 + n * GRID // 2, top, {"xscale": n}))
+    for x0, top, n in WATCHER_RUNGS:
+        out.append(("o_platform_1", x0 + n * GRID // 2, top, {"xscale": n}))
+    return out
+
 
 # The player's start: standing on the start ledge (the box's bottom row is y + 8).
 PLAYER_START = (680, 3087)
@@ -273,7 +313,7 @@ SURFACE_BLOCKS = [
     (1600, 3064, 1664, 3096),    # a block four cells wide, two high
     (2400, 3048, 2432, 3096),
     (3840, 3064, 3888, 3096),
-    (4448, 3032, 4480, 3096),
+    (4448, 3064, 4480, 3096),
 ]
 SURFACE_SPIKES = [(1168, 3), (1888, 2), (2496, 4), (2880, 3), (3360, 5), (3952, 3), (4160, 4)]
 # Thin platforms that test the alignment rule at and around the line: (object, x, placed y).
@@ -301,19 +341,21 @@ AREA_MARKERS = [
     ("o_underground_player", 4496, 4168, {}),                  # jelly arena -> underworld
     ("o_underground_player", 5048, 4168, {}),                  # castle depths -> underworld
     ("o_underground_player", 4488, 4840, {}),                  # bottom -> underworld
-    ("o_graveyard_player", 1216, 4040, {}),                    # underworld -> graveyard
+    ("o_underground_player", 3200, 4840, {}),                  # where the hub's portal leaves the player
+    ("o_RRR_player", 6224, 2024, {}),                          # where the watcher's portal leaves the player
+    ("o_graveyard_player", 1976, 3880, {}),                    # underworld -> graveyard, on the way in
     ("o_bottom_player", 544, 5072, {}),
-    ("o_bottom_player", 4488, 5040, {"xscale": 0.5, "yscale": 1.5}),    # underworld -> bottom
+    ("o_bottom_player", 4488, 5040, {"xscale": 10}),                    # underworld -> bottom, across the drop
     ("o_bottom_player", 2272, 5600, {}),
     ("o_bottom_player", 4700, 5880, {}),
     ("o_clocktower_player", 5000, 5900, {}),
-    ("o_clocktower_player", 6560, 5960, {"xscale": 0.5, "yscale": 1.5}),  # autumn -> clocktower
+    ("o_clocktower_player", 6560, 5992, {"xscale": 0.5}),               # autumn -> clocktower, on the floor
     ("o_autumn_player", 7344, 5180, {}),                       # just below the watcher
-    ("o_autumn_player", 6656, 5960, {"xscale": 0.5, "yscale": 1.5}),      # clocktower -> autumn
+    ("o_autumn_player", 6656, 5992, {"xscale": 0.5}),                   # clocktower -> autumn, on the floor
     ("o_heaven_player", 2000, 2200, {}),
-    ("o_heaven_player", 1200, 2260, {"xscale": 3}),
-    ("o_soulyard_player", 736, 2150, {}),
-    ("o_starfields_player", 1472, 650, {}),
+    ("o_heaven_player", 1296, 1904, {"xscale": 3}),            # on the ladder up from the soulyard
+    ("o_soulyard_player", 960, 2216, {}),                      # on the soulyard's floor
+    ("o_starfields_player", 1520, 568, {}),                    # on the starfields' floor
     ("o_jelly_player", 4440, 4000, {"yscale": 2}),             # the giant jelly's arena
     ("o_jelly_player", 4680, 4000, {"yscale": 2}),
 ]
@@ -753,10 +795,10 @@ def write_room_game(objects, codes):
         ("o_jelly_power_source", 4592, 3936, {}),
         ("o_clock_big", 5600, 5400, {}),
         ("o_tree_nowhere_side_b", 8600, 5968, {}),
-        ("o_underground_player_smash", 2400, 4800, {}),
+        ("o_underground_player_smash", 2320, 4800, {}),
         ("o_refake_tv_decor", 288, 200, {}),               # where the TV stands; the player is put here after that fight
     ]
-    ours += AREA_MARKERS + HUB_PIECES
+    ours += AREA_MARKERS + HUB_PIECES + ladder_rungs()
     for i in range(5):
         ours.append(("o_wall_armored", 4728, 3616 + 16 * i, {}))
     # The six death lights around the coffin's home, which it switches on as it drops.
@@ -772,7 +814,7 @@ def write_room_game(objects, codes):
     ours.append(("o_canon_right", 4584, 2700, {}))     # the two fire across the upper hall
     ours.append(("o_canon_left", 5848, 2700, {}))
     row("o_spikes_bottom", 2200, 4856, 6)              # underworld floor, top at 4864
-    row("o_noise_wall", 2608, 4856, 4)                 # a noise-wall group on the 16-pixel grid
+    row("o_noise_wall", 3968, 4856, 4)                 # a noise-wall group on the 16-pixel grid, off the ways through
     ours.append(("o_lamp_switch", 2400, 4152, {"angle": 270}))     # shines down onto the floor
     ours.append(("o_lamp_permanent", 2800, 4152, {"angle": 270}))
     ours.append(("o_lamp_side", 3600, 4800, {"angle": 270}))       # shines down onto the floor
@@ -917,7 +959,87 @@ def write_room_game(objects, codes):
     for x, y, left, top, depth in L.tiles:
         w.add("  tile background=%s x=%d y=%d left=%d top=%d width=16 height=16 depth=%d" % (TILESET, x, y, left, top, depth))
     w.save()
+    # Checked once written, so that a failing layout can be looked at.
+    check_reachable(L, codes)
     return L
+
+
+# The area each area marker names, by the area codes of codes.tsv.
+MARKER_AREAS = {"o_surface_player": "surf", "o_castle_player": "cstl", "o_underground_player": "undr",
+                "o_graveyard_player": "grvy", "o_bottom_player": "botm", "o_clocktower_player": "clck",
+                "o_autumn_player": "autm", "o_RRR_player": "rrrd", "o_heaven_player": "hevn",
+                "o_soulyard_player": "slrd", "o_starfields_player": "sfld"}
+AREA_NAMES = {"surf": "the surface", "cstl": "the blood castle", "undr": "the underworld", "grvy": "the graveyard",
+              "botm": "the bottom", "clck": "the clocktower station", "autm": "the autumn hub", "rrrd": "RRR",
+              "hevn": "heaven", "slrd": "the soulyard", "sfld": "the starfields"}
+
+
+def check_reachable(L, codes):
+    """Fails naming every area whose zones no place the player can reach from its start touches
+    (reach.py's model of walking, falling, jumping and the fixed portals)."""
+    import reach
+    parents = {name: r[2] for name, r in L.objects.items()}
+
+    def descends(o, ancestor):
+        while o and o != "-":
+            if o == ancestor:
+                return True
+            o = parents.get(o)
+        return False
+
+    walls, platforms = [], []
+    for o, x, y, k in L.instances:
+        if descends(o, "o_wall"):
+            walls.append(L.box(o, x, y, k))
+        elif descends(o, "o_platform"):
+            xs = abs(float(k.get("xscale", 1)))
+            # Thin platforms keep a 2-pixel box, moved one pixel towards or away from the line.
+            shift = {"o_platform_2": 1 if y < MIRROR_EDGE else -1,
+                     "o_platform_3": -1 if y < MIRROR_EDGE else 1}.get(o, 1)
+            platforms.append((x - 8 * xs, y - 1 + shift, x + 8 * xs, y + 1 + shift))
+    band = (0, MIRROR_EDGE, 9600, MIRROR_EDGE + GRID)    # the mirror band the game loader makes
+    by_name = {}
+    for o, x, y, k in L.instances:
+        by_name.setdefault(o, []).append((x, y, k))
+    portals = []
+    pad = [p for p in by_name.get("o_teleporter", []) if p[:2] == (7048, 5184)]
+    for (px, py, k), (tx, ty, _) in zip(pad, by_name.get("o_underworld_portal_point", [])):
+        portals.append(((px - 1, py - 1, px + 1, py + 1), tx, ty))
+    for (ax, ay, _), (tx, ty, _) in zip(by_name.get("o_dark_angel", []), by_name.get("o_RRR_entrance", [])):
+        portals.append(((ax - 1, ay + 15, ax + 1, ay + 17), tx, ty + 16))
+    zones = {}
+    for c in codes:
+        if len(c) > 6 and c[6]:
+            zones.setdefault(c[6], []).append(L.box("o_location_control", int(c[2]), int(c[3]), {}))
+    for o, x, y, k in L.instances:
+        if o in MARKER_AREAS:
+            zones.setdefault(MARKER_AREAS[o], []).append(L.box(o, x, y, k))
+
+    # Before the castle's boss the band closes the mirror line: the surface, the castle's upper
+    # half and the areas above are the player's. The boss's defeat takes the band away; from its
+    # hall the player goes down into the rest, and through the portals.
+    phases = [("from the start", walls + [band], (PLAYER_START[0], PLAYER_START[1]), ("surf", "cstl", "hevn", "slrd", "sfld")),
+              ("from the castle boss's hall once the mirror band is gone", walls, (5504, 3070),
+               ("cstl", "undr", "grvy", "botm", "clck", "autm", "rrrd"))]
+    missing = []
+    dump = []
+    for what, solid, (sx, sy), areas in phases:
+        S = reach.Solids(solid, platforms)
+        first = reach.fly(S, sx, sy, False, [0])
+        segments = reach.reachable(S, first, portals) if first else set()
+        dump.append(sorted(segments))
+        for area in areas:
+            met = any(overlaps((a - 5, top - 18, b + 5, top), z) for top, a, b in segments for z in zones.get(area, []))
+            if not met:
+                missing.append("%s %s" % (AREA_NAMES[area], what))
+        print("room_game: %d floor segments reachable %s" % (len(segments), what))
+    if os.environ.get("GENWORLD_REACH_DUMP"):
+        with open(os.environ["GENWORLD_REACH_DUMP"], "w") as f:
+            for i, segs in enumerate(dump):
+                for top, a, b in segs:
+                    f.write("%d %s %s %s\n" % (i, top, a, b))
+    if missing:
+        sys.exit("genworld: the player cannot reach " + "; ".join(missing))
 
 
 def write_root():

@@ -854,10 +854,10 @@ def write_room_game(objects, codes):
     # the station's foot, so that a player standing there meets the station), the power switch (the
     # player's feet on its band), the exit (its centre inside a standing player), and two rungs up
     # to the upper surface station from the checkpoint under it
-    # (the bottom's station stands on the seller's arena floor, the mirror world's on no floor of
-    # this kind).
+    # (the bottom's station stands on the seller's arena floor, the soulyard's and the starfields'
+    # on the floors their ways up end on, the mirror world's on no floor of this kind).
     for _, o, x, y, _, name, _ in codes:
-        if o == "o_link_station" and name not in ("bottom", "surface_down"):
+        if o == "o_link_station" and name not in ("bottom", "surface_down", "soulyard", "starfield"):
             ours.append(("o_platform_1", int(x), int(y) + 24, {"xscale": 3}))
     ours.append(("o_platform_1", 7784, 504, {"xscale": 3}))
     # The way up to the switch from the checkpoint under it: rungs through a gap in the ledge

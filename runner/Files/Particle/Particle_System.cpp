@@ -470,7 +470,8 @@ void Particle_SystemUpdate(int32_t system) {
 void ParticleSystem_UpdateAll() {
     ProfileScope mark(PROFILE_SECTION, PROFILE_PARTICLE_UPDATE_ALL);
     for (size_t id = 0; id < g_Systems.slots.size(); ++id)
-        if (g_Systems.slots[id] && g_Systems.slots[id]->automaticUpdate) Particle_SystemUpdate(static_cast<int32_t>(id));
+        if (g_Systems.slots[id] && g_Systems.slots[id]->automaticUpdate)
+            Particle_SystemUpdate(static_cast<int32_t>(id));
 }
 
 // ---- drawing ------------------------------------------------------------------

@@ -1,11 +1,11 @@
 /* A shared library the extension tests load at run time: functions of each call
    shape (generated into exttest_shapes.c by make_shapes.py), a few named
    functions, and the runner callbacks a library may post results through. */
+#include "exttest.h"
+
 #include <stddef.h>
 #include <stdio.h>
 #include <string.h>
-
-#include "exttest.h"
 
 /* ---- What every shape function reports ---------------------------------- */
 

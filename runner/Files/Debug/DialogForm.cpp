@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Text.h"
@@ -314,11 +315,18 @@ void DialogForm_Draw(const DialogForm& form, int32_t width, int32_t height) {
         const DialogField& f = form.fields[e];
         size_t caret = form.kind == FORM_LOGIN && e == 1 ? Characters(f.text.substr(0, f.caret)) : f.caret;
         const float room = r.x1 - r.x0 - 2 * pad;
+        // A text's width is the sum of its characters' advances: each is
+        // measured once, and any run's width is a difference of two sums.
+        std::vector<float> before(shown.size() + 1, 0.0f);  // by byte offset of a character's start
+        for (size_t i = 0; i < shown.size();) {
+            const size_t next = Next(shown, i);
+            const float advance =
+                static_cast<float>(Text_StringWidth(Literal(shown.substr(i, next - i)).c_str(), -1, -1));
+            before[next] = before[i] + advance * l.scale;
+            i = next;
+        }
+        auto width = [&before](size_t from, size_t to) { return before[to] - before[from]; };
         size_t start = 0;
-        auto width = [&](size_t from, size_t to) {
-            return static_cast<float>(Text_StringWidth(Literal(shown.substr(from, to - from)).c_str(), -1, -1)) *
-                   l.scale;
-        };
         while (start < caret && width(start, caret) > room) start = Next(shown, start);
         size_t end = shown.size();
         while (end > caret && width(start, end) > room) end = Previous(shown, end);

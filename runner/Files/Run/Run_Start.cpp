@@ -218,6 +218,8 @@ static void StartDebuggerLink() {
     settings.address = g_Switches.debuggerAddress;
     settings.port = g_Switches.debuggerPort;
     settings.waitForDebugger = g_Switches.debuggerWait;
+    settings.announceAddress = g_Switches.debuggerAnnounceAddress;
+    settings.announcePort = g_Switches.debuggerAnnouncePort;
     Debug_SetRunHooks({[] { Room_Start(Room_GetFirst(), true); }, Command_GameRestart});
     Debug_InitRemoteInterface(settings);
 }

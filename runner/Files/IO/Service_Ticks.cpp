@@ -2,4 +2,3 @@
 #include "Files/IO/Service_Ticks.h"
 
 void IAP_DeliverEvents() {}
-void Steam_Tick() {}

@@ -50,6 +50,7 @@
 #include "Files/Run/Run_Splash.h"
 #include "Files/Run/Run_State.h"
 #include "Files/Run/Run_Step.h"
+#include "Files/Steam/Steam_Binding.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_Voice.h"
@@ -312,6 +313,7 @@ void Main_Shutdown() {
     CProfiler::DumpIfRequested();
     Highscore_Save();
     Vovo_ShutdownAchievements();
+    Steam_Shutdown();
     Sound_Shutdown();
     IO_Shutdown();
 }

@@ -1,0 +1,117 @@
+// The Steam client as the runner's Steam services see it: one interface of the
+// client's operations (users, stats, leaderboards, friends, overlay, screenshots)
+// and the notices and call results it hands back inside RunCallbacks.
+//
+// The base class is the absent client: every interface is missing and every
+// operation answers as a client that has nothing would (false, 0, empty texts,
+// no call). The process's client is the library's (Steam_Binding.cpp), whose
+// interfaces the runner cannot reach, so its answers are the absent ones; tests
+// install a scripted client of their own with Steam_SetBackend.
+#pragma once
+
+#include <cstdint>
+
+// The handle of one asynchronous client call; 0 is no call.
+using SteamAPICall = uint64_t;
+
+// The client's interfaces, each reached through its accessor every time.
+enum class SteamInterface { Apps, Client, Friends, RemoteStorage, Screenshots, User, UserStats, Utils, UGC };
+
+// The warning hook the client calls with its messages.
+using SteamWarningHook = void (*)(int32_t severity, const char* text);
+
+// One downloaded leaderboard entry.
+struct SteamLeaderboardEntry {
+    uint64_t steamId = 0;
+    int32_t globalRank = 0;
+    int32_t score = 0;
+    int32_t detailCount = 0;
+    uint64_t ugcHandle = 0;
+};
+
+class SteamBackend {
+public:
+    virtual ~SteamBackend() = default;
+
+    // The start, the callback pump and the stop of the client's API.
+    virtual bool Init() { return false; }
+    virtual void RunCallbacks() {}
+    virtual void Shutdown() {}
+    // ISteamClient: the hook the client writes its warnings through.
+    virtual void SetWarningHook(SteamWarningHook) {}
+    // Whether the accessor of an interface gives one.
+    virtual bool HasInterface(SteamInterface) { return false; }
+
+    // ISteamUser, ISteamUtils, ISteamApps.
+    virtual bool LoggedOn() { return false; }
+    virtual uint64_t SteamId() { return 0; }
+    virtual uint32_t AppId() { return 0; }
+    virtual const char* CurrentGameLanguage() { return ""; }
+    virtual const char* AvailableGameLanguages() { return ""; }
+
+    // ISteamUserStats: stats and achievements.
+    virtual bool RequestCurrentStats() { return false; }
+    virtual bool SetAchievement(const char*) { return false; }
+    virtual bool GetAchievement(const char*, bool* achieved) { return false; }
+    virtual bool ClearAchievement(const char*) { return false; }
+    virtual bool SetStat(const char*, int32_t) { return false; }
+    virtual bool SetStat(const char*, float) { return false; }
+    virtual bool UpdateAvgRateStat(const char*, float countThisSession, double sessionLength) { return false; }
+    virtual bool GetStat(const char*, int32_t* value) { return false; }
+    virtual bool GetStat(const char*, float* value) { return false; }
+    virtual bool ResetAllStats(bool achievementsToo) { return false; }
+    virtual bool StoreStats() { return false; }
+
+    // ISteamUserStats: leaderboards.
+    virtual SteamAPICall FindLeaderboard(const char*) { return 0; }
+    virtual SteamAPICall FindOrCreateLeaderboard(const char*, int32_t sortMethod, int32_t displayType) { return 0; }
+    virtual const char* GetLeaderboardName(uint64_t board) { return ""; }
+    virtual SteamAPICall UploadLeaderboardScore(uint64_t board, int32_t method, int32_t score, const int32_t* details,
+                                                int32_t detailCount) {
+        return 0;
+    }
+    virtual SteamAPICall DownloadLeaderboardEntries(uint64_t board, int32_t type, int32_t start, int32_t end) {
+        return 0;
+    }
+    // Entry `index` of a download, with up to `maxDetails` of its detail values.
+    virtual bool GetDownloadedLeaderboardEntry(uint64_t entries, int32_t index, SteamLeaderboardEntry* entry,
+                                               int32_t* details, int32_t maxDetails) {
+        return false;
+    }
+
+    // ISteamFriends, the overlay (ISteamUtils) and ISteamScreenshots.
+    virtual const char* GetPersonaName() { return ""; }
+    virtual const char* GetFriendPersonaName(uint64_t steamId) { return ""; }
+    virtual bool RequestUserInformation(uint64_t steamId, bool nameOnly) { return false; }
+    virtual void ActivateGameOverlay(const char* dialog) {}
+    virtual void ActivateGameOverlayToWebPage(const char* url) {}
+    virtual void ActivateGameOverlayToUser(const char* dialog, uint64_t steamId) {}
+    virtual void ActivateGameOverlayToStore(uint32_t appId, int32_t flag) {}
+    virtual bool IsOverlayEnabled() { return false; }
+    virtual void HookScreenshots(bool hook) {}
+    virtual uint32_t AddScreenshotToLibrary(const char* path, const char* thumbnail, int32_t width, int32_t height) {
+        return 0;
+    }
+};
+
+// The client in use: the one a test installed, else the library's while it is
+// loaded, else the absent one.
+SteamBackend& Steam_Backend();
+// Installs a client for tests (null: none). While one is installed the start-up
+// loads no library and starts this client instead.
+void Steam_SetBackend(SteamBackend* backend);
+SteamBackend* Steam_InstalledBackend();
+
+// What the client hands back inside RunCallbacks, implemented by the services.
+// Notices (registered callbacks):
+void SteamEvent_UserStatsReceived(uint64_t gameId, int32_t result);
+void SteamEvent_UserStatsStored(uint64_t gameId, int32_t result);
+void SteamEvent_AchievementStored(uint64_t gameId);
+void SteamEvent_OverlayActivated(bool active);
+void SteamEvent_ScreenshotRequested();
+void SteamEvent_PersonaStateChange(uint64_t steamId);
+// Call results, each for the call that gave `call` (one armed for no such call is dropped):
+void SteamEvent_LeaderboardFound(SteamAPICall call, uint64_t board, bool found, bool ioFailure);
+void SteamEvent_ScoreUploaded(SteamAPICall call, bool success, uint64_t board, int32_t score, bool changed,
+                              bool ioFailure);
+void SteamEvent_ScoresDownloaded(SteamAPICall call, uint64_t board, uint64_t entries, int32_t count, bool ioFailure);

@@ -1,0 +1,207 @@
+// A scripted Steam client for the services' tests: a logged-on user, stats,
+// leaderboards with their entries and persona names. Every client call is noted
+// as a line; the answers of asynchronous calls wait until the next
+// RunCallbacks, as the client's do.
+#pragma once
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Files/Steam/Steam_Backend.h"
+
+namespace steamtest {
+
+struct FakeEntry {
+    uint64_t steamId = 0;
+    int32_t rank = 0;
+    int32_t score = 0;
+    std::vector<int32_t> details;
+};
+
+struct FakeBoard {
+    uint64_t handle = 0;
+    std::vector<FakeEntry> entries;
+};
+
+class FakeSteam : public SteamBackend {
+public:
+    bool initAnswer = true;
+    bool loggedOn = true;
+    uint32_t appId = 480;
+    uint64_t steamId = 0x0110000100ABCDEFull;
+    std::set<SteamInterface> missingInterfaces;
+    bool storeAccepts = true;
+    int32_t findIoFailures = 0;  // finds answered with an IO failure before the real answer
+    std::map<std::string, FakeBoard> boards;
+    std::map<uint64_t, std::string> personas;
+    std::map<std::string, int32_t> intStats;
+    std::map<std::string, float> floatStats;
+    std::set<std::string> achieved;
+    std::vector<std::string> calls;          // one line per client call
+    std::vector<int32_t> lastUploadDetails;  // the details of the last upload
+    SteamWarningHook hook = nullptr;
+    int32_t runs = 0;
+
+    // Queues an answer for the next RunCallbacks.
+    void Later(std::function<void()> answer) { pending_.push_back(std::move(answer)); }
+    void DeliverStats(int32_t result, uint64_t gameId) {
+        Later([=] { SteamEvent_UserStatsReceived(gameId, result); });
+    }
+    size_t Count(const std::string& prefix) const {
+        size_t n = 0;
+        for (const std::string& c : calls) n += c.rfind(prefix, 0) == 0;
+        return n;
+    }
+
+    bool Init() override { return initAnswer; }
+    void RunCallbacks() override {
+        ++runs;
+        std::vector<std::function<void()>> now;
+        now.swap(pending_);
+        for (auto& answer : now) answer();
+    }
+    void SetWarningHook(SteamWarningHook h) override { hook = h; }
+    bool HasInterface(SteamInterface which) override { return !missingInterfaces.count(which); }
+
+    bool LoggedOn() override { return loggedOn; }
+    uint64_t SteamId() override { return steamId; }
+    uint32_t AppId() override { return appId; }
+    const char* CurrentGameLanguage() override { return "english"; }
+    const char* AvailableGameLanguages() override { return "english,german"; }
+
+    bool RequestCurrentStats() override { return Note("RequestCurrentStats"); }
+    bool SetAchievement(const char* name) override {
+        achieved.insert(name);
+        return Note(std::string("SetAchievement ") + name);
+    }
+    bool GetAchievement(const char* name, bool* yes) override {
+        *yes = achieved.count(name) > 0;
+        return true;
+    }
+    bool ClearAchievement(const char* name) override {
+        achieved.erase(name);
+        return Note(std::string("ClearAchievement ") + name);
+    }
+    bool SetStat(const char* name, int32_t v) override {
+        intStats[name] = v;
+        return Note("SetStat " + std::string(name) + " int " + std::to_string(v));
+    }
+    bool SetStat(const char* name, float v) override {
+        floatStats[name] = v;
+        char text[64];
+        std::snprintf(text, sizeof text, " float %.9g", v);
+        return Note("SetStat " + std::string(name) + text);
+    }
+    bool UpdateAvgRateStat(const char* name, float count, double length) override {
+        char text[96];
+        std::snprintf(text, sizeof text, "UpdateAvgRateStat %s %.9g %.17g", name, count, length);
+        return Note(text);
+    }
+    bool GetStat(const char* name, int32_t* v) override {
+        auto it = intStats.find(name);
+        if (it == intStats.end()) return false;
+        *v = it->second;
+        return true;
+    }
+    bool GetStat(const char* name, float* v) override {
+        auto it = floatStats.find(name);
+        if (it == floatStats.end()) return false;
+        *v = it->second;
+        return true;
+    }
+    bool ResetAllStats(bool all) override { return Note(all ? "ResetAllStats true" : "ResetAllStats false"); }
+    bool StoreStats() override {
+        Note("StoreStats");
+        return storeAccepts;
+    }
+
+    SteamAPICall FindLeaderboard(const char* name) override {
+        Note(std::string("FindLeaderboard ") + name);
+        return AnswerFind(name, false);
+    }
+    SteamAPICall FindOrCreateLeaderboard(const char* name, int32_t sort, int32_t display) override {
+        Note("FindOrCreateLeaderboard " + std::string(name) + " " + std::to_string(sort) + " " +
+             std::to_string(display));
+        return AnswerFind(name, true);
+    }
+    const char* GetLeaderboardName(uint64_t handle) override {
+        for (const auto& [name, board] : boards)
+            if (board.handle == handle) return name.c_str();
+        return "";
+    }
+    SteamAPICall UploadLeaderboardScore(uint64_t handle, int32_t method, int32_t score, const int32_t* details,
+                                        int32_t count) override {
+        Note("Upload " + std::string(GetLeaderboardName(handle)) + " " + std::to_string(method) + " " +
+             std::to_string(score) + " " + std::to_string(count));
+        lastUploadDetails.assign(details, details + count);
+        const SteamAPICall call = next_++;
+        Later([=] { SteamEvent_ScoreUploaded(call, true, handle, score, true, false); });
+        return call;
+    }
+    SteamAPICall DownloadLeaderboardEntries(uint64_t handle, int32_t type, int32_t start, int32_t end) override {
+        Note("Download " + std::string(GetLeaderboardName(handle)) + " " + std::to_string(type) + " " +
+             std::to_string(start) + " " + std::to_string(end));
+        const SteamAPICall call = next_++;
+        int32_t count = 0;
+        for (const auto& [name, board] : boards)
+            if (board.handle == handle) count = static_cast<int32_t>(board.entries.size());
+        // The entries handle of a download is its board's handle here.
+        Later([=] { SteamEvent_ScoresDownloaded(call, handle, handle, count, false); });
+        return call;
+    }
+    bool GetDownloadedLeaderboardEntry(uint64_t entries, int32_t index, SteamLeaderboardEntry* entry, int32_t* details,
+                                       int32_t max) override {
+        for (const auto& [name, board] : boards) {
+            if (board.handle != entries || index >= static_cast<int32_t>(board.entries.size())) continue;
+            const FakeEntry& e = board.entries[index];
+            entry->steamId = e.steamId;
+            entry->globalRank = e.rank;
+            entry->score = e.score;
+            entry->detailCount = static_cast<int32_t>(e.details.size());
+            for (int32_t i = 0; i < max && i < entry->detailCount; ++i) details[i] = e.details[i];
+            return true;
+        }
+        return false;
+    }
+
+    const char* GetPersonaName() override { return "Me"; }
+    const char* GetFriendPersonaName(uint64_t id) override {
+        auto it = personas.find(id);
+        return it == personas.end() ? "" : it->second.c_str();
+    }
+    bool RequestUserInformation(uint64_t id, bool) override {
+        Note("RequestUserInformation " + std::to_string(id));
+        return !personas.count(id);
+    }
+    void ActivateGameOverlay(const char* dialog) override { Note(std::string("ActivateGameOverlay ") + dialog); }
+    void ActivateGameOverlayToStore(uint32_t app, int32_t flag) override {
+        Note("ActivateGameOverlayToStore " + std::to_string(app) + " " + std::to_string(flag));
+    }
+    void HookScreenshots(bool hook) override { Note(hook ? "HookScreenshots true" : "HookScreenshots false"); }
+
+private:
+    bool Note(const std::string& line) {
+        calls.push_back(line);
+        return true;
+    }
+    SteamAPICall AnswerFind(const std::string& name, bool create) {
+        const SteamAPICall call = next_++;
+        if (create && !boards.count(name)) boards[name].handle = 0x5000 + boards.size();
+        const bool io = findIoFailures > 0;
+        if (io) --findIoFailures;
+        Later([=] {
+            auto it = boards.find(name);
+            const bool found = it != boards.end();
+            SteamEvent_LeaderboardFound(call, found ? it->second.handle : 0, found, io);
+        });
+        return call;
+    }
+    std::vector<std::function<void()>> pending_;
+    SteamAPICall next_ = 100;
+};
+
+}  // namespace steamtest

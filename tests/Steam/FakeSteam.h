@@ -193,7 +193,7 @@ private:
         if (create && !boards.count(name)) boards[name].handle = 0x5000 + boards.size();
         const bool io = findIoFailures > 0;
         if (io) --findIoFailures;
-        Later([=] {
+        Later([this, call, name, io] {
             auto it = boards.find(name);
             const bool found = it != boards.end();
             SteamEvent_LeaderboardFound(call, found ? it->second.handle : 0, found, io);

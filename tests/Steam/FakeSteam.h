@@ -4,6 +4,7 @@
 // RunCallbacks, as the client's do.
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -50,6 +51,12 @@ public:
     void Later(std::function<void()> answer) { pending_.push_back(std::move(answer)); }
     void DeliverStats(int32_t result, uint64_t gameId) {
         Later([=] { SteamEvent_UserStatsReceived(gameId, result); });
+    }
+    std::vector<std::string> CallsFrom(const std::string& prefix) const {
+        std::vector<std::string> out;
+        for (const std::string& c : calls)
+            if (c.rfind(prefix, 0) == 0) out.push_back(c);
+        return out;
     }
     size_t Count(const std::string& prefix) const {
         size_t n = 0;
@@ -166,6 +173,47 @@ public:
             return true;
         }
         return false;
+    }
+
+    // Cloud files; shares and publishes are answered by the test (their calls are kept).
+    std::map<std::string, std::string> cloud;
+    bool writeAccepts = true;
+    bool sharesGiveNoCall = false;
+    std::vector<SteamAPICall> shareCalls;
+    SteamAPICall publishCall = 0;
+    bool IsCloudEnabledForApp() override { return true; }
+    bool FileForget(const char* name) override { return Note(std::string("FileForget ") + name); }
+    bool FileWrite(const char* name, const void* data, int32_t size) override {
+        Note("FileWrite " + std::string(name) + " " + std::to_string(size));
+        if (writeAccepts) cloud[name].assign(static_cast<const char*>(data), static_cast<size_t>(size));
+        return writeAccepts;
+    }
+    bool SetSyncPlatforms(const char* name, int32_t platforms) override {
+        return Note("SetSyncPlatforms " + std::string(name) + " " + std::to_string(platforms));
+    }
+    bool FileExists(const char* name) override { return cloud.count(name) > 0; }
+    int32_t GetFileSize(const char* name) override {
+        auto it = cloud.find(name);
+        return it == cloud.end() ? 0 : static_cast<int32_t>(it->second.size());
+    }
+    int32_t FileRead(const char* name, void* data, int32_t size) override {
+        const std::string& bytes = cloud[name];
+        const int32_t n = std::min<int32_t>(size, static_cast<int32_t>(bytes.size()));
+        std::memcpy(data, bytes.data(), static_cast<size_t>(n));
+        return n;
+    }
+    SteamAPICall FileShare(const char* name) override {
+        Note(std::string("FileShare ") + name);
+        if (sharesGiveNoCall) return 0;
+        shareCalls.push_back(next_++);
+        return shareCalls.back();
+    }
+    SteamAPICall PublishWorkshopFile(const char* file, const char* preview, uint32_t app, const char* title,
+                                     const char* description, int32_t visibility, int32_t type) override {
+        Note("PublishWorkshopFile " + std::string(file) + " [" + preview + "] " + std::to_string(app) + " " + title +
+             " " + description + " " + std::to_string(visibility) + " " + std::to_string(type));
+        publishCall = next_++;
+        return publishCall;
     }
 
     const char* GetPersonaName() override { return "Me"; }

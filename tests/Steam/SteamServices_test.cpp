@@ -33,12 +33,6 @@ protected:
         TakeLog();
         client_.calls.clear();
     }
-    std::vector<std::string> CallsFrom(const std::string& prefix) const {
-        std::vector<std::string> out;
-        for (const std::string& c : client_.calls)
-            if (c.rfind(prefix, 0) == 0) out.push_back(c);
-        return out;
-    }
     FakeSteam client_;
 };
 
@@ -120,7 +114,7 @@ TEST_F(SteamServices, steam_services_ArgumentsOfTheWrongCountOrExactKindAreRefus
         ASSERT_NE(g_ErrorLast, nullptr);
         EXPECT_NE(std::string(g_ErrorLast).find(c.error), std::string::npos) << g_ErrorLast;
     }
-    EXPECT_TRUE(CallsFrom("Set").empty());
+    EXPECT_TRUE(client_.CallsFrom("Set").empty());
     // The language built-ins take one argument of any kind and ignore it.
     ResetErrors();
     EXPECT_EQ(CallText("steam_current_game_language", {Int64(9)}), "english");
@@ -218,7 +212,7 @@ TEST_F(SteamServices, steam_services_StatValuesAreRoundedAsTheirRowsSay) {
     EXPECT_EQ(CallReal("steam_set_stat_float", {Text("f"), Real(0.1)}), 1);
     EXPECT_EQ(client_.floatStats["f"], 0.1f);
     EXPECT_EQ(CallReal("steam_set_stat_avg_rate", {Text("r"), Real(3.25), Real(0.1)}), 1);
-    EXPECT_EQ(CallsFrom("UpdateAvgRateStat").back(), "UpdateAvgRateStat r 3.25 0.10000000000000001");
+    EXPECT_EQ(client_.CallsFrom("UpdateAvgRateStat").back(), "UpdateAvgRateStat r 3.25 0.10000000000000001");
     // Reads: the float form for the average rate, 0 for a stat the client does not have.
     EXPECT_EQ(CallReal("steam_get_stat_int", {Text("n")}), 2);
     EXPECT_EQ(CallReal("steam_get_stat_avg_rate", {Text("f")}), double(0.1f));
@@ -234,7 +228,8 @@ TEST_F(SteamServices, steam_services_ResetsAnswerMinusOneAndAreSent) {
     StatsArrive();
     EXPECT_EQ(CallReal("steam_reset_all_stats"), -1);
     EXPECT_EQ(CallReal("steam_reset_all_stats_achievements"), -1);
-    EXPECT_EQ(CallsFrom("ResetAllStats"), (std::vector<std::string>{"ResetAllStats false", "ResetAllStats true"}));
+    EXPECT_EQ(client_.CallsFrom("ResetAllStats"),
+              (std::vector<std::string>{"ResetAllStats false", "ResetAllStats true"}));
     Step();
     EXPECT_EQ(client_.Count("StoreStats"), 1u);
     // Without the stats interface nothing is sent.
@@ -288,8 +283,8 @@ TEST_F(SteamServices, steam_services_QueuedRequestsShareOneLookupAndGoOutNewestF
                   ", 0, 1, 10 \n"
                   "Sending queued LB post: race, 20 \n"
                   "Sending queued LB post: race, 10 \n");
-    EXPECT_EQ(CallsFrom("Upload"), (std::vector<std::string>{"Upload race 1 20 0", "Upload race 1 10 0"}));
-    EXPECT_EQ(CallsFrom("Download"), (std::vector<std::string>{"Download race 0 1 10"}));
+    EXPECT_EQ(client_.CallsFrom("Upload"), (std::vector<std::string>{"Upload race 1 20 0", "Upload race 1 10 0"}));
+    EXPECT_EQ(client_.CallsFrom("Download"), (std::vector<std::string>{"Download race 0 1 10"}));
     Step();
     EXPECT_EQ(TakeLog(),
               "got scores for lb:race 2 entries\n"
@@ -323,7 +318,7 @@ TEST_F(SteamServices, steam_services_AMissingBoardFailsItsDownloadsAndDropsItsUp
     EXPECT_EQ(TakeLog(), "Failed to find leaderboard \"nope\"\n");
     EXPECT_EQ(Leaderboard_RecordCount(), 0);
     EXPECT_EQ(Leaderboard_QueuedCount(), 0);
-    EXPECT_TRUE(CallsFrom("Upload").empty());
+    EXPECT_TRUE(client_.CallsFrom("Upload").empty());
     ASSERT_EQ(Events().size(), 1u);
     const std::map<std::string, std::string> expected = {{"event_type", "leaderboard_download"},
                                                          {"id", std::to_string(int(d))},
@@ -352,14 +347,15 @@ TEST_F(SteamServices, steam_services_LookupIoFailuresAreRetried) {
                   std::to_string(g_HttpRequestCounter - 1) + ", 2, 0, 0 \n");
     EXPECT_EQ(client_.Count("FindLeaderboard b"), 3u);
     // The friends download always asks for the range 0 to 0.
-    EXPECT_EQ(CallsFrom("Download"), (std::vector<std::string>{"Download b 2 0 0"}));
+    EXPECT_EQ(client_.CallsFrom("Download"), (std::vector<std::string>{"Download b 2 0 0"}));
 }
 
 TEST_F(SteamServices, steam_services_CreateIssuesOneFindOrCreatePerBoard) {
     CallReal("steam_upload_score", {Text("new"), Real(1)});  // a plain lookup under way
     EXPECT_EQ(CallReal("steam_create_leaderboard", {Text("new"), Real(2), Real(3)}), 1);
     EXPECT_EQ(CallReal("steam_create_leaderboard", {Text("new"), Real(2), Real(3)}), 1);
-    EXPECT_EQ(CallsFrom("FindOrCreateLeaderboard"), (std::vector<std::string>{"FindOrCreateLeaderboard new 2 3"}));
+    EXPECT_EQ(client_.CallsFrom("FindOrCreateLeaderboard"),
+              (std::vector<std::string>{"FindOrCreateLeaderboard new 2 3"}));
     EXPECT_EQ(client_.Count("FindLeaderboard"), 1u);
     EXPECT_EQ(Leaderboard_RecordCount(), 1);
 }

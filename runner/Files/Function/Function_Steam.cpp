@@ -14,6 +14,7 @@
 #include "Files/Steam/Steam_Backend.h"
 #include "Files/Steam/Steam_Binding.h"
 #include "Files/Steam/steam_friends.h"
+#include "Files/Steam/steam_remotestorage.h"
 #include "Files/Steam/steam_userstats.h"
 
 namespace {
@@ -192,7 +193,31 @@ void F_SteamSendScreenshot(Value* result, CInstance*, CInstance*, int argc, Valu
         SetReal(result, Steam_SendScreenshot(Text(args, 0), Whole(args, 1), Whole(args, 2)));
 }
 
-// ---- Cloud files, publishing and the Workshop ----
+// ---- Cloud files and publishing ----
+
+void F_SteamFileWrite(Value* result, CInstance*, CInstance*, int argc, Value* args) {
+    if (Enter(result, Failure::MinusOne, argc, args, S, S, R))
+        SetReal(result, Steam_FileWrite(Text(args, 0), Text(args, 1), static_cast<int32_t>(Whole(args, 2))));
+}
+
+void F_SteamFileWriteFile(Value* result, CInstance*, CInstance*, int argc, Value* args) {
+    if (Enter(result, Failure::MinusOne, argc, args, S, S))
+        SetReal(result, Steam_FileWriteFile(Text(args, 0), Text(args, 1)));
+}
+
+void F_SteamFileRead(Value* result, CInstance*, CInstance*, int argc, Value* args) {
+    if (!Enter(result, Failure::EmptyText, argc, args, S)) return;
+    std::string bytes;
+    Steam_FileRead(Text(args, 0), &bytes);
+    SetText(result, bytes.c_str());
+}
+
+void F_SteamPublishWorkshopFile(Value* result, CInstance*, CInstance*, int argc, Value* args) {
+    if (Enter(result, Failure::MinusOne, argc, args, S, S, S, S))
+        SetReal(result, Steam_PublishWorkshopFile(Text(args, 0), Text(args, 1), Text(args, 2), Text(args, 3)));
+}
+
+// ---- The Workshop ----
 // Their services are not built yet: after the shared front these answer the
 // failure value.
 
@@ -209,7 +234,6 @@ void F_SteamUgcSetItemTags(Value* result, CInstance*, CInstance*, int argc, Valu
 
 constexpr Failure M1 = Failure::MinusOne;
 constexpr Failure L1 = Failure::Int64MinusOne;
-constexpr Failure TX = Failure::EmptyText;
 
 }  // namespace
 
@@ -221,19 +245,19 @@ void InitSteamFunctions() {
         {"steam_is_overlay_activated", F_SteamAnswer<Steam_IsOverlayActivated>, 0},
         {"steam_get_persona_name", F_SteamGetPersonaName, 0},
         {"steam_initialised", F_SteamInitialised, 0},
-        {"steam_is_cloud_enabled_for_app", F_SteamUnserved<M1>, 0},
-        {"steam_is_cloud_enabled_for_account", F_SteamUnserved<M1>, 0},
-        {"steam_file_persisted", F_SteamUnserved<M1, S>, 1},
-        {"steam_get_quota_total", F_SteamUnserved<M1>, 0},
-        {"steam_get_quota_free", F_SteamUnserved<M1>, 0},
-        {"steam_file_write", F_SteamUnserved<M1, S, S, R>, 3},
-        {"steam_file_write_file", F_SteamUnserved<M1, S, S>, 2},
-        {"steam_file_read", F_SteamUnserved<TX, S>, 1},
-        {"steam_file_delete", F_SteamUnserved<M1, S>, 1},
-        {"steam_file_exists", F_SteamUnserved<M1, S>, 1},
-        {"steam_file_size", F_SteamUnserved<M1, S>, 1},
-        {"steam_file_share", F_SteamUnserved<M1, S>, 1},
-        {"steam_publish_workshop_file", F_SteamUnserved<M1, S, S, S, S>, 4},
+        {"steam_is_cloud_enabled_for_app", F_SteamAnswer<Steam_IsCloudEnabledForApp>, 0},
+        {"steam_is_cloud_enabled_for_account", F_SteamAnswer<Steam_IsCloudEnabledForAccount>, 0},
+        {"steam_file_persisted", F_SteamNamed<Steam_FilePersisted>, 1},
+        {"steam_get_quota_total", F_SteamAnswer<Steam_GetQuotaTotal>, 0},
+        {"steam_get_quota_free", F_SteamAnswer<Steam_GetQuotaFree>, 0},
+        {"steam_file_write", F_SteamFileWrite, 3},
+        {"steam_file_write_file", F_SteamFileWriteFile, 2},
+        {"steam_file_read", F_SteamFileRead, 1},
+        {"steam_file_delete", F_SteamNamed<Steam_FileDelete>, 1},
+        {"steam_file_exists", F_SteamNamed<Steam_FileExists>, 1},
+        {"steam_file_size", F_SteamNamed<Steam_FileSize>, 1},
+        {"steam_file_share", F_SteamNamed<Steam_FileShare>, 1},
+        {"steam_publish_workshop_file", F_SteamPublishWorkshopFile, 4},
         {"steam_is_screenshot_requested", F_SteamAnswer<Steam_IsScreenshotRequested>, 0},
         {"steam_send_screenshot", F_SteamSendScreenshot, 3},
         {"steam_is_user_logged_on", F_SteamIsUserLoggedOn, 0},

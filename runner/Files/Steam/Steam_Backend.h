@@ -79,6 +79,26 @@ public:
         return false;
     }
 
+    // ISteamRemoteStorage: cloud files and the older Workshop publishing.
+    virtual bool IsCloudEnabledForApp() { return false; }
+    virtual bool IsCloudEnabledForAccount() { return false; }
+    virtual bool FilePersisted(const char*) { return false; }
+    virtual bool GetQuota(int32_t* total, int32_t* available) { return false; }
+    virtual bool FileForget(const char*) { return false; }
+    virtual bool FileWrite(const char*, const void* data, int32_t size) { return false; }
+    virtual bool SetSyncPlatforms(const char*, int32_t platforms) { return false; }
+    virtual bool FileExists(const char*) { return false; }
+    virtual int32_t GetFileSize(const char*) { return 0; }
+    // The number of bytes read.
+    virtual int32_t FileRead(const char*, void* data, int32_t size) { return 0; }
+    virtual bool FileDelete(const char*) { return false; }
+    virtual SteamAPICall FileShare(const char*) { return 0; }
+    virtual SteamAPICall PublishWorkshopFile(const char* file, const char* preview, uint32_t consumerAppId,
+                                             const char* title, const char* description, int32_t visibility,
+                                             int32_t fileType) {
+        return 0;
+    }
+
     // ISteamFriends, the overlay (ISteamUtils) and ISteamScreenshots.
     virtual const char* GetPersonaName() { return ""; }
     virtual const char* GetFriendPersonaName(uint64_t steamId) { return ""; }
@@ -111,6 +131,8 @@ void SteamEvent_OverlayActivated(bool active);
 void SteamEvent_ScreenshotRequested();
 void SteamEvent_PersonaStateChange(uint64_t steamId);
 // Call results, each for the call that gave `call` (one armed for no such call is dropped):
+void SteamEvent_FileShared(SteamAPICall call, int32_t result, bool ioFailure);
+void SteamEvent_WorkshopFilePublished(SteamAPICall call, int32_t result, bool ioFailure);
 void SteamEvent_LeaderboardFound(SteamAPICall call, uint64_t board, bool found, bool ioFailure);
 void SteamEvent_ScoreUploaded(SteamAPICall call, bool success, uint64_t board, int32_t score, bool changed,
                               bool ioFailure);

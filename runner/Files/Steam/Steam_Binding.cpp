@@ -12,6 +12,7 @@
 #include "Files/Base/Form_State.h"
 #include "Files/Steam/Steam_Backend.h"
 #include "Files/Steam/steam_friends.h"
+#include "Files/Steam/steam_remotestorage.h"
 #include "Files/Steam/steam_userstats.h"
 #include "Files/Support/Support_DLL.h"
 #include "Platform/Process.h"
@@ -190,6 +191,7 @@ bool Steam_StartServices() {
     }
     client.SetWarningHook(Steam_WarningHook);
     Steam_InitUserStats();
+    Steam_CreateRemoteStorageCallbacks();
     Steam_CreateScreenshotCallbacks();
     Steam_CreateFriendsCallbacks();
     g_Lifecycle.initialised = true;
@@ -208,6 +210,7 @@ void Steam_Shutdown() {
     if (!g_Lifecycle.initialised) return;
     LogConsole.Output("Steam_Shutdown\n");
     Steam_ShutdownUserStats();
+    Steam_DestroyRemoteStorageCallbacks();
     Steam_DestroyScreenshotCallbacks();
     Steam_DestroyFriendsCallbacks();
     Steam_Backend().Shutdown();

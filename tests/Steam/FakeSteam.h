@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -216,6 +217,89 @@ public:
         return publishCall;
     }
 
+    // The Workshop: installed items with their folders and states, query results.
+    struct Item {
+        uint32_t state = 0;
+        std::string folder;  // empty: not installed
+    };
+    std::map<uint64_t, Item> items;
+    std::vector<uint64_t> subscribed;
+    std::map<uint32_t, SteamUGCDetails> queryResults;  // by index; a missing index is refused
+    std::set<uint64_t> releasedQueries;
+    int32_t updateStatus = 3;
+    SteamAPICall lastCall = 0;
+    uint32_t GetNumSubscribedItems() override { return static_cast<uint32_t>(subscribed.size()); }
+    uint32_t GetSubscribedItems(uint64_t* ids, uint32_t max) override {
+        uint32_t n = 0;
+        for (; n < max && n < subscribed.size(); ++n) ids[n] = subscribed[n];
+        return n;
+    }
+    uint32_t GetItemState(uint64_t item) override { return items.count(item) ? items[item].state : 0; }
+    bool GetItemInstallInfo(uint64_t item, uint64_t* size, char* folder, uint32_t folderSize, uint32_t*) override {
+        auto it = items.find(item);
+        if (it == items.end() || it->second.folder.empty()) return false;
+        *size = 1234;
+        std::snprintf(folder, folderSize, "%s", it->second.folder.c_str());
+        return true;
+    }
+    bool GetItemDownloadInfo(uint64_t item, uint64_t* done, uint64_t* total) override {
+        *done = 5;
+        *total = 10;
+        return items.count(item) > 0;
+    }
+    SteamAPICall CreateItem(uint32_t app, int32_t type) override {
+        return Call("CreateItem " + std::to_string(app) + " " + std::to_string(type));
+    }
+    uint64_t StartItemUpdate(uint32_t app, uint64_t item) override {
+        Note("StartItemUpdate " + std::to_string(app) + " " + std::to_string(item));
+        return 0x7700000000000001ull;
+    }
+    bool SetItemTags(uint64_t, const char* const* tags, int32_t count) override {
+        std::string line = "SetItemTags";
+        for (int32_t i = 0; i < count; ++i) line += std::string(" ") + tags[i];
+        return Note(line);
+    }
+    bool SetItemContent(uint64_t, const char* folder) override { return Note(std::string("SetItemContent ") + folder); }
+    int32_t GetItemUpdateProgress(uint64_t, uint64_t* processed, uint64_t* total) override {
+        *processed = 7;
+        *total = 9;
+        return updateStatus;
+    }
+    SteamAPICall SubmitItemUpdate(uint64_t, const char* note) override {
+        return Call(std::string("SubmitItemUpdate ") + note);
+    }
+    SteamAPICall SubscribeItem(uint64_t item) override { return Call("SubscribeItem " + std::to_string(item)); }
+    uint64_t CreateQueryAllUGCRequest(int32_t type, int32_t matching, uint32_t creator, uint32_t consumer,
+                                      uint32_t page) override {
+        Note("CreateQueryAll " + std::to_string(type) + " " + std::to_string(matching) + " " + std::to_string(creator) +
+             " " + std::to_string(consumer) + " " + std::to_string(page));
+        return 0x5100000000000000ull + page;
+    }
+    uint64_t CreateQueryUserUGCRequest(uint32_t account, int32_t list, int32_t matching, int32_t sort, uint32_t creator,
+                                       uint32_t consumer, uint32_t page) override {
+        Note("CreateQueryUser " + std::to_string(account) + " " + std::to_string(list) + " " +
+             std::to_string(matching) + " " + std::to_string(sort) + " " + std::to_string(creator) + " " +
+             std::to_string(consumer) + " " + std::to_string(page));
+        return 0x5200000000000000ull + page;
+    }
+    SteamAPICall SendQueryUGCRequest(uint64_t query) override { return Call("SendQuery " + std::to_string(query)); }
+    bool GetQueryUGCResult(uint64_t, uint32_t index, SteamUGCDetails* details) override {
+        auto it = queryResults.find(index);
+        if (it == queryResults.end()) return false;
+        *details = it->second;
+        return true;
+    }
+    bool ReleaseQueryUGCRequest(uint64_t query) override {
+        releasedQueries.insert(query);
+        return true;
+    }
+    SteamAPICall RequestUGCDetails(uint64_t item, uint32_t age) override {
+        return Call("RequestUGCDetails " + std::to_string(item) + " " + std::to_string(age));
+    }
+    SteamAPICall UGCDownloadToLocation(uint64_t handle, const char* path, uint32_t priority) override {
+        return Call("UGCDownloadToLocation " + std::to_string(handle) + " " + path + " " + std::to_string(priority));
+    }
+
     const char* GetPersonaName() override { return "Me"; }
     const char* GetFriendPersonaName(uint64_t id) override {
         auto it = personas.find(id);
@@ -232,6 +316,11 @@ public:
     void HookScreenshots(bool hook) override { Note(hook ? "HookScreenshots true" : "HookScreenshots false"); }
 
 private:
+    SteamAPICall Call(const std::string& line) {
+        Note(line);
+        lastCall = next_++;
+        return lastCall;
+    }
     bool Note(const std::string& line) {
         calls.push_back(line);
         return true;

@@ -40,7 +40,8 @@ TEST_F(SteamBinding, steam_binding_CompleteLibraryStartsPumpsAndStops) {
     UseLibrary(FAKESTEAM_COMPLETE);
     g_GameHeader.steamId = 4000;
     InitSteamFunctions();
-    EXPECT_EQ(TakeLog(), FileLine() + "Steam_Init\n");
+    // The Workshop's start counts the subscribed items (none: the library's client reaches no interface).
+    EXPECT_EQ(TakeLog(), FileLine() + "Steam_Init\nFound 0 subscribed items\n");
     EXPECT_TRUE(Steam_IsInitialised());
     EXPECT_TRUE(Steam_LibraryLoaded());
     for (int i = 0; i < STEAM_ENTRY_POINT_COUNT; ++i) EXPECT_NE(Steam_EntryPoint(i), nullptr) << i;
@@ -136,7 +137,7 @@ TEST_F(SteamBinding, steam_binding_NegativeAppIdStartsWithoutAFile) {
     UseLibrary(FAKESTEAM_COMPLETE);
     g_GameHeader.steamId = static_cast<uint32_t>(-5);
     Steam_Init();
-    EXPECT_EQ(TakeLog(), "Steam_Init\n");
+    EXPECT_EQ(TakeLog(), "Steam_Init\nFound 0 subscribed items\n");
     EXPECT_FALSE(std::filesystem::exists(AppIdFile()));
     EXPECT_TRUE(Steam_IsInitialised());
 }
@@ -146,7 +147,7 @@ TEST_F(SteamBinding, steam_binding_UnwritableFolderIsLoggedAndStartUpGoesOn) {
     std::filesystem::create_directory(AppIdFile());  // a folder where the file would go
     g_GameHeader.steamId = 4000;
     Steam_Init();
-    EXPECT_EQ(TakeLog(), FileLine() + "Failed to open " + AppIdFile() + "\nSteam_Init\n");
+    EXPECT_EQ(TakeLog(), FileLine() + "Failed to open " + AppIdFile() + "\nSteam_Init\nFound 0 subscribed items\n");
     EXPECT_TRUE(Steam_IsInitialised());
 }
 

@@ -35,29 +35,46 @@ inline std::string& LogText() {
 inline void CaptureLog(const char* text, size_t length) { LogText().append(text, length); }
 
 // A delivered event: its kind and its entries, texts as they stand, numbers as
-// %.17g, 64-bit integers as "i64:<n>".
+// %.17g, 64-bit integers as "i64:<n>"; the maps of a nested "results_list" apart.
+using Entries = std::map<std::string, std::string>;
 struct Event {
     int32_t kind;
-    std::map<std::string, std::string> entries;
+    Entries entries;
+    bool hasList = false;
+    std::vector<Entries> list;
 };
 inline std::vector<Event>& Events() {
     static std::vector<Event> events;
     return events;
 }
-inline void ObserveEvent(int32_t kind, int32_t map) {
-    Event e{kind, {}};
+inline Entries MapEntries(int32_t map) {
+    Entries entries;
     CDS_Map* m = DS_GetMap(map);
     for (DSMapEntry* x = m ? m->FindFirst() : nullptr; x; x = m->Next(x)) {
         const std::string key = x->key.str ? x->key.str : "";
         char text[40];
         if (x->value.Kind() == VALUE_STRING) {
-            e.entries[key] = x->value.str ? x->value.str : "";
+            entries[key] = x->value.str ? x->value.str : "";
         } else if (x->value.Kind() == VALUE_INT64) {
-            e.entries[key] = "i64:" + std::to_string(x->value.v64);
+            entries[key] = "i64:" + std::to_string(x->value.v64);
         } else {
             std::snprintf(text, sizeof text, "%.17g", x->value.real);
-            e.entries[key] = text;
+            entries[key] = text;
         }
+    }
+    return entries;
+}
+inline void ObserveEvent(int32_t kind, int32_t map) {
+    Event e{kind, MapEntries(map), false, {}};
+    CDS_Map* m = DS_GetMap(map);
+    for (DSMapEntry* x = m ? m->FindFirst() : nullptr; x; x = m->Next(x)) {
+        if (!(x->value.kind & VALUE_MARK_LIST)) continue;
+        e.hasList = true;
+        if (CDS_List* list = DS_GetList(static_cast<int32_t>(x->value.real)))
+            for (int32_t i = 0; i < list->Size(); ++i) {
+                const Value* item = list->Get(i);
+                if (item->kind & VALUE_MARK_MAP) e.list.push_back(MapEntries(static_cast<int32_t>(item->real)));
+            }
     }
     Events().push_back(e);
 }

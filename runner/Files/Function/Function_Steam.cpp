@@ -6,6 +6,8 @@
 // Steam ids and handles travel as 64-bit integers.
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Function.h"
@@ -16,6 +18,7 @@
 #include "Files/Steam/steam_friends.h"
 #include "Files/Steam/steam_remotestorage.h"
 #include "Files/Steam/steam_userstats.h"
+#include "Files/Steam/steam_workshop.h"
 
 namespace {
 
@@ -218,22 +221,87 @@ void F_SteamPublishWorkshopFile(Value* result, CInstance*, CInstance*, int argc,
 }
 
 // ---- The Workshop ----
-// Their services are not built yet: after the shared front these answer the
-// failure value.
 
-template <Failure failure, uint32_t... kinds>
-void F_SteamUnserved(Value* result, CInstance*, CInstance*, int argc, Value* args) {
-    Enter(result, failure, argc, args, kinds...);
+int32_t Int(const Value* args, int i) { return Common_RoundToInt32(args[i].real); }
+uint32_t App(const Value* args, int i) { return static_cast<uint32_t>(Int(args, i)); }
+
+// A request id from an item or update handle and a text.
+template <double (*op)(uint64_t, const char*)>
+void F_SteamUgcText(Value* result, CInstance*, CInstance*, int argc, Value* args) {
+    if (Enter(result, Failure::MinusOne, argc, args, I64, S)) SetReal(result, op(Id64(args, 0), Text(args, 1)));
+}
+
+// An answer from a handle and a whole number (a flag is true when not 0).
+template <typename N, double (*op)(uint64_t, N)>
+void F_SteamUgcNumber(Value* result, CInstance*, CInstance*, int argc, Value* args) {
+    if (!Enter(result, Failure::MinusOne, argc, args, I64, R)) return;
+    const int32_t n = Int(args, 1);
+    if constexpr (std::is_same_v<N, bool>) SetReal(result, op(Id64(args, 0), n != 0));
+    else SetReal(result, op(Id64(args, 0), static_cast<N>(n)));
+}
+
+template <double (*op)(uint64_t)>
+void F_SteamUgcItem(Value* result, CInstance*, CInstance*, int argc, Value* args) {
+    if (Enter(result, Failure::MinusOne, argc, args, I64)) SetReal(result, op(Id64(args, 0)));
+}
+
+void F_SteamUgcDownload(Value* result, CInstance*, CInstance*, int argc, Value* args) {
+    if (Enter(result, Failure::MinusOne, argc, args, I64, S))
+        SetReal(result, Steam_UGCDownload(Id64(args, 0), Text(args, 1)));
+}
+
+void F_SteamUgcCreateItem(Value* result, CInstance*, CInstance*, int argc, Value* args) {
+    if (Enter(result, Failure::MinusOne, argc, args, R, R))
+        SetReal(result, Steam_UGCCreateItem(App(args, 0), Int(args, 1)));
+}
+
+void F_SteamUgcStartItemUpdate(Value* result, CInstance*, CInstance*, int argc, Value* args) {
+    if (Enter(result, Failure::Int64MinusOne, argc, args, R, I64))
+        SetInt64(result, static_cast<int64_t>(Steam_UGCStartItemUpdate(App(args, 0), Id64(args, 1))));
 }
 
 void F_SteamUgcSetItemTags(Value* result, CInstance*, CInstance*, int argc, Value* args) {
     if (!Enter(result, Failure::MinusOne, argc, args, I64, A)) return;
-    // With no string among the tags nothing is sent and the answer is 0.
     SetReal(result, 0);
+    // The strings of the array's first row, in order; other elements are passed over.
+    std::vector<const char*> tags;
+    const ValueArray* array = args[1].arr;
+    if (array && array->rowCount > 0 && array->rows) {
+        const ValueArrayRow& row = array->rows[0];
+        for (int32_t i = 0; i < row.length; ++i)
+            if (row.elements[i].Kind() == VALUE_STRING) tags.push_back(Text(row.elements, i));
+    }
+    if (!tags.empty())
+        SetReal(result, Steam_UGCSetItemTags(Id64(args, 0), tags.data(), static_cast<int32_t>(tags.size())));
 }
 
-constexpr Failure M1 = Failure::MinusOne;
-constexpr Failure L1 = Failure::Int64MinusOne;
+void F_SteamUgcGetSubscribedItems(Value* result, CInstance*, CInstance*, int argc, Value* args) {
+    if (Enter(result, Failure::MinusOne, argc, args, R)) SetReal(result, Steam_UGCGetSubscribedItems(Int(args, 0)));
+}
+
+void F_SteamUgcCreateQueryUser(Value* result, CInstance*, CInstance*, int argc, Value* args) {
+    if (Enter(result, Failure::Int64MinusOne, argc, args, R, R, R, R))
+        SetInt64(result, static_cast<int64_t>(
+                             Steam_UGCCreateQueryUser(Int(args, 0), Int(args, 1), Int(args, 2), App(args, 3))));
+}
+
+void F_SteamUgcCreateQueryUserEx(Value* result, CInstance*, CInstance*, int argc, Value* args) {
+    if (Enter(result, Failure::Int64MinusOne, argc, args, R, R, R, R, R, R, R))
+        SetInt64(result,
+                 static_cast<int64_t>(Steam_UGCCreateQueryUserEx(Int(args, 0), Int(args, 1), Int(args, 2), App(args, 3),
+                                                                 App(args, 4), App(args, 5), App(args, 6))));
+}
+
+void F_SteamUgcCreateQueryAll(Value* result, CInstance*, CInstance*, int argc, Value* args) {
+    if (Enter(result, Failure::Int64MinusOne, argc, args, R, R, R))
+        SetInt64(result, static_cast<int64_t>(Steam_UGCCreateQueryAll(Int(args, 0), Int(args, 1), App(args, 2))));
+}
+
+void F_SteamUgcCreateQueryAllEx(Value* result, CInstance*, CInstance*, int argc, Value* args) {
+    if (Enter(result, Failure::Int64MinusOne, argc, args, R, R, R, R, R))
+        SetInt64(result, static_cast<int64_t>(Steam_UGCCreateQueryAllEx(Int(args, 0), Int(args, 1), App(args, 2),
+                                                                        App(args, 3), App(args, 4))));
+}
 
 }  // namespace
 
@@ -288,37 +356,39 @@ void InitSteamFunctions() {
         {"steam_upload_score_buffer", F_SteamUploadScoreBuffer, 3},
         {"steam_get_app_id", F_SteamGetAppId, 0},
         {"steam_get_user_account_id", F_SteamGetUserAccountId, 0},
-        {"steam_ugc_download", F_SteamUnserved<M1, I64, S>, 2},
-        {"steam_ugc_create_item", F_SteamUnserved<M1, R, R>, 2},
-        {"steam_ugc_start_item_update", F_SteamUnserved<L1, R, I64>, 2},
-        {"steam_ugc_set_item_title", F_SteamUnserved<M1, I64, S>, 2},
-        {"steam_ugc_set_item_description", F_SteamUnserved<M1, I64, S>, 2},
-        {"steam_ugc_set_item_visibility", F_SteamUnserved<M1, I64, R>, 2},
+        {"steam_ugc_download", F_SteamUgcDownload, 2},
+        {"steam_ugc_create_item", F_SteamUgcCreateItem, 2},
+        {"steam_ugc_start_item_update", F_SteamUgcStartItemUpdate, 2},
+        {"steam_ugc_set_item_title", F_SteamUgcText<Steam_UGCSetItemTitle>, 2},
+        {"steam_ugc_set_item_description", F_SteamUgcText<Steam_UGCSetItemDescription>, 2},
+        {"steam_ugc_set_item_visibility", F_SteamUgcNumber<int32_t, Steam_UGCSetItemVisibility>, 2},
         {"steam_ugc_set_item_tags", F_SteamUgcSetItemTags, 2},
-        {"steam_ugc_set_item_content", F_SteamUnserved<M1, I64, S>, 2},
-        {"steam_ugc_set_item_preview", F_SteamUnserved<M1, I64, S>, 2},
-        {"steam_ugc_submit_item_update", F_SteamUnserved<M1, I64, S>, 2},
-        {"steam_ugc_get_item_update_progress", F_SteamUnserved<M1, I64, R>, 2},
-        {"steam_ugc_subscribe_item", F_SteamUnserved<M1, I64>, 1},
-        {"steam_ugc_unsubscribe_item", F_SteamUnserved<M1, I64>, 1},
-        {"steam_ugc_num_subscribed_items", F_SteamUnserved<M1>, 0},
-        {"steam_ugc_get_subscribed_items", F_SteamUnserved<M1, R>, 1},
-        {"steam_ugc_get_item_install_info", F_SteamUnserved<M1, I64, R>, 2},
-        {"steam_ugc_get_item_update_info", F_SteamUnserved<M1, I64, R>, 2},
-        {"steam_ugc_request_item_details", F_SteamUnserved<M1, I64, R>, 2},
-        {"steam_ugc_create_query_user", F_SteamUnserved<L1, R, R, R, R>, 4},
-        {"steam_ugc_create_query_user_ex", F_SteamUnserved<L1, R, R, R, R, R, R, R>, 7},
-        {"steam_ugc_create_query_all", F_SteamUnserved<L1, R, R, R>, 3},
-        {"steam_ugc_create_query_all_ex", F_SteamUnserved<L1, R, R, R, R, R>, 5},
-        {"steam_ugc_query_set_cloud_filename_filter", F_SteamUnserved<M1, I64, S>, 2},
-        {"steam_ugc_query_set_match_any_tag", F_SteamUnserved<M1, I64, R>, 2},
-        {"steam_ugc_query_set_search_text", F_SteamUnserved<M1, I64, S>, 2},
-        {"steam_ugc_query_set_ranked_by_trend_days", F_SteamUnserved<M1, I64, R>, 2},
-        {"steam_ugc_query_add_required_tag", F_SteamUnserved<M1, I64, S>, 2},
-        {"steam_ugc_query_add_excluded_tag", F_SteamUnserved<M1, I64, S>, 2},
-        {"steam_ugc_query_set_return_long_description", F_SteamUnserved<M1, I64, R>, 2},
-        {"steam_ugc_query_set_return_total_only", F_SteamUnserved<M1, I64, R>, 2},
-        {"steam_ugc_query_set_allow_cached_response", F_SteamUnserved<M1, I64, R>, 2},
-        {"steam_ugc_send_query", F_SteamUnserved<M1, I64>, 1},
+        {"steam_ugc_set_item_content", F_SteamUgcText<Steam_UGCSetItemContent>, 2},
+        {"steam_ugc_set_item_preview", F_SteamUgcText<Steam_UGCSetItemPreview>, 2},
+        {"steam_ugc_submit_item_update", F_SteamUgcText<Steam_UGCSubmitItemUpdate>, 2},
+        {"steam_ugc_get_item_update_progress", F_SteamUgcNumber<int32_t, Steam_UGCGetItemUpdateProgress>, 2},
+        {"steam_ugc_subscribe_item", F_SteamUgcItem<Steam_UGCSubscribeItem>, 1},
+        {"steam_ugc_unsubscribe_item", F_SteamUgcItem<Steam_UGCUnsubscribeItem>, 1},
+        {"steam_ugc_num_subscribed_items", F_SteamAnswer<Steam_UGCNumSubscribedItems>, 0},
+        {"steam_ugc_get_subscribed_items", F_SteamUgcGetSubscribedItems, 1},
+        {"steam_ugc_get_item_install_info", F_SteamUgcNumber<int32_t, Steam_UGCGetItemInstallInfo>, 2},
+        {"steam_ugc_get_item_update_info", F_SteamUgcNumber<int32_t, Steam_UGCGetItemUpdateInfo>, 2},
+        {"steam_ugc_request_item_details", F_SteamUgcNumber<uint32_t, Steam_UGCRequestItemDetails>, 2},
+        {"steam_ugc_create_query_user", F_SteamUgcCreateQueryUser, 4},
+        {"steam_ugc_create_query_user_ex", F_SteamUgcCreateQueryUserEx, 7},
+        {"steam_ugc_create_query_all", F_SteamUgcCreateQueryAll, 3},
+        {"steam_ugc_create_query_all_ex", F_SteamUgcCreateQueryAllEx, 5},
+        {"steam_ugc_query_set_cloud_filename_filter", F_SteamUgcText<Steam_UGCQuerySetCloudFilenameFilter>, 2},
+        {"steam_ugc_query_set_match_any_tag", F_SteamUgcNumber<bool, Steam_UGCQuerySetMatchAnyTag>, 2},
+        {"steam_ugc_query_set_search_text", F_SteamUgcText<Steam_UGCQuerySetSearchText>, 2},
+        {"steam_ugc_query_set_ranked_by_trend_days", F_SteamUgcNumber<uint32_t, Steam_UGCQuerySetRankedByTrendDays>, 2},
+        {"steam_ugc_query_add_required_tag", F_SteamUgcText<Steam_UGCQueryAddRequiredTag>, 2},
+        {"steam_ugc_query_add_excluded_tag", F_SteamUgcText<Steam_UGCQueryAddExcludedTag>, 2},
+        {"steam_ugc_query_set_return_long_description", F_SteamUgcNumber<bool, Steam_UGCQuerySetReturnLongDescription>,
+         2},
+        {"steam_ugc_query_set_return_total_only", F_SteamUgcNumber<bool, Steam_UGCQuerySetReturnTotalOnly>, 2},
+        {"steam_ugc_query_set_allow_cached_response", F_SteamUgcNumber<uint32_t, Steam_UGCQuerySetAllowCachedResponse>,
+         2},
+        {"steam_ugc_send_query", F_SteamUgcItem<Steam_UGCSendQuery>, 1},
     });
 }

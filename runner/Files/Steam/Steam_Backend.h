@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The handle of one asynchronous client call; 0 is no call.
 using SteamAPICall = uint64_t;
@@ -27,6 +28,28 @@ struct SteamLeaderboardEntry {
     int32_t score = 0;
     int32_t detailCount = 0;
     uint64_t ugcHandle = 0;
+};
+
+// One Workshop item's details, as a query result or an item's details give them.
+struct SteamUGCDetails {
+    uint64_t publishedFileId = 0;
+    int32_t result = 0;
+    int32_t fileType = 0;
+    uint32_t creatorAppId = 0;
+    uint32_t consumerAppId = 0;
+    std::string title, description;
+    uint64_t steamIdOwner = 0;
+    uint32_t timeCreated = 0, timeUpdated = 0, timeAddedToUserList = 0;
+    int32_t visibility = 0;
+    bool banned = false, acceptedForUse = false, tagsTruncated = false;
+    std::string tags;
+    uint64_t handleFile = 0, handlePreviewFile = 0;
+    std::string fileName;
+    int32_t fileSize = 0, previewFileSize = 0;
+    std::string url;
+    uint32_t votesUp = 0, votesDown = 0;
+    float score = 0;
+    uint32_t numChildren = 0;
 };
 
 class SteamBackend {
@@ -99,6 +122,51 @@ public:
         return 0;
     }
 
+    // ISteamUGC: the Workshop, and the shared-file download of ISteamRemoteStorage.
+    virtual uint32_t GetNumSubscribedItems() { return 0; }
+    virtual uint32_t GetSubscribedItems(uint64_t* ids, uint32_t max) { return 0; }
+    virtual uint32_t GetItemState(uint64_t item) { return 0; }
+    virtual bool GetItemInstallInfo(uint64_t item, uint64_t* sizeOnDisk, char* folder, uint32_t folderSize,
+                                    uint32_t* timeStamp) {
+        return false;
+    }
+    virtual bool GetItemDownloadInfo(uint64_t item, uint64_t* downloaded, uint64_t* total) { return false; }
+    virtual SteamAPICall CreateItem(uint32_t consumerAppId, int32_t fileType) { return 0; }
+    virtual uint64_t StartItemUpdate(uint32_t consumerAppId, uint64_t item) { return 0; }
+    virtual bool SetItemTitle(uint64_t update, const char*) { return false; }
+    virtual bool SetItemDescription(uint64_t update, const char*) { return false; }
+    virtual bool SetItemVisibility(uint64_t update, int32_t visibility) { return false; }
+    virtual bool SetItemTags(uint64_t update, const char* const* tags, int32_t count) { return false; }
+    virtual bool SetItemContent(uint64_t update, const char* folder) { return false; }
+    virtual bool SetItemPreview(uint64_t update, const char* file) { return false; }
+    virtual SteamAPICall SubmitItemUpdate(uint64_t update, const char* note) { return 0; }
+    // The status number; the byte counts through the pointers.
+    virtual int32_t GetItemUpdateProgress(uint64_t update, uint64_t* processed, uint64_t* total) { return 0; }
+    virtual SteamAPICall SubscribeItem(uint64_t item) { return 0; }
+    virtual SteamAPICall UnsubscribeItem(uint64_t item) { return 0; }
+    virtual uint64_t CreateQueryUserUGCRequest(uint32_t account, int32_t listType, int32_t matching, int32_t sort,
+                                               uint32_t creatorApp, uint32_t consumerApp, uint32_t page) {
+        return 0;
+    }
+    virtual uint64_t CreateQueryAllUGCRequest(int32_t queryType, int32_t matching, uint32_t creatorApp,
+                                              uint32_t consumerApp, uint32_t page) {
+        return 0;
+    }
+    virtual bool SetCloudFileNameFilter(uint64_t query, const char*) { return false; }
+    virtual bool SetMatchAnyTag(uint64_t query, bool) { return false; }
+    virtual bool SetSearchText(uint64_t query, const char*) { return false; }
+    virtual bool SetRankedByTrendDays(uint64_t query, uint32_t days) { return false; }
+    virtual bool AddRequiredTag(uint64_t query, const char*) { return false; }
+    virtual bool AddExcludedTag(uint64_t query, const char*) { return false; }
+    virtual bool SetReturnLongDescription(uint64_t query, bool) { return false; }
+    virtual bool SetReturnTotalOnly(uint64_t query, bool) { return false; }
+    virtual bool SetAllowCachedResponse(uint64_t query, uint32_t maxAge) { return false; }
+    virtual SteamAPICall SendQueryUGCRequest(uint64_t query) { return 0; }
+    virtual bool GetQueryUGCResult(uint64_t query, uint32_t index, SteamUGCDetails* details) { return false; }
+    virtual bool ReleaseQueryUGCRequest(uint64_t query) { return false; }
+    virtual SteamAPICall RequestUGCDetails(uint64_t item, uint32_t maxAge) { return 0; }
+    virtual SteamAPICall UGCDownloadToLocation(uint64_t ugcHandle, const char* path, uint32_t priority) { return 0; }
+
     // ISteamFriends, the overlay (ISteamUtils) and ISteamScreenshots.
     virtual const char* GetPersonaName() { return ""; }
     virtual const char* GetFriendPersonaName(uint64_t steamId) { return ""; }
@@ -131,6 +199,20 @@ void SteamEvent_OverlayActivated(bool active);
 void SteamEvent_ScreenshotRequested();
 void SteamEvent_PersonaStateChange(uint64_t steamId);
 // Call results, each for the call that gave `call` (one armed for no such call is dropped):
+void SteamEvent_ItemSubscribed(uint32_t appId, uint64_t item);
+void SteamEvent_ItemUnsubscribed(uint32_t appId, uint64_t item);
+void SteamEvent_ItemInstalled(uint32_t appId, uint64_t item);
+// The Workshop's call results; `result` is the client's result code.
+void SteamEvent_UGCDownloaded(SteamAPICall call, int32_t result, bool ioFailure, const char* originalName,
+                              uint64_t ugcHandle);
+void SteamEvent_ItemCreated(SteamAPICall call, int32_t result, bool ioFailure, bool legalAgreementRequired,
+                            uint64_t item);
+void SteamEvent_ItemUpdateSubmitted(SteamAPICall call, int32_t result, bool ioFailure, bool legalAgreementRequired);
+void SteamEvent_ItemSubscribeResult(SteamAPICall call, int32_t result, bool ioFailure, uint64_t item);
+void SteamEvent_ItemUnsubscribeResult(SteamAPICall call, int32_t result, bool ioFailure, uint64_t item);
+void SteamEvent_ItemDetails(SteamAPICall call, bool ioFailure, bool cached, const SteamUGCDetails& details);
+void SteamEvent_QueryCompleted(SteamAPICall call, bool ioFailure, uint64_t query, int32_t result, uint32_t count,
+                               uint32_t total, bool cached);
 void SteamEvent_FileShared(SteamAPICall call, int32_t result, bool ioFailure);
 void SteamEvent_WorkshopFilePublished(SteamAPICall call, int32_t result, bool ioFailure);
 void SteamEvent_LeaderboardFound(SteamAPICall call, uint64_t board, bool found, bool ioFailure);

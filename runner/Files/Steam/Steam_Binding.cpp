@@ -14,6 +14,7 @@
 #include "Files/Steam/steam_friends.h"
 #include "Files/Steam/steam_remotestorage.h"
 #include "Files/Steam/steam_userstats.h"
+#include "Files/Steam/steam_workshop.h"
 #include "Files/Support/Support_DLL.h"
 #include "Platform/Process.h"
 
@@ -194,6 +195,7 @@ bool Steam_StartServices() {
     Steam_CreateRemoteStorageCallbacks();
     Steam_CreateScreenshotCallbacks();
     Steam_CreateFriendsCallbacks();
+    Steam_InitWorkshop();
     g_Lifecycle.initialised = true;
     return true;
 }
@@ -213,6 +215,7 @@ void Steam_Shutdown() {
     Steam_DestroyRemoteStorageCallbacks();
     Steam_DestroyScreenshotCallbacks();
     Steam_DestroyFriendsCallbacks();
+    Steam_ShutdownWorkshop();
     Steam_Backend().Shutdown();
     g_Lifecycle.initialised = false;
     Steam_FreeLibrary();

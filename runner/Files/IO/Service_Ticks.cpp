@@ -1,4 +1,3 @@
 // Updates of services with no work yet: each returns at once.
 #include "Files/IO/Service_Ticks.h"
 
-void IAP_DeliverEvents() {}

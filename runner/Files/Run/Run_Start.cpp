@@ -28,6 +28,7 @@
 #include "Files/Graphics_API/Graphics_Textures.h"
 #include "Files/Graphics_API/Graphics_VertexFormat.h"
 #include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/IAP/IAP_Main.h"
 #include "Files/IO/Async_Requests.h"
 #include "Files/IO/File_Handles.h"
 #include "Files/IO/IO_Main.h"
@@ -332,6 +333,8 @@ void Main_FreeAll() {
     File_CloseAll();
     // Sockets and servers close before the buffers and maps their events use.
     Network_DestroyAllSockets();
+    // Products and purchases belong to the game that ends.
+    IAP_Reset();
     // The game's data structures and buffers belong to its turn: the next game
     // starts without them.
     DS_FreeAll();

@@ -18,9 +18,9 @@
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_Profile.h"
 #include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/IAP/IAP_Main.h"
 #include "Files/IO/Async_Requests.h"
 #include "Files/IO/IO_Main.h"
-#include "Files/IAP/IAP_Main.h"
 #include "Files/Object/Collision_Grid.h"
 #include "Files/Object/Collision_Main.h"
 #include "Files/Object/Event_Main.h"
@@ -269,7 +269,6 @@ bool GV_EventObject(CInstance*, int32_t, Value* out) { return SetNumber(out, g_C
 bool GV_EventAction(CInstance*, int32_t, Value* out) { return SetNumber(out, g_CurrentEventAction); }
 bool GV_SecureMode(CInstance*, int32_t, Value* out) { return SetNumber(out, 0); }
 bool GV_AsyncLoad(CInstance*, int32_t, Value* out) { return SetNumber(out, g_AsyncLoad); }
-bool GV_IapData(CInstance*, int32_t, Value* out) { return SetNumber(out, IAP_GetDataMap()); }
 bool GV_ErrorOccurred(CInstance*, int32_t, Value* out) { return SetNumber(out, g_ErrorOccurred ? 1 : 0); }
 bool SV_ErrorOccurred(CInstance*, int32_t, Value* v) {
     g_ErrorOccurred = NumberOf(v) >= 0.5;
@@ -605,7 +604,7 @@ const Row ROWS[] = {
     {"timeline_position", GV_TimelinePosition, SV_TimelinePosition},
     {"timeline_speed", GV_TimelineSpeed, SV_TimelineSpeed},
     {"timeline_running", GV_TimelineRunning, SV_TimelineRunning}, {"timeline_loop", GV_TimelineLoop, SV_TimelineLoop},
-    {"async_load", GV_AsyncLoad, nullptr}, {"iap_data", GV_IapData, nullptr},
+    {"async_load", GV_AsyncLoad, nullptr}, {"iap_data", nullptr, nullptr},
     {"phy_rotation", nullptr, nullptr}, {"phy_position_x", nullptr, nullptr}, {"phy_position_y", nullptr, nullptr},
     {"phy_angular_velocity", nullptr, nullptr}, {"phy_linear_velocity_x", nullptr, nullptr},
     {"phy_linear_velocity_y", nullptr, nullptr}, {"phy_speed_x", nullptr, nullptr}, {"phy_speed_y", nullptr, nullptr},
@@ -697,6 +696,7 @@ void Variable_InitBuiltIns() {
     Variable_BuiltInNamesChanged();
     for (const Row& row : ROWS) Variable_AddBuiltIn(row.name, row.get, row.set);
     Physics_InstallVariables();
+    IAP_InstallVariables();
     InitVovoVariables();
 }
 

@@ -89,7 +89,6 @@ protected:
     void TearDown() override {
         IAP_SetStore(nullptr);
         IAP_Reset();
-        DS_FreeAll();
         SteamTest::TearDown();
     }
     // A product map in the list: price a number (0: the text "free") and a type under "itemType".

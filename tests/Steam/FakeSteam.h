@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Files/Steam/Steam_Backend.h"
+#include "Steam/SteamFixture.h"
 
 namespace steamtest {
 
@@ -339,6 +340,20 @@ private:
     }
     std::vector<std::function<void()>> pending_;
     SteamAPICall next_ = 100;
+};
+
+// Steam started over the scripted client (application 480), the start's log taken.
+class StartedSteamTest : public SteamTest {
+protected:
+    void SetUp() override {
+        SteamTest::SetUp();
+        Steam_SetBackend(&client_);
+        g_GameHeader.steamId = 480;
+        InitSteamFunctions();
+        ASSERT_TRUE(Steam_IsInitialised());
+        TakeLog();
+    }
+    FakeSteam client_;
 };
 
 }  // namespace steamtest

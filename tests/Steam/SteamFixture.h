@@ -119,6 +119,7 @@ protected:
         Async_SetEventObserver(nullptr);
         Console_SetDebuggerSink(nullptr);
         Buffer_FreeAll();
+        DS_FreeAll();
         Code_Function_Free();
         ResetErrors();
     }

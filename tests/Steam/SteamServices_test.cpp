@@ -15,16 +15,8 @@ using namespace steamtest;
 
 namespace {
 
-class SteamServices : public SteamTest {
+class SteamServices : public StartedSteamTest {
 protected:
-    void SetUp() override {
-        SteamTest::SetUp();
-        Steam_SetBackend(&client_);
-        g_GameHeader.steamId = 480;
-        InitSteamFunctions();
-        ASSERT_TRUE(Steam_IsInitialised());
-        TakeLog();
-    }
     // The stats arrive (for this game) at the next step.
     void StatsArrive() {
         client_.DeliverStats(1, client_.appId);
@@ -33,7 +25,6 @@ protected:
         TakeLog();
         client_.calls.clear();
     }
-    FakeSteam client_;
 };
 
 // ---- The shared front ----

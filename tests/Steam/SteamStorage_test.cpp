@@ -7,15 +7,10 @@ using namespace steamtest;
 
 namespace {
 
-class SteamStorage : public SteamTest {
+class SteamStorage : public StartedSteamTest {
 protected:
     void SetUp() override {
-        SteamTest::SetUp();
-        Steam_SetBackend(&client_);
-        g_GameHeader.steamId = 480;
-        InitSteamFunctions();
-        ASSERT_TRUE(Steam_IsInitialised());
-        TakeLog();
+        StartedSteamTest::SetUp();
         client_.calls.clear();
     }
     void Share(size_t i, int32_t result, bool io = false) {
@@ -31,7 +26,6 @@ protected:
     double PublishCall(const char* preview) {
         return CallReal("steam_publish_workshop_file", {Text("level.dat"), Text(preview), Text("T"), Text("D")});
     }
-    FakeSteam client_;
 };
 
 TEST_F(SteamStorage, steam_storage_WriteForgetsFirstAndSyncsOnlyOnSuccess) {

@@ -14,20 +14,15 @@ using namespace steamtest;
 
 namespace {
 
-class SteamWorkshop : public SteamTest {
+class SteamWorkshop : public StartedSteamTest {
 protected:
     void SetUp() override {
-        SteamTest::SetUp();
+        StartedSteamTest::SetUp();
         File_ClearWhitelist(&g_AllowedWriteList);
-        Steam_SetBackend(&client_);
-        g_GameHeader.steamId = 480;
-        InitSteamFunctions();
-        ASSERT_TRUE(Steam_IsInitialised());
-        TakeLog();
         client_.calls.clear();
     }
     void TearDown() override {
-        SteamTest::TearDown();
+        StartedSteamTest::TearDown();
         File_ClearWhitelist(&g_AllowedWriteList);
     }
     std::string Folder(const std::string& name) const { return (folder_ / name).string(); }
@@ -47,7 +42,6 @@ protected:
         d.score = 0.5f;
         return d;
     }
-    FakeSteam client_;
 };
 
 TEST_F(SteamWorkshop, steam_ugc_NoticesOfAnotherGameAreIgnored) {

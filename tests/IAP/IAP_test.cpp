@@ -133,6 +133,16 @@ TEST_F(IAPTest, iap_ThePlatformStoreAnswersOneUnavailableStatus) {
 }
 
 TEST_F(IAPTest, iap_RequestsBeforeTheStoreIsAvailable) {
+    // Before any activation (the products put in directly): refused, but the slot is reserved.
+    IAP_AddProductsFromList(products_);
+    const double first = CallReal("iap_acquire", {Text("level2"), Text("")});
+    EXPECT_EQ(TakeLog(), "BILLING: Request ignored; Store is not available\n");
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(Purchase(first).at("status"), "-2");
+    EXPECT_EQ(CallReal("iap_status"), -2);
+    Call("iap_restore_all");
+    EXPECT_EQ(TakeLog(), "BILLING: Request ignored; Store is not available\n");
+    // And once the store has said it is unavailable.
     Activate();
     Step();
     TakeLog();

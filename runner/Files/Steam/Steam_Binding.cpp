@@ -10,6 +10,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/Form_State.h"
+#include "Files/IO/LoadSave.h"
 #include "Files/Steam/Steam_Backend.h"
 #include "Files/Steam/steam_friends.h"
 #include "Files/Steam/steam_remotestorage.h"
@@ -223,6 +224,11 @@ void Steam_Shutdown() {
 
 void Steam_WarningHook(int32_t, const char* text) {
     if (text) LogConsole.Output("%s", text);
+}
+
+bool Steam_LocalFilePath(const char* name, char* path, size_t size) {
+    return (LoadSave_SaveFileExists(name) && LoadSave_MakeSavePath(path, size, name)) ||
+           (LoadSave_BundleFileExists(name) && LoadSave_MakeBundlePath(path, size, name));
 }
 
 void Steam_ResetForTests() {

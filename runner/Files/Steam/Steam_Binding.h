@@ -8,6 +8,7 @@
 // the log say why, and every Steam built-in answers its failure value.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -42,5 +43,9 @@ std::string Steam_ProgramFolder();
 // Whether the library is loaded, and an entry point of it (null when missing).
 bool Steam_LibraryLoaded();
 void* Steam_EntryPoint(int32_t index);
+// The path of a game file the services hand to the client: its save-area path when
+// it is there, else its path in the game's folder; false when it is in neither.
+bool Steam_LocalFilePath(const char* name, char* path, size_t size);
+
 // Forgets the failed attempt and the bindings (tests: a fresh process's state).
 void Steam_ResetForTests();

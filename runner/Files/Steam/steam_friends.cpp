@@ -7,8 +7,8 @@
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
 #include "Files/IO/Async_Requests.h"
-#include "Files/IO/LoadSave.h"
 #include "Files/Steam/Steam_Backend.h"
+#include "Files/Steam/Steam_Binding.h"
 #include "Files/Support/Support_Data_Structures.h"
 
 namespace {
@@ -127,9 +127,7 @@ double Steam_IsScreenshotRequested() {
 
 double Steam_SendScreenshot(const char* file, double width, double height) {
     char path[SCREENSHOT_PATH_SIZE];
-    const bool found = (LoadSave_SaveFileExists(file) && LoadSave_MakeSavePath(path, sizeof path, file)) ||
-                       (LoadSave_BundleFileExists(file) && LoadSave_MakeBundlePath(path, sizeof path, file));
-    if (!found) {
+    if (!Steam_LocalFilePath(file, path, sizeof path)) {
         LogConsole.Output("steam_send_screenshot: failed to find file %s\n", file);
         return -1;
     }

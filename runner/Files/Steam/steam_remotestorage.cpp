@@ -9,6 +9,7 @@
 #include "Files/Base/Console.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Steam/Steam_Backend.h"
+#include "Files/Steam/Steam_Binding.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -99,9 +100,7 @@ double Steam_FileWrite(const char* name, const char* data, int32_t size) {
 
 double Steam_FileWriteFile(const char* name, const char* localName) {
     char path[LOCAL_PATH_SIZE];
-    const bool found = (LoadSave_SaveFileExists(localName) && LoadSave_MakeSavePath(path, sizeof path, localName)) ||
-                       (LoadSave_BundleFileExists(localName) && LoadSave_MakeBundlePath(path, sizeof path, localName));
-    if (!found) {
+    if (!Steam_LocalFilePath(localName, path, sizeof path)) {
         LogConsole.Output("Failed to find local file %s\n", localName);
         return 0;
     }

@@ -14,6 +14,7 @@
 #include "Files/IO/File_Whitelist.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Steam/Steam_Backend.h"
+#include "Files/Steam/Steam_Binding.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Support/Support_File.h"
 #include "Platform/MemoryManager.h"
@@ -289,32 +290,37 @@ double Steam_UGCSetItemTags(uint64_t update, const char* const* tags, int32_t co
     return Flag(Steam_Backend().SetItemTags(update, tags, count));
 }
 
+namespace {
+
+// Hands a found content folder or preview file to the client, with the lines that say so.
+double SetItemPath(const char* name, bool found, const char* path, const char* missingFormat, const char* foundFormat,
+                   const char* resultFormat, bool (SteamBackend::*set)(uint64_t, const char*), uint64_t update) {
+    if (!found) {
+        LogConsole.Output(missingFormat, name);
+        return 0;
+    }
+    LogConsole.Output(foundFormat, path);
+    const int32_t ok = (Steam_Backend().*set)(update, path) ? 1 : 0;
+    LogConsole.Output(resultFormat, ok);
+    return ok;
+}
+
+}  // namespace
+
 double Steam_UGCSetItemContent(uint64_t update, const char* folder) {
     char path[PATH_SIZE];
     const bool found = (LoadSave_MakeSavePath(path, sizeof path, folder) && File_DirectoryExists(path)) ||
                        (LoadSave_MakeBundlePath(path, sizeof path, folder) && File_DirectoryExists(path));
-    if (!found) {
-        LogConsole.Output("ERROR:failed to find content directory %s\n", folder);
-        return 0;
-    }
-    LogConsole.Output("Found content directory: %s\n", path);
-    const int32_t ok = Steam_Backend().SetItemContent(update, path) ? 1 : 0;
-    LogConsole.Output("SetItemContent result=%d\n", ok);
-    return ok;
+    return SetItemPath(folder, found, path, "ERROR:failed to find content directory %s\n",
+                       "Found content directory: %s\n", "SetItemContent result=%d\n", &SteamBackend::SetItemContent,
+                       update);
 }
 
 double Steam_UGCSetItemPreview(uint64_t update, const char* file) {
     char path[PATH_SIZE];
-    const bool found = (LoadSave_SaveFileExists(file) && LoadSave_MakeSavePath(path, sizeof path, file)) ||
-                       (LoadSave_BundleFileExists(file) && LoadSave_MakeBundlePath(path, sizeof path, file));
-    if (!found) {
-        LogConsole.Output("ERROR:failed to find preview file %s\n", file);
-        return 0;
-    }
-    LogConsole.Output("found preview file: %s\n", path);
-    const int32_t ok = Steam_Backend().SetItemPreview(update, path) ? 1 : 0;
-    LogConsole.Output("SetItemPreview result=%d\n", ok);
-    return ok;
+    const bool found = Steam_LocalFilePath(file, path, sizeof path);
+    return SetItemPath(file, found, path, "ERROR:failed to find preview file %s\n", "found preview file: %s\n",
+                       "SetItemPreview result=%d\n", &SteamBackend::SetItemPreview, update);
 }
 
 double Steam_UGCSubmitItemUpdate(uint64_t update, const char* note) {

@@ -267,8 +267,8 @@ TEST_F(SteamWorkshop, steam_ugc_DownloadsGoBelowTheSaveAreaAndHostileNamesAreRef
                                             {"original_filename", "level.dat"},
                                             {"dest_filename", destination},
                                             {"ugc_handle", "i64:3"}}));
-    const char* hostile[] = {"../escape",     "mods/../../x", "..", "a/..",           "/etc/passwd",
-                             "\\\\server\\x", "..\\x",        "",   "mods\\..\\..\\x"};
+    const char* hostile[] = {"../escape", "mods/../../x",    "..",  "a/..", "/etc/passwd", "\\\\server\\x", "..\\x",
+                             "",          "mods\\..\\..\\x", "a..b"};
     client_.calls.clear();
     for (const char* name : hostile) {
         SCOPED_TRACE(name);
@@ -276,8 +276,8 @@ TEST_F(SteamWorkshop, steam_ugc_DownloadsGoBelowTheSaveAreaAndHostileNamesAreRef
         EXPECT_EQ(TakeLog(), std::string("steam_ugc_download: destination ") + name + " refused\n");
     }
     EXPECT_TRUE(client_.calls.empty());
-    // Names that only look alike are fine.
-    EXPECT_GE(CallReal("steam_ugc_download", {Int64(3), Text("..mods/a..b")}), 0);
+    // A name in sub-folders below the save area is fine.
+    EXPECT_GE(CallReal("steam_ugc_download", {Int64(3), Text("mods/packs/level.v2.dat")}), 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -132,18 +133,11 @@ void FillDetails(int32_t map, const SteamUGCDetails& d) {
     DS_MapAddReal(map, "account_id_owner", static_cast<int32_t>(d.steamIdOwner & 0xFFFFFFFFu));
 }
 
-// A destination name must stay below the save area: no absolute name, no ".."
-// component (either separator), and not the save area itself.
+// A destination name must stay below the save area: no absolute name (either
+// separator) and no ".." anywhere in it, and not the save area itself.
 bool DestinationAllowed(const char* name) {
     if (!name || !*name || *name == '/' || *name == '\\') return false;
-    const std::string text = name;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = text.find_first_of("/\\", start);
-        if (text.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") == 0) return false;
-        if (end == std::string::npos) return true;
-        start = end + 1;
-    }
+    return std::strstr(name, "..") == nullptr;
 }
 
 }  // namespace

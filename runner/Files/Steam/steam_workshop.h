@@ -27,7 +27,7 @@ double Steam_UGCGetSubscribedItems(int32_t list);
 double Steam_UGCGetItemInstallInfo(uint64_t item, int32_t map);
 double Steam_UGCGetItemUpdateInfo(uint64_t item, int32_t map);
 // The destination is the save area's prefix followed by the name; a name that is
-// empty, absolute or holds a ".." component is refused (-1, logged).
+// empty, absolute or holds ".." is refused (-1, logged).
 double Steam_UGCDownload(uint64_t ugcHandle, const char* name);
 uint64_t Steam_UGCCreateQueryUser(int32_t listType, int32_t matching, int32_t sort, uint32_t page);
 uint64_t Steam_UGCCreateQueryUserEx(int32_t listType, int32_t matching, int32_t sort, uint32_t page, uint32_t account,

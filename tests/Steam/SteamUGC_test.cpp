@@ -14,7 +14,7 @@ using namespace steamtest;
 
 namespace {
 
-class SteamWorkshop : public StartedSteamTest {
+class SteamUGC : public StartedSteamTest {
 protected:
     void SetUp() override {
         StartedSteamTest::SetUp();
@@ -44,7 +44,7 @@ protected:
     }
 };
 
-TEST_F(SteamWorkshop, steam_ugc_NoticesOfAnotherGameAreIgnored) {
+TEST_F(SteamUGC, steam_ugc_NoticesOfAnotherGameAreIgnored) {
     client_.Later([] {
         SteamEvent_ItemSubscribed(999, 5);
         SteamEvent_ItemUnsubscribed(999, 5);
@@ -74,7 +74,7 @@ void WatchInstall(int32_t kind, int32_t map) {
     g_AllowedAtDelivery = File_IsWhitelisted(g_AllowedWriteList, g_WatchedFolder.c_str());
 }
 
-TEST_F(SteamWorkshop, steam_ugc_AnInstalledItemIsWhitelistedBeforeItsEvent) {
+TEST_F(SteamUGC, steam_ugc_AnInstalledItemIsWhitelistedBeforeItsEvent) {
     g_WatchedFolder = Folder("items/42") + "/data.bin";
     client_.items[42] = {0, Folder("items/42")};
     Async_SetEventObserver(WatchInstall);
@@ -100,7 +100,7 @@ TEST_F(SteamWorkshop, steam_ugc_AnInstalledItemIsWhitelistedBeforeItsEvent) {
     EXPECT_FALSE(File_IsWhitelisted(g_AllowedWriteList, (Folder("items/420") + "/x").c_str()));
 }
 
-TEST_F(SteamWorkshop, steam_ugc_StartUpWhitelistsSubscribedItemsAndLegacyItemsByTheirFolder) {
+TEST_F(SteamUGC, steam_ugc_StartUpWhitelistsSubscribedItemsAndLegacyItemsByTheirFolder) {
     client_.subscribed = {1, 2, 3};
     client_.items[1] = {0, Folder("w/one")};
     client_.items[2] = {2, Folder("w/legacy/item.bin")};  // a legacy item names its file
@@ -136,7 +136,7 @@ TEST_F(SteamWorkshop, steam_ugc_StartUpWhitelistsSubscribedItemsAndLegacyItemsBy
     EXPECT_TRUE(MapEntries(map).empty());
 }
 
-TEST_F(SteamWorkshop, steam_ugc_QueriesReportTheirResultsAndAreReleased) {
+TEST_F(SteamUGC, steam_ugc_QueriesReportTheirResultsAndAreReleased) {
     Value q = Call("steam_ugc_create_query_all", {Real(1), Real(2), Real(3)});
     ASSERT_EQ(q.Kind(), VALUE_INT64);
     EXPECT_EQ(client_.calls.back(), "CreateQueryAll 1 2 0 480 3");
@@ -179,7 +179,7 @@ TEST_F(SteamWorkshop, steam_ugc_QueriesReportTheirResultsAndAreReleased) {
     EXPECT_EQ(client_.calls.back(), "CreateQueryUser 11259375 0 1 2 0 480 4");
 }
 
-TEST_F(SteamWorkshop, steam_ugc_ItemDetailsCarryTheirKeysOnlyOnSuccess) {
+TEST_F(SteamUGC, steam_ugc_ItemDetailsCarryTheirKeysOnlyOnSuccess) {
     const double id = CallReal("steam_ugc_request_item_details", {Int64(10), Real(60)});
     EXPECT_EQ(client_.calls.back(), "RequestUGCDetails 10 60");
     SteamUGCDetails d = Details(10, "item");
@@ -204,7 +204,7 @@ TEST_F(SteamWorkshop, steam_ugc_ItemDetailsCarryTheirKeysOnlyOnSuccess) {
     EXPECT_EQ(Events()[2].entries.size(), 4u);
 }
 
-TEST_F(SteamWorkshop, steam_ugc_CreateUpdateAndSubscribeRequests) {
+TEST_F(SteamUGC, steam_ugc_CreateUpdateAndSubscribeRequests) {
     const double a = CallReal("steam_ugc_create_item", {Real(480), Real(0)});
     const double b = CallReal("steam_ugc_subscribe_item", {Int64(55)});
     // Consecutive ids from the counter every request shares.
@@ -255,7 +255,7 @@ TEST_F(SteamWorkshop, steam_ugc_CreateUpdateAndSubscribeRequests) {
                                                 {"legal_agreement_required", "0"}}));
 }
 
-TEST_F(SteamWorkshop, steam_ugc_DownloadsGoBelowTheSaveAreaAndHostileNamesAreRefused) {
+TEST_F(SteamUGC, steam_ugc_DownloadsGoBelowTheSaveAreaAndHostileNamesAreRefused) {
     const double id = CallReal("steam_ugc_download", {Int64(3), Text("mods/level.dat")});
     const std::string destination = Main_GetSaveAreaPath() + "mods/level.dat";
     EXPECT_EQ(client_.calls.back(), "UGCDownloadToLocation 3 " + destination + " 0");

@@ -141,22 +141,26 @@ function add(key, value) { all[key] = all[key] " " value }
     }
 }
 END {
-    printf "SDL video driver %s; times: the best of the rounds; cpu: processor time of all threads a frame\n", driver
-    printf "%-8s %7s %13s %13s %6s %8s %13s %13s %6s\n", "scene", "N", "runner", "peer", "ratio", "med.ratio", "runner cpu", "peer cpu", "ratio"
+    printf "SDL video driver %s. best: the least of all runs; median: the median of the runs medians; cpu: processor time of\n", driver
+    printf "all threads a frame, the least of the runs. Ratios are runner / peer (frame rates too: above 1 is better for us).\n"
+    printf "%-8s %7s %12s %12s %6s %12s %12s %6s %12s %12s %6s\n", "scene", "N", "best runner", "best peer", "ratio",
+           "med. runner", "med. peer", "ratio", "cpu runner", "cpu peer", "ratio"
     for (i = 1; i <= count; ++i) {
         split(order[i], k, " "); scene = k[1]; n = k[2]
         peer = scene == "calls" ? "lua" : "love"
         a = best(order[i] " runner"); b = best(order[i] " " peer)
         if (scene == "calls") {
-            printf "%-8s %7s %10.2f ms %10.2f ms %6.2f  (Lua 5.4)\n", scene, n, a / 1000, b / 1000, a / b
+            printf "%-8s %7s %9.2f ms %9.2f ms %6.2f  (Lua 5.4)\n", scene, n, a / 1000, b / 1000, a / b
             continue
         }
         ma = median(order[i] " runner median"); mb = median(order[i] " " peer " median")
         ca = best(order[i] " runner cpu"); cb = best(order[i] " " peer " cpu")
         if (scene == "sprites")
-            printf "%-8s %7s %9.1f fps %9.1f fps %6.2f %8.2f %9.1f fps %9.1f fps %6.2f\n", scene, n, 1e6 / a, 1e6 / b, b / a, mb / ma, 1e6 / ca, 1e6 / cb, cb / ca
+            printf "%-8s %7s %8.1f fps %8.1f fps %6.2f %8.1f fps %8.1f fps %6.2f %8.1f fps %8.1f fps %6.2f\n", scene, n,
+                   1e6 / a, 1e6 / b, b / a, 1e6 / ma, 1e6 / mb, mb / ma, 1e6 / ca, 1e6 / cb, cb / ca
         else
-            printf "%-8s %7s %10.3f ms %10.3f ms %6.2f %8.2f %10.3f ms %10.3f ms %6.2f\n", scene, n == 0 ? "-" : n, a / 1000, b / 1000, a / b, ma / mb, ca / 1000, cb / 1000, ca / cb
+            printf "%-8s %7s %9.3f ms %9.3f ms %6.2f %9.3f ms %9.3f ms %6.2f %9.3f ms %9.3f ms %6.2f\n", scene,
+                   n == 0 ? "-" : n, a / 1000, b / 1000, a / b, ma / 1000, mb / 1000, ma / mb, ca / 1000, cb / 1000, ca / cb
     }
 }' "$tmp/results"
 if [ -n "${KEEP_RESULTS:-}" ]; then cp "$tmp/results" "$KEEP_RESULTS"; fi

@@ -14,20 +14,19 @@ import threading
 import time
 
 
+TICK_NS = 1e9 / os.sysconf("SC_CLK_TCK")
+
+
 def process_cpu_ns(pid):
-    """The time on a processor of every live thread of `pid` (nanoseconds)."""
-    total = 0
+    """The processor time of the whole process `pid` so far, user and system,
+    of every thread it has had, those that ended included (nanoseconds, in
+    clock ticks: 10 ms, so the timed window lasts seconds)."""
     try:
-        tasks = os.listdir(f"/proc/{pid}/task")
-    except OSError:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except (OSError, IndexError):
         return None
-    for task in tasks:
-        try:
-            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-                total += int(f.read().split()[0])
-        except (OSError, ValueError, IndexError):
-            pass  # a thread that ended meanwhile
-    return total
+    return (int(fields[11]) + int(fields[12])) * TICK_NS
 
 
 def main():

@@ -51,8 +51,7 @@ void Timing_Wait(int64_t t) {
         if (mono >= deadline) continue;
         const int64_t wake = deadline - mono > PUMP_SLICE_US ? mono + PUMP_SLICE_US : deadline;
         timespec ts{static_cast<time_t>(wake / 1000000), static_cast<long>((wake % 1000000) * 1000)};
-        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-        }
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {}
         ++g_LastWaitSleeps;
     }
 }

@@ -1,13 +1,15 @@
 // Tests of the clock, the frame wait and the two text helpers.
+#include "Platform/Timing.h"
+
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
-#include <time.h>
 
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "Linux/Main_Entry.h"
-#include "Platform/Timing.h"
 #include "Platform/MemoryManager.h"
 
 // The wait sleeps to its due time instead of spinning: it ends in its window,

@@ -521,7 +521,8 @@ void Draw_ApplicationSurfaceToWindow(int32_t surface, int32_t x, int32_t y, int3
     // copy replaces every pixel of the window; otherwise it comes first, as ever.
     int32_t W = 0, H = 0;
     GR_D3D_GetBackBufferSize(W, H);
-    const bool coversWindow = px <= 0 && py <= 0 && px + pw >= static_cast<float>(W) && py + ph >= static_cast<float>(H);
+    const bool coversWindow =
+        px <= 0 && py <= 0 && px + pw >= static_cast<float>(W) && py + ph >= static_cast<float>(H);
     if (g_Draw.clearOwed && !(setStates && coversWindow)) PayOwedClear();
     if (!setStates || !CopyToWindow(surface, px, py, pw, ph)) {
         PayOwedClear();  // a quad may leave pixels as they were (a shader, a colour mask)

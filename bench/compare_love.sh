@@ -21,13 +21,13 @@
 # Needs: love (Debian package love), lua5.4 (package lua5.4), python3, xvfb-run
 # (package xvfb) for the x11 table unless DISPLAY is set, and a build of the
 # targets runner and mkform.
-#   bench/compare_love.sh [build-dir] [rounds]      (default build-plain, 3 rounds)
+#   bench/compare_love.sh [build-dir] [rounds]      (default build-release, 3 rounds)
 #   SCENES="step collide" bench/compare_love.sh     (a choice of scenes)
 #   SIZES_step="1000" ...                           (a choice of sizes for one scene)
 #   DRIVERS=offscreen SCENE_WARM=3 SCENE_SECONDS=2  (the defaults: "offscreen x11", 3 s, 2 s)
 set -eu
 cd "$(dirname "$0")/.."
-build=${1:-build-plain}
+build=${1:-build-release}
 rounds=${2:-3}
 scenes=${SCENES:-step empty sprites collide calls}
 drivers=${DRIVERS:-offscreen x11}

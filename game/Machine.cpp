@@ -18,19 +18,19 @@ constexpr double kFade = 0.1;  // the beam's far end, relative to its root
 
 // The lost soul's states: waiting, waking, awake, opening, open.
 constexpr double kWaiting = 0, kWaking = 1, kAwake = 2, kOpening = 3, kOpen = 4;
-constexpr double kHover = 4;          // pixels up and down
-constexpr double kBeat = 20;          // steps between heartbeat toggles while waiting
-constexpr double kFastest = 4;        // the shortest heartbeat period
-constexpr double kSpeedUp = 5;        // the period lost at each beat-on once awake
-constexpr double kFastBeats = 6;      // beat-ons at the fastest period before it opens
-constexpr double kWaveEvery = 30;     // steps between rings of light
-constexpr double kSpread = 48;        // the pieces' distance from the soul once open
-constexpr double kLightReach = 56;    // the four beams' distance from the soul's home
-constexpr double kHandOn = 30;        // steps from opening to handing the story on
-constexpr double kBeepMargin = 32;    // the heartbeat is heard this far outside the view
-constexpr double kOverlay = 3;        // the heartbeat overlay's frame
-constexpr double kFirstPiece = 4;     // the frame of the first of the four pieces
-constexpr double kClosedFrame = 2;    // the soul's last closed frame
+constexpr double kHover = 4;        // pixels up and down
+constexpr double kBeat = 20;        // steps between heartbeat toggles while waiting
+constexpr double kFastest = 4;      // the shortest heartbeat period
+constexpr double kSpeedUp = 5;      // the period lost at each beat-on once awake
+constexpr double kFastBeats = 6;    // beat-ons at the fastest period before it opens
+constexpr double kWaveEvery = 30;   // steps between rings of light
+constexpr double kSpread = 48;      // the pieces' distance from the soul once open
+constexpr double kLightReach = 56;  // the four beams' distance from the soul's home
+constexpr double kHandOn = 30;      // steps from opening to handing the story on
+constexpr double kBeepMargin = 32;  // the heartbeat is heard this far outside the view
+constexpr double kOverlay = 3;      // the heartbeat overlay's frame
+constexpr double kFirstPiece = 4;   // the frame of the first of the four pieces
+constexpr double kClosedFrame = 2;  // the soul's last closed frame
 
 // The screens' states: dark, opening, blinking up to steady.
 constexpr double kDark = 0, kOpening1 = 1, kBlinking = 2, kSteady = 10;
@@ -84,9 +84,7 @@ void twl_Object_o_power_core_Create_0(CInstance* self, CInstance*) {
     SetFrame(self, 7);
 }
 // Flickers between the two frames of the open core.
-void twl_Object_o_power_core_Step_0(CInstance* self, CInstance*) {
-    SetFrame(self, Eq(self->m_imageIndex, 8) ? 9 : 8);
-}
+void twl_Object_o_power_core_Step_0(CInstance* self, CInstance*) { SetFrame(self, Eq(self->m_imageIndex, 8) ? 9 : 8); }
 
 void twl_Object_o_power_wave_Create_0(CInstance* self, CInstance*) {
     SetBlend(self, kPurple);
@@ -224,8 +222,9 @@ void twl_Object_o_lost_soul_Draw_0(CInstance* self, CInstance* other) {
     }
     const double dx = V(self, VAR_dx);
     for (int k = 0; k < 4; ++k)
-        Call(self, other, FUNC_draw_sprite_ext,
-             {sprite, kFirstPiece + k, x + LengthX(self, dx, k * 90), y + LengthY(self, dx, k * 90), 1, 1, 0, blend, 1});
+        Call(
+            self, other, FUNC_draw_sprite_ext,
+            {sprite, kFirstPiece + k, x + LengthX(self, dx, k * 90), y + LengthY(self, dx, k * 90), 1, 1, 0, blend, 1});
 }
 
 void twl_Object_o_comp_screen_Create_0(CInstance* self, CInstance* other) {
@@ -238,9 +237,7 @@ void twl_Object_o_comp_screen_Create_0(CInstance* self, CInstance* other) {
 }
 
 // Switches on at a random moment within 20 steps.
-void twl_Object_o_comp_screen_Other_10(CInstance* self, CInstance*) {
-    SetAlarm(self, 0, 5 + Random(self, 15));
-}
+void twl_Object_o_comp_screen_Other_10(CInstance* self, CInstance*) { SetAlarm(self, 0, 5 + Random(self, 15)); }
 void twl_Object_o_comp_screen_Alarm_0(CInstance* self, CInstance*) {
     SetVisible(self, true);
     SetV(self, VAR_act, kOpening1);
@@ -275,7 +272,8 @@ void twl_Object_o_comp_screen_Draw_0(CInstance* self, CInstance* other) {
     if (!Flag(V(self, VAR_vis))) return;
     const double alpha = (Random(self, 0.5) + 0.5) * self->m_imageAlpha;
     Call(self, other, FUNC_draw_sprite_ext,
-         {Get(self, VAR_screen), V(self, VAR_index), self->m_x, self->m_y, 1, 1, 0, static_cast<double>(self->m_imageBlend), alpha});
+         {Get(self, VAR_screen), V(self, VAR_index), self->m_x, self->m_y, 1, 1, 0,
+          static_cast<double>(self->m_imageBlend), alpha});
 }
 
 void twl_Object_o_death_terminal_Create_0(CInstance* self, CInstance*) {

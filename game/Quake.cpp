@@ -38,8 +38,8 @@ void twl_Object_o_hellevator_quake_Other_4(CInstance* self, CInstance*) {
     if (CInstance* base = Basement(self)) {
         for (int i = 0; i < 5; ++i)
             for (double side : {1.0, -1.0}) {
-                CInstance* cabin = Make(o_cabine_swap, base->m_x + side * kSideOffset,
-                                        base->m_y + kColumnBase - kCabinHeight * i);
+                CInstance* cabin =
+                    Make(o_cabine_swap, base->m_x + side * kSideOffset, base->m_y + kColumnBase - kCabinHeight * i);
                 if (!cabin) continue;
                 SetV(cabin, VAR_act, kAtRest);
                 if (i == 1) Call(cabin, self, FUNC_event_user, {2});

@@ -34,8 +34,8 @@ struct LampCase {
 };
 // Lamps along the soul's row and column, at and just inside the reach (the soul bobs at most a
 // pixel up or down between placing them and the touch, which keeps each on its side of 64).
-constexpr LampCase kLamps[] = {{63.9, 0, true}, {64, 0, false}, {-63.9, 0, true}, {-64, 0, false},
-                               {0, 0, true},    {80, 0, false}};
+constexpr LampCase kLamps[] = {{63.9, 0, true}, {64, 0, false}, {-63.9, 0, true},
+                               {-64, 0, false}, {0, 0, true},   {80, 0, false}};
 
 TEST_F(StoryFriendSoul, TheTouchMakesLampsNearerThan64BurnAndTheFigureGivesImmortality) {
     EnterWith();

@@ -87,8 +87,8 @@ TEST_F(StoryMachine, TheSoulWakesRacesAndOpensOnTheSeventhFastBeat) {
     EXPECT_DOUBLE_EQ(Act(soul), 2);
     const auto lights = Exactly(o_power_core_light);
     ASSERT_EQ(lights.size(), 4u);
-    const double places[4][3] = {{kSoulX + 56, kSoulY, 180}, {kSoulX, kSoulY - 56, 270}, {kSoulX - 56, kSoulY, 0},
-                                 {kSoulX, kSoulY + 56, 90}};
+    const double places[4][3] = {
+        {kSoulX + 56, kSoulY, 180}, {kSoulX, kSoulY - 56, 270}, {kSoulX - 56, kSoulY, 0}, {kSoulX, kSoulY + 56, 90}};
     for (int k = 0; k < 4; ++k) {
         EXPECT_NEAR(lights[k]->m_x, places[k][0], 1e-3) << k;
         EXPECT_NEAR(lights[k]->m_y, places[k][1], 1e-3) << k;

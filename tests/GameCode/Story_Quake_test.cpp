@@ -13,7 +13,7 @@ using namespace hubtest;
 namespace {
 
 constexpr double kQuakeX = 4336, kQuakeY = 5904;
-constexpr double kBaseX = 4552, kBaseY = 5912;            // o_hellevator_camera_control
+constexpr double kBaseX = 4552, kBaseY = 5912;  // o_hellevator_camera_control
 constexpr double kLairX = 4552, kLairY = 5832;
 constexpr double kSingleX = 4232, kSingleY = 5744;
 

@@ -5,9 +5,13 @@
 // walk from the underworld's east edge into the beam plays the scene through to the player
 // moving again, the same way twice.
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "Files/Graphics_API/Graphics_RecordingDevice.h"
+#include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "GameCode/CheckpointStart.h"
 
 using namespace checkpointtest;
@@ -189,6 +193,57 @@ TEST_F(StoryMachine, CoreFlickersLightsFadeInAndWavesFadeOut) {
     }
     EXPECT_GE(waveSteps, 11);
     EXPECT_LE(waveSteps, 12) << "a ring of light lives about 12 steps";
+}
+
+// The corners of a band drawn as a triangle fan found among the recorded draws: their count.
+struct Corner {
+    float x, y;
+    uint32_t rgb;
+    double alpha;
+};
+int CornersDrawn(const RecordingDevice& device, std::initializer_list<Corner> corners) {
+    int found = 0;
+    std::vector<VertexTexColour> v;
+    for (const RecordingDevice::Draw& d : device.draws) {
+        if (d.type != PR_TRIANGLEFAN || d.stride != sizeof(VertexTexColour)) continue;
+        v.resize(d.bytes.size() / sizeof(VertexTexColour));
+        if (!v.empty()) std::memcpy(v.data(), d.bytes.data(), v.size() * sizeof(VertexTexColour));
+        for (const Corner& c : corners)
+            for (const VertexTexColour& p : v)
+                if (std::fabs(p.x - c.x) < 0.01f && std::fabs(p.y - c.y) < 0.01f && (p.colour & 0xFFFFFFu) == c.rgb &&
+                    std::fabs((p.colour >> 24) - c.alpha * 255) <= 1.5) {
+                    ++found;
+                    break;
+                }
+    }
+    return found;
+}
+
+// A core light pointing left (image_angle 180) is a band from its place 32 pixels to the left,
+// 16 wide, violet at its root; the terminal's beam reaches 320 pixels right, fading to orange.
+TEST_F(StoryMachine, TheBeamsAreBandsFadingFromVioletAtTheirRoot) {
+    EnterWith();
+    CInstance* light = game::Make(o_power_core_light, kCornerX, 1000);
+    game::Set(light, VAR_image_angle, 180);
+    Frames(8);
+    Device()->draws.clear();
+    Frames(1);
+    EXPECT_FLOAT_EQ(light->m_imageAlpha, 0.2f);
+    EXPECT_EQ(CornersDrawn(*Device(), {{kCornerX, 1008, 0x9628FF, 0.2},
+                                       {kCornerX, 992, 0x9628FF, 0.2},
+                                       {kCornerX - 32, 992, 0xF800FF, 0.02},
+                                       {kCornerX - 32, 1008, 0xF800FF, 0.02}}),
+              4);
+    CInstance* beam = Beam();
+    ASSERT_NE(beam, nullptr);
+    Device()->draws.clear();
+    Frames(1);
+    const double a = beam->m_imageAlpha;
+    EXPECT_EQ(CornersDrawn(*Device(), {{kBeamX, kBeamY - 8, 0x9628FF, a},
+                                       {kBeamX, kBeamY + 8, 0x9628FF, a},
+                                       {kBeamX + 320, kBeamY + 8, 0xFFA040, a * 0.1},
+                                       {kBeamX + 320, kBeamY - 8, 0xFFA040, a * 0.1}}),
+              4);
 }
 
 // The recorded scene: from the underworld's east edge onto the machine's floor into the beam, the

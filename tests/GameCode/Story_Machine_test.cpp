@@ -150,6 +150,26 @@ TEST_F(StoryMachine, TheActivatorWakesTheJellyOnlyOnceArmed) {
     EXPECT_FALSE(Alive(Id(activator)));
 }
 
+// With no graveyard figure left to take the story over, the opened soul gives the player back
+// itself when it hands the story on.
+TEST_F(StoryMachine, WithoutTheFigureTheOpenedSoulGivesControlBack) {
+    EnterWith();
+    for (CInstance* figure : Exactly(o_death_fin)) Command_InstanceDestroy(figure);
+    CInstance* soul = Soul();
+    ASSERT_NE(soul, nullptr);
+    game::SetGlobal(GLOBAL_SOUL_CONTROL, 0);
+    game::SetPlayersControl(player_, 0);
+    UserEvent(soul, 0);
+    ASSERT_TRUE(FramesUntil([&] { return Act(soul) == 4; }, 600));
+    Frames(29);
+    EXPECT_DOUBLE_EQ(Var(player_, VAR_control), 0);
+    Frames(1);
+    EXPECT_DOUBLE_EQ(Var(player_, VAR_control), 1);
+    EXPECT_DOUBLE_EQ(GlobalReal(GLOBAL_SOUL_CONTROL), 1);
+    EXPECT_DOUBLE_EQ(CameraTarget(), o_player);
+    EXPECT_DOUBLE_EQ(Act(First(o_jelly_activator)), 1);
+}
+
 // A game loaded after the terminal scene: the machine stands open and silent from the start.
 TEST_F(StoryMachine, ALoadedGameFindsTheMachineOpenAndSilent) {
     EnterWith({"cross_terminal"});

@@ -140,14 +140,15 @@ TEST_F(StoryMachine, TheActivatorWakesTheJellyOnlyOnceArmed) {
     EnterWith();
     CInstance* activator = First(o_jelly_activator);
     ASSERT_NE(activator, nullptr);
+    const double id = Id(activator);
     StandAt(4936, 4570);
     Frames(5);
     EXPECT_FALSE(Quest("medusa_free")) << "inert before the machine is open";
-    EXPECT_TRUE(Alive(Id(activator)));
+    ASSERT_TRUE(Alive(id));
     game::SetV(activator, VAR_act, 1);
     Frames(2);
     EXPECT_TRUE(Quest("medusa_free"));
-    EXPECT_FALSE(Alive(Id(activator)));
+    EXPECT_FALSE(Alive(id));
 }
 
 // With no graveyard figure left to take the story over, the opened soul gives the player back

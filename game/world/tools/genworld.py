@@ -1057,7 +1057,35 @@ def write_room_game(objects, codes):
     w.save()
     # Checked once written, so that a failing layout can be looked at.
     check_reachable(L, codes)
+    check_link_stations(L, codes)
     return L
+
+
+def station_keys(codes):
+    """The key each link station's creation code gives it, by the code's index."""
+    return {int(c[0]): c[5] for c in codes if c[1] == "o_link_station" and c[5]}
+
+
+def check_link_stations(L, codes):
+    """One link station per key: the map travels to a station by its key, so a key held twice
+    leads to either, and a station with no key cannot come online. Fails naming the instance."""
+    keys_by_code = station_keys(codes)
+    holder = {}
+    faults = []
+    for o, x, y, k in L.instances:
+        if o != "o_link_station":
+            continue
+        m = re.match(r"twl_RoomCC_room_game_(\d+)_Create$", k.get("code", ""))
+        key = keys_by_code.get(int(m.group(1))) if m else None
+        if key is None:
+            faults.append("o_link_station at (%d, %d) has no key" % (x, y))
+        elif key in holder:
+            faults.append("o_link_station at (%d, %d) holds the key %s, as does the one at (%d, %d)"
+                          % ((x, y, key) + holder[key]))
+        else:
+            holder[key] = (x, y)
+    if faults:
+        sys.exit("genworld: " + "; ".join(faults))
 
 
 # The area each area marker names, by the area codes of codes.tsv.
@@ -1229,6 +1257,11 @@ def write_test_tables():
     for c in table("codes.tsv"):
         k = keys(c[4])
         out.append('    {"%s", %s, %s, %s, %s, %s},' % (c[1], c[2], c[3], c[0], k.get("xscale", "1"), k.get("yscale", "1")))
+    out.append("};")
+    out.append("// Each link station's key, by its creation code.")
+    out.append("const PinnedName kStationKeys[] = {")
+    for code, key in sorted(station_keys(table("codes.tsv")).items()):
+        out.append('    {%d, "%s"},' % (code, key))
     out.append("};")
     out.append("// How many instances of an object the game places, where it says.")
     out.append("const StatedCount kStatedCounts[] = {")

@@ -28,8 +28,8 @@ double Advance(CInstance* self, int row, double positions, double carry) {
 }
 
 void DrawFrame(CInstance* self, CInstance* other, double frame) {
-    Call(self, other, FUNC_draw_sprite_ext, {self->m_spriteIndex, frame, self->m_x, self->m_y, 1, 1, 0,
-                                             double(self->m_imageBlend), self->m_imageAlpha});
+    Call(self, other, FUNC_draw_sprite_ext,
+         {self->m_spriteIndex, frame, self->m_x, self->m_y, 1, 1, 0, double(self->m_imageBlend), self->m_imageAlpha});
 }
 
 double Start(CInstance* self, double positions) { return Call(self, self, FUNC_irandom, {positions - 1}).Real(); }

@@ -9,7 +9,7 @@ using namespace game;
 
 namespace {
 
-constexpr double kFaintest = 0.2;  // a front tree never fades below this
+constexpr double kFaintest = 0.2;   // a front tree never fades below this
 constexpr double kFadeStep = 0.02;  // 40 steps from opaque to the faintest
 constexpr double kBackAlpha = 0.6;
 

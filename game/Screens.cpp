@@ -17,9 +17,9 @@ constexpr double kFade = 0.1;       // the hologram's fade a step
 constexpr double kFlashFade = 0.2;  // the page flash's fade a step
 constexpr double kIconSpeed = 0.2;
 constexpr double kTextAlpha = 0.5;
-constexpr double kHead = 64;   // the projector head above the console's base
-constexpr double kPane = 44;   // the pane's centre above the base
-constexpr double kReach = 16;  // how far above the base the player is seen
+constexpr double kHead = 64;     // the projector head above the console's base
+constexpr double kPane = 44;     // the pane's centre above the base
+constexpr double kReach = 16;    // how far above the base the player is seen
 constexpr double kIconGap = 20;  // the icon's 16 pixels and a 4-pixel gap before the text
 
 double MonitorTint(CInstance* self) { return Call(self, self, FUNC_merge_colour, {c_dkgray, c_lime, 0.1}).Real(); }
@@ -29,7 +29,8 @@ double Violet(CInstance* self) { return Call(self, self, FUNC_make_colour_rgb, {
 void DrawMonitor(CInstance* self, double frameSprite, double frameIndex) {
     const double alpha = self->m_imageAlpha;
     Call(self, self, FUNC_draw_sprite_ext,
-         {frameSprite, frameIndex, self->m_x, self->m_y, 1, 1, 0, double(self->m_imageBlend), (Random(self, 0.2) + 0.8) * alpha});
+         {frameSprite, frameIndex, self->m_x, self->m_y, 1, 1, 0, double(self->m_imageBlend),
+          (Random(self, 0.2) + 0.8) * alpha});
     Call(self, self, FUNC_draw_sprite_ext,
          {self->m_spriteIndex, self->m_imageIndex, self->m_x, self->m_y, 1, 1, 0, double(self->m_imageBlend),
           (Random(self, 0.5) + 0.5) * alpha});
@@ -62,9 +63,10 @@ void twl_Object_o_RR_screen_small_Create_0(CInstance* self, CInstance*) {
 
 // A new picture every 2 to 4 seconds.
 void twl_Object_o_RR_screen_small_Alarm_0(CInstance* self, CInstance*) {
-    SetSprite(self, Call(self, self, FUNC_choose,
-                         {spr_info_screen_1, spr_info_screen_2, spr_info_screen_3, spr_info_screen_4, spr_info_screen_5})
-                        .Real());
+    SetSprite(self,
+              Call(self, self, FUNC_choose,
+                   {spr_info_screen_1, spr_info_screen_2, spr_info_screen_3, spr_info_screen_4, spr_info_screen_5})
+                  .Real());
     SetAlarm(self, 0, Random(self, 60) + 60);
 }
 

@@ -52,8 +52,7 @@ void twl_Object_o_sunlight_1_Draw_0(CInstance* self, CInstance* other) {
     Call(self, other, FUNC_draw_primitive_end);
     Call(self, other, FUNC_texture_set_repeat, {0});
     const double alpha = self->m_imageAlpha * kGlowAlpha;
-    Call(self, other, FUNC_draw_sprite_ext,
-         {spr_seller_energyball, self->m_imageIndex, x, y, 1, 1, 0, blend, alpha});
+    Call(self, other, FUNC_draw_sprite_ext, {spr_seller_energyball, self->m_imageIndex, x, y, 1, 1, 0, blend, alpha});
     const double glow = std::round(std::sin(V(self, VAR_dir) * M_PI / 180) * 3) + 3;
     Call(self, other, FUNC_draw_sprite_ext, {spr_dark_void, glow, x, y, 1, 1, 0, blend, alpha});
 }

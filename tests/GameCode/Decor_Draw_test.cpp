@@ -84,9 +84,8 @@ TEST_F(DecorDraw, TheDesktopShowsShardsAsTwoDigitsOverZeroAndDustAndSparksBare) 
         double sparks;
         const char* text;
     };
-    const Case cases[] = {{0, 3, 0, 0, "03/00"}, {0, 10, 0, 0, "10/00"}, {0, 0, 0, 0, "00/00"},
-                          {1, 0, 0, 0, "0"},     {1, 0, 7, 0, "7"},      {1, 0, 12, 0, "12"},
-                          {2, 0, 0, 0, "0"},     {2, 0, 0, 31, "31"}};
+    const Case cases[] = {{0, 3, 0, 0, "03/00"}, {0, 10, 0, 0, "10/00"}, {0, 0, 0, 0, "00/00"}, {1, 0, 0, 0, "0"},
+                          {1, 0, 7, 0, "7"},     {1, 0, 12, 0, "12"},    {2, 0, 0, 0, "0"},     {2, 0, 0, 31, "31"}};
     const auto [x, y] = InView();
     CInstance* desk = game::Make(o_RRR_desktop, x, y);
     ASSERT_NE(desk, nullptr);
@@ -204,9 +203,8 @@ TEST_F(DecorDraw, TheClocksHandsWrapByEightTwentyFourTwelveAndEight) {
         double s2, m2, h2;
     };
     const Case cases[] = {
-        {o_clock_med, 0, 3, 0, 1, 3, 0},     {o_clock_med, 7, 3, 0, 0, 4, 0},
-        {o_clock_med, 7, 7, 0, 0, 0, 0},     {o_clock_big, 22, 5, 2, 23, 5, 2},
-        {o_clock_big, 23, 5, 2, 0, 6, 2},    {o_clock_big, 23, 11, 2, 0, 0, 3},
+        {o_clock_med, 0, 3, 0, 1, 3, 0},   {o_clock_med, 7, 3, 0, 0, 4, 0},  {o_clock_med, 7, 7, 0, 0, 0, 0},
+        {o_clock_big, 22, 5, 2, 23, 5, 2}, {o_clock_big, 23, 5, 2, 0, 6, 2}, {o_clock_big, 23, 11, 2, 0, 0, 3},
         {o_clock_big, 23, 11, 7, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -282,8 +280,11 @@ TEST_F(DecorDraw, TheSunlightStripIsSixVerticesOnTheFramesOwnTexture) {
             ASSERT_EQ(strip.size(), 6u);
             const struct {
                 float x, y, u, v, alpha;
-            } want[] = {{-8, 0, 0, 0, 0.1f},        {8, 0, 1, 0, 0.1f},  {-8, 32, 0, 2, 0.1f},
-                        {8, 32, 1, 2, 0.1f},        {-8, float(16 * s), 0, float(s), 0.3f},
+            } want[] = {{-8, 0, 0, 0, 0.1f},
+                        {8, 0, 1, 0, 0.1f},
+                        {-8, 32, 0, 2, 0.1f},
+                        {8, 32, 1, 2, 0.1f},
+                        {-8, float(16 * s), 0, float(s), 0.3f},
                         {8, float(16 * s), 1, float(s), 0.3f}};
             for (size_t i = 0; i < 6; ++i) {
                 SCOPED_TRACE(i);

@@ -3,6 +3,8 @@
 // placeholder picture of the data file.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -10,15 +12,13 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "../../game/GameApi.h"
-#include "FormWriter.h"
-#include "ManifestAssets.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Pixels.h"
 #include "Files/Variable/Variable_Main.h"
+#include "FormWriter.h"
+#include "ManifestAssets.h"
 #include "Platform/MemoryManager.h"
 
 namespace glshot {

@@ -66,11 +66,15 @@ TEST(GameWorldGenerator, TheStationCheckNamesAStationWhoseKeyIsTakenOrMissing) {
         const std::string script =
             "import sys; sys.path.insert(0, sys.argv[1]); import genworld\n"
             "class L: instances = [('o_link_station', x, y, {'code': 'twl_RoomCC_room_game_%d_Create' % n})"
-            " for x, y, n in [" + std::string(c.stations) + "]]\n"
-            "codes = [('1', 'o_link_station', '0', '0', '', 'a', 'surf'), ('2', 'o_link_station', '0', '0', '', 'b', 'surf'),"
+            " for x, y, n in [" +
+            std::string(c.stations) +
+            "]]\n"
+            "codes = [('1', 'o_link_station', '0', '0', '', 'a', 'surf'), ('2', 'o_link_station', '0', '0', '', 'b', "
+            "'surf'),"
             " ('3', 'o_checkpoint', '0', '0', '', 'c', 'surf')]\n"
             "genworld.check_link_stations(L, codes)\n";
-        const auto r = testsupport::RunProcess({PYTHON3_BINARY, "-c", script, tools.string()}, fs::temp_directory_path());
+        const auto r =
+            testsupport::RunProcess({PYTHON3_BINARY, "-c", script, tools.string()}, fs::temp_directory_path());
         EXPECT_EQ(r.exitCode, c.exitCode) << c.stations << r.err;
         EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
     }

@@ -1260,8 +1260,11 @@ def write_test_tables():
     out.append("};")
     out.append("// Each link station's key, by its creation code.")
     out.append("const PinnedName kStationKeys[] = {")
-    for code, key in sorted(station_keys(table("codes.tsv")).items()):
-        out.append('    {%d, "%s"},' % (code, key))
+    places = {int(c[0]): (c[2], c[3]) for c in table("codes.tsv")}
+    rows = [('{%d, "%s"},' % (code, key), places[code]) for code, key in sorted(station_keys(table("codes.tsv")).items())]
+    width = max(len(r) for r, _ in rows)
+    for r, (x, y) in rows:   # laid out as clang-format lays out the comments
+        out.append('    %s  // at (%s, %s)' % (r.ljust(width), x, y))
     out.append("};")
     out.append("// How many instances of an object the game places, where it says.")
     out.append("const StatedCount kStatedCounts[] = {")

@@ -855,7 +855,10 @@ def place_decor(L, cells, avoid, placed):
     fill("o_tree_nowhere_side_g", [(x, top - 12, {}) for x, top in floor_tops(6688, 5072, 8704, 6016, 64)], margin=-16)
     fill("o_tree_nowhere_std_b", [(x + 24, top, {}) for x, top in floor_tops(6656, 5072, 8688, 6016, 48)], margin=-24)
     fill("o_tree_nowhere_side_b", [(x + 24, top - 12, {}) for x, top in floor_tops(6688, 5072, 8704, 6016, 64)], margin=-24)
-    # Heaven: shafts from tops between y 1496 and 1800, each reaching down at most to y 2700.
+    # Heaven: shafts from tops between y 1496 and 1800, each reaching down at most to y 2700, none
+    # across the soulyard's floor, the way to its station (a shaft cannot be jumped over, and the
+    # vampire dies in it).
+    note((672, 2160, 1216, 2240))
     for o, low in (("o_sunlight_1", 30), ("o_sunlight_2", 26)):
         cands = []
         for i, (x, y, _) in enumerate(air(544, 1496, 3552, 1800, 40)):

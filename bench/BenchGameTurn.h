@@ -48,19 +48,20 @@ private:
     int saved_ = -1;
 };
 
-// Starts the game's turn with its save area in `saveFolder` (made when missing); false when the
-// game did not start.
-inline bool StartGameTurn(const std::filesystem::path& saveFolder) {
+// Starts the game's turn with its save area in `saveFolder` (made when missing), drawing on the
+// devices `factory` makes (null: the GL device, under SDL's offscreen driver Mesa's llvmpipe);
+// false when the game did not start.
+inline bool StartGameTurn(const std::filesystem::path& saveFolder, GpuDeviceFactory factory = Recording) {
     std::error_code ignored;
     std::filesystem::create_directories(saveFolder, ignored);
     setenv("XDG_DATA_HOME", saveFolder.c_str(), 1);
     setenv("XDG_CONFIG_HOME", saveFolder.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_VIDEODRIVER", factory ? "dummy" : "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("CI", "1", 0);
     Error_SetExitHandler([](int) {});
     AudioDevice_SetMode(AudioDeviceMode::Null);
-    return gameturn::Start({}, Recording) && g_RunState.running;
+    return gameturn::Start({}, factory) && g_RunState.running;
 }
 
 // Ends the turn as the program ends it (the game's data structures go with it).
@@ -70,8 +71,9 @@ inline void EndGameTurn() { gameturn::End(); }
 // its own that goes with it.
 class GameTurn {
 public:
-    GameTurn() : save_(std::filesystem::temp_directory_path() / ("bench-game-" + std::to_string(getpid()))) {
-        ok_ = StartGameTurn(save_);
+    explicit GameTurn(GpuDeviceFactory factory = Recording)
+        : save_(std::filesystem::temp_directory_path() / ("bench-game-" + std::to_string(getpid()))) {
+        ok_ = StartGameTurn(save_, factory);
     }
     ~GameTurn() {
         EndGameTurn();

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
 
 #include "Files/Code/Code_ConstantTable.h"
 #include "FormReader.h"
@@ -369,6 +370,36 @@ TEST(GameManifest, PicturesAreMadeAtBuildTime) {
     EXPECT_EQ(r.table(r.at("SPRT")).size(), 3u);
     EXPECT_EQ(r.table(r.at("SPRT"))[2], 0u);
     EXPECT_EQ(r.table(r.at("TPAG")).size(), 2u + 1 + 1 + 1);  // 2 strip frames, the box, the sheet, the glyphs
+}
+
+// A sprite asked to keep its frames apart gets a texture page the size of each frame, and the
+// other pictures still share theirs: what a texture repeat then wraps is that frame alone.
+TEST(GameManifest, OwnPagesHoldOneFrameEach) {
+    std::vector<std::optional<SpriteSpec>> sprites(3);
+    for (int i = 0; i < 3; ++i) {
+        sprites[i].emplace();
+        sprites[i]->record = Sprite{.name = "spr_" + std::to_string(i), .width = 16, .height = 16};
+        sprites[i]->frames = 4;
+    }
+    sprites[1]->ownPages = true;
+    std::vector<std::optional<BackgroundSpec>> backgrounds;
+    std::vector<std::optional<FontSpec>> fonts;
+    Form form;
+    ASSERT_EQ(Assets_AddPictures(form, sprites, backgrounds, fonts), "");
+    Image image = form.build();
+    ASSERT_EQ(form.error(), "");
+    FormReader r(image);
+    EXPECT_EQ(r.table(r.at("TXTR")).size(), 1u + 4) << "one shared page, one for each of the four frames";
+    const std::vector<uint32_t> entries = r.table(r.at("TPAG"));
+    ASSERT_EQ(entries.size(), 12u);
+    // An entry's words: x y (16 bits each), w h, ..., its page's index in the last 16 bits.
+    auto page = [&](size_t i) { return r.u32(entries[i] + 20) & 0xFFFF; };
+    std::set<uint32_t> shared, own;
+    for (size_t i = 0; i < 12; ++i) (i >= 4 && i < 8 ? own : shared).insert(page(i));
+    EXPECT_EQ(shared.size(), 1u);
+    EXPECT_EQ(own.size(), 4u);
+    EXPECT_EQ(own.count(*shared.begin()), 0u);
+    for (size_t i = 4; i < 8; ++i) EXPECT_EQ(r.u32(entries[i]), 0u) << "each frame at its page's origin";
 }
 
 TEST(GameManifest, SoundsAreTonesFromTheirNames) {

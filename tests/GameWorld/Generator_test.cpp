@@ -48,4 +48,36 @@ TEST(GameWorldGenerator, TheReachModelTellsReachableFromUnreachable) {
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
 }
 
+// The generator's check of one link station per key, on small layouts: distinct keys pass; a key
+// held twice, or a station with no key's creation code, fails naming the instance.
+TEST(GameWorldGenerator, TheStationCheckNamesAStationWhoseKeyIsTakenOrMissing) {
+    const fs::path tools = fs::path(GAME_SOURCE_DIR) / "world" / "tools";
+    struct Case {
+        const char* stations;  // (x, y, code) of each placed station
+        int exitCode;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"(16, 32, 1), (48, 32, 2)", 0, ""},
+        {"(16, 32, 1), (48, 32, 1)", 1, "o_link_station at (48, 32) holds the key a, as does the one at (16, 32)"},
+        {"(16, 32, 1), (80, 64, 3)", 1, "o_link_station at (80, 64) has no key"},
+    };
+    for (const Case& c : cases) {
+        const std::string script =
+            "import sys; sys.path.insert(0, sys.argv[1]); import genworld\n"
+            "class L: instances = [('o_link_station', x, y, {'code': 'twl_RoomCC_room_game_%d_Create' % n})"
+            " for x, y, n in [" +
+            std::string(c.stations) +
+            "]]\n"
+            "codes = [('1', 'o_link_station', '0', '0', '', 'a', 'surf'), ('2', 'o_link_station', '0', '0', '', 'b', "
+            "'surf'),"
+            " ('3', 'o_checkpoint', '0', '0', '', 'c', 'surf')]\n"
+            "genworld.check_link_stations(L, codes)\n";
+        const auto r =
+            testsupport::RunProcess({PYTHON3_BINARY, "-c", script, tools.string()}, fs::temp_directory_path());
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.stations << r.err;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+    }
+}
+
 }  // namespace

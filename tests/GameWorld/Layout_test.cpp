@@ -510,6 +510,27 @@ TEST_F(GameWorld, EveryPortalsDestinationIsPlaced) {
         EXPECT_EQ(Placed(def, Object_Find(one)).size(), 1u) << one;
 }
 
+// The map travels to a station by its key: each key is held by one placed station, and every
+// placed station holds one.
+TEST_F(GameWorld, OneLinkStationPerKey) {
+    const RoomDefinition* def = RoomGame();
+    ASSERT_NE(def, nullptr);
+    std::map<std::string, const RoomInstance*> holder;
+    for (const RoomInstance* station : Placed(def, Object_Find("o_link_station"))) {
+        const char* key = nullptr;
+        for (const PinnedName& k : kStationKeys)
+            if (k.index == InstanceCode(*station)) key = k.name;
+        if (!key) {
+            ADD_FAILURE() << Where("o_link_station", *station) << " has no key";
+            continue;
+        }
+        auto [it, fresh] = holder.emplace(key, station);
+        EXPECT_TRUE(fresh) << Where("o_link_station", *station) << " holds the key " << key << ", as does "
+                           << Where("o_link_station", *it->second);
+    }
+    EXPECT_EQ(holder.size(), std::size(kStationKeys)) << "every key has its station";
+}
+
 TEST_F(GameWorld, EveryJellyWallHasItsTileAtDepthMinus50) {
     const RoomDefinition* def = RoomGame();
     ASSERT_NE(def, nullptr);

@@ -648,6 +648,7 @@ std::string Reader::topLevel(Line& line) {
         f.optional("bboxRight", s.bboxRight).optional("bboxTop", s.bboxTop).optional("bboxBottom", s.bboxBottom);
         f.integer("bboxMode", r.bboxMode).flag("precise", r.precise).flag("transparent", r.transparent);
         f.flag("smooth", r.smooth).flag("preload", r.preload).path("file", s.file, dir).custom("colour", colour(s.colour));
+        f.flag("ownPages", s.ownPages);
         std::vector<std::string> rest = bare("placeholder");
         rest.insert(rest.begin(), {t[0], t[1]});
         if (std::string e = f.apply(rest, 2); !e.empty()) return e;

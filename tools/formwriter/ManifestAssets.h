@@ -25,6 +25,7 @@ struct SpriteSpec {
     std::optional<int32_t> bboxLeft{}, bboxRight{}, bboxTop{}, bboxBottom{};
     std::string file{};  // a PNG strip of `frames` frames, or empty for the placeholder
     std::optional<uint32_t> colour{};
+    bool ownPages = false;  // each frame on a texture page of its own, so a repeat wraps that frame alone
 };
 
 // A background line.

@@ -46,11 +46,12 @@ void Dots(Picture& p, int32_t x0, int32_t y0, int32_t w, int32_t h, int32_t k, u
 
 struct Placed {
     const Picture* picture;
+    bool ownPage = false;
     int32_t page = -1, x = 0, y = 0;
 };
 
 // Shelf packing, tallest first: pages of kPageSize, each cut to the height it uses; a picture
-// larger than a page gets a page of its own size.
+// larger than a page, or one asked to stand alone, gets a page of its own size.
 std::vector<TexturePage> Pack(std::vector<Placed>& items) {
     std::vector<size_t> order(items.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -66,6 +67,7 @@ std::vector<TexturePage> Pack(std::vector<Placed>& items) {
     for (size_t i : order) {
         Placed& it = items[i];
         int32_t w = it.picture->width, h = it.picture->height;
+        if (it.ownPage) continue;  // after the shared pages, so as not to close one early
         if (w > kPageSize || h > kPageSize) {
             pages.push_back({w, h, h, w, h});
             it.page = static_cast<int32_t>(pages.size() - 1);
@@ -97,6 +99,11 @@ std::vector<TexturePage> Pack(std::vector<Placed>& items) {
             pages.push_back({w, h, 0, w + kGap, h});
             it.page = static_cast<int32_t>(pages.size() - 1);
         }
+    }
+    for (Placed& it : items) {
+        if (!it.ownPage) continue;
+        pages.push_back({it.picture->width, it.picture->height, kPageSize + 1, 0, 0});
+        it.page = static_cast<int32_t>(pages.size() - 1);
     }
     std::vector<TexturePage> result(pages.size());
     for (size_t p = 0; p < pages.size(); ++p) {
@@ -249,8 +256,8 @@ std::string Assets_AddPictures(Form& form, std::vector<std::optional<SpriteSpec>
             return "font \"" + fonts[i]->record.name.value_or("") + "\": " + error;
 
     std::vector<Placed> items;
-    for (auto& frames : spriteFrames)
-        for (const Picture& f : frames) items.push_back({&f});
+    for (size_t i = 0; i < spriteFrames.size(); ++i)
+        for (const Picture& f : spriteFrames[i]) items.push_back({&f, sprites[i] && sprites[i]->ownPages});
     for (size_t i = 0; i < backgrounds.size(); ++i)
         if (backgrounds[i]) items.push_back({&backgroundPictures[i]});
     for (size_t i = 0; i < fonts.size(); ++i)

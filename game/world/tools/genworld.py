@@ -61,6 +61,11 @@ def fmt_num(v):
     return str(v)
 
 
+# Sprites whose frames are drawn with texture repeat on: each frame stands on a page of its own, so
+# that the repeat tiles that frame and not its page neighbours.
+OWN_PAGES = ("spr_light_high", "spr_light_low")
+
+
 def write_sprites():
     w = Writer("sprites.manifest", "Sprites: size, origin, frames and mask; placeholder pixels made at build time.")
     rows = table("sprites.tsv")
@@ -71,6 +76,8 @@ def write_sprites():
         if bbox != "-":
             l, t, r, b = bbox.split(",")
             line += " bboxLeft=%s bboxTop=%s bboxRight=%s bboxBottom=%s" % (l, t, r, b)
+        if name in OWN_PAGES:
+            line += " ownPages=1"
         line += " placeholder"
         w.add(line)
     w.save()
@@ -783,6 +790,98 @@ def hazard_walkers(L, cells, keep_free, level):
     return lamps, others
 
 
+# ---------------------------------------------------------------- decor: screens, trees, shafts, clocks
+
+def place_decor(L, cells, avoid, placed):
+    """The decor families up to the game's counts, less what `placed` holds already: the digital
+    dimension's monitors and text panels in its open air, the hub's trees standing on its floors,
+    sunlight shafts hanging into heaven (their feet kept above y 2700, clear of the surface) and
+    the clocks on the clocktower's walls. Nothing here is solid; each piece keeps out of the walls,
+    out of `avoid` and the kept-clear passages (a shaft is a light that kills the vampire) and off
+    the other pieces. Gives (object, x, y, keys)."""
+    wall = set(cells)
+    counts = {name: int(n) for name, n in table("counts.tsv")}
+    bucket = 128
+    index = {}   # bucket -> boxes taken there, so that each test looks at its neighbours only
+
+    def buckets(box):
+        for bx in range(int(box[0]) // bucket, int(box[2]) // bucket + 1):
+            for by in range(int(box[1]) // bucket, int(box[3]) // bucket + 1):
+                yield bx, by
+
+    def hits(box, margin=0):
+        grown = (box[0] - margin, box[1] - margin, box[2] + margin, box[3] + margin)
+        return any(overlaps(box, b, margin) for k in buckets(grown) for b in index.get(k, ()))
+
+    def note(box):
+        for k in buckets(box):
+            index.setdefault(k, []).append(box)
+
+    for box in avoid:
+        note(box)
+    for box in KEEP_CLEAR:
+        note(box)
+    out = []
+
+    def fits(o, x, y, k, margin, through=False):
+        box = L.box(o, x, y, k)
+        x0, y0, x1, y1 = box
+        if through:   # a shaft falls through the walls below it; only its top is in the air
+            y1 = min(y1, y0 + 2 * GRID)
+        for cx in range(int(x0) // GRID, int(x1 - 1) // GRID + 1):
+            for cy in range(int(y0) // GRID, int(y1 - 1) // GRID + 1):
+                if (cx * GRID, cy * GRID) in wall:
+                    return False
+        return not hits(box, margin)
+
+    def fill(o, cands, margin=8, k=None, through=False):
+        """Up to the count left of `o`, spread evenly over the candidates that fit."""
+        need = counts.get(o, 0) - sum(1 for p in placed if p[0] == o)
+        if need <= 0 or not cands:
+            return
+        taken = 0
+        stride = max(1, len(cands) // need)
+        for start in range(stride):   # every stride-th first, then the gaps between
+            for i in range(start, len(cands), stride):
+                x, y, kk = cands[i]
+                kk = dict(k or {}, **kk)
+                if taken < need and fits(o, x, y, kk, margin, through):
+                    out.append((o, x, y, kk))
+                    note(L.box(o, x, y, kk))
+                    taken += 1
+
+    def air(x0, y0, x1, y1, step):
+        return [(x, y, {}) for y in range(y0, y1, step) for x in range(x0, x1, step)]
+
+    def floor_tops(x0, y0, x1, y1, step):
+        return [(x, top) for top in range(y0, y1 + 1, GRID) for x in range(x0, x1, step)
+                if (x // GRID * GRID, top) in wall and (x // GRID * GRID, top - GRID) not in wall]
+
+    # RRR: the text panels, then the large and the small monitors on its back walls.
+    fill("o_RRR_text", air(6016, 496, 8368, 2360, 48))
+    fill("o_RRR_screen", air(6016, 496, 8368, 2360, 80))
+    fill("o_RR_screen_small", air(6000, 480, 8384, 2384, 48))
+    # The hub: front trees and side trees standing on its floors, the back layer behind them.
+    fill("o_tree_nowhere_std_g", [(x, top, {}) for x, top in floor_tops(6656, 5072, 8688, 6016, 48)], margin=-16)
+    fill("o_tree_nowhere_side_g", [(x, top - 12, {}) for x, top in floor_tops(6688, 5072, 8704, 6016, 64)], margin=-16)
+    fill("o_tree_nowhere_std_b", [(x + 24, top, {}) for x, top in floor_tops(6656, 5072, 8688, 6016, 48)], margin=-24)
+    fill("o_tree_nowhere_side_b", [(x + 24, top - 12, {}) for x, top in floor_tops(6688, 5072, 8704, 6016, 64)], margin=-24)
+    # Heaven: shafts from tops between y 1496 and 1800, each reaching down at most to y 2700, none
+    # across the soulyard's floor, the way to its station (a shaft cannot be jumped over, and the
+    # vampire dies in it).
+    note((672, 2160, 1216, 2240))
+    for o, low in (("o_sunlight_1", 30), ("o_sunlight_2", 26)):
+        cands = []
+        for i, (x, y, _) in enumerate(air(544, 1496, 3552, 1800, 40)):
+            s = min(low + (i * 7) % 46, (2700 - y) // GRID)
+            cands.append((x, y, {"yscale": s}))
+        fill(o, cands, margin=24, through=True)
+    # The clocktower: the clocks on its walls between y 5112 and 5962.
+    fill("o_clock_med", air(4816, 5112, 6576, 5962, 48))
+    fill("o_clock_small", air(4800, 5112, 6592, 5962, 32))
+    return out
+
+
 def write_room_game(objects, codes):
     L = Layout(objects)
     stated = [(r[0], int(r[1]), int(r[2]), keys(r[3] if len(r) > 3 else "")) for r in table("stated.tsv")]
@@ -953,7 +1052,7 @@ def write_room_game(objects, codes):
             L.put(o, x, y, code="twl_RoomCC_room_game_%s_Create" % code, **k)
     for o, x, y, k in level:
         L.put(o, x, y, **k)
-    for o, x, y, k in rest + walkers:
+    for o, x, y, k in rest + walkers + place_decor(L, cells, keep_free + [L.box(*p) for p in ours + level + lamps + walkers], ours + [c[:4] for c in coded]):
         L.put(o, x, y, **k)
         if o == "o_wall_medusa":
             L.tiles.append((x - 8, y - 8, TILE_MEDUSA[0], TILE_MEDUSA[1], -50))
@@ -972,7 +1071,35 @@ def write_room_game(objects, codes):
     w.save()
     # Checked once written, so that a failing layout can be looked at.
     check_reachable(L, codes)
+    check_link_stations(L, codes)
     return L
+
+
+def station_keys(codes):
+    """The key each link station's creation code gives it, by the code's index."""
+    return {int(c[0]): c[5] for c in codes if c[1] == "o_link_station" and c[5]}
+
+
+def check_link_stations(L, codes):
+    """One link station per key: the map travels to a station by its key, so a key held twice
+    leads to either, and a station with no key cannot come online. Fails naming the instance."""
+    keys_by_code = station_keys(codes)
+    holder = {}
+    faults = []
+    for o, x, y, k in L.instances:
+        if o != "o_link_station":
+            continue
+        m = re.match(r"twl_RoomCC_room_game_(\d+)_Create$", k.get("code", ""))
+        key = keys_by_code.get(int(m.group(1))) if m else None
+        if key is None:
+            faults.append("o_link_station at (%d, %d) has no key" % (x, y))
+        elif key in holder:
+            faults.append("o_link_station at (%d, %d) holds the key %s, as does the one at (%d, %d)"
+                          % ((x, y, key) + holder[key]))
+        else:
+            holder[key] = (x, y)
+    if faults:
+        sys.exit("genworld: " + "; ".join(faults))
 
 
 # The area each area marker names, by the area codes of codes.tsv.
@@ -1069,7 +1196,7 @@ def write_root():
     w.add("include objects.manifest")
     # The names the game's code looks up at load: instance variables and built-in functions, one
     # file per part of the game, written by hand (a name in two files is one row).
-    for part in ("controls", "world", "menu", "player", "levels", "hub", "devices", "story"):
+    for part in ("controls", "world", "menu", "player", "levels", "hub", "devices", "story", "decor"):
         w.add("include code/%s.manifest" % part)
     w.add("")
     w.add("room load_room index=0 width=360 height=180 speed=30 persistent=0 colour=0 showColour=1 flags=1")
@@ -1144,6 +1271,14 @@ def write_test_tables():
     for c in table("codes.tsv"):
         k = keys(c[4])
         out.append('    {"%s", %s, %s, %s, %s, %s},' % (c[1], c[2], c[3], c[0], k.get("xscale", "1"), k.get("yscale", "1")))
+    out.append("};")
+    out.append("// Each link station's key, by its creation code.")
+    out.append("const PinnedName kStationKeys[] = {")
+    places = {int(c[0]): (c[2], c[3]) for c in table("codes.tsv")}
+    rows = [('{%d, "%s"},' % (code, key), places[code]) for code, key in sorted(station_keys(table("codes.tsv")).items())]
+    width = max(len(r) for r, _ in rows)
+    for r, (x, y) in rows:   # laid out as clang-format lays out the comments
+        out.append('    %s  // at (%s, %s)' % (r.ljust(width), x, y))
     out.append("};")
     out.append("// How many instances of an object the game places, where it says.")
     out.append("const StatedCount kStatedCounts[] = {")

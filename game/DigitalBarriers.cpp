@@ -9,7 +9,7 @@ using namespace game;
 
 namespace {
 
-constexpr double kPhase = 60;       // a phase's base length in steps
+constexpr double kPhase = 60;        // a phase's base length in steps
 constexpr double kPhaseSpread = 10;  // plus up to this
 
 double RandomFrame(CInstance* self) { return Random(self, V(self, VAR_image_number)); }

@@ -11,22 +11,22 @@ using namespace game;
 
 namespace {
 
-constexpr double kProbe = 16;          // a hop's way is free when no wall is this far ahead
-constexpr double kUpkeep = 150;        // steps between a generator's checks (plus up to 30)
+constexpr double kProbe = 16;    // a hop's way is free when no wall is this far ahead
+constexpr double kUpkeep = 150;  // steps between a generator's checks (plus up to 30)
 constexpr double kUpkeepSpread = 30;
-constexpr double kSearchDelay = 2;     // a new generator looks for its free way this late
-constexpr double kRest = 30;           // a bomb's rest between hops (plus up to 10)
+constexpr double kSearchDelay = 2;  // a new generator looks for its free way this late
+constexpr double kRest = 30;        // a bomb's rest between hops (plus up to 10)
 constexpr double kRestSpread = 10;
-constexpr double kRetry = 5;           // a blocked hop is chosen again this much later
-constexpr double kLampStep = 0.5;      // the lamp's travel a step
+constexpr double kRetry = 5;       // a blocked hop is chosen again this much later
+constexpr double kLampStep = 0.5;  // the lamp's travel a step
 constexpr double kLampOut = 4;
-constexpr double kHopSteps = 8;        // a hop of 8 steps of 2 pixels
+constexpr double kHopSteps = 8;  // a hop of 8 steps of 2 pixels
 constexpr double kHopStep = 2;
-constexpr double kNear = 32;           // a resting bomb blows up with the player this near
-constexpr double kLeash = 96;          // and any bomb this far from its generator
+constexpr double kNear = 32;   // a resting bomb blows up with the player this near
+constexpr double kLeash = 96;  // and any bomb this far from its generator
 constexpr double kShardSpeed = 8;
-constexpr double kSoundMargin = 80;    // the blasts are heard this near the view
-constexpr double kShardMargin = 512;   // and throw shards this near
+constexpr double kSoundMargin = 80;   // the blasts are heard this near the view
+constexpr double kShardMargin = 512;  // and throw shards this near
 
 double Tint(CInstance* self) { return Call(self, self, FUNC_merge_colour, {c_aqua, c_blue, 0.6}).Real(); }
 

@@ -17,17 +17,17 @@ constexpr double kReload = 30;         // steps between two shots
 constexpr double kHomingRadius = 128;  // a homing turret fires at the player this near
 constexpr double kTurn = 5;            // degrees a ring turret's first bullet turns a step
 constexpr double kBulletSpeed = 6;
-constexpr double kBulletLife = 90;  // steps
-constexpr double kBlinking = 10;    // the bullet blinks through its last steps
+constexpr double kBulletLife = 90;   // steps
+constexpr double kBlinking = 10;     // the bullet blinks through its last steps
 constexpr double kRingMargin = 300;  // a ring turret fires only this near the view
 constexpr int kMaxRing = 360;        // at most one bullet a degree in a ring
 
-constexpr double kBombReach = 48;   // an excursion turns back once this far out
-constexpr double kBombRest = 30;    // steps at rest between excursions
+constexpr double kBombReach = 48;  // an excursion turns back once this far out
+constexpr double kBombRest = 30;   // steps at rest between excursions
 constexpr double kBombSpeed = 4;
 constexpr double kBurstReach = 64;  // the player this near makes the bomb burst
 constexpr double kBurstBullets = 12;
-constexpr double kGone = 90;         // steps from a burst to the return
+constexpr double kGone = 90;          // steps from a burst to the return
 constexpr double kReturnMargin = 64;  // no return while the bomb's spot lies this near the view
 constexpr double kReturnRetry = 30;
 

@@ -13,15 +13,15 @@ using namespace game;
 
 namespace {
 
-constexpr double kRange = 128;        // the patrol's look ahead
+constexpr double kRange = 128;  // the patrol's look ahead
 constexpr double kBulletSpeed = 12;
-constexpr double kPause = 30;         // steps after a shot
+constexpr double kPause = 30;  // steps after a shot
 constexpr double kSparkPeriod = 3;
 constexpr double kSparkMargin = 256;  // sparks only this near the view
 constexpr double kBob = 2;            // pixels either side of the track
 constexpr double kBobStepH = 10;      // degrees of the bob's phase a step
 constexpr double kBobStepV = 6;
-constexpr double kStillLife = 90;     // steps a bullet with no speed stays
+constexpr double kStillLife = 90;  // steps a bullet with no speed stays
 constexpr double kPi = 3.14159265358979323846;
 
 bool Meets(CInstance* self, double x1, double y1, double x2, double y2, int object) {

@@ -111,20 +111,20 @@ TEST_P(HeavenRrrThresholds, FireAtTheirDistanceAndNotJustPast) {
     EXPECT_TRUE(NoError());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HeavenRrrThresholds,
-    testing::Values(ThresholdCase{Trigger::CrossVoid, 96, true, "CrossAt96"},
-                    ThresholdCase{Trigger::CrossVoid, 96.5, false, "CrossAt96_5"},
-                    ThresholdCase{Trigger::HomingShot, 128, true, "TurretAt128"},
-                    ThresholdCase{Trigger::HomingShot, 128.5, false, "TurretAt128_5"},
-                    ThresholdCase{Trigger::HeavenBurst, 64, true, "HeavenBombAt64"},
-                    ThresholdCase{Trigger::HeavenBurst, 64.5, false, "HeavenBombAt64_5"},
-                    ThresholdCase{Trigger::RestingBomb, 32, true, "RestingBombAt32"},
-                    ThresholdCase{Trigger::RestingBomb, 32.5, false, "RestingBombAt32_5"},
-                    ThresholdCase{Trigger::HoppingBomb, 20, false, "HoppingBombIgnoresThePlayerAt20"},
-                    ThresholdCase{Trigger::Leash, 96, false, "LeashAt96"},
-                    ThresholdCase{Trigger::Leash, 97, true, "LeashAt97"}),
-    [](const testing::TestParamInfo<ThresholdCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, HeavenRrrThresholds,
+                         testing::Values(ThresholdCase{Trigger::CrossVoid, 96, true, "CrossAt96"},
+                                         ThresholdCase{Trigger::CrossVoid, 96.5, false, "CrossAt96_5"},
+                                         ThresholdCase{Trigger::HomingShot, 128, true, "TurretAt128"},
+                                         ThresholdCase{Trigger::HomingShot, 128.5, false, "TurretAt128_5"},
+                                         ThresholdCase{Trigger::HeavenBurst, 64, true, "HeavenBombAt64"},
+                                         ThresholdCase{Trigger::HeavenBurst, 64.5, false, "HeavenBombAt64_5"},
+                                         ThresholdCase{Trigger::RestingBomb, 32, true, "RestingBombAt32"},
+                                         ThresholdCase{Trigger::RestingBomb, 32.5, false, "RestingBombAt32_5"},
+                                         ThresholdCase{Trigger::HoppingBomb, 20, false,
+                                                       "HoppingBombIgnoresThePlayerAt20"},
+                                         ThresholdCase{Trigger::Leash, 96, false, "LeashAt96"},
+                                         ThresholdCase{Trigger::Leash, 97, true, "LeashAt97"}),
+                         [](const testing::TestParamInfo<ThresholdCase>& info) { return info.param.name; });
 
 // ---- Floating crosses --------------------------------------------------------------------------
 

@@ -182,7 +182,10 @@ TEST_P(HeavenRrrRings, ARingSpacesItsBulletsEvenlyAndTurns150DegreesBetweenRings
 
 INSTANTIATE_TEST_SUITE_P(Cases, HeavenRrrRings,
                          testing::Values(RingCase{1, {10}, {160}, "One"}, RingCase{2, {10, 190}, {160, 340}, "Two"},
-                                         RingCase{3, {10, 130, 250}, {160, 280, 40}, "Three"}),
+                                         RingCase{3, {10, 130, 250}, {160, 280, 40}, "Three"},
+                                         // a count of none or less would never end the ring: one bullet
+                                         RingCase{0, {10}, {160}, "NoneFiresOne"},
+                                         RingCase{-2, {10}, {160}, "LessThanNoneFiresOne"}),
                          [](const testing::TestParamInfo<RingCase>& info) { return info.param.name; });
 
 TEST_F(HeavenRrrHazards, AFarRingTurretFiresNothingButReloadsAndAHomingOneKeepsItsAngle) {

@@ -507,6 +507,23 @@ TEST_F(HeavenRrrHazards, APatrolTurnsWhereItsProbeMeetsAWallOrAMarker) {
         << "bobbing about its start row";
 }
 
+// Near the view a patrol leaves a spark every 3 steps that stays where it is made.
+TEST_F(HeavenRrrHazards, APatrolNearTheViewLeavesStillSparks) {
+    Stand();
+    const int32_t mark = IdMark();
+    Made(o_RRR_sceleton_h, px_ + 100, py_ - 100);
+    Frames(1);
+    auto sparks = MadeSince(o_kill_soul_spark, mark);
+    ASSERT_EQ(sparks.size(), 1u);
+    EXPECT_FLOAT_EQ(sparks[0]->m_gravity, 0);
+    EXPECT_EQ(sparks[0]->m_imageBlend, static_cast<uint32_t>(game::c_aqua));
+    const double x = sparks[0]->m_x, y = sparks[0]->m_y;
+    Frames(3);
+    EXPECT_EQ(MadeSince(o_kill_soul_spark, mark).size(), 2u);
+    EXPECT_DOUBLE_EQ(sparks[0]->m_x, x);
+    EXPECT_DOUBLE_EQ(sparks[0]->m_y, y);
+}
+
 // A vertical patrol looks to the side its sway has carried it to: none while the sway is centred.
 TEST_F(HeavenRrrHazards, AVerticalPatrolShootsToTheSideItSwaysTo) {
     Stand();
@@ -581,6 +598,20 @@ TEST_F(HeavenRrrHazards, ABarrierSwitchesEvery60To70StepsOutOfTheRoomAndBack) {
         EXPECT_GE(p, 60);
         EXPECT_LE(p, 70);
     }
+}
+
+// Off, it stands above the room: the player where it stood lives, and dies the step it comes on.
+TEST_F(HeavenRrrHazards, AnOffBarrierSparesThePlayerUntilItSwitchesOn) {
+    Stand();
+    CInstance* barrier = Made(o_RRR_electro, px_, py_);
+    game::MoveTo(barrier, px_, -py_);
+    Frames(10);
+    EXPECT_DOUBLE_EQ(Var(player_, VAR_die), 0);
+    game::SetAlarm(barrier, 0, 1);
+    Frames(1);
+    EXPECT_DOUBLE_EQ(barrier->m_y, py_);
+    Frames(1);
+    EXPECT_DOUBLE_EQ(Var(player_, VAR_die), 1);
 }
 
 // ---- Heaven marks and shades -------------------------------------------------------------------

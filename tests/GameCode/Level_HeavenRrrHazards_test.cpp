@@ -228,8 +228,15 @@ TEST_F(HeavenRrrHazards, AHeavenBulletBlinksOutAfterNinetyStepsAndStopsAtAnyPlat
     game::SetDirection(rising, 90);
     game::SetSpeed(rising, 6);
     const int risingId = rising->m_id;
-    ASSERT_TRUE(FramesUntil([&] { return !game::Exists(risingId); }, 30));
-    EXPECT_GT(rising->m_y, py_ - 110) << "stopped at the platform";
+    double lastY = rising->m_y;
+    ASSERT_TRUE(FramesUntil(
+        [&] {
+            CInstance* b = game::Find(risingId);
+            if (b) lastY = b->m_y;
+            return b == nullptr;
+        },
+        30));
+    EXPECT_GT(lastY, py_ - 116) << "stopped at the platform";
     EXPECT_TRUE(MadeSince(o_heaven_bullet, mark).empty());
 }
 

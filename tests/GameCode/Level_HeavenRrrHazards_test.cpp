@@ -483,13 +483,12 @@ TEST_P(HeavenRrrPatrolShots, ShootsOnlyAheadWithNoWallBetween) {
     EXPECT_NE(patrol->m_x, x) << "walking again";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HeavenRrrPatrolShots,
-                         testing::Values(PatrolCase{1, 100, false, true, "AheadRight"},
-                                         PatrolCase{-1, -100, false, true, "AheadLeft"},
-                                         PatrolCase{-1, 100, false, false, "Behind"},
-                                         PatrolCase{1, 100, true, false, "WallBetween"},
-                                         PatrolCase{1, 140, false, false, "OutOfRange"}),
-                         [](const testing::TestParamInfo<PatrolCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeavenRrrPatrolShots,
+    testing::Values(PatrolCase{1, 100, false, true, "AheadRight"}, PatrolCase{-1, -100, false, true, "AheadLeft"},
+                    PatrolCase{-1, 100, false, false, "Behind"}, PatrolCase{1, 100, true, false, "WallBetween"},
+                    PatrolCase{1, 128, false, true, "AheadAt128"}, PatrolCase{1, 140, false, false, "OutOfRange"}),
+    [](const testing::TestParamInfo<PatrolCase>& info) { return info.param.name; });
 
 TEST_F(HeavenRrrHazards, APatrolTurnsWhereItsProbeMeetsAWallOrAMarker) {
     Stand();

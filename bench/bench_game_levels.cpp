@@ -7,7 +7,11 @@
 // start of room_game as a loaded game restarts it: the room entered, its room-start events run
 // (every lamp's beam search among them) and the five steps to the spiders' wall probes, timed
 // together, with the point questions that the start asks counted and the time spent in them
-// (target: the probes under 10 ms).
+// (target: the probes under 10 ms). And the largest hazards' precise masks, frame by frame,
+// against the player's box: the dark void of the crosses and bombs (80x80, 7 frames), the electric
+// blast of the patrols' bullets (96x96, 9 frames), the heaven mark (96x96, 2 frames) and the
+// jellyfish (24x32, 5 frames), each pair test timed with the masks and with the boxes alone
+// (target: a precise pair test under 2 us).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,6 +22,7 @@
 #include "BenchGameTurn.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Object/Collision_Grid.h"
+#include "Files/Object/Collision_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_State.h"
@@ -189,6 +194,58 @@ void BM_LevelRoomStartProbes(benchmark::State& state) {
     state.counters["ms_in_point_questions"] = probing / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LevelRoomStartProbes)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The player at a grid of places over the hazard's box, every frame of the hazard's sprite in
+// turn; each place asked with the masks (`precise`) or with the boxes alone. The number of hits.
+int PairTests(CInstance* hazard, CInstance* player, int frames, bool precise) {
+    int hits = 0;
+    const double x0 = hazard->m_x, y0 = hazard->m_y;
+    for (int f = 0; f < frames; ++f) {
+        game::SetFrame(hazard, f);
+        for (int i = -3; i <= 3; ++i)
+            for (int j = -3; j <= 3; ++j) {
+                player->SetPosition(static_cast<float>(x0 + i * 12), static_cast<float>(y0 + j * 12));
+                hits += Collision_Instance(hazard, player, precise);
+            }
+    }
+    return hits;
+}
+constexpr int kPlaces = 49;
+
+void BM_LevelPreciseHazardMasks(benchmark::State& state) {
+    LevelTurn turn;
+    if (!turn.ok()) return state.SkipWithError("room_game was not entered");
+    struct Hazard {
+        int object, frames;
+    };
+    const Hazard hazards[] = {{o_cross_void, 7}, {o_jelly_explosion, 9}, {o_heaven_mark, 2}, {o_medusa, 5}};
+    const Hazard h = hazards[state.range(0)];
+    CInstance* player = Command_InstanceFind(o_player, 0);
+    CInstance* hazard = game::Make(h.object, 9300, 1000);
+    if (!player || !hazard) return state.SkipWithError("no player or hazard");
+    game::SetImageSpeed(hazard, 0);
+    int hits = 0;
+    for (auto _ : state) hits += PairTests(hazard, player, h.frames, true);
+    benchmark::DoNotOptimize(hits);
+    const double pairs = static_cast<double>(h.frames * kPlaces);
+    auto nanos = [&](bool precise, int passes, int* got) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int p = 0; p < passes; ++p) *got = PairTests(hazard, player, h.frames, precise);
+        const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+        return took.count() / (passes * pairs);
+    };
+    int preciseHits = 0, boxHits = 0;
+    state.counters["precise_ns"] = nanos(true, 200, &preciseHits);
+    state.counters["box_ns"] = nanos(false, 200, &boxHits);
+    state.counters["precise_hits"] = preciseHits;
+    state.counters["box_hits"] = boxHits;
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(pairs));
+    game::Destroy(hazard);
+}
+BENCHMARK(BM_LevelPreciseHazardMasks)
+    ->ArgName("void_electro_mark_medusa")
+    ->DenseRange(0, 3)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -441,6 +441,36 @@ TEST_F(GameWorld, ProbesMeetWallsWhereTheLogicNeedsThem) {
                 buttons.size(), spiders, cannons);
 }
 
+// A skeleton patrol's beat ends on both sides within 400 pixels, at a wall or a turn marker: along
+// its start row for one that walks across, along its start column for one that walks up and down.
+TEST_F(GameWorld, PatrolsTurnAtAWallOrAMarkerOnBothSides) {
+    const RoomDefinition* def = RoomGame();
+    ASSERT_NE(def, nullptr);
+    std::vector<Box> stops = Walls(def);
+    for (int i = 0; i < def->instanceCount; ++i)
+        if (def->instances[i].object == o_marker) stops.push_back(WallBox(def->instances[i]));
+    auto ends = [&](double x, double y, int direction) {
+        const double dx = direction == 0 ? 400 : (direction == 180 ? -400 : 0);
+        const double dy = direction == 270 ? 400 : (direction == 90 ? -400 : 0);
+        for (const Box& b : stops) {
+            const bool across = dx != 0 ? (y > b.y0 && y < b.y1) : (x > b.x0 && x < b.x1);
+            const double near = dx != 0 ? (dx > 0 ? b.x0 - x : x - b.x1) : (dy > 0 ? b.y0 - y : y - b.y1);
+            if (across && near >= -8 && near <= 400) return true;
+        }
+        return false;
+    };
+    int patrols = 0;
+    for (int i = 0; i < def->instanceCount; ++i) {
+        const RoomInstance& r = def->instances[i];
+        if (r.object != o_RRR_sceleton_h && r.object != o_RRR_sceleton_v) continue;
+        ++patrols;
+        const bool across = r.object == o_RRR_sceleton_h;
+        EXPECT_TRUE(ends(r.x, r.y, across ? 0 : 90) && ends(r.x, r.y, across ? 180 : 270))
+            << "patrol at (" << r.x << ", " << r.y << ")";
+    }
+    EXPECT_EQ(patrols, 12);
+}
+
 // The stored instances of an object (exactly that object), as pointers into the room's table.
 std::vector<const RoomInstance*> Placed(const RoomDefinition* def, int object) {
     std::vector<const RoomInstance*> out;

@@ -882,6 +882,153 @@ def place_decor(L, cells, avoid, placed):
     return out
 
 
+# ---------------------------------------------------------------- heaven's and the digital dimension's hazards
+
+# Where the recorded walks and the devices' tests go, kept free of these hazards: the ladder from the
+# soulyard up through heaven to the starfields and their floors, the digital dimension's station
+# column (its switch, checkpoints and rungs) and its entrance, the underworld's ways to the
+# graveyard's ladder and down into the bottom.
+HAZARD_FREE = [
+    (1104, 300, 1640, 2320), (560, 2150, 1300, 2320),
+    (7560, 432, 8010, 2400), (6080, 1880, 6560, 2400),
+    (2300, 3880, 3450, 4870), (4100, 4400, 5100, 5010),
+]
+# Heaven's solar patch, above its left halls right of the starfields' floor.
+SOLAR = (1660, 680, 2140, 1320)
+SOLAR_BIG = [(1740, 760), (1900, 920), (1740, 1080), (1900, 1240), (2060, 760), (2060, 1080)]
+# A homing turret over the ledge of heaven's middle checkpoint (2880, 1552): out of its reach at the
+# checkpoint, within it a few steps to the left.
+HEAVEN_MIDDLE_TURRET = (2736, 1500)
+
+
+def heaven_digital_hazards(L, cells, keep_free, placed):
+    """Heaven's turrets, bombs and marks and its solar patch, the underworld's other floating
+    crosses, and the digital dimension's spikes, barriers and skeleton patrols (each between two
+    markers on a ledge, or in a gap between the ledges above and below it), up to the game's counts
+    beside what stands already. Gives (object, x, y, keys)."""
+    wall = set(cells)
+    counts = {name: int(n) for name, n in table("counts.tsv")}
+    have = {}
+    for row in table("codes.tsv"):
+        have[row[1]] = have.get(row[1], 0) + 1
+    for p in placed:
+        have[p[0]] = have.get(p[0], 0) + 1
+    taken = [L.box(o, x, y, k) for o, x, y, k in placed]
+    out = []
+
+    def need(o):
+        return max(0, counts[o] - have.get(o, 0) - sum(1 for p in out if p[0] == o))
+
+    def cell(x, y):
+        return (int(x) // GRID * GRID, int(y) // GRID * GRID) in wall
+
+    def free(o, x, y, k=None, walls_ok=False):
+        box = L.box(o, x, y, k or {})
+        if any(overlaps(box, b, 32) for b in keep_free) or any(overlaps(box, b) for b in KEEP_CLEAR + HAZARD_FREE):
+            return False
+        if any(overlaps(box, b) for b in taken):
+            return False
+        x0, y0, x1, y1 = box
+        return walls_ok or not any(cell(cx, cy) for cx in range(int(x0), int(x1), 4) for cy in range(int(y0), int(y1), 4))
+
+    def take(o, x, y, k=None):
+        out.append((o, x, y, dict(k or {})))
+        taken.append(L.box(o, x, y, k or {}))
+
+    def even(cands, n):
+        if n <= 0:
+            return []
+        if len(cands) <= n:
+            return cands
+        return [cands[i * len(cands) // n] for i in range(n)]
+
+    def ledges(name):
+        """(row, top, left x) of every ledge of the area that stands whole."""
+        r = [a for a in INTERIORS if a[0] == name][0]
+        x0, y0, x1, y1 = r[1:5]
+        got = []
+        for k, top in enumerate(range(y0 + 160, y1 - 96, 160)):
+            for x in range(x0 + 48 + (k % 2) * 144, x1 - 192, 288):
+                if all(cell(x + dx, top) for dx in range(0, 192, GRID)):
+                    got.append((k, top, x))
+        return got
+
+    # Heaven: the solar patch first (its noise may cross the ledges: nothing stands on them there).
+    for x, y in SOLAR_BIG[:need("o_solar_noise")]:
+        take("o_solar_noise", x, y)
+    sx0, sy0, sx1, sy1 = SOLAR
+    water = [(x + 8, top - 8) for _, top, x0 in ledges("heaven") for x in range(x0, x0 + 192, GRID)
+             if sx0 <= x and x + GRID <= sx1 and sy0 <= top <= sy1]
+    for x, y in even([w for w in water if free("o_solar_water", *w)], need("o_solar_water")):
+        take("o_solar_water", x, y)
+    small = [(x, y) for y in range(sy0 + 9, sy1, 40) for x in range(sx0 + 9, sx1, 24)]
+    small = [s for s in small if free("o_solar_small_noise", *s, walls_ok=True)]
+    for x, y in even(small, need("o_solar_small_noise")):
+        take("o_solar_small_noise", x, y)
+    # The turret over the middle checkpoint's ledge, then turrets under the ledges, bombs in the
+    # gaps between them, marks above them.
+    take("o_heaven_shooter", *HEAVEN_MIDDLE_TURRET)
+    heaven = [l for l in ledges("heaven") if l[2] >= 1900]
+    under = [(x + 96, top + GRID + 12) for _, top, x in heaven]
+    for x, y in even([u for u in under if free("o_heaven_shooter", *u)], need("o_heaven_shooter")):
+        take("o_heaven_shooter", x, y)
+    gaps = [(x + 192 + 48, top - 80) for _, top, x in heaven]
+    for x, y in even([g for g in gaps if free("o_heaven_bomb", *g)], need("o_heaven_bomb")):
+        take("o_heaven_bomb", x, y)
+    above = [(x + 96, top - 72) for _, top, x in ledges("heaven")]
+    for x, y in even([a for a in above if free("o_heaven_mark", *a)], need("o_heaven_mark")):
+        take("o_heaven_mark", x, y)
+
+    # The underworld's other floating crosses, in the air over its right ledges.
+    air = [(x + 96, top - 72) for _, top, x in ledges("underworld") if 3400 <= x <= 4000]
+    for x, y in even([a for a in air if free("o_float_cross", *a)], need("o_float_cross")):
+        take("o_float_cross", x, y)
+
+    # The digital dimension: vertical patrols in the gaps of a row, between the ledges of the rows
+    # above and below; horizontal ones on ledges between two markers; then spikes and an upright
+    # barrier on the others, two barriers on the rest, and turned barriers under the ledges.
+    rrr = ledges("rrr")
+    tops = {(x, top) for _, top, x in rrr}
+    shafts = []
+    for _, top, x in rrr:
+        gx = x + 192 + 48
+        if cell(gx, top - 160) and cell(gx, top + 160) and not cell(gx, top) and free("o_RRR_sceleton_v", gx, top + 8):
+            shafts.append((gx, top + 8, top))
+    for i, (x, y, top) in enumerate(even(shafts, need("o_RRR_sceleton_v"))):
+        take("o_RRR_sceleton_v", x, y)
+        if i % 2 == 0 and need("o_marker") > 2 * need("o_RRR_sceleton_h"):
+            take("o_marker", x, top - 48)   # a shorter beat: it turns at the marker above it
+    spare = [l for l in rrr if free("o_RRR_spike", l[2] + 96, l[1] - 8) and free("o_RRR_electro", l[2] + 96, l[1] - 16)]
+    walks = even(spare, need("o_RRR_sceleton_h"))
+    for _, top, x in walks:
+        take("o_marker", x + 8, top - 12)
+        take("o_RRR_sceleton_h", x + 96, top - 12)
+        take("o_marker", x + 184, top - 12)
+    rest = [l for l in spare if l not in walks]
+    for _, top, x in rest:
+        if need("o_RRR_spike") >= 3:
+            for i in range(3):
+                if free("o_RRR_spike", x + 24 + GRID * i, top - 8):
+                    take("o_RRR_spike", x + 24 + GRID * i, top - 8)
+            for ex in (x + 112, x + 160):
+                if need("o_RRR_electro") > 12 and free("o_RRR_electro", ex, top - 16):
+                    take("o_RRR_electro", ex, top - 16)
+        else:
+            for ex in (x + 40, x + 96, x + 152):
+                if need("o_RRR_electro") > 12 and free("o_RRR_electro", ex, top - 16):
+                    take("o_RRR_electro", ex, top - 16)
+    # A turned barrier lies 32 wide and 16 high under its ledge: free where two cells there are.
+    hanging = [(x + 96, top + GRID + 8) for _, top, x in rrr
+               if free("o_RRR_spike", x + 88, top + GRID + 8) and free("o_RRR_spike", x + 104, top + GRID + 8)]
+    for x, y in even(hanging, need("o_RRR_electro")):
+        take("o_RRR_electro", x, y, {"angle": 90})
+    # Spikes left over stand on the dimension's floor.
+    for x in range(6600, 7560, GRID):
+        if need("o_RRR_spike") > 0 and cell(x, 2400) and free("o_RRR_spike", x + 8, 2392):
+            take("o_RRR_spike", x + 8, 2392)
+    return out
+
+
 def write_room_game(objects, codes):
     L = Layout(objects)
     stated = [(r[0], int(r[1]), int(r[2]), keys(r[3] if len(r) > 3 else "")) for r in table("stated.tsv")]
@@ -1021,6 +1168,7 @@ def write_room_game(objects, codes):
                 [L.box(o, x, y, k) for o, x, y, k in ours if o not in decor + ("o_wall_medusa", "o_wall_armored")] + [pb]
     level = supported(L, inside, cells, keep_free, ours)
     lamps, walkers = hazard_walkers(L, cells, keep_free + [L.box(o, x, y, k) for o, x, y, k in ours], level)
+    walkers += heaven_digital_hazards(L, cells, keep_free, ours + level + lamps + walkers)
 
     # Instance order: the game loader, the player, walls, devices before their users, the rest.
     L.put("o_game_loader", 16, 16)

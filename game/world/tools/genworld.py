@@ -772,6 +772,19 @@ def hazard_walkers(L, cells, keep_free, level):
     return lamps, others
 
 
+# The story's places, ours where the game leaves them open: the graveyard's eight dead men
+# (x 656-960, y 3680-4016), each on a ledge round the coffin with room to pace 16 pixels either
+# way, and a thin floor under the ticket seller's stand (top 5904, x 2992-3200, a jump up from the
+# bottom's floor) on which a standing player meets the seller's zone and which the bottom_seller
+# checkpoint stands on. Placed after the hazards, so that neither the walls nor the hazards move
+# for them.
+DEAD_MEN = [(664, 3736), (704, 3736), (848, 3736), (912, 3736), (736, 3896), (792, 3896), (840, 3896), (736, 3976)]
+
+
+def story_places():
+    return [("o_deadman", x, y, {}) for x, y in DEAD_MEN] + [("o_platform_1", 3096, 5904, {"xscale": 13})]
+
+
 def write_room_game(objects, codes):
     L = Layout(objects)
     stated = [(r[0], int(r[1]), int(r[2]), keys(r[3] if len(r) > 3 else "")) for r in table("stated.tsv")]
@@ -946,6 +959,8 @@ def write_room_game(objects, codes):
         L.put(o, x, y, **k)
         if o == "o_wall_medusa":
             L.tiles.append((x - 8, y - 8, TILE_MEDUSA[0], TILE_MEDUSA[1], -50))
+    for o, x, y, k in story_places():
+        L.put(o, x, y, **k)
 
     w = Writer("room_game.manifest", "room_game: the world. Stated positions as the game fixes them, the rest roughed in.")
     w.add("room room_game index=2 width=9600 height=6400 speed=30 persistent=0 colour=0 showColour=1 flags=1")
@@ -1058,7 +1073,7 @@ def write_root():
     w.add("include objects.manifest")
     # The names the game's code looks up at load: instance variables and built-in functions, one
     # file per part of the game, written by hand (a name in two files is one row).
-    for part in ("controls", "world", "menu", "player", "levels", "hub", "devices"):
+    for part in ("controls", "world", "menu", "player", "levels", "hub", "devices", "story"):
         w.add("include code/%s.manifest" % part)
     w.add("")
     w.add("room load_room index=0 width=360 height=180 speed=30 persistent=0 colour=0 showColour=1 flags=1")

@@ -13,8 +13,8 @@ namespace {
 constexpr double kStanding = 0, kWalking = 1;
 constexpr double kPace = 16;  // how far from its place a dead man walks
 constexpr double kWalkSpeed = 0.2;
-constexpr double kDeadGrey = 0x404040;
-constexpr double kGhostCyan = 16776960;
+constexpr double kDeadGrey = c_dkgray;
+constexpr double kGhostCyan = c_aqua;
 
 constexpr double kZoneArmed = 0, kZoneTalking = 1;
 

@@ -26,7 +26,7 @@ constexpr double kSocketSpeed = 0.5;  // the socket's animation once the heart i
 constexpr double kBobStep = 2;        // degrees of its bob each step
 constexpr double kBob = 2;            // pixels of its bob each way
 constexpr double kDeliveryShake = 5;
-constexpr double kRed = 255, kOrange = 4235519;
+constexpr double kRed = c_red, kOrange = Rgb(255, 160, 64);
 
 // Moves the heart `ease` of the way to (x, y) when it is further than `least` from it.
 void EaseTowards(CInstance* self, CInstance* other, double x, double y, double ease, double least) {

@@ -137,7 +137,7 @@ void twl_Object_o_seller_text_Other_4(CInstance* self, CInstance* other) {
 void twl_Object_o_seller_npc_Create_0(CInstance* self, CInstance* other) {
     SetV(self, VAR_height, 24);
     SetImageSpeed(self, 0.2);
-    const double seller = Call(self, other, FUNC_merge_colour, {0xFFFF00, 0xFF0000, 0.6}).Real();
+    const double seller = Call(self, other, FUNC_merge_colour, {c_aqua, c_blue, 0.6}).Real();
     SetBlend(self, Call(self, other, FUNC_merge_colour, {seller, 0, 0.2}).Real());
 }
 
@@ -162,7 +162,7 @@ void twl_Object_o_seller_npc_Other_10(CInstance* self, CInstance*) {
 // ---- The death eater beside the stand and the sparks it takes --------------------------------
 
 void twl_Object_o_seller_death_eater_Create_0(CInstance* self, CInstance*) {
-    SetBlend(self, 0xFF0000);
+    SetBlend(self, c_blue);
     SetImageSpeed(self, 0);
     SetV(self, VAR_state, 0);
     SetVisible(self, false);
@@ -217,7 +217,7 @@ void twl_Object_o_seller_death_eater_Alarm_1(CInstance* self, CInstance*) {
 }
 
 void twl_Object_o_seller_spark_1_Create_0(CInstance* self, CInstance*) {
-    SetBlend(self, 255);
+    SetBlend(self, c_red);
     SetImageSpeed(self, 0.5);
     SetV(self, VAR_owner, noone);
     SetV(self, VAR_state, 0);

@@ -21,7 +21,7 @@ constexpr double kToJelly = 60, kToShields = 60, kTitleShown = 270, kNoTitle = 9
 constexpr double kToGates = 45, kToControl = 90;
 constexpr double kVixBelowLever = 40;
 constexpr double kVixAtLever = 3;
-constexpr double kAqua = 16776960, kBlue = 16711680;
+constexpr double kAqua = c_aqua, kBlue = c_blue;
 
 // The gauge's, the gates' and the levers' states (their own variable, `state`).
 constexpr double kGaugeCharging = 1, kGaugeFull = 2;

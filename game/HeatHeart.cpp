@@ -53,14 +53,16 @@ void twl_Object_o_heat_heart_Step_0(CInstance* self, CInstance* other) {
         if (!carrier) {
             Call(self, other, FUNC_event_user, {0});
         } else {
-            const double d = Call(self, other, FUNC_point_distance, {self->m_x, self->m_y, carrier->m_x, carrier->m_y}).Real();
+            const double d =
+                Call(self, other, FUNC_point_distance, {self->m_x, self->m_y, carrier->m_x, carrier->m_y}).Real();
             if (Above(d, kLeftBehind)) MoveTo(self, carrier->m_x, carrier->m_y);
             EaseTowards(self, other, carrier->m_x, carrier->m_y - kAbove, kCarryEase, 1);
         }
     }
     if (Eq(V(self, VAR_act), kFlying)) {
         if (CInstance* socket = Find(V(self, VAR_obj))) {
-            const double d = Call(self, other, FUNC_point_distance, {self->m_x, self->m_y, socket->m_x, socket->m_y}).Real();
+            const double d =
+                Call(self, other, FUNC_point_distance, {self->m_x, self->m_y, socket->m_x, socket->m_y}).Real();
             if (Above(d, kArrived)) {
                 EaseTowards(self, other, socket->m_x, socket->m_y, kFlightEase, kArrived);
             } else {
@@ -114,8 +116,8 @@ void twl_Object_o_heat_heart_Other_4(CInstance* self, CInstance*) {
 void twl_Object_o_heat_heart_Draw_0(CInstance* self, CInstance* other) {
     const double bob = std::round(kBob * std::sin(V(self, VAR_dir) * M_PI / 180));
     Call(self, other, FUNC_draw_sprite_ext,
-         {self->m_spriteIndex, self->m_imageIndex, self->m_x, self->m_y + bob, 1, 1, 0, static_cast<double>(self->m_imageBlend),
-          self->m_imageAlpha});
+         {self->m_spriteIndex, self->m_imageIndex, self->m_x, self->m_y + bob, 1, 1, 0,
+          static_cast<double>(self->m_imageBlend), self->m_imageAlpha});
 }
 
 void twl_Object_o_seal_unlocker_Create_0(CInstance* self, CInstance*) { SetImageSpeed(self, 0); }

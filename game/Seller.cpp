@@ -13,11 +13,11 @@ using namespace game::story;
 namespace {
 
 constexpr double kArmed = 0, kTalking = 1, kWaiting = 2;
-constexpr double kPrice = 10;       // death sparks a ticket costs
+constexpr double kPrice = 10;        // death sparks a ticket costs
 constexpr double kFrightReach = 64;  // how near the reflexor power may come
 constexpr double kPaidShake = 2;
-constexpr double kHandOver = 60;    // steps from "Yes" to the ticket
-constexpr double kSparkWait = 5;    // steps the seller waits again while a spark still flies
+constexpr double kHandOver = 60;  // steps from "Yes" to the ticket
+constexpr double kSparkWait = 5;  // steps the seller waits again while a spark still flies
 
 constexpr double kEaterReach = 48;  // nearer than this the death eater shows itself
 constexpr double kTakeEvery = 5;    // steps between two sparks taken
@@ -113,8 +113,8 @@ void twl_Object_o_seller_text_Other_4(CInstance* self, CInstance* other) {
             DestroyEvery(self, object);
         if (Quest(self, "train_pass")) {
             SetGlobal(GLOBAL_HAVE_TICKET, 2);
-        } else if (CInstance* station = Find(
-                       Call(self, other, FUNC_instance_nearest, {self->m_x, self->m_y, o_link_station}).Real())) {
+        } else if (CInstance* station =
+                       Find(Call(self, other, FUNC_instance_nearest, {self->m_x, self->m_y, o_link_station}).Real())) {
             if (CInstance* pass = Make(o_ticket, station->m_x, station->m_y)) {
                 SetSprite(pass, spr_pass);
                 SetV(pass, VAR_type, 2);
@@ -173,8 +173,9 @@ void twl_Object_o_seller_death_eater_Create_0(CInstance* self, CInstance*) {
 void twl_Object_o_seller_death_eater_Step_0(CInstance* self, CInstance* other) {
     CInstance* player = Find(o_player);
     const double near =
-        player && !Above(Call(self, other, FUNC_point_distance, {self->m_x, self->m_y, player->m_x, player->m_y}).Real(),
-                         kEaterReach)
+        player &&
+                !Above(Call(self, other, FUNC_point_distance, {self->m_x, self->m_y, player->m_x, player->m_y}).Real(),
+                       kEaterReach)
             ? 1
             : 0;
     if (!Eq(V(self, VAR_state), near)) {

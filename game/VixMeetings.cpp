@@ -28,9 +28,7 @@ constexpr double kGaugeCharging = 1, kGaugeFull = 2;
 constexpr double kGatesClosing = 1, kGatesClosed = 2;
 constexpr double kLeverOff = 1;
 
-bool Turned(CInstance* lever) {
-    return lever && !Below(lever->m_imageIndex, V(lever, VAR_image_number) - 1);
-}
+bool Turned(CInstance* lever) { return lever && !Below(lever->m_imageIndex, V(lever, VAR_image_number) - 1); }
 
 void ShowLastFrame(CInstance* i) { SetFrame(i, V(i, VAR_image_number) - 1); }
 

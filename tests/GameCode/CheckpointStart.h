@@ -31,8 +31,7 @@ protected:
     // `beforeSave` (when given) runs in room_game just before the save, for what else the saved
     // progress holds (the death sparks).
     void StartAtCheckpoint(const std::string& name, const char* script = nullptr,
-                           const std::vector<std::string>& flags = {},
-                           const std::function<void()>& beforeSave = {}) {
+                           const std::vector<std::string>& flags = {}, const std::function<void()>& beforeSave = {}) {
         EnterWith(flags);
         if (beforeSave) beforeSave();
         CInstance* checkpoint = NamedCheckpoint(name);

@@ -19,14 +19,16 @@ protected:
     };
     Outcome Walk() {
         frames_ = 0;
-        StartAtCheckpoint("bottom_seller", "seller_buy.input", {},
-                          [] { game::SetGlobal(GLOBAL_DEATH_SPARK, 10); });
+        StartAtCheckpoint("bottom_seller", "seller_buy.input", {}, [] { game::SetGlobal(GLOBAL_DEATH_SPARK, 10); });
         EXPECT_DOUBLE_EQ(GlobalReal(GLOBAL_DEATH_SPARK), 10) << "the sparks come back with the save";
-        while (Running() && Frames(1) == 1 && !Finished()) {
-        }
+        while (Running() && Frames(1) == 1 && !Finished()) {}
         CInstance* zone = PlacedAt(o_seller_text, 3008, 5872);
-        return {player_->m_x, player_->m_y, GlobalReal(GLOBAL_DEATH_SPARK), GlobalReal(GLOBAL_HAVE_TICKET),
-                Var(player_, VAR_control), zone ? Text(zone, VAR_answers) : "<no zone>"};
+        return {player_->m_x,
+                player_->m_y,
+                GlobalReal(GLOBAL_DEATH_SPARK),
+                GlobalReal(GLOBAL_HAVE_TICKET),
+                Var(player_, VAR_control),
+                zone ? Text(zone, VAR_answers) : "<no zone>"};
     }
     bool Finished() { return ++frames_ >= kSteps; }
     static constexpr int kSteps = 420;

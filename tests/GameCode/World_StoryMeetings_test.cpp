@@ -230,9 +230,9 @@ TEST_F(WorldStoryMeetings, TheFrightWaitsForAnOpenTalkToEnd) {
 TEST_F(WorldStoryMeetings, TheSellersReloads) {
     struct Case {
         std::vector<std::string> flags;
-        double ticket;      // HAVE_TICKET after the room start
-        bool passLying;     // the pass lies at the nearest link station
-        bool bossMade;      // the shop-keeper boss stands at the furthest point
+        double ticket;   // HAVE_TICKET after the room start
+        bool passLying;  // the pass lies at the nearest link station
+        bool bossMade;   // the shop-keeper boss stands at the furthest point
     };
     const Case cases[] = {
         {{"seller_defeat", "train_pass"}, 2, false, false},
@@ -387,7 +387,8 @@ TEST_F(JellyStartUp, TheStartUpRunsAlarmByAlarm) {
         EXPECT_DOUBLE_EQ(Var(player_, VAR_control), 0);
         EXPECT_DOUBLE_EQ(CameraTarget(), o_giant_light);
         EXPECT_EQ(StepsUntil([] { return CameraTarget() == o_jiant_jelly; }, 100), 60);
-        EXPECT_EQ(StepsUntil([] { return CameraTarget() == o_jelly_power_indicator; }, 400), titled ? 59 + 269 : 59 + 89);
+        EXPECT_EQ(StepsUntil([] { return CameraTarget() == o_jelly_power_indicator; }, 400),
+                  titled ? 59 + 269 : 59 + 89);
         CInstance* gauge = Placed(o_jelly_power_indicator);
         EXPECT_DOUBLE_EQ(Var(gauge, VAR_state), 1);
         EXPECT_DOUBLE_EQ(Var(zone_, VAR_act), 3);

@@ -17,13 +17,12 @@ protected:
     // o_a (handler 1 on meeting o_b) and o_b (handler 2 on meeting o_a), one of each on one spot;
     // o_b's step is handler 3 and its end step handler 4.
     void Build() {
-        form_.addSprite({.name = "s_box", .width = 16, .height = 16, .bboxRight = 15, .bboxBottom = 15, .frames = {-1}});
+        form_.addSprite(
+            {.name = "s_box", .width = 16, .height = 16, .bboxRight = 15, .bboxBottom = 15, .frames = {-1}});
         form_.addObject({.name = "o_a", .sprite = 0, .events = {{fw::ev_collision, 1, {1}}}});
         form_.addObject({.name = "o_b",
                          .sprite = 0,
-                         .events = {{fw::ev_collision, 0, {2}},
-                                    {fw::ev_step, 0, {3}},
-                                    {fw::ev_step, 2, {4}}}});
+                         .events = {{fw::ev_collision, 0, {2}}, {fw::ev_step, 0, {3}}, {fw::ev_step, 2, {4}}}});
         fw::Room room{.name = "room_meet", .width = 64, .height = 64};
         room.instances.push_back({.x = 8, .y = 8, .object = 0});
         room.instances.push_back({.x = 8, .y = 8, .object = 1});

@@ -3,10 +3,10 @@
 // the player once where the coffin goes.
 #include <cmath>
 
-#include "Story.h"
+#include "Meetings.h"
 
 using namespace game;
-using namespace game::story;
+using namespace game::meetings;
 
 namespace {
 

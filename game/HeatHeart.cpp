@@ -7,10 +7,10 @@
 // broken, so a loaded game never delivers it twice.
 #include <cmath>
 
-#include "Story.h"
+#include "Meetings.h"
 
 using namespace game;
-using namespace game::story;
+using namespace game::meetings;
 
 namespace {
 
@@ -69,7 +69,7 @@ void twl_Object_o_heat_heart_Step_0(CInstance* self, CInstance* other) {
                 MoveTo(self, socket->m_x, socket->m_y);
                 SetV(self, VAR_act, kSet);
                 SetImageSpeed(socket, kSocketSpeed);
-                UserEvent(self, o_dark_angel, 3);
+                UserEventAll(self, o_dark_angel, 3);
                 Script(twl_Script_Shake, self, other, {kDeliveryShake});
             }
         }

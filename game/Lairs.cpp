@@ -4,10 +4,10 @@
 // shows the grave open, takes the mirror band away and makes the player a vampire again. The
 // graveyard's lair summons its boss whenever the player passes and none is about; once that boss
 // is beaten it clears the arena.
-#include "Story.h"
+#include "Meetings.h"
 
 using namespace game;
-using namespace game::story;
+using namespace game::meetings;
 
 namespace {
 
@@ -37,7 +37,7 @@ void twl_Object_o_vampier_lair_Collision_0(CInstance* self, CInstance* other) {
     }
     Hold(other, 0);
     SetV(self, VAR_act, kUsed);
-    UserEvent(self, o_vampire_grave, 0);
+    UserEventAll(self, o_vampire_grave, 0);
 }
 
 void twl_Object_o_vampier_lair_Other_4(CInstance* self, CInstance*) {
@@ -47,7 +47,7 @@ void twl_Object_o_vampier_lair_Other_4(CInstance* self, CInstance*) {
         SetAlpha(grave, 0.3);
     });
     DestroyEvery(self, o_mirror_wall);
-    UserEvent(self, o_player, 2);
+    UserEventAll(self, o_player, 2);
     Destroy(self);
 }
 

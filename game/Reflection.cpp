@@ -3,10 +3,10 @@
 // reflector power, a second talk that starts the fight against the fake reflection; the fight can
 // be started again after a loss. Room start keeps the first talk from repeating and, once the
 // fake reflection is beaten, shows the broken television, hands the power over again and goes.
-#include "Story.h"
+#include "Meetings.h"
 
 using namespace game;
-using namespace game::story;
+using namespace game::meetings;
 
 namespace {
 
@@ -64,7 +64,7 @@ void twl_Object_o_final_text_Other_10(CInstance* self, CInstance*) {
         SetPlayersControl(self, 1);
         SetQuest(self, "refake_talk");
     } else if (Eq(act, kSecondTalk)) {
-        UserEvent(self, o_refake_controller, 0);
+        UserEventAll(self, o_refake_controller, 0);
         SetV(self, VAR_act, kHeld);
     }
 }
@@ -72,8 +72,8 @@ void twl_Object_o_final_text_Other_10(CInstance* self, CInstance*) {
 void twl_Object_o_final_text_Other_4(CInstance* self, CInstance*) {
     if (Quest(self, "refake_talk")) SetV(self, VAR_act, kHeld);
     if (Quest(self, "refake_defeat")) {
-        UserEvent(self, o_refake_tv_decor, 0);
-        UserEvent(self, o_player, 5);
+        UserEventAll(self, o_refake_tv_decor, 0);
+        UserEventAll(self, o_player, 5);
         Destroy(self);
     }
 }

@@ -5,10 +5,10 @@
 // over a reload (the flag "ticket_paid", dropped when the ticket is spent). Once the player holds
 // the reflexor power the seller takes fright at it and comes back as the shop-keeper boss; after
 // that boss is beaten the train pass waits at the nearest link station until it is picked up.
-#include "Story.h"
+#include "Meetings.h"
 
 using namespace game;
-using namespace game::story;
+using namespace game::meetings;
 
 namespace {
 
@@ -28,7 +28,7 @@ bool NoTicket() { return Eq(GlobalReal(GLOBAL_HAVE_TICKET), 0); }
 
 // The seller takes fright: it leaves, and the boss stands at the point furthest from the zone.
 void Frighten(CInstance* self, CInstance* other) {
-    UserEvent(self, o_seller_npc, 0);
+    UserEventAll(self, o_seller_npc, 0);
     if (CInstance* point =
             Find(Call(self, other, FUNC_instance_furthest, {self->m_x, self->m_y, o_seller_point}).Real()))
         Make(o_seller, point->m_x, point->m_y);

@@ -5,10 +5,10 @@
 // once Vix has been met and both levers are turned, plays the start-up: lamp on, camera on the
 // jelly, shields broken and its title, the gauge filling while the lamp flickers, lamp out, the
 // gates closing, and control back; a loaded game finds the machine running.
-#include "Story.h"
+#include "Meetings.h"
 
 using namespace game;
-using namespace game::story;
+using namespace game::meetings;
 
 namespace {
 
@@ -41,7 +41,7 @@ void StateOf(CInstance* self, int32_t object, double state) {
 // ---- In the digital dimension ------------------------------------------------------------------
 
 void twl_Object_o_RRR_vix_meet_1_Collision_0(CInstance* self, CInstance* other) {
-    UserEvent(self, o_vix_RRR_1, 0);
+    UserEventAll(self, o_vix_RRR_1, 0);
     Hold(other, 0);
     SetQuest(self, "vix_rrr");
     Destroy(self);
@@ -60,7 +60,7 @@ void twl_Object_o_RRR_vix_meet_2_Collision_0(CInstance* self, CInstance* other) 
         Destroy(self);
         return;
     }
-    UserEvent(self, o_vix_RRR_2, 1);
+    UserEventAll(self, o_vix_RRR_2, 1);
     Hold(other, 0);
     SetQuest(self, "vix_terminal");
 }
@@ -71,7 +71,7 @@ void twl_Object_o_RRR_vix_meet_2_Other_4(CInstance* self, CInstance*) {
 }
 
 void twl_Object_o_RRR_vix_meet_3_Collision_0(CInstance* self, CInstance* other) {
-    UserEvent(self, o_vix_RRR_3, 1);
+    UserEventAll(self, o_vix_RRR_3, 1);
     Hold(other, 0);
     SetQuest(self, "vix_door");
     Destroy(self);
@@ -91,7 +91,7 @@ void twl_Object_o_jelly_vix_meet_Collision_0(CInstance* self, CInstance* other) 
     if (!Eq(V(self, VAR_act), kArmed)) return;
     CInstance* vix = Find(o_vix_underground_1);
     if (!vix || !vix->m_visible) return;
-    UserEvent(self, o_vix_underground_1, 1);
+    UserEventAll(self, o_vix_underground_1, 1);
     Hold(other, 0);
     SetQuest(self, "vix_jelly");
     SetV(self, VAR_act, kMet);
@@ -102,7 +102,7 @@ void twl_Object_o_jelly_vix_meet_Step_0(CInstance* self, CInstance*) {
         SetV(self, VAR_act, kLit);
         SetPlayersControl(self, 0);
         CameraOn(self, o_giant_light);
-        UserEvent(self, o_giant_light, 0);
+        UserEventAll(self, o_giant_light, 0);
         Sound(self, snd_medusa_light_activate);
         SetAlarm(self, 0, kToJelly);
     }
@@ -120,7 +120,7 @@ void twl_Object_o_jelly_vix_meet_Alarm_0(CInstance* self, CInstance*) {
 
 // The shields break; the title shows the first time, and the wait is longer while it does.
 void twl_Object_o_jelly_vix_meet_Alarm_1(CInstance* self, CInstance* other) {
-    UserEvent(self, o_jiant_jelly, 2);
+    UserEventAll(self, o_jiant_jelly, 2);
     const double colour = Call(self, other, FUNC_merge_colour, {kAqua, kBlue, 0.6}).Real();
     const bool title = Flag(Script(twl_Script_boss_name, self, other, {"medusa", colour, o_bossname_medusa}));
     SetAlarm(self, 2, title ? kTitleShown : kNoTitle);
@@ -144,7 +144,7 @@ void twl_Object_o_jelly_vix_meet_Alarm_3(CInstance* self, CInstance*) {
         return;
     }
     SetV(self, VAR_act, kClosing);
-    UserEvent(self, o_giant_light, 0);
+    UserEventAll(self, o_giant_light, 0);
     CameraOn(self, o_jelly_gates);
     StateOf(self, o_jelly_power_indicator, kGaugeFull);
     SetAlarm(self, 4, kToGates);
@@ -162,7 +162,7 @@ void twl_Object_o_jelly_vix_meet_Alarm_5(CInstance* self, CInstance*) {
         CameraOn(self, player->m_id);
     }
     StateOf(self, o_jelly_power_control, kLeverOff);
-    UserEvent(self, o_jiant_jelly, 3);
+    UserEventAll(self, o_jiant_jelly, 3);
     SetQuest(self, "medusa_activate");
     Destroy(self);
 }
@@ -192,8 +192,8 @@ void twl_Object_o_jelly_vix_meet_Other_4(CInstance* self, CInstance* other) {
             Call(gates, o, FUNC_event_user, {0});
         });
         StateOf(self, o_jelly_power_control, kLeverOff);
-        UserEvent(self, o_jiant_jelly, 3);
-        if (!Quest(self, "medusa_defeat")) UserEvent(self, o_wire_medusa, 1);
+        UserEventAll(self, o_jiant_jelly, 3);
+        if (!Quest(self, "medusa_defeat")) UserEventAll(self, o_wire_medusa, 1);
         Destroy(self);
     }
 }

@@ -5,6 +5,7 @@
 
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_State.h"
 #include "WorldFixture.h"
 
@@ -14,6 +15,12 @@ namespace {
 
 class DestroyedInStep : public WorldTest {
 protected:
+    void TearDown() override {
+        Room_End(false);
+        Room_FreeLiveRooms();
+        Instance_FreePersistentCopies();
+        WorldTest::TearDown();
+    }
     // o_a (handler 1 on meeting o_b) and o_b (handler 2 on meeting o_a), one of each on one spot;
     // o_b's step is handler 3 and its end step handler 4.
     void Build() {
@@ -56,7 +63,7 @@ TEST_F(DestroyedInStep, TheSecondEventOfAMeetingIsLeftOutWhenTheFirstDestroyedIt
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetWorld();
+        TearDown();
         form_ = fw::Form();
         SetUp();
         On(1, [c](CInstance* self, CInstance* other) {

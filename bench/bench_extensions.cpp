@@ -7,6 +7,7 @@
 #include <string>
 
 #include "BenchFolder.h"
+#include "BenchVM.h"
 #include "BytecodeAssembler.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
@@ -79,10 +80,4 @@ BENCHMARK(BM_BuiltinMax)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    VM_Init();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCH_VM_MAIN()

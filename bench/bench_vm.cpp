@@ -6,14 +6,15 @@
 #include <cstring>
 #include <string>
 
+#include "BenchVM.h"
 #include "BytecodeAssembler.h"
-#include "FormWriter.h"
+#include "Files/Base/Form_Image.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VM.h"
-#include "Files/Base/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Script/Script_Main.h"
+#include "FormWriter.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -32,30 +33,7 @@ void EnsureArgFunction() {
 }
 
 void BM_VMSumLoop(benchmark::State& state) {
-    const int64_t n = state.range(0);
-    BytecodeAssembler a;
-    std::vector<uint32_t> words = a.Assemble(
-        "push.e 0\npop.v.i local.sum\npush.e 1\npop.v.i local.i\n"
-        "loop:\npush.v local.i\npush.i " + std::to_string(n) + "\nsle.i.v\nbf end\n"
-        "push.v local.sum\npush.v local.i\nadd.v.v\npop.v.v local.sum\n"
-        "push.v local.i\npush.e 1\nadd.i.v\npop.v.v local.i\nb loop\nend:\npush.v local.sum");
-    if (!a.error.empty()) {
-        state.SkipWithError(a.error.c_str());
-        return;
-    }
-    VMBuffer code(reinterpret_cast<uint8_t*>(words.data()), static_cast<uint32_t>(words.size() * 4));
-    double sum = 0;
-    for (auto _ : state) {
-        Value result;
-        VM_Exec("sum", nullptr, nullptr, &code, &result, nullptr, nullptr);
-        sum = result.real;
-        Value_Free(&result);
-    }
-    if (sum != static_cast<double>(n) * (n + 1) / 2) state.SkipWithError("wrong sum");
-    const double instructions = 13.0 * static_cast<double>(n) + 4 + 4 + 1;  // iterations, setup, last test, result
-    state.counters["ns_per_instruction"] =
-        benchmark::Counter(instructions * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    bench::TimeSumLoop(state, state.range(0), [] {});
 }
 BENCHMARK(BM_VMSumLoop)->Arg(10000000)->Unit(benchmark::kMillisecond);
 
@@ -126,10 +104,4 @@ BENCHMARK(BM_VMRecursion)->Arg(24)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    VM_Init();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCH_VM_MAIN()

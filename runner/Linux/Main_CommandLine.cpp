@@ -61,21 +61,39 @@ std::vector<std::string> Main_SplitCommandLine(const std::string& text) {
 }
 
 namespace {
-// "[ADDRESS:]PORT" of "-debugger": a port outside 0..65535 or text that is not a
-// number leaves the link off (logged).
-void ParseDebuggerAddress(const std::string& text, CommandLineSwitches* s) {
+// "[ADDRESS:]PORT": false, with nothing written, for a port outside 0..65535, text
+// that is not a number or an empty address; the address is 127.0.0.1 when none is given.
+bool ParseAddressPort(const std::string& text, std::string* address, int* port) {
     const size_t colon = text.rfind(':');
-    const std::string address = colon == std::string::npos ? "127.0.0.1" : text.substr(0, colon);
-    const std::string port = colon == std::string::npos ? text : text.substr(colon + 1);
+    const std::string host = colon == std::string::npos ? "127.0.0.1" : text.substr(0, colon);
+    const std::string number = colon == std::string::npos ? text : text.substr(colon + 1);
     char* end = nullptr;
-    const long n = std::strtol(port.c_str(), &end, 10);
-    if (port.empty() || *end != 0 || n < 0 || n > 65535 || address.empty()) {
+    const long n = std::strtol(number.c_str(), &end, 10);
+    if (number.empty() || *end != 0 || n < 0 || n > 65535 || host.empty()) return false;
+    *address = host;
+    *port = static_cast<int>(n);
+    return true;
+}
+
+// "-debugger [ADDRESS:]PORT": a bad value leaves the link off (logged).
+void ParseDebuggerAddress(const std::string& text, CommandLineSwitches* s) {
+    if (!ParseAddressPort(text, &s->debuggerAddress, &s->debuggerPort)) {
         std::fprintf(stderr, "-debugger: \"%s\" is not [ADDRESS:]PORT; the debugger link stays off\n", text.c_str());
         return;
     }
     s->debugger = true;
-    s->debuggerAddress = address;
-    s->debuggerPort = static_cast<int>(n);
+}
+
+// "-debuggerannounce ADDRESS:PORT": the address must be given and the port above 0.
+void ParseAnnounceAddress(const std::string& text, CommandLineSwitches* s) {
+    std::string address;
+    int port = 0;
+    if (text.find(':') == std::string::npos || !ParseAddressPort(text, &address, &port) || port == 0) {
+        std::fprintf(stderr, "-debuggerannounce: \"%s\" is not ADDRESS:PORT; nothing is announced\n", text.c_str());
+        return;
+    }
+    s->debuggerAnnounceAddress = address;
+    s->debuggerAnnouncePort = port;
 }
 }  // namespace
 
@@ -93,6 +111,8 @@ void Main_ParseArguments(const std::vector<std::string>& arguments) {
     s.debuggerAddress = "127.0.0.1";
     s.debuggerPort = 6502;
     s.debuggerWait = false;
+    s.debuggerAnnounceAddress.clear();
+    s.debuggerAnnouncePort = 0;
     g_CommandLineArguments.clear();
 
     size_t i = 0;
@@ -163,6 +183,8 @@ void Main_ParseArguments(const std::vector<std::string>& arguments) {
             ParseDebuggerAddress(value(), &s);
         } else if (arg == "-debuggerwait") {
             s.debuggerWait = true;
+        } else if (arg == "-debuggerannounce") {
+            ParseAnnounceAddress(value(), &s);
         } else if (arg == "-profiledump") {
             s.profileDumpFile = value();
             s.profileDumpCount = std::atoi(value().c_str());

@@ -1,6 +1,7 @@
 // Clock and frame wait over CLOCK_MONOTONIC and nanosleep.
 #include "Platform/Timing.h"
 
+#include <errno.h>
 #include <time.h>
 
 #include "Linux/Main_Entry.h"
@@ -27,24 +28,32 @@ int64_t Timing_StartCounter() { return g_StartTime; }
 
 void Timing_SetClock(TimingClock clock) { g_Clock = clock; }
 
+// The wait sleeps on an absolute deadline of the monotonic clock instead of
+// polling: the kernel wakes the thread within its timer slack (tens of
+// microseconds) of the due time, so a frame starts on time without a processor
+// spinning through the last milliseconds. Messages are pumped when the wait
+// starts, at least every PUMP_SLICE_US during a long wait, and once more at its
+// end. With an injected clock the deadline is still the monotonic one; a clock
+// that has not reached its end by then is pumped until it does.
 void Timing_Wait(int64_t t) {
+    constexpr int64_t PUMP_SLICE_US = 50000;
     g_LastWaitSleeps = 0;
     if (t <= 0) return;
     if (t >= 3000000) t = 3000000;
     const int64_t start = Timing_Microseconds();
     const int64_t end = start + t;
-    if (t >= 2000) {
-        int64_t ms = (t - 1000) / 1000;
-        timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>((ms % 1000) * 1000000)};
-        while (nanosleep(&ts, &ts) != 0) {
-        }
+    const int64_t deadline = MonotonicMicroseconds() + t;
+    for (;;) {
+        Main_ProcessMessages();
+        const int64_t now = Timing_Microseconds();
+        if (now < start || now >= end) return;  // a clock that went back ends the wait too
+        const int64_t mono = MonotonicMicroseconds();
+        if (mono >= deadline) continue;
+        const int64_t wake = deadline - mono > PUMP_SLICE_US ? mono + PUMP_SLICE_US : deadline;
+        timespec ts{static_cast<time_t>(wake / 1000000), static_cast<long>((wake % 1000000) * 1000)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {}
         ++g_LastWaitSleeps;
     }
-    int64_t now;
-    do {
-        Main_ProcessMessages();
-        now = Timing_Microseconds();
-    } while (start <= now && now < end);
 }
 
 void Timing_Sleep(int64_t microseconds) { Timing_Wait(microseconds); }

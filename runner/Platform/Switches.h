@@ -26,6 +26,10 @@ struct CommandLineSwitches {
     std::string debuggerAddress = "127.0.0.1";
     int debuggerPort = 6502;
     bool debuggerWait = false;
+    // "-debuggerannounce ADDRESS:PORT": with the link on, a UDP datagram goes there
+    // every half second until a debugger connects.
+    std::string debuggerAnnounceAddress;
+    int debuggerAnnouncePort = 0;
 
     // Kept from one parse to the next.
     bool trace = false;

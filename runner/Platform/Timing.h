@@ -14,7 +14,8 @@ int64_t Timing_StartCounter();
 using TimingClock = int64_t (*)();
 void Timing_SetClock(TimingClock clock);
 // Waits `microseconds` (capped at 3 seconds), pumping window messages: sleeps
-// all but the last millisecond or two, then spins.
+// to the due time on the monotonic clock (in slices of at most 50 ms, pumping
+// between them), without spinning.
 void Timing_Wait(int64_t microseconds);
 void Timing_Sleep(int64_t microseconds);
 // How many times the last Timing_Wait handed time to the operating system.

@@ -1,30 +1,59 @@
 // Tests of the clock, the frame wait and the two text helpers.
+#include "Platform/Timing.h"
+
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
 
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "Linux/Main_Entry.h"
-#include "Platform/Timing.h"
 #include "Platform/MemoryManager.h"
 
-TEST(Timing, ShortWaitSpinsWithoutSleeping) {
-    Timing_Init();
-    int64_t start = Timing_Microseconds();
-    Timing_Wait(1500);
-    EXPECT_EQ(Timing_LastWaitSleeps(), 0);
-    EXPECT_GE(Timing_Microseconds() - start, 1500);
+// The wait sleeps to its due time instead of spinning: it ends in its window,
+// and the processor time it takes is a small part of the time waited.
+TEST(Timing, WaitsSleepToTheirDueTimeWithoutSpinning) {
+    struct {
+        int64_t wait;
+        int sleepsAtLeast;
+    } cases[] = {{1500, 1}, {16667, 1}, {120000, 3}};  // a long wait sleeps in slices
+    for (const auto& c : cases) {
+        Timing_Init();
+        timespec cpu0, cpu1;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
+        const int64_t start = Timing_Microseconds();
+        Timing_Wait(c.wait);
+        const int64_t took = Timing_Microseconds() - start;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
+        const int64_t cpu = (cpu1.tv_sec - cpu0.tv_sec) * 1000000 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1000;
+        EXPECT_GE(Timing_LastWaitSleeps(), c.sleepsAtLeast) << c.wait;
+        EXPECT_GE(took, c.wait) << c.wait;
+        EXPECT_LT(took, c.wait + 200000) << c.wait;  // generous: a loaded machine may be slow to wake us
+        // A spin would burn the whole wait; a sleep costs tens of microseconds.
+        EXPECT_LT(cpu, c.wait / 2) << c.wait;
+    }
 }
 
-TEST(Timing, FrameLengthWaitSleepsThenEndsInItsWindow) {
-    Timing_Init();
-    int64_t start = Timing_Microseconds();
-    Timing_Wait(16667);
-    int64_t took = Timing_Microseconds() - start;
-    EXPECT_EQ(Timing_LastWaitSleeps(), 1);
-    EXPECT_GE(took, 16667);
-    EXPECT_LT(took, 16667 + 200000);  // generous: a loaded machine may be slow to wake us
+// An injected clock that stands still past the real deadline: the wait pumps
+// messages until the injected clock reaches its end, as the frame tests need.
+int64_t g_InjectedNow = 0;
+int g_InjectedReads = 0;
+int64_t InjectedClock() {
+    // Stands still for a while after the monotonic deadline, then jumps past the end.
+    if (++g_InjectedReads > 50) g_InjectedNow += 10000;
+    return g_InjectedNow;
+}
+
+TEST(Timing, InjectedClockEndsTheWait) {
+    g_InjectedNow = 0;
+    g_InjectedReads = 0;
+    Timing_SetClock(InjectedClock);
+    Timing_Wait(2000);
+    Timing_SetClock(nullptr);
+    EXPECT_GE(g_InjectedNow, 2000);
+    EXPECT_GT(g_InjectedReads, 50);
 }
 
 TEST(Timing, NonPositiveWaitReturnsAtOnce) {

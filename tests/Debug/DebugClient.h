@@ -10,11 +10,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Network/Network_Socket.h"
 
 namespace dbgtest {
@@ -181,6 +185,17 @@ inline std::string HandshakeReply() {
     Fields f;
     f.U32(NET_REPLY_WORD0).U32(NET_REPLY_WORD1).U32(16).U32(0);
     return f.bytes;
+}
+
+// Serves the link until `done` holds (or three seconds pass).
+inline bool Pump(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end) {
+        Debug_Tick();
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 }  // namespace dbgtest

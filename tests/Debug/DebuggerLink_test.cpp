@@ -161,16 +161,7 @@ protected:
         return d.entry;
     }
 
-    // Serves the link until `done` holds (or three seconds pass).
-    static bool Pump(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (std::chrono::steady_clock::now() < end) {
-            Debug_Tick();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
+    static bool Pump(const std::function<bool()>& done) { return dbgtest::Pump(done); }
     static bool ConnectClient(Client& c) {
         if (!c.Connect(Debug_Port())) return false;
         std::string hello;

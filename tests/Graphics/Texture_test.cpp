@@ -246,6 +246,73 @@ TEST_F(TextureTest, PngPagesDecodeToBgraAtTheirOwnSize) {
     EXPECT_EQ(PixelsOf(dev, e->texture), argb);
 }
 
+// Pages decoded one after another share one kept buffer: each texture still
+// holds its own image exactly, whether the buffer grows for it, is larger than
+// it, or an image between them failed to decode; one that lies about its size
+// is refused before the buffer grows to it.
+TEST_F(TextureTest, ImagesDecodedThroughTheKeptBufferEachHoldTheirOwnPixels) {
+    struct Image {
+        int w, h;
+        std::vector<uint32_t> argb;
+    };
+    std::vector<Image> images;
+    for (auto [w, h] : {std::pair{16, 16}, {3, 2}, {32, 8}, {5, 7}}) {
+        std::vector<uint32_t> p = Gradient(w, h);
+        for (uint32_t& v : p) v ^= static_cast<uint32_t>(w * 0x010203);  // each image its own colours
+        images.push_back({w, h, p});
+    }
+    GR_Texture_KeepDecodeBuffer(true);
+    std::vector<int32_t> ids;
+    for (size_t i = 0; i < images.size(); ++i) {
+        const auto png = formwriter::EncodePNG(images[i].w, images[i].h, images[i].argb);
+        ids.push_back(Texture_CreateFromPNG(png.data(), png.size(), 0));
+        // A cut image between the good ones.
+        const std::vector<uint8_t> cut(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(png.size() / 2));
+        LogCapture log;
+        const int32_t bad = Texture_CreateFromPNG(cut.data(), cut.size(), 0);
+        EXPECT_EQ(Texture_GetEntry(bad)->width, 0) << i;
+    }
+    GR_Texture_KeepDecodeBuffer(false);
+    for (size_t i = 0; i < images.size(); ++i) {
+        TextureEntry* e = Texture_GetEntry(ids[i]);
+        ASSERT_NE(e, nullptr);
+        ASSERT_NE(e->texture, nullptr);
+        EXPECT_EQ(e->width, images[i].w);
+        EXPECT_EQ(PixelsOf(dev, e->texture), images[i].argb) << images[i].w << "x" << images[i].h;
+    }
+}
+
+TEST(PngDecode, ALyingHeaderNeverGrowsAKeptBuffer) {
+    const auto big = LibpngEncode(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 4});
+    std::vector<uint8_t> liar = big;
+    auto be = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) liar[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (24 - 8 * i));
+    };
+    be(16, 16000);
+    be(20, 16000);
+    be(29, static_cast<uint32_t>(crc32(0, liar.data() + 12, 17)));
+    PNGBuffer kept;
+    LogCapture log;
+    DecodedPNG r;
+    r.data = liar.data();
+    r.size = liar.size();
+    r.reuse = &kept;
+    EXPECT_FALSE(ReadPNG(&r));
+    EXPECT_EQ(kept.bytes, 0u);
+    EXPECT_EQ(kept.block, nullptr);
+    // A good image then grows it, and its record leaves the block to the owner.
+    DecodedPNG good;
+    good.data = big.data();
+    good.size = big.size();
+    good.reuse = &kept;
+    ASSERT_TRUE(ReadPNG(&good));
+    EXPECT_EQ(good.pixels, kept.block);
+    EXPECT_EQ(kept.bytes, 4u);
+    PNG_FreeRecord(&good);
+    EXPECT_NE(kept.block, nullptr);
+    PNG_FreeBuffer(&kept);
+}
+
 TEST(PngDecode, EveryColourTypeGivesBgraPixels) {
     struct Case {
         const char* name;

@@ -197,4 +197,48 @@ TEST_F(GlDrawRoom, ATransformSetInThePostDrawStillMovesTheApplicationSurface) {
     EXPECT_NE(At(14, 26), RED) << "above the moved instance, where it stood before";
 }
 
+// The window's clear is left to the application surface's copy only where that
+// copy replaces every pixel: whatever the window held before the frame (magenta
+// here) never shows through, whether the surface covers the window, is
+// letterboxed in it, or is not drawn at all.
+TEST_F(GlDrawRoom, NoPixelOfTheWindowOutlivesTheFrameWhereTheRoomDoesNotCoverIt) {
+    constexpr uint32_t STALE = 0xFFFF00FF, WINDOW = 0xFF123456;
+    struct Case {
+        const char* name;
+        bool keepAspect, drawSurface;
+        int32_t surfaceW, surfaceH;
+        int barRows;  // rows above and below the letterboxed surface
+    } cases[] = {
+        {"covering copy", false, true, W, H, 0},
+        {"letterboxed", true, true, 32, 12, 12},
+        {"surface not drawn", false, false, W, H, H / 2},
+    };
+    form_.addRoom(Room());
+    Enter();
+    Window_SetColour(WINDOW & 0xFFFFFF);
+    for (const Case& c : cases) {
+        g_WindowState.keepAspect = c.keepAspect;
+        Draw_SetApplicationSurfaceDrawEnable(c.drawSurface);
+        Draw_RequestApplicationSurfaceResize(c.surfaceW, c.surfaceH);
+        for (int frame = 0; frame < 2; ++frame) {
+            Start_Frame();
+            GR_D3D_Clear(STALE, 1.0f, 0, 1);  // the window as an earlier frame left it
+            DrawRoom();
+            GraphicsFlush();
+            int stale = 0, bars = 0;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    stale += At(x, y) == STALE;
+                    if (y < c.barRows || y >= H - c.barRows) bars += At(x, y) == WINDOW;
+                }
+            EXPECT_EQ(stale, 0) << c.name << ", frame " << frame;
+            EXPECT_EQ(bars, 2 * c.barRows * W) << c.name << ", frame " << frame;
+            if (c.barRows == 0) ExpectRoom(0, 0);
+            End_Frame(false);
+        }
+    }
+    g_WindowState.keepAspect = false;
+    Draw_SetApplicationSurfaceDrawEnable(true);
+}
+
 }  // namespace

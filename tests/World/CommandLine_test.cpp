@@ -125,6 +125,31 @@ TEST_F(CommandLineSwitchTest, DebuggerAddressForms) {
     }
 }
 
+// The announcement needs a given address and a port above 0; anything else announces nothing.
+TEST_F(CommandLineSwitchTest, DebuggerAnnounceAddressForms) {
+    struct {
+        std::string value;
+        std::string address;
+        int port;
+    } cases[] = {
+        {"127.0.0.1:6510", "127.0.0.1", 6510},
+        {"192.168.1.20:1", "192.168.1.20", 1},
+        {"6510", "", 0},
+        {"127.0.0.1:0", "", 0},
+        {"127.0.0.1:65536", "", 0},
+        {":6510", "", 0},
+        {"127.0.0.1:x", "", 0},
+    };
+    for (const auto& c : cases) {
+        Parse({"p", "-debugger", "7000", "-debuggerannounce", c.value});
+        EXPECT_TRUE(g_Switches.debugger) << c.value;
+        EXPECT_EQ(g_Switches.debuggerAnnounceAddress, c.address) << c.value;
+        EXPECT_EQ(g_Switches.debuggerAnnouncePort, c.port) << c.value;
+    }
+    Parse({"p"});
+    EXPECT_EQ(g_Switches.debuggerAnnouncePort, 0);
+}
+
 TEST_F(CommandLineSwitchTest, RecordAndPlaybackShareTheFile) {
     Parse({"p", "-record", "r.bin"});
     EXPECT_TRUE(g_Switches.record);

@@ -436,14 +436,17 @@ TEST_F(GameApiTest, RowRulesReadBackAsTheyShould) {
         {a, "room_last", ARRAY_INDEX_NONE, 1},
     };
     for (const auto& r : reads) EXPECT_EQ(GetVar(r.self, r.name, r.index), r.value) << r.name << "[" << r.index << "]";
-    // With no physics body (and no purchases) these rows read nothing and leave the value alone.
-    for (const char* name : {"phy_speed_x", "phy_rotation", "phy_mass", "phy_collision_x", "iap_data"}) {
+    // With no physics body these rows read nothing and leave the value alone.
+    for (const char* name : {"phy_speed_x", "phy_rotation", "phy_mass", "phy_collision_x"}) {
         Value v;
         Value_SetReal(&v, 7);
         EXPECT_FALSE(Variable_GetValue(a, Variable_FindBuiltIn(name), ARRAY_INDEX_NONE, &v)) << name;
         EXPECT_EQ(v.real, 7) << name;
         EXPECT_FALSE(SetVar(a, name, ARRAY_INDEX_NONE, N(1))) << name;
     }
+    // iap_data names no event's map before the first in-app purchase event, and is read only.
+    EXPECT_EQ(GetVar(a, "iap_data", ARRAY_INDEX_NONE), -1);
+    EXPECT_FALSE(SetVar(a, "iap_data", ARRAY_INDEX_NONE, N(1)));
 }
 
 // ---- Game save and load ---------------------------------------------------------------

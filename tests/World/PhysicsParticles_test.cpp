@@ -240,23 +240,42 @@ TEST_F(PhysicsParticleTest, WallParticlesAndAZeroGravityScaleStayPut) {
 
 // The solver's neighbours come from its grid; they must be exactly the pairs
 // that a test of every pair finds.
+// The grid's contacts are every pair closer than a diameter, each once, with
+// its normal from the lower index to the higher: for particles that fill their
+// bounds (a grid of a bucket per cell) and for particles scattered far apart (a
+// hashed grid), cells at negative coordinates included.
 TEST_F(PhysicsParticleTest, TheGridFindsTheSameNeighboursAsEveryPair) {
-    CPhysicsParticleSystem s(nullptr);
-    s.m_radius = 0.5f;
-    std::mt19937 random(123);
-    std::uniform_real_distribution<float> at(-20, 20);
-    for (int i = 0; i < 1000; ++i) s.CreateParticle(0, b2Vec2(at(random), at(random)), b2Vec2(0, 0), 0, 0);
-    std::vector<PhysicsParticleContact> contacts;
-    s.FindContacts(&contacts);
-    std::set<std::pair<int32_t, int32_t>> grid, all;
-    for (const auto& c : contacts) grid.emplace(c.a, c.b);
-    for (int32_t a = 0; a < s.Count(); ++a)
-        for (int32_t b = a + 1; b < s.Count(); ++b)
-            if (b2DistanceSquared(s.m_position[static_cast<size_t>(a)], s.m_position[static_cast<size_t>(b)]) < 1.0f)
-                all.emplace(a, b);
-    EXPECT_GT(all.size(), 100u);
-    EXPECT_EQ(grid.size(), contacts.size());  // no pair twice
-    EXPECT_EQ(grid, all);
+    const struct {
+        const char* layout;
+        float offset;  // where the second half of the particles goes
+    } cases[] = {{"one square", 0}, {"two squares far apart", 1.0e5f}, {"two squares, one far below", -3.0e4f}};
+    for (const auto& c : cases) {
+        CPhysicsParticleSystem s(nullptr);
+        s.m_radius = 0.5f;
+        std::mt19937 random(123);
+        std::uniform_real_distribution<float> at(-20, 20);
+        for (int i = 0; i < 1000; ++i) {
+            const float shift = i % 2 ? c.offset : 0;
+            s.CreateParticle(0, b2Vec2(at(random) + shift, at(random) + shift / 2), b2Vec2(0, 0), 0, 0);
+        }
+        std::vector<PhysicsParticleContact> contacts;
+        s.FindContacts(&contacts);
+        std::set<std::pair<int32_t, int32_t>> grid, all;
+        for (const auto& k : contacts) {
+            grid.emplace(k.a, k.b);
+            const b2Vec2 d = s.m_position[static_cast<size_t>(k.b)] - s.m_position[static_cast<size_t>(k.a)];
+            EXPECT_NEAR(b2Dot(d, k.normal), d.Length(), 1e-3f) << c.layout;
+            EXPECT_NEAR(k.weight, 1 - d.Length(), 1e-4f) << c.layout;
+        }
+        for (int32_t a = 0; a < s.Count(); ++a)
+            for (int32_t b = a + 1; b < s.Count(); ++b)
+                if (b2DistanceSquared(s.m_position[static_cast<size_t>(a)], s.m_position[static_cast<size_t>(b)]) <
+                    1.0f)
+                    all.emplace(a, b);
+        EXPECT_GT(all.size(), 50u) << c.layout;
+        EXPECT_EQ(grid.size(), contacts.size()) << c.layout;  // no pair twice
+        EXPECT_EQ(grid, all) << c.layout;
+    }
 }
 
 TEST_F(PhysicsParticleTest, WithoutAWorldEachBuiltInNamesItself) {

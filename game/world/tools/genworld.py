@@ -268,6 +268,17 @@ FLOORS += [
     (1312, 1616, 592),           # the starfields, under their link station, from the ladder
     (1888, 2448, 3904),          # the way from the underworld's ladder into the graveyard
 ]
+
+
+def story_floors():
+    """Floors the story's scenes stand on: under the underground machine's terminal beam, so that a
+    player walking along it meets the beam, reached with a jump from the ledge of the underworld's
+    east edge, clear of the drop by the area's east wall."""
+    return [(5136, 5296, 4576)]
+
+
+FLOORS += story_floors()
+
 # The watcher's hall, under the seal, and a stack of rungs up to it from the hub, through the gap
 # the light-off row leaves at x 7304-7384, on up to the watcher, whose portal a player touches
 # standing on the last; the hall's floor reaches left to the pad, on whose own floor a player

@@ -5,6 +5,8 @@
 // first; what names nothing is answered as missing.
 #include "Files/Debug/Debug_GameData.h"
 
+#include <box2d/b2_body.h>
+
 #include <algorithm>
 #include <unordered_map>
 #include <vector>
@@ -20,8 +22,18 @@
 #include "Files/Code/Code_VM.h"
 #include "Files/Code/Value.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Graphics/Graphics_Draw.h"
+#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/Graphics_Matrix.h"
+#include "Files/Graphics_API/Graphics_Pixels.h"
+#include "Files/Graphics_API/Graphics_RenderState.h"
+#include "Files/Graphics_API/Graphics_Textures.h"
+#include "Files/Graphics_API/Graphics_VertexBatch.h"
+#include "Files/Object/Collision_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
+#include "Files/Physics/PhysicsObject_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Script/Script_Class.h"
 #include "Files/Script/Script_Main.h"
@@ -29,6 +41,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Variable/Variable_Main.h"
+#include "Platform/MemoryManager.h"
 
 using debugwire::Reader;
 using debugwire::Writer;
@@ -296,6 +309,44 @@ float SpriteMeasure(const CInstance* in, int which) {
     }
 }
 
+// A physics variable as game code reads it; 0 when its getter gives nothing.
+float PhysicsVariable(CInstance* in, const char* name) {
+    const int32_t id = Variable_FindBuiltIn(name);
+    Value v;
+    double result = 0;
+    if (id < 0 || !Variable_GetValue(in, id, ARRAY_INDEX_NONE, &v) || !Value_GetNumber(&v, &result)) result = 0;
+    Value_Free(&v);
+    return static_cast<float>(result);
+}
+
+// The 18 slots of the physics block: the body's state, or zeros without one.
+void WritePhysics(Writer& w, CInstance* in) {
+    const CPhysicsObject* binding = in->m_pPhysicsBody;
+    const b2Body* body = binding ? binding->m_pBody : nullptr;
+    if (!body) {
+        for (int k = 0; k < 18; ++k) w.U32(0);
+        return;
+    }
+    constexpr float DEGREES = 180.0f / b2_pi;
+    w.U32(body->IsEnabled() ? 1 : 0);
+    w.U32(body->IsFixedRotation() ? 1 : 0);
+    w.F32(body->GetAngularVelocity() * DEGREES);
+    for (const char* name : {"phy_linear_velocity_x", "phy_linear_velocity_y", "phy_speed_x", "phy_speed_y",
+                             "phy_position_x", "phy_position_y"})
+        w.F32(PhysicsVariable(in, name));
+    w.F32(body->GetAngle() * DEGREES);
+    w.U32(body->IsBullet() ? 1 : 0);
+    w.F32(PhysicsVariable(in, "phy_com_x"));
+    w.F32(PhysicsVariable(in, "phy_com_y"));
+    w.U32(body->GetType() == b2_dynamicBody ? 1 : 0);
+    w.U32(body->GetType() == b2_kinematicBody ? 1 : 0);
+    // The library's inertia is already about the body's origin: the inertia about
+    // the centre of mass plus the mass times the centre's squared distance.
+    w.F32(body->GetInertia());
+    w.F32(body->GetMass());
+    w.U32(body->IsAwake() ? 0 : 1);
+}
+
 }  // namespace
 
 void ForgetHandles() {
@@ -378,10 +429,10 @@ void WriteInstance(Writer& w, CInstance* in) {
     w.U32(in->m_visible ? 1 : 0);
     w.S32(in->m_maskIndex);
     w.U32(in->m_solid ? 1 : 0);
+    if (in->m_bboxDirty) Compute_BoundingBox(in);
     for (int32_t b : {in->m_bboxTop, in->m_bboxBottom, in->m_bboxLeft, in->m_bboxRight}) w.S32(b);
     for (int k = 0; k < 4; ++k) w.F32(SpriteMeasure(in, k));
-    // The physics block: this record carries no body's values.
-    for (int k = 0; k < 18; ++k) w.U32(0);
+    WritePhysics(w, in);
     w.U32(static_cast<uint32_t>(in->m_timelineIndex));
     w.U32(in->m_timelineRunning ? 1 : 0);
     w.F32(in->m_timelineSpeed);
@@ -460,56 +511,6 @@ void WritePausedContext(Writer& w, int32_t flags) {
         at = end - frame->previousFrame;
     }
     w.PatchU32(framesAt, frames);
-}
-
-void SendGameStructure(Writer& w) {
-    w.U32(0x5645525Fu);  // VER_
-    w.U32(4);
-    w.U32(0);
-    w.U32(0x434F4445u);  // CODE
-    const size_t countAt = w.Position();
-    w.U32(0);
-    uint32_t blocks = 0;
-    std::vector<int32_t> seen;
-    for (CCode* c = g_pCodeList; c && !w.Full(); c = c->m_pNext) {
-        if (c->m_index < 0 || !c->m_pCode || !c->m_pCode->m_pBuffer) continue;
-        if (std::find(seen.begin(), seen.end(), c->m_index) != seen.end()) continue;
-        seen.push_back(c->m_index);
-        w.U32(static_cast<uint32_t>(c->m_index));
-        w.Text(c->m_pName);
-        const uint32_t size = c->m_pCode->m_size;
-        w.U32(size);
-        w.Put(c->m_pCode->m_pBuffer, size);
-        const uint8_t zeros[4] = {};
-        w.Put(zeros, (4 - size % 4) % 4);
-        ++blocks;
-    }
-    w.PatchU32(countAt, blocks);
-    w.U32(0x4F424A5Fu);  // OBJ_: not listed
-    w.U32(0);
-    w.U32(0x53435254u);  // SCRT
-    const size_t scriptsAt = w.Position();
-    w.U32(0);
-    uint32_t scripts = 0;
-    for (int32_t i = 0; i < Script_GetCount() && !w.Full(); ++i) {
-        CScript* s = Script_Get(i);
-        if (!s || s->m_codeIndex < 0) continue;
-        w.U32(static_cast<uint32_t>(s->m_codeIndex));
-        w.U64(CodeOfIndex(s->m_codeIndex) ? Debug_CodeHandle(s->m_codeIndex) : 0);
-        w.Text(s->GetName());
-        ++scripts;
-    }
-    w.PatchU32(scriptsAt, scripts);
-    w.U32(0x46554E43u);  // FUNC: no names listed
-    w.U32(0);
-    w.U32(0);
-    w.U32(0);
-    w.U64(0);
-    w.U32(0);
-    w.U32(0x43434F44u);  // CCOD: no rooms listed
-    w.U32(0);
-    w.U32(0x544D4C4Eu);  // TMLN: no timelines listed
-    w.U32(0);
 }
 
 void Instances(Reader& r, Writer& w) {
@@ -695,12 +696,80 @@ void Images(Reader& r, Writer& w) {
     const size_t countAt = w.Position();
     w.U32(0);
     uint32_t n = 0;
+    bool flushed = false;
     for (int32_t i = 0; i < count && !w.Full(); ++i) {
-        r.U32();
-        r.U32();
+        const int32_t id = r.S32();
+        const uint32_t what = r.U32();
         if (r.Bad()) break;
-        // Pixels are not read back for the debugger: every image answers as missing.
-        w.S32(-1);
+        ++n;
+        int32_t texture = id, surface = -1;
+        if (what == 0) {
+            const SurfaceRecord* s = Surface_Get(id);
+            if (!s) {
+                w.S32(-1);
+                continue;
+            }
+            texture = s->texture;
+            surface = id;
+        }
+        DeviceTexture* device = Texture_GetDeviceTexture(texture);
+        if (!device || !device->gpu.id) {
+            w.S32(-1);
+            continue;
+        }
+        if (!flushed) {
+            GraphicsFlush();
+            flushed = true;
+        }
+        const int32_t width = device->Width(), height = device->Height();
+        const size_t bytes = size_t(width) * size_t(height) * 4;
+        // A reply that would pass its cap answers this image as missing, not a cut picture.
+        if (bytes > debugwire::REPLY_LIMIT - std::min(w.Position(), debugwire::REPLY_LIMIT)) {
+            w.S32(-1);
+            continue;
+        }
+        uint32_t* pixels = GR_Texture_ReadPixels(device, 0, 0, width, height);
+        if (!pixels) {
+            w.S32(-1);
+            continue;
+        }
+        w.S32(texture);
+        w.S32(surface);
+        w.U32(static_cast<uint32_t>(width));
+        w.U32(static_cast<uint32_t>(height));
+        w.U32(static_cast<uint32_t>(bytes));
+        w.Put(pixels, bytes);
+        MemoryManager_Free(pixels);
+    }
+    w.PatchU32(countAt, n);
+}
+
+void WriteGraphicsState(Writer& w, bool asked) {
+    if (!asked) {
+        w.U32(0);
+        return;
+    }
+    w.U32(35);
+    for (uint32_t code = 1; code <= 8; ++code) w.U32(g_RenderStateCache.GetRenderState(code));
+    w.U32(static_cast<uint32_t>(Draw_GetColour()) & 0xFFFFFFu);  // 0xBBGGRR; the alpha is the next field
+    w.U32(static_cast<uint32_t>(std::clamp(static_cast<int>(Draw_GetAlpha() * 255.0f + 0.5f), 0, 255)));
+    w.U32(D3D_GetMode() ? 1 : 0);
+}
+
+void WriteSurfaces(Writer& w, bool asked) {
+    if (!asked) {
+        w.U32(0);
+        return;
+    }
+    const int32_t slots = Texture_Count();
+    w.S32(slots);
+    if (slots <= 0) return;
+    w.S32(Surface_GetApplicationId());
+    const size_t countAt = w.Position();
+    w.U32(0);
+    uint32_t n = 0;
+    for (int32_t id : Surface_ListIds()) {
+        w.U32(static_cast<uint32_t>(id));
         ++n;
     }
     w.PatchU32(countAt, n);

@@ -20,6 +20,9 @@ void WriteVariables(debugwire::Writer& w, const CVariableList* list, bool asked)
 void WriteInstance(debugwire::Writer& w, CInstance* instance);
 void WriteInstanceList(debugwire::Writer& w, bool asked);
 void WriteDSCounts(debugwire::Writer& w);
+// The snapshot's graphics state and surface list (a u32 0 alone when not asked).
+void WriteGraphicsState(debugwire::Writer& w, bool asked);
+void WriteSurfaces(debugwire::Writer& w, bool asked);
 // The code object whose bytecode is `code`, or null.
 CCode* CodeOfBuffer(const VMBuffer* code);
 // The known bytecode block of a code index: the newest code object made from

@@ -18,7 +18,11 @@
 #include "Files/Debug/Debug_GameData.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Network/Network_Socket.h"
+#include "Files/Network/Networking_Manager.h"
+#include "Files/Object/Instance_Class.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/Host.h"
 #include "Platform/MemoryManager.h"
@@ -32,6 +36,7 @@ namespace {
 constexpr uint32_t REPLY_HEADER_SIZE = 12;
 constexpr size_t CAPTURE_SIZE = 32768;
 constexpr int64_t TICK_INTERVAL = 500000;  // us between services from inside a bytecode run
+constexpr int64_t ANNOUNCE_INTERVAL = 500000;  // us between announcements
 
 struct LinkState {
     vvServer* server = nullptr;
@@ -46,6 +51,12 @@ struct LinkState {
     double fpsSum = 0;
     int32_t fpsCount = 0;
     int32_t pickedInstance = -1;
+    bool lastButton = false;  // the left button at the last pick test
+    int32_t announceSocket = -1;
+    std::string announceAddress;
+    int32_t announcePort = 0;
+    bool announceActive = false;
+    int64_t lastAnnounce = 0;
     bool polling = false;  // a poll is on the stack (a watch's run must not poll again)
     std::vector<uint8_t> reply;
     DebugRunHooks run;
@@ -86,6 +97,48 @@ void ClearStep() {
 int32_t LineOf(const VMExecContext* c) {
     if (!c->source || !c->lineTable) return -1;
     return VM_GetLineNumber(VM_FindDebugEntry(c->lineTable, c->pc), c->source, nullptr);
+}
+
+// Sends the announcement when half a second has passed since the last.
+void PingIP() {
+    const int64_t now = Now();
+    if (now - g_Link.lastAnnounce <= ANNOUNCE_INTERVAL) return;
+    g_Link.lastAnnounce = now;
+    DebugConsole.Output("PingIP %s Port:%d\n", g_Link.announceAddress.c_str(), static_cast<int>(g_Link.announcePort));
+    const int32_t id = g_Link.announceSocket;
+    if (id < 0 || id >= NET_SLOT_COUNT || !g_NetSlots[id].inUse || !g_NetSlots[id].socket) return;
+    static const char kPing[8] = {'T', 'W', 'S', ':', 'P', 'i', 'n', 'g'};
+    const int sent = g_NetSlots[id].socket->SendTo(g_Link.announceAddress.c_str(), g_Link.announcePort, kPing, 8, true);
+    LogConsole.Output("---sent= %d\n", sent);
+}
+
+// Ends the announcement for good.
+void DebuggerDestroyIPSocket() {
+    if (g_Link.announceSocket >= 0) {
+        DebugConsole.Output("DebuggerDestroyIPSocket %d\n", static_cast<int>(g_Link.announceSocket));
+        NetSocket_Destroy(g_Link.announceSocket);
+        g_Link.announceSocket = -1;
+    }
+    g_Link.announceActive = false;
+}
+
+// The announcement's socket, in the game's socket table as network_create_socket makes one.
+void CreateAnnounceSocket(const DebugLinkSettings& settings) {
+    if (settings.announcePort <= 0 || settings.announceAddress.empty()) return;
+    const int32_t slot = NetSocket_AllocSlot();
+    if (slot < 0) {
+        LogConsole.Output("The debugger announcement has no free socket\n");
+        return;
+    }
+    auto* socket = new vvSocket(NET_UDP);
+    socket->m_socketId = slot;
+    socket->Init();
+    g_NetSlots[slot].socket = socket;
+    g_Link.announceSocket = slot;
+    g_Link.announceAddress = settings.announceAddress;
+    g_Link.announcePort = settings.announcePort;
+    g_Link.announceActive = true;
+    g_Link.lastAnnounce = 0;
 }
 
 void PollServer() {
@@ -196,8 +249,8 @@ void Snapshot(Reader& r, Writer& w) {
     WriteCapturedOutput(w);
     debugdata::WriteDSCounts(w);
     debugdata::WriteInstanceList(w, (flags & 1) != 0);
-    w.U32(0);  // graphics state: not sent
-    w.U32(0);  // surfaces: not sent
+    debugdata::WriteGraphicsState(w, (flags & 2) != 0);
+    debugdata::WriteSurfaces(w, (flags & 4) != 0);
     if (g_Link.hasPendingError) {
         w.Text(g_Link.pendingError.c_str());
         g_Link.hasPendingError = false;
@@ -346,6 +399,7 @@ void OnConnected(vvSocket* client) {
         return;
     }
     g_Link.client = client;
+    DebuggerDestroyIPSocket();
     Debug_SetConnected(true);
 }
 
@@ -397,6 +451,7 @@ bool Debug_InitRemoteInterface(const DebugLinkSettings& settings) {
     g_Link.capture = true;
     g_Link.lastTick = Now();
     Console_SetDebuggerSink(CaptureOutput);
+    CreateAnnounceSocket(settings);
     g_NetDebugLink.connected = OnConnected;
     g_NetDebugLink.request = OnRequest;
     g_NetDebugLink.closed = OnClosed;
@@ -414,6 +469,7 @@ bool Debug_InitRemoteInterface(const DebugLinkSettings& settings) {
 void Debug_ShutdownRemoteInterface() {
     if (!g_Link.server) return;
     Debug_StopModalPoll();
+    DebuggerDestroyIPSocket();
     VM_RemoveBreakpoints();
     Debug_ResetBreakpoints();
     ClearStep();
@@ -439,6 +495,7 @@ void Debug_ShutdownRemoteInterface() {
     g_Link.fpsSum = 0;
     g_Link.fpsCount = 0;
     g_Link.pickedInstance = -1;
+    g_Link.lastButton = false;
     debugdata::ForgetHandles();
 }
 
@@ -486,13 +543,17 @@ void Debug_Tick() {
     VM_RemoveBreakpoints();
     PollServer();
     VM_ApplyBreakpoints();
+    if (g_Link.announceActive && !g_VMDebug.connected) PingIP();
     // The first room starts between runs, never from a service inside one.
     if (g_Link.waitForDebugger && !g_RunState.paused && !VM_CurrentContext) {
         g_Link.waitForDebugger = false;
         if (g_Link.run.startFirstRoom) g_Link.run.startFirstRoom();
         g_RunState.paused = false;
     }
-    if (g_RunState.paused) return;
+    if (g_RunState.paused) {
+        Debug_PickInstance();
+        return;
+    }
     g_Link.fpsSum += g_FrameTiming.fps;
     ++g_Link.fpsCount;
 }
@@ -501,6 +562,7 @@ bool Debug_WaitWhilePaused() {
     if (!g_Link.server) return false;
     g_RunState.paused = true;
     for (;;) {
+        Debug_PickInstance();
         g_Link.lastTick = Now();
         Host_ProcessMessages();
         PollServer();
@@ -510,6 +572,31 @@ bool Debug_WaitWhilePaused() {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
+
+void Debug_PickInstance() {
+    if (!g_Link.server) return;
+    const bool down = IO_LiveLeftButtonDown();
+    if (down == g_Link.lastButton) return;
+    g_Link.lastButton = down;
+    if (!down) return;
+    int32_t x = 0, y = 0;
+    IO_GetLiveMouse(&x, &y);
+    // Without a window, window pixels are room pixels (as the mouse built-ins read them).
+    if (g_WindowState.window) Window_MapToRoom(x, y, x, y);
+    g_Link.pickedInstance = -1;
+    if (!Run_Room) return;
+    for (CInstance* in = Run_Room->m_Active.m_pFirst; in; in = in->m_pNext) {
+        if (!in->IsLive()) continue;
+        if (in->CollisionPoint(static_cast<float>(x), static_cast<float>(y), true)) {
+            g_Link.pickedInstance = in->m_id;
+            return;
+        }
+    }
+}
+
+int32_t Debug_PickedInstance() { return g_Link.pickedInstance; }
+
+int32_t Debug_AnnounceSocket() { return g_Link.announceSocket; }
 
 void Debug_StartModalPoll() {
     if (!g_Link.server || g_Link.pollThread.joinable()) return;

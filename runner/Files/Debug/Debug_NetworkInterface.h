@@ -16,6 +16,10 @@ struct DebugLinkSettings {
     std::string address = "127.0.0.1";
     int32_t port = 6502;  // 0: a free port the system chooses (Debug_Port tells it)
     bool waitForDebugger = false;
+    // Where the runner announces itself while no debugger is connected (a UDP
+    // datagram every half second); no announcement without a port.
+    std::string announceAddress;
+    int32_t announcePort = 0;
 };
 
 // Switches the link on; false (logged) when its server cannot listen.
@@ -33,6 +37,12 @@ bool Debug_WaitingForDebugger();
 
 // Services the link once: every frame's end, and from long bytecode runs.
 void Debug_Tick();
+// The instance under a left click while the game is paused becomes the picked
+// instance (-1 when the click hits none); the wait loop and Debug_Tick run it.
+void Debug_PickInstance();
+int32_t Debug_PickedInstance();
+// The announcement's socket (an id in the game's socket table, -1 for none).
+int32_t Debug_AnnounceSocket();
 void Debug_SetConnected(bool connected);
 // Sets or clears the game's paused flag (and the profiler's); clears the step line.
 void Debug_SetPaused(bool paused);

@@ -35,6 +35,8 @@ void InitParticleFunctions();
 void InitVovoFunctions();
 void InitNetworkFunctions();
 void InitPhysicsFunctions();
+// Starts Steam first, then registers its built-ins.
+void InitSteamFunctions();
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");
@@ -82,6 +84,7 @@ void InitTWLFunctions() {
     LogConsole.Output("Shaders..");
     InitShaderFunctions();
     InitVertexFunctions();
+    InitSteamFunctions();
     LogConsole.Output("Vovo..");
     InitVirtualKeyFunctions();
     InitVovoFunctions();

@@ -42,6 +42,24 @@ bool CountIs(int argc, int count, const char* name) {
 
 CSkeletonInstance* Skeleton(I* self) { return self ? self->GetSkeleton() : nullptr; }
 
+// What the instance routines with a fixed argument count share: the result -1,
+// the count checked, then the first argument's kind when one is asked for
+// (a string, or a number), then the calling instance's skeleton. Null when any
+// check fails, the message reported for a wrong count or kind.
+enum FirstArg { ANY_FIRST, STRING_FIRST, REAL_FIRST };
+CSkeletonInstance* Checked(V* r, I* self, int argc, V* a, int count, const char* name, FirstArg first = ANY_FIRST) {
+    Real(r, -1);
+    if (!CountIs(argc, count, name)) return nullptr;
+    if ((first == STRING_FIRST && !HoldsString(a, 0)) || (first == REAL_FIRST && !HoldsReal(a, 0))) {
+        Refuse((std::string(name) + ": Illegal argument type").c_str());
+        return nullptr;
+    }
+    return Skeleton(self);
+}
+
+// A string argument's text ("" for a string without one).
+const char* Str(const V* a, int i) { return a[i].str ? a[i].str : ""; }
+
 // The skeleton resource of the sprite an argument names, when it is a valid skeleton sprite.
 CSkeletonSprite* SkeletonSprite(const V* a, int i) {
     CSprite* s = Sprite_Get(RoundedNumber(a, i));
@@ -50,12 +68,9 @@ CSkeletonSprite* SkeletonSprite(const V* a, int i) {
 }
 
 void F_AnimationSet(V* r, I* self, I*, int argc, V* a) {
-    Real(r, -1);
-    if (!CountIs(argc, 1, "skeleton_animation_set")) return;
-    if (!HoldsString(a, 0)) return (void)Refuse("skeleton_animation_set: Illegal argument type");
-    CSkeletonInstance* sk = Skeleton(self);
+    CSkeletonInstance* sk = Checked(r, self, argc, a, 1, "skeleton_animation_set", STRING_FIRST);
     if (!sk) return;
-    sk->SetAnimation(a[0].str ? a[0].str : "");
+    sk->SetAnimation(Str(a, 0));
     self->m_imageIndex = 0;
     Real(r, 1);
 }
@@ -67,9 +82,7 @@ void F_AnimationGet(V* r, I* self, I*, int argc, V* a) {
 }
 
 void F_AnimationMix(V* r, I* self, I*, int argc, V* a) {
-    Real(r, -1);
-    if (!CountIs(argc, 3, "skeleton_animation_mix")) return;
-    CSkeletonInstance* sk = Skeleton(self);
+    CSkeletonInstance* sk = Checked(r, self, argc, a, 3, "skeleton_animation_mix");
     if (!sk) return;
     TextArg from(&a[0]), to(&a[1]);
     sk->SetAnimationMix(from.Get(), to.Get(), FloatNumber(a, 2));
@@ -77,13 +90,13 @@ void F_AnimationMix(V* r, I* self, I*, int argc, V* a) {
 }
 
 void F_AnimationSetExt(V* r, I* self, I*, int argc, V* a) {
-    Real(r, -1);
-    if (!CountIs(argc, 2, "skeleton_animation_set_ext")) return;
-    if (!HoldsString(a, 0) || !HoldsReal(a, 1))
+    if (argc == 2 && HoldsString(a, 0) && !HoldsReal(a, 1)) {
+        Real(r, -1);
         return (void)Refuse("skeleton_animation_set_ext: Illegal argument type");
-    CSkeletonInstance* sk = Skeleton(self);
+    }
+    CSkeletonInstance* sk = Checked(r, self, argc, a, 2, "skeleton_animation_set_ext", STRING_FIRST);
     if (!sk) return;
-    sk->SetAnimationExt(a[0].str ? a[0].str : "", RoundedNumber(a, 1));
+    sk->SetAnimationExt(Str(a, 0), RoundedNumber(a, 1));
     Real(r, 1);
 }
 
@@ -101,12 +114,9 @@ void F_AnimationClear(V* r, I* self, I*, int, V* a) {
 }
 
 void F_SkinSet(V* r, I* self, I*, int argc, V* a) {
-    Real(r, -1);
-    if (!CountIs(argc, 1, "skeleton_skin_set")) return;
-    if (!HoldsString(a, 0)) return (void)Refuse("skeleton_skin_set: Illegal argument type");
-    CSkeletonInstance* sk = Skeleton(self);
+    CSkeletonInstance* sk = Checked(r, self, argc, a, 1, "skeleton_skin_set", STRING_FIRST);
     if (!sk) return;
-    sk->SetSkin(a[0].str ? a[0].str : "");
+    sk->SetSkin(Str(a, 0));
     Real(r, 1);
 }
 
@@ -116,14 +126,11 @@ void F_SkinGet(V* r, I* self, I*, int, V*) {
 }
 
 void F_AttachmentSet(V* r, I* self, I*, int argc, V* a) {
-    Real(r, -1);
-    if (!CountIs(argc, 2, "skeleton_attachment_set")) return;
-    if (!HoldsString(a, 0)) return (void)Refuse("skeleton_attachment_set: Illegal argument type");
-    CSkeletonInstance* sk = Skeleton(self);
+    CSkeletonInstance* sk = Checked(r, self, argc, a, 2, "skeleton_attachment_set", STRING_FIRST);
     if (!sk) return;
-    const char* slot = a[0].str ? a[0].str : "";
+    const char* slot = Str(a, 0);
     if (HoldsString(a, 1)) {
-        sk->SetAttachment(slot, a[1].str ? a[1].str : "");
+        sk->SetAttachment(slot, Str(a, 1));
     } else {
         // A sprite index stands for the sprite's name; one that names no sprite empties the slot.
         const int32_t sprite = RoundedNumber(a, 1);
@@ -139,9 +146,7 @@ void F_AttachmentGet(V* r, I* self, I*, int, V* a) {
 }
 
 void F_AttachmentCreate(V* r, I* self, I*, int argc, V* a) {
-    Real(r, -1);
-    if (!CountIs(argc, 8, "skeleton_attachment_create")) return;
-    CSkeletonInstance* sk = Skeleton(self);
+    CSkeletonInstance* sk = Checked(r, self, argc, a, 8, "skeleton_attachment_create");
     const int32_t sprite = RoundedNumber(a, 1), frame = RoundedNumber(a, 2);
     if (!sk || !Sprite_Exists(sprite) || frame < 0) return;
     TextArg name(&a[0]);
@@ -151,30 +156,16 @@ void F_AttachmentCreate(V* r, I* self, I*, int argc, V* a) {
 }
 
 void F_CollisionDrawSet(V* r, I* self, I*, int argc, V* a) {
-    Real(r, -1);
-    if (!CountIs(argc, 1, "skeleton_collision_draw_set")) return;
-    if (!HoldsReal(a, 0)) return (void)Refuse("skeleton_collision_draw_set: Illegal argument type");
-    CSkeletonInstance* sk = Skeleton(self);
+    CSkeletonInstance* sk = Checked(r, self, argc, a, 1, "skeleton_collision_draw_set", REAL_FIRST);
     if (!sk) return;
     sk->collisionDrawing = fnarg::FlagAboveHalf(a, 0);
     Real(r, 1);
 }
 
 // The four bone routines: bone name, ds_map index.
-template <bool (CSkeletonInstance::*Op)(const char*, int32_t), const char* Name>
+template <auto Op, const char* Name>
 void F_Bone(V* r, I* self, I*, int argc, V* a) {
-    Real(r, -1);
-    if (!CountIs(argc, 2, Name)) return;
-    CSkeletonInstance* sk = Skeleton(self);
-    if (!sk) return;
-    TextArg bone(&a[0]);
-    Real(r, (sk->*Op)(bone.Get(), RoundedNumber(a, 1)) ? 1 : 0);
-}
-template <bool (CSkeletonInstance::*Op)(const char*, int32_t) const, const char* Name>
-void F_BoneRead(V* r, I* self, I*, int argc, V* a) {
-    Real(r, -1);
-    if (!CountIs(argc, 2, Name)) return;
-    CSkeletonInstance* sk = Skeleton(self);
+    CSkeletonInstance* sk = Checked(r, self, argc, a, 2, Name);
     if (!sk) return;
     TextArg bone(&a[0]);
     Real(r, (sk->*Op)(bone.Get(), RoundedNumber(a, 1)) ? 1 : 0);
@@ -185,7 +176,7 @@ constexpr char kBoneStateGet[] = "skeleton_bone_state_get";
 constexpr char kBoneStateSet[] = "skeleton_bone_state_set";
 
 // An optional name: a string argument's text, none for any other value.
-const char* OptionalName(const V* a, int i) { return HoldsString(a, i) ? (a[i].str ? a[i].str : "") : nullptr; }
+const char* OptionalName(const V* a, int i) { return HoldsString(a, i) ? Str(a, i) : nullptr; }
 
 void F_DrawSkeleton(V* r, I*, I*, int argc, V* a) {
     Real(r, -1);
@@ -243,9 +234,9 @@ void InitSkeletonFunctions() {
         Function_Row<F_AttachmentGet, 1>("skeleton_attachment_get"),
         {"skeleton_attachment_create", F_AttachmentCreate, 8},
         {"skeleton_collision_draw_set", F_CollisionDrawSet, 1},
-        {"skeleton_bone_data_get", F_BoneRead<&CSkeletonInstance::GetBoneData, kBoneDataGet>, 2},
+        {"skeleton_bone_data_get", F_Bone<&CSkeletonInstance::GetBoneData, kBoneDataGet>, 2},
         {"skeleton_bone_data_set", F_Bone<&CSkeletonInstance::SetBoneData, kBoneDataSet>, 2},
-        {"skeleton_bone_state_get", F_BoneRead<&CSkeletonInstance::GetBoneState, kBoneStateGet>, 2},
+        {"skeleton_bone_state_get", F_Bone<&CSkeletonInstance::GetBoneState, kBoneStateGet>, 2},
         {"skeleton_bone_state_set", F_Bone<&CSkeletonInstance::SetBoneState, kBoneStateSet>, 2},
         {"draw_skeleton", F_DrawSkeleton, 11},
         {"draw_skeleton_time", F_DrawSkeletonTime, 11},

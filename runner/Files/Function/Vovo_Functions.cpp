@@ -748,4 +748,5 @@ void InitVovoFunctions() {
     InitVovoStubFunctions();
     InitWin8Functions();
     InitPushFunctions();
+    InitIAPFunctions();
 }

@@ -19,6 +19,8 @@ void InitVovoFunctions();
 void InitVovoStubFunctions();
 void InitWin8Functions();
 void InitPushFunctions();
+// The in-app purchase built-ins (Function_IAP.cpp).
+void InitIAPFunctions();
 
 // The window's deactivation (Vovo_SignalPauseEvent, Files/IO/Service_Ticks.h)
 // makes os_is_paused answer 1 for the next step.

@@ -319,6 +319,15 @@ SurfaceRecord* SurfaceMapIterator_First(SurfaceMapIterator& it) {
     return nullptr;
 }
 
+std::vector<int32_t> Surface_ListIds() {
+    std::vector<int32_t> ids;
+    CHash<SurfaceRecord>& map = Map();
+    for (int32_t b = 0; b < map.GetBucketCount(); ++b)
+        for (HashNode<SurfaceRecord>* n = map.m_pBuckets[b].m_pFirst; n; n = n->m_pNext)
+            if (n->m_pValue) ids.push_back(n->m_pValue->id);
+    return ids;
+}
+
 void Surface_ResetAll() {
     if (g_S.map) {
         for (int32_t b = 0; b < g_S.map->GetBucketCount(); ++b)

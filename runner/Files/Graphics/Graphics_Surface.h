@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct SurfaceRecord {
     int32_t id = 0;
@@ -74,6 +75,9 @@ struct SurfaceMapIterator {
     void* node = nullptr;
 };
 SurfaceRecord* SurfaceMapIterator_First(SurfaceMapIterator& it);
+
+// The ids of every surface in the map's order (buckets in order, each chain from its head).
+std::vector<int32_t> Surface_ListIds();
 
 // Empties the map and the stacks without touching the device (start of a run; tests).
 void Surface_ResetAll();

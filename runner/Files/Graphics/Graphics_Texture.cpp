@@ -255,17 +255,23 @@ void TXTR_Load(uint64_t content, uint64_t size) {
     g_Pages.textures.clear();
     g_Pages.textures.reserve(count);
     char what[96];
+    // The pages share one decode buffer, freed before the load ends either way.
+    GR_Texture_KeepDecodeBuffer(true);
+    const auto corrupt = [](const char* message) {
+        GR_Texture_KeepDecodeBuffer(false);
+        Form_Corrupt(message);
+    };
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t at = Form_U32(content + 4 + 4 * static_cast<uint64_t>(i));
         if (at < content || at + 8 > end) {
             std::snprintf(what, sizeof what, "texture page %u lies outside the chunk", i);
-            Form_Corrupt(what);
+            corrupt(what);
         }
         const uint32_t flags = Form_U32(at);
         const uint64_t image = Form_U32(at + 4);
         if (image < content || image >= end) {
             std::snprintf(what, sizeof what, "the image of texture page %u lies outside the chunk", i);
-            Form_Corrupt(what);
+            corrupt(what);
         }
         // The image runs at most to the end of the chunk; the decoder stops there.
         const int32_t id = Texture_CreateFromPNG(Form_Ptr(image, end - image), end - image,
@@ -273,9 +279,10 @@ void TXTR_Load(uint64_t content, uint64_t size) {
         g_Pages.textures.push_back(id);
         if (EntryAt(id)->width == 0) {
             std::snprintf(what, sizeof what, "texture page %u is not a PNG image that decodes", i);
-            Form_Corrupt(what);
+            corrupt(what);
         }
     }
+    GR_Texture_KeepDecodeBuffer(false);
     g_Pages.txtrSeen = true;
     RewritePageEntries();
 }

@@ -77,6 +77,10 @@ DeviceTexture* GR_Texture_CreateFromPixels(const void* pixels, int32_t width, in
 // sizes those of `info`, which then reports 0 x 0). The data are not changed.
 DeviceTexture* GR_Texture_CreateFromMemory(const void* data, size_t size, ImageInfo* info, int32_t formatCode,
                                            int32_t flag);
+// While on, the PNGs that GR_Texture_CreateFromMemory decodes share one decode
+// buffer, kept between them (for a batch of images such as the texture pages);
+// turning it off frees the buffer.
+void GR_Texture_KeepDecodeBuffer(bool keep);
 void GR_Texture_SetBuiltinTable(const BuiltinImageTable* table, size_t tableBytes);
 DeviceTexture* GR_Texture_CreateBuiltin(int32_t index);
 

@@ -22,14 +22,27 @@ struct DecodedPNG {
     void* endInfo = nullptr;
     uint8_t* pixels = nullptr;  // height rows of width*4 bytes (C runtime allocation)
     uint8_t** rows = nullptr;   // one pointer per row into pixels
+    // A block of the caller's that the pixels are decoded into, grown when too
+    // small once the image has passed its checks (then `pixels` points into it
+    // and the record does not free it): images decoded one after another reuse
+    // memory already mapped and written instead of fresh pages.
+    struct PNGBuffer* reuse = nullptr;
+};
+
+// A decode buffer kept by its owner between images (C runtime allocation).
+struct PNGBuffer {
+    uint8_t* block = nullptr;
+    size_t bytes = 0;
 };
 
 // Decodes `record->data` (`record->size` bytes) into the record's pixels.
 // Failures log "ReadPNG :: a PNG error occured" (and "Not a PNG" for a wrong
 // signature), set status 1 and leave no pixels.
 bool ReadPNG(DecodedPNG* record);
-// Releases what ReadPNG made in the record (its pixels included).
+// Releases what ReadPNG made in the record (its pixels included, unless they
+// are in the record's reused buffer).
 void PNG_FreeRecord(DecodedPNG* record);
+void PNG_FreeBuffer(PNGBuffer* buffer);
 // Reads only the header: true with the image's size when `data` starts with a
 // PNG signature and a well-formed header chunk.
 bool PNG_ReadSize(const void* data, size_t size, int32_t* width, int32_t* height);

@@ -48,11 +48,18 @@ void PNG_FreeRecord(DecodedPNG* r) {
         auto end = static_cast<png_infop>(r->endInfo);
         png_destroy_read_struct(&png, info ? &info : nullptr, end ? &end : nullptr);
     }
-    std::free(r->pixels);
+    if (!r->reuse || r->pixels != r->reuse->block) std::free(r->pixels);
     std::free(r->rows);
     r->decoder = r->info = r->endInfo = nullptr;
     r->pixels = nullptr;
     r->rows = nullptr;
+}
+
+void PNG_FreeBuffer(PNGBuffer* buffer) {
+    if (!buffer) return;
+    std::free(buffer->block);
+    buffer->block = nullptr;
+    buffer->bytes = 0;
 }
 
 bool ReadPNG(DecodedPNG* r) {
@@ -109,7 +116,14 @@ bool ReadPNG(DecodedPNG* r) {
 
     r->width = static_cast<int32_t>(width);
     r->height = static_cast<int32_t>(height);
-    r->pixels = static_cast<uint8_t*>(std::malloc(rowBytes * height));
+    const size_t bytes = rowBytes * height;
+    if (r->reuse && r->reuse->bytes < bytes) {
+        // No contents to keep: a fresh block, not a reallocation that copies.
+        PNG_FreeBuffer(r->reuse);
+        r->reuse->block = static_cast<uint8_t*>(std::malloc(bytes));
+        r->reuse->bytes = r->reuse->block ? bytes : 0;
+    }
+    r->pixels = r->reuse ? r->reuse->block : static_cast<uint8_t*>(std::malloc(bytes));
     r->rows = static_cast<uint8_t**>(std::malloc(sizeof(uint8_t*) * height));
     if (!r->pixels || !r->rows) return fail();
     for (png_uint_32 y = 0; y < height; ++y) r->rows[y] = r->pixels + rowBytes * y;

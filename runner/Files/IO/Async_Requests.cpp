@@ -94,8 +94,11 @@ HTTP_REQ_CONTEXT::~HTTP_REQ_CONTEXT() {
 
 void Async_DeliverEvent(int32_t kind) {
     const bool delivered = (kind >= 60 && kind <= 64) || kind == 67 || (kind >= 69 && kind <= 75);
-    if (!delivered) return;
-    if (g_Observer) g_Observer(kind, g_AsyncLoad);
+    if (delivered) Async_PerformOtherEvent(kind, g_AsyncLoad);
+}
+
+void Async_PerformOtherEvent(int32_t kind, int32_t map) {
+    if (g_Observer) g_Observer(kind, map);
     const uint64_t stamp = g_EventPassCounter++;
     EventObjectList* list = Object_GetEventList(EV_OTHER, kind);
     if (!list) return;

@@ -60,8 +60,12 @@ int32_t Http_MakeProgressEvent(HTTP_REQ_CONTEXT* request, void* user, int32_t* o
 // Once per game step: runs the platform updates, then polls every active record; a completed one is unlinked,
 // its result delivered, its map destroyed, and it is deleted.
 void Async_ProcessEvents();
-// Performs the asynchronous other event `kind` on every instance that has it.
+// Performs the asynchronous other event `kind` on every instance that has it
+// (the kinds the pending list delivers).
 void Async_DeliverEvent(int32_t kind);
+// The same for any kind, with the map of the event for the observer (the
+// in-app purchase events, which do not pass through the pending list).
+void Async_PerformOtherEvent(int32_t kind, int32_t map);
 // Called with the kind and the map of every event about to be delivered
 // (null: none); for tools and tests that watch the results go by.
 using AsyncEventObserver = void (*)(int32_t kind, int32_t map);

@@ -287,6 +287,11 @@ void IO_SetKeyboardString(const char* text) {
 
 int32_t IO_GetLiveLastKey() { return g_IOLive.lastKey; }
 int32_t IO_GetLiveLastButton() { return g_IOLive.lastButton; }
+bool IO_LiveLeftButtonDown() { return g_IOLive.buttonDown[0] != 0; }
+void IO_GetLiveMouse(int32_t* x, int32_t* y) {
+    *x = g_IOLive.mouseX;
+    *y = g_IOLive.mouseY;
+}
 void IO_SetMouseLastButtonBoth(int button) { g_IOStep.mouseLastButton[0] = g_IOLive.lastButton = button; }
 
 uint8_t IO_KeyboardCheck(int key) { return CheckArray(g_IOStep.keyDown, key); }

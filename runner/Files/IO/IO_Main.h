@@ -81,6 +81,10 @@ void IO_SetKeyboardString(const char* text);
 // The live last key and last button: the wait built-ins watch them.
 int32_t IO_GetLiveLastKey();
 int32_t IO_GetLiveLastButton();
+// Device 0's left button and client position as the window's messages left them,
+// between steps too (the debugger's pick reads them while the game is held).
+bool IO_LiveLeftButtonDown();
+void IO_GetLiveMouse(int32_t* x, int32_t* y);
 void IO_SetMouseLastButtonBoth(int button);
 
 // keyboard_check and its pressed and released forms: 0 no key, 1 any key.

@@ -1,5 +1,2 @@
 // Updates of services with no work yet: each returns at once.
 #include "Files/IO/Service_Ticks.h"
-
-void IAP_DeliverEvents() {}
-void Steam_Tick() {}

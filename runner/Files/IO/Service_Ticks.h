@@ -3,7 +3,7 @@
 // their places, so a service that gains work fills its routine and nothing else moves.
 // The platform's (Vovo_Tick, Vovo_DrainScriptCalls, Push_Update) are in Files/Function
 // with the platform built-ins; Http_ReapWorkers is in Files/IO with the HTTP requests,
-// Network_Tick in Files/Network.
+// Network_Tick in Files/Network, Steam_Tick in Files/Steam, IAP_DeliverEvents in Files/IAP.
 #pragma once
 
 // Per step, at the start of the asynchronous pass.
@@ -17,4 +17,3 @@ void Vovo_Tick();
 void Vovo_SignalPauseEvent();
 // Per step, after the begin-step events.
 void Network_Tick();
-void Steam_Tick();

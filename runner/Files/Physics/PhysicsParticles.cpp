@@ -28,8 +28,9 @@ void EachArray(CPhysicsParticleSystem& s, F f) {
     f(s.m_group);
 }
 
-int64_t CellOf(float v, float size) {
-    const double c = std::floor(static_cast<double>(v) / size);
+// The cell of a coordinate, given the inverse of the cell size.
+int64_t CellOf(float v, double inverse) {
+    const double c = std::floor(static_cast<double>(v) * inverse);
     return static_cast<int64_t>(std::clamp(c, -1e15, 1e15));
 }
 
@@ -325,34 +326,72 @@ void CPhysicsParticleSystem::Compact() {
 void CPhysicsParticleSystem::BuildGrid() {
     const size_t n = m_position.size();
     m_cellSize = 2 * m_radius;
+    m_cellInverse = 1.0 / static_cast<double>(m_cellSize);
     m_cellX.resize(n);
     m_cellY.resize(n);
-    uint32_t buckets = 1;
-    while (buckets < 2 * n && buckets < (1u << 30)) buckets <<= 1;
-    m_bucketMask = buckets - 1;
-    m_bucketStart.assign(buckets + 1, 0);
     m_sorted.resize(n);
     m_lower = m_upper = n ? m_position[0] : b2Vec2(0, 0);
     for (size_t i = 0; i < n; ++i) {
         const b2Vec2 p = m_position[i];
         m_lower = b2Min(m_lower, p);
         m_upper = b2Max(m_upper, p);
-        m_cellX[i] = CellOf(p.x, m_cellSize);
-        m_cellY[i] = CellOf(p.y, m_cellSize);
-        ++m_bucketStart[(HashCell(m_cellX[i], m_cellY[i]) & m_bucketMask) + 1];
+        m_cellX[i] = CellOf(p.x, m_cellInverse);
+        m_cellY[i] = CellOf(p.y, m_cellInverse);
+    }
+    // Particles that fill their bounds get a bucket per cell (no collisions and
+    // no hashing); scattered ones share a table of about twice their count.
+    m_gridX0 = CellOf(m_lower.x, m_cellInverse);
+    m_gridY0 = CellOf(m_lower.y, m_cellInverse);
+    const double width = static_cast<double>(CellOf(m_upper.x, m_cellInverse) - m_gridX0) + 1;
+    const double height = static_cast<double>(CellOf(m_upper.y, m_cellInverse) - m_gridY0) + 1;
+    m_dense = width * height <= 4.0 * static_cast<double>(n) + 4096;
+    uint32_t buckets = 1;
+    if (m_dense) {
+        m_gridWidth = static_cast<int64_t>(width);
+        m_gridHeight = static_cast<int64_t>(height);
+        buckets = static_cast<uint32_t>(width * height);
+    } else {
+        while (buckets < 2 * n && buckets < (1u << 30)) buckets <<= 1;
+        m_bucketMask = buckets - 1;
+    }
+    m_bucket.resize(n);
+    m_bucketStart.assign(buckets + 1, 0);
+    for (size_t i = 0; i < n; ++i) {
+        m_bucket[i] = BucketOf(m_cellX[i], m_cellY[i]);
+        ++m_bucketStart[m_bucket[i] + 1];
     }
     for (uint32_t b = 0; b < buckets; ++b) m_bucketStart[b + 1] += m_bucketStart[b];
     m_fill.assign(m_bucketStart.begin(), m_bucketStart.end() - 1);
-    std::vector<int32_t>& fill = m_fill;
-    for (size_t i = 0; i < n; ++i)
-        m_sorted[static_cast<size_t>(fill[HashCell(m_cellX[i], m_cellY[i]) & m_bucketMask]++)] =
-            static_cast<int32_t>(i);
+    // The positions in the grid's order as well, so that neighbours lie close in memory.
+    m_sortedX.resize(n);
+    m_sortedY.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t k = static_cast<size_t>(m_fill[m_bucket[i]]++);
+        m_sorted[k] = static_cast<int32_t>(i);
+        m_sortedX[k] = m_position[i].x;
+        m_sortedY[k] = m_position[i].y;
+    }
+}
+
+uint32_t CPhysicsParticleSystem::BucketOf(int64_t cx, int64_t cy) const {
+    if (!m_dense) return HashCell(cx, cy) & m_bucketMask;
+    return static_cast<uint32_t>((cy - m_gridY0) * m_gridWidth + (cx - m_gridX0));
+}
+
+bool CPhysicsParticleSystem::CellRange(int64_t cx, int64_t cy, int32_t* from, int32_t* to) const {
+    if (m_dense && (cx < m_gridX0 || cy < m_gridY0 || cx >= m_gridX0 + m_gridWidth || cy >= m_gridY0 + m_gridHeight))
+        return false;
+    const uint32_t b = BucketOf(cx, cy);
+    *from = m_bucketStart[b];
+    *to = m_bucketStart[b + 1];
+    return *from < *to;
 }
 
 template <typename Visit>
 void CPhysicsParticleSystem::ForCell(int64_t cx, int64_t cy, Visit visit) const {
-    const uint32_t b = HashCell(cx, cy) & m_bucketMask;
-    for (int32_t k = m_bucketStart[b]; k < m_bucketStart[b + 1]; ++k) {
+    int32_t from = 0, to = 0;
+    if (!CellRange(cx, cy, &from, &to)) return;
+    for (int32_t k = from; k < to; ++k) {
         const int32_t j = m_sorted[static_cast<size_t>(k)];
         if (m_cellX[static_cast<size_t>(j)] == cx && m_cellY[static_cast<size_t>(j)] == cy) visit(j);
     }
@@ -362,50 +401,109 @@ void CPhysicsParticleSystem::FindContacts(std::vector<PhysicsParticleContact>* o
     BuildGrid();
     out->clear();
     const size_t n = m_position.size();
-    // The particles in the grid's order, so that neighbours lie close in memory.
-    m_sortedPosition.resize(n);
+    const float diameter = 2 * m_radius, d2 = diameter * diameter, inverse = 1 / diameter;
+    const float* xs = m_sortedX.data();
+    const float* ys = m_sortedY.data();
+    // A pair of sorted entries closer than a diameter: a contact from the lower
+    // particle index to the higher.
+    auto contact = [&](size_t k, size_t q, float dx, float dy, float len2) {
+        int32_t a = m_sorted[k], b = m_sorted[q];
+        const float len = std::sqrt(len2);
+        b2Vec2 normal(0, 1);
+        if (len > b2_epsilon) {
+            const float to = (a < b ? 1.0f : -1.0f) / len;
+            normal.Set(dx * to, dy * to);
+        }
+        if (a > b) std::swap(a, b);
+        out->push_back({a, b, 1 - len * inverse, normal});
+    };
+    // Entry k against the entries [from, to) of the sorted list. The entries
+    // in reach are picked out first without a branch (about half the candidates
+    // are, so a branch on each would be mispredicted often), then each becomes a contact.
+    auto against = [&](size_t k, int32_t from, int32_t to) {
+        const float px = xs[k], py = ys[k];
+        constexpr int32_t CHUNK = 64;
+        int32_t hit[CHUNK];
+        for (int32_t q0 = from; q0 < to; q0 += CHUNK) {
+            const int32_t q1 = std::min(to, q0 + CHUNK);
+            int32_t hits = 0;
+            for (int32_t q = q0; q < q1; ++q) {
+                const float dx = xs[q] - px, dy = ys[q] - py;
+                hit[hits] = q;
+                hits += dx * dx + dy * dy < d2;
+            }
+            for (int32_t h = 0; h < hits; ++h) {
+                const size_t q = static_cast<size_t>(hit[h]);
+                const float dx = xs[q] - px, dy = ys[q] - py;
+                contact(k, q, dx, dy, dx * dx + dy * dy);
+            }
+        }
+    };
+    auto pair = [&](size_t k, size_t q) {
+        const float dx = xs[q] - xs[k], dy = ys[q] - ys[k];
+        const float len2 = dx * dx + dy * dy;
+        if (len2 < d2) contact(k, q, dx, dy, len2);
+    };
+    // Each pair of cells is visited once: a particle meets the later particles
+    // of its own cell and every particle of the four cells after its cell (right,
+    // and the three of the next row).
+    out->reserve(4 * n);
+    if (m_dense) {
+        // Buckets are cells: no cell to check, and the neighbours are fixed steps away.
+        const int64_t width = m_gridWidth, height = m_gridHeight;
+        for (int64_t cy = 0; cy < height; ++cy)
+            for (int64_t cx = 0; cx < width; ++cx) {
+                const size_t b = static_cast<size_t>(cy * width + cx);
+                const int32_t start = m_bucketStart[b], end = m_bucketStart[b + 1];
+                if (start == end) continue;
+                size_t near[4];
+                int count = 0;
+                if (cx + 1 < width) near[count++] = b + 1;
+                if (cy + 1 < height) {
+                    if (cx > 0) near[count++] = b + static_cast<size_t>(width) - 1;
+                    near[count++] = b + static_cast<size_t>(width);
+                    if (cx + 1 < width) near[count++] = b + static_cast<size_t>(width) + 1;
+                }
+                for (int32_t k = start; k < end; ++k) {
+                    const size_t kk = static_cast<size_t>(k);
+                    against(kk, k + 1, end);
+                    for (int m = 0; m < count; ++m) against(kk, m_bucketStart[near[m]], m_bucketStart[near[m] + 1]);
+                }
+            }
+        return;
+    }
+    // A hashed grid: a bucket may hold other cells' particles too.
     m_sortedCellX.resize(n);
     m_sortedCellY.resize(n);
     for (size_t k = 0; k < n; ++k) {
         const size_t i = static_cast<size_t>(m_sorted[k]);
-        m_sortedPosition[k] = m_position[i];
         m_sortedCellX[k] = m_cellX[i];
         m_sortedCellY[k] = m_cellY[i];
     }
-    const float diameter = 2 * m_radius, d2 = diameter * diameter, inverse = 1 / diameter;
-    // The bucket ranges of a cell's nine neighbours, kept while the sorted
-    // particles stay in one cell.
-    int32_t from[9] = {}, to[9] = {};
+    static constexpr int64_t kForward[4][2] = {{1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    int32_t from[5] = {}, to[5] = {};
     int64_t cellX = 0, cellY = 0;
     bool known = false;
     for (size_t k = 0; k < n; ++k) {
         const int64_t cx = m_sortedCellX[k], cy = m_sortedCellY[k];
         if (!known || cx != cellX || cy != cellY) {
-            int m = 0;
-            for (int64_t dy = -1; dy <= 1; ++dy)
-                for (int64_t dx = -1; dx <= 1; ++dx, ++m) {
-                    const uint32_t b = HashCell(cx + dx, cy + dy) & m_bucketMask;
-                    from[m] = m_bucketStart[b];
-                    to[m] = m_bucketStart[b + 1];
-                }
+            CellRange(cx, cy, &from[0], &to[0]);
+            for (int m = 0; m < 4; ++m)
+                if (!CellRange(cx + kForward[m][0], cy + kForward[m][1], &from[m + 1], &to[m + 1]))
+                    from[m + 1] = to[m + 1] = 0;
             cellX = cx, cellY = cy, known = true;
         }
-        const int32_t i = m_sorted[k];
-        const b2Vec2 p = m_sortedPosition[k];
-        int m = 0;
-        for (int64_t dy = -1; dy <= 1; ++dy)
-            for (int64_t dx = -1; dx <= 1; ++dx, ++m)
-                for (int32_t kk = from[m]; kk < to[m]; ++kk) {
-                    const size_t q = static_cast<size_t>(kk);
-                    const int32_t j = m_sorted[q];
-                    if (j <= i || m_sortedCellX[q] != cx + dx || m_sortedCellY[q] != cy + dy) continue;
-                    const b2Vec2 d = m_sortedPosition[q] - p;
-                    const float len2 = d.LengthSquared();
-                    if (!(len2 < d2)) continue;
-                    const float len = std::sqrt(len2);
-                    const b2Vec2 normal = len > b2_epsilon ? (1.0f / len) * d : b2Vec2(0, 1);
-                    out->push_back({i, j, 1 - len * inverse, normal});
-                }
+        for (int32_t kk = static_cast<int32_t>(k) + 1; kk < to[0]; ++kk) {
+            const size_t q = static_cast<size_t>(kk);
+            if (m_sortedCellX[q] == cx && m_sortedCellY[q] == cy) pair(k, q);
+        }
+        for (int m = 0; m < 4; ++m) {
+            const int64_t nx = cx + kForward[m][0], ny = cy + kForward[m][1];
+            for (int32_t kk = from[m + 1]; kk < to[m + 1]; ++kk) {
+                const size_t q = static_cast<size_t>(kk);
+                if (m_sortedCellX[q] == nx && m_sortedCellY[q] == ny) pair(k, q);
+            }
+        }
     }
 }
 
@@ -456,8 +554,8 @@ void CPhysicsParticleSystem::CollideWithFixture(b2Fixture* fixture) {
         const b2Vec2 lo = b2Max(box.lowerBound - b2Vec2(r, r), m_lower);
         const b2Vec2 hi = b2Min(box.upperBound + b2Vec2(r, r), m_upper);
         if (lo.x > hi.x || lo.y > hi.y) continue;
-        const int64_t x0 = CellOf(lo.x, m_cellSize), x1 = CellOf(hi.x, m_cellSize);
-        const int64_t y0 = CellOf(lo.y, m_cellSize), y1 = CellOf(hi.y, m_cellSize);
+        const int64_t x0 = CellOf(lo.x, m_cellInverse), x1 = CellOf(hi.x, m_cellInverse);
+        const int64_t y0 = CellOf(lo.y, m_cellInverse), y1 = CellOf(hi.y, m_cellInverse);
         const double cells = (static_cast<double>(x1 - x0) + 1) * (static_cast<double>(y1 - y0) + 1);
         if (cells > static_cast<double>(maxCells)) {
             // Fewer particles than cells: every particle is looked at once.

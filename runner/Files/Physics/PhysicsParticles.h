@@ -129,6 +129,10 @@ private:
     void FreeSlot(int32_t slot);
     void Compact();
     void BuildGrid();
+    uint32_t BucketOf(int64_t cx, int64_t cy) const;
+    // The range of m_sorted whose bucket is that of cell (cx, cy) (in a hashed
+    // grid other cells' particles may share it); false when it is empty.
+    bool CellRange(int64_t cx, int64_t cy, int32_t* from, int32_t* to) const;
     // Calls visit(j) for every particle in cell (cx, cy).
     template <typename Visit>
     void ForCell(int64_t cx, int64_t cy, Visit visit) const;
@@ -140,12 +144,18 @@ private:
     std::vector<std::unique_ptr<PhysicsParticleGroup>> m_groups;
     std::priority_queue<int32_t, std::vector<int32_t>, std::greater<int32_t>> m_freeSlots;
     bool m_hasZombies = false;
-    // The grid: each particle's cell, and the particles sorted by the hash of
+    // The grid: each particle's cell, and the particles sorted by the bucket of
     // their cell (bucket b holds m_sorted[m_bucketStart[b] .. m_bucketStart[b + 1])).
+    // A dense grid has one bucket per cell of the particles' bounds, row by row
+    // from cell (m_gridX0, m_gridY0); a hashed one m_bucketMask + 1 buckets.
     float m_cellSize = 1;
+    double m_cellInverse = 1;
     std::vector<int64_t> m_cellX, m_cellY;
+    std::vector<uint32_t> m_bucket;
     std::vector<int32_t> m_bucketStart, m_sorted, m_fill;
-    std::vector<b2Vec2> m_sortedPosition;
+    bool m_dense = false;
+    int64_t m_gridX0 = 0, m_gridY0 = 0, m_gridWidth = 0, m_gridHeight = 0;
+    std::vector<float> m_sortedX, m_sortedY;
     std::vector<int64_t> m_sortedCellX, m_sortedCellY;
     uint32_t m_bucketMask = 0;
     b2Vec2 m_lower{0, 0}, m_upper{0, 0};  // the particles' bounds when the grid was built

@@ -349,6 +349,13 @@ void KeepApplicationSurface(int32_t W, int32_t H) {
 // window: the quad would cover each pixel with its own texel and change nothing.
 // False where the quad could differ: another size, a transform game code set, a
 // device that cannot copy.
+// The window's clear to its colour, when one is owed.
+void PayOwedClear() {
+    if (!g_Draw.clearOwed) return;
+    GR_D3D_Clear(Opaque(Window_GetColour()), 1.0f, 0, 1);
+    g_Draw.clearOwed = false;
+}
+
 bool CopyToWindow(int32_t surface, float x, float y, float w, float h) {
     const DeviceTexture* t = Texture_GetDeviceTexture(Surface_GetTexture(surface));
     if (!t || !g_GpuDevice || w != static_cast<float>(t->gpu.width) || h != static_cast<float>(t->gpu.height) ||
@@ -510,7 +517,18 @@ void Draw_ApplicationSurfaceToWindow(int32_t surface, int32_t x, int32_t y, int3
             px += (fw - pw) / 2;
         }
     }
-    if (!setStates || !CopyToWindow(surface, px, py, pw, ph)) Surface_DrawStretchedExt(surface, px, py, pw, ph, 0xFFFFFF, 1.0f);
+    // A clear of the window still owed (no post-draw event ran) is dropped when the
+    // copy replaces every pixel of the window; otherwise it comes first, as ever.
+    int32_t W = 0, H = 0;
+    GR_D3D_GetBackBufferSize(W, H);
+    const bool coversWindow =
+        px <= 0 && py <= 0 && px + pw >= static_cast<float>(W) && py + ph >= static_cast<float>(H);
+    if (g_Draw.clearOwed && !(setStates && coversWindow)) PayOwedClear();
+    if (!setStates || !CopyToWindow(surface, px, py, pw, ph)) {
+        PayOwedClear();  // a quad may leave pixels as they were (a shader, a colour mask)
+        Surface_DrawStretchedExt(surface, px, py, pw, ph, 0xFFFFFF, 1.0f);
+    }
+    g_Draw.clearOwed = false;
     GraphicsFlush();
     if (setStates) {
         for (int n = 0; n < 7; ++n) g_RenderStateCache.SetRenderState(STATES[n], saved[n]);
@@ -595,15 +613,15 @@ void DrawRoom() {
     GR_D3D_GetDeviceMatrices(g_Draw.windowMatrices);
     const float savedSx = g_Draw.sx, savedSy = g_Draw.sy;
     g_Draw.sx = g_Draw.sy = 1.0f;
-    if (g_Draw.clearOwed) {
-        GR_D3D_Clear(Opaque(Window_GetColour()), 1.0f, 0, 1);
-        g_Draw.clearOwed = false;
-    }
-    if (Run_Room) DrawPass(DRAW_POST, 0, 0, W, H);
+    // The window's clear waits for the first post-draw event that runs, or for the
+    // application surface's copy, which may cover the whole window and make it
+    // needless (Draw_ApplicationSurfaceToWindow).
+    if (Run_Room) DrawPass(DRAW_POST, 0, 0, W, H, true);
     g_Draw.sx = savedSx;
     g_Draw.sy = savedSy;
     if (g_Draw.inUse && g_Draw.drawEnabled)
         Draw_ApplicationSurfaceToWindow(Surface_GetApplicationId(), 0, 0, W, H, g_WindowState.keepAspect, true);
+    PayOwedClear();
     D3D_SetDepth(0);
 
     // The GUI layer.

@@ -28,6 +28,7 @@
 #include "Files/Graphics_API/Graphics_Textures.h"
 #include "Files/Graphics_API/Graphics_VertexFormat.h"
 #include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/IAP/IAP_Main.h"
 #include "Files/IO/Async_Requests.h"
 #include "Files/IO/File_Handles.h"
 #include "Files/IO/IO_Main.h"
@@ -54,6 +55,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/Sound_Main.h"
+#include "Files/Steam/Steam_Binding.h"
 #include "Files/Support/Support_DLL.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Support/Support_File.h"
@@ -218,6 +220,8 @@ static void StartDebuggerLink() {
     settings.address = g_Switches.debuggerAddress;
     settings.port = g_Switches.debuggerPort;
     settings.waitForDebugger = g_Switches.debuggerWait;
+    settings.announceAddress = g_Switches.debuggerAnnounceAddress;
+    settings.announcePort = g_Switches.debuggerAnnouncePort;
     Debug_SetRunHooks({[] { Room_Start(Room_GetFirst(), true); }, Command_GameRestart});
     Debug_InitRemoteInterface(settings);
 }
@@ -312,6 +316,7 @@ void Main_Shutdown() {
     CProfiler::DumpIfRequested();
     Highscore_Save();
     Vovo_ShutdownAchievements();
+    Steam_Shutdown();
     Sound_Shutdown();
     IO_Shutdown();
 }
@@ -330,6 +335,8 @@ void Main_FreeAll() {
     File_CloseAll();
     // Sockets and servers close before the buffers and maps their events use.
     Network_DestroyAllSockets();
+    // Products and purchases belong to the game that ends.
+    IAP_Reset();
     // The game's data structures and buffers belong to its turn: the next game
     // starts without them.
     DS_FreeAll();

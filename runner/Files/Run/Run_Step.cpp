@@ -26,6 +26,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_State.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Steam/Steam_Binding.h"
 #include "Files/Timeline/TimeLine_Class.h"
 #include "Files/Timeline/TimeLine_Main.h"
 #include "Platform/Timing.h"

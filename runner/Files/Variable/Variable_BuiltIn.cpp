@@ -18,6 +18,7 @@
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_Profile.h"
 #include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/IAP/IAP_Main.h"
 #include "Files/IO/Async_Requests.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Collision_Grid.h"
@@ -695,6 +696,7 @@ void Variable_InitBuiltIns() {
     Variable_BuiltInNamesChanged();
     for (const Row& row : ROWS) Variable_AddBuiltIn(row.name, row.get, row.set);
     Physics_InstallVariables();
+    IAP_InstallVariables();
     InitVovoVariables();
 }
 

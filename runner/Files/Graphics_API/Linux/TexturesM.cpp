@@ -22,6 +22,9 @@ struct TextureLayer {
     const BuiltinImageTable* builtins = nullptr;
     size_t builtinBytes = 0;
     void (*freeListener)(DeviceTexture*) = nullptr;
+    // The decode buffer kept between images while GR_Texture_KeepDecodeBuffer is on.
+    bool keepDecodeBuffer = false;
+    PNGBuffer decodeBuffer;
 };
 TextureLayer g_T;
 
@@ -198,6 +201,10 @@ DeviceTexture* GR_Texture_CreateFromMemory(const void* data, size_t size, ImageI
     DecodedPNG png;
     png.data = bytes;
     png.size = size;
+    // One buffer for all the images of a batch, grown to the largest: each image's
+    // pixels land in memory already mapped, not in fresh pages the system zeroes
+    // first. Its old contents need no clearing: every row is decoded.
+    if (g_T.keepDecodeBuffer) png.reuse = &g_T.decodeBuffer;
     if (!ReadPNG(&png)) {
         if (info) *info = ImageInfo{0, 0, 0, 0, formatCode, 0, 0};
         return NewRecord(formatCode, 1, 1, 1);
@@ -206,6 +213,12 @@ DeviceTexture* GR_Texture_CreateFromMemory(const void* data, size_t size, ImageI
     DeviceTexture* t = CreateDecoded(reinterpret_cast<const uint32_t*>(png.pixels), png.width, png.height, formatCode);
     PNG_FreeRecord(&png);
     return t;
+}
+
+void GR_Texture_KeepDecodeBuffer(bool keep) {
+    g_T.keepDecodeBuffer = keep;
+    if (keep) return;
+    PNG_FreeBuffer(&g_T.decodeBuffer);
 }
 
 void GR_Texture_SetBuiltinTable(const BuiltinImageTable* table, size_t tableBytes) {

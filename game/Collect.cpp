@@ -140,6 +140,11 @@ void twl_Object_o_ticket_use_Create_0(CInstance* self, CInstance*) {
     SetVspeed(self, -4.2);
     SetFriction(self, 0.2);
     SetAlarm(self, 0, 60);
+    // A single ticket is spent: the seller no longer owes it after a reload.
+    const Val quest = Global(GLOBAL_QUEST);
+    for (double at = Call(self, self, FUNC_ds_list_find_index, {quest, "ticket_paid"}).Real(); !Below(at, 0);
+         at = Call(self, self, FUNC_ds_list_find_index, {quest, "ticket_paid"}).Real())
+        Call(self, self, FUNC_ds_list_delete, {quest, at});
 }
 void twl_Object_o_ticket_use_Step_0(CInstance* self, CInstance*) {
     Twist(self, 5);

@@ -6,6 +6,7 @@
 // room_game's first step. The game program offers no such start; it exists for tests alone.
 #pragma once
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,9 +28,12 @@ protected:
     // through Continue Journey, with the recording of `script` (a file of
     // tests/GameCode/recordings; none: no input) played from room_game's first step on. Returns
     // when room_game has started, before its first step; player_ is the placed player.
+    // `beforeSave` (when given) runs in room_game just before the save, for what else the saved
+    // progress holds (the death sparks).
     void StartAtCheckpoint(const std::string& name, const char* script = nullptr,
-                           const std::vector<std::string>& flags = {}) {
+                           const std::vector<std::string>& flags = {}, const std::function<void()>& beforeSave = {}) {
         EnterWith(flags);
+        if (beforeSave) beforeSave();
         CInstance* checkpoint = NamedCheckpoint(name);
         ASSERT_NE(checkpoint, nullptr) << "no checkpoint is named " << name;
         game::Script(twl_Script_save_progress, checkpoint, checkpoint, {checkpoint->m_id});

@@ -122,6 +122,10 @@ TEST_F(WorldDigital, AStationOnlineBeforeTheRoomStartsShowsNoText) {
 // station online at 120 and control back at 210.
 TEST_F(WorldDigital, ThePowerSwitchRunsItsSequenceOnce) {
     EnterWith();
+    // The figures float 3 pixels each way at a random phase, and the two nearest the switch's right
+    // lie only 5 pixels apart in distance: in step with each other, the nearer stays the nearer
+    // whatever the random numbers drawn before.
+    for (CInstance* figure : Exactly(o_RRR_ressuracted_decor)) game::Set(figure, VAR_dir, 0);
     CInstance* power = Switch();
     ASSERT_NE(power, nullptr);
     CInstance* rrr = PlacedAt(o_link_station, kRrrStationX, kRrrStationY);

@@ -1029,6 +1029,19 @@ def heaven_digital_hazards(L, cells, keep_free, placed):
     return out
 
 
+# The story's places, ours where the game leaves them open: the graveyard's eight dead men
+# (x 656-960, y 3680-4016), each on a ledge round the coffin with room to pace 16 pixels either
+# way, and a thin floor under the ticket seller's stand (top 5904, x 2992-3200, a jump up from the
+# bottom's floor) on which a standing player meets the seller's zone and which the bottom_seller
+# checkpoint stands on. Placed after the hazards, so that neither the walls nor the hazards move
+# for them.
+DEAD_MEN = [(664, 3736), (704, 3736), (848, 3736), (912, 3736), (736, 3896), (792, 3896), (840, 3896), (736, 3976)]
+
+
+def story_places():
+    return [("o_deadman", x, y, {}) for x, y in DEAD_MEN] + [("o_platform_1", 3096, 5904, {"xscale": 13})]
+
+
 def write_room_game(objects, codes):
     L = Layout(objects)
     stated = [(r[0], int(r[1]), int(r[2]), keys(r[3] if len(r) > 3 else "")) for r in table("stated.tsv")]
@@ -1204,6 +1217,8 @@ def write_room_game(objects, codes):
         L.put(o, x, y, **k)
         if o == "o_wall_medusa":
             L.tiles.append((x - 8, y - 8, TILE_MEDUSA[0], TILE_MEDUSA[1], -50))
+    for o, x, y, k in story_places():
+        L.put(o, x, y, **k)
 
     w = Writer("room_game.manifest", "room_game: the world. Stated positions as the game fixes them, the rest roughed in.")
     w.add("room room_game index=2 width=9600 height=6400 speed=30 persistent=0 colour=0 showColour=1 flags=1")

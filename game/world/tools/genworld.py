@@ -772,6 +772,64 @@ def hazard_walkers(L, cells, keep_free, level):
     return lamps, others
 
 
+# ---------------------------------------------------------------- light buttons and creatures
+
+BUTTON_REACH = (23, 122)   # a light button stands this far from its own side lamp
+BUTTON_APART = 237         # and at least this far from any other button
+
+
+def creature_places(L, cells, keep_free, ours, lamps, walkers):
+    """The light buttons beside the side lamps that have none: each on a floor cell within reach
+    of its lamp, nearer to it than to any other side lamp, and apart from every other button
+    (found by a search over the floor spots around each lamp). Gives (object, x, y, keys)."""
+    wall = set(cells)
+    placed = list(ours) + list(lamps) + list(walkers)
+    taken = [L.box(o, x, y, k) for o, x, y, k in placed]
+    side_lamps = [(x, y) for o, x, y, k in placed if o == "o_lamp_side"]
+    buttons = [(x, y) for o, x, y, k in placed if o == "o_light_button_1"]
+
+    def dist(a, b):
+        return ((a[0] - b[0]) ** 2 + (a[1] - b[1]) ** 2) ** 0.5
+
+    def nearest(spot):
+        return min(side_lamps, key=lambda lamp: dist(spot, lamp))
+
+    def spot_free(x, y):
+        box = L.box("o_light_button_1", x, y, {})
+        if any(overlaps(box, b) for b in keep_free + taken) or any(overlaps(box, kc) for kc in KEEP_CLEAR):
+            return False
+        return (x - 8, y - 8) not in wall
+
+    def spots(lamp):
+        lx, ly = lamp
+        lo, hi = BUTTON_REACH
+        out = []
+        for cx in range(int(lx - hi) // GRID * GRID, int(lx + hi) + GRID, GRID):
+            for top in range(int(ly - hi) // GRID * GRID, int(ly + hi) + GRID, GRID):
+                s = (cx + 8, top - 8)
+                if (cx, top) in wall and lo <= dist(s, lamp) <= hi and nearest(s) == lamp and spot_free(*s):
+                    out.append(s)
+        return out
+
+    lonely = [lamp for lamp in side_lamps if not any(nearest(b) == lamp for b in buttons)]
+    options = [spots(lamp) for lamp in lonely]
+
+    def search(i, chosen):
+        if i == len(lonely):
+            return chosen
+        for s in options[i]:
+            if all(dist(s, b) >= BUTTON_APART for b in buttons + chosen):
+                found = search(i + 1, chosen + [s])
+                if found is not None:
+                    return found
+        return None
+
+    chosen = search(0, [])
+    if chosen is None:
+        raise SystemExit("genworld: no light buttons fit beside the side lamps at %s" % lonely)
+    return [("o_light_button_1", x, y, {}) for x, y in chosen]
+
+
 def write_room_game(objects, codes):
     L = Layout(objects)
     stated = [(r[0], int(r[1]), int(r[2]), keys(r[3] if len(r) > 3 else "")) for r in table("stated.tsv")]
@@ -911,6 +969,7 @@ def write_room_game(objects, codes):
                 [L.box(o, x, y, k) for o, x, y, k in ours if o not in decor + ("o_wall_medusa", "o_wall_armored")] + [pb]
     level = supported(L, inside, cells, keep_free, ours)
     lamps, walkers = hazard_walkers(L, cells, keep_free + [L.box(o, x, y, k) for o, x, y, k in ours], level)
+    walkers += creature_places(L, cells, keep_free, ours, lamps, walkers)
 
     # Instance order: the game loader, the player, walls, devices before their users, the rest.
     L.put("o_game_loader", 16, 16)

@@ -7,7 +7,8 @@
 // start of room_game as a loaded game restarts it: the room entered, its room-start events run
 // (every lamp's beam search among them) and the five steps to the spiders' wall probes, timed
 // together, with the point questions that the start asks counted and the time spent in them
-// (target: the probes under 10 ms).
+// (target: the probes under 10 ms). And the upkeep of every mirrored copy in one step (target:
+// under 0.3 ms).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -189,6 +190,26 @@ void BM_LevelRoomStartProbes(benchmark::State& state) {
     state.counters["ms_in_point_questions"] = probing / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LevelRoomStartProbes)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The mirrored copies' upkeep: every instance of room_game that keeps a live mirrored copy (its
+// `_reflection`) runs the shared handle_reflection once, as its step does; one pass is one step's
+// worth (target: under 0.3 ms).
+void BM_LevelReflections(benchmark::State& state) {
+    LevelTurn turn;
+    if (!turn.ok()) return state.SkipWithError("room_game was not entered");
+    std::vector<CInstance*> mirrored;
+    CInstance* self = Command_InstanceFind(o_player, 0);
+    game::With(self, self, -3, [&mirrored](CInstance* i, CInstance*) {  // all
+        const double copy = game::Real(i, VAR__reflection);
+        if (copy >= game::kFirstInstanceId && game::Exists(copy)) mirrored.push_back(i);
+    });
+    if (mirrored.empty()) return state.SkipWithError("no mirrored instances");
+    for (auto _ : state)
+        for (CInstance* i : mirrored) game::Script(twl_Script_handle_reflection, i, i);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(mirrored.size()));
+    state.counters["mirrored"] = static_cast<double>(mirrored.size());
+}
+BENCHMARK(BM_LevelReflections)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -776,15 +776,27 @@ def hazard_walkers(L, cells, keep_free, level):
 
 BUTTON_REACH = (23, 122)   # a light button stands this far from its own side lamp
 BUTTON_APART = 237         # and at least this far from any other button
+JUMP_REACH = 112           # how far above a floor a jumping player's body can reach, with room to spare
+JUMP_SIDE = 16             # and beyond its ends
+NOISE_AREAS = ("underworld", "bottom")
+NOISE_GROUPS = (14, 12, 10, 9, 9, 8, 7, 4)   # widths of the two-cell-deep noise-wall blocks
+WATER = (800, 4400)        # the surface's water below the line, x from and to
 
 
-def creature_places(L, cells, keep_free, ours, lamps, walkers):
-    """The light buttons beside the side lamps that have none: each on a floor cell within reach
-    of its lamp, nearer to it than to any other side lamp, and apart from every other button
-    (found by a search over the floor spots around each lamp). Gives (object, x, y, keys)."""
+def creature_places(L, cells, keep_free, ours, level, lamps, walkers):
+    """The light buttons beside the side lamps that have none, the noise-wall groups, and the
+    water's creatures. Gives (object, x, y, keys).
+
+    A button stands on a floor cell within reach of its lamp, nearer to it than to any other side
+    lamp and apart from every other button (a search over the floor spots around each lamp).
+    Noise walls hang in blocks two cells deep under the ceilings of the underworld and the bottom,
+    groups apart, over no floor a jump reaches them from. Fish (between two markers of their
+    kind) and jellyfish swim in the surface's water below the line, deep enough that neither they
+    nor their copies above the line are within a jump of any floor."""
     wall = set(cells)
-    placed = list(ours) + list(lamps) + list(walkers)
+    placed = list(ours) + list(lamps) + list(walkers) + [tuple(p[:4]) for p in level]
     taken = [L.box(o, x, y, k) for o, x, y, k in placed]
+    out = []
     side_lamps = [(x, y) for o, x, y, k in placed if o == "o_lamp_side"]
     buttons = [(x, y) for o, x, y, k in placed if o == "o_light_button_1"]
 
@@ -827,7 +839,130 @@ def creature_places(L, cells, keep_free, ours, lamps, walkers):
     chosen = search(0, [])
     if chosen is None:
         raise SystemExit("genworld: no light buttons fit beside the side lamps at %s" % lonely)
-    return [("o_light_button_1", x, y, {}) for x, y in chosen]
+    out += [("o_light_button_1", x, y, {}) for x, y in chosen]
+    for o, x, y, k in out:
+        taken.append(L.box(o, x, y, k))
+
+    # Floors the player stands on: wall cells open above, and the thin platforms' tops.
+    floors = [(x - 8 * abs(float(k.get("xscale", 1))), x + 8 * abs(float(k.get("xscale", 1))), y)
+              for o, x, y, k in placed if o.startswith("o_platform")]
+
+    def within_a_jump(box):
+        x0, y0, x1, y1 = box
+        for cx in range(int(x0 - JUMP_SIDE) // GRID * GRID, int(x1 + JUMP_SIDE) + GRID, GRID):
+            for top in range(int(y0) // GRID * GRID, int(y1 + JUMP_REACH) + GRID, GRID):
+                if (cx, top) in wall and (cx, top - GRID) not in wall and top - JUMP_REACH < y1 and y0 < top:
+                    return True
+        if y0 < MIRROR_EDGE and y1 > MIRROR_EDGE - JUMP_REACH:    # the mirror band under the line
+            return True
+        return any(fx0 - JUMP_SIDE < x1 and x0 < fx1 + JUMP_SIDE and top - JUMP_REACH < y1 and y0 < top
+                   for fx0, fx1, top in floors)
+
+    # The boxes taken and to keep free, by 256-pixel buckets, so that a question looks at its own.
+    buckets = {}
+
+    def bucket(box, margin):
+        x0, y0, x1, y1 = box
+        return [(bx, by) for bx in range(int(x0 - margin) >> 8, (int(x1 + margin) >> 8) + 1)
+                for by in range(int(y0 - margin) >> 8, (int(y1 + margin) >> 8) + 1)]
+
+    def remember(box, margin):
+        for key in bucket(box, margin):
+            buckets.setdefault(key, []).append((box, margin))
+
+    for b in keep_free:
+        remember(b, 32)
+    for b in taken:
+        remember(b, 0)
+
+    def take_box(box):
+        taken.append(box)
+        remember(box, 0)
+
+    def clear(o, x, y, k=None, copy=False):
+        boxes = [L.box(o, x, y, k or {})]
+        if copy:
+            boxes.append(L.box(o, x, mirrored(y), k or {}))
+        for i, box in enumerate(boxes):
+            near = {id(e): e for key in bucket(box, 32) for e in buckets.get(key, [])}.values()
+            if any(overlaps(box, b, m) for b, m in near) or any(overlaps(box, kc) for kc in KEEP_CLEAR):
+                return False
+            # The water's creatures only keep their copies out of a jump's reach.
+            if (not copy or i == 1) and within_a_jump(box):
+                return False
+            bx0, by0, bx1, by1 = box
+            if any((cx, cy) in wall for cx in range(int(bx0) // GRID * GRID, int(bx1), GRID)
+                   for cy in range(int(by0) // GRID * GRID, int(by1), GRID)):
+                return False
+        return True
+
+    def take(o, x, y, k=None):
+        out.append((o, x, y, dict(k or {})))
+        take_box(L.box(o, x, y, k or {}))
+
+    # Noise-wall blocks under the ceilings, the widest into the longest free runs.
+    counts = {name: int(n) for name, n in table("counts.tsv")}
+    runs = []
+    for name, x0, y0, x1, y1, *_ in INTERIORS:
+        if name not in NOISE_AREAS:
+            continue
+        run = []
+        for cx in range(x0, x1, GRID):
+            ok = (cx, y0 - GRID) in wall and all(clear("o_noise_wall", cx + 8, y0 + 8 + GRID * r) for r in (0, 1))
+            if ok:
+                run.append(cx)
+            elif run:
+                runs.append((y0, run))
+                run = []
+        if run:
+            runs.append((y0, run))
+    left = counts["o_noise_wall"] - sum(1 for p in placed if p[0] == "o_noise_wall")
+    for width in NOISE_GROUPS:
+        if left < 2 * width:
+            width = left // 2
+        if width < 2:
+            break
+        runs.sort(key=lambda r: -len(r[1]))
+        if not runs or len(runs[0][1]) < width:
+            break
+        y0, run = runs.pop(0)
+        mid = (len(run) - width) // 2
+        for cx in run[mid:mid + width]:
+            for r in (0, 1):
+                take("o_noise_wall", cx + 8, y0 + 8 + GRID * r)
+        left -= 2 * width
+        # What is left of the run on either side, a cell away from the group.
+        for part in (run[:max(0, mid - 1)], run[mid + width + 1:]):
+            if part:
+                runs.append((y0, part))
+
+    # The water: fish turning between two markers of their kind, and jellyfish, all below the line.
+    def swimmers(o, marker, want, ys, span):
+        # Neighbouring beats share the marker between them.
+        for y in ys:
+            last = None
+            for a in range(WATER[0], WATER[1] - span, span):
+                if want <= 0:
+                    return
+                b = a + span
+                ends = [(marker, b)] + ([] if last == a else [(marker, a)])
+                if all(clear(m, mx, y, copy=True) for m, mx in ends + [(o, (a + b) // 2)]):
+                    for m, mx in ends:
+                        take(m, mx, y)
+                    take(o, (a + b) // 2, y)
+                    last = b
+                    want -= 1
+
+    swimmers("o_fish", "o_marker", counts["o_fish"] - sum(1 for p in placed if p[0] == "o_fish"), (3328, 3392), 192)
+    swimmers("o_moonfish", "o_marker_l", counts["o_moonfish"] - sum(1 for p in placed if p[0] == "o_moonfish"),
+             (3360,), 256)
+    want = counts["o_medusa"] - sum(1 for p in placed if p[0] == "o_medusa")
+    for y in (3296, 3344, 3392):
+        for x in range(WATER[0] + 32, WATER[1], 176):
+            if want > 0 and clear("o_medusa", x, y, copy=True) and clear("o_electro", x, y, copy=True):
+                take("o_medusa", x, y)
+                want -= 1
+    return out
 
 
 def write_room_game(objects, codes):
@@ -969,7 +1104,7 @@ def write_room_game(objects, codes):
                 [L.box(o, x, y, k) for o, x, y, k in ours if o not in decor + ("o_wall_medusa", "o_wall_armored")] + [pb]
     level = supported(L, inside, cells, keep_free, ours)
     lamps, walkers = hazard_walkers(L, cells, keep_free + [L.box(o, x, y, k) for o, x, y, k in ours], level)
-    walkers += creature_places(L, cells, keep_free, ours, lamps, walkers)
+    walkers += creature_places(L, cells, keep_free, ours, level, lamps, walkers)
 
     # Instance order: the game loader, the player, walls, devices before their users, the rest.
     L.put("o_game_loader", 16, 16)

@@ -781,6 +781,8 @@ JUMP_SIDE = 16             # and beyond its ends
 NOISE_AREAS = ("underworld", "bottom")
 NOISE_GROUPS = (14, 12, 10, 9, 9, 8, 7, 4)   # widths of the two-cell-deep noise-wall blocks
 WATER = (800, 4400)        # the surface's water below the line, x from and to
+WATER_FLOOR = 3440         # and the top of its floor
+GRASS_TUFTS = 600          # tufts on the areas' ledges
 
 
 def creature_places(L, cells, keep_free, ours, level, lamps, walkers):
@@ -879,7 +881,9 @@ def creature_places(L, cells, keep_free, ours, level, lamps, walkers):
         taken.append(box)
         remember(box, 0)
 
-    def clear(o, x, y, k=None, copy=False):
+    def clear(o, x, y, k=None, copy=False, jump=True):
+        """Whether the piece (and with `copy` its mirrored copy) is free of the walls and of what
+        stands already, and (with `jump`) out of a jump's reach; a copy always is."""
         boxes = [L.box(o, x, y, k or {})]
         if copy:
             boxes.append(L.box(o, x, mirrored(y), k or {}))
@@ -887,8 +891,7 @@ def creature_places(L, cells, keep_free, ours, level, lamps, walkers):
             near = {id(e): e for key in bucket(box, 32) for e in buckets.get(key, [])}.values()
             if any(overlaps(box, b, m) for b, m in near) or any(overlaps(box, kc) for kc in KEEP_CLEAR):
                 return False
-            # The water's creatures only keep their copies out of a jump's reach.
-            if (not copy or i == 1) and within_a_jump(box):
+            if (jump if i == 0 else True) and within_a_jump(box):
                 return False
             bx0, by0, bx1, by1 = box
             if any((cx, cy) in wall for cx in range(int(bx0) // GRID * GRID, int(bx1), GRID)
@@ -946,7 +949,7 @@ def creature_places(L, cells, keep_free, ours, level, lamps, walkers):
                     return
                 b = a + span
                 ends = [(marker, b)] + ([] if last == a else [(marker, a)])
-                if all(clear(m, mx, y, copy=True) for m, mx in ends + [(o, (a + b) // 2)]):
+                if all(clear(m, mx, y, copy=True, jump=False) for m, mx in ends + [(o, (a + b) // 2)]):
                     for m, mx in ends:
                         take(m, mx, y)
                     take(o, (a + b) // 2, y)
@@ -959,9 +962,53 @@ def creature_places(L, cells, keep_free, ours, level, lamps, walkers):
     want = counts["o_medusa"] - sum(1 for p in placed if p[0] == "o_medusa")
     for y in (3296, 3344, 3392):
         for x in range(WATER[0] + 32, WATER[1], 176):
-            if want > 0 and clear("o_medusa", x, y, copy=True) and clear("o_electro", x, y, copy=True):
+            if want > 0 and clear("o_medusa", x, y, copy=True, jump=False) and clear("o_electro", x, y, copy=True, jump=False):
                 take("o_medusa", x, y)
                 want -= 1
+
+    def missing(o):
+        return counts.get(o, 0) - sum(1 for p in placed + out if p[0] == o)
+
+    # Light fish hovering in the water, moving apples circling there and anemones on its floor.
+    for o, ys in (("o_lightfish", (3264, 3312, 3360)), ("o_apple", (3312,))):
+        want = missing(o)
+        for y in ys:
+            for x in range(WATER[0] + 96, WATER[1], 224 if o == "o_apple" else 144):
+                box = ("o_apple", x, y, {"xscale": 6, "yscale": 6}) if o == "o_apple" else (o, x, y, {})
+                if want > 0 and clear(*box, copy=o != "o_apple", jump=False) and (
+                        o != "o_lightfish" or clear("o_light_round", x + 26, y - 4, jump=False)):
+                    take(o, x, y)
+                    want -= 1
+    want = missing("o_anemona_bottom")
+    for x in range(WATER[0], WATER[1], 32):
+        if want > 0 and (x, WATER_FLOOR) in wall and clear("o_anemona_bottom", x + 8, WATER_FLOOR - 8, copy=True, jump=False):
+            take("o_anemona_bottom", x + 8, WATER_FLOOR - 8)
+            want -= 1
+
+    # Scenery on the floors of the areas left of x 6000 (whose copies are harmless): a bush every
+    # few ledges and grass tufts, blue and green in turn; decor apples hang under ledges out of a
+    # jump's reach; fireflies float in the hub and the clocktower.
+    bushes, tufts, apples, flies = missing("o_bush"), GRASS_TUFTS, missing("o_apple_decor"), missing("o_firefly")
+    for name, x0, y0, x1, y1, *_ in INTERIORS:
+        for k, top in enumerate(range(y0 + 160, y1 - 96, 160)):
+            for j, x in enumerate(range(x0 + 48 + (k % 2) * 144, x1 - 192, 288)):
+                if name in ("autumn", "clocktower"):
+                    if flies > 0 and (j + k) % 3 == 0 and clear("o_firefly", x + 96, top - 64, jump=False):
+                        take("o_firefly", x + 96, top - 64)
+                        flies -= 1
+                    continue
+                if x + 192 >= 6000:
+                    continue
+                if bushes > 0 and (j + k) % 4 == 0 and clear("o_bush", x + 24, top - 16, jump=False):
+                    take("o_bush", x + 24, top - 16)
+                    bushes -= 1
+                for i, gx in enumerate((x + 152, x + 168)):
+                    if tufts > 0 and clear("o_grass_blue", gx, top - 8, jump=False):
+                        take("o_grass_blue" if (i + j) % 2 else "o_grass_green", gx, top - 8)
+                        tufts -= 1
+                if apples > 0 and (j + k) % 5 == 3 and clear("o_apple_decor", x + 96, top + 24):
+                    take("o_apple_decor", x + 96, top + 24)
+                    apples -= 1
     return out
 
 

@@ -35,7 +35,9 @@ Value* twl_Script_create_reflection(CInstance* self, CInstance* other, Value* re
 Value* twl_Script_handle_reflection(CInstance* self, CInstance* other, Value* result, int, Value**) {
     // A copy that no longer exists is left alone.
     const int32_t copy = ReflectionId(self);
-    if (!Exists(copy)) return result;
+    // The copy, an instance id, is looked up once; anything else it may name goes the with-block's way.
+    CInstance* single = copy >= kFirstInstanceId ? Find(copy) : nullptr;
+    if (!single && (copy >= kFirstInstanceId || !Exists(copy))) return result;
     // One random factor per call: the copy flickers between 0.3 and 0.75 of the owner's opacity.
     const double flicker = 0.3 + Random(self, 0.45);
     // The owner's fields are written into the copy's directly, through the setters their variables
@@ -43,7 +45,7 @@ Value* twl_Script_handle_reflection(CInstance* self, CInstance* other, Value* re
     // several times the copying.
     const float y = static_cast<float>(MirroredY(self->m_y)), x = self->m_x;
     const float alpha = static_cast<float>(self->m_imageAlpha * flicker);
-    With(self, other, copy, [&](CInstance* target, CInstance*) {
+    const auto mirror = [&](CInstance* target, CInstance*) {
         target->SetPosition(x, y);
         target->SetSprite(self->m_spriteIndex);
         target->m_imageIndex = self->m_imageIndex;
@@ -53,7 +55,9 @@ Value* twl_Script_handle_reflection(CInstance* self, CInstance* other, Value* re
         target->m_imageBlend = self->m_imageBlend;
         target->m_imageAlpha = alpha;
         target->m_visible = self->m_visible;
-    });
+    };
+    if (single) mirror(single, self);
+    else With(self, other, copy, mirror);
     return result;
 }
 

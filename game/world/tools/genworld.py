@@ -780,7 +780,7 @@ JUMP_REACH = 112           # how far above a floor a jumping player's body can r
 JUMP_SIDE = 16             # and beyond its ends
 NOISE_AREAS = ("underworld", "bottom")
 NOISE_GROUPS = (14, 12, 10, 9, 9, 8, 7, 4)   # widths of the two-cell-deep noise-wall blocks
-WATER = (800, 4400)        # the surface's water below the line, x from and to
+WATER = (320, 4560)        # the surface's water below the line, x from and to
 WATER_FLOOR = 3440         # and the top of its floor
 GRASS_TUFTS = 600          # tufts on the areas' ledges
 

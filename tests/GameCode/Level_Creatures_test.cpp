@@ -106,6 +106,15 @@ INSTANTIATE_TEST_SUITE_P(Speeds, GluttonyVanished,
                                          VanishCase{3, 16, 0, "AtTheBosssSpeedSilently"}),
                          [](const testing::TestParamInfo<VanishCase>& info) { return info.param.name; });
 
+// Made with no prey named, it reads none: it leaves after its lunge and is gone, without an error.
+TEST_F(LevelCreatures, AGluttonyMadeWithoutAPreyLeavesWithoutAnError) {
+    CInstance* glutton = game::Make(o_gluttony, kCornerX, 1000);
+    const int32_t id = glutton->m_id;
+    EXPECT_DOUBLE_EQ(Var(glutton, VAR_kill), game::noone);
+    EXPECT_GT(StepsUntil([&] { return !game::Exists(id); }, 60), 0);
+    EXPECT_TRUE(NoError());
+}
+
 // A prey gone before the creature is in view, while a soul is abroad: every soul is its prey.
 TEST_F(LevelCreatures, TheGluttonyTurnsToAnySoulWhenItsPreyIsGone) {
     CInstance* prey = game::Make(o_marker, kCornerX + 100, 1000);

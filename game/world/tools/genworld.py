@@ -786,15 +786,17 @@ GRASS_TUFTS = 600          # tufts on the areas' ledges
 
 
 def creature_places(L, cells, keep_free, ours, level, lamps, walkers):
-    """The light buttons beside the side lamps that have none, the noise-wall groups, and the
-    water's creatures. Gives (object, x, y, keys).
+    """The light buttons beside the side lamps that have none, the noise-wall groups, the water's
+    creatures and the scenery. Gives (object, x, y, keys).
 
     A button stands on a floor cell within reach of its lamp, nearer to it than to any other side
     lamp and apart from every other button (a search over the floor spots around each lamp).
     Noise walls hang in blocks two cells deep under the ceilings of the underworld and the bottom,
     groups apart, over no floor a jump reaches them from. Fish (between two markers of their
-    kind) and jellyfish swim in the surface's water below the line, deep enough that neither they
-    nor their copies above the line are within a jump of any floor."""
+    kind), jellyfish, light fish, an apple and anemones live in the surface's water below the
+    line, deep enough that their copies above the line are beyond a jump from any floor. Bushes,
+    grass tufts and decor apples (hanging out of reach) go on the ledges left of x 6000, fireflies
+    into the hub and the clocktower."""
     wall = set(cells)
     placed = list(ours) + list(lamps) + list(walkers) + [tuple(p[:4]) for p in level]
     taken = [L.box(o, x, y, k) for o, x, y, k in placed]

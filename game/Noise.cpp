@@ -7,6 +7,12 @@
 // so a group burns away cell by cell like a flood fill and returns in the order it burned. The
 // burst and the sounds are only for walls near the view.
 //
+// The runner counts every alarm down in one pass a step, alarm by alarm and instance by instance:
+// an alarm set during that pass, on an instance or alarm the pass has still to reach, is counted
+// down in the same step. A wall set burning by a wall before it in the pass, and the return set in
+// the burn-out, are therefore given one step more, so that every wall takes its 3 and 150 steps
+// whichever way the fire runs.
+//
 // A moving apple circles a rectangle around its placed spot (half sizes `width` and `height` in
 // 8-pixel units, the turning sense `side`), blinking, and drops a noise block every 4 steps where
 // it is about to be; a block lives 10 steps, blinks for 5 and turns yellow while light touches it.
@@ -52,10 +58,11 @@ void twl_Object_o_noise_wall_Create_0(CInstance* self, CInstance*) {
 }
 
 // Set burning, unless it is burning or burnt out already.
-void twl_Object_o_noise_wall_Other_10(CInstance* self, CInstance*) {
+void twl_Object_o_noise_wall_Other_10(CInstance* self, CInstance* other) {
     if (Flag(V(self, VAR_die))) return;
     SetV(self, VAR_die, 1);
-    SetAlarm(self, 0, kBurn);
+    const bool inThePass = other && other != self && other->m_objectIndex == o_noise_wall && self->m_id > other->m_id;
+    SetAlarm(self, 0, inThePass ? kBurn + 1 : kBurn);
 }
 
 // Light sets it burning in every step it touches the wall.
@@ -75,7 +82,7 @@ void twl_Object_o_noise_wall_Alarm_0(CInstance* self, CInstance*) {
         if (CInstance* next = Find(Call(self, self, FUNC_collision_point, {px, py, o_noise_wall, 0, 1}).Real()))
             Burn(next, self);
     }
-    SetAlarm(self, 1, kReturn);
+    SetAlarm(self, 1, kReturn + 1);  // counted down in this step's pass of alarm 1
     if (InView(self, kWallHeard)) {
         if (CInstance* burst = Make(o_death_void, self->m_x, self->m_y)) {
             SetSprite(burst, spr_death_spike_void);

@@ -142,30 +142,33 @@ protected:
     static bool Out(CInstance* wall) { return wall->m_y < 0; }
 };
 
-// A row of 10 lit at one end: one wall burns out every 3 steps, all are gone 30 steps after the
-// first was lit, and each comes back in the same order, its alarm of 150 running out 149 steps
-// after it went (set in the step's alarm 0, it is counted down in that step too). Lit at the end
-// placed last, so that each neighbour's alarm starts after the runner's pass over it.
+// A row of 10 lit at either end: one wall burns out every 3 steps, all are gone 30 steps after the
+// first was lit, and each comes back 150 steps after it went, in the same order. The fire runs
+// with the runner's order of the walls (lit at the first placed) and against it.
 TEST_F(NoiseWalls, ARowBurnsAsAFloodFillAndReturnsInOrder) {
-    std::vector<CInstance*> row;
-    for (int i = 0; i < 10; ++i) row.push_back(game::Make(o_noise_wall, kCornerX + 16 * i, 1000));
-    Light(row.back());
-    std::vector<int> gone(row.size(), -1), back(row.size(), -1);
-    for (int step = 1; step <= 200; ++step) {
-        Frames(1);
-        for (size_t i = 0; i < row.size(); ++i) {
-            if (gone[i] < 0 && Out(row[i])) gone[i] = step;
-            if (gone[i] >= 0 && back[i] < 0 && !Out(row[i])) back[i] = step;
+    for (const bool fromTheFirst : {true, false}) {
+        SCOPED_TRACE(fromTheFirst ? "lit at the wall placed first" : "lit at the wall placed last");
+        std::vector<CInstance*> row;
+        for (int i = 0; i < 10; ++i)
+            row.push_back(game::Make(o_noise_wall, kCornerX + 16 * i, fromTheFirst ? 1000 : 1100));
+        Light(fromTheFirst ? row.front() : row.back());
+        std::vector<int> gone(row.size(), -1), back(row.size(), -1);
+        for (int step = 1; step <= 200; ++step) {
+            Frames(1);
+            for (size_t i = 0; i < row.size(); ++i) {
+                if (gone[i] < 0 && Out(row[i])) gone[i] = step;
+                if (gone[i] >= 0 && back[i] < 0 && !Out(row[i])) back[i] = step;
+            }
         }
+        for (size_t i = 0; i < row.size(); ++i) {
+            const int order = static_cast<int>(fromTheFirst ? i : row.size() - 1 - i);  // from the lit end
+            EXPECT_EQ(gone[i], 3 * (order + 1)) << "wall " << i;
+            EXPECT_EQ(back[i], gone[i] + 150) << "wall " << i;
+            EXPECT_DOUBLE_EQ(row[i]->m_y, row[i]->m_ystart);
+            EXPECT_DOUBLE_EQ(Var(row[i], VAR_die), 0);
+        }
+        EXPECT_EQ(*std::max_element(gone.begin(), gone.end()), 30);
     }
-    for (size_t i = 0; i < row.size(); ++i) {
-        const int order = static_cast<int>(row.size() - 1 - i);  // from the lit end
-        EXPECT_EQ(gone[i], 3 * (order + 1)) << "wall " << i;
-        EXPECT_EQ(back[i], gone[i] + 149) << "wall " << i;
-        EXPECT_DOUBLE_EQ(row[i]->m_y, 1000);
-        EXPECT_DOUBLE_EQ(Var(row[i], VAR_die), 0);
-    }
-    EXPECT_EQ(*std::max_element(gone.begin(), gone.end()), 30);
 }
 
 // Walls touching only at a corner pass nothing on; a wall lit again while burning keeps its time.
@@ -190,7 +193,7 @@ TEST_F(NoiseWalls, ALightKeepsAWallBurningAgainAfterItsReturn) {
     const int first = StepsUntil([&] { return Out(wall); }, 10);
     EXPECT_EQ(first, 4) << "lit in the first step's collisions, out 3 steps later";
     const int returned = StepsUntil([&] { return !Out(wall); }, 200);
-    EXPECT_EQ(returned, 149);
+    EXPECT_EQ(returned, 150);
     EXPECT_EQ(StepsUntil([&] { return Out(wall); }, 10), 3) << "lit again in the step of its return";
 }
 

@@ -11,7 +11,8 @@
 // against the player's box: the dark void of the crosses and bombs (80x80, 7 frames), the electric
 // blast of the patrols' bullets (96x96, 9 frames), the heaven mark (96x96, 2 frames) and the
 // jellyfish (24x32, 5 frames), each pair test timed with the masks and with the boxes alone
-// (target: a precise pair test under 2 us).
+// (target: a precise pair test under 2 us). And the upkeep of every mirrored copy in one step
+// (target: under 0.3 ms).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -246,6 +247,26 @@ BENCHMARK(BM_LevelPreciseHazardMasks)
     ->ArgName("void_electro_mark_medusa")
     ->DenseRange(0, 3)
     ->Unit(benchmark::kMicrosecond);
+
+// The mirrored copies' upkeep: every instance of room_game that keeps a live mirrored copy (its
+// `_reflection`) runs the shared handle_reflection once, as its step does; one pass is one step's
+// worth (target: under 0.3 ms).
+void BM_LevelReflections(benchmark::State& state) {
+    LevelTurn turn;
+    if (!turn.ok()) return state.SkipWithError("room_game was not entered");
+    std::vector<CInstance*> mirrored;
+    CInstance* self = Command_InstanceFind(o_player, 0);
+    game::With(self, self, -3, [&mirrored](CInstance* i, CInstance*) {  // all
+        const double copy = game::Real(i, VAR__reflection);
+        if (copy >= game::kFirstInstanceId && game::Exists(copy)) mirrored.push_back(i);
+    });
+    if (mirrored.empty()) return state.SkipWithError("no mirrored instances");
+    for (auto _ : state)
+        for (CInstance* i : mirrored) game::Script(twl_Script_handle_reflection, i, i);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(mirrored.size()));
+    state.counters["mirrored"] = static_cast<double>(mirrored.size());
+}
+BENCHMARK(BM_LevelReflections)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

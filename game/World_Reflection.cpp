@@ -35,31 +35,29 @@ Value* twl_Script_create_reflection(CInstance* self, CInstance* other, Value* re
 Value* twl_Script_handle_reflection(CInstance* self, CInstance* other, Value* result, int, Value**) {
     // A copy that no longer exists is left alone.
     const int32_t copy = ReflectionId(self);
-    if (!Exists(copy)) return result;
+    // The copy, an instance id, is looked up once; anything else it may name goes the with-block's way.
+    CInstance* single = copy >= kFirstInstanceId ? Find(copy) : nullptr;
+    if (!single && (copy >= kFirstInstanceId || !Exists(copy))) return result;
     // One random factor per call: the copy flickers between 0.3 and 0.75 of the owner's opacity.
     const double flicker = 0.3 + Random(self, 0.45);
-    const Val y = MirroredY(V(self, VAR_y));
-    const Val x = Get(self, VAR_x);
-    const Val sprite = Get(self, VAR_sprite_index);
-    const Val frame = Get(self, VAR_image_index);
-    const Val speed = Get(self, VAR_image_speed);
-    const Val xscale = Get(self, VAR_image_xscale);
-    const Val yscale = -V(self, VAR_image_yscale);
-    const Val blend = Get(self, VAR_image_blend);
-    const Val alpha = V(self, VAR_image_alpha) * flicker;
-    const Val visible = Get(self, VAR_visible);
-    With(self, other, copy, [&](CInstance* target, CInstance*) {
-        Set(target, VAR_y, y);
-        Set(target, VAR_x, x);
-        Set(target, VAR_sprite_index, sprite);
-        Set(target, VAR_image_index, frame);
-        Set(target, VAR_image_speed, speed);
-        Set(target, VAR_image_xscale, xscale);
-        Set(target, VAR_image_yscale, yscale);
-        Set(target, VAR_image_blend, blend);
-        Set(target, VAR_image_alpha, alpha);
-        Set(target, VAR_visible, visible);
-    });
+    // The owner's fields are written into the copy's directly, through the setters their variables
+    // use: every mirrored instance does this every step, and the variables' lookups by id cost
+    // several times the copying.
+    const float y = static_cast<float>(MirroredY(self->m_y)), x = self->m_x;
+    const float alpha = static_cast<float>(self->m_imageAlpha * flicker);
+    const auto mirror = [&](CInstance* target, CInstance*) {
+        target->SetPosition(x, y);
+        target->SetSprite(self->m_spriteIndex);
+        target->m_imageIndex = self->m_imageIndex;
+        target->m_imageSpeed = self->m_imageSpeed;
+        target->SetImageXscale(self->m_imageXscale);
+        target->SetImageYscale(-self->m_imageYscale);
+        target->m_imageBlend = self->m_imageBlend;
+        target->m_imageAlpha = alpha;
+        target->m_visible = self->m_visible;
+    };
+    if (single) mirror(single, self);
+    else With(self, other, copy, mirror);
     return result;
 }
 

@@ -516,6 +516,25 @@ TEST_F(GameWorld, LightButtonsStandApart) {
         for (size_t j = i + 1; j < buttons.size(); ++j)
             EXPECT_GE(std::hypot(buttons[i]->x - buttons[j]->x, buttons[i]->y - buttons[j]->y), 237)
                 << Where("o_light_button_1", *buttons[i]) << " and " << Where("o_light_button_1", *buttons[j]);
+    // Each side lamp has its button: one whose nearest side lamp it is, 23 to 122 pixels away.
+    const auto lamps = Placed(def, Object_Find("o_lamp_side"));
+    ASSERT_FALSE(lamps.empty());
+    for (const RoomInstance* lamp : lamps) {
+        int own = 0;
+        for (const RoomInstance* button : buttons) {
+            const RoomInstance* nearest = nullptr;
+            double best = 0;
+            for (const RoomInstance* other : lamps) {
+                const double d = std::hypot(other->x - button->x, other->y - button->y);
+                if (!nearest || d < best) nearest = other, best = d;
+            }
+            if (nearest != lamp) continue;
+            ++own;
+            EXPECT_GE(best, 23) << Where("o_light_button_1", *button);
+            EXPECT_LE(best, 122) << Where("o_light_button_1", *button);
+        }
+        EXPECT_EQ(own, 1) << Where("o_lamp_side", *lamp) << " is worked by " << own << " buttons";
+    }
 }
 
 TEST_F(GameWorld, EveryPortalsDestinationIsPlaced) {

@@ -1042,6 +1042,248 @@ def story_places():
     return [("o_deadman", x, y, {}) for x, y in DEAD_MEN] + [("o_platform_1", 3096, 5904, {"xscale": 13})]
 
 
+# ---------------------------------------------------------------- light buttons and creatures
+
+BUTTON_REACH = (23, 122)   # a light button stands this far from its own side lamp
+BUTTON_APART = 237         # and at least this far from any other button
+JUMP_REACH = 112           # how far above a floor a jumping player's body can reach, with room to spare
+JUMP_SIDE = 16             # and beyond its ends
+NOISE_AREAS = ("underworld", "bottom")
+NOISE_GROUPS = (14, 12, 10, 9, 9, 8, 7, 4)   # widths of the two-cell-deep noise-wall blocks
+WATER = (320, 4560)        # the surface's water below the line, x from and to
+WATER_FLOOR = 3440         # and the top of its floor
+GRASS_TUFTS = 600          # tufts on the areas' ledges
+
+
+def creature_places(L, cells, keep_free, ours, level, lamps, walkers):
+    """The light buttons beside the side lamps that have none, the noise-wall groups, the water's
+    creatures and the scenery. Gives (object, x, y, keys).
+
+    A button stands on a floor cell within reach of its lamp, nearer to it than to any other side
+    lamp and apart from every other button (a search over the floor spots around each lamp).
+    Noise walls hang in blocks two cells deep under the ceilings of the underworld and the bottom,
+    groups apart, over no floor a jump reaches them from. Fish (between two markers of their
+    kind), jellyfish, light fish, an apple and anemones live in the surface's water below the
+    line, deep enough that their copies above the line are beyond a jump from any floor. Bushes,
+    grass tufts and decor apples (hanging out of reach) go on the ledges left of x 6000, fireflies
+    into the hub and the clocktower."""
+    wall = set(cells)
+    placed = list(ours) + list(lamps) + list(walkers) + [tuple(p[:4]) for p in level]
+    taken = [L.box(o, x, y, k) for o, x, y, k in placed]
+    out = []
+    side_lamps = [(x, y) for o, x, y, k in placed if o == "o_lamp_side"]
+    buttons = [(x, y) for o, x, y, k in placed if o == "o_light_button_1"]
+
+    def dist(a, b):
+        return ((a[0] - b[0]) ** 2 + (a[1] - b[1]) ** 2) ** 0.5
+
+    def nearest(spot):
+        return min(side_lamps, key=lambda lamp: dist(spot, lamp))
+
+    def spot_free(x, y):
+        box = L.box("o_light_button_1", x, y, {})
+        if any(overlaps(box, b) for b in keep_free + taken) or any(overlaps(box, kc) for kc in KEEP_CLEAR):
+            return False
+        return (x - 8, y - 8) not in wall
+
+    def spots(lamp):
+        lx, ly = lamp
+        lo, hi = BUTTON_REACH
+        out = []
+        for cx in range(int(lx - hi) // GRID * GRID, int(lx + hi) + GRID, GRID):
+            for top in range(int(ly - hi) // GRID * GRID, int(ly + hi) + GRID, GRID):
+                s = (cx + 8, top - 8)
+                if (cx, top) in wall and lo <= dist(s, lamp) <= hi and nearest(s) == lamp and spot_free(*s):
+                    out.append(s)
+        return out
+
+    lonely = [lamp for lamp in side_lamps if not any(nearest(b) == lamp for b in buttons)]
+    options = [spots(lamp) for lamp in lonely]
+
+    def search(i, chosen):
+        if i == len(lonely):
+            return chosen
+        for s in options[i]:
+            if all(dist(s, b) >= BUTTON_APART for b in buttons + chosen):
+                found = search(i + 1, chosen + [s])
+                if found is not None:
+                    return found
+        return None
+
+    chosen = search(0, [])
+    if chosen is None:
+        raise SystemExit("genworld: no light buttons fit beside the side lamps at %s" % lonely)
+    out += [("o_light_button_1", x, y, {}) for x, y in chosen]
+    for o, x, y, k in out:
+        taken.append(L.box(o, x, y, k))
+
+    # Floors the player stands on: wall cells open above, and the thin platforms' tops.
+    floors = [(x - 8 * abs(float(k.get("xscale", 1))), x + 8 * abs(float(k.get("xscale", 1))), y)
+              for o, x, y, k in placed if o.startswith("o_platform")]
+
+    def within_a_jump(box):
+        x0, y0, x1, y1 = box
+        for cx in range(int(x0 - JUMP_SIDE) // GRID * GRID, int(x1 + JUMP_SIDE) + GRID, GRID):
+            for top in range(int(y0) // GRID * GRID, int(y1 + JUMP_REACH) + GRID, GRID):
+                if (cx, top) in wall and (cx, top - GRID) not in wall and top - JUMP_REACH < y1 and y0 < top:
+                    return True
+        if y0 < MIRROR_EDGE and y1 > MIRROR_EDGE - JUMP_REACH:    # the mirror band under the line
+            return True
+        return any(fx0 - JUMP_SIDE < x1 and x0 < fx1 + JUMP_SIDE and top - JUMP_REACH < y1 and y0 < top
+                   for fx0, fx1, top in floors)
+
+    # The boxes taken and to keep free, by 256-pixel buckets, so that a question looks at its own.
+    buckets = {}
+
+    def bucket(box, margin):
+        x0, y0, x1, y1 = box
+        return [(bx, by) for bx in range(int(x0 - margin) >> 8, (int(x1 + margin) >> 8) + 1)
+                for by in range(int(y0 - margin) >> 8, (int(y1 + margin) >> 8) + 1)]
+
+    def remember(box, margin):
+        for key in bucket(box, margin):
+            buckets.setdefault(key, []).append((box, margin))
+
+    for b in keep_free:
+        remember(b, 32)
+    for b in taken:
+        remember(b, 0)
+
+    def take_box(box):
+        taken.append(box)
+        remember(box, 0)
+
+    def clear(o, x, y, k=None, copy=False, jump=True):
+        """Whether the piece (and with `copy` its mirrored copy) is free of the walls and of what
+        stands already, and (with `jump`) out of a jump's reach; a copy always is."""
+        boxes = [L.box(o, x, y, k or {})]
+        if copy:
+            boxes.append(L.box(o, x, mirrored(y), k or {}))
+        for i, box in enumerate(boxes):
+            near = {id(e): e for key in bucket(box, 32) for e in buckets.get(key, [])}.values()
+            if any(overlaps(box, b, m) for b, m in near) or any(overlaps(box, kc) for kc in KEEP_CLEAR):
+                return False
+            if (jump if i == 0 else True) and within_a_jump(box):
+                return False
+            bx0, by0, bx1, by1 = box
+            if any((cx, cy) in wall for cx in range(int(bx0) // GRID * GRID, int(bx1), GRID)
+                   for cy in range(int(by0) // GRID * GRID, int(by1), GRID)):
+                return False
+        return True
+
+    def take(o, x, y, k=None):
+        out.append((o, x, y, dict(k or {})))
+        take_box(L.box(o, x, y, k or {}))
+
+    # Noise-wall blocks under the ceilings, the widest into the longest free runs.
+    counts = {name: int(n) for name, n in table("counts.tsv")}
+    runs = []
+    for name, x0, y0, x1, y1, *_ in INTERIORS:
+        if name not in NOISE_AREAS:
+            continue
+        run = []
+        for cx in range(x0, x1, GRID):
+            ok = (cx, y0 - GRID) in wall and all(clear("o_noise_wall", cx + 8, y0 + 8 + GRID * r) for r in (0, 1))
+            if ok:
+                run.append(cx)
+            elif run:
+                runs.append((y0, run))
+                run = []
+        if run:
+            runs.append((y0, run))
+    left = counts["o_noise_wall"] - sum(1 for p in placed if p[0] == "o_noise_wall")
+    for width in NOISE_GROUPS:
+        if left < 2 * width:
+            width = left // 2
+        if width < 2:
+            break
+        runs.sort(key=lambda r: -len(r[1]))
+        if not runs or len(runs[0][1]) < width:
+            break
+        y0, run = runs.pop(0)
+        mid = (len(run) - width) // 2
+        for cx in run[mid:mid + width]:
+            for r in (0, 1):
+                take("o_noise_wall", cx + 8, y0 + 8 + GRID * r)
+        left -= 2 * width
+        # What is left of the run on either side, a cell away from the group.
+        for part in (run[:max(0, mid - 1)], run[mid + width + 1:]):
+            if part:
+                runs.append((y0, part))
+
+    # The water: fish turning between two markers of their kind, and jellyfish, all below the line.
+    def swimmers(o, marker, want, ys, span):
+        # Neighbouring beats share the marker between them.
+        for y in ys:
+            last = None
+            for a in range(WATER[0], WATER[1] - span, span):
+                if want <= 0:
+                    return
+                b = a + span
+                ends = [(marker, b)] + ([] if last == a else [(marker, a)])
+                if all(clear(m, mx, y, copy=True, jump=False) for m, mx in ends + [(o, (a + b) // 2)]):
+                    for m, mx in ends:
+                        take(m, mx, y)
+                    take(o, (a + b) // 2, y)
+                    last = b
+                    want -= 1
+
+    swimmers("o_fish", "o_marker", counts["o_fish"] - sum(1 for p in placed if p[0] == "o_fish"), (3328, 3392), 192)
+    swimmers("o_moonfish", "o_marker_l", counts["o_moonfish"] - sum(1 for p in placed if p[0] == "o_moonfish"),
+             (3360,), 256)
+    want = counts["o_medusa"] - sum(1 for p in placed if p[0] == "o_medusa")
+    for y in (3296, 3344, 3392):
+        for x in range(WATER[0] + 32, WATER[1], 176):
+            if want > 0 and clear("o_medusa", x, y, copy=True, jump=False) and clear("o_electro", x, y, copy=True, jump=False):
+                take("o_medusa", x, y)
+                want -= 1
+
+    def missing(o):
+        return counts.get(o, 0) - sum(1 for p in placed + out if p[0] == o)
+
+    # Light fish hovering in the water, moving apples circling there and anemones on its floor.
+    for o, ys in (("o_lightfish", (3264, 3312, 3360)), ("o_apple", (3312,))):
+        want = missing(o)
+        for y in ys:
+            for x in range(WATER[0] + 96, WATER[1], 224 if o == "o_apple" else 144):
+                box = ("o_apple", x, y, {"xscale": 6, "yscale": 6}) if o == "o_apple" else (o, x, y, {})
+                if want > 0 and clear(*box, copy=o != "o_apple", jump=False) and (
+                        o != "o_lightfish" or clear("o_light_round", x + 26, y - 4, jump=False)):
+                    take(o, x, y)
+                    want -= 1
+    want = missing("o_anemona_bottom")
+    for x in range(WATER[0], WATER[1], 32):
+        if want > 0 and (x, WATER_FLOOR) in wall and clear("o_anemona_bottom", x + 8, WATER_FLOOR - 8, copy=True, jump=False):
+            take("o_anemona_bottom", x + 8, WATER_FLOOR - 8)
+            want -= 1
+
+    # Scenery on the floors of the areas left of x 6000 (whose copies are harmless): a bush every
+    # few ledges and grass tufts, blue and green in turn; decor apples hang under ledges out of a
+    # jump's reach; fireflies float in the hub and the clocktower.
+    bushes, tufts, apples, flies = missing("o_bush"), GRASS_TUFTS, missing("o_apple_decor"), missing("o_firefly")
+    for name, x0, y0, x1, y1, *_ in INTERIORS:
+        for k, top in enumerate(range(y0 + 160, y1 - 96, 160)):
+            for j, x in enumerate(range(x0 + 48 + (k % 2) * 144, x1 - 192, 288)):
+                if name in ("autumn", "clocktower"):
+                    if flies > 0 and (j + k) % 3 == 0 and clear("o_firefly", x + 96, top - 64, jump=False):
+                        take("o_firefly", x + 96, top - 64)
+                        flies -= 1
+                    continue
+                if x + 192 >= 6000:
+                    continue
+                if bushes > 0 and (j + k) % 4 == 0 and clear("o_bush", x + 24, top - 16, jump=False):
+                    take("o_bush", x + 24, top - 16)
+                    bushes -= 1
+                for i, gx in enumerate((x + 152, x + 168)):
+                    if tufts > 0 and clear("o_grass_blue", gx, top - 8, jump=False):
+                        take("o_grass_blue" if (i + j) % 2 else "o_grass_green", gx, top - 8)
+                        tufts -= 1
+                if apples > 0 and (j + k) % 5 == 3 and clear("o_apple_decor", x + 96, top + 24):
+                    take("o_apple_decor", x + 96, top + 24)
+                    apples -= 1
+    return out
+
+
 def write_room_game(objects, codes):
     L = Layout(objects)
     stated = [(r[0], int(r[1]), int(r[2]), keys(r[3] if len(r) > 3 else "")) for r in table("stated.tsv")]
@@ -1182,6 +1424,7 @@ def write_room_game(objects, codes):
     level = supported(L, inside, cells, keep_free, ours)
     lamps, walkers = hazard_walkers(L, cells, keep_free + [L.box(o, x, y, k) for o, x, y, k in ours], level)
     walkers += heaven_digital_hazards(L, cells, keep_free, ours + level + lamps + walkers)
+    walkers += creature_places(L, cells, keep_free, ours, level, lamps, walkers)
 
     # Instance order: the game loader, the player, walls, devices before their users, the rest.
     L.put("o_game_loader", 16, 16)

@@ -1,0 +1,76 @@
+// Swaying plants: grass tufts, bushes and sea anemones, animated by their sprites alone and each
+// started on a random frame so that neighbours sway out of step. Some keep a mirrored copy across
+// the mirror line: scenery a harmless one, anemones a deadly one. Blue and green tufts keep theirs
+// only left of x 6000; blue tufts right of x 6500 are orange-red.
+#include "GameApi.h"
+
+using namespace game;
+
+namespace {
+
+constexpr double kCopiesBelow = 6000;  // blue and green tufts from here on have no copy
+constexpr double kHotFrom = 6500;      // blue tufts right of here take the warm colour
+constexpr double kHoly = Rgb(150, 40, 255);
+
+void Start(CInstance* self, double speed, double blend) {
+    SetImageSpeed(self, speed);
+    SetBlend(self, blend);
+}
+void RandomFrame(CInstance* self) { SetFrame(self, Call(self, self, FUNC_irandom, {self->GetImageNumber()}).Real()); }
+void Mirror(CInstance* self, int copy) { Script(twl_Script_create_reflection, self, self, {copy}); }
+void FollowMirror(CInstance* self) { Script(twl_Script_handle_reflection, self, self); }
+bool Copied(CInstance* self) { return self->m_x < kCopiesBelow; }
+double Merge(CInstance* self, double a, double b, double amount) {
+    return Call(self, self, FUNC_merge_colour, {a, b, amount}).Real();
+}
+
+// A plant without a copy.
+void Plain(CInstance* self, double speed, double blend) {
+    Start(self, speed, blend);
+    RandomFrame(self);
+}
+// A plant with a copy of `copy` made when `copied`.
+void Mirrored(CInstance* self, double speed, double blend, int copy, bool copied = true) {
+    Plain(self, speed, blend);
+    if (copied) Mirror(self, copy);
+}
+
+}  // namespace
+
+void twl_Object_o_grass_blue_Create_0(CInstance* self, CInstance*) {
+    double blend = Merge(self, c_blue, c_aqua, 0.6);
+    if (self->m_x > kHotFrom) blend = Merge(self, c_orange, c_red, 0.5);
+    Mirrored(self, 0.15, blend, o_visuals, Copied(self));
+}
+void twl_Object_o_grass_blue_Step_0(CInstance* self, CInstance*) {
+    if (Copied(self)) FollowMirror(self);
+}
+
+void twl_Object_o_grass_green_Create_0(CInstance* self, CInstance*) {
+    Mirrored(self, 0.15, c_lime, o_visuals, Copied(self));
+}
+void twl_Object_o_grass_green_Step_0(CInstance* self, CInstance*) {
+    if (Copied(self)) FollowMirror(self);
+}
+
+void twl_Object_o_grass_orange_Create_0(CInstance* self, CInstance*) { Plain(self, 0.15, c_orange); }
+void twl_Object_o_grass_holy_Create_0(CInstance* self, CInstance*) { Plain(self, 0.2, kHoly); }
+void twl_Object_o_grass_red_down_Create_0(CInstance* self, CInstance*) { Plain(self, 0.15, c_red); }
+void twl_Object_o_grass_red_up_Create_0(CInstance* self, CInstance*) { Plain(self, 0.15, c_red); }
+
+void twl_Object_o_grass_water_Create_0(CInstance* self, CInstance*) { Mirrored(self, 0.15, c_green, o_visuals); }
+void twl_Object_o_grass_water_Step_0(CInstance* self, CInstance*) { FollowMirror(self); }
+
+// A random still frame, faint.
+void twl_Object_o_bush_Create_0(CInstance* self, CInstance*) {
+    Start(self, 0, c_green);
+    SetAlpha(self, 0.35);
+    RandomFrame(self);
+    Mirror(self, o_visuals);
+}
+void twl_Object_o_bush_Step_0(CInstance* self, CInstance*) { FollowMirror(self); }
+
+void twl_Object_o_anemona_bottom_Create_0(CInstance* self, CInstance*) { Mirrored(self, 0.2, c_red, o_enemy); }
+void twl_Object_o_anemona_bottom_Step_0(CInstance* self, CInstance*) { FollowMirror(self); }
+void twl_Object_o_anemona_top_Create_0(CInstance* self, CInstance*) { Mirrored(self, 0.2, c_red, o_enemy); }
+void twl_Object_o_anemona_top_Step_0(CInstance* self, CInstance*) { FollowMirror(self); }

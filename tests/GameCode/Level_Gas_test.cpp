@@ -64,7 +64,10 @@ TEST_F(LevelGas, APlayerNearbyStartsACharge) {
     ASSERT_TRUE(FramesUntil([&] { return Var(mushroom, VAR_act) == 1; }, 5)) << "no charge at the first check";
     EXPECT_DOUBLE_EQ(Var(mushroom, VAR_canshoot), 0);
     const float held = mushroom->m_imageIndex;
-    Frames(9);
+    // The shortest charge is 10 steps, and its alarm, set from the check's alarm event,
+    // counts down in that same step: the frame holds for at least 8 more, whatever
+    // the random draw.
+    Frames(8);
     EXPECT_FLOAT_EQ(mushroom->m_imageIndex, held) << "charging holds its frame";
     ASSERT_TRUE(FramesUntil([&] { return Alarm(mushroom, 0) > 0; }, 40)) << "no burst";
     EXPECT_GE(Alarm(mushroom, 0), 99);

@@ -17,6 +17,7 @@
 #include "Files/Physics/PhysicsObject_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_Load.h"
+#include "Files/Timeline/TimeLine_Main.h"
 #include "Files/Variable/Variable_Main.h"
 #include "PhysicsFixture.h"
 
@@ -69,9 +70,16 @@ struct ObjectEntry {
 class DebuggerGameStructure : public MotionWorld {
 protected:
     void TearDown() override {
-        // The string table read from this test's image is not the next test's.
+        // The string table read from this test's image is not the next test's; the
+        // timelines and the debug file go with the game.
         g_Form.stringCount = 0;
         g_Form.stringList = 0;
+        TimeLine_Free();
+        MemoryManager_Free(g_Form.debugImage);
+        g_Form.debugImage = nullptr;
+        g_Form.debugImageSize = 0;
+        g_Form.dbgi = g_Form.debugScripts = g_Form.inst = nullptr;
+        g_Form.instCount = 0;
         MotionWorld::TearDown();
     }
 };

@@ -344,11 +344,6 @@ void KeepApplicationSurface(int32_t W, int32_t H) {
     g_Draw.inUse = g_Draw.enabled;
 }
 
-// The application surface drawn at its own size at a whole pixel, with the states
-// the caller set (no blending, tests or fog), as a copy of its pixels onto the
-// window: the quad would cover each pixel with its own texel and change nothing.
-// False where the quad could differ: another size, a transform game code set, a
-// device that cannot copy.
 // The window's clear to its colour, when one is owed.
 void PayOwedClear() {
     if (!g_Draw.clearOwed) return;
@@ -356,6 +351,11 @@ void PayOwedClear() {
     g_Draw.clearOwed = false;
 }
 
+// The application surface drawn at its own size at a whole pixel, with the states
+// the caller set (no blending, tests or fog), as a copy of its pixels onto the
+// window: the quad would cover each pixel with its own texel and change nothing.
+// False where the quad could differ: another size, a transform game code set, a
+// device that cannot copy.
 bool CopyToWindow(int32_t surface, float x, float y, float w, float h) {
     const DeviceTexture* t = Texture_GetDeviceTexture(Surface_GetTexture(surface));
     if (!t || !g_GpuDevice || w != static_cast<float>(t->gpu.width) || h != static_cast<float>(t->gpu.height) ||

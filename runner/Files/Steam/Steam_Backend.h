@@ -12,6 +12,9 @@
 #include <cstdint>
 #include <string>
 
+// The other-event number of the Steam services' asynchronous events.
+constexpr int32_t STEAM_ASYNC_EVENT = 69;
+
 // The handle of one asynchronous client call; 0 is no call.
 using SteamAPICall = uint64_t;
 

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int32_t EVENT_STEAM = 69;
 constexpr size_t SCREENSHOT_PATH_SIZE = 1024;
 constexpr const char* OVERLAY_DIALOGS[] = {"Friends",  "Community",         "Players",
                                            "Settings", "OfficialGameGroup", "Achievements"};
@@ -39,7 +38,7 @@ void PostPersonaName(int32_t requestId, uint64_t steamId) {
     const int32_t map = DS_MapCreateFromPairs(3, "id", double(requestId), none, "event_type", 0.0, "user_persona_name",
                                               "persona_name", 0.0, Steam_Backend().GetFriendPersonaName(steamId));
     DS_MapAddInt64(map, "steamid", static_cast<int64_t>(steamId));
-    Async_PostEvent(map, EVENT_STEAM);
+    Async_PostEvent(map, STEAM_ASYNC_EVENT);
 }
 
 }  // namespace

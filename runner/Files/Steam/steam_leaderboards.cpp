@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int32_t EVENT_STEAM = 69;
 constexpr int32_t UPLOAD_KEEP_BEST = 1;
 constexpr int32_t DOWNLOAD_GLOBAL = 0;
 constexpr int32_t DOWNLOAD_AROUND_USER = 1;
@@ -253,14 +252,14 @@ int32_t ProcessDownload(HTTP_REQ_CONTEXT* request, void*, int32_t* outMap) {
     if (request->m_httpStatus < 0) {
         *outMap = DS_MapCreateFromPairs(6, "event_type", 0.0, "leaderboard_download", "id", id, none, "status", -1.0,
                                         none, "lb_name", 0.0, none, "num_entries", 0.0, none, "entries", 0.0, none);
-        return EVENT_STEAM;
+        return STEAM_ASYNC_EVENT;
     }
     const auto* d = reinterpret_cast<const LeaderboardDownloadResult*>(request->m_data);
     const std::string entries = EntriesText(*d);
     *outMap = DS_MapCreateFromPairs(6, "event_type", 0.0, "leaderboard_download", "id", id, none, "status", 0.0, none,
                                     "lb_name", 0.0, d->name, "num_entries", double(d->count), none, "entries", 0.0,
                                     entries.c_str());
-    return EVENT_STEAM;
+    return STEAM_ASYNC_EVENT;
 }
 
 // A download's record waits in the pending list, producing nothing, until the
@@ -440,7 +439,7 @@ void SteamEvent_ScoreUploaded(SteamAPICall call, bool success, uint64_t board, i
     Async_PostEvent(DS_MapCreateFromPairs(6, "event_type", 0.0, "leaderboard_upload", "lb_name", 0.0, name.c_str(),
                                           "success", ok, none, "updated", updated, none, "post_id", double(postId),
                                           none, "score", double(score), none),
-                    EVENT_STEAM);
+                    STEAM_ASYNC_EVENT);
 }
 
 void SteamEvent_ScoresDownloaded(SteamAPICall call, uint64_t board, uint64_t entries, int32_t count, bool ioFailure) {

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int32_t EVENT_STEAM = 69;
 constexpr int32_t RESULT_OK = 1;
 constexpr uint32_t STATE_LEGACY = 2;
 constexpr uint32_t STATE_NEEDS_UPDATE = 8;
@@ -100,7 +99,7 @@ void WhitelistInstalledItem(uint64_t item) {
 void PostItemNotice(const char* eventType, uint64_t item) {
     const int32_t map = DS_MapCreateFromPairs(1, "event_type", 0.0, eventType);
     DS_MapAddInt64(map, "published_file_id", static_cast<int64_t>(item));
-    Async_PostEvent(map, EVENT_STEAM);
+    Async_PostEvent(map, STEAM_ASYNC_EVENT);
 }
 
 void FillDetails(int32_t map, const SteamUGCDetails& d) {
@@ -187,7 +186,7 @@ void SteamEvent_UGCDownloaded(SteamAPICall call, int32_t result, bool ioFailure,
     DS_MapAddString(map, "original_filename", originalName ? originalName : "");
     DS_MapAddString(map, "dest_filename", h.destination.c_str());
     DS_MapAddInt64(map, "ugc_handle", static_cast<int64_t>(ugcHandle));
-    Async_PostEvent(map, EVENT_STEAM);
+    Async_PostEvent(map, STEAM_ASYNC_EVENT);
 }
 
 void SteamEvent_ItemCreated(SteamAPICall call, int32_t result, bool ioFailure, bool legal, uint64_t item) {
@@ -196,7 +195,7 @@ void SteamEvent_ItemCreated(SteamAPICall call, int32_t result, bool ioFailure, b
     const int32_t map = RequestMap(h, "ugc_create_item", ioFailure ? 0 : result);
     DS_MapAddReal(map, "legal_agreement_required", Flag(legal));
     DS_MapAddInt64(map, "published_file_id", static_cast<int64_t>(item));
-    Async_PostEvent(map, EVENT_STEAM);
+    Async_PostEvent(map, STEAM_ASYNC_EVENT);
 }
 
 void SteamEvent_ItemUpdateSubmitted(SteamAPICall call, int32_t result, bool ioFailure, bool legal) {
@@ -204,7 +203,7 @@ void SteamEvent_ItemUpdateSubmitted(SteamAPICall call, int32_t result, bool ioFa
     if (!TakeHandler(call, Request::Update, &h)) return;
     const int32_t map = RequestMap(h, "ugc_update_item", ioFailure ? 0 : result);
     DS_MapAddReal(map, "legal_agreement_required", Flag(legal));
-    Async_PostEvent(map, EVENT_STEAM);
+    Async_PostEvent(map, STEAM_ASYNC_EVENT);
 }
 
 namespace {
@@ -214,7 +213,7 @@ void SubscriptionResult(Request kind, const char* eventType, SteamAPICall call, 
     if (!TakeHandler(call, kind, &h)) return;
     const int32_t map = RequestMap(h, eventType, ioFailure ? 0 : result);
     DS_MapAddInt64(map, "published_file_id", static_cast<int64_t>(item));
-    Async_PostEvent(map, EVENT_STEAM);
+    Async_PostEvent(map, STEAM_ASYNC_EVENT);
 }
 }  // namespace
 
@@ -234,7 +233,7 @@ void SteamEvent_ItemDetails(SteamAPICall call, bool ioFailure, bool cached, cons
     DS_MapAddReal(map, "cached_data", Flag(cached));
     // "result" is there already and keeps its value.
     if (result == RESULT_OK) FillDetails(map, details);
-    Async_PostEvent(map, EVENT_STEAM);
+    Async_PostEvent(map, STEAM_ASYNC_EVENT);
 }
 
 void SteamEvent_QueryCompleted(SteamAPICall call, bool ioFailure, uint64_t query, int32_t result, uint32_t count,
@@ -260,7 +259,7 @@ void SteamEvent_QueryCompleted(SteamAPICall call, bool ioFailure, uint64_t query
         }
     }
     client.ReleaseQueryUGCRequest(query);
-    Async_PostEvent(map, EVENT_STEAM);
+    Async_PostEvent(map, STEAM_ASYNC_EVENT);
 }
 
 double Steam_UGCCreateItem(uint32_t consumerAppId, int32_t fileType) {

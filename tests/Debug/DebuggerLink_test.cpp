@@ -29,6 +29,7 @@
 
 using dbgtest::Client;
 using dbgtest::Fields;
+using dbgtest::Pump;
 using dbgtest::Reply;
 using dbgtest::Request;
 
@@ -161,7 +162,6 @@ protected:
         return d.entry;
     }
 
-    static bool Pump(const std::function<bool()>& done) { return dbgtest::Pump(done); }
     static bool ConnectClient(Client& c) {
         if (!c.Connect(Debug_Port())) return false;
         std::string hello;

@@ -87,17 +87,18 @@ void WriteObjectSection(Writer& w) {
             w.Text(o->m_pName);
             for (int32_t kind = 0; kind < LISTED_EVENT_KINDS; ++kind) {
                 const EventTable& table = o->m_events[kind];
+                const size_t heldAt = w.Position();
+                w.U32(0);
                 uint32_t held = 0;
-                for (int32_t sub = 0; sub < table.count; ++sub)
-                    if (table.events[sub] && table.events[sub]->HoldsCode()) ++held;
-                w.U32(held);
                 for (int32_t sub = 0; sub < table.count; ++sub) {
                     const CEvent* e = table.events[sub];
                     if (!e || !e->HoldsCode()) continue;
                     w.U32(static_cast<uint32_t>(sub));
                     WriteCodeName(w, e->m_pCode);
                     w.Text(e->m_pCode ? e->m_pCode->m_pName : nullptr);
+                    ++held;
                 }
+                w.PatchU32(heldAt, held);
             }
             ++objects;
         }

@@ -286,6 +286,15 @@ def story_floors():
 
 FLOORS += story_floors()
 
+
+def smileface_arena():
+    """What the screen-face boss's room holds beyond its walls and shutters: the jump pad at the
+    boss's place (its zone's, 7784, 872), which the fight takes away and gives back visible once
+    the boss is beaten. The room's floor (top 960) lies under the boss's panel of 224 x 96
+    pixels, so that a player standing on it is under the panel's lower edge (920) and meets the
+    traps and the blast only by jumping into the panel."""
+    return [("o_jump_amplify", 7784, 872, {})]
+
 # The watcher's hall, under the seal, and a stack of rungs up to it from the hub, through the gap
 # the light-off row leaves at x 7304-7384, on up to the watcher, whose portal a player touches
 # standing on the last; the hall's floor reaches left to the pad, on whose own floor a player
@@ -1311,6 +1320,7 @@ def write_room_game(objects, codes):
         ("o_refake_tv_decor", 288, 200, {}),               # where the TV stands; the player is put here after that fight
     ]
     ours += AREA_MARKERS + HUB_PIECES + ladder_rungs()
+    ours += smileface_arena()
     for i in range(5):
         ours.append(("o_wall_armored", 4728, 3616 + 16 * i, {}))
     # The six death lights around the coffin's home, which it switches on as it drops.
@@ -1360,7 +1370,7 @@ def write_room_game(objects, codes):
         ours.append(("o_RRR_closing_door", 7784 + 32 * i, 760, {"angle": 90}))
     for k in (0, 1, 2, 3, 6, 7):
         row("o_RRR_server", 6000 + (k % 2) * 144 + 288 * 7 + 32, 432 + 160 * (k + 1) - 16, 4, step=32)
-    row("o_jump_amplify", 6300, 2388, 10, step=200)
+    row("o_jump_amplify", 6300, 2388, 9, step=200)    # the twentieth stands in the screen-face room
     row("o_jump_amplify", 800, 2292, 8, step=300)
     # A floor under each device the player must touch or stand on: every link station (its top at
     # the station's foot, so that a player standing there meets the station), the power switch (the

@@ -27,15 +27,14 @@ protected:
         CInstance* viewer = First(o_viewer);
         return viewer ? Var(viewer, VAR_obj) : -1;
     }
-    // Frames until `done` holds; the number run, or -1 when it did not within `limit`.
+    // The frames run since the test began (now_), after running more until `done` holds.
     template <typename Done>
-    int StepsUntil(Done done, int limit) {
-        for (int k = 0; k < limit; ++k) {
-            if (done()) return k;
-            Frames(1);
-        }
-        return done() ? limit : -1;
+    int At(Done done) {
+        while (!done() && now_ < kMostFrames) now_ += Frames(1);
+        return now_;
     }
+    static constexpr int kMostFrames = 2000;
+    int now_ = 0;
     static bool ListExists(double id) { return g_DSLists.Get(static_cast<int32_t>(id)) != nullptr; }
     void NoError() { EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : ""); }
 };
@@ -60,21 +59,16 @@ TEST_F(SmileFaceBoss, ARoundRunsFromTheFaceToTheBlastAndTheNext) {
 
     // The steps from the boss's making to each stage, as the runner counts its alarms (an alarm
     // that a lower-numbered alarm sets in the same step is counted down in that step already).
-    int now = 0;
-    auto at = [&](auto done) {
-        while (!done() && now < 2000) now += Frames(1);
-        return now;
-    };
-    const int banner = at([] { return !InstancesOf(o_bossname).empty(); });
+    const int banner = At([] { return !InstancesOf(o_bossname).empty(); });
     EXPECT_EQ(banner, 30);
-    const int round = at([&] { return boss->m_imageSpeed > 0.1f; });
+    const int round = At([&] { return boss->m_imageSpeed > 0.1f; });
     EXPECT_EQ(round - banner, 180);
     EXPECT_DOUBLE_EQ(Music(), mfx_battle);
     EXPECT_TRUE(InstancesOf(o_smilescreen_trap).empty()) << "no trap above 7 hit points";
 
     // The face plays its 16 frames at 0.2 a step (the runner's float sum reaches 16 on the 81st);
     // then the panel stands and the charge begins.
-    const int panel = at([&] { return boss->m_spriteIndex == spr_smscreen_face_attack; });
+    const int panel = At([&] { return boss->m_spriteIndex == spr_smscreen_face_attack; });
     EXPECT_NEAR(panel - round, 80, 1);
     const int attack = static_cast<int>(Var(boss, VAR_last_attack));
     EXPECT_GE(attack, 0);
@@ -88,12 +82,12 @@ TEST_F(SmileFaceBoss, ARoundRunsFromTheFaceToTheBlastAndTheNext) {
     // (The animation's end comes before the step's alarms, which count the first charge alarm
     // down at once: the charge steps fall 19, 39, ... steps after the panel.)
     for (int k = 1; k <= 6; ++k) {
-        const int step = at([&] { return boss->m_imageIndex > k - 0.5f; });
+        const int step = At([&] { return boss->m_imageIndex > k - 0.5f; });
         EXPECT_EQ(step - panel, 20 * k - 1);
         EXPECT_NEAR(Var(boss, VAR_px), kX, 96);
         EXPECT_NEAR(Var(boss, VAR_py), kY - 16, 16);
     }
-    const int blastAt = at([] { return !InstancesOf(o_smilescreen_damage).empty(); });
+    const int blastAt = At([] { return !InstancesOf(o_smilescreen_damage).empty(); });
     EXPECT_EQ(blastAt - panel, 139) << "the blast seven charge alarms after the panel";
     const auto blast = InstancesOf(o_smilescreen_damage);
     ASSERT_EQ(blast.size(), 1u);
@@ -107,14 +101,14 @@ TEST_F(SmileFaceBoss, ARoundRunsFromTheFaceToTheBlastAndTheNext) {
     };
     EXPECT_TRUE(covers(kX - 111.5, kY - 47.5) && covers(kX + 111.5, kY + 47.5));
     EXPECT_FALSE(covers(kX - 112.5, kY) || covers(kX + 112.5, kY) || covers(kX, kY - 48.5) || covers(kX, kY + 48.5));
-    EXPECT_EQ(at([] { return InstancesOf(o_smilescreen_damage).empty(); }) - blastAt, 5) << "for 5 steps";
+    EXPECT_EQ(At([] { return InstancesOf(o_smilescreen_damage).empty(); }) - blastAt, 5) << "for 5 steps";
 
     // The next round 90 steps after the blast closes the panel, which shrinks out from that step
     // on, 12 steps, and goes on the next.
-    const int next = at([&] { return boss->m_imageSpeed > 0.1f; });
+    const int next = At([&] { return boss->m_imageSpeed > 0.1f; });
     EXPECT_EQ(next - blastAt, 90);
     for (CInstance* s : InstancesOf(o_smilescreen_screen)) EXPECT_DOUBLE_EQ(Var(s, VAR_dead), 1);
-    EXPECT_EQ(at([] { return InstancesOf(o_smilescreen_screen).empty(); }) - next, 12);
+    EXPECT_EQ(At([] { return InstancesOf(o_smilescreen_screen).empty(); }) - next, 12);
     NoError();
 }
 
@@ -173,14 +167,17 @@ TEST_F(SmileFaceBoss, AtZeroItDiesLeavesAVisiblePadAndOpensTheRoom) {
     EXPECT_DOUBLE_EQ(Music(), mfx_RRR);
     // Frames 1 to 5 at 30, 45, ... 90 steps; the pad 15 steps later; 60 blinking steps (the
     // first and the last alarm, set by a lower-numbered alarm, are counted down in that step).
-    EXPECT_EQ(StepsUntil([&] { return boss->m_imageIndex > 0.5f; }, 40), 29);
-    EXPECT_EQ(StepsUntil([&] { return boss->m_imageIndex > 4.5f; }, 80), 60);
+    const int dying = now_;
+    const int second = At([&] { return boss->m_imageIndex > 0.5f; });
+    EXPECT_EQ(second - dying, 29);
+    const int last = At([&] { return boss->m_imageIndex > 4.5f; });
+    EXPECT_EQ(last - second, 60);
     auto newPad = [] {
         for (CInstance* p : Exactly(o_jump_amplify))
             if (p->m_x == kX && p->m_y == kY) return p;
         return static_cast<CInstance*>(nullptr);
     };
-    EXPECT_EQ(StepsUntil([&] { return newPad() != nullptr; }, 20), 15);
+    EXPECT_EQ(At([&] { return newPad() != nullptr; }) - last, 15);
     CInstance* pad = newPad();
     ASSERT_NE(pad, nullptr);
     EXPECT_TRUE(pad->m_visible);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "GameCode/DrawnQuads.h"
 #include "GameCode/HubFixture.h"
 
 using namespace hubtest;
@@ -268,6 +269,33 @@ TEST_F(SmileFaceBoss, ScreensAndWeakPointsGrowInHoldAndShrinkOut) {
         EXPECT_FLOAT_EQ(cell->m_imageIndex, 0);
         Frames(1);
         EXPECT_FALSE(Alive(id)) << "gone on the step after frame 0";
+    }
+    NoError();
+}
+
+// The bar along the panel's lower part: 14 cells left to right, cell k (from 1) green while the
+// hit points are at least k, else dark grey, each at an alpha of 0.1 to 0.2.
+TEST_F(SmileFaceBoss, TheHitPointBarShowsAFullCellForEachHitPointLeft) {
+    EnterWith();
+    CInstance* boss = MakeBoss();
+    CInstance* camera = First(o_viewer);
+    game::Call(camera, camera, FUNC_event_user, {0});
+    for (double hp : {14.0, 9.0, 1.0, 0.0}) {
+        game::SetV(boss, VAR_hp, hp);
+        Device()->draws.clear();
+        Frames(1);
+        std::vector<gametest::DrawnQuad> cells;
+        for (const gametest::DrawnQuad& q : gametest::DrawnQuads(*Device()))
+            if (std::fabs(q.y - (kY + 24)) < 0.01 && q.x > kX - 113 && q.x < kX + 113) cells.push_back(q);
+        ASSERT_EQ(cells.size(), 14u) << "hp " << hp;
+        for (int k = 0; k < 14; ++k) {
+            const gametest::DrawnQuad& q = cells[k];
+            EXPECT_FLOAT_EQ(q.x, static_cast<float>(kX - 104 + 16 * k));
+            const uint32_t rgb = q.argb & 0xFFFFFF, alpha = q.argb >> 24;
+            EXPECT_EQ(rgb, k + 1 <= hp ? 0x00FF00u : 0x404040u) << "cell " << k + 1 << " at hp " << hp;
+            EXPECT_GE(alpha, 25u);
+            EXPECT_LE(alpha, 52u);
+        }
     }
     NoError();
 }

@@ -123,6 +123,24 @@ TEST_F(SmileFaceBoss, WithoutItsTitleTheFirstRoundComesSixtyStepsAfterTheIntrodu
     NoError();
 }
 
+// The banner's colour is the creation flash's, darkened by half; with that flash gone (its own
+// events remove it) it is the colour the flash was given, and nothing reads a missing instance.
+TEST_F(SmileFaceBoss, TheBannerTakesTheFlashsColourEvenWhenTheFlashIsGone) {
+    for (bool gone : {false, true}) {
+        EnterWith();
+        CInstance* boss = MakeBoss();
+        if (gone) Command_InstanceDestroy(game::Find(Var(boss, VAR_flash)));
+        Frames(30);
+        const auto banners = InstancesOf(o_bossname);
+        ASSERT_EQ(banners.size(), 1u);
+        const double darkened = MergeColour(MergeColour(game::c_lime, game::c_aqua, 0.75), game::c_black, 0.5);
+        EXPECT_DOUBLE_EQ(banners.front()->m_imageBlend, darkened) << (gone ? "flash gone" : "flash there");
+        EXPECT_EQ(boss->GetAlarm(1), 180);
+        NoError();
+        End();
+    }
+}
+
 TEST_F(SmileFaceBoss, TrapsComeFromSevenHitPointsAndASecondFromFour) {
     EnterWith();
     CInstance* boss = MakeBoss();
@@ -243,6 +261,12 @@ TEST_F(SmileFaceBoss, AWeakPointCostsItsBossOneHitPointAndBursts) {
     }
     EXPECT_EQ(fast, 18);
     EXPECT_EQ(slow, 18);
+    // A weak point whose boss is gone bursts without reading it.
+    CInstance* orphan = game::Make(o_smilescreen_weakpoint, kX, kY);
+    ASSERT_NE(orphan, nullptr);
+    twl_Object_o_smilescreen_weakpoint_Collision_7(orphan, player_);
+    EXPECT_FALSE(Alive(orphan->m_id));
+    EXPECT_DOUBLE_EQ(Var(boss, VAR_hp), 13);
     const auto bursts = InstancesOf(o_helelvator_shoot_effect);
     ASSERT_FALSE(bursts.empty());
     EXPECT_EQ(bursts.back()->m_spriteIndex, spr_smscreen_weak_destroy);

@@ -1,8 +1,8 @@
-// The screen-face boss's panel pieces: the deadly screens (which end the player's soul) and the
-// weak points (which the soul bursts, costing the boss a hit point), both growing in when made and
-// shrinking out once the boss closes them; the traps that sweep half the panel; and the blast that
-// covers the whole panel for a few steps. Traps and blast kill the player's body, which frees the
-// soul that alone can hurt the boss.
+// The screen-face boss's panel cells and hazards: the deadly screens (which end the player's
+// soul) and the weak points (which the soul bursts, costing the boss a hit point), both growing in
+// when made and shrinking out once the boss closes them; the traps that sweep half the panel; and
+// the blast that covers the whole panel for a few steps. Traps and blast kill the player's body,
+// which frees the soul that alone can hurt the boss.
 #include "GameApi.h"
 
 using namespace game;

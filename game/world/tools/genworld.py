@@ -286,6 +286,18 @@ def story_floors():
 
 FLOORS += story_floors()
 
+
+def seller_arena_floors():
+    """The shop-keeper's arena: a floor under each stand point's jumper (its top at the jumper's
+    foot, 32 pixels below the point), on which an energy ball hovering 24 pixels below its goal
+    point bursts and from which a player reaches the jumper and the knocked-up boss; and a floor
+    under the link station's column, which the battle trigger's zone keeps free of the arena
+    floor's cells, so that the beaten boss falling there lands and the pass lies within reach."""
+    return [(3584, 3664, 5888), (3680, 3760, 5920), (3808, 3888, 5920), (3888, 3968, 5888), (3744, 3840, 5984)]
+
+
+FLOORS += seller_arena_floors()
+
 # The watcher's hall, under the seal, and a stack of rungs up to it from the hub, through the gap
 # the light-off row leaves at x 7304-7384, on up to the watcher, whose portal a player touches
 # standing on the last; the hall's floor reaches left to the pad, on whose own floor a player

@@ -252,8 +252,8 @@ void FinalChargeStep(CInstance* s) {
 }
 
 // The falling boss: capped at 12 a step, it smashes the eaters it meets and ends on the first wall
-// 24 pixels below it. Should it fall out of the room it ends at the link station instead, where
-// a loaded game would find the pass, so that the fight always finishes.
+// 24 pixels below it. Should it fall out of the room it ends at the link station nearest to where
+// it was made (its arena's), so that the fight always finishes with the pass within reach.
 void FallStep(CInstance* s) {
     if (Above(s->m_vspeed, kMaxFall)) SetVspeed(s, kMaxFall);
     const double eater = V(s, VAR_eater);
@@ -266,7 +266,8 @@ void FallStep(CInstance* s) {
     if (Call(s, s, FUNC_collision_point, {s->m_x, s->m_y + 24, o_wall, 0, 0}).Real() != noone) {
         Destroy(s);
     } else if (Above(s->m_y, V(s, VAR_room_height))) {
-        if (CInstance* station = Station(s)) MoveTo(s, station->m_x, station->m_y);
+        const double start = Call(s, s, FUNC_instance_nearest, {s->m_xstart, s->m_ystart, o_link_station}).Real();
+        if (CInstance* station = Find(start)) MoveTo(s, station->m_x, station->m_y);
         Destroy(s);
     }
 }

@@ -279,6 +279,23 @@ TEST_F(SellerProjectiles, AGoalBallJumpsEightPixelsAtATimeWithinFour) {
     }
 }
 
+// room_game's stand floors lie where a ball seeking a stand point ends, 24 pixels below it: the
+// ball bursts there, so that the boss's wait for a clear arena ends.
+TEST_F(SellerProjectiles, ABallSeekingAStandPointBurstsOnTheFloorBelowIt) {
+    EnterFight();
+    for (int k = 0; k < 4; ++k) {
+        CInstance* ball = game::Make(o_seller_ticket, kPoints[k][0] - 40, kPoints[k][1] - 40);
+        game::Set(ball, VAR_mode, 2);
+        game::Set(ball, VAR_goal, Point(k)->m_id);
+        game::SetSprite(ball, spr_seller_energyball);  // as the boss throws it
+        const double id = ball->m_id;
+        int steps = 0;
+        for (; steps < 40 && Alive(id); ++steps) Frames(1);
+        EXPECT_FALSE(Alive(id)) << "point " << k;
+        EXPECT_LT(steps, 40) << k;
+    }
+}
+
 TEST_F(SellerProjectiles, ATicketBurstsIntoADarkVoidAndABallIntoABigExplosion) {
     EnterFight();
     for (double mode : {0.0, 2.0, 3.0}) {

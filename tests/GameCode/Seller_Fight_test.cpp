@@ -165,6 +165,22 @@ TEST_F(SellerFight, TheRageWayEndsWithThePass) {
     NoError();
 }
 
+// A boss beaten where no wall lies below it falls out of the room and ends at the link station,
+// where the pass then lies.
+TEST_F(SellerFight, ABossFallingOutOfTheRoomLeavesThePassAtTheStation) {
+    EnterFight();
+    boss_->SetPosition(9300, 5800);
+    game::Set(boss_, VAR_hp, 0);
+    UserEvent(boss_, 3);
+    UntilDefeated(300);
+    EXPECT_FALSE(Alive(boss_->m_id));
+    const auto passes = Exactly(o_ticket);
+    ASSERT_EQ(passes.size(), 1u);
+    EXPECT_DOUBLE_EQ(passes[0]->m_x, kStationX);
+    EXPECT_DOUBLE_EQ(passes[0]->m_y, kStationY);
+    EXPECT_TRUE(Quest("seller_defeat"));
+}
+
 // From 96 pixels away the boss slides 63 times by 1.5 and is aligned 1.5 short at the 64th step;
 // then 60 counted steps of charge, the charge's sound pulsing in a loop, and the ray.
 TEST_F(SellerFight, TheRayChargeAimsPulsesAndFires) {

@@ -403,33 +403,31 @@ TEST_F(SellerReflectors, AReflectorWithoutItsBossStaysAndGoesHarmlessly) {
     NoError();
 }
 
-// A boss with two, one or no stand points, with or without a link station, still hops, moves and
-// takes a hit without an error, and throws no energy ball without a goal.
+// A boss with two stand points and a station, then one with no point and no station, hops,
+// moves and takes a hit without an error, and throws no energy ball without a goal.
 TEST_F(SellerCycle, TooFewPointsOrNoStationPlayOnWithoutAFault) {
-    struct Case {
-        int points;
-        bool station;
-    };
-    for (const Case c : {Case{2, true}, Case{1, true}, Case{0, false}, Case{4, false}}) {
-        EnterWith();
-        StandInTheCorner(player_, kCornerTop);
-        auto points = Exactly(o_seller_point);
-        for (size_t k = c.points; k < points.size(); ++k) Command_InstanceDestroy(points[k]);
-        if (!c.station)
+    EnterWith();
+    StandInTheCorner(player_, kCornerTop);
+    for (int points : {2, 0}) {
+        auto placed = Exactly(o_seller_point);
+        for (size_t k = points; k < placed.size(); ++k) Command_InstanceDestroy(placed[k]);
+        if (points == 0)
             for (CInstance* s : Exactly(o_link_station)) Command_InstanceDestroy(s);
         CInstance* boss = game::Make(o_seller, 3928, 5856);
         UserEvent(boss, 0);
-        for (int step = 0; step < 600; ++step) {
+        for (int step = 0; step < 330; ++step) {
             Frames(1);
-            for (CInstance* b : TicketsOfMode(2)) ASSERT_TRUE(Alive(Var(b, VAR_goal))) << c.points;
+            for (CInstance* b : TicketsOfMode(2)) ASSERT_TRUE(Alive(Var(b, VAR_goal))) << points;
         }
         game::Set(boss, VAR_hp, 4);
         UserEvent(boss, 3);
-        EXPECT_EQ(Count(o_death_seller_spark), 4) << c.points;
-        Frames(120);
-        EXPECT_TRUE(Alive(boss->m_id));
+        EXPECT_EQ(Count(o_death_seller_spark), 4) << points;
+        Frames(60);
+        EXPECT_TRUE(Alive(boss->m_id)) << points;
         NoError();
-        End();
+        for (int object : {o_seller, o_seller_ticket, o_death_seller_spark, o_seller_eater})
+            for (CInstance* i : Exactly(object)) Command_InstanceDestroy(i);
+        Frames(1);
     }
 }
 

@@ -171,9 +171,10 @@ TEST_F(SellerFight, ABossFallingOutOfTheRoomLeavesThePassAtTheStation) {
     EnterFight();
     boss_->SetPosition(9300, 5800);
     game::Set(boss_, VAR_hp, 0);
+    const double id = boss_->m_id;
     UserEvent(boss_, 3);
     UntilDefeated(300);
-    EXPECT_FALSE(Alive(boss_->m_id));
+    EXPECT_FALSE(Alive(id));
     const auto passes = Exactly(o_ticket);
     ASSERT_EQ(passes.size(), 1u);
     EXPECT_DOUBLE_EQ(passes[0]->m_x, kStationX);

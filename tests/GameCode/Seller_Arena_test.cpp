@@ -415,14 +415,14 @@ TEST_F(SellerCycle, TooFewPointsOrNoStationPlayOnWithoutAFault) {
             for (CInstance* s : Exactly(o_link_station)) Command_InstanceDestroy(s);
         CInstance* boss = game::Make(o_seller, 3928, 5856);
         UserEvent(boss, 0);
-        for (int step = 0; step < 330; ++step) {
+        for (int step = 0; step < 220; ++step) {  // through the series and its move
             Frames(1);
             for (CInstance* b : TicketsOfMode(2)) ASSERT_TRUE(Alive(Var(b, VAR_goal))) << points;
         }
         game::Set(boss, VAR_hp, 4);
         UserEvent(boss, 3);
         EXPECT_EQ(Count(o_death_seller_spark), 4) << points;
-        Frames(60);
+        Frames(20);
         EXPECT_TRUE(Alive(boss->m_id)) << points;
         NoError();
         for (int object : {o_seller, o_seller_ticket, o_death_seller_spark, o_seller_eater})

@@ -40,7 +40,8 @@ TEST_F(LevelHazards, SpikesAreTintedBySideOfTheLine) {
     std::set<float> frames;
     for (int object : {o_spikes_bottom, o_spikes_top}) {
         const auto spikes = Exactly(object);
-        EXPECT_EQ(spikes.size(), object == o_spikes_bottom ? 233u : 248u);
+        // Two fewer floor spikes than the game's 233: none stands between the seller arena's walls.
+        EXPECT_EQ(spikes.size(), object == o_spikes_bottom ? 231u : 248u);
         for (CInstance* s : spikes) {
             EXPECT_DOUBLE_EQ(s->m_imageBlend, s->m_y > 3096 ? mirror : sky) << s->m_x << ", " << s->m_y;
             EXPECT_FLOAT_EQ(s->m_imageSpeed, 0);

@@ -295,6 +295,38 @@ def smileface_arena():
     traps and the blast only by jumping into the panel."""
     return [("o_jump_amplify", 7784, 872, {})]
 
+
+def seller_arena_floors():
+    """The shop-keeper's arena: a floor under each stand point's jumper (its top at the jumper's
+    foot, 32 pixels below the point), on which an energy ball hovering 24 pixels below its goal
+    point bursts, and from which a player reaches the jumper and the knocked-up boss."""
+    return [(3584, 3664, 5888), (3680, 3760, 5920), (3808, 3888, 5920), (3888, 3968, 5888)]
+
+
+# The arena floor's cells under its two invisible markers (the left wall's maker and the battle
+# trigger's zone), which the rule that no wall buries a placed instance leaves out: (x0, y, cells).
+SELLER_FLOOR_GAPS = [(3472, 5968, 2), (3760, 5968, 3)]
+
+
+SELLER_ARENA = (3496, 5768, 4056, 5968)  # between the electric walls, ceiling to floor
+
+
+def seller_arena_fill(L):
+    """Fills the arena floor where its markers stand, so that the floor is whole from the shop to
+    the right wall: the player walks in over it, and the beaten boss falling at the station lands
+    on it. The rule-made spikes between the walls go: a player jumping from the arena floor to a
+    stand floor's jumper meets the stand floor above them."""
+    L.instances = [i for i in L.instances
+                   if not (i[0] in ("o_spikes_bottom", "o_spikes_top") and
+                           SELLER_ARENA[0] <= i[1] <= SELLER_ARENA[2] and SELLER_ARENA[1] <= i[2] <= SELLER_ARENA[3])]
+    for x0, y, n in SELLER_FLOOR_GAPS:
+        L.put("o_wall_1", x0 + n * GRID // 2, y + GRID // 2, **({"xscale": n} if n > 1 else {}))
+        for i in range(n):
+            L.tiles.append((x0 + i * GRID, y, TILE_FLOOR[0], TILE_FLOOR[1], 1000000))
+
+
+FLOORS += seller_arena_floors()
+
 # The watcher's hall, under the seal, and a stack of rungs up to it from the hub, through the gap
 # the light-off row leaves at x 7304-7384, on up to the watcher, whose portal a player touches
 # standing on the last; the hall's floor reaches left to the pad, on whose own floor a player
@@ -1472,6 +1504,7 @@ def write_room_game(objects, codes):
             L.tiles.append((x - 8, y - 8, TILE_MEDUSA[0], TILE_MEDUSA[1], -50))
     for o, x, y, k in story_places():
         L.put(o, x, y, **k)
+    seller_arena_fill(L)
 
     w = Writer("room_game.manifest", "room_game: the world. Stated positions as the game fixes them, the rest roughed in.")
     w.add("room room_game index=2 width=9600 height=6400 speed=30 persistent=0 colour=0 showColour=1 flags=1")

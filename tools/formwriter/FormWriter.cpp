@@ -151,6 +151,11 @@ const Form::ChunkKind Form::kChunkKinds[] = {
 };
 
 Form::Form() = default;
+Form::~Form() = default;
+Form::Form(const Form&) = default;
+Form::Form(Form&&) noexcept = default;
+Form& Form::operator=(const Form&) = default;
+Form& Form::operator=(Form&&) noexcept = default;
 
 bool Form::fail(const std::string& message) {
     if (error_.empty()) error_ = message;

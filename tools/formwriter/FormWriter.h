@@ -497,6 +497,13 @@ std::array<uint16_t, 256> DefaultCodePage();
 class Form {
 public:
     Form();
+    // Defined with the writer: a form holds a table of every kind of resource, and the implicit
+    // members would otherwise be compiled again in every test and tool that makes a form.
+    ~Form();
+    Form(const Form&);
+    Form(Form&&) noexcept;
+    Form& operator=(const Form&);
+    Form& operator=(Form&&) noexcept;
 
     // The header is always written; edit it in place or replace it.
     Header& header() { return header_; }

@@ -14,7 +14,9 @@ const double kAqua = c_aqua, kWhite = c_white, kGray = c_gray, kGreen = c_green,
 const double kMaroon = c_maroon;
 constexpr double kUnit = 16;      // beams are measured in 16-pixel units
 constexpr double kLampEdge = 32;  // the giant light's lower edge lies this far above its origin
-constexpr double kUnder = 24;     // a lever feels who stands this far below it
+// A lever feels who stands under it down to the floor it hangs over (48 pixels below its middle),
+// so that the player and Vix, whose boxes are 18 and 24 pixels tall, are felt standing there.
+constexpr double kUnder = 48;
 
 // The levers' and the gauge's states; the gates'.
 constexpr double kLeverOff = 1;

@@ -35,7 +35,7 @@ TEST_F(JellyArena, ALeverChargesIn28StepsAndDrainsIn28WithItsSoundsOnce) {
     for (CInstance* s : Exactly(o_jelly_power_interface))
         if (Var(s, VAR_host) == lever->m_id) screen = s;
     ASSERT_NE(screen, nullptr) << "each lever makes its screen";
-    CInstance* floor = StandAt(kX, kY + 39);  // the player's head in the 24 pixels under the lever
+    CInstance* floor = StandAt(kX, kY + 39);  // the player under the lever
     double mark = SoundMark();
     int steps = 0;
     while (lever->m_imageIndex < 14 && steps < 40) steps += Frames(1);

@@ -240,4 +240,52 @@ TEST_F(JellyArena, TheBossDrawsOneHitPointLightPerHitPointLeft) {
     }
 }
 
+TEST_F(JellyArena, TheGaugeJittersOnlyIdleAndTheGeneratorSpraysEightSparks) {
+    EnterWith();
+    CInstance* gauge = game::Make(o_jelly_power_indicator, kCornerX, 2000);
+    ASSERT_NE(gauge, nullptr);
+    for (int k = 0; k < 60; ++k) {
+        Frames(1);
+        const double level = Var(gauge, VAR_frame);
+        EXPECT_TRUE(level == 1 || level == 2 || level == 3) << level;
+    }
+    game::SetV(gauge, VAR_state, 1);
+    game::SetV(gauge, VAR_frame, 7);
+    Frames(20);
+    EXPECT_DOUBLE_EQ(Var(gauge, VAR_frame), 7) << "draining: the level is the scene's";
+    EXPECT_DOUBLE_EQ(Var(gauge, VAR_glow_color), game::c_maroon);
+
+    CInstance* source = game::Make(o_jelly_power_source, kCornerX + 100, 2000);
+    ASSERT_NE(source, nullptr);
+    EXPECT_DOUBLE_EQ(Alarm(source, 0), 10);
+    const size_t before = Count(o_spark);
+    twl_Object_o_jelly_power_source_Alarm_0(source, source);
+    EXPECT_EQ(Count(o_spark) - before, 8u);
+    EXPECT_GE(Alarm(source, 0), 30);
+    EXPECT_LE(Alarm(source, 0), 120);
+}
+
+TEST_F(JellyArena, TheBeatenBossFlashesWhiteAfterEveryTenStepsOfAqua) {
+    EnterWith();
+    CInstance* boss = CornerBoss(2000);
+    ASSERT_NE(boss, nullptr);
+    twl_Object_o_jiant_jelly_Alarm_3(boss, boss);
+    EXPECT_EQ(boss->m_imageBlend, static_cast<uint32_t>(game::c_aqua)) << "alive: nothing";
+    EXPECT_DOUBLE_EQ(Alarm(boss, 3), 10);
+    game::SetV(boss, VAR_hp, 0);
+    twl_Object_o_jiant_jelly_Alarm_3(boss, boss);
+    EXPECT_EQ(boss->m_imageBlend, static_cast<uint32_t>(game::c_white));
+    EXPECT_DOUBLE_EQ(Alarm(boss, 3), 3);
+    twl_Object_o_jiant_jelly_Alarm_3(boss, boss);
+    EXPECT_EQ(boss->m_imageBlend, static_cast<uint32_t>(game::c_aqua));
+    EXPECT_DOUBLE_EQ(Alarm(boss, 3), 10);
+    // Beaten and on its way home it blinks every 3 steps instead of throwing mines.
+    game::SetV(boss, VAR_state, 4);
+    const bool shown = boss->m_visible;
+    twl_Object_o_jiant_jelly_Alarm_1(boss, boss);
+    EXPECT_NE(boss->m_visible, shown);
+    EXPECT_EQ(Count(o_jellly_mine), 0u);
+    Command_InstanceDestroy(boss);
+}
+
 }  // namespace

@@ -174,6 +174,20 @@ TEST_F(JellyCombat, TheHazardMixFollowsTheHitPoints) {
         EXPECT_DOUBLE_EQ(pushers[0]->m_y, 3200) << "on the platform's height";
         for (int object : {o_jelly_small, o_jellly_mine, o_jelly_bomb, o_jelly_damager}) DestroyAll(object);
     }
+    // The platform is kept while the player stands on one (the player records it), and held 90
+    // steps more once the player has left.
+    CInstance* stand = StandAt(kCornerX, 2500);
+    Frames(1);
+    EXPECT_DOUBLE_EQ(Var(player_, VAR_ground_id), stand->m_id);
+    game::SetV(boss, VAR_platform, platform->m_id);
+    Frames(3);
+    EXPECT_DOUBLE_EQ(Var(boss, VAR_platform), platform->m_id);
+    EXPECT_DOUBLE_EQ(Var(boss, VAR_track_time), 90);
+    Command_InstanceDestroy(stand);
+    player_->SetPosition(static_cast<float>(kCornerX), 2200);  // in the air
+    Frames(2);
+    EXPECT_DOUBLE_EQ(Var(boss, VAR_platform), game::noone);
+    EXPECT_LT(Var(boss, VAR_track_time), 90);
     // No platform (never landed on, or gone): no jellies, sliding mines or pushers.
     game::SetV(boss, VAR_hp, 1);
     game::SetV(boss, VAR_platform, game::noone);

@@ -117,7 +117,7 @@ TEST_F(JellyArena, AButtonLightsTheNearestIdleBigLamp) {
     const double running = Alarm(lamp, 1);
     UserEvent(button, 0);
     EXPECT_DOUBLE_EQ(Alarm(lamp, 1), running) << "a lamp already running is left alone";
-    EXPECT_LT(Alarm(PlacedAt(o_big_lamp, 4496, 3728), 1), 0) << "the other lamp stays idle";
+    EXPECT_LT(Alarm(PlacedAt(o_big_lamp, 4472, 3728), 1), 0) << "the other lamp stays idle";
     player_->SetPosition(4200, 4087);
     Frames(1);
     EXPECT_FLOAT_EQ(button->m_imageIndex, 0) << "it pops up when the player leaves";

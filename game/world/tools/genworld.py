@@ -244,6 +244,7 @@ KEEP_CLEAR = [
     (1952, 4096, 4240, 4144),   # graveyard and jelly arena open onto the underworld
     (4752, 4096, 5344, 4144),   # castle depths <-> underworld
     (7744, 592, 7840, 608),     # RRR: the gap the rungs up to the power switch pass
+    (4552, 4048, 4584, 4096),   # the jelly arena's two halves, through the castle gate's wall
 ]
 # Extra walkable strips: (x0, x1, top y) floors of o_wall_1, one cell thick.
 FLOORS = [
@@ -1281,8 +1282,9 @@ def creature_places(L, cells, keep_free, ours, level, lamps, walkers):
 
 # The giant jelly's arena, ours where the game gives only relations. The boss hangs at (4400,
 # 3776) and fights 272 pixels lower, 48 pixels above the arena's floor (top 4096), between Vix's
-# curtain (x 4288) and the left lever (4488); its body at home reaches into the beam of the left
-# big lamp (x 4328), whose lamp button lies on the floor 360 pixels below it. The giant light hangs straight above the boss's start, the gates and the two
+# curtain (x 4288) and the left lever (4488); at home its body reaches 8 pixels into the beams
+# of the two big lamps (x 4328 and 4472), whose lamp buttons lie on the floor 360 pixels below
+# them, clear of its body and engines. The giant light hangs straight above the boss's start, the gates and the two
 # breakable walls lie below it. The three medusa wires run 24 pixels apart between the gates and
 # the fighting boss, out of a jump's reach of the floor (the lowest is the nearest to 128 pixels
 # below the boss, and goes first); the sixteen chargers stand on the arena's ceiling, the ten plain
@@ -1305,7 +1307,7 @@ def jelly_arena():
     ]
     # Each lamp button lies on the floor, 360 pixels below its big lamp.
     button_y = JELLY_FLOOR - 8
-    for lamp_x in (4328, 4496):
+    for lamp_x in (4328, 4472):
         out.append(("o_big_lamp", lamp_x, button_y - 360, {}))
         out.append(("o_jelly_button", lamp_x, button_y, {}))
     for k, scale in enumerate((43, 44, 46)):

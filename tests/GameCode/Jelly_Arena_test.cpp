@@ -87,9 +87,10 @@ TEST_F(JellyArena, AGiantLightsBeamReachesTheFloorOrTheRoomsBottom) {
     EXPECT_FLOAT_EQ(beam->m_imageXscale, 14);
     EXPECT_FLOAT_EQ(beam->m_imageYscale, 7);
     EXPECT_FLOAT_EQ(beam->m_imageAngle, 270);
+    const double beamId = beam->m_id;
     UserEvent(lamp, 0);
     Frames(1);
-    EXPECT_FALSE(game::Exists(beam->m_id)) << "a second toggle puts it out";
+    EXPECT_FALSE(game::Exists(beamId)) << "a second toggle puts it out";
     UserEvent(lamp, 0);
     CInstance* again = game::Find(Var(lamp, VAR_beam));
     ASSERT_NE(again, nullptr);

@@ -1286,8 +1286,8 @@ def creature_places(L, cells, keep_free, ours, level, lamps, walkers):
 # of the two big lamps (x 4328 and 4472), whose lamp buttons lie on the floor 360 pixels below
 # them, clear of its body and engines. The giant light hangs straight above the boss's start, the gates and the two
 # breakable walls lie below it. The three medusa wires run 24 pixels apart between the gates and
-# the fighting boss, out of a jump's reach of the floor (the lowest is the nearest to 128 pixels
-# below the boss, and goes first); the sixteen chargers stand on the arena's ceiling, the ten plain
+# the fighting boss, out of a jump's reach of the floor and clear of the drop from the castle
+# depth (the lowest is the nearest to 128 pixels below the boss, and goes first); the sixteen chargers stand on the arena's ceiling, the ten plain
 # wires cross the upper hall, and the countdowns stand in the arena and above it.
 JELLY_HOME = (4400, 3776)
 JELLY_FIGHT_Y = JELLY_HOME[1] + 272
@@ -1311,7 +1311,7 @@ def jelly_arena():
         out.append(("o_big_lamp", lamp_x, button_y - 360, {}))
         out.append(("o_jelly_button", lamp_x, button_y, {}))
     for k, scale in enumerate((43, 44, 46)):
-        out.append(("o_wire_medusa", x, 3880 + 24 * k, {"xscale": scale}))
+        out.append(("o_wire_medusa", x - 28, 3880 + 24 * k, {"xscale": scale}))
     for i in range(16):
         out.append(("o_jelly_charger", 4256 + 20 * i, 3558, {}))
     for k, length in enumerate((32, 48, 64, 96, 128, 160, 192, 224, 256, 288)):

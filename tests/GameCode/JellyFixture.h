@@ -30,6 +30,15 @@ protected:
         for (CInstance* i : InstancesOf(object)) Command_InstanceDestroy(i);
     }
 
+    // A light over the whole of an instance's body (a beam pointing down, 256 by 112 pixels).
+    static CInstance* LightOn(CInstance* i) {
+        CInstance* light = game::Make(o_light_permanent, i->m_x, i->m_y - 100);
+        game::SetXscale(light, 16);
+        game::SetYscale(light, 7);
+        game::SetV(light, VAR_image_angle, 270);
+        return light;
+    }
+
     // A boss made in the corner (x 9200, where no area lies), after its create event.
     static CInstance* CornerBoss(double y = 3000) { return game::Make(o_jiant_jelly, kCornerX, y); }
 

@@ -14,17 +14,7 @@ using namespace jellytest;
 
 namespace {
 
-class JellyArena : public JellyTest {
-protected:
-    // A light over the whole of an instance's body.
-    static CInstance* LightOn(CInstance* i) {
-        CInstance* light = game::Make(o_light_permanent, i->m_x, i->m_y - 100);
-        game::SetXscale(light, 16);
-        game::SetYscale(light, 7);
-        game::SetV(light, VAR_image_angle, 270);
-        return light;
-    }
-};
+class JellyArena : public JellyTest {};
 
 TEST_F(JellyArena, ALeverChargesIn28StepsAndDrainsIn28WithItsSoundsOnce) {
     EnterWith();

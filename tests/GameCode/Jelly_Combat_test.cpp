@@ -237,10 +237,7 @@ TEST_F(JellyCombat, ALightCostsOneHitPointPerHitAndAPushKicksItAway) {
     boss->SetPosition(static_cast<float>(kHomeX), boss->m_y);
 
     // A light on it: one hit point, the hit stage, strikes twice as often; none more while hit.
-    CInstance* light = game::Make(o_light_permanent, boss->m_x, boss->m_y - 100);
-    game::SetXscale(light, 16);
-    game::SetYscale(light, 7);
-    game::SetV(light, VAR_image_angle, 270);
+    CInstance* light = LightOn(boss);
     game::SetV(boss, VAR_track_time, 0);
     Frames(1);
     EXPECT_DOUBLE_EQ(Var(boss, VAR_hp), 2);
@@ -336,10 +333,7 @@ TEST_F(JellyCombat, TheShieldBurstsAndTheWiresWakeOverloadAndDie) {
     }
     // A hit overloads only the wire nearest below home; the others keep their aqua.
     UserEvent(boss, 3);
-    CInstance* light = game::Make(o_light_permanent, boss->m_x, boss->m_y - 100);
-    game::SetXscale(light, 16);
-    game::SetYscale(light, 7);
-    game::SetV(light, VAR_image_angle, 270);
+    CInstance* light = LightOn(boss);
     Frames(1);
     Command_InstanceDestroy(light);
     CInstance* hit = game::Find(

@@ -1314,7 +1314,7 @@ def jelly_arena():
         out.append(("o_wire_medusa", x - 28, 3880 + 24 * k, {"xscale": scale}))
     for i in range(16):
         out.append(("o_jelly_charger", 4256 + 20 * i, 3558, {}))
-    for k, length in enumerate((32, 48, 64, 96, 128, 160, 192, 224, 256, 288)):
+    for k, length in enumerate((32, 48, 80, 112, 160, 208, 256, 320, 384, 432)):
         out.append(("o_wire_std", x, 3700 + 6 * k, {"xscale": length // 16}))
     return out
 

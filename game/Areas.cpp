@@ -83,7 +83,7 @@ void twl_Object_o_underground_player_smash_Collision_0(CInstance* self, CInstanc
 // The giant jelly's arena: battle music once the boss fights, the ability theme when it is gone.
 void twl_Object_o_jelly_player_Collision_0(CInstance* self, CInstance* other) {
     if (CInstance* boss = Find(o_jiant_jelly)) {
-        if (!Below(V(boss, VAR_act), 3)) Script(twl_Script_play_music, self, other, {mfx_battle});
+        if (!Below(V(boss, VAR_state), 3)) Script(twl_Script_play_music, self, other, {mfx_battle});
         return;
     }
     Script(twl_Script_play_music, self, other, {mfx_ability});

@@ -302,6 +302,7 @@ void twl_Object_o_player_Step_0(CInstance* self, CInstance* other) {
     if (self->m_vspeed > 12) SetVspeed(self, 12);
     SuperJumpTrail(self);
     const double below = FloorProbe(self);
+    SetV(self, VAR_ground_id, below);  // the platform stood on, read by the giant jelly
     if (!(below > 0) && V(self, VAR_reflexor) > 0) mirrored = MirroredFloorProbe(self);
     if (!(below > 0) && !(mirrored > 0) && Eq(V(self, VAR_air), 0)) {
         SetV(self, VAR_air, V(self, VAR_air) + 1);

@@ -179,20 +179,20 @@ TEST_F(WorldAreas, TheSmashDropSilencesTheMusicAndStartsTheSmash) {
     EXPECT_TRUE(Banners().empty());
 }
 
-// In the giant jelly's arena: battle music once the boss's act is 3 or more, nothing below, the
+// In the giant jelly's arena: battle music once the boss's state is 3 or more, nothing below, the
 // ability theme with no boss.
 TEST_F(WorldAreas, TheJellyArenaChoosesItsMusicByTheBoss) {
     struct Case {
-        double act;
+        double state;
         double music;
     };
     CInstance* zone = game::Make(o_jelly_player, kCornerX, kTop - 9);
     ASSERT_FALSE(InstancesOf(o_jiant_jelly).empty()) << "room_game places the boss";
     for (const Case& c : {Case{2, mfx_surface}, Case{2.9, mfx_surface}, Case{3, mfx_battle}, Case{4, mfx_battle}}) {
-        for (CInstance* boss : InstancesOf(o_jiant_jelly)) game::SetV(boss, VAR_act, c.act);
+        for (CInstance* boss : InstancesOf(o_jiant_jelly)) game::SetV(boss, VAR_state, c.state);
         game::SetGlobal(GLOBAL_MUSIC, mfx_surface);
         Frames(1);
-        EXPECT_DOUBLE_EQ(Music(), c.music) << "boss act " << c.act;
+        EXPECT_DOUBLE_EQ(Music(), c.music) << "boss state " << c.state;
     }
     for (CInstance* boss : InstancesOf(o_jiant_jelly)) Command_InstanceDestroy(boss);
     Frames(1);

@@ -339,7 +339,6 @@ protected:
         if (CInstance* gauge = Placed(o_jelly_power_indicator); gauge && zone_) game::Set(gauge, VAR_frame, 1);
     }
     static CInstance* Lever(double x) { return PlacedAt(o_jelly_power_control, x, 4048); }
-    static void Turn(CInstance* lever) { lever->m_imageIndex = static_cast<float>(Var(lever, VAR_image_number) - 1); }
     CInstance* zone_ = nullptr;
 };
 
@@ -376,14 +375,17 @@ TEST_F(JellyStartUp, TheStartUpRunsAlarmByAlarm) {
         EXPECT_DOUBLE_EQ(Var(zone_, VAR_act), 1);
         if (!titled) game::Script(twl_Script_boss_name, zone_, zone_, {"medusa", 0});
         CInstance* lamp = Placed(o_giant_light);
-        CInstance* beam = game::Make(o_marker, 0, 0);
-        game::Set(lamp, VAR_beam, beam->m_id);
         Frames(2);
         EXPECT_DOUBLE_EQ(Var(zone_, VAR_act), 1) << "one lever is not enough";
 
-        Turn(Lever(4488));
-        Frames(1);
-        EXPECT_DOUBLE_EQ(Var(zone_, VAR_act), 2);
+        // The player charges the left lever standing under it (28 steps); Vix keeps the right full.
+        StandAt(4488, 4096);
+        const int charged = StepsUntil([this] { return Var(zone_, VAR_act) == 2; }, 40);
+        EXPECT_GE(charged, 28);
+        EXPECT_LE(charged, 29);
+        EXPECT_DOUBLE_EQ(right->m_imageIndex, Var(right, VAR_image_number) - 1);
+        CInstance* beam = game::Find(Var(lamp, VAR_beam));
+        ASSERT_NE(beam, nullptr) << "the light is on";
         EXPECT_DOUBLE_EQ(Var(player_, VAR_control), 0);
         EXPECT_DOUBLE_EQ(CameraTarget(), o_giant_light);
         EXPECT_EQ(StepsUntil([] { return CameraTarget() == o_jiant_jelly; }, 100), 60);
@@ -395,8 +397,10 @@ TEST_F(JellyStartUp, TheStartUpRunsAlarmByAlarm) {
         const bool shown = beam->m_visible;
         Frames(1);
         EXPECT_NE(beam->m_visible, shown) << "the lamp flickers every step";
-        EXPECT_EQ(StepsUntil([gauge] { return Var(gauge, VAR_frame) == 2; }, 30), 13);
-        EXPECT_EQ(StepsUntil([gauge] { return Var(gauge, VAR_frame) == 15; }, 200), 13 * 8);
+        // From the level the idle gauge last showed (1 to 3), one level every 8 steps.
+        const double from = Var(gauge, VAR_frame);
+        EXPECT_EQ(StepsUntil([gauge, from] { return Var(gauge, VAR_frame) == from + 1; }, 30), 13);
+        EXPECT_EQ(StepsUntil([gauge] { return Var(gauge, VAR_frame) == 15; }, 200), (14 - from) * 8);
         EXPECT_EQ(StepsUntil([this] { return Var(zone_, VAR_act) == 4; }, 30), 8);
         EXPECT_DOUBLE_EQ(Var(gauge, VAR_state), 2);
         EXPECT_DOUBLE_EQ(CameraTarget(), o_jelly_gates);

@@ -244,6 +244,7 @@ KEEP_CLEAR = [
     (1952, 4096, 4240, 4144),   # graveyard and jelly arena open onto the underworld
     (4752, 4096, 5344, 4144),   # castle depths <-> underworld
     (7744, 592, 7840, 608),     # RRR: the gap the rungs up to the power switch pass
+    (4552, 4048, 4584, 4096),   # the jelly arena's two halves, through the castle gate's wall
 ]
 # Extra walkable strips: (x0, x1, top y) floors of o_wall_1, one cell thick.
 FLOORS = [
@@ -780,13 +781,7 @@ def hazard_walkers(L, cells, keep_free, level):
                     break
             if placed:
                 break
-    # The jelly arena's two ceiling lamps, over its floor (4096), one in each half.
-    for x0, x1 in ((4264, 4496), (4496, 4736)):
-        for x in range(x0, x1, GRID):
-            d = wall_ahead(x, 3600, 0, 1, 512)
-            if d is not None and d >= 48 and free("o_big_lamp", x, 3600, margin=0):
-                take(lamps, "o_big_lamp", x, 3600)
-                break
+    # The jelly arena's two big lamps stand with its buttons (jelly_arena).
 
     # Cannons at the castle's sides above the line, firing across its upper halls; every row ends
     # at a wall (a hall's floor or the far side).
@@ -1325,6 +1320,46 @@ def creature_places(L, cells, keep_free, ours, level, lamps, walkers):
     return out
 
 
+
+# The giant jelly's arena, ours where the game gives only relations. The boss hangs at (4400,
+# 3776) and fights 272 pixels lower, 48 pixels above the arena's floor (top 4096), between Vix's
+# curtain (x 4288) and the left lever (4488); at home its body reaches 8 pixels into the beams
+# of the two big lamps (x 4328 and 4472), whose lamp buttons lie on the floor 360 pixels below
+# them, clear of its body and engines. The giant light hangs straight above the boss's start, the gates and the two
+# breakable walls lie below it. The three medusa wires run 24 pixels apart between the gates and
+# the fighting boss, out of a jump's reach of the floor and clear of the drop from the castle
+# depth (the lowest is the nearest to 128 pixels below the boss, and goes first); the sixteen chargers stand on the arena's ceiling, the ten plain
+# wires cross the upper hall, and the countdowns stand in the arena and above it.
+JELLY_HOME = (4400, 3776)
+JELLY_FIGHT_Y = JELLY_HOME[1] + 272
+JELLY_FLOOR = 4096
+
+
+def jelly_arena():
+    x, y = JELLY_HOME
+    out = [
+        ("o_jiant_jelly", x, y, {}),
+        ("o_giant_light", x, 3664, {}),
+        ("o_jelly_gates", x, 3840, {}),
+        ("o_wall_medusa", x - 32, 3872, {}),
+        ("o_wall_medusa", x + 32, 3872, {}),
+        ("o_jelly_countdown", 4480, 3700, {}),
+        ("o_jelly_countdown", 4480, 3530, {}),
+    ]
+    # Each lamp button lies on the floor, 360 pixels below its big lamp.
+    button_y = JELLY_FLOOR - 8
+    for lamp_x in (4328, 4472):
+        out.append(("o_big_lamp", lamp_x, button_y - 360, {}))
+        out.append(("o_jelly_button", lamp_x, button_y, {}))
+    for k, scale in enumerate((43, 44, 46)):
+        out.append(("o_wire_medusa", x - 28, 3880 + 24 * k, {"xscale": scale}))
+    for i in range(16):
+        out.append(("o_jelly_charger", 4256 + 20 * i, 3558, {}))
+    for k, length in enumerate((32, 48, 80, 112, 160, 208, 256, 320, 384, 432)):
+        out.append(("o_wire_std", x, 3700 + 6 * k, {"xscale": length // 16}))
+    return out
+
+
 def write_room_game(objects, codes):
     L = Layout(objects)
     stated = [(r[0], int(r[1]), int(r[2]), keys(r[3] if len(r) > 3 else "")) for r in table("stated.tsv")]
@@ -1339,11 +1374,6 @@ def write_room_game(objects, codes):
         ("o_underworld_portal_point", 3200, 4840, {}),
         ("o_teleporter", 1400, 3072, {}),
         ("o_teleporter", 2600, 6248, {}),
-        ("o_jiant_jelly", 4592, 3776, {}),                   # fights at ystart + 272, 32 px above the floor
-        ("o_giant_light", 4592, 3664, {}),
-        ("o_jelly_gates", 4620, 3840, {}),
-        ("o_wall_medusa", 4560, 3872, {}),
-        ("o_wall_medusa", 4624, 3872, {}),
         ("o_jelly_power_indicator", 4592, 3968, {}),         # above the two levers
         ("o_jelly_power_source", 4592, 3936, {}),
         ("o_clock_big", 5600, 5400, {}),
@@ -1353,6 +1383,7 @@ def write_room_game(objects, codes):
     ]
     ours += AREA_MARKERS + HUB_PIECES + ladder_rungs()
     ours += smileface_arena()
+    ours += jelly_arena()
     for i in range(5):
         ours.append(("o_wall_armored", 4728, 3616 + 16 * i, {}))
     # The six death lights around the coffin's home, which it switches on as it drops.
@@ -1647,6 +1678,7 @@ def write_root():
     # file per part of the game, written by hand (a name in two files is one row).
     for part in ("controls", "world", "menu", "player", "levels", "hub", "devices", "story", "decor"):
         w.add("include code/%s.manifest" % part)
+    w.add("include code/jelly.manifest")  # the giant jelly's fight
     w.add("")
     w.add("room load_room index=0 width=360 height=180 speed=30 persistent=0 colour=0 showColour=1 flags=1")
     w.add("  view 0 visible=1 xview=0 yview=0 wview=360 hview=180 xport=0 yport=0 wport=720 hport=360")

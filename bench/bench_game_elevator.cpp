@@ -1,10 +1,14 @@
 // The elevator fight's logic in room_game, with no drawing: one step of the whole room with the
 // boss fighting in its arena beside the same room without it (target: under 50 us added a step),
 // and a chain of acid gas burning (30 acid clouds, 8 bug bullets and the explosion that lights
-// them, one step each from the spark to the last cloud; target: under 1 ms of logic a step).
+// them, one step each from the spark to the last cloud; target: under 1 ms of logic a step). And
+// the whole fight headless, from the boss's fall to its wreck handing control back, each of the
+// nine hits given as a battle cabin gives it, to the boss diving in a side lane (target: the
+// fight's 3,500 or so steps under 1 s).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 
 #include "BenchRoomGame.h"
 #include "Files/Code/Code_Function.h"
@@ -82,6 +86,44 @@ void BM_ElevatorGasChain(benchmark::State& state) {
     state.counters["steps"] = steps / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ElevatorGasChain)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The fight from the boss's fall to the wreck's end: a hit whenever the boss dives below the
+// centre in a side lane, as a cabin from that lane's column would meet it.
+void BM_ElevatorWholeFight(benchmark::State& state) {
+    bench::RoomGameTurn turn;
+    if (!turn.ok()) return state.SkipWithError("room_game was not entered");
+    CInstance* marker = bench::GameTurn::First(o_hellevator_camera_control);
+    if (!marker) return state.SkipWithError("no centre marker");
+    const double cx = marker->m_x, cy = marker->m_y;
+    double steps = 0, hits = 0, won = 0;
+    for (auto _ : state) {
+        CInstance* boss = game::Make(o_hellevator, cx, cy - 336);
+        if (!boss) return state.SkipWithError("no boss");
+        const double id = boss->m_id;
+        bool wreck = false;
+        for (int k = 0; k < 8000; ++k) {
+            DoAStep();
+            ++steps;
+            CInstance* b = game::Find(id);
+            if (!b) {
+                wreck = true;
+                if (game::Count(o_hellevator_destroyer) == 0) break;
+                continue;
+            }
+            const bool sideLane = std::fabs(std::fabs(b->m_x - cx) - 80) < 0.5;
+            if (game::Eq(game::V(b, VAR_state), 0) && sideLane && b->m_y > cy - 40 && b->m_y <= cy - 32) {
+                game::Call(b, b, FUNC_event_user, {3});
+                ++hits;
+            }
+        }
+        won += wreck && game::Count(o_hellevator_destroyer) == 0;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["steps"] = steps / n;
+    state.counters["hits"] = hits / n;
+    state.counters["won"] = won / n;
+}
+BENCHMARK(BM_ElevatorWholeFight)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -167,8 +167,13 @@ void twl_Object_o_cabine_swap_Create_0(CInstance* self, CInstance*) {
     SetV(self, VAR_frame, 0);
 }
 
-// A swap cabin lands only on other swap cabins and sheds 32 sparks along its bottom edge.
+// A swap cabin lands only on other swap cabins and sheds 32 sparks along its bottom edge. One
+// with none below it falls out of the room and is gone there, rather than falling for ever.
 void twl_Object_o_cabine_swap_Step_0(CInstance* self, CInstance*) {
+    if (Eq(V(self, VAR_act), kFalling) && Above(self->m_y, V(self, VAR_room_height) + kHeight)) {
+        Destroy(self);
+        return;
+    }
     if (Fall(self, o_cabine_swap, 2)) {
         Play(self, snd_cabine_smash);
         const double bottom = self->m_y + V(self, VAR_height) / 2;

@@ -280,8 +280,11 @@ TEST_F(ElevatorFight, TheNinthHitLeadsToTheReward) {
     EXPECT_EQ(Var(eater, VAR_aspeed), 3);
     EXPECT_EQ(GlobalReal(GLOBAL_MUSIC), -1);
     game::Set(player_, VAR_control, 0);
+    CInstance* bullet = game::Make(o_hellevator_bullet, kCornerX, 300);  // one that never meets a wall
+    ASSERT_NE(bullet, nullptr);
     ASSERT_TRUE(FramesUntil([] { return First(o_hellevator_destroyer) != nullptr; }, 200)) << "not eaten";
     EXPECT_TRUE(InstancesOf(o_hellevator).empty());
+    EXPECT_TRUE(InstancesOf(o_hellevator_bullet).empty()) << "the boss's bullets go with it";
     CInstance* wreck = First(o_hellevator_destroyer);
     std::vector<int> explosions;
     int step = 0;
@@ -334,6 +337,15 @@ TEST_F(ElevatorFight, CabinsLandByKind) {
     EXPECT_EQ(onSwap->m_y, through->m_y - 48);
     EXPECT_LE(std::fabs(plain->m_vspeed), 10);
     (void)wall;
+}
+
+// A swap cabin with nothing to land on falls out of the room and is gone there.
+TEST_F(ElevatorFight, ASwapCabinWithNothingBelowIsGoneBelowTheRoom) {
+    CInstance* cabin = game::Make(o_cabine_swap, kCornerX, 6300);
+    const double id = cabin->m_id;
+    twl_Object_o_cabine_swap_Other_11(cabin, cabin);
+    ASSERT_TRUE(FramesUntil([id] { return !game::Exists(id); }, 60));
+    EXPECT_TRUE(NoError());
 }
 
 // The spark reflector rides on its cabin and gives one death spark per 60 steps.

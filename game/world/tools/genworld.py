@@ -290,7 +290,7 @@ FLOORS += story_floors()
 def elevator_arena():
     """The elevator boss's arena round the shaft's centre (4552, 5912): the shaft kept clear from
     above the boss's parking height down to the shaft's floor, but for the ledge the player enters
-    on (top 5792, from the checkpoint's ledge to x 4464, over the lair's left edge); the arena's
+    on (top 5792, from under the checkpoint to x 4464, over the lair's left edge); the arena's
     floor is the row of wall switches and pushes (top 5976), closed between them by thin
     platforms over the three lanes, and by floors out to the cabin stacks on either side, the
     left one leading out through the quake's zone. Gives (kept clear, floors, thin platforms)."""
@@ -300,7 +300,7 @@ def elevator_arena():
         (4376, 5808, 4752, 5976),    # the arena's air down to its floor
         (4408, 5992, 4696, 6256),    # the pit between the cabin stacks, under the floor
     ]
-    floors = [(4288, 4464, 5792), (4288, 4408, 5976), (4696, 4752, 5976)]
+    floors = [(4128, 4464, 5792), (4288, 4408, 5976), (4696, 4752, 5976)]
     thin = [("o_platform_1", x, 5977, {"xscale": 2}) for x in (4472, 4552, 4632)]
     return clear, floors, thin
 

@@ -335,7 +335,7 @@ TEST_F(ElevatorBoss, ARoomWithoutTheMarkerPlaysOn) {
     Frames(1);
     CInstance* b = game::Make(o_hellevator, 4552, 5576);
     ASSERT_NE(b, nullptr);
-    Frames(300);
+    Frames(150);  // its fall, rise and first series
     EXPECT_TRUE(NoError()) << (g_ErrorLast ? g_ErrorLast : "");
     EXPECT_TRUE(Running());
 }

@@ -4,6 +4,7 @@
 // first series. The same recording gives the same end twice.
 #include <cmath>
 
+#include "Files/Base/Random.h"
 #include "GameCode/CheckpointStart.h"
 
 using namespace checkpointtest;
@@ -17,6 +18,7 @@ protected:
     };
     Outcome Play() {
         Outcome e{};
+        Random_SetSeed(0);  // as a fresh program starts: earlier games of this process drew from it
         StartAtCheckpoint("bottom_hellevator", "elevator_entry.input");
         if (HasFatalFailure()) return e;
         Frames(260);

@@ -59,7 +59,7 @@ TEST_F(StoryQuake, TenCabinsDropAlternatelyAndThePlayerMovesAgainAfterTheTenth) 
     EXPECT_EQ(drops[0].step, 1) << "the first drops one step after the touch";
     for (size_t k = 0; k < drops.size(); ++k) {
         EXPECT_DOUBLE_EQ(drops[k].x, kBaseX + (k % 2 ? 160 : -160)) << "left first, then right, drop " << k;
-        EXPECT_DOUBLE_EQ(drops[k].y, kBaseY - 160) << k;
+        EXPECT_NEAR(drops[k].y, kBaseY - 160, 1) << k;  // made there, and falling one step since
         EXPECT_DOUBLE_EQ(drops[k].left, 9.0 - k) << k;
         if (k > 0) {
             EXPECT_GE(drops[k].step - drops[k - 1].step, 15) << k;

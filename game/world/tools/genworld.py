@@ -328,6 +328,28 @@ def seller_arena_fill(L):
 
 FLOORS += seller_arena_floors()
 
+
+def elevator_arena():
+    """The elevator boss's arena round the shaft's centre (4552, 5912): the shaft kept clear from
+    above the boss's parking height down to the shaft's floor, but for the ledge the player enters
+    on (top 5792, from under the checkpoint to x 4464, over the lair's left edge); the arena's
+    floor is the row of wall switches and pushes (top 5976), closed between them by thin
+    platforms over the three lanes, and by floors out to the cabin stacks on either side, the
+    left one leading out through the quake's zone. Gives (kept clear, floors, thin platforms)."""
+    clear = [
+        (4376, 5600, 4752, 5792),    # the shaft above the entry ledge
+        (4464, 5792, 4752, 5808),    # beside the ledge's end
+        (4376, 5808, 4752, 5976),    # the arena's air down to its floor
+        (4408, 5992, 4696, 6256),    # the pit between the cabin stacks, under the floor
+    ]
+    floors = [(4128, 4464, 5792), (4288, 4408, 5976), (4696, 4752, 5976)]
+    thin = [("o_platform_1", x, 5977, {"xscale": 2}) for x in (4472, 4552, 4632)]
+    return clear, floors, thin
+
+
+KEEP_CLEAR += elevator_arena()[0]
+FLOORS += elevator_arena()[1]
+
 # The watcher's hall, under the seal, and a stack of rungs up to it from the hub, through the gap
 # the light-off row leaves at x 7304-7384, on up to the watcher, whose portal a player touches
 # standing on the last; the hall's floor reaches left to the pad, on whose own floor a player
@@ -1384,6 +1406,7 @@ def write_room_game(objects, codes):
     ours += AREA_MARKERS + HUB_PIECES + ladder_rungs()
     ours += smileface_arena()
     ours += jelly_arena()
+    ours += elevator_arena()[2]
     for i in range(5):
         ours.append(("o_wall_armored", 4728, 3616 + 16 * i, {}))
     # The six death lights around the coffin's home, which it switches on as it drops.

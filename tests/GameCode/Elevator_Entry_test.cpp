@@ -1,0 +1,55 @@
+// The way into the elevator arena, played from its checkpoint with recorded input as the game
+// runs it: along the entry ledge, off its end through the lair, which summons the boss, and down
+// onto the arena's floor, without meeting the quake's zone; the boss falls in and rises to its
+// first series. The same recording gives the same end twice.
+#include <cmath>
+
+#include "Files/Base/Random.h"
+#include "GameCode/CheckpointStart.h"
+
+using namespace checkpointtest;
+
+namespace {
+
+class ElevatorEntry : public CheckpointStartTest {
+protected:
+    struct Outcome {
+        double px, py, bx, by, state;
+    };
+    Outcome Play() {
+        Outcome e{};
+        Random_SetSeed(0);  // as a fresh program starts: earlier games of this process drew from it
+        StartAtCheckpoint("bottom_hellevator", "elevator_entry.input");
+        if (HasFatalFailure()) return e;
+        Frames(260);
+        CInstance* boss = First(o_hellevator);
+        EXPECT_NE(boss, nullptr) << "the lair summoned the boss";
+        if (!boss) return e;
+        player_ = First(o_player);
+        e = {player_->m_x, player_->m_y, boss->m_x, boss->m_y, Var(boss, VAR_state)};
+        return e;
+    }
+};
+
+TEST_F(ElevatorEntry, FromTheCheckpointThroughTheLairOntoTheArenasFloor) {
+    const Outcome first = Play();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_NEAR(first.py, 5976 - 9, 0.01) << "standing on the arena's floor";
+    EXPECT_GT(first.px, 4408);
+    EXPECT_LT(first.px, 4696);
+    EXPECT_FALSE(Quest("earthquake")) << "the quake's zone is left alone";
+    EXPECT_EQ(game::Count(o_cabine_swap), 11) << "no cabin dropped";
+    EXPECT_EQ(first.state, 0) << "the boss rose to its first series";
+    EXPECT_EQ(Var(player_, VAR_die), 0);
+    EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
+    End();
+    const Outcome second = Play();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(second.px, first.px);
+    EXPECT_EQ(second.py, first.py);
+    EXPECT_EQ(second.bx, first.bx);
+    EXPECT_EQ(second.by, first.by);
+    EXPECT_EQ(second.state, first.state);
+}
+
+}  // namespace

@@ -12,31 +12,12 @@
 #include <vector>
 
 #include "../game/GameApi.h"
-#include "BenchGameTurn.h"
+#include "BenchRoomGame.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Object/Collision_Grid.h"
 #include "Files/Run/Run_Command.h"
-#include "Files/Run/Run_Main.h"
-#include "Files/Run/Run_State.h"
 
 namespace {
-
-// The game's turn in room_game, entered from the menu as New Journey enters it.
-class CastleTurn : public bench::GameTurn {
-public:
-    CastleTurn() {
-        if (!Ok()) return;
-        for (int k = 0; k < 10 && g_RunState.room != menu_room && g_RunState.running; ++k) Main_Frame();
-        Command_RoomGoto(room_game);
-        for (int k = 0; k < 5 && g_RunState.room != room_game && g_RunState.running; ++k) Main_Frame();
-        Main_Frame();
-        inRoom_ = g_RunState.room == room_game;
-    }
-    bool ok() const { return Ok() && inRoom_; }
-
-private:
-    bool inRoom_ = false;
-};
 
 constexpr double kHalf = 8;  // the bat's box is 16 x 16
 constexpr double kStep = 2;  // its flying speed
@@ -83,7 +64,7 @@ double MicrosPerQuestion(CInstance* self, const std::vector<Box>& questions, int
 }
 
 void BM_CastleBatWallQuestions(benchmark::State& state) {
-    CastleTurn turn;
+    bench::RoomGameTurn turn;
     if (!turn.ok()) return state.SkipWithError("room_game was not entered");
     const int walls = static_cast<int>(state.range(0));
     FillWalls(walls);

@@ -65,6 +65,12 @@ double MirrorEdge() { return GlobalReal(GLOBAL_MIRROR_EDGE); }
 double LastFrame(CInstance* self) { return V(self, VAR_image_number) - 1; }
 bool AtLastFrame(CInstance* self) { return !Below(self->m_imageIndex, LastFrame(self)); }
 void NextFrame(CInstance* self) { SetFrame(self, self->m_imageIndex + kFrameStep); }
+// A morph played on by half a frame a step; true once it shows its last frame.
+bool Unfolded(CInstance* self) {
+    if (AtLastFrame(self)) return true;
+    NextFrame(self);
+    return false;
+}
 double Sign(double v) { return (v > 0) - (v < 0); }
 double IRandom(CInstance* self, double n) { return Call(self, self, FUNC_irandom, {n}).Real(); }
 
@@ -151,10 +157,7 @@ bool Walk(CInstance* self) {
 
 // The drill unfolds, then dips and shoots up. True when it is launched.
 bool UnfoldDrill(CInstance* self) {
-    if (!AtLastFrame(self)) {
-        NextFrame(self);
-        return false;
-    }
+    if (!Unfolded(self)) return false;
     SetAction(self, kDrilling);
     SetVspeed(self, kDrillStart);
     Sound(self, snd_vampire_attack);
@@ -193,10 +196,7 @@ bool Drill(CInstance* self) {
 
 // True when the bat has unfolded and starts its hunt.
 bool UnfoldBat(CInstance* self) {
-    if (!AtLastFrame(self)) {
-        NextFrame(self);
-        return false;
-    }
+    if (!Unfolded(self)) return false;
     SetSprite(self, spr_vampire_bat);
     SetImageSpeed(self, V(self, VAR_fly_ispeed));
     SetAlarm(self, 2, kBatFlight);
@@ -249,23 +249,15 @@ void Burn(CInstance* self) {
 // The steps of the defeat, run first: the morph into the bat, the flight to the player, the
 // bitten player's flicker and the fade. True once the boss has faded out and is gone.
 bool DefeatSteps(CInstance* self) {
-    if (Is(self, kMorphDrill)) {
-        if (AtLastFrame(self)) {
-            SetSprite(self, spr_vampire_morph_bat);
-            SetFrame(self, 0);
-            SetAction(self, kMorphBat);
-        } else {
-            NextFrame(self);
-        }
+    if (Is(self, kMorphDrill) && Unfolded(self)) {
+        SetSprite(self, spr_vampire_morph_bat);
+        SetFrame(self, 0);
+        SetAction(self, kMorphBat);
     }
-    if (Is(self, kMorphBat)) {
-        if (AtLastFrame(self)) {
-            SetSprite(self, spr_vampire_bat);
-            SetImageSpeed(self, 1);
-            SetAction(self, kFlyToPlayer);
-        } else {
-            NextFrame(self);
-        }
+    if (Is(self, kMorphBat) && Unfolded(self)) {
+        SetSprite(self, spr_vampire_bat);
+        SetImageSpeed(self, 1);
+        SetAction(self, kFlyToPlayer);
     }
     if (Is(self, kFlyToPlayer)) {
         if (CInstance* player = Find(o_player)) {

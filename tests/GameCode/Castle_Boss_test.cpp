@@ -9,39 +9,26 @@
 #include <cmath>
 #include <set>
 
-#include "Files/Sound/Linux/Audio_Device.h"
-#include "GameCode/LevelFixture.h"
+#include "GameCode/CastleFixture.h"
 
-using namespace leveltest;
+using namespace castletest;
 
 namespace {
 
-constexpr double kHomeX = 5360, kGraveY = 3136, kMirror = 3096;
+constexpr double kHomeX = 5360, kGraveY = 3136;
 constexpr double kInMirror = kMirror + 16;  // where the boss stands in the reflection
-constexpr double kStandY = kMirror - 9;     // a player standing on the mirror line
 constexpr double kLairX = 5240, kLairY = 3024;
 constexpr double kLeftCandle = 5280, kRightCandle = 5424, kCandleY = 3088;
 constexpr double kAway = 4900;  // a place on the line far from the boss and its candles
 
-class CastleBoss : public LevelTest {
+class CastleBoss : public CastleTest {
 protected:
-    void SetUp() override {
-        LevelTest::SetUp();
-        AudioDevice_SetMode(AudioDeviceMode::Loopback);
-    }
     void Enter() {
-        EnterGame();
-        player_ = First(o_player);
+        EnterRoom();
         grave_ = PlacedAt(o_vampire_grave, kHomeX, kGraveY);
         lair_ = PlacedAt(o_vampier_lair, kLairX, kLairY);
-        ASSERT_NE(player_, nullptr);
         ASSERT_NE(grave_, nullptr);
         ASSERT_NE(lair_, nullptr);
-    }
-    void Stand(double x, double y = kStandY) {
-        game::MoveTo(player_, x, y);
-        player_->SetVspeed(0);
-        player_->SetHspeed(0);
     }
     // A boss made at the grave and put into `action` at (x, y) as that state has it.
     CInstance* Boss(double action, double x = kHomeX, double y = kInMirror) {
@@ -79,7 +66,6 @@ protected:
         EXPECT_DOUBLE_EQ(boss->m_speed, 0);
         EXPECT_DOUBLE_EQ(boss->m_gravity, 0);
     }
-    CInstance* player_ = nullptr;
     CInstance* grave_ = nullptr;
     CInstance* lair_ = nullptr;
 };

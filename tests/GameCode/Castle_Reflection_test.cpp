@@ -9,33 +9,24 @@
 #include <set>
 #include <vector>
 
-#include "Files/Sound/Linux/Audio_Device.h"
-#include "GameCode/LevelFixture.h"
+#include "GameCode/CastleFixture.h"
 
-using namespace leveltest;
+using namespace castletest;
 
 namespace {
 
-constexpr double kX = 4900, kStandY = 3087;  // a place on the castle's mirror line
+constexpr double kX = 4900;  // a place on the castle's mirror line
 
-class CastleReflection : public LevelTest {
+class CastleReflection : public CastleTest {
 protected:
-    void SetUp() override {
-        LevelTest::SetUp();
-        AudioDevice_SetMode(AudioDeviceMode::Loopback);
-    }
     void Enter() {
-        EnterGame();
-        player_ = First(o_player);
-        ASSERT_NE(player_, nullptr);
-        game::MoveTo(player_, kX, kStandY);
-        player_->SetVspeed(0);
+        EnterRoom();
+        Stand(kX);
         Frames(1);
     }
     static double Alpha(CInstance* d) { return Var(d, VAR_alpha); }
     static double Gain(CInstance* d) { return Builtin("audio_sound_get_gain", {game::Get(d, VAR_mysnd)}).Real(); }
     static bool Playing(CInstance* d) { return Builtin("audio_is_playing", {game::Get(d, VAR_mysnd)}).Real() > 0.5; }
-    CInstance* player_ = nullptr;
 };
 
 TEST_F(CastleReflection, TheBurstSparksAndTheBiteColumn) {

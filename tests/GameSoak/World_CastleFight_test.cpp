@@ -2,7 +2,10 @@
 // (castle_boss_fight.input): the player opens the grave at the lair, leads the vampire's bat into
 // the glows of three candles, one after another, talks with the beaten vampire and is bitten, and
 // ends a vampire, the flag recorded, the words shown and control given back. The same recording
-// gives the same end on a second run.
+// gives the same end on a second run. The fight's own pace makes it about 1,800 steps of
+// room_game, played twice: a long play, so it stands with the soak, out of the quick runs
+// (ctest -LE soak) and of the sanitizer suite, whose table tests of the vampire are
+// tests/GameCode/Castle_*_test.cpp.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,6 +35,7 @@ protected:
         out.hp = -1;
         for (int step = 0; step < kSteps && Running(); ++step) {
             Frames(1);
+            ForgetTheDrawing();
             CInstance* boss = First(o_vampire);
             if (boss) out.hp = Var(boss, VAR_hp);
             if (out.lairTouched < 0 && boss) out.lairTouched = step;
@@ -50,6 +54,20 @@ protected:
         out.die = Var(player_, VAR_die);
         out.flag = Quest("vampire_defeat");
         return out;
+    }
+    // The recording device keeps every draw it is sent; the fight's end is in the game's state, not
+    // its pictures, so what was drawn is dropped as it goes.
+    static void ForgetTheDrawing() {
+        RecordingDevice* d = Device();
+        if (!d) return;
+        d->keepVertices = false;
+        d->draws.clear();
+        d->clears.clear();
+        d->stateCalls.clear();
+        d->viewports.clear();
+        d->targetCalls.clear();
+        d->shaderSets.clear();
+        d->constantCalls.clear();
     }
     static constexpr int kSteps = 1775;
 };

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "GameCode/CastleFixture.h"
 
@@ -354,14 +356,32 @@ TEST_F(CastleBoss, TheTalkTheBitesAndTheFadeThenTheArenaOpensAndTheCandlesAreLit
     EXPECT_TRUE(InstancesOf(o_vampier_lair).empty()) << "the lair has done its work";
     EXPECT_DOUBLE_EQ(Var(player_, VAR_control), 0);
     ASSERT_EQ(InstancesOf(o_dialogue).size(), 1u);
-    EXPECT_EQ(Text(First(o_dialogue), VAR_curtext), "What do you want, intruder?");
-    EXPECT_DOUBLE_EQ(Var(First(o_dialogue), VAR_curobj), boss->m_id);
-    int lines = 1;
-    while (!InstancesOf(o_dialogue).empty() && lines < 20) {
+    // The fourteen lines in their order, each said by the boss (V) or the player (P).
+    const std::vector<std::string> talk = {
+        "V What do you want, intruder?",
+        "P Hay!#I want to become a vampire.",
+        "V And why uou ran from me?",
+        "P You are scare man!#Make me vampire!",
+        "V Ahhh?#Are you sure?",
+        "P Yes!",
+        "V You'll lose your Reflection.",
+        "V And won't be able#to walk on the Surface.",
+        "P Yeah.",
+        "V Light will kill you.",
+        "P Yes, I know.",
+        "V You're not going#to escape this Castle.",
+        "P I can.",
+        "V It'll be interesting to see.#You persuaded me.",
+    };
+    std::vector<std::string> heard;
+    while (!InstancesOf(o_dialogue).empty() && heard.size() < 20) {
+        CInstance* box = First(o_dialogue);
+        const double speaker = Var(box, VAR_curobj);
+        const char* who = speaker == boss->m_id ? "V " : speaker == player_->m_id ? "P " : "? ";
+        heard.push_back(who + Text(box, VAR_curtext));
         Tap('X');
-        if (!InstancesOf(o_dialogue).empty()) ++lines;
     }
-    EXPECT_EQ(lines, 14);
+    EXPECT_EQ(heard, talk);
     EXPECT_GT(boss->m_alarm[4], 25);
     EXPECT_LE(boss->m_alarm[4], 30);
     EXPECT_DOUBLE_EQ(Music(), mfx_ability);

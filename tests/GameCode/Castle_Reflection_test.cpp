@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GameCode/CastleFixture.h"
+#include "GameCode/DrawnQuads.h"
 
 using namespace castletest;
 
@@ -109,6 +110,17 @@ TEST_F(CastleReflection, TheReflectionBreaksAndThePlayerBecomesAVampire) {
         ++life;
     }
     EXPECT_EQ(life, 50) << "turned once in the step it broke off, 50 turns of 3 degrees to 180, then gone";
+    // The red covers the whole view, at the controller's alpha, in front of everything.
+    Device()->draws.clear();
+    Frames(1);
+    const game::ViewArea view = game::View0(destruct);
+    const uint32_t alphaByte = static_cast<uint32_t>(std::lround(Alpha(destruct) * 255));
+    bool covered = false;
+    for (const gametest::DrawnQuad& q : gametest::DrawnQuads(*Device()))
+        covered |= (q.argb & 0xFFFFFFu) == 0xFF0000u &&
+                   std::abs(static_cast<int>(q.argb >> 24) - static_cast<int>(alphaByte)) <= 1 &&
+                   std::fabs(q.x - (view.x + view.w / 2)) < 1 && std::fabs(q.y - (view.y + view.h / 2 - 5)) < 1;
+    EXPECT_TRUE(covered) << "a red rectangle over the view";
     int steps = 0;
     std::set<uint32_t> tints;
     while (!Exactly(o_reflection_pixel).empty() && steps < 400) {

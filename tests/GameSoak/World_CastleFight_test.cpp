@@ -2,7 +2,7 @@
 // (castle_boss_fight.input): the player opens the grave at the lair, leads the vampire's bat into
 // the glows of three candles, one after another, talks with the beaten vampire and is bitten, and
 // ends a vampire, the flag recorded, the words shown and control given back. The same recording
-// gives the same end on a second run. The fight's own pace makes it about 1,800 steps of
+// gives the same end on a second run. The fight's own pace makes it about 1,700 steps of
 // room_game, played twice: a long play, so it stands with the soak, out of the quick runs
 // (ctest -LE soak) and of the sanitizer suite, whose table tests of the vampire are
 // tests/GameCode/Castle_*_test.cpp.
@@ -69,7 +69,7 @@ protected:
         d->shaderSets.clear();
         d->constantCalls.clear();
     }
-    static constexpr int kSteps = 1775;
+    static constexpr int kSteps = 1698;
 };
 
 TEST_F(WorldCastleFight, ThreeCandlesBurnTheVampireAndThePlayerBecomesOne) {

@@ -12,6 +12,7 @@
 
 #include "Files/Base/Random.h"
 #include "GameCode/CheckpointStart.h"
+#include "GameCode/DrawnQuads.h"
 
 using namespace checkpointtest;
 
@@ -35,7 +36,7 @@ protected:
         out.hp = -1;
         for (int step = 0; step < kSteps && Running(); ++step) {
             Frames(1);
-            ForgetTheDrawing();
+            gametest::ForgetTheDrawing(Device());
             CInstance* boss = First(o_vampire);
             if (boss) out.hp = Var(boss, VAR_hp);
             if (out.lairTouched < 0 && boss) out.lairTouched = step;
@@ -54,20 +55,6 @@ protected:
         out.die = Var(player_, VAR_die);
         out.flag = Quest("vampire_defeat");
         return out;
-    }
-    // The recording device keeps every draw it is sent; the fight's end is in the game's state, not
-    // its pictures, so what was drawn is dropped as it goes.
-    static void ForgetTheDrawing() {
-        RecordingDevice* d = Device();
-        if (!d) return;
-        d->keepVertices = false;
-        d->draws.clear();
-        d->clears.clear();
-        d->stateCalls.clear();
-        d->viewports.clear();
-        d->targetCalls.clear();
-        d->shaderSets.clear();
-        d->constantCalls.clear();
     }
     static constexpr int kSteps = 1698;
 };

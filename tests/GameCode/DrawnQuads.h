@@ -1,6 +1,6 @@
 // The sprites the recording graphics device drew, read back as quads: each sprite drawn is six
 // vertices of a triangle list, given here by its centre, its first vertex's colour (0xAARRGGBB)
-// and texture position (which picture was drawn).
+// and texture position (which picture was drawn); and the record dropped during a long play.
 #pragma once
 
 #include <cstring>
@@ -32,6 +32,22 @@ inline std::vector<DrawnQuad> DrawnQuads(const RecordingDevice& device) {
         }
     }
     return out;
+}
+
+// The recording device keeps every draw it is sent, with its vertices: over a long play that is
+// gigabytes. A long play that checks the game's state, not its pictures, drops what was drawn as it
+// goes.
+inline void ForgetTheDrawing(RecordingDevice* d) {
+    if (!d) return;
+    d->keepVertices = false;
+    d->draws.clear();
+    d->clears.clear();
+    d->stateCalls.clear();
+    d->viewports.clear();
+    d->targetCalls.clear();
+    d->shaderSets.clear();
+    d->constantCalls.clear();
+    d->bufferSizes.clear();
 }
 
 }  // namespace gametest

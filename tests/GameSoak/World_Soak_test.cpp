@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "GameCode/DrawnQuads.h"
 #include "GameCode/LevelFixture.h"
 
 namespace {
@@ -16,21 +17,6 @@ protected:
         int n = 0;
         for (CInstance* i = Run_Room ? Run_Room->m_Active.m_pFirst : nullptr; i; i = i->m_pNext) n += !i->m_marked;
         return n;
-    }
-    // The recording device keeps every draw it is sent, with its vertices: over half an hour that
-    // is gigabytes. The soak counts instances, not pictures, so what was drawn is dropped as it goes.
-    static void ForgetTheDrawing() {
-        RecordingDevice* d = Device();
-        if (!d) return;
-        d->keepVertices = false;
-        d->draws.clear();
-        d->clears.clear();
-        d->stateCalls.clear();
-        d->viewports.clear();
-        d->targetCalls.clear();
-        d->shaderSets.clear();
-        d->constantCalls.clear();
-        d->bufferSizes.clear();
     }
 };
 
@@ -64,7 +50,7 @@ TEST_F(WorldSoak, HalfAnHourOfWanderingLeavesTheInstanceCountBounded) {
         if (held[1]) KeyDown(held[1]);
         Frames(kHold - kHold / 2 - 1);
         most = std::max(most, Live());
-        ForgetTheDrawing();
+        gametest::ForgetTheDrawing(Device());
         ASSERT_EQ(RoomIndex(), room_game) << "step " << step;
         ASSERT_FALSE(g_ErrorOccurred) << "step " << step << ": " << (g_ErrorLast ? g_ErrorLast : "");
     }

@@ -350,6 +350,25 @@ def elevator_arena():
 KEEP_CLEAR += elevator_arena()[0]
 FLOORS += elevator_arena()[1]
 
+
+def castle_arena():
+    """The castle boss's arena on the mirror line, from the lair (x 5240) to the two wall tiles the
+    boss makes at x 5456 (y 3048-3080): a low ceiling, its bottom at the walls' top (3048), under
+    which the boss's drill (rising from the mirror to about y 3021 at its top) turns into the bat
+    wherever it bursts through the line within 100 pixels of the grave; the grave below the line;
+    and the candles whose lit glows burn the bat, one for each of its three hit points, their glows
+    apart (so that the bat never meets a spent glow and a lit one at once) and clear of the boss's
+    home column, where the player stands to talk and, a vampire once the talk's bites are over,
+    would die in a relit glow. Two more candles stand in the hall beyond the walls. Returns the
+    ceiling as FLOORS rows and the placements."""
+    ceiling = [(5248, 5472, 3032)]
+    places = [("o_vampire_grave", 5360, 3136, {})]
+    places += [("o_candle", x, 3088, {}) for x in (5184, 5280, 5424, 5552, 5648)]
+    return ceiling, places
+
+
+FLOORS += castle_arena()[0]
+
 # The watcher's hall, under the seal, and a stack of rungs up to it from the hub, through the gap
 # the light-off row leaves at x 7304-7384, on up to the watcher, whose portal a player touches
 # standing on the last; the hall's floor reaches left to the pad, on whose own floor a player
@@ -1389,9 +1408,6 @@ def write_room_game(objects, codes):
 
     # Our placements of objects the game needs whose places the logic leaves open.
     ours = [
-        ("o_vampire_grave", 5360, 3136, {}),                 # below the line in the castle's boss hall
-        ("o_candle", 5296, 3088, {}), ("o_candle", 5392, 3088, {}),
-        ("o_candle", 5552, 3088, {}), ("o_candle", 5648, 3088, {}),
         ("o_teleporter", 3200, 4840, {}),                    # the underworld's pad
         ("o_underworld_portal_point", 3200, 4840, {}),
         ("o_teleporter", 1400, 3072, {}),
@@ -1403,7 +1419,7 @@ def write_room_game(objects, codes):
         ("o_underground_player_smash", 2320, 4800, {}),
         ("o_refake_tv_decor", 288, 200, {}),               # where the TV stands; the player is put here after that fight
     ]
-    ours += AREA_MARKERS + HUB_PIECES + ladder_rungs()
+    ours = castle_arena()[1] + ours + AREA_MARKERS + HUB_PIECES + ladder_rungs()
     ours += smileface_arena()
     ours += jelly_arena()
     ours += elevator_arena()[2]

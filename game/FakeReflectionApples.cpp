@@ -43,6 +43,19 @@ void Trail(CInstance* self, double life) {
     refake::Noise(self, self->m_x, self->m_y, direction, speed, life + Random(self, 10), 0.3);
 }
 
+// A top (`down` -1, rising) or bottom (`down` 1, falling) apple's step: its speed along its
+// gravity capped, and the burst 8 pixels short of its limit, where the next move would pass it.
+void Settle(CInstance* self, double down) {
+    if (Above(down * self->m_vspeed, kMaxFall)) SetVspeed(self, down * kMaxFall);
+    const double limit = V(self, VAR_limit_y) - 8 * down;
+    if (Above(down * (self->m_y + self->m_vspeed), down * limit)) {
+        SetVspeed(self, 0);
+        SetGravity(self, 0);
+        MoveTo(self, self->m_x, limit);
+        Destroy(self);
+    }
+}
+
 }  // namespace
 
 // ---- Top apple: down out of the mirror, then up to 8 pixels under its burst height --------------
@@ -58,16 +71,7 @@ void twl_Object_o_refake_apple_top_Create_0(CInstance* self, CInstance*) {
     Sound(self, snd_refake_apple_drop);
 }
 
-void twl_Object_o_refake_apple_top_Step_0(CInstance* self, CInstance*) {
-    if (Below(self->m_vspeed, -kMaxFall)) SetVspeed(self, -kMaxFall);
-    const double limit = V(self, VAR_limit_y) + 8;
-    if (Below(self->m_y + self->m_vspeed, limit)) {
-        SetVspeed(self, 0);
-        SetGravity(self, 0);
-        MoveTo(self, self->m_x, limit);
-        Destroy(self);
-    }
-}
+void twl_Object_o_refake_apple_top_Step_0(CInstance* self, CInstance*) { Settle(self, -1); }
 
 void twl_Object_o_refake_apple_top_Destroy_0(CInstance* self, CInstance*) { Burst(self, true); }
 
@@ -82,16 +86,7 @@ void twl_Object_o_refake_apple_bottom_Create_0(CInstance* self, CInstance*) {
     Sound(self, snd_refake_apple_drop);
 }
 
-void twl_Object_o_refake_apple_bottom_Step_0(CInstance* self, CInstance*) {
-    if (Above(self->m_vspeed, kMaxFall)) SetVspeed(self, kMaxFall);
-    const double limit = V(self, VAR_limit_y) - 8;
-    if (Above(self->m_y + self->m_vspeed, limit)) {
-        SetVspeed(self, 0);
-        SetGravity(self, 0);
-        MoveTo(self, self->m_x, limit);
-        Destroy(self);
-    }
-}
+void twl_Object_o_refake_apple_bottom_Step_0(CInstance* self, CInstance*) { Settle(self, 1); }
 
 void twl_Object_o_refake_apple_bottom_Destroy_0(CInstance* self, CInstance*) { Burst(self, false); }
 

@@ -42,7 +42,8 @@ TEST_F(FakeReflectionBoss, TheStartPutsThePlayerOnTheLineAndASecondMakesNoSecond
 }
 
 // The first fight of a game shows the banner: the boss shows 180 steps after the introduction
-// (30 after creation) and the first mouth comes 480 after it; a later fight 1 and 300.
+// (30 after creation) and the first mouth comes 480 after it; a later fight 1 and 300. A mouth
+// opens on the nearest set every 300 steps, and not while the boss hides.
 TEST_F(FakeReflectionBoss, TheIntroductionsTimingsWithAndWithoutTheBanner) {
     struct Case {
         const char* name;
@@ -66,20 +67,19 @@ TEST_F(FakeReflectionBoss, TheIntroductionsTimingsWithAndWithoutTheBanner) {
         EXPECT_EQ(Stage(boss), 0);
         EXPECT_TRUE(boss->m_visible);
         EXPECT_EQ(GlobalReal(GLOBAL_MUSIC), mfx_battle);
-        // The player walks to and fro meanwhile, so that no lunge comes.
-        int frame = c.appear;
-        for (; frame < c.mouth - 1; ++frame) {
-            player_->SetPosition(kTvX + (frame % 2) * 2, player_->m_y);
-            Frames(1);
-        }
-        EXPECT_EQ(InstancesOf(o_refake_mouth).size(), 0u);
-        Frames(1);
-        ASSERT_EQ(InstancesOf(o_refake_mouth).size(), 1u) << "the first mouth";
+        // The first mouth: its alarm runs on from the introduction.
+        EXPECT_EQ(Alarm(boss, 0), c.mouth - c.appear);
+        // The mouth on the nearest set, and again 300 steps later; none while the boss hides.
+        twl_Object_o_refake_Alarm_0(boss, boss);
+        ASSERT_EQ(InstancesOf(o_refake_mouth).size(), 1u);
         EXPECT_FLOAT_EQ(First(o_refake_mouth)->m_x, kTvX);
         EXPECT_FLOAT_EQ(First(o_refake_mouth)->m_y, kTvY);
-        EXPECT_EQ(InstancesOf(o_refake_apple_bottom).size(), 0u);
+        EXPECT_EQ(Alarm(boss, 0), 300);
+        game::Set(boss, VAR_stage, -1);
+        twl_Object_o_refake_Alarm_0(boss, boss);
+        EXPECT_EQ(InstancesOf(o_refake_mouth).size(), 1u);
+        EXPECT_EQ(Alarm(boss, 0), 300);
         for (CInstance* m : InstancesOf(o_refake_mouth)) game::Destroy(m);
-        for (CInstance* a : InstancesOf(o_refake_apple_top)) game::Destroy(a);
     }
 }
 

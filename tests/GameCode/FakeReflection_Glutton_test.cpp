@@ -95,6 +95,7 @@ TEST_F(FakeReflectionGlutton, AMarkerAtAWallAimsAtTheNearestReflectZone) {
     auto markers = InstancesOf(o_refake_marker);
     ASSERT_EQ(markers.size(), 1u);
     CInstance* m = markers[0];
+    const int32_t markerId = m->m_id;
     EXPECT_EQ(Var(m, VAR_face), 1);
     EXPECT_EQ(Var(m, VAR_owner), g->m_id);
     ASSERT_TRUE(FramesUntil([&] { return State(g) == 102; }, 40)) << "the marker did not mark";
@@ -105,7 +106,7 @@ TEST_F(FakeReflectionGlutton, AMarkerAtAWallAimsAtTheNearestReflectZone) {
     EXPECT_LT(std::fabs(g->m_x - (kX + 96)), 32);
     EXPECT_EQ(Alarm(g, 11), 30);
     Frames(1);
-    EXPECT_FALSE(game::Exists(m->m_id)) << "gone once the glutton waits again";
+    EXPECT_FALSE(game::Exists(markerId)) << "gone once the glutton waits again";
 }
 
 // A dash to a spot less than 32 pixels away only brakes.
@@ -153,8 +154,14 @@ TEST_F(FakeReflectionGlutton, FourSpacedSlashesEndTheFight) {
     UntilMirroring(400);
     CInstance* boss = Boss();
     BreakAllLinks();
-    ASSERT_TRUE(FramesUntil([] { return First(o_refake_gluttony) != nullptr; }, 200));
+    Frames(1);
+    ASSERT_EQ(Stage(boss), 10);
+    // The set's countdown (FakeReflection_Stage_test.cpp) brought forward to its break-out.
+    game::Set(Tv(), VAR_state, 2);
+    game::SetAlarm(Tv(), 0, 1);
+    Frames(1);
     CInstance* g = First(o_refake_gluttony);
+    ASSERT_NE(g, nullptr);
     EXPECT_FLOAT_EQ(g->m_x, kTvX);
     Frames(30);
     CInstance* soul = game::Make(o_kill, 9200, 100);
@@ -187,8 +194,12 @@ TEST_F(FakeReflectionGlutton, FourSpacedSlashesEndTheFight) {
         EXPECT_EQ(Var(screen, VAR_level), hit - 1);
         EXPECT_EQ(SoundMark() - mark - 1, hit == 4 ? 1 : 0) << "(after the last, the dying glutton's first flash)";
         if (hit < 4) {
+            // Its recovery (75 steps, ASlashWithNoBossOnlyStuns) brought forward.
             EXPECT_EQ(State(g), 10);
-            ASSERT_TRUE(FramesUntil([&] { return State(g) != 10; }, 75));
+            EXPECT_GT(Alarm(g, 2), 0);
+            game::SetAlarm(g, 2, -1);
+            twl_Object_o_refake_gluttony_Alarm_2(g, g);
+            EXPECT_EQ(State(g), 1);
         }
     }
     EXPECT_EQ(State(g), 11);
@@ -225,6 +236,7 @@ TEST_F(FakeReflectionGlutton, ASlashWithNoBossOnlyStuns) {
 // save, the message 8 pixels above the player, music 8 and the player's flash.
 TEST_F(FakeReflectionGlutton, WhatThePickupGives) {
     CInstance* grab = game::Make(o_lumivor_grab, player_->m_x + 200, player_->m_y);
+    const int32_t grabId = grab->m_id;
     EXPECT_EQ(GlobalReal(GLOBAL_MUSIC), mfx_ability);
     EXPECT_EQ(grab->m_imageBlend, game::c_red);
     Frames(45);
@@ -242,7 +254,7 @@ TEST_F(FakeReflectionGlutton, WhatThePickupGives) {
     EXPECT_TRUE(text);
     EXPECT_TRUE(game::Exists(Var(player_, VAR_effect)));
     Frames(1);
-    EXPECT_FALSE(game::Exists(grab->m_id));
+    EXPECT_FALSE(game::Exists(grabId));
     // Another one is taken at the first touch.
     CInstance* second = game::Make(o_lumivor_grab, player_->m_x, player_->m_y);
     const int32_t id = second->m_id;

@@ -32,6 +32,7 @@ TEST_F(FakeReflectionStage, ALandingAndStandingStillBreakTheLinksAbove) {
     CInstance* upper = PlacedAt(o_tv_link, 192, 160);
     CInstance* lower = PlacedAt(o_tv_link, 192, 240);
     ASSERT_TRUE(upper && lower);
+    const int32_t upperId = upper->m_id, lowerId = lower->m_id;
     player_->SetPosition(192, kStandY);
     Frames(1);
     KeyDown('Z');
@@ -47,9 +48,9 @@ TEST_F(FakeReflectionStage, ALandingAndStandingStillBreakTheLinksAbove) {
     ASSERT_TRUE(FramesUntil([] { return !InstancesOf(o_refake_apple_bottom).empty(); }, 100));
     ASSERT_TRUE(FramesUntil([&] { return Var(lower, VAR_hp) == 0; }, 30)) << "the lower link is not hit";
     // Each breaks at the end of its break animation, not at once.
-    EXPECT_TRUE(game::Exists(lower->m_id));
-    ASSERT_TRUE(FramesUntil([&] { return !game::Exists(lower->m_id); }, 25));
-    EXPECT_FALSE(game::Exists(upper->m_id));
+    EXPECT_TRUE(game::Exists(lowerId));
+    ASSERT_TRUE(FramesUntil([&] { return !game::Exists(lowerId); }, 25));
+    EXPECT_FALSE(game::Exists(upperId));
     EXPECT_EQ(InstancesOf(o_tv_link).size(), 2u);
 }
 
@@ -157,6 +158,7 @@ TEST_F(FakeReflectionStage, NoiseLifetimes) {
     } trails[] = {{o_refake_apple_strike, 55, 65}, {o_refake_apple_green, 15, 25}};
     for (const Trail& t : trails) {
         CInstance* apple = game::Make(t.object, kCorner, 1000);
+        const int32_t appleId = apple->m_id;
         game::SetGravity(apple, 0);
         Frames(2);
         auto trail = MadeSince(o_refake_noise, 0);
@@ -167,7 +169,7 @@ TEST_F(FakeReflectionStage, NoiseLifetimes) {
         if (t.object == o_refake_apple_strike) {
             Frames(88);
             for (CInstance* n : MadeSince(o_refake_noise, 0)) game::Destroy(n);
-            EXPECT_FALSE(game::Exists(apple->m_id)) << "gone after 90 steps";
+            EXPECT_FALSE(game::Exists(appleId)) << "gone after 90 steps";
             EXPECT_EQ(MadeSince(o_refake_noise, 0).size(), 0u) << "without a burst";
         } else {
             game::Destroy(apple);
@@ -205,8 +207,9 @@ TEST_F(FakeReflectionStage, ASpikesGrowthLifeAndBlink) {
     CInstance* seed = game::Make(o_refake_apple_spike, kCorner, 1000);
     game::SetDirection(seed, 270);
     game::SetSpeed(seed, 4);
+    const int32_t seedId = seed->m_id;
     ASSERT_TRUE(FramesUntil([] { return !MadeSince(o_refake_spike, 0).empty(); }, 60));
-    EXPECT_FALSE(game::Exists(seed->m_id));
+    EXPECT_FALSE(game::Exists(seedId));
     CInstance* spike = MadeSince(o_refake_spike, 0)[0];
     EXPECT_FLOAT_EQ(spike->m_y, 1002);
     EXPECT_TRUE(IsChildOf(o_refake_spike, o_enemy));

@@ -4,7 +4,9 @@
 // growth, life and blink; the set's countdown and the glutton's release when no link is left; the
 // overlay's levels and the crash flash.
 #include <cmath>
+#include <cstring>
 
+#include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "GameCode/FakeReflectionFixture.h"
 
 using namespace refaketest;
@@ -21,7 +23,43 @@ protected:
         }
     }
     static constexpr double kCorner = 9200;
+
+    // How many sprites one frame draws in `argb` (0xAARRGGBB) with their centres within 48 pixels
+    // of the set.
+    int QuadsAtTheSet(uint32_t argb) {
+        Device()->draws.clear();
+        Frames(1);
+        int n = 0;
+        for (const RecordingDevice::Draw& d : Device()->draws) {
+            if (d.stride != sizeof(VertexTexColour) || d.type != PR_TRIANGLELIST) continue;
+            std::vector<VertexTexColour> v(d.bytes.size() / sizeof(VertexTexColour));
+            if (!v.empty()) std::memcpy(v.data(), d.bytes.data(), v.size() * sizeof(VertexTexColour));
+            for (size_t q = 0; q + 6 <= v.size(); q += 6) {
+                float x = 0, y = 0;
+                for (size_t k = q; k < q + 6; ++k) x += v[k].x / 6, y += v[k].y / 6;
+                n += v[q].colour == argb && std::fabs(x - kTvX) <= 48 && std::fabs(y - kTvY) <= 48;
+            }
+        }
+        return n;
+    }
 };
+
+// The set draws a patch of static (grey) while neither a mouth nor the glutton is out, and once
+// the boss is beaten its shattered screen: 22 dark shards under its own picture.
+TEST_F(FakeReflectionStage, TheSetsStaticAndItsShatteredScreen) {
+    StartFight();
+    game::Set(player_, VAR_die, 1);
+    Frames(2);
+    constexpr uint32_t kGrey = 0xFF808080, kDark = 0xFF404040;
+    EXPECT_EQ(QuadsAtTheSet(kGrey), 1) << "the static";
+    EXPECT_EQ(QuadsAtTheSet(kDark), 1) << "the set itself";
+    CInstance* glutton = game::Make(o_refake_gluttony, kCorner, 1000);
+    EXPECT_EQ(QuadsAtTheSet(kGrey), 0) << "no static while the glutton is out";
+    game::Destroy(glutton);
+    game::Set(Tv(), VAR_dead, 1);
+    EXPECT_EQ(QuadsAtTheSet(kDark), 22 + 1);
+    EXPECT_EQ(QuadsAtTheSet(kGrey), 0) << "a dead set shows no static";
+}
 
 // The player lands under an upper link and stands under a lower one: the top apple bursts at
 // y 168 and breaks the upper link, the bottom apple bursts at y 232 and breaks the lower one.

@@ -2,11 +2,11 @@
 // of eight strike apples a death bursts out of the set, each leaving a noise every two steps, with
 // a 13-noise burst of an apple every 10 steps, kept going so that the noise lives out its whole
 // cycle (its creation, its jitter and blink every step, its end). Each pass times whole steps of
-// the room with the churn and the same steps without it, and reports both and their difference,
-// the churn's cost per step (target: under 0.5 ms).
+// the room with the churn and the same steps without it, in this thread's processor time, and
+// reports both and their difference, the churn's cost per step (target: under 0.5 ms).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
 
 #include "../game/GameApi.h"
 #include "BenchGameTurn.h"
@@ -45,12 +45,17 @@ public:
         }
         Main_Frame();
     }
-    // Milliseconds per step over `n` steps.
+    // Milliseconds of this thread's processor time per step over `n` steps (the machine's other
+    // work left out).
     double Time(bool churn, int n) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadMs();
         for (int k = 0; k < n; ++k) Step(churn);
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        return took.count() / n;
+        return (ThreadMs() - start) / n;
+    }
+    static double ThreadMs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
     }
     void Clear() {
         for (int object : {o_refake_apple_strike, o_refake_noise, o_apple_explosion, o_helelvator_shoot_effect})

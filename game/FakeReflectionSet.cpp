@@ -207,7 +207,7 @@ void twl_Object_o_refake_noise_Create_0(CInstance* self, CInstance*) {
 }
 
 void twl_Object_o_refake_noise_Step_0(CInstance* self, CInstance*) {
-    if (Below(VAt(self, VAR_alarm, 0), 15)) SetVisible(self, !self->m_visible);
+    if (self->GetAlarm(0) < 15) SetVisible(self, !self->m_visible);
     if (Eq(std::fmod(Irandom(self, 10), 3), 0)) {
         const double dy = Random(self, 4) - 2;
         const double dx = Random(self, 4) - 2;

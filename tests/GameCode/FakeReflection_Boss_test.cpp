@@ -253,3 +253,26 @@ TEST_F(FakeReflectionBoss, HitsAndTheDefeat) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a set in the room the mouth and the death's ring of strike apples have nowhere to come
+// from: they are left out, the boss still hides, and nothing fails.
+TEST_F(FakeReflectionBoss, WithoutASetTheMouthAndTheStrikeApplesAreLeftOut) {
+    StartFightUnharmed();
+    UntilMirroring(400);
+    CInstance* boss = Boss();
+    for (CInstance* tv : InstancesOf(o_refake_tv)) game::Destroy(tv);
+    Frames(1);
+    twl_Object_o_refake_Alarm_0(boss, boss);
+    EXPECT_EQ(InstancesOf(o_refake_mouth).size(), 0u);
+    EXPECT_EQ(Alarm(boss, 0), 300);
+    game::Make(o_kill, 9200, 100);
+    Frames(1);
+    EXPECT_EQ(Stage(boss), -1);
+    EXPECT_EQ(InstancesOf(o_refake_apple_strike).size(), 0u);
+    for (CInstance* s : InstancesOf(o_kill)) game::Destroy(s);
+    EXPECT_FALSE(g_ErrorOccurred);
+}
+
+}  // namespace

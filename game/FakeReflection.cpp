@@ -198,9 +198,9 @@ void twl_Object_o_refake_controller_Step_0(CInstance* self, CInstance*) {
     if (Exists(o_refake)) CameraOn(self, self->m_id);
 }
 
-// The start of the fight, when the talk before it ends. A start while a boss lives (the talk held
-// again after a death took the player out of the arena) brings the player back to the fight on
-// and makes no second boss or overlay over the first.
+// The start of the fight, when the talk before it ends. A second start while a boss lives makes no
+// second boss or overlay over the first; it still puts the player on the line of the fight that
+// is on.
 void twl_Object_o_refake_controller_Other_10(CInstance* self, CInstance*) {
     const bool on = Exists(o_refake);
     const double x = self->m_x, y = self->m_y;

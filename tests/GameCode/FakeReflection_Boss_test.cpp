@@ -28,8 +28,8 @@ TEST_F(FakeReflectionBoss, TheStartPutsThePlayerOnTheLineAndASecondMakesNoSecond
     EXPECT_EQ(InstancesOf(o_location_text).size(), 0u);
     ASSERT_TRUE(FramesUntil([&] { return player_->m_y == kStandY; }, 30)) << "no floor on the line";
 
-    // The player taken out of the arena (a death, the talk held again): the start brings it
-    // back to the fight that is on, and makes no second boss or overlay.
+    // A second start with the player elsewhere: it is put back on the line of the fight that is
+    // on, and no second boss or overlay is made.
     player_->SetPosition(680, 3087);
     StartFight();
     EXPECT_FLOAT_EQ(player_->m_x, kTvX);

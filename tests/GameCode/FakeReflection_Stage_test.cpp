@@ -27,6 +27,12 @@ protected:
     // How many sprites one frame draws in `argb` (0xAARRGGBB) with their centres within 48 pixels
     // of the set.
     int QuadsAtTheSet(uint32_t argb) {
+        return QuadsNear([argb](uint32_t c) { return c == argb; }, kTvX, kTvY, 48);
+    }
+    // How many sprites one frame draws in a colour (0xAARRGGBB) `wanted` takes, with their centres
+    // within `r` pixels of (cx, cy).
+    template <typename Wanted>
+    int QuadsNear(Wanted wanted, double cx, double cy, double r) {
         Device()->draws.clear();
         Frames(1);
         int n = 0;
@@ -37,7 +43,7 @@ protected:
             for (size_t q = 0; q + 6 <= v.size(); q += 6) {
                 float x = 0, y = 0;
                 for (size_t k = q; k < q + 6; ++k) x += v[k].x / 6, y += v[k].y / 6;
-                n += v[q].colour == argb && std::fabs(x - kTvX) <= 48 && std::fabs(y - kTvY) <= 48;
+                n += wanted(v[q].colour) && std::fabs(x - cx) <= r && std::fabs(y - cy) <= r;
             }
         }
         return n;
@@ -304,6 +310,30 @@ TEST_F(FakeReflectionStage, TheSetReleasesTheGluttonWhenNoLinkIsLeft) {
     EXPECT_EQ(Var(tv, VAR_state), 4);
     EXPECT_FLOAT_EQ(tv->m_imageIndex, 2);
     EXPECT_LE(Alarm(tv, 0), 0) << "the last tick re-arms nothing";
+}
+
+// The overlay draws nothing before the first hit, then its picture over the whole view, faint
+// (alpha 0.1 to 0.3), grey or now and then red.
+TEST_F(FakeReflectionStage, TheOverlayIsDrawnFromTheFirstHit) {
+    StartFight();
+    game::Set(player_, VAR_die, 1);
+    Frames(2);
+    CInstance* screen = First(o_refake_screen);
+    ASSERT_NE(screen, nullptr);
+    const double vx = game::VAt(screen, VAR_view_xview, 0), vy = game::VAt(screen, VAR_view_yview, 0);
+    // Grey or red, at an alpha of 0.1 to 0.3.
+    auto faint = [](uint32_t c) {
+        const uint32_t rgb = c & 0xFFFFFF, a = c >> 24;
+        return (rgb == 0x808080 || rgb == 0xFF0000) && a >= 0x19 && a <= 0x4D;
+    };
+    auto pictures = [&] {
+        int n = 0;
+        for (int k = 0; k < 10; ++k) n += QuadsNear(faint, vx + 160, vy + 90, 2);
+        return n;
+    };
+    EXPECT_EQ(pictures(), 0);
+    Builtin("event_user", {0}, screen);
+    EXPECT_EQ(pictures(), 10) << "one faint picture a frame";
 }
 
 // The overlay shows nothing before the first hit and stays on the fourth picture after the

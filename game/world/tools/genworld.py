@@ -278,6 +278,14 @@ FLOORS += [
 ]
 
 
+def refake_line_floor():
+    """The fake-reflection arena's floor along its mirror line, wall to wall with its top at y 240:
+    the player walks on the line and the boss mirrors it below. The lower TV links and the fight's
+    controller stand on the line itself (their centres on the floor's top edge), so these cells are
+    laid after the rule that keeps walls off the fixed places' boxes."""
+    return set(wall_cells(112, 240, 464, 256))
+
+
 def story_floors():
     """Floors the story's scenes stand on: under the underground machine's terminal beam, so that a
     player walking along it meets the beam, reached with a jump from the ledge of the underworld's
@@ -1528,6 +1536,7 @@ def write_room_game(objects, codes):
     stated_boxes.append(pb)
     blocks, inside = interiors()
     cells = build_walls(stated_boxes, blocks)
+    cells = sorted(set(cells) | refake_line_floor(), key=lambda c: (c[1], c[0]))
     # Decor and pickups do not keep hazards away.
     decor = ("o_grass_green", "o_grass_blue", "o_bush", "o_mirror_dust", "o_mirror_shard")
     keep_free = [L.box(o, x, y, k) for o, x, y, k in stated] + \
@@ -1718,6 +1727,7 @@ def write_root():
     for part in ("controls", "world", "menu", "player", "levels", "hub", "devices", "story", "decor"):
         w.add("include code/%s.manifest" % part)
     w.add("include code/jelly.manifest")  # the giant jelly's fight
+    w.add("include code/refake.manifest")  # the fight with the fake reflection
     w.add("")
     w.add("room load_room index=0 width=360 height=180 speed=30 persistent=0 colour=0 showColour=1 flags=1")
     w.add("  view 0 visible=1 xview=0 yview=0 wview=360 hview=180 xport=0 yport=0 wport=720 hport=360")

@@ -2,8 +2,8 @@
 // the lost soul wakes, its four beams appear in the step it is awake, its heartbeat races and it
 // opens on the seventh beat-on at the fastest rate, in 16 steps; 30 steps later the jelly activator
 // is armed; a game loaded after the scene finds the machine open and silent at once. A recorded
-// walk from the underworld's east edge into the beam plays the scene through to the player
-// moving again, the same way twice.
+// walk from the underworld's east edge into the beam plays the scene through to the graveyard's
+// figure coming for the core, the player held, the same way twice.
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -268,9 +268,10 @@ TEST_F(StoryMachine, TheBeamsAreBandsFadingFromVioletAtTheirRoot) {
 }
 
 // The recorded scene: from the underworld's east edge onto the machine's floor into the beam, the
-// player held until the machine has opened and the story handed on, then moving again.
+// player held until the machine has opened and the story is handed on to the graveyard's figure
+// (its scene goes on in Story_ClosingScene_test.cpp).
 struct SceneEnd {
-    int touch = -1, wake = -1, open = -1, back = -1;
+    int touch = -1, wake = -1, open = -1, figure = -1;
     double x = 0, y = 0;
 };
 
@@ -283,7 +284,10 @@ protected:
         CInstance* soul = Soul();
         EXPECT_NE(soul, nullptr);
         if (!soul) return end;
-        for (int step = 0; step < 900 && end.back < 0; ++step) {
+        CInstance* figure = First(o_death_fin);
+        EXPECT_NE(figure, nullptr);
+        if (!figure) return end;
+        for (int step = 0; step < 900 && end.figure < 0; ++step) {
             Frames(1);
             CInstance* beam = Beam();
             if (end.touch < 0 && beam && Act(beam) == 1) {
@@ -293,7 +297,10 @@ protected:
             }
             if (end.wake < 0 && Act(soul) == 1) end.wake = step;
             if (end.open < 0 && Act(soul) == 4) end.open = step;
-            if (end.touch >= 0 && end.back < 0 && Var(player_, VAR_control) == 1) end.back = step;
+            if (end.open >= 0 && figure->m_x == kSoulX) {
+                end.figure = step;
+                EXPECT_DOUBLE_EQ(Var(player_, VAR_control), 0) << "held while the figure comes";
+            }
         }
         end.x = player_->m_x;
         end.y = player_->m_y;
@@ -301,19 +308,17 @@ protected:
     }
 };
 
-TEST_F(StoryMachineWalk, TheTerminalSceneFromTheTouchToControlComingBack) {
+TEST_F(StoryMachineWalk, TheTerminalSceneFromTheTouchToTheFigureComingForTheCore) {
     const SceneEnd first = Play();
     ASSERT_GE(first.touch, 0) << "the walk meets the beam";
     EXPECT_GT(first.wake, first.touch) << "the beam fades, then the soul wakes";
     EXPECT_GT(first.open, first.wake);
-    ASSERT_GT(first.back, first.open) << "control comes back once the machine is open";
-    EXPECT_EQ(first.back, first.open + 30) << "when the soul hands the story on";
+    EXPECT_EQ(first.figure, first.open + 30) << "when the soul hands the story on";
     EXPECT_DOUBLE_EQ(first.y, kMachineFloor - 9) << "standing on the machine's floor";
     EXPECT_GE(first.x, kBeamX - 5);
-    EXPECT_DOUBLE_EQ(GlobalReal(GLOBAL_SOUL_CONTROL), 1);
-    EXPECT_DOUBLE_EQ(CameraTarget(), o_player);
+    EXPECT_DOUBLE_EQ(GlobalReal(GLOBAL_SOUL_CONTROL), 0) << "given back at the end of Vix's entrance";
     EXPECT_DOUBLE_EQ(Act(First(o_jelly_activator)), 1);
-    EXPECT_TRUE(Exactly(o_power_core).empty()) << "the graveyard's figure took the core";
+    EXPECT_EQ(Exactly(o_power_core).size(), 1u) << "the figure takes the core once it has thanked";
     EXPECT_TRUE(Quest("cross_terminal"));
     EXPECT_DOUBLE_EQ(Var(player_, VAR_die), 0);
     EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
@@ -325,7 +330,7 @@ TEST_F(StoryMachineWalk, TheTerminalSceneFromTheTouchToControlComingBack) {
     EXPECT_EQ(second.touch, first.touch);
     EXPECT_EQ(second.wake, first.wake);
     EXPECT_EQ(second.open, first.open);
-    EXPECT_EQ(second.back, first.back);
+    EXPECT_EQ(second.figure, first.figure);
     EXPECT_DOUBLE_EQ(second.x, first.x);
     EXPECT_DOUBLE_EQ(second.y, first.y);
 }

@@ -1,9 +1,10 @@
 // The graveyard's closing scene played with recorded input, from a game saved after the
 // graveyard's defeat to the player moving again after Vix's entrance, in the two legs the story
 // has: under the friend soul, a jump into it and the figure's 15 lines dismissed, the immortality
-// and control back; then, from a game saved with the immortality, the walk into the terminal's
-// beam, the machine opening, the figure's thanks at the power core dismissed, its flight, and Vix's
-// entrance to its end. Each leg gives the same end on a second run.
+// and control back; then, from a game saved with the immortality at the underworld's east edge,
+// the walk onto the machine's floor into the terminal's beam, the beam fading, the soul waking and
+// opening, the figure at the power core 30 steps later, its thanks dismissed, its flight, and
+// Vix's entrance to its end. Each leg gives the same end on a second run.
 #include "GameCode/AllyFixture.h"
 
 using namespace allytest;
@@ -71,7 +72,7 @@ TEST_F(ClosingScenePlay, UnderTheFriendSoulToTheImmortality) {
 }
 
 struct CoreLeg {
-    int figure = -1, thanks = -1, flight = -1, vix = -1, back = -1;
+    int touch = -1, wake = -1, open = -1, figure = -1, thanks = -1, flight = -1, vix = -1, back = -1;
     double vixLanded = 0, x = 0, y = 0;
 };
 
@@ -85,11 +86,22 @@ TEST_F(ClosingScenePlay, FromTheTerminalToControlAfterVixsEntrance) {
         if (!figure) return leg;
         EXPECT_TRUE(figure->m_visible) << "standing in its place since the immortality";
         const double figureId = figure->m_id;
+        CInstance* soul = First(o_lost_soul);
+        EXPECT_NE(soul, nullptr);
+        if (!soul) return leg;
         double vixId = -1;
         bool held = true;
         for (int step = 0; step < 620 && leg.back < 0; ++step) {
             Frames(1);
             const bool there = Alive(figureId);
+            CInstance* beam = First(o_death_terminal_activate);
+            if (leg.touch < 0 && beam && Act(beam) == 1) {
+                leg.touch = step;
+                EXPECT_DOUBLE_EQ(Control(player_), 0);
+                EXPECT_DOUBLE_EQ(CameraTarget(), o_lost_soul);
+            }
+            if (leg.wake < 0 && Act(soul) == 1) leg.wake = step;
+            if (leg.open < 0 && Act(soul) == 4) leg.open = step;
             if (leg.figure < 0 && there && figure->m_x == kCoreX) leg.figure = step;
             if (leg.thanks < 0 && there && Box()) leg.thanks = step;
             if (leg.flight < 0 && there && Act(figure) == 2) leg.flight = step;
@@ -109,6 +121,12 @@ TEST_F(ClosingScenePlay, FromTheTerminalToControlAfterVixsEntrance) {
         return leg;
     };
     const CoreLeg first = play();
+    ASSERT_GE(first.touch, 0) << "the walk meets the beam";
+    EXPECT_GT(first.wake, first.touch) << "the beam fades, then the soul wakes";
+    EXPECT_GT(first.open, first.wake);
+    EXPECT_EQ(first.figure, first.open + 30) << "the soul hands the story on 30 steps after opening";
+    EXPECT_TRUE(Quest("cross_terminal"));
+    EXPECT_DOUBLE_EQ(Act(First(o_jelly_activator)), 1);
     ASSERT_GE(first.figure, 0) << "the figure comes for the core";
     // The soul's alarm calls the figure in the pass of the alarms, which counts the figure's new
     // alarm down once: its 30 steps show as 29.
@@ -128,6 +146,9 @@ TEST_F(ClosingScenePlay, FromTheTerminalToControlAfterVixsEntrance) {
 
     Again();
     const CoreLeg second = play();
+    EXPECT_EQ(second.touch, first.touch);
+    EXPECT_EQ(second.wake, first.wake);
+    EXPECT_EQ(second.open, first.open);
     EXPECT_EQ(second.figure, first.figure);
     EXPECT_EQ(second.thanks, first.thanks);
     EXPECT_EQ(second.flight, first.flight);

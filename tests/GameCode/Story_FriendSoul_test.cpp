@@ -1,8 +1,8 @@
 // The friend soul in room_game: touched, it makes the switch lamps nearer than 64 pixels burn for
-// good, and 8 steps later the graveyard's figure gives the immortality and the control back; a
-// game loaded after the terminal scene (the figure gone) still gets both from the soul itself; a
-// game loaded with the immortality hands it over again, lights the near lamps at once and puts
-// the figure in its place.
+// good, and 8 steps later the graveyard's figure comes to talk, at whose end it gives the
+// immortality and the control back; a game loaded after the terminal scene (the figure gone)
+// still gets both from the soul itself; a game loaded with the immortality hands it over again,
+// lights the near lamps at once and puts the figure in its place.
 #include "GameCode/HubFixture.h"
 
 using namespace hubtest;
@@ -59,6 +59,13 @@ TEST_F(StoryFriendSoul, TheTouchMakesLampsNearerThan64BurnAndTheFigureGivesImmor
     EXPECT_DOUBLE_EQ(Var(player_, VAR_control), 0) << "a second touch while it waits does nothing";
     Frames(1);
     EXPECT_FALSE(Alive(soulId));
+    // The figure bursts into its place and talks; the talk's end gives the immortality.
+    CInstance* figure = Exactly(o_death_fin).front();
+    EXPECT_DOUBLE_EQ(figure->m_y, kFigureY);
+    EXPECT_DOUBLE_EQ(Var(player_, VAR_control), 0);
+    ASSERT_TRUE(FramesUntil([] { return !InstancesOf(o_dialogue).empty(); }, 20)) << "the figure's talk";
+    EXPECT_DOUBLE_EQ(Var(player_, VAR_control), 0);
+    EndDialogues();
     EXPECT_DOUBLE_EQ(GlobalReal(GLOBAL_IS_IMMORTAL), 1);
     EXPECT_TRUE(Quest("immortal_got"));
     EXPECT_DOUBLE_EQ(Var(player_, VAR_control), 1);

@@ -1,9 +1,9 @@
 // The underground machine in room_game: the terminal's beam fades only while the player stands;
 // the lost soul wakes, its four beams appear in the step it is awake, its heartbeat races and it
 // opens on the seventh beat-on at the fastest rate, in 16 steps; 30 steps later the jelly activator
-// is armed; a game loaded after the scene finds the machine open and silent at once. A recorded
-// walk from the underworld's east edge into the beam plays the scene through to the player
-// moving again, the same way twice.
+// is armed; a game loaded after the scene finds the machine open and silent at once. The scene
+// played from recorded input, from the walk into the beam to control coming back at the end of
+// Vix's entrance, is in Story_ClosingScenePlay_test.cpp.
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -20,7 +20,6 @@ namespace {
 
 constexpr double kSoulX = 5264, kSoulY = 4496;
 constexpr double kBeamX = 5232, kBeamY = 4552;
-constexpr double kMachineFloor = 4576;  // the floor under the beam
 
 class StoryMachine : public CheckpointStartTest {
 protected:
@@ -265,69 +264,6 @@ TEST_F(StoryMachine, TheBeamsAreBandsFadingFromVioletAtTheirRoot) {
                                        {kBeamX + 320, kBeamY + 8, 0xFFA040, a * 0.1},
                                        {kBeamX + 320, kBeamY - 8, 0xFFA040, a * 0.1}}),
               4);
-}
-
-// The recorded scene: from the underworld's east edge onto the machine's floor into the beam, the
-// player held until the machine has opened and the story handed on, then moving again.
-struct SceneEnd {
-    int touch = -1, wake = -1, open = -1, back = -1;
-    double x = 0, y = 0;
-};
-
-class StoryMachineWalk : public StoryMachine {
-protected:
-    SceneEnd Play() {
-        SceneEnd end;
-        StartAtCheckpoint("underground_edge", "terminal_scene.input");
-        if (HasFatalFailure()) return end;
-        CInstance* soul = Soul();
-        EXPECT_NE(soul, nullptr);
-        if (!soul) return end;
-        for (int step = 0; step < 900 && end.back < 0; ++step) {
-            Frames(1);
-            CInstance* beam = Beam();
-            if (end.touch < 0 && beam && Act(beam) == 1) {
-                end.touch = step;
-                EXPECT_DOUBLE_EQ(Var(player_, VAR_control), 0);
-                EXPECT_DOUBLE_EQ(CameraTarget(), o_lost_soul);
-            }
-            if (end.wake < 0 && Act(soul) == 1) end.wake = step;
-            if (end.open < 0 && Act(soul) == 4) end.open = step;
-            if (end.touch >= 0 && end.back < 0 && Var(player_, VAR_control) == 1) end.back = step;
-        }
-        end.x = player_->m_x;
-        end.y = player_->m_y;
-        return end;
-    }
-};
-
-TEST_F(StoryMachineWalk, TheTerminalSceneFromTheTouchToControlComingBack) {
-    const SceneEnd first = Play();
-    ASSERT_GE(first.touch, 0) << "the walk meets the beam";
-    EXPECT_GT(first.wake, first.touch) << "the beam fades, then the soul wakes";
-    EXPECT_GT(first.open, first.wake);
-    ASSERT_GT(first.back, first.open) << "control comes back once the machine is open";
-    EXPECT_EQ(first.back, first.open + 30) << "when the soul hands the story on";
-    EXPECT_DOUBLE_EQ(first.y, kMachineFloor - 9) << "standing on the machine's floor";
-    EXPECT_GE(first.x, kBeamX - 5);
-    EXPECT_DOUBLE_EQ(GlobalReal(GLOBAL_SOUL_CONTROL), 1);
-    EXPECT_DOUBLE_EQ(CameraTarget(), o_player);
-    EXPECT_DOUBLE_EQ(Act(First(o_jelly_activator)), 1);
-    EXPECT_TRUE(Exactly(o_power_core).empty()) << "the graveyard's figure took the core";
-    EXPECT_TRUE(Quest("cross_terminal"));
-    EXPECT_DOUBLE_EQ(Var(player_, VAR_die), 0);
-    EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
-
-    // Once more: the same scene, step for step.
-    End();
-    GameTest::SetUp();
-    const SceneEnd second = Play();
-    EXPECT_EQ(second.touch, first.touch);
-    EXPECT_EQ(second.wake, first.wake);
-    EXPECT_EQ(second.open, first.open);
-    EXPECT_EQ(second.back, first.back);
-    EXPECT_DOUBLE_EQ(second.x, first.x);
-    EXPECT_DOUBLE_EQ(second.y, first.y);
 }
 
 }  // namespace

@@ -532,18 +532,28 @@ TEST_F(WorldDigitalPlay, ThePowerSavedWithTheCheckpointThenAfterARestartTheMapTr
     EXPECT_TRUE(Quest("RRR_powerup"));
     step_ = 0;
     bool mapOpened = false;
-    for (int k = 0; k < 480 && Running(); ++k) {
-        Play(1);
-        mapOpened = mapOpened || !InstancesOf(o_link_control).empty();
-        EXPECT_EQ(OnlineTexts(), 0) << "the restored station shows no text";
-    }
-    EXPECT_TRUE(mapOpened);
     CInstance* heaven = nullptr;
     for (CInstance* s : InstancesOf(o_link_station))
         if (Text(s, VAR_name) == "heaven") heaven = s;
     ASSERT_NE(heaven, nullptr);
-    EXPECT_DOUBLE_EQ(player->m_x, heaven->m_x);
-    EXPECT_NEAR(player->m_y, heaven->m_y, 24);
+    const double heavenX = heaven->m_x, heavenY = heaven->m_y;
+    // Where the map put the player, seen in the step it closed (heaven's hazards may kill the
+    // player afterwards, and the room start again).
+    double arrivedX = -1, arrivedY = -1;
+    for (int k = 0; k < 480 && Running(); ++k) {
+        const bool open = !InstancesOf(o_link_control).empty();
+        Play(1);
+        mapOpened = mapOpened || !InstancesOf(o_link_control).empty();
+        CInstance* now = First(o_player);
+        if (open && InstancesOf(o_link_control).empty() && arrivedX < 0 && now) {
+            arrivedX = now->m_x;
+            arrivedY = now->m_y;
+        }
+        EXPECT_EQ(OnlineTexts(), 0) << "the restored station shows no text";
+    }
+    EXPECT_TRUE(mapOpened);
+    EXPECT_DOUBLE_EQ(arrivedX, heavenX);
+    EXPECT_NEAR(arrivedY, heavenY, 24);
     EXPECT_TRUE(InstancesOf(o_link_control).empty());
     EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
 }

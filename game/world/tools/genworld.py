@@ -1127,6 +1127,13 @@ def story_places():
     return [("o_deadman", x, y, {}) for x, y in DEAD_MEN] + [("o_platform_1", 3096, 5904, {"xscale": 13})]
 
 
+def closing_scene_rungs():
+    """Rungs 32 pixels apart from the underworld's floor up under the friend soul, which hovers out
+    of a jump's reach above that floor: a player on the top rung, under the ability's checkpoint,
+    meets the soul with a jump. Placed last, so that nothing else moves for them."""
+    return [("o_platform_1", 1296, top, {"xscale": 3}) for top in range(4576, 4479, -32)]
+
+
 # ---------------------------------------------------------------- light buttons and creatures
 
 BUTTON_REACH = (23, 122)   # a light button stands this far from its own side lamp
@@ -1584,6 +1591,7 @@ def write_room_game(objects, codes):
     for o, x, y, k in story_places():
         L.put(o, x, y, **k)
     seller_arena_fill(L)
+    for o, x, y, k in closing_scene_rungs(): L.put(o, x, y, **k)
 
     w = Writer("room_game.manifest", "room_game: the world. Stated positions as the game fixes them, the rest roughed in.")
     w.add("room room_game index=2 width=9600 height=6400 speed=30 persistent=0 colour=0 showColour=1 flags=1")

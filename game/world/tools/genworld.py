@@ -1284,6 +1284,41 @@ def creature_places(L, cells, keep_free, ours, level, lamps, walkers):
     return out
 
 
+
+def graveyard_arena(L):
+    """The graveyard arena where its boss appears (the boss's start point is (1600, 4216)), laid in
+    once everything else stands, so that nothing else moves for it. Its floor is the underworld's
+    ledge there (top 4288: low pieces, on which a dropped sword sticks and which the pillars,
+    rooted at 4328, reach), split into single wall pieces so that a cross placed under the player
+    stands over the piece the player stands on; a thin platform across the ledge's gap (clear of
+    the side lamp's beam; a sword meets it and vanishes, and no cross falls on a player on it);
+    single pieces with their top at 4296, a hop below the floor, lead out to the right to the
+    underground_boss checkpoint, by which the player walks in; two ledges of single pieces (top 4208: high pieces, above the risen noise screen,
+    whose top stops at 4240, on which a sword vanishes) are a jump up from the floor. The ring of
+    markers that raise the noise bounds: two cells under the ceiling and over the floor, three at
+    the sides, beside the one the game fixes at (1448, 4072)."""
+    box = (1384, 4056, 1816, 4408)
+    first = next(i for i, p in enumerate(L.instances) if p[0] == "o_wall_1")
+    kept, pieces = [], []
+    for p in L.instances:
+        o, x, y, k = p
+        if o == "o_wall_1" and "code" not in k and overlaps(L.box(o, x, y, k), box):
+            xs, ys = int(k.get("xscale", 1)), int(k.get("yscale", 1))
+            x0, y0 = x - xs * GRID // 2, y - ys * GRID // 2
+            pieces += [(x0 + GRID * i + 8, y0 + GRID * j + 8) for j in range(ys) for i in range(xs)]
+        else:
+            kept.append(p)
+    pieces += [(x, 4304) for x in range(1800, 1977, GRID)]
+    pieces += [(x, 4216) for x in list(range(1480, 1529, GRID)) + list(range(1672, 1721, GRID))]
+    L.instances = kept[:first] + [("o_wall_1", x, y, {}) for x, y in pieces] + kept[first:]
+    L.put("o_platform_1", 1640, 4288, xscale=7)
+    ring = [(x, y) for y in (4064, 4080) for x in range(1392, 1809, GRID)]
+    ring += [(x, 4384) for x in range(1392, 1809, GRID)] + [(x, 4400) for x in range(1392, 1793, GRID)]
+    ring += [(x, y) for y in range(4096, 4369, GRID) for x in (1392, 1408, 1424, 1776, 1792, 1808)]
+    for x, y in ring:
+        L.put("o_death_bounds_handle", x, y)
+
+
 def write_room_game(objects, codes):
     L = Layout(objects)
     stated = [(r[0], int(r[1]), int(r[2]), keys(r[3] if len(r) > 3 else "")) for r in table("stated.tsv")]
@@ -1462,6 +1497,7 @@ def write_room_game(objects, codes):
             L.tiles.append((x - 8, y - 8, TILE_MEDUSA[0], TILE_MEDUSA[1], -50))
     for o, x, y, k in story_places():
         L.put(o, x, y, **k)
+    graveyard_arena(L)
 
     w = Writer("room_game.manifest", "room_game: the world. Stated positions as the game fixes them, the rest roughed in.")
     w.add("room room_game index=2 width=9600 height=6400 speed=30 persistent=0 colour=0 showColour=1 flags=1")

@@ -1317,6 +1317,10 @@ def graveyard_arena(L):
     ring += [(x, y) for y in range(4096, 4369, GRID) for x in (1392, 1408, 1424, 1776, 1792, 1808)]
     for x, y in ring:
         L.put("o_death_bounds_handle", x, y)
+    # The panels last of all: each draws its first frame at random as it is made, and the
+    # instances made before them draw as they would without the arena.
+    panels = [p for p in L.instances if p[0] == "o_death_static_decor"]
+    L.instances = [p for p in L.instances if p[0] != "o_death_static_decor"] + panels
 
 
 def write_room_game(objects, codes):

@@ -161,10 +161,12 @@ TEST_F(DevicesCoffin, ARideFromTheGraveyardToTheBottomAndBack) {
     const double flags = QuestSize();
     StepIn();
     ASSERT_DOUBLE_EQ(Act(), 1);
-    ASSERT_TRUE(FramesUntil([this, &countBurst] {
-        countBurst();
-        return game::Eq(Act(), 5);
-    }, 600));
+    ASSERT_TRUE(FramesUntil(
+        [this, &countBurst] {
+            countBurst();
+            return game::Eq(Act(), 5);
+        },
+        600));
     EXPECT_DOUBLE_EQ(QuestSize(), flags);
     EXPECT_EQ(burst.size(), 40u);
     EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");

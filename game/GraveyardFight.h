@@ -34,6 +34,12 @@ inline void Debris(double x, double y, int n) {
     for (int i = 0; i < n; ++i) Make(o_death_ground, x, y);
 }
 
+// A bullet each way along the ground from (x, y), at 6 pixels a step.
+inline void BulletPair(double x, double y) {
+    for (double h : {6.0, -6.0})
+        if (CInstance* bullet = Make(o_death_bullet, x, y)) SetHspeed(bullet, h);
+}
+
 // The line from (x1, y1) to (x2, y2) meets an instance of `object` (its children too): the first
 // one, or null.
 inline CInstance* LineHit(CInstance* s, double x1, double y1, double x2, double y2, int object) {

@@ -11,7 +11,6 @@ namespace {
 
 constexpr double kSoulSpeed = 6;
 constexpr double kSight = 256;  // the soul sees the player this far to either side
-constexpr double kShotSpeed = 6;
 constexpr double kAppleGravity = 0.5;
 constexpr double kAppleToss = 2;
 constexpr double kAppleFastest = 8;
@@ -52,8 +51,7 @@ void twl_Object_o_death_soul_Step_0(CInstance* self, CInstance*) {
         }
     }
     if (std::trunc(V(self, VAR_canshoot)) > 0 && LineHit(self, x - kSight, y, x + kSight, y, o_player)) {
-        for (double h : {kShotSpeed, -kShotSpeed})
-            if (CInstance* bullet = Make(o_death_bullet, x, y)) SetHspeed(bullet, h);
+        BulletPair(x, y);
         SoundPitched(self, snd_death_spikes_shoot, 0.6);
         SetV(self, VAR_canshoot, 0);
     }

@@ -11,7 +11,6 @@ namespace {
 constexpr double kFallSpeed = 8;
 constexpr double kLanded = 1;
 constexpr double kStay = 45;  // steps a landed spike stays
-constexpr double kShotSpeed = 6;
 constexpr int kDebris = 6;
 constexpr double kPillarScale = 25;  // the 16-pixel mask stretched to 400 pixels
 constexpr double kPillarStand = 10;
@@ -45,8 +44,7 @@ void twl_Object_o_death_spike_Step_0(CInstance* self, CInstance*) {
         Make(o_attack_cross, self->m_x, self->m_y);
         Destroy(self);
     } else if (Flag(V(self, VAR_shoot))) {
-        for (double h : {kShotSpeed, -kShotSpeed})
-            if (CInstance* bullet = Make(o_death_bullet, self->m_x, self->m_y)) SetHspeed(bullet, h);
+        BulletPair(self->m_x, self->m_y);
     }
 }
 

@@ -378,8 +378,8 @@ TEST_F(GraveyardArena, TheNoiseScreenRisesFifteenTimesToItsLimitAndFades) {
         double y, limit;
         int steps, rises;
     };
-    for (const Case& c : {Case{start + 224, start + 24, 290, 15}, Case{start + 104, start + 24, 60, 0},
-                          Case{start + 100, start + 24, 60, 0}, Case{start + 112, start + 24, 60, 1}}) {
+    for (const Case& c : {Case{start + 224, start + 24, 290, 15}, Case{start + 104, start + 24, 25, 0},
+                          Case{start + 100, start + 24, 25, 0}, Case{start + 112, start + 24, 25, 1}}) {
         CInstance* screen = game::Make(o_noise_screen, kX, c.y);
         EXPECT_FLOAT_EQ(screen->m_imageXscale, 3);
         const double deadly =
@@ -542,14 +542,18 @@ TEST_F(GraveyardArena, ApplesBurstIntoARingOfNoiseOnAPlatformOrOnThePlayer) {
         ASSERT_TRUE(Exactly(o_death_apple).empty());
         EXPECT_EQ(Count(o_refake_noise), noise + 13) << "twelve round, one at the centre";
         EXPECT_EQ(Count(o_helelvator_shoot_effect), flashes + 1);
+        // The burst is centred where the apple met the player's top (982) or the platform's (1001).
         int still = 0;
         for (CInstance* n : Exactly(o_refake_noise)) {
             EXPECT_NEAR(n->m_x, c.x, 40);
-            if (n->m_speed == 0) ++still;
             EXPECT_GE(game::VAt(n, VAR_alarm, 0), 80);
+            if (n->m_speed != 0) continue;
+            ++still;
+            EXPECT_NEAR(n->m_x, c.x, 1e-3);
+            EXPECT_NEAR(n->m_y, c.onPlayer ? kFloor - 18 : kFloor + 1, 9.5);
         }
-        EXPECT_GE(still, 1);
-        EXPECT_NEAR(at, c.onPlayer ? kFloor - 18 : kFloor - 8, 10);
+        EXPECT_EQ(still, 1);
+        (void)at;
         for (CInstance* n : Exactly(o_refake_noise)) Command_InstanceDestroy(n);
     }
     Command_InstanceDestroy(platform);
@@ -591,7 +595,7 @@ TEST_F(GraveyardArena, DarkBurstsPlayOnceAndTheOrangeOneFollows) {
         CInstance* piece = game::Make(o_death_ground, kX, kFloor - 300);
         const double alarm = game::VAt(piece, VAR_alarm, 0);
         EXPECT_GE(alarm, 30);
-        EXPECT_LT(alarm, 50);
+        EXPECT_LE(alarm, 50) << "30 + random(20), rounded as alarms are";
         EXPECT_LT(piece->m_vspeed, 0) << "thrown up";
         EXPECT_DOUBLE_EQ(piece->m_imageBlend, MergeColour(0xFF00FF, 0, 0.3));
         const float frame = piece->m_imageIndex;

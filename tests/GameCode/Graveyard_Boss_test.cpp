@@ -5,6 +5,7 @@
 // stands on, the sword's aim, its struggle on low ground and its vanishing on a platform or high
 // ground, and the defeat with its flag, clean-up, music and hand-back.
 #include <set>
+#include <vector>
 
 #include "GameCode/LevelFixture.h"
 
@@ -122,7 +123,8 @@ TEST_F(GraveyardBoss, AttacksFollowOneOrderAboveFourHitPointsAndAnotherBelow) {
     EXPECT_DOUBLE_EQ(game::VAt(boss_, VAR_alarm, 1), -1);
 }
 
-// The spike attack from its rise to its flight up: the spikes made and which of them shoot.
+// The spike attack from its rise to its flight up, its steps run one after another (the spikes
+// made hang where they are made): the spikes made and which of them shoot.
 TEST_F(GraveyardBoss, SpikeCountsAndShootersFollowTheShownHitPoints) {
     struct Case {
         double hp;
@@ -135,29 +137,30 @@ TEST_F(GraveyardBoss, SpikeCountsAndShootersFollowTheShownHitPoints) {
         game::Set(boss_, VAR_hp, c.hp);
         game::Set(boss_, VAR_hp_cur, c.hp);
         Phase(3);
-        std::set<int> seen;
-        int shooting = 0, steps = 0;
+        int steps = 0;
         while (Action() < 5 - 1e-9 && steps < 400) {
-            Frames(1);
+            twl_Object_o_deather_Step_0(boss_, boss_);
             ++steps;
-            for (CInstance* s : Exactly(o_death_spike))
-                if (seen.insert(s->m_id).second && Var(s, VAR_shoot) > 0.5) ++shooting;
         }
         EXPECT_DOUBLE_EQ(Action(), 5) << c.hp;
-        EXPECT_EQ(static_cast<int>(seen.size()), c.spikes) << c.hp;
+        int shooting = 0;
+        for (CInstance* s : Exactly(o_death_spike)) shooting += Var(s, VAR_shoot) > 0.5;
+        EXPECT_EQ(Count(o_death_spike), c.spikes) << c.hp;
         EXPECT_EQ(shooting, c.shooting) << c.hp;
         EXPECT_DOUBLE_EQ(boss_->m_x, kStartX);
-        // Up out of sight no faster than 8 pixels a step, then back to idle.
-        for (int k = 0; k < 60 && Action() > 0.5; ++k) {
-            Frames(1);
-            EXPECT_GE(boss_->m_vspeed, -8 - 1e-6);
-        }
-        EXPECT_DOUBLE_EQ(Action(), 0);
-        EXPECT_DOUBLE_EQ(game::VAt(boss_, VAR_alarm, 11), 10);
         game::Call(boss_, boss_, FUNC_event_user, {4});
-        for (CInstance* s : Exactly(o_death_bullet)) Command_InstanceDestroy(s);
         Frames(1);
     }
+    // Up out of sight no faster than 8 pixels a step, then back to idle.
+    MakeBoss();
+    StopAlarms();
+    Phase(5);
+    for (int k = 0; k < 80 && Action() > 0.5; ++k) {
+        Frames(1);
+        EXPECT_GE(boss_->m_vspeed, -8 - 1e-6);
+    }
+    EXPECT_DOUBLE_EQ(Action(), 0);
+    EXPECT_DOUBLE_EQ(game::VAt(boss_, VAR_alarm, 11), 10);
     NoError();
 }
 

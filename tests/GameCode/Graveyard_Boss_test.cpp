@@ -367,6 +367,26 @@ TEST_F(GraveyardBoss, TheSwordStrugglesOnLowGroundAndVanishesOnAPlatformOrHighGr
     NoError();
 }
 
+// A drop that meets nothing ends below the room in a vanishing, so that the fight goes on.
+TEST_F(GraveyardBoss, ADropOverNothingVanishesBelowTheRoom) {
+    MakeBoss();
+    StopAlarms();
+    game::MoveTo(boss_, 9500, 6300);  // nothing under it to the room's bottom (6400)
+    Phase(12);
+    int steps = 0;
+    while (game::Eq(Action(), 12) && steps < 100) {
+        twl_Object_o_deather_Step_0(boss_, boss_);
+        ++steps;
+    }
+    EXPECT_DOUBLE_EQ(Action(), 13);
+    EXPECT_GT(boss_->m_y, 6400);
+    EXPECT_LE(boss_->m_y, 6408);
+    for (int k = 0; k < 9; ++k) twl_Object_o_deather_Step_0(boss_, boss_);
+    EXPECT_DOUBLE_EQ(Action(), 0) << "back to its cycle";
+    EXPECT_DOUBLE_EQ(game::VAt(boss_, VAR_alarm, 11), 60);
+    NoError();
+}
+
 TEST_F(GraveyardBoss, DefeatedItFliesOffClearsTheArenaRecordsTheFlagAndGivesThePlayerBack) {
     MakeBoss();
     StopAlarms();

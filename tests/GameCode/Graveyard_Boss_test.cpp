@@ -50,7 +50,7 @@ protected:
     CInstance* boss_ = nullptr;
 };
 
-TEST_F(GraveyardBoss, TheLairsBossSetsTheArenaUpAndFirstAttacksWithPillarsAfter225Steps) {
+TEST_F(GraveyardBoss, TheLairsBossSetsTheArenaUpAndFirstAttacksWithPillars) {
     struct Case {
         bool bannerSeen;
         int steps;

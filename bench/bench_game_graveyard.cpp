@@ -5,7 +5,7 @@
 // calls counted (targets: under 2 ms a step, under 500 draw calls a frame). And the whole fight
 // headless with the frame cap off: the boss summoned by the player's touch of its lair, its
 // attacks run as they come, a light on it once an attack until its hit points are gone, and on to
-// its defeat; the steps a second of the whole (target: at least 3,000).
+// its defeat, each step without drawing; the steps a second of the whole (target: at least 3,000).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -100,7 +100,7 @@ int Fight(int limit) {
         // A light touches the boss as each attack starts.
         if (!game::Eq(action, 0) && game::Eq(attack, 0)) twl_Object_o_deather_Collision_352(boss, boss);
         attack = action;
-        Main_Frame();
+        DoAStep();  // headless: the step without drawing
         ++steps;
     }
     return game::Count(o_deather) == 0 ? steps : 0;

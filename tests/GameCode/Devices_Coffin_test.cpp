@@ -4,6 +4,8 @@
 // map-end barriers out for the whole ride, the death lights, the bottom beam and its flag on the
 // first arrival only, the beam restored at room start without its sound, the rails drawn only
 // during a ride, and a coffin with no handle below it that never takes the player.
+#include <set>
+
 #include "Files/Sound/Linux/Audio_Device.h"
 #include "GameCode/DrawnQuads.h"
 #include "GameCode/LevelFixture.h"
@@ -78,7 +80,13 @@ TEST_F(DevicesCoffin, TheShaftReachesTheHandleAndTheCoffinWaitsBobbing) {
 TEST_F(DevicesCoffin, ARideFromTheGraveyardToTheBottomAndBack) {
     Enter();
     ASSERT_EQ(Exactly(o_end_map).size(), 2u);
-    const size_t ground = Exactly(o_death_ground).size();
+    // The ground's pieces made at the handle, each counted once (they fall and vanish in under
+    // two seconds).
+    std::set<int> burst;
+    auto countBurst = [&burst] {
+        for (CInstance* p : Exactly(o_death_ground))
+            if (p->m_ystart == 4744 - 24) burst.insert(p->m_id);
+    };
     StepIn();
     // Boarded in that step: charging already, the player held inside, the barriers out.
     EXPECT_DOUBLE_EQ(Act(), 1);
@@ -111,6 +119,7 @@ TEST_F(DevicesCoffin, ARideFromTheGraveyardToTheBottomAndBack) {
     while (game::Eq(Act(), 3) && falling < 400) {
         Frames(1);
         ++falling;
+        countBurst();
         ASSERT_LE(coffin_->m_vspeed, 8.2f + 1e-5f);
         ASSERT_LT(Var(player_, VAR_die), 0.5) << "at y " << coffin_->m_y;
         ASSERT_TRUE(Exactly(o_end_map).empty());
@@ -121,9 +130,7 @@ TEST_F(DevicesCoffin, ARideFromTheGraveyardToTheBottomAndBack) {
     EXPECT_DOUBLE_EQ(coffin_->m_y, kLanding);
     EXPECT_DOUBLE_EQ(Var(coffin_, VAR_y_land), kLanding);
     EXPECT_DOUBLE_EQ(Var(coffin_, VAR_is_grounded), 1);
-    const auto pieces = Exactly(o_death_ground);
-    ASSERT_EQ(pieces.size(), ground + 20);
-    for (size_t k = ground; k < pieces.size(); ++k) EXPECT_DOUBLE_EQ(pieces[k]->m_ystart, 4744 - 24);
+    EXPECT_EQ(burst.size(), 20u);
     // 50 steps of discharge, then the player is out, the beam lit and the flag set.
     Frames(49);
     EXPECT_FALSE(Playing(snd_coffin_fly)) << "the flight's loop ends with the landing";
@@ -154,9 +161,14 @@ TEST_F(DevicesCoffin, ARideFromTheGraveyardToTheBottomAndBack) {
     const double flags = QuestSize();
     StepIn();
     ASSERT_DOUBLE_EQ(Act(), 1);
-    ASSERT_TRUE(FramesUntil([this] { return game::Eq(Act(), 5); }, 600));
+    ASSERT_TRUE(FramesUntil(
+        [this, &countBurst] {
+            countBurst();
+            return game::Eq(Act(), 5);
+        },
+        600));
     EXPECT_DOUBLE_EQ(QuestSize(), flags);
-    EXPECT_EQ(Exactly(o_death_ground).size(), ground + 40);
+    EXPECT_EQ(burst.size(), 40u);
     EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "../../game/GameApi.h"
+#include "Files/Base/Random.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
@@ -82,6 +83,9 @@ protected:
         setenv("ALSOFT_DRIVERS", "null", 0);
         setenv("CI", "1", 0);
         Error_SetExitHandler([](int) {});
+        // Every test draws the random sequence from where a fresh program starts it, as when it
+        // runs alone: what it draws does not hang on the tests run before it in the process.
+        Random_SetSeed(0);
         g_ErrorShown = false;
         g_ErrorOccurred = false;
         MemoryManager_Free(g_ErrorLast);

@@ -37,7 +37,9 @@ TEST_F(PlayerPowers, TheMeterFlashesInTheFirstStepAndRefillsOneAStep) {
     EXPECT_EQ(GlobalReal(GLOBAL_IMMORTAL), 59);
     Frames(2);
     EXPECT_EQ(GlobalReal(GLOBAL_IMMORTAL), 60);
-    EXPECT_EQ(InstancesOf(o_eff_void).size(), 1u) << "one flash until the flag is cleared";
+    // The flash has played its animation out by now; no second one comes while the flag is set.
+    EXPECT_LE(InstancesOf(o_eff_void).size(), 1u) << "one flash until the flag is cleared";
+    for (CInstance* flash : InstancesOf(o_eff_void)) EXPECT_EQ(flash, flashes[0]);
 }
 
 TEST_F(PlayerPowers, TheInventoryKeyOpensItOnceAndHoldsThePlayer) {

@@ -1376,7 +1376,6 @@ def creature_places(L, cells, keep_free, ours, level, lamps, walkers):
     return out
 
 
-
 # The giant jelly's arena, ours where the game gives only relations. The boss hangs at (4400,
 # 3776) and fights 272 pixels lower, 48 pixels above the arena's floor (top 4096), between Vix's
 # curtain (x 4288) and the left lever (4488); at home its body reaches 8 pixels into the beams
@@ -1414,6 +1413,44 @@ def jelly_arena():
     for k, length in enumerate((32, 48, 80, 112, 160, 208, 256, 320, 384, 432)):
         out.append(("o_wire_std", x, 3700 + 6 * k, {"xscale": length // 16}))
     return out
+
+
+def graveyard_arena(L):
+    """The graveyard arena where its boss appears (the boss's start point is (1600, 4216)), laid in
+    once everything else stands, so that nothing else moves for it. Its floor is the underworld's
+    ledge there (top 4288: low pieces, on which a dropped sword sticks and which the pillars,
+    rooted at 4328, reach), split into single wall pieces so that a cross placed under the player
+    stands over the piece the player stands on; a thin platform across the ledge's gap (clear of
+    the side lamp's beam; a sword meets it and vanishes, and no cross falls on a player on it);
+    single pieces with their top at 4296, a hop below the floor, lead out to the right to the
+    underground_boss checkpoint, by which the player walks in; two ledges of single pieces (top 4208: high pieces, above the risen noise screen,
+    whose top stops at 4240, on which a sword vanishes) are a jump up from the floor. The ring of
+    markers that raise the noise bounds: two cells under the ceiling and over the floor, three at
+    the sides, beside the one the game fixes at (1448, 4072)."""
+    box = (1384, 4056, 1816, 4408)
+    first = next(i for i, p in enumerate(L.instances) if p[0] == "o_wall_1")
+    kept, pieces = [], []
+    for p in L.instances:
+        o, x, y, k = p
+        if o == "o_wall_1" and "code" not in k and overlaps(L.box(o, x, y, k), box):
+            xs, ys = int(k.get("xscale", 1)), int(k.get("yscale", 1))
+            x0, y0 = x - xs * GRID // 2, y - ys * GRID // 2
+            pieces += [(x0 + GRID * i + 8, y0 + GRID * j + 8) for j in range(ys) for i in range(xs)]
+        else:
+            kept.append(p)
+    pieces += [(x, 4304) for x in range(1800, 1977, GRID)]
+    pieces += [(x, 4216) for x in list(range(1480, 1529, GRID)) + list(range(1672, 1721, GRID))]
+    L.instances = kept[:first] + [("o_wall_1", x, y, {}) for x, y in pieces] + kept[first:]
+    L.put("o_platform_1", 1640, 4288, xscale=7)
+    ring = [(x, y) for y in (4064, 4080) for x in range(1392, 1809, GRID)]
+    ring += [(x, 4384) for x in range(1392, 1809, GRID)] + [(x, 4400) for x in range(1392, 1793, GRID)]
+    ring += [(x, y) for y in range(4096, 4369, GRID) for x in (1392, 1408, 1424, 1776, 1792, 1808)]
+    for x, y in ring:
+        L.put("o_death_bounds_handle", x, y)
+    # The panels last of all: each draws its first frame at random as it is made, and the
+    # instances made before them draw as they would without the arena.
+    panels = [p for p in L.instances if p[0] == "o_death_static_decor"]
+    L.instances = [p for p in L.instances if p[0] != "o_death_static_decor"] + panels
 
 
 def write_room_game(objects, codes):
@@ -1592,6 +1629,7 @@ def write_room_game(objects, codes):
         L.put(o, x, y, **k)
     seller_arena_fill(L)
     for o, x, y, k in closing_scene_rungs(): L.put(o, x, y, **k)
+    graveyard_arena(L)
 
     w = Writer("room_game.manifest", "room_game: the world. Stated positions as the game fixes them, the rest roughed in.")
     w.add("room room_game index=2 width=9600 height=6400 speed=30 persistent=0 colour=0 showColour=1 flags=1")

@@ -1,0 +1,129 @@
+// The graveyard fight in room_game. The arena at its busiest: the boss with its crosses and orbs,
+// the 216 noise blocks it raises, the 14 noise panels behind, the noise screen risen, and about
+// fifty pieces of the fight at once (pillars, spikes, bursts, debris), held still so that every
+// frame has them all; each frame (step and drawing on the recording device) is timed and its draw
+// calls counted (targets: under 2 ms a step, under 500 draw calls a frame). And the whole fight
+// headless with the frame cap off: the boss summoned by the player's touch of its lair, its
+// attacks run as they come, a light on it once an attack until its hit points are gone, and on to
+// its defeat, each step without drawing; the steps a second of the whole (target: at least 3,000).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "BenchRoomGame.h"
+#include "Files/Graphics_API/Graphics_RecordingDevice.h"
+
+namespace {
+
+constexpr double kBossX = 1600, kBossY = 4216;
+constexpr double kCornerX = 9200, kCornerY = 1000;  // a quiet corner, outside every area
+
+// The player parked in the corner on a platform of its own, out of the fight's reach.
+void ParkPlayer() {
+    CInstance* player = bench::GameTurn::First(o_player);
+    if (!player) return;
+    game::Make(o_platform_1, kCornerX, kCornerY);
+    game::MoveTo(player, kCornerX, kCornerY - 9);
+    game::SetVspeed(player, 0);
+}
+
+// The fight's pieces held still: no lifetimes, no falls.
+void Hold(CInstance* i) {
+    for (int a = 0; a < 12; ++a) game::SetAlarm(i, a, -1);
+    game::SetImageSpeed(i, 0);
+}
+
+void FillArena() {
+    CInstance* screen = game::Make(o_noise_screen, kBossX, kBossY + 104);
+    game::SetAlarm(screen, 0, -1);
+    for (int i = 0; i < 6; ++i) Hold(game::Make(o_noise_pillar, 1456 + 56 * i, kBossY + 112));
+    for (int i = 0; i < 10; ++i) {
+        CInstance* spike = game::Make(o_death_spike, 1440 + 32 * i, 4279);
+        game::SetV(spike, VAR_act, 1);
+        Hold(spike);
+    }
+    for (int i = 0; i < 10; ++i) Hold(game::Make(o_death_void, 1440 + 32 * i, 4200));
+    for (int i = 0; i < 24; ++i) {
+        CInstance* piece = game::Make(o_death_ground, 1440 + 14 * i, 4260);
+        Hold(piece);
+        game::SetSpeed(piece, 0);
+        game::SetGravity(piece, 0);
+    }
+}
+
+void BM_GraveyardArenaBusiest(benchmark::State& state) {
+    bench::QuietStdout quiet;
+    bench::RoomGameTurn turn;
+    if (!turn.ok()) return state.SkipWithError("room_game was not entered");
+    auto* device = dynamic_cast<RecordingDevice*>(g_GpuDevice);
+    if (!device) return state.SkipWithError("not the recording device");
+    ParkPlayer();
+    CInstance* boss = game::Make(o_deather, kBossX, kBossY);
+    if (!boss) return state.SkipWithError("no boss");
+    for (int a = 0; a < 12; ++a)
+        if (a != 4) game::SetAlarm(boss, a, -1);  // no banner, no attack: the boss idles over the arena
+    FillArena();
+    bench::GameTurn::Frames(30);  // the camera arrives
+    double draws = 0, frames = 0, instances = 0;
+    for (auto _ : state) {
+        device->draws.clear();
+        Main_Frame();
+        draws += static_cast<double>(device->draws.size());
+        ++frames;
+    }
+    instances = Run_Room ? Run_Room->m_Active.m_Count : 0;
+    state.counters["draw_calls"] = frames ? draws / frames : 0;
+    state.counters["noise_blocks"] = game::Count(o_noise_death);
+    state.counters["instances"] = instances;
+    state.counters["target_ms"] = 2;
+    state.counters["target_draw_calls"] = 500;
+}
+BENCHMARK(BM_GraveyardArenaBusiest)->Unit(benchmark::kMillisecond);
+
+// One whole fight from the lair's touch to the boss's removal; the steps it took, or 0 when it
+// did not end within `limit` steps.
+int Fight(int limit) {
+    CInstance* player = bench::GameTurn::First(o_player);
+    if (!player) return 0;
+    if (game::Count(o_death_lair) > 0) {
+        game::MoveTo(player, 1680, 4279);  // onto the lair, on the arena's floor
+        Main_Frame();
+    } else {
+        game::Make(o_deather, kBossX, kBossY);
+    }
+    ParkPlayer();
+    int steps = 1;
+    double attack = 0;
+    while (game::Count(o_deather) > 0 && steps < limit && g_RunState.running) {
+        CInstance* boss = bench::GameTurn::First(o_deather);
+        const double action = game::V(boss, VAR_action);
+        // A light touches the boss as each attack starts.
+        if (!game::Eq(action, 0) && game::Eq(attack, 0)) twl_Object_o_deather_Collision_352(boss, boss);
+        attack = action;
+        DoAStep();  // headless: the step without drawing
+        ++steps;
+    }
+    return game::Count(o_deather) == 0 ? steps : 0;
+}
+
+void BM_GraveyardFightHeadless(benchmark::State& state) {
+    bench::QuietStdout quiet;
+    bench::RoomGameTurn turn;
+    if (!turn.ok()) return state.SkipWithError("room_game was not entered");
+    double steps = 0, seconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const int n = Fight(20000);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (n == 0) return state.SkipWithError("the fight did not end");
+        steps += n;
+    }
+    state.counters["steps_per_fight"] = steps / static_cast<double>(state.iterations());
+    state.counters["steps_per_second"] = seconds > 0 ? steps / seconds : 0;
+    state.counters["target_steps_per_second"] = 3000;
+}
+BENCHMARK(BM_GraveyardFightHeadless)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

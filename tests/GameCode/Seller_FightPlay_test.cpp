@@ -1,10 +1,20 @@
-// A recorded fight with the shop-keeper: from the checkpoint beside the ticket seller's stand
+// A fight with the shop-keeper played from the checkpoint beside the ticket seller's stand
 // (bottom_seller) in a game where the shop-keeper has taken fright and the blue reflection is
-// held, the player walks into the arena, the trigger closes it and the intro plays; the player
-// knocks the boss up by swapping with the jumper under its stand point, gets clear of the energy
-// ball it drops, and hits it by swapping with its reflector at the top of a jump: the boss drops
-// its 50 death sparks and an eater stands at the link station. The same recording gives the same
-// end on a second run.
+// held: the player walks into the arena, the trigger closes it and the intro plays; the player
+// waits beside the jumper under the inner left stand point until the boss's hops bring it there,
+// knocks it up by swapping with the jumper, gets clear of the energy ball it drops, and hits it by
+// swapping with its reflector at the top of a running jump: the boss drops its 50 death sparks and
+// an eater stands at the link station. The hops are shuffled with the game's random generator,
+// which other objects of the room draw from too, so the player is a bot that presses keys through
+// the window's key messages as a player does, reacting to the game's state; the runner records
+// every step's input, and a second turn plays that recording back (nothing pressed by the test)
+// and must reach the same end. Both turns start from the random seed a program starts with.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "Files/Base/Random.h"
 #include "GameCode/CheckpointStart.h"
 
@@ -12,60 +22,253 @@ using namespace checkpointtest;
 
 namespace {
 
+constexpr double kJumperX = 3720;                 // the jumper under the inner left stand point
+constexpr double kPointY = 5888;                  // that stand point's height
+constexpr double kWaitX = 3751;                   // beside the jumper on its floor, 31 pixels to its right
+constexpr double kOuterX = 3629;                  // on the outer left stand floor, clear of the dropped ball
+constexpr double kOuterRight = 3663;              // the outer left stand floor's right edge
+constexpr double kSwapReach = 48;                 // how far ahead a swap finds a reflector
+constexpr int kMenuTap = 130, kMenuFrames = 211;  // Continue Journey (CheckpointStart.h)
+constexpr int kLimit = 3000;                      // steps of room_game before the bot gives up
+constexpr int kAfterHit = 6;                      // steps played on once the boss is hit
+
+struct Outcome {
+    double playerX = 0, playerY = 0, die = 0, state = 0, hp = 0, bossX = 0, bossY = 0;
+    int sparks = 0, walls = 0, eaters = 0, steps = 0;
+    bool hit = false;
+};
+
 class SellerFightPlay : public CheckpointStartTest {
 protected:
-    struct Outcome {
-        double playerX, playerY, die, state, hp, bossX, bossY;
-        int sparks, walls, eaters;
-    };
-    Outcome Play() {
-        // The generator as a program just started has it (it lives for the process, and earlier
-        // turns of this process have drawn from it): the boss's hops follow from it.
+    // The save at bottom_seller with the fight's flags, then the game started again into the
+    // menu with `arguments`, from the program's random seed.
+    void StartAtStand(const std::vector<std::string>& arguments) {
+        EnterWith({"seller_fear", "hellevator_defeat"});
+        CInstance* stand = NamedCheckpoint("bottom_seller");
+        ASSERT_NE(stand, nullptr);
+        game::Script(twl_Script_save_progress, stand, stand, {stand->m_id});
+        End();
         Random_SetSeed(0);
-        StartAtCheckpoint("bottom_seller", "seller_fight.input", {"seller_fear", "hellevator_defeat"});
-        for (int frames = 0; frames < kSteps && Running(); ++frames) Frames(1);
-        player_ = First(o_player);
-        CInstance* boss = First(o_seller);
-        EXPECT_NE(player_, nullptr);
-        EXPECT_NE(boss, nullptr);
-        if (!player_ || !boss) return {};
-        return {player_->m_x,
-                player_->m_y,
-                Var(player_, VAR_die),
-                Var(boss, VAR_state),
-                Var(boss, VAR_hp),
-                boss->m_x,
-                boss->m_y,
-                static_cast<int>(Exactly(o_death_seller_spark).size()),
-                static_cast<int>(Exactly(o_seller_wall).size()),
-                static_cast<int>(Exactly(o_seller_eater).size())};
+        Start(arguments);
     }
-    static constexpr int kSteps = 521;
+
+    // ---- The bot ---------------------------------------------------------------------------
+
+    struct Keys {
+        bool left = false, right = false, jump = false, action = false;
+    };
+    enum class Phase { WalkIn, Intro, Wait, Escape, Approach, Hit };
+
+    void Apply(const Keys& k) {
+        const std::pair<bool, int> want[] = {{k.left, 37}, {k.right, 39}, {k.jump, 'Z'}, {k.action, 'X'}};
+        for (size_t i = 0; i < 4; ++i) {
+            if (want[i].first != held_[i]) {
+                if (want[i].first) KeyDown(want[i].second);
+                else KeyUp(want[i].second);
+            }
+            held_[i] = want[i].first;
+        }
+    }
+
+    // A jump held for `steps` steps, starting now.
+    Keys Jump(Keys k, int steps) {
+        k.jump = true;
+        jumpLeft_ = steps - 1;
+        return k;
+    }
+
+    // The boss's reflector when a swap now would reach it: on the line `reach` pixels ahead of
+    // the player, at the player's height.
+    static CInstance* ReflectorAhead(CInstance* player, CInstance* reflector) {
+        if (!reflector) return nullptr;
+        const double dx = (reflector->m_x - player->m_x) * Var(player, VAR_side);
+        const double dy = player->m_y - reflector->m_y;  // the zone is 24 high, its origin 12 down
+        return dx > 4 && dx <= kSwapReach - 4 && dy >= -12 && dy <= 11 ? reflector : nullptr;
+    }
+
+    // Left to the outer left stand floor, with a jump up onto it from the inner one.
+    Keys ToOuterFloor(CInstance* player, Keys k) {
+        if (player->m_x > kOuterX + 1) k.left = true;
+        if (Var(player, VAR_air) == 0 && player->m_x > kOuterRight - 10) return Jump(k, 15);
+        return k;
+    }
+
+    Keys Decide() {
+        Keys k;
+        CInstance* player = First(o_player);
+        CInstance* boss = First(o_seller);
+        if (!player || !boss) return k;
+        const bool control = Var(player, VAR_control) > 0.5, onFloor = Var(player, VAR_air) == 0;
+        if (jumpLeft_ > 0) {
+            --jumpLeft_;
+            k.jump = true;
+        }
+        switch (phase_) {
+            case Phase::WalkIn:
+                // Right along the bottom's floor: a hop up its step, a jump onto the inner left
+                // stand floor and on into the trigger, which takes the control away.
+                if (!control) {
+                    phase_ = Phase::Intro;
+                    return Keys{};
+                }
+                k.right = true;
+                if (onFloor &&
+                    ((player->m_x >= 3508 && player->m_x < 3540) || (player->m_x >= 3647 && player->m_x < 3670)))
+                    return Jump(k, 8);
+                return k;
+            case Phase::Intro:
+                if (control) phase_ = Phase::Wait;
+                return Keys{};
+            case Phase::Wait:
+                // Beside the jumper, facing it; the swap once the boss stands on the point above.
+                if (Var(boss, VAR_state) == 5) {
+                    phase_ = Phase::Escape;
+                    return Decide();
+                }
+                if (player->m_x > kWaitX + 7) k.left = true;
+                else if (player->m_x < kWaitX - 11) k.right = true;
+                else if (Var(player, VAR_side) > 0) k.left = true;
+                else if (boss->m_x == kJumperX && boss->m_y == kPointY && Var(boss, VAR_state) == 0 && !tapped_) {
+                    k.action = true;
+                    tapped_ = true;
+                } else {
+                    tapped_ = false;
+                }
+                return k;
+            case Phase::Escape:
+                // Up onto the outer left stand floor, out of the ball's blast.
+                if (onFloor && player->m_x <= kOuterX + 1) {
+                    phase_ = Phase::Approach;
+                    return k;
+                }
+                return ToOuterFloor(player, k);
+            case Phase::Approach: {
+                if (Var(boss, VAR_state) == 10) {
+                    phase_ = Phase::Hit;
+                    return Keys{};
+                }
+                CInstance* reflector = First(o_reflector_seller);
+                if (onFloor) {
+                    if (player->m_x > kOuterX + 1) return ToOuterFloor(player, k);
+                    // A running jump towards the boss once the ball's blast is over.
+                    const bool clear = Var(boss, VAR_state) == 2 && Exactly(o_seller_explosion).empty() &&
+                                       Exactly(o_seller_ticket).empty();
+                    approaching_ = clear && reflector;
+                    k.right = approaching_;
+                    return approaching_ ? Jump(k, 15) : k;
+                }
+                if (!approaching_) return ToOuterFloor(player, k);
+                if (jumpLeft_ == 0 && player->m_vspeed > 0 && !ReflectorAhead(player, reflector)) return k;
+                k.right = true;
+                if (ReflectorAhead(player, reflector) && player->m_vspeed >= -0.5 && !tapped_) {
+                    k.action = true;
+                    tapped_ = true;
+                } else {
+                    tapped_ = false;
+                }
+                return k;
+            }
+            case Phase::Hit: return Keys{};
+        }
+        return k;
+    }
+
+    // Runs room_game until the boss has been hit and the sparks burst out, or the limit.
+    int PlayBot() {
+        int steps = 0, after = 0;
+        while (Running() && steps < kLimit && after < kAfterHit) {
+            Apply(Decide());
+            Frames(1);
+            ++steps;
+            if (CInstance* p = First(o_player); p && Var(p, VAR_die) > 0.5) break;
+            if (phase_ == Phase::Hit) ++after;
+        }
+        Apply(Keys{});
+        return steps;
+    }
+
+    static Outcome Read(int steps) {
+        Outcome o;
+        o.steps = steps;
+        CInstance* player = First(o_player);
+        CInstance* boss = First(o_seller);
+        EXPECT_NE(player, nullptr);
+        EXPECT_NE(boss, nullptr);
+        if (!player || !boss) return o;
+        o.playerX = player->m_x;
+        o.playerY = player->m_y;
+        o.die = Var(player, VAR_die);
+        o.state = Var(boss, VAR_state);
+        o.hp = Var(boss, VAR_hp);
+        o.bossX = boss->m_x;
+        o.bossY = boss->m_y;
+        o.sparks = static_cast<int>(Exactly(o_death_seller_spark).size());
+        o.walls = static_cast<int>(Exactly(o_seller_wall).size());
+        o.eaters = static_cast<int>(Exactly(o_seller_eater).size());
+        o.hit = o.state == 10;
+        return o;
+    }
+
+    // The bot's turn, recorded into `recording`.
+    Outcome PlayRecorded(const std::string& recording) {
+        phase_ = Phase::WalkIn;
+        jumpLeft_ = 0;
+        tapped_ = false;
+        approaching_ = false;
+        StartAtStand({"-record", recording});
+        if (HasFatalFailure()) return {};
+        // The menu's Continue Journey, pressed as a player presses it.
+        Frames(kMenuTap);
+        KeyDown(13);
+        Frames(1);
+        KeyUp(13);
+        EXPECT_TRUE(FramesUntil([] { return RoomIndex() == room_game; }, kMenuFrames));
+        return Read(PlayBot());
+    }
+
+    // The recording played back for `steps` steps of room_game.
+    Outcome PlayBack(const std::string& recording, int steps) {
+        StartAtStand({"-playback", recording});
+        if (HasFatalFailure()) return {};
+        EXPECT_TRUE(FramesUntil([] { return RoomIndex() == room_game; }, kMenuTap + kMenuFrames + 5));
+        Frames(steps);
+        return Read(steps);
+    }
+
+    Phase phase_ = Phase::WalkIn;
+    bool held_[4] = {};
+    int jumpLeft_ = 0;
+    bool tapped_ = false;
+    bool approaching_ = false;
 };
 
 TEST_F(SellerFightPlay, TheKnockUpAndTheHitThroughTheBossesReflector) {
-    const Outcome end = Play();
+    const std::string recording = (SaveArea() / "seller.rec").string();
+    const Outcome end = PlayRecorded(recording);
+    std::printf("[ fight    ] %d steps of room_game\n", end.steps);
     EXPECT_DOUBLE_EQ(end.die, 0) << "the player came through alive";
     EXPECT_EQ(end.walls, 2) << "the arena is closed";
     EXPECT_DOUBLE_EQ(end.state, 10) << "hit";
     EXPECT_DOUBLE_EQ(end.hp, 50);
     EXPECT_EQ(end.sparks, 50);
     EXPECT_EQ(end.eaters, 1);
-    EXPECT_DOUBLE_EQ(end.bossX, 3720) << "over the inner left stand point";
+    EXPECT_DOUBLE_EQ(end.bossX, kJumperX) << "over the inner left stand point";
     EXPECT_LT(end.bossY, 5856) << "knocked up above its start line";
     CInstance* eater = First(o_seller_eater);
     ASSERT_NE(eater, nullptr);
     EXPECT_DOUBLE_EQ(eater->m_x, 3776);
     EXPECT_DOUBLE_EQ(eater->m_y, 5952);
     EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
-
     End();
-    const Outcome again = Play();
-    EXPECT_EQ(again.playerX, end.playerX) << "the same end on a second run";
+
+    const Outcome again = PlayBack(recording, end.steps);
+    EXPECT_EQ(again.playerX, end.playerX) << "the same end on the recording";
     EXPECT_EQ(again.playerY, end.playerY);
     EXPECT_EQ(again.state, end.state);
     EXPECT_EQ(again.bossY, end.bossY);
     EXPECT_EQ(again.sparks, end.sparks);
+    EXPECT_EQ(again.eaters, end.eaters);
+    EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The glutton, its marker and the red-reflection pickup: the break-out and the first attack's
 // step, the volleys' angle bands, a marker that meets a wall sending the glutton to the nearest
-// reflect zone's x and the dash that follows, the chase and eating of the soul, the ally called
-// at the first death, slashes ignored while stunned and four spaced slashes ending the fight, the
-// overlay's level, a slash with no boss only stunning, and what the pickup gives.
+// reflect zone's x and the dash that follows, the marker's taunt held while the ally is there,
+// the chase and eating of the soul, the ally called at the first death (her arrival the first
+// hit), slashes ignored while stunned and four spaced slashes ending the fight, the overlay's
+// level, a slash with no boss only stunning, and what the pickup gives.
 #include <cmath>
 
 #include "GameCode/FakeReflectionFixture.h"
@@ -111,6 +112,29 @@ TEST_F(FakeReflectionGlutton, AMarkerAtAWallAimsAtTheNearestReflectZone) {
     EXPECT_EQ(Alarm(g, 11), 30);
     Frames(1);
     EXPECT_FALSE(game::Exists(markerId)) << "gone once the glutton waits again";
+}
+
+// A marker that meets the player taunts it, but not while the ally is in the fight.
+TEST_F(FakeReflectionGlutton, TheMarkersTauntIsHeldWhileTheAllyIsThere) {
+    game::Set(player_, VAR_die, 1);
+    for (bool ally : {false, true}) {
+        SCOPED_TRACE(ally ? "with the ally" : "alone");
+        CInstance* vix = ally ? game::Make(o_vix_refake, kX - 300, kY - 200) : nullptr;
+        CInstance* m = game::Make(o_refake_marker, kX, kY);
+        twl_Object_o_refake_marker_Collision_0(m, player_);
+        EXPECT_EQ(Var(m, VAR_state), 1) << "marked";
+        int taunts = 0;
+        for (CInstance* t : InstancesOf(o_checkpoint_text))
+            if (Text(t, VAR_text) == "YOU#MUST#DIE!" && t->m_x == m->m_x && t->m_y == m->m_y - 24) {
+                ++taunts;
+                game::Destroy(t);
+            }
+        EXPECT_EQ(taunts, ally ? 0 : 1);
+        game::Destroy(m);
+        if (vix) game::Destroy(vix);
+        Frames(1);
+    }
+    EXPECT_FALSE(g_ErrorOccurred);
 }
 
 // A dash to a spot less than 32 pixels away only brakes.

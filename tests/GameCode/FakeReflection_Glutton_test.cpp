@@ -1,8 +1,9 @@
 // The glutton, its marker and the red-reflection pickup: the break-out and the first attack's
 // step, the volleys' angle bands, a marker that meets a wall sending the glutton to the nearest
-// reflect zone's x and the dash that follows, the chase and eating of the soul, the ally called
-// at the first death, slashes ignored while stunned and four spaced slashes ending the fight, the
-// overlay's level, a slash with no boss only stunning, and what the pickup gives.
+// reflect zone's x and the dash that follows, the marker's taunt held while the ally is there,
+// the chase and eating of the soul, the ally called at the first death (her arrival the first
+// hit), slashes ignored while stunned and four spaced slashes ending the fight, the overlay's
+// level, a slash with no boss only stunning, and what the pickup gives.
 #include <cmath>
 
 #include "GameCode/FakeReflectionFixture.h"
@@ -19,11 +20,15 @@ protected:
         if (g) game::Set(g, VAR_body_y, y);
         return g;
     }
-    // One slash over the glutton, gone after the step that met it.
-    void Slash(CInstance* glutton) {
+    // One slash over the glutton, gone after the step that met it; the sounds of that step (the
+    // beam's own, played as it is made, not counted).
+    int Slash(CInstance* glutton) {
         CInstance* slash = game::Make(o_vix_refake_slash, glutton->m_x, glutton->m_y);
+        const double mark = SoundMark();
         Frames(1);
+        const int sounds = static_cast<int>(SoundMark() - mark - 1);
         game::Destroy(slash);
+        return sounds;
     }
     static double State(CInstance* g) { return game::Real(g, VAR_state); }
 };
@@ -109,6 +114,29 @@ TEST_F(FakeReflectionGlutton, AMarkerAtAWallAimsAtTheNearestReflectZone) {
     EXPECT_FALSE(game::Exists(markerId)) << "gone once the glutton waits again";
 }
 
+// A marker that meets the player taunts it, but not while the ally is in the fight.
+TEST_F(FakeReflectionGlutton, TheMarkersTauntIsHeldWhileTheAllyIsThere) {
+    game::Set(player_, VAR_die, 1);
+    for (bool ally : {false, true}) {
+        SCOPED_TRACE(ally ? "with the ally" : "alone");
+        CInstance* vix = ally ? game::Make(o_vix_refake, kX - 300, kY - 200) : nullptr;
+        CInstance* m = game::Make(o_refake_marker, kX, kY);
+        twl_Object_o_refake_marker_Collision_0(m, player_);
+        EXPECT_EQ(Var(m, VAR_state), 1) << "marked";
+        int taunts = 0;
+        for (CInstance* t : InstancesOf(o_checkpoint_text))
+            if (Text(t, VAR_text) == "YOU#MUST#DIE!" && t->m_x == m->m_x && t->m_y == m->m_y - 24) {
+                ++taunts;
+                game::Destroy(t);
+            }
+        EXPECT_EQ(taunts, ally ? 0 : 1);
+        game::Destroy(m);
+        if (vix) game::Destroy(vix);
+        Frames(1);
+    }
+    EXPECT_FALSE(g_ErrorOccurred);
+}
+
 // A dash to a spot less than 32 pixels away only brakes.
 TEST_F(FakeReflectionGlutton, ANearDashOnlyBrakes) {
     CInstance* g = Glutton();
@@ -147,8 +175,9 @@ TEST_F(FakeReflectionGlutton, ItChasesAndEatsTheSoul) {
 }
 
 // In the fight: the first death in the glutton stage calls the ally above the line at the
-// glutton's x; slashes during the stun do nothing; four spaced slashes raise the overlay to its
-// last picture and end the fight 150 steps after the last, leaving the pickup and the set dead.
+// glutton's x, and her arrival's beam there is the first hit; slashes during the stun do nothing;
+// three more spaced slashes raise the overlay to its last picture and end the fight 150 steps
+// after the last, leaving the pickup and the set dead.
 TEST_F(FakeReflectionGlutton, FourSpacedSlashesEndTheFight) {
     StartFightUnharmed();
     UntilMirroring(400);
@@ -167,41 +196,54 @@ TEST_F(FakeReflectionGlutton, FourSpacedSlashesEndTheFight) {
     CInstance* soul = game::Make(o_kill, 9200, 100);
     Frames(2);
     game::Destroy(soul);  // before its own end brings the player back
-    Frames(29);
-    auto allies = InstancesOf(o_vix_refake);
-    ASSERT_EQ(allies.size(), 1u) << "the ally, 30 steps after the first death";
-    EXPECT_FLOAT_EQ(allies[0]->m_x, g->m_x);
-    EXPECT_FLOAT_EQ(allies[0]->m_y, kLine - 90);
-    EXPECT_EQ(Stage(boss), 11);
-
     CInstance* screen = First(o_refake_screen);
     ASSERT_NE(screen, nullptr);
+    const double mark = SoundMark();
+    Frames(29);
+    const int arrivalSounds = static_cast<int>(SoundMark() - mark - 1);
+    auto allies = InstancesOf(o_vix_refake);
+    ASSERT_EQ(allies.size(), 1u) << "the ally, 30 steps after the first death";
+    CInstance* vix = allies[0];
+    // Placed at the glutton's x, she has walked one step from there; her arrival's beam stands
+    // where she was placed.
+    EXPECT_FLOAT_EQ(vix->m_x, g->m_x + 6 * Var(vix, VAR_side));
+    EXPECT_FLOAT_EQ(vix->m_y, kLine - 90);
+    auto beams = InstancesOf(o_vix_refake_slash);
+    ASSERT_EQ(beams.size(), 1u) << "her arrival is a slash";
+    EXPECT_FLOAT_EQ(beams[0]->m_x, g->m_x);
+    EXPECT_EQ(Stage(boss), 11);
+    EXPECT_EQ(arrivalSounds, 2) << "the beam's and the glutton's hit";
+
     for (int hit = 1; hit <= 4; ++hit) {
         SCOPED_TRACE(hit);
-        if (hit == 4) {
-            game::Make(o_refake_noise, 9200, 100);
-            game::Make(o_refake_spike, 9200, 100);
-            game::Make(o_refake_apple_top, 9200, 100);
+        if (hit > 1) {
+            if (hit == 4) {
+                game::Make(o_refake_noise, 9200, 100);
+                game::Make(o_refake_spike, 9200, 100);
+                game::Make(o_refake_apple_top, 9200, 100);
+            }
+            EXPECT_EQ(Slash(g), 1) << "the hit's sound";
         }
-        Slash(g);
         EXPECT_EQ(Var(boss, VAR_hp), 4 - hit);
         EXPECT_EQ(Var(screen, VAR_level), hit - 1);
         EXPECT_EQ(g->m_spriteIndex, spr_refake_damage);
         // A slash in the stun is ignored: no hit point, no sound, the overlay stays.
-        const double mark = SoundMark();
-        Slash(g);
+        EXPECT_EQ(Slash(g), hit == 4 ? 1 : 0) << "(after the last, the dying glutton's first flash)";
         EXPECT_EQ(Var(boss, VAR_hp), 4 - hit);
         EXPECT_EQ(Var(screen, VAR_level), hit - 1);
-        EXPECT_EQ(SoundMark() - mark - 1, hit == 4 ? 1 : 0) << "(after the last, the dying glutton's first flash)";
         if (hit < 4) {
-            // Its recovery (75 steps, ASlashWithNoBossOnlyStuns) brought forward.
+            // Its recovery (75 steps, ASlashWithNoBossOnlyStuns) brought forward once her arrival's
+            // beam (15 steps) has gone.
             EXPECT_EQ(State(g), 10);
             EXPECT_GT(Alarm(g, 2), 0);
+            ASSERT_TRUE(FramesUntil([] { return !game::Exists(o_vix_refake_slash); }, 15));
+            EXPECT_EQ(State(g), 10);
             game::SetAlarm(g, 2, -1);
             twl_Object_o_refake_gluttony_Alarm_2(g, g);
             EXPECT_EQ(State(g), 1);
         }
     }
+    EXPECT_LT(vix->m_alarm[1], 0) << "the final blow stopped her charges";
     EXPECT_EQ(State(g), 11);
     EXPECT_EQ(Var(g, VAR_dead), 1);
     EXPECT_EQ(InstancesOf(o_refake_noise).size(), 0u);

@@ -1,5 +1,5 @@
-// Vix in the fake reflection's fight, on her own in the room's quiet corner, the fight's objects
-// standing in as bare instances of their objects (none of their events run on them): her arrival
+// Vix in the fake reflection's fight, started as the talk before it starts it (the boss made on
+// the mirror line, the camera held on the arena): her arrival
 // with a slash; four charge pulses 30 steps apart and the slash 30 steps after the fourth, its
 // beam 5 steps into the slash animation, living 15 steps, widening and flashing the view green on
 // every other step; the walk resumed after the animation; the turn towards the glutton; the turn
@@ -28,24 +28,28 @@ protected:
         Frames(1);
         const game::ViewArea view = game::View0(player_);
         x_ = view.x + view.w / 2;
+        ASSERT_NE(First(o_refake_controller), nullptr) << "the fight's controller on its mirror line";
     }
-    // A bare instance of `object` (its create event not run), as the fight's objects stand in; the
-    // change of object is seen by searches from the next step on.
-    static CInstance* Bare(int object, double x, double y) {
-        CInstance* i = game::Make(o_marker, x, y);
-        Command_InstanceChange(i, object, false);
-        return i;
-    }
+    // The fight started by the talk's end (the controller's user event 0: the boss on the mirror
+    // line, the camera snapped onto the arena), and Vix made where the boss calls her, above the
+    // line, here in the middle of the view. The player is kept alive (`die` set) so that her
+    // beams, deadly to the player, do not end the test.
     CInstance* Vix() {
-        boss_ = Bare(o_refake, x_, kY - 500);
+        UserEvent(First(o_refake_controller), 0);
+        game::SetV(player_, VAR_die, 1);
         Frames(1);
-        return game::Make(o_vix_refake, x_, kY);
+        boss_ = First(o_refake);
+        const game::ViewArea view = game::View0(player_);
+        x_ = view.x + view.w / 2;
+        y_ = Var(boss_, VAR_mirror_y) - 90;
+        return game::Make(o_vix_refake, x_, y_);
     }
     static int Slashes() { return static_cast<int>(Exactly(o_vix_refake_slash).size()); }
     static int Pulses() { return static_cast<int>(Exactly(o_vix_xharge).size()); }
     static double Side(CInstance* vix) { return Var(vix, VAR_side); }
 
     double x_ = 0;
+    double y_ = kY;
     CInstance* boss_ = nullptr;
 };
 
@@ -150,9 +154,7 @@ TEST_F(VixRefake, TheTurnTowardsTheGlutton) {
     for (CInstance* beam : Exactly(o_vix_refake_slash)) Command_InstanceDestroy(beam);
     for (const TurnCase& c : kTurns) {
         SCOPED_TRACE(c.gluttonDx);
-        CInstance* glutton = Bare(o_refake_gluttony, vix->m_x + 1000, kY - 300);
-        Frames(1);
-        game::MoveTo(glutton, vix->m_x + c.gluttonDx, kY - 300);
+        CInstance* glutton = game::Make(o_refake_gluttony, vix->m_x + c.gluttonDx, y_);
         game::SetV(vix, VAR_side, c.side);
         game::SetV(vix, VAR_action, c.action);
         twl_Object_o_vix_refake_Alarm_0(vix, vix);
@@ -183,7 +185,7 @@ TEST_F(VixRefake, TheTurnPointsAtTheViewsEdges) {
                           {view.x + view.w + 16 - 5, 1, -1}};
     for (const Edge& e : edges) {
         SCOPED_TRACE(e.x - view.x);
-        game::MoveTo(vix, e.x, kY);
+        game::MoveTo(vix, e.x, y_);
         game::SetV(vix, VAR_side, e.side);
         Frames(1);
         EXPECT_DOUBLE_EQ(vix->m_x, e.x + 6 * e.side);
@@ -223,7 +225,7 @@ TEST_F(VixRefake, OnceTheFightIsOverSheLeavesToTheLeft) {
         vix->m_alarm[1] = 1;
         Frames(1);
         ASSERT_DOUBLE_EQ(Var(vix, VAR_action), 1);
-        CInstance* beam = game::Make(o_vix_refake_slash, vix->m_x, kY);
+        CInstance* beam = game::Make(o_vix_refake_slash, vix->m_x, y_);
         const double beamId = beam->m_id;
         CInstance* grabbed = grab ? game::Make(o_lumivor_grab, 9500, 100) : nullptr;
         if (!grab) Command_InstanceDestroy(boss_);
@@ -238,7 +240,7 @@ TEST_F(VixRefake, OnceTheFightIsOverSheLeavesToTheLeft) {
         Frames(5);
         EXPECT_FALSE(Alive(beamId));
         const double id = vix->m_id;
-        game::MoveTo(vix, 11, kY);
+        game::MoveTo(vix, 11, y_);
         Frames(1);
         EXPECT_TRUE(Alive(id)) << "at x 5";
         Frames(1);
@@ -247,6 +249,7 @@ TEST_F(VixRefake, OnceTheFightIsOverSheLeavesToTheLeft) {
         for (CInstance* p : Exactly(o_vix_xharge)) Command_InstanceDestroy(p);
         if (grabbed) Command_InstanceDestroy(grabbed);
         for (CInstance* b : Exactly(o_refake)) Command_InstanceDestroy(b);
+        for (CInstance* o : Exactly(o_refake_screen)) Command_InstanceDestroy(o);
         Frames(1);
     }
     NoError();

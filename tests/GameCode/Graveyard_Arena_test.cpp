@@ -4,6 +4,8 @@
 // bullets; spikes landing, shooting or lit; pillars, the noise screen, the life orbs and the flash;
 // souls and apples; the dark bursts and debris.
 #include <cmath>
+#include <set>
+#include <vector>
 
 #include "Files/Run/Run_Room.h"
 #include "GameCode/DrawnQuads.h"
@@ -54,6 +56,37 @@ protected:
         view->hview = static_cast<float>(h);
     }
     static void NoError() { EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : ""); }
+    // The instances of one object made from now on, each seen in the step that made it: effects
+    // such as the flash end on their own a few steps later, so a count of those standing misses them.
+    class Made {
+    public:
+        struct Seen {
+            int sprite;
+            uint32_t blend;
+        };
+        explicit Made(int object) : object_(object) { Look(); }
+        // Notes the new ones; call after every step.
+        void Look() {
+            for (CInstance* i : Exactly(object_))
+                if (ids_.insert(i->m_id).second && primed_) seen_.push_back({i->m_spriteIndex, i->m_imageBlend});
+            primed_ = true;
+        }
+        int Count() const { return static_cast<int>(seen_.size()); }
+        const Seen& Last() const { return seen_.back(); }
+
+    private:
+        int object_;
+        bool primed_ = false;
+        std::set<int> ids_;
+        std::vector<Seen> seen_;
+    };
+    void Frames(int n, Made& made) {
+        for (int k = 0; k < n; ++k) {
+            Frames(1);
+            made.Look();
+        }
+    }
+    using LevelTest::Frames;
     CInstance* player_ = nullptr;
 };
 
@@ -269,19 +302,21 @@ TEST_F(GraveyardArena, BulletsDieOnWallsOrAfter150StepsLeavingAFlash) {
     EXPECT_FLOAT_EQ(free->m_imageSpeed, 0.25f);
     CInstance* piece = Piece(kX - 100, kFloor - 300);
     CInstance* walled = game::Make(o_death_bullet, kX - 100, kFloor - 296);
-    const int flashes = Count(o_helelvator_shoot_effect);
-    Frames(1);
+    Made flashes(o_helelvator_shoot_effect);
+    Frames(1, flashes);
     EXPECT_TRUE(Exactly(o_death_bullet).size() == 1 && Exactly(o_death_bullet).front() == free)
         << "one made inside a wall dies in the next collision pass";
-    EXPECT_EQ(Count(o_helelvator_shoot_effect), flashes + 1);
-    Frames(148);
-    EXPECT_EQ(Count(o_death_bullet), 1);
-    Frames(1);
-    EXPECT_EQ(Count(o_death_bullet), 0) << "150 steps of life";
-    ASSERT_EQ(Count(o_helelvator_shoot_effect), flashes + 2);
-    CInstance* flash = Exactly(o_helelvator_shoot_effect).back();
-    EXPECT_EQ(flash->m_spriteIndex, spr_death_spike_void);
-    EXPECT_DOUBLE_EQ(flash->m_imageBlend, 255);
+    for (int at : {1, 150}) {
+        ASSERT_EQ(flashes.Count(), at == 1 ? 1 : 2) << "a flash where a bullet died, at step " << at;
+        EXPECT_EQ(flashes.Last().sprite, spr_death_spike_void);
+        EXPECT_EQ(flashes.Last().blend, 255u);
+        if (at == 150) break;
+        Frames(148, flashes);
+        EXPECT_EQ(Count(o_death_bullet), 1);
+        EXPECT_EQ(flashes.Count(), 1) << "no flash while it flies";
+        Frames(1, flashes);
+        EXPECT_EQ(Count(o_death_bullet), 0) << "150 steps of life";
+    }
     Command_InstanceDestroy(piece);
     (void)walled;
 }
@@ -509,10 +544,16 @@ TEST_F(GraveyardArena, SoulsTurnOnWallsAndAtTheirHeightAndShootOnThePlayersLine)
     // Of type 0 it ends the first time it rises above its height, with a red flash.
     game::MoveTo(player_, kX, kFloor - 400);
     CInstance* soul = game::Make(o_death_soul, kX - 80, kFloor - 30);
-    const int flashes = Count(o_helelvator_shoot_effect);
-    ASSERT_TRUE(FramesUntil([] { return Exactly(o_death_soul).empty(); }, 60));
-    EXPECT_EQ(Count(o_helelvator_shoot_effect), flashes + 1);
-    EXPECT_EQ(Exactly(o_helelvator_shoot_effect).back()->m_spriteIndex, spr_vampire_flash);
+    Made flashes(o_helelvator_shoot_effect);
+    ASSERT_TRUE(FramesUntil(
+        [&flashes] {
+            flashes.Look();
+            return Exactly(o_death_soul).empty();
+        },
+        60));
+    ASSERT_EQ(flashes.Count(), 1);
+    EXPECT_EQ(flashes.Last().sprite, spr_vampire_flash);
+    EXPECT_EQ(flashes.Last().blend, 255u);
     (void)soul;
     NoError();
 }
@@ -530,18 +571,20 @@ TEST_F(GraveyardArena, ApplesBurstIntoARingOfNoiseOnAPlatformOrOnThePlayer) {
         EXPECT_FLOAT_EQ(apple->m_gravity, 0.5f);
         EXPECT_LE(apple->m_vspeed, 0);
         EXPECT_GT(apple->m_vspeed, -2);
-        const int noise = Count(o_refake_noise), flashes = Count(o_helelvator_shoot_effect);
+        const int noise = Count(o_refake_noise);
+        Made flashes(o_helelvator_shoot_effect);
         double at = 0;
         for (int step = 0; step < 60 && !Exactly(o_death_apple).empty(); ++step) {
             at = apple->m_y;
-            Frames(1);
+            Frames(1, flashes);
             if (!Exactly(o_death_apple).empty()) {
                 EXPECT_LE(apple->m_vspeed, 8.5 + 1e-6) << "held to 8 in its step, gravity added after";
             }
         }
         ASSERT_TRUE(Exactly(o_death_apple).empty());
         EXPECT_EQ(Count(o_refake_noise), noise + 13) << "twelve round, one at the centre";
-        EXPECT_EQ(Count(o_helelvator_shoot_effect), flashes + 1);
+        ASSERT_EQ(flashes.Count(), 1);
+        EXPECT_EQ(flashes.Last().blend, 255u);
         // The burst is centred where the apple met the player's top (982) or the platform's (1001).
         int still = 0;
         for (CInstance* n : Exactly(o_refake_noise)) {

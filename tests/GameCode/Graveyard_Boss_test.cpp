@@ -33,6 +33,13 @@ protected:
     }
     double Action() const { return Var(boss_, VAR_action); }
     static int Count(int object) { return static_cast<int>(Exactly(object).size()); }
+    // The crosses that circle `owner` (the closing scene's figure waits in the room with its own).
+    static int CrossesOf(const CInstance* owner) {
+        int n = 0;
+        for (CInstance* c : Exactly(o_cross))
+            if (game::Eq(Var(c, VAR_par), owner->m_id)) ++n;
+        return n;
+    }
     static void NoError() { EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : ""); }
     void Phase(double action) { game::Set(boss_, VAR_action, action); }
     // The boss's alarms and its timers left alone: none fires while a phase is driven.
@@ -68,7 +75,7 @@ TEST_F(GraveyardBoss, TheLairsBossSetsTheArenaUpAndFirstAttacksWithPillars) {
             EXPECT_DOUBLE_EQ(Var(boss_, VAR_hp), 8);
             EXPECT_DOUBLE_EQ(Var(boss_, VAR_hp_cur), 8);
             EXPECT_EQ(Text(boss_, VAR_last_attack), "fall");
-            EXPECT_EQ(Count(o_cross), 2);
+            EXPECT_EQ(CrossesOf(boss_), 2);
             EXPECT_DOUBLE_EQ(Var(game::Find(Var(boss_, VAR_right)), VAR_ff), 2);
             EXPECT_DOUBLE_EQ(Var(game::Find(Var(boss_, VAR_left)), VAR_par), boss_->m_id);
             ASSERT_EQ(Count(o_death_life), 8);
@@ -390,6 +397,8 @@ TEST_F(GraveyardBoss, ADropOverNothingVanishesBelowTheRoom) {
 TEST_F(GraveyardBoss, DefeatedItFliesOffClearsTheArenaRecordsTheFlagAndGivesThePlayerBack) {
     MakeBoss();
     StopAlarms();
+    const int otherCrosses = Count(o_cross) - CrossesOf(boss_);
+    const double left = Var(boss_, VAR_left), right = Var(boss_, VAR_right);
     game::Make(o_noise_pillar, 1500, 4328);
     CInstance* soul = game::Make(o_death_soul, 1560, 4200);
     game::Set(soul, VAR_type, 1);
@@ -404,8 +413,11 @@ TEST_F(GraveyardBoss, DefeatedItFliesOffClearsTheArenaRecordsTheFlagAndGivesTheP
     ASSERT_DOUBLE_EQ(Action(), 17);
     ASSERT_TRUE(FramesUntil([] { return Exactly(o_deather).empty(); }, 200));
     EXPECT_TRUE(game::Flag(game::Script(twl_Script_Q_check, player_, player_, {"death_defeat"})));
-    for (int object : {o_cross, o_noise_death, o_noise_pillar, o_death_static_decor, o_death_life, o_death_lair})
+    for (int object : {o_noise_death, o_noise_pillar, o_death_static_decor, o_death_life, o_death_lair})
         EXPECT_EQ(Count(object), 0) << object;
+    EXPECT_EQ(game::Find(left), nullptr);
+    EXPECT_EQ(game::Find(right), nullptr);
+    EXPECT_EQ(Count(o_cross), otherCrosses) << "only its own two crosses go";
     EXPECT_EQ(Count(o_death_soul), 1) << "souls are not the defeat's to remove";
     EXPECT_EQ(Count(o_death_apple), 1);
     EXPECT_EQ(Count(o_death_bounds_handle), 216) << "the markers stay until the next room start";

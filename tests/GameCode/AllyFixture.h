@@ -12,29 +12,6 @@ namespace allytest {
 
 class AllyTest : public checkpointtest::CheckpointStartTest {
 protected:
-    static CInstance* Placed(int32_t object) {
-        auto all = Exactly(object);
-        return all.empty() ? nullptr : all.front();
-    }
-    // The one open dialogue box; null when there is none or more than one.
-    static CInstance* Box() {
-        auto boxes = InstancesOf(o_dialogue);
-        return boxes.size() == 1 ? boxes.front() : nullptr;
-    }
-    // Every line of a box: the one shown, then those still queued (the queue is put back as it was).
-    static std::vector<std::string> Texts(CInstance* box) {
-        std::vector<std::string> out;
-        if (!box) return out;
-        out.push_back(Text(box, VAR_curtext));
-        const game::Val queue = game::Get(box, VAR_texts);
-        const int n = Lines(box);
-        for (int i = 0; i < n; ++i) {
-            const game::Val t = Builtin("ds_queue_dequeue", {queue});
-            out.push_back(t.IsString() ? t.Text() : "<not a string>");
-            Builtin("ds_queue_enqueue", {queue, t});
-        }
-        return out;
-    }
     // The speakers of a box's queued lines (the one shown is no longer queued), put back as found.
     static std::vector<double> Speakers(CInstance* box) {
         std::vector<double> out;

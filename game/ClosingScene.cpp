@@ -4,6 +4,7 @@
 // player, takes the core away, and flies off up and to the right, leaving the stage to Vix.
 #include <cmath>
 
+#include "GraveyardFight.h"
 #include "Meetings.h"
 
 using namespace game;
@@ -163,12 +164,5 @@ void twl_Object_o_death_fin_Destroy_0(CInstance* self, CInstance*) {
 
 void twl_Object_o_death_fin_Draw_0(CInstance* self, CInstance*) {
     const double bob = std::floor(kBob * std::sin(V(self, VAR_dir_float) * M_PI / 180));
-    const double x = self->m_x, y = self->m_y + bob;
-    const double xs = self->m_imageXscale, ys = self->m_imageYscale, angle = self->m_imageAngle;
-    const double alpha = self->m_imageAlpha;
-    Call(
-        self, self, FUNC_draw_sprite_ext,
-        {self->m_spriteIndex, self->m_imageIndex, x, y, xs, ys, angle, static_cast<double>(self->m_imageBlend), alpha});
-    Call(self, self, FUNC_draw_sprite_ext,
-         {spr_death_sword, V(self, VAR_sword_index), x, y, xs, ys, angle, V(self, VAR_sword_blend), alpha});
+    game::graveyard::DrawFigureWithSword(self, bob);
 }

@@ -586,14 +586,7 @@ void twl_Object_o_deather_Other_14(CInstance* self, CInstance*) {
 
 void twl_Object_o_deather_Draw_0(CInstance* self, CInstance*) {
     const double bob = std::floor(2 * std::sin(Rad(V(self, VAR_dir_float))));
-    const double x = self->m_x, y = self->m_y + bob;
-    const double xs = self->m_imageXscale, ys = self->m_imageYscale, angle = self->m_imageAngle;
-    const double alpha = self->m_imageAlpha;
-    Call(
-        self, self, FUNC_draw_sprite_ext,
-        {self->m_spriteIndex, self->m_imageIndex, x, y, xs, ys, angle, static_cast<double>(self->m_imageBlend), alpha});
-    Call(self, self, FUNC_draw_sprite_ext,
-         {spr_death_sword, V(self, VAR_sword_index), x, y, xs, ys, angle, V(self, VAR_sword_blend), alpha});
+    game::graveyard::DrawFigureWithSword(self, bob);
     const double ray = V(self, VAR_ycross);
     if (Above(ray, 0)) {
         Call(self, self, FUNC_draw_sprite_ext,

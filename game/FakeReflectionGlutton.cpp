@@ -7,6 +7,7 @@
 // the beaten boss leaves.
 #include <cmath>
 
+#include "Hero.h"
 #include "Story.h"
 
 using namespace game;
@@ -271,16 +272,7 @@ void twl_Object_o_refake_marker_Create_0(CInstance* self, CInstance*) {
     SetV(self, VAR_face, 1);
     SetV(self, VAR_hsp, 4);
     SetV(self, VAR_owner, noone);
-    struct Pair {
-        int row, left, right;
-    };
-    static const Pair kSprites[] = {{VAR_spr_stand, spr_hero_stand_l, spr_hero_stand_r},
-                                    {VAR_spr_jump, spr_hero_jump_l, spr_hero_jump_r},
-                                    {VAR_spr_run, spr_hero_run_l, spr_hero_run_r}};
-    for (const Pair& p : kSprites) {
-        SetVAt(self, p.row, 0, p.left);
-        SetVAt(self, p.row, 1, p.right);
-    }
+    SetHeroSprites(self);
     SetImageSpeed(self, 0.5);
     SetBlend(self, c_silver);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "GameApi.h"
+#include "Hero.h"
 
 using namespace game;
 
@@ -270,16 +271,7 @@ void twl_Object_o_player_Create_0(CInstance* self, CInstance* other) {
         {VAR_canjump, 1},       {VAR_canrun, 1},
     };
     for (const Initial& v : kBefore) SetV(self, v.row, v.value);
-    struct Pair {
-        int row, left, right;
-    };
-    static const Pair kSprites[] = {{VAR_spr_stand, spr_hero_stand_l, spr_hero_stand_r},
-                                    {VAR_spr_jump, spr_hero_jump_l, spr_hero_jump_r},
-                                    {VAR_spr_run, spr_hero_run_l, spr_hero_run_r}};
-    for (const Pair& p : kSprites) {
-        SetVAt(self, p.row, 0, p.left);
-        SetVAt(self, p.row, 1, p.right);
-    }
+    SetHeroSprites(self);
     SetV(self, VAR_stand_ispeed, 0.2);
     SetV(self, VAR_jump_ispeed, 0.2);
     SetV(self, VAR_run_ispeed, 0.5);

@@ -71,6 +71,17 @@ protected:
         return static_cast<int>(Builtin("ds_queue_size", {game::Get(box, VAR_texts)}).Real());
     }
 
+    // Frames until `done`, counted; -1 when it does not come within `limit`.
+    template <typename Done>
+    int StepsUntil(Done done, int limit) {
+        for (int k = 0; k < limit; ++k) {
+            if (done()) return k;
+            Frames(1);
+        }
+        return done() ? limit : -1;
+    }
+    void NoError() { EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : ""); }
+
     CInstance* player_ = nullptr;
 };
 

@@ -34,16 +34,6 @@ protected:
     static void SetSparks(double n) { game::SetGlobal(GLOBAL_DEATH_SPARK, n); }
     static double Sparks() { return GlobalReal(GLOBAL_DEATH_SPARK); }
     static double Ticket() { return GlobalReal(GLOBAL_HAVE_TICKET); }
-    // Frames until `done`, counted; -1 when it does not come within `limit`.
-    template <typename Done>
-    int StepsUntil(Done done, int limit) {
-        for (int k = 0; k < limit; ++k) {
-            if (done()) return k;
-            Frames(1);
-        }
-        return done() ? limit : -1;
-    }
-    void NoError() { EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : ""); }
 };
 
 // ---- The ticket seller -------------------------------------------------------------------------

@@ -92,19 +92,19 @@ protected:
 
     // ---- Keeping clear while the boss hops ----------------------------------------------------
 
-    struct Box {
+    struct Rect {
         double l, t, r, b;
     };
     // The arena's walls (the room's o_wall pieces there, as placed).
-    static constexpr Box kWalls[] = {{3456, 5968, 3503, 5983}, {3504, 5792, 3599, 5807}, {3504, 5968, 3759, 5983},
-                                     {3552, 5952, 3743, 5967}, {3584, 5888, 3663, 5903}, {3680, 5920, 3759, 5935},
-                                     {3696, 5792, 3759, 5807}, {3760, 5968, 3807, 5983}, {3808, 5792, 3887, 5807},
-                                     {3808, 5920, 3887, 5935}, {3808, 5968, 4095, 5983}, {3840, 5952, 4031, 5967},
-                                     {3888, 5888, 3967, 5903}, {3552, 5632, 3743, 5647}, {3840, 5632, 4031, 5647}};
-    static bool Overlap(const Box& a, const Box& b) { return a.l <= b.r && b.l <= a.r && a.t <= b.b && b.t <= a.b; }
+    static constexpr Rect kWalls[] = {{3456, 5968, 3503, 5983}, {3504, 5792, 3599, 5807}, {3504, 5968, 3759, 5983},
+                                      {3552, 5952, 3743, 5967}, {3584, 5888, 3663, 5903}, {3680, 5920, 3759, 5935},
+                                      {3696, 5792, 3759, 5807}, {3760, 5968, 3807, 5983}, {3808, 5792, 3887, 5807},
+                                      {3808, 5920, 3887, 5935}, {3808, 5968, 4095, 5983}, {3840, 5952, 4031, 5967},
+                                      {3888, 5888, 3967, 5903}, {3552, 5632, 3743, 5647}, {3840, 5632, 4031, 5647}};
+    static bool Overlap(const Rect& a, const Rect& b) { return a.l <= b.r && b.l <= a.r && a.t <= b.b && b.t <= a.b; }
     static bool InWall(double x, double y, double half) {
-        const Box me{x - half, y - half, x + half - 1, y + half - 1};
-        for (const Box& w : kWalls)
+        const Rect me{x - half, y - half, x + half - 1, y + half - 1};
+        for (const Rect& w : kWalls)
             if (Overlap(me, w)) return true;
         return false;
     }
@@ -118,8 +118,8 @@ protected:
     // or energy ball will burst (a falling one followed to the wall it meets, a homing one at its
     // goal), and the column a rising boss will fire down.
     // Tickets are followed for `steps` steps at most.
-    static std::vector<Box> Threats(CInstance* boss, int steps = 160) {
-        std::vector<Box> out;
+    static std::vector<Rect> Threats(CInstance* boss, int steps = 160) {
+        std::vector<Rect> out;
         auto around = [&](double x, double y, double half) { out.push_back({x - half, y - half, x + half, y + half}); };
         for (CInstance* e : Exactly(o_seller_explosion))
             around(e->m_x, e->m_y, e->m_spriteIndex == spr_dark_void ? 40 : 64);
@@ -151,9 +151,9 @@ protected:
                 out.push_back({goal->m_x - 100, 5600, goal->m_x + 100, 6000});
         return out;
     }
-    static bool Threatened(double x, double y, const std::vector<Box>& threats) {
-        const Box me{x - 11, y - 15, x + 11, y + 15};  // the player's box and a margin
-        for (const Box& t : threats)
+    static bool Threatened(double x, double y, const std::vector<Rect>& threats) {
+        const Rect me{x - 11, y - 15, x + 11, y + 15};  // the player's box and a margin
+        for (const Rect& t : threats)
             if (Overlap(me, t)) return true;
         return false;
     }
@@ -224,7 +224,7 @@ protected:
     // Waiting for the boss to stand over the jumper: beside it, facing it, unless a blast is
     // coming there; then at the first spot clear of every blast.
     Keys Waiting(CInstance* p, CInstance* boss, Keys k) {
-        const std::vector<Box> threats = Threats(boss);
+        const std::vector<Rect> threats = Threats(boss);
         const bool over = boss->m_x == kJumperX && boss->m_y == kPointY && Var(boss, VAR_state) == 0;
         const Spot* to = &kSpots[0];
         for (const Spot& s : kSpots)
@@ -251,7 +251,7 @@ protected:
     // No step into a blast that is already there: the keys held back when the next steps would
     // meet one the player is not in.
     Keys Clear(CInstance* p, Keys k) {
-        std::vector<Box> now;
+        std::vector<Rect> now;
         for (CInstance* e : Exactly(o_seller_explosion)) {
             const double half = e->m_spriteIndex == spr_dark_void ? 40 : 64;
             now.push_back({e->m_x - half, e->m_y - half, e->m_x + half, e->m_y + half});

@@ -33,7 +33,7 @@ constexpr int kJumpToDeath = 7;                   // the low jump's 7th step has
 constexpr int kMenuTap = 130, kMenuFrames = 211;  // Continue Journey (CheckpointStart.h)
 constexpr int kLimit = 24000;                     // steps of room_game before the bot gives up
 
-struct Box {
+struct Rect {
     double l, t, r, b;  // inclusive pixel bounds
 };
 
@@ -79,8 +79,8 @@ protected:
         }
     }
 
-    static std::vector<Box> Walls() {
-        std::vector<Box> out;
+    static std::vector<Rect> Walls() {
+        std::vector<Rect> out;
         for (CInstance* w : InstancesOf(o_wall)) {
             const double hw = 8 * std::fabs(w->m_imageXscale), hh = 8 * std::fabs(w->m_imageYscale);
             if (w->m_x + hw < 7580 || w->m_x - hw > 7990 || w->m_y + hh < 740 || w->m_y - hh > 980) continue;
@@ -88,8 +88,8 @@ protected:
         }
         return out;
     }
-    static std::vector<Box> Screens() {
-        std::vector<Box> out;
+    static std::vector<Rect> Screens() {
+        std::vector<Rect> out;
         for (CInstance* s : InstancesOf(o_smilescreen_screen))
             out.push_back({s->m_x - 16, s->m_y - 16, s->m_x + 15, s->m_y + 15});
         return out;
@@ -97,11 +97,11 @@ protected:
     static std::vector<CInstance*> WeakPoints() { return InstancesOf(o_smilescreen_weakpoint); }
 
     // Where a soul (an 8 x 8 box, a 6-pixel circle against walls) may stand.
-    static bool Free(double x, double y, const std::vector<Box>& screens, const std::vector<Box>& walls) {
+    static bool Free(double x, double y, const std::vector<Rect>& screens, const std::vector<Rect>& walls) {
         if (x < 7600 || x > 7968 || y < 772 || y > 956) return false;
-        for (const Box& s : screens)
+        for (const Rect& s : screens)
             if (x + 4 >= s.l - 1 && x - 4 <= s.r + 1 && y + 4 >= s.t - 1 && y - 4 <= s.b + 1) return false;
-        for (const Box& w : walls) {
+        for (const Rect& w : walls) {
             const double dx = std::max({w.l - x, 0.0, x - w.r - 1}), dy = std::max({w.t - y, 0.0, y - w.b - 1});
             if (dx * dx + dy * dy <= 7.5 * 7.5) return false;
         }

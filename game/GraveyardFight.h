@@ -46,8 +46,8 @@ inline CInstance* LineHit(CInstance* s, double x1, double y1, double x2, double 
     return Find(Call(s, s, FUNC_collision_line, {x1, y1, x2, y2, object, 0, 0}).Real());
 }
 
-// The graveyard's figure as the boss and its closing scene draw it: its body, then its sword in
-// the same place, both bobbing `bob` pixels.
+// The graveyard's figure as the opening, the boss and its closing scene draw it: its body, then
+// its sword in the same place, both bobbing `bob` pixels.
 inline void DrawFigureWithSword(CInstance* self, double bob) {
     const double x = self->m_x, y = self->m_y + bob;
     const double xs = self->m_imageXscale, ys = self->m_imageYscale, angle = self->m_imageAngle;

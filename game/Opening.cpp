@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "GameApi.h"
+#include "GraveyardFight.h"
 
 using namespace game;
 
@@ -106,19 +107,9 @@ void twl_Object_o_death_start_Step_0(CInstance* self, CInstance* other) {
 }
 
 // The body and the sword over it, bobbing by -2 to 1 pixels.
-void twl_Object_o_death_start_Draw_0(CInstance* self, CInstance* other) {
+void twl_Object_o_death_start_Draw_0(CInstance* self, CInstance*) {
     const double bob = std::floor(2 * std::sin(V(self, VAR_dir_float) * kPi / 180.0));
-    const Val x = Get(self, VAR_x);
-    const double y = V(self, VAR_y) + bob;
-    const Val xscale = Get(self, VAR_image_xscale);
-    const Val yscale = Get(self, VAR_image_yscale);
-    const Val angle = Get(self, VAR_image_angle);
-    const Val alpha = Get(self, VAR_image_alpha);
-    Call(self, other, FUNC_draw_sprite_ext,
-         {Get(self, VAR_sprite_index), Get(self, VAR_image_index), x, y, xscale, yscale, angle,
-          Get(self, VAR_image_blend), alpha});
-    Call(self, other, FUNC_draw_sprite_ext,
-         {spr_death_sword, Get(self, VAR_sword_index), x, y, xscale, yscale, angle, Get(self, VAR_sword_blend), alpha});
+    game::graveyard::DrawFigureWithSword(self, bob);
 }
 
 void twl_Object_o_death_start_Destroy_0(CInstance*, CInstance*) {}

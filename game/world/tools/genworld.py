@@ -1420,13 +1420,13 @@ def graveyard_arena(L):
     once everything else stands, so that nothing else moves for it. Its floor is the underworld's
     ledge there (top 4288: low pieces, on which a dropped sword sticks and which the pillars,
     rooted at 4328, reach), split into single wall pieces so that a cross placed under the player
-    stands over the piece the player stands on; a thin platform across the ledge's gap (clear of
-    the side lamp's beam; a sword meets it and vanishes, and no cross falls on a player on it);
+    stands over the piece the player stands on; a thin platform across the ledge's gap (a sword meets it and vanishes, and no cross falls on a player on it);
     single pieces with their top at 4296, a hop below the floor, lead out to the right to the
     underground_boss checkpoint, by which the player walks in; two ledges of single pieces (top 4208: high pieces, above the risen noise screen,
     whose top stops at 4240, on which a sword vanishes) are a jump up from the floor. The ring of
     markers that raise the noise bounds: two cells under the ceiling and over the floor, three at
-    the sides, beside the one the game fixes at (1448, 4072)."""
+    the sides, beside the one the game fixes at (1448, 4072). The arena's side lamp and its button:
+    the light that hurts the boss."""
     box = (1384, 4056, 1816, 4408)
     first = next(i for i, p in enumerate(L.instances) if p[0] == "o_wall_1")
     kept, pieces = [], []
@@ -1442,6 +1442,19 @@ def graveyard_arena(L):
     pieces += [(x, 4216) for x in list(range(1480, 1529, GRID)) + list(range(1672, 1721, GRID))]
     L.instances = kept[:first] + [("o_wall_1", x, y, {}) for x, y in pieces] + kept[first:]
     L.put("o_platform_1", 1640, 4288, xscale=7)
+    # The arena's side lamp stands at the left ledge's end, at the boss's start height, and shines
+    # across the boss's resting place to the right ledge (beam x 1544 to 1664, y 4208 to 4224):
+    # lit from its button on the floor below (72 pixels away) as the boss comes back between
+    # attacks, it hurts the boss as the next attack starts, and it lights the spikes that fall
+    # between the ledges. Clear of the floor, where a vampire player stands out of its light.
+    lamp = [i for i, p in enumerate(L.instances) if p[0] == "o_lamp_side" and overlaps(L.box(*p), box)]
+    if len(lamp) != 1:
+        sys.exit("genworld: the graveyard arena has %d side lamps, not one" % len(lamp))
+    L.instances[lamp[0]] = ("o_lamp_side", 1544, 4216, {})
+    button = [i for i, p in enumerate(L.instances) if p[0] == "o_light_button_1" and overlaps(L.box(*p), box)]
+    if len(button) != 1:
+        sys.exit("genworld: the graveyard arena has %d light buttons, not one" % len(button))
+    L.instances[button[0]] = ("o_light_button_1", 1512, 4280, {})
     ring = [(x, y) for y in (4064, 4080) for x in range(1392, 1809, GRID)]
     ring += [(x, 4384) for x in range(1392, 1809, GRID)] + [(x, 4400) for x in range(1392, 1793, GRID)]
     ring += [(x, y) for y in range(4096, 4369, GRID) for x in (1392, 1408, 1424, 1776, 1792, 1808)]

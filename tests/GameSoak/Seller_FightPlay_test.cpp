@@ -12,9 +12,21 @@
 // and must reach the same end. Both turns start from the random seed a program starts with. With
 // two starts through the menu and the boss's intro it is about 1,500 frames, so it lives with the
 // long plays.
+//
+// The second play goes on to the pass, as a player who holds the vampire's double jump (won in
+// the castle before this fight): without it no floor of the arena is high enough to reach the
+// final charge's reflector above the station. The bot catches each ring of death sparks on the
+// inner left stand floor, where it reckons the most of them will fly past (their course into the
+// eater is known once they stop; the eater's blasts reach to 3732), knocks the boss up again
+// until a hit finds it with 20 hit points or fewer, waits out the rage phase where the circle of
+// the circling sparks meets the floor under the outer left stand (keeping clear of the ray aimed
+// at it), and swaps with the final charge's reflector from under the ledge beside the station.
+// Half a ring is more than a player on one side of the arena can catch, so it is the rage way:
+// about 3,000 steps of room_game a turn.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,19 +47,28 @@ constexpr double kSwapReach = 48;                 // how far ahead a swap finds 
 constexpr int kMenuTap = 130, kMenuFrames = 211;  // Continue Journey (CheckpointStart.h)
 constexpr int kLimit = 3000;                      // steps of room_game before the bot gives up
 constexpr int kAfterHit = 6;                      // steps played on once the boss is hit
+constexpr double kStationX = 3776;                // the link station, where the eaters stand
+constexpr double kStandD = 5911;                  // the player's height on the inner left stand floor
+constexpr double kCatchLeft = 3686;               // the inner left stand floor, clear of the eater's blasts
+constexpr double kCatchRight = 3730;
+constexpr double kHitLeft = 3747;
+constexpr double kRightStandX =
+    3856;  // on the inner right stand floor, clear of the blast at the station   // where the final charge's swap is jumped from
+constexpr int kFightLimit = 30000;  // steps of the whole fight before the bot gives up
 
 struct Outcome {
-    double playerX = 0, playerY = 0, die = 0, state = 0, hp = 0, bossX = 0, bossY = 0;
-    int sparks = 0, walls = 0, eaters = 0, steps = 0;
-    bool hit = false;
+    double playerX = 0, playerY = 0, die = 0, state = 0, hp = 0, bossX = 0, bossY = 0, ticket = 0, caught = 0;
+    int sparks = 0, walls = 0, eaters = 0, steps = 0, passes = 0;
+    bool hit = false, boss = false, trainPass = false, sellerDefeat = false;
 };
 
 class SellerFightPlay : public CheckpointStartTest {
 protected:
     // The save at bottom_seller with the fight's flags, then the game started again into the
     // menu with `arguments`, from the program's random seed.
-    void StartAtStand(const std::vector<std::string>& arguments) {
-        EnterWith({"seller_fear", "hellevator_defeat"});
+    void StartAtStand(const std::vector<std::string>& arguments,
+                      const std::vector<std::string>& flags = {"seller_fear", "hellevator_defeat"}) {
+        EnterWith(flags);
         CInstance* stand = NamedCheckpoint("bottom_seller");
         ASSERT_NE(stand, nullptr);
         game::Script(twl_Script_save_progress, stand, stand, {stand->m_id});
@@ -61,7 +82,21 @@ protected:
     struct Keys {
         bool left = false, right = false, jump = false, action = false;
     };
-    enum class Phase { WalkIn, Intro, Wait, Escape, Approach, Hit };
+    enum class Phase {
+        WalkIn,
+        Intro,
+        Wait,
+        Escape,
+        Approach,
+        Hit,
+        Catch,
+        Circle,
+        FinalWait,
+        FinalHit,
+        Clear,
+        Pass,
+        Done
+    };
 
     void Apply(const Keys& k) {
         const std::pair<bool, int> want[] = {{k.left, 37}, {k.right, 39}, {k.jump, 'Z'}, {k.action, 'X'}};
@@ -146,9 +181,14 @@ protected:
             }
             if (n < steps) around(x, y, burst);
         }
-        if (Var(boss, VAR_state) == 1)
+        // A rising boss fires down on its goal point; in the rage phase on the player, where its
+        // aim freezes at the 30th step of its charge (the blasts reach 96 pixels either side).
+        const bool rage = Var(boss, VAR_rage) > 0.5;
+        if (Var(boss, VAR_state) == 1 && !rage)
             if (CInstance* goal = Point(Var(boss, VAR_point)))
                 out.push_back({goal->m_x - 100, 5600, goal->m_x + 100, 6000});
+        if (Var(boss, VAR_state) == 1 && rage && Var(boss, VAR_charge) >= 28)
+            out.push_back({boss->m_x - 104, 5600, boss->m_x + 104, 6000});
         return out;
     }
     static bool Threatened(double x, double y, const std::vector<Rect>& threats) {
@@ -161,10 +201,10 @@ protected:
     // The floors the player keeps to on the arena's left: the bottom's step by the wall (A), the
     // floor under the outer stand (B), the outer stand floor (C), the inner one with the jumper
     // (D) and the pit by the station (E); its height standing on each.
-    enum Floor { kA, kB, kC, kD, kE, kNone };
+    enum Floor { kA, kB, kC, kD, kE, kF, kNone };  // F: the inner right stand floor
     static Floor On(CInstance* p) {
         if (Var(p, VAR_air) != 0) return kNone;
-        if (std::fabs(p->m_y - 5911) < 1) return kD;
+        if (std::fabs(p->m_y - 5911) < 1) return p->m_x > 3790 ? kF : kD;
         if (std::fabs(p->m_y - 5879) < 1) return kC;
         if (std::fabs(p->m_y - 5943) < 1) return kB;
         if (std::fabs(p->m_y - 5959) < 1) return p->m_x < 3552 ? kA : kE;
@@ -178,6 +218,9 @@ protected:
     // under it, by the wall.
     static constexpr Spot kSpots[] = {
         {kD, kWaitX, 5911}, {kD, 3694, 5911}, {kC, 3629, 5879}, {kB, 3622, 5943}, {kA, 3520, 5959}};
+    // In the rage phase: where the circle the sparks turn on meets the floor under the outer
+    // stand (120 pixels from the station), then clear of a ray aimed there.
+    static constexpr Spot kRageSpots[] = {{kB, 3656, 5943}, {kA, 3520, 5959}, {kD, 3700, 5911}, {kC, 3629, 5879}};
 
     // One step towards `to`: along a floor, off its edge, or a jump up onto the next.
     Keys Towards(CInstance* p, const Spot& to, Keys k) {
@@ -208,11 +251,15 @@ protected:
             if (x >= 3662) jump(false, 12);
         } else if (at == kC) {
             walk(3700);
+        } else if (at == kF) {  // off its left edge into the pit
+            walk(3790);
         } else if (at == kE) {
             walk(3700);
             if (x <= 3776) jump(true, 15);
         } else if (to.floor == kC) {  // from D
             jump(true, 15);
+        } else if (to.floor == kE) {  // from D off its right edge into the pit
+            walk(3775);
         } else {  // from D down to B or A
             walk(3600);
         }
@@ -223,15 +270,22 @@ protected:
 
     // Waiting for the boss to stand over the jumper: beside it, facing it, unless a blast is
     // coming there; then at the first spot clear of every blast.
-    Keys Waiting(CInstance* p, CInstance* boss, Keys k) {
+    // With `knockUp` false (the rage phase and after it) the bot only keeps clear at `spots`, the
+    // first one preferred.
+    Keys Waiting(CInstance* p, CInstance* boss, Keys k, std::span<const Spot> spots = kSpots, bool knockUp = true) {
         const std::vector<Rect> threats = Threats(boss);
         const bool over = boss->m_x == kJumperX && boss->m_y == kPointY && Var(boss, VAR_state) == 0;
-        const Spot* to = &kSpots[0];
-        for (const Spot& s : kSpots)
+        const Spot* to = &spots[0];
+        for (const Spot& s : spots)
             if (!Threatened(s.x, s.y, threats) && !(over && s.floor == kC)) {  // the jump up there crosses it
                 to = &s;
                 break;
             }
+        if (!knockUp) {
+            tapped_ = false;
+            if (On(p) == to->floor && std::fabs(p->m_x - to->x) <= 3) return k;
+            return Clear(p, Towards(p, *to, k));
+        }
         const bool near = On(p) == kD && std::fabs(p->m_x - kWaitX) <= 4;
         // With the boss over the jumper the swap is the way out too (a ticket it throws there
         // flies towards this side); only a blast where the swap lands, now or in the next few
@@ -244,8 +298,34 @@ protected:
         }
         tapped_ = false;
         if (to != &kSpots[0] || !near) return Clear(p, Towards(p, *to, k));
-        k.left = Var(p, VAR_side) > 0;  // facing the jumper
+        if (std::fabs(p->m_x - kWaitX) > 2) return Clear(p, Towards(p, *to, k));
+        // Facing the jumper: a step past the spot and one back, rather than a turn on the spot
+        // that walks off it.
+        if (Var(p, VAR_side) > 0) k.right = true;
         return k;
+    }
+
+    // The tickets and balls where they will be in the next 10 steps, and the blast of any that
+    // will burst meanwhile (a touch bursts one too).
+    static std::vector<Rect> SoonBursting() {
+        std::vector<Rect> out;
+        for (CInstance* t : Exactly(o_seller_ticket)) {
+            const double mode = Var(t, VAR_mode), burst = mode == 0 ? 40 : 64;
+            double x = t->m_x, y = t->m_y, vx = t->m_hspeed, vy = t->m_vspeed;
+            out.push_back({x - 12, y - 12, x + 12, y + 12});
+            if (mode == 2) continue;
+            for (int n = 0; n < 10; ++n) {
+                vy += t->m_gravity;
+                x += vx;
+                y += vy;
+                if (InWall(x, y, 8) || y >= 6000) {
+                    out.push_back({x - burst, y - burst, x + burst, y + burst});
+                    break;
+                }
+                out.push_back({x - 12, y - 12, x + 12, y + 12});
+            }
+        }
+        return out;
     }
 
     // No step into a blast that is already there: the keys held back when the next steps would
@@ -255,6 +335,23 @@ protected:
         for (CInstance* e : Exactly(o_seller_explosion)) {
             const double half = e->m_spriteIndex == spr_dark_void ? 40 : 64;
             now.push_back({e->m_x - half, e->m_y - half, e->m_x + half, e->m_y + half});
+        }
+        if (full_) {
+            // Also where a ticket or ball will be or burst in the next few steps: on as meant if
+            // that is clear, else still where that is clear, else back.
+            const std::vector<Rect> soon = SoonBursting();
+            now.insert(now.end(), soon.begin(), soon.end());
+            const double step = k.left ? -8 : k.right ? 8 : 0;
+            if (step == 0 || !Threatened(p->m_x + step, p->m_y, now)) return k;
+            Keys back = k;
+            back.left = k.right;
+            back.right = k.left;
+            if (!Threatened(p->m_x, p->m_y, now)) back.left = back.right = false;
+            if (Var(p, VAR_air) == 0 && !back.left && !back.right) {
+                back.jump = false;
+                jumpLeft_ = 0;
+            }
+            return back;
         }
         const double dx = k.left ? -8 : k.right ? 8 : 0, dy = k.jump ? -12 : 2 * p->m_vspeed;
         if (dx == 0 || Threatened(p->m_x, p->m_y, now) || !Threatened(p->m_x + dx, p->m_y + dy, now)) return k;
@@ -273,11 +370,169 @@ protected:
         return k;
     }
 
+    // ---- After a hit ----------------------------------------------------------------------------
+
+    // Where a death spark will be in each of the steps to come: out while its burst slows (the
+    // step's friction, then its move), then in 50 equal steps along the line into the eater
+    // nearest to where it stopped; a spark circling in the rage phase has no such course.
+    static std::vector<std::pair<double, double>> Course(CInstance* s, CInstance* eater) {
+        std::vector<std::pair<double, double>> out;
+        const double state = Var(s, VAR_state);
+        double x = s->m_x, y = s->m_y, px = x, py = y, dist = 0, dir = 0, progress = 0;
+        if (state == 0) {
+            if (!eater) return out;
+            const double a = s->m_direction * M_PI / 180;
+            for (double v = s->m_speed; v > 0;) {
+                v = std::max(0.0, v - s->m_friction);
+                x += v * std::cos(a);
+                y -= v * std::sin(a);
+                out.push_back({x, y});
+            }
+            px = x, py = y;
+            dist = std::hypot(eater->m_x - x, eater->m_y - y);
+            dir = std::atan2(-(eater->m_y - y), eater->m_x - x);
+        } else if (state == 1) {
+            px = Var(s, VAR_px), py = Var(s, VAR_py), dist = Var(s, VAR_dist), progress = Var(s, VAR_progress);
+            dir = Var(s, VAR_dir) * M_PI / 180;
+        } else {
+            return out;
+        }
+        for (int k = 1; progress + 0.02 * k < 1 + 1e-9; ++k) {
+            const double along = dist * (progress + 0.02 * k);
+            out.push_back({px + along * std::cos(dir), py - along * std::sin(dir)});
+        }
+        return out;
+    }
+
+    // The place on the inner left stand floor, clear of the eater's blasts, where the most of the
+    // sparks still out will pass through the player in time for the player to be there.
+    static double CatchX(CInstance* p) {
+        CInstance* eater = First(o_seller_eater);
+        std::vector<std::vector<std::pair<double, double>>> courses;
+        for (CInstance* s : Exactly(o_death_seller_spark)) courses.push_back(Course(s, eater));
+        double best = std::clamp<double>(p->m_x, kCatchLeft, kCatchRight);
+        int most = -1;
+        for (double x = kCatchLeft; x <= kCatchRight; x += 1) {
+            const size_t from = static_cast<size_t>(std::fabs(x - p->m_x) / 4) + 1;
+            int n = 0;
+            for (const auto& c : courses)
+                for (size_t t = from; t < c.size(); ++t)
+                    if (std::fabs(c[t].first - x) <= 11 && std::fabs(c[t].second - kStandD) <= 15) {
+                        ++n;
+                        break;
+                    }
+            if (n > most || (n == most && std::fabs(x - p->m_x) < std::fabs(best - p->m_x))) most = n, best = x;
+        }
+        return best;
+    }
+
+    // Catching the ring: on the inner left stand floor at the best place, steered there in the air
+    // as soon as the swap has put the player over it.
+    Keys Catching(CInstance* p, Keys k) {
+        const double tx = CatchX(p);
+        if (On(p) == kD || Var(p, VAR_air) != 0) {
+            if (p->m_x > tx + 1) k.left = true;
+            else if (p->m_x < tx - 1) k.right = true;
+            return k;
+        }
+        return Towards(p, {kD, tx, kStandD}, k);
+    }
+
+    // The final charge's hit: from beside the jumper on the inner left stand floor, facing the
+    // station, a double jump up under the ledge above and a swap with the reflector there, which
+    // puts the player over the gap between the ledges.
+    Keys FinalHit(CInstance* p, Keys k) {
+        if (Var(p, VAR_air) == 0) {
+            if (On(p) != kD) return Towards(p, {kD, kHitLeft, kStandD}, k);
+            if (Var(p, VAR_side) > 0 && p->m_x >= kHitLeft && p->m_x <= kHitLeft + 8) {
+                jumps_ = 1;
+                return Jump(k, 8);
+            }
+            if (p->m_x > kHitLeft + 4) k.left = true;  // back, then a step to face the station
+            else k.right = true;
+            return k;
+        }
+        if (jumps_ == 1 && jumpLeft_ == 0 && p->m_vspeed >= -0.5) {
+            jumps_ = 2;
+            return Jump(k, 8);
+        }
+        if (jumps_ == 2 && ReflectorAhead(p, First(o_reflector_seller)) && !tapped_) {
+            k.action = true;
+            tapped_ = true;
+        } else {
+            tapped_ = false;
+        }
+        return k;
+    }
+
+    // Away from where the beaten boss will land, then to the pass once the last blast is over.
+    // From the final charge's swap over the pit the player drifts right onto the inner right
+    // stand floor (the pit under the station, where the boss lands, has no other way out).
+    Keys Clearing(CInstance* p, CInstance* boss, Keys k) {
+        if (!boss && Exactly(o_seller_explosion).empty() && !Exactly(o_ticket).empty()) {
+            phase_ = Phase::Pass;
+            return k;
+        }
+        if (overThePit_) {
+            if (Var(p, VAR_air) != 0) {
+                k.right = p->m_y < 5905 && p->m_x < kRightStandX;
+                return k;
+            }
+            if (On(p) == kE) {  // fallen in after all: a double jump out by the inner right stand
+                if (p->m_x < 3798) k.right = true;
+                else if (p->m_x > 3806) k.left = true;
+                else return Jump(k, 8);
+                return k;
+            }
+            return Clear(p, Towards(p, {kF, kRightStandX, kStandD}, k));
+        }
+        if (Var(p, VAR_air) != 0) {
+            // Falling from the final charge's swap: straight down past the boss; from a hit over
+            // the inner left stand point, back over its floor, clear of the eater's blasts.
+            if (boss && boss->m_x < kStationX && p->m_x > kCatchRight) k.left = true;
+            return k;
+        }
+        return Clear(p, Towards(p, kSpots[3], k));
+    }
+
+    Keys ToThePass(CInstance* p, Keys k) {
+        if (GlobalReal(GLOBAL_HAVE_TICKET) == 2) {
+            phase_ = Phase::Done;
+            return Keys{};
+        }
+        CInstance* pass = First(o_ticket);
+        if (!pass) return k;
+        const bool pit = pass->m_y > 5930;
+        return Towards(p, {pit ? kE : kD, pass->m_x, pit ? 5959.0 : kStandD}, k);
+    }
+
+    // No step sideways into the boss's body (it kills at a touch wherever it floats).
+    static Keys ClearOfTheBoss(CInstance* p, CInstance* boss, Keys k) {
+        if (!boss || (!k.left && !k.right)) return k;
+        const double x = p->m_x + (k.left ? -4 : 4), y = p->m_y + p->m_vspeed + 0.5;
+        const Rect body{boss->m_x - 19, boss->m_y - 35, boss->m_x + 18, boss->m_y + 10};
+        if (Overlap({x - 5, y - 9, x + 4, y + 8}, body)) k.left = k.right = false;
+        return k;
+    }
+
+    // The next phase once the boss has been hit: the ring caught, the rage phase's circling
+    // sparks caught, or clear of the beaten boss.
+    void AfterHit(CInstance* boss) {
+        jumpLeft_ = 0;
+        tapped_ = false;
+        airLeft_ = airRight_ = false;
+        const double state = Var(boss, VAR_state);
+        phase_ = state >= 20 ? Phase::Clear : Var(boss, VAR_rage) > 0.5 ? Phase::Circle : Phase::Catch;
+        overThePit_ = boss->m_x == kStationX;
+        ++hits_;
+    }
+
     Keys Decide() {
         Keys k;
         CInstance* player = First(o_player);
         CInstance* boss = First(o_seller);
-        if (!player || !boss) return k;
+        if (!player || (!boss && !full_)) return k;
+        if (!boss && phase_ != Phase::Pass && phase_ != Phase::Done) phase_ = Phase::Clear;
         const bool control = Var(player, VAR_control) > 0.5, onFloor = Var(player, VAR_air) == 0;
         if (jumpLeft_ > 0) {
             --jumpLeft_;
@@ -313,8 +568,13 @@ protected:
                 }
                 return ToOuterFloor(player, k);
             case Phase::Approach: {
-                if (Var(boss, VAR_state) == 10) {
+                const double state = Var(boss, VAR_state);
+                if (state == 10 || state == 20 || (state == 11 && Var(boss, VAR_rage) > 0.5)) {
                     phase_ = Phase::Hit;
+                    return Keys{};
+                }
+                if (full_ && state == 0) {  // missed: back in hiding, the hops begin again
+                    phase_ = Phase::Wait;
                     return Keys{};
                 }
                 CInstance* reflector = First(o_reflector_seller);
@@ -338,7 +598,37 @@ protected:
                 }
                 return k;
             }
-            case Phase::Hit: return Keys{};
+            case Phase::Hit:
+                if (!full_) return Keys{};
+                AfterHit(boss);
+                return ClearOfTheBoss(player, boss, Decide());
+            case Phase::Catch:
+                if (!Exactly(o_death_seller_spark).empty()) return ClearOfTheBoss(player, boss, Catching(player, k));
+                if (!Exactly(o_seller_eater).empty()) return k;
+                phase_ = Phase::Wait;  // the next knock-up
+                approaching_ = false;
+                return Decide();
+            case Phase::Circle:
+                if (!Exactly(o_death_seller_spark).empty())
+                    return ClearOfTheBoss(player, boss, Waiting(player, boss, k, kRageSpots, false));
+                phase_ = Phase::FinalWait;
+                return Decide();
+            case Phase::FinalWait:
+                if (Var(boss, VAR_state) == 15) {
+                    phase_ = Phase::FinalHit;
+                    jumps_ = 0;
+                    return Decide();
+                }
+                return ClearOfTheBoss(player, boss, Waiting(player, boss, k, kSpots, false));
+            case Phase::FinalHit:
+                if (Var(boss, VAR_state) >= 20) {
+                    AfterHit(boss);
+                    return Keys{};
+                }
+                return ClearOfTheBoss(player, boss, Clear(player, FinalHit(player, k)));
+            case Phase::Clear: return ClearOfTheBoss(player, boss, Clearing(player, boss, k));
+            case Phase::Pass: return ToThePass(player, k);
+            case Phase::Done: return Keys{};
         }
         return k;
     }
@@ -357,35 +647,65 @@ protected:
         return steps;
     }
 
+    // Runs room_game until the pass has been taken (and a few steps more), the player dies, or
+    // the limit.
+    int PlayBotToThePass() {
+        int steps = 0, after = 0;
+        while (Running() && steps < kFightLimit && after < kAfterHit) {
+            Apply(Decide());
+            Frames(1);
+            ++steps;
+            if (CInstance* p = First(o_player); p && Var(p, VAR_die) > 0.5) break;
+            if (phase_ == Phase::Done) ++after;
+        }
+        Apply(Keys{});
+        return steps;
+    }
+
     static Outcome Read(int steps) {
         Outcome o;
         o.steps = steps;
         CInstance* player = First(o_player);
         CInstance* boss = First(o_seller);
         EXPECT_NE(player, nullptr);
-        EXPECT_NE(boss, nullptr);
-        if (!player || !boss) return o;
+        if (!player) return o;
         o.playerX = player->m_x;
         o.playerY = player->m_y;
         o.die = Var(player, VAR_die);
+        o.ticket = GlobalReal(GLOBAL_HAVE_TICKET);
+        o.caught = GlobalReal(GLOBAL_DEATH_SPARK);
+        o.trainPass = Quest("train_pass");
+        o.sellerDefeat = Quest("seller_defeat");
+        o.passes = static_cast<int>(Exactly(o_ticket).size());
+        o.walls = static_cast<int>(Exactly(o_seller_wall).size());
+        o.boss = boss != nullptr;
+        if (!boss) return o;
         o.state = Var(boss, VAR_state);
         o.hp = Var(boss, VAR_hp);
         o.bossX = boss->m_x;
         o.bossY = boss->m_y;
         o.sparks = static_cast<int>(Exactly(o_death_seller_spark).size());
-        o.walls = static_cast<int>(Exactly(o_seller_wall).size());
         o.eaters = static_cast<int>(Exactly(o_seller_eater).size());
         o.hit = o.state == 10;
         return o;
     }
 
+    static std::vector<std::string> Flags(bool toThePass) {
+        if (toThePass) return {"seller_fear", "hellevator_defeat", "vampire_defeat"};
+        return {"seller_fear", "hellevator_defeat"};
+    }
+
     // The bot's turn, recorded into `recording`.
-    Outcome PlayRecorded(const std::string& recording) {
+    // With `toThePass` the fight is played on to the pass, by a player who has the vampire's
+    // double jump (the castle's reward, won before this fight in the story).
+    Outcome PlayRecorded(const std::string& recording, bool toThePass = false) {
         phase_ = Phase::WalkIn;
         jumpLeft_ = 0;
         tapped_ = false;
         approaching_ = false;
-        StartAtStand({"-record", recording});
+        full_ = toThePass;
+        hits_ = jumps_ = 0;
+        StartAtStand({"-record", recording}, Flags(toThePass));
         if (HasFatalFailure()) return {};
         // The menu's Continue Journey, pressed as a player presses it.
         Frames(kMenuTap);
@@ -393,12 +713,12 @@ protected:
         Frames(1);
         KeyUp(13);
         EXPECT_TRUE(FramesUntil([] { return RoomIndex() == room_game; }, kMenuFrames));
-        return Read(PlayBot());
+        return Read(toThePass ? PlayBotToThePass() : PlayBot());
     }
 
     // The recording played back for `steps` steps of room_game.
-    Outcome PlayBack(const std::string& recording, int steps) {
-        StartAtStand({"-playback", recording});
+    Outcome PlayBack(const std::string& recording, int steps, bool toThePass = false) {
+        StartAtStand({"-playback", recording}, Flags(toThePass));
         if (HasFatalFailure()) return {};
         EXPECT_TRUE(FramesUntil([] { return RoomIndex() == room_game; }, kMenuTap + kMenuFrames + 5));
         Frames(steps);
@@ -411,6 +731,10 @@ protected:
     bool tapped_ = false;
     bool approaching_ = false;
     bool airLeft_ = false, airRight_ = false;
+    bool full_ = false;        // on after the first hit, to the pass
+    int jumps_ = 0;            // the final charge's double jump so far
+    bool overThePit_ = false;  // the boss beaten above the station
+    int hits_ = 0;
 };
 
 TEST_F(SellerFightPlay, TheKnockUpAndTheHitThroughTheBossesReflector) {
@@ -439,6 +763,36 @@ TEST_F(SellerFightPlay, TheKnockUpAndTheHitThroughTheBossesReflector) {
     EXPECT_EQ(again.bossY, end.bossY);
     EXPECT_EQ(again.sparks, end.sparks);
     EXPECT_EQ(again.eaters, end.eaters);
+    EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
+}
+
+// On from the first hit: the bot catches what it can of each ring of death sparks from the inner
+// left stand floor, knocks the boss up and hits it again until a hit finds it with 20 hit points
+// or fewer, catches the rage phase's circling sparks where their circle meets the floor under
+// the outer stand, hits the final charge through its reflector from under the ledge beside the
+// station, keeps clear of the fall and takes the pass.
+TEST_F(SellerFightPlay, TheFightToThePassTaken) {
+    const std::string recording = (SaveArea() / "seller_pass.rec").string();
+    const Outcome end = PlayRecorded(recording, true);
+    std::printf("[ fight    ] %d steps of room_game, %d hits, %g death sparks caught\n", end.steps, hits_, end.caught);
+    EXPECT_DOUBLE_EQ(end.die, 0) << "the player came through alive";
+    EXPECT_FALSE(end.boss) << "beaten";
+    EXPECT_DOUBLE_EQ(end.ticket, 2) << "the train pass";
+    EXPECT_TRUE(end.trainPass);
+    EXPECT_TRUE(end.sellerDefeat);
+    EXPECT_EQ(end.passes, 0) << "taken";
+    EXPECT_EQ(end.walls, 0) << "the arena is open";
+    EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
+    End();
+
+    const Outcome again = PlayBack(recording, end.steps, true);
+    EXPECT_EQ(again.playerX, end.playerX) << "the same end on the recording";
+    EXPECT_EQ(again.playerY, end.playerY);
+    EXPECT_DOUBLE_EQ(again.die, 0);
+    EXPECT_FALSE(again.boss);
+    EXPECT_DOUBLE_EQ(again.ticket, 2);
+    EXPECT_TRUE(again.trainPass);
+    EXPECT_EQ(again.caught, end.caught);
     EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
 }
 

@@ -24,6 +24,7 @@
 
 #include "Files/Base/Random.h"
 #include "GameCode/CheckpointStart.h"
+#include "GameCode/DrawnQuads.h"
 
 using namespace checkpointtest;
 
@@ -64,8 +65,8 @@ Rect Body(double x, double y) { return Shape(x, y, 16, 24, 32, 48); }  // the bo
 Rect PlayerAt(double x, double y) { return Shape(x, y, 5, 9, 10, 18); }
 
 struct Outcome {
-    double playerX = 0, playerY = 0, die = 0, reflector = 0, forceSave = 0;
-    bool flag = false, boss = false, pickup = false;
+    double playerX = 0, playerY = 0, die = 0, control = 0, reflector = 0, forceSave = 0;
+    bool flag = false, boss = false, pickup = false, lair = false;
     int hits = 0, steps = 0;
 };
 
@@ -84,6 +85,35 @@ protected:
     }
 
     // ---- What is where: the arena's platforms, and the deadly things ahead ------------------
+
+    // The live instances by object, gathered in one pass over the room (in the room's order), and
+    // the deadly ones (o_enemy and its children).
+    std::vector<std::vector<CInstance*>> live_;
+    std::vector<CInstance*> enemies_;
+    std::vector<signed char> enemy_;  // by object index: 1 deadly, 0 not, -1 not yet known
+    void Scan() {
+        for (auto& v : live_) v.clear();
+        enemies_.clear();
+        for (CInstance* i = Run_Room ? Run_Room->m_Active.m_pFirst : nullptr; i; i = i->m_pNext) {
+            const int o = i->m_objectIndex;
+            if (i->m_marked || o < 0) continue;
+            if (static_cast<size_t>(o) >= live_.size()) {
+                live_.resize(o + 1);
+                enemy_.resize(o + 1, -1);
+            }
+            live_[o].push_back(i);
+            if (enemy_[o] < 0) enemy_[o] = o == o_enemy || IsChildOf(o, o_enemy);
+            if (enemy_[o]) enemies_.push_back(i);
+        }
+    }
+    const std::vector<CInstance*>& Live(int object) const {
+        static const std::vector<CInstance*> none;
+        return static_cast<size_t>(object) < live_.size() ? live_[object] : none;
+    }
+    CInstance* LiveFirst(int object) const {
+        const auto& all = Live(object);
+        return all.empty() ? nullptr : all.front();
+    }
 
     struct Platform {
         Rect box;
@@ -194,7 +224,7 @@ protected:
         auto from = [&](int k0, int k1, const Rect& r) {
             for (int k = std::max(0, k0); k < std::min(k1, steps); ++k) a.at[k].push_back(r);
         };
-        CInstance* boss = First(o_hellevator);
+        CInstance* boss = LiveFirst(o_hellevator);
         if (boss) {
             const std::vector<BossAt> course = BossCourse(boss, steps);
             for (size_t k = 0; k < course.size(); ++k) {
@@ -210,7 +240,7 @@ protected:
                     from(k, steps, {course[k].x - 34, course[k].y - 34, course[k].x + 34, course[k].y + 34});
             }
         }
-        for (CInstance* c : Exactly(o_cabine_battle)) {
+        for (CInstance* c : Live(o_cabine_battle)) {
             double y = c->m_y;
             const int life = c->m_alarm[0] > 0 ? c->m_alarm[0] : steps;
             for (int k = 0; k < std::min(life, steps); ++k) {
@@ -218,7 +248,7 @@ protected:
                 from(k, k + 1, Body(c->m_x, y));
             }
         }
-        for (CInstance* gcl : Exactly(o_gas)) {
+        for (CInstance* gcl : Live(o_gas)) {
             double x = gcl->m_x, y = gcl->m_y, s = gcl->m_speed;
             const double dir = gcl->m_direction * M_PI / 180;
             const int life = std::max(0, gcl->m_alarm[0]) + (Var(gcl, VAR_die) > 0.5 ? 0 : 30);
@@ -229,7 +259,7 @@ protected:
                 from(k, k + 1, Shape(x, y, 8, 8, 16, 16));
             }
         }
-        for (CInstance* b : Exactly(o_hellevator_bomb)) {
+        for (CInstance* b : Live(o_hellevator_bomb)) {
             double x = b->m_x, y = b->m_y, vs = b->m_vspeed;
             for (int k = 0; k < steps; ++k) {
                 if (const Platform* p = Meets({x - 6, y, x + 6, y + 6 + vs}, false)) {
@@ -242,11 +272,11 @@ protected:
                 from(k, k + 1, Shape(x, y, 6, 6, 12, 12));
             }
         }
-        for (CInstance* e : Exactly(o_hellevator_explosion))
+        for (CInstance* e : Live(o_hellevator_explosion))
             from(0, static_cast<int>((9 - e->m_imageIndex) / 0.5) + 1, Shape(e->m_x, e->m_y, 16, 128, 32, 128));
-        for (CInstance* q : Exactly(o_hellevator_quake_effect))
+        for (CInstance* q : Live(o_hellevator_quake_effect))
             from(0, static_cast<int>((6 - q->m_imageIndex) / 0.5) + 1, Shape(q->m_x, q->m_y, 8, 8, 16, 16));
-        for (CInstance* d : Exactly(o_bug_bullet)) {
+        for (CInstance* d : Live(o_bug_bullet)) {
             double x = d->m_x, y = d->m_y, hs = d->m_hspeed, vs = d->m_vspeed;
             int life = d->m_alarm[0] > 0 ? d->m_alarm[0] : std::max(0, d->m_alarm[1]) + 15;
             for (int k = 0; k < std::min(life, steps); ++k) {
@@ -261,7 +291,7 @@ protected:
                 from(k, k + 1, Shape(x, y, 3, 3, 6, 6));
             }
         }
-        for (CInstance* h : Exactly(o_hellevator_bullet)) {
+        for (CInstance* h : Live(o_hellevator_bullet)) {
             const bool image = Var(h, VAR_mode) > 0.5, dead = Var(h, VAR_dead) > 0.5;
             if (image) {
                 from(0, std::max(0, h->m_alarm[1]) + (dead ? 0 : 7) + 1, Body(h->m_x, h->m_y));
@@ -272,7 +302,7 @@ protected:
             }
         }
         // Anything else deadly, where it is now.
-        for (CInstance* e : InstancesOf(o_enemy)) {
+        for (CInstance* e : enemies_) {
             const int o = e->m_objectIndex;
             if (o == o_hellevator || o == o_cabine_battle || o == o_gas || o == o_hellevator_bomb ||
                 o == o_hellevator_explosion || o == o_hellevator_quake_effect || o == o_bug_bullet ||
@@ -387,12 +417,12 @@ protected:
 
     Goal Choose(CInstance* player, CInstance* boss) {
         const double x = player->m_x;
-        CInstance* pickup = First(o_reflector_grab);
+        CInstance* pickup = LiveFirst(o_reflector_grab);
         if (pickup) return {pickup->m_x, false, 0, "pickup"};
         if (!boss) return {kCx, false, 0, "wreck"};
         const double state = Var(boss, VAR_state), hp = Var(boss, VAR_hp);
-        auto icon = [](const Column& c) {
-            for (CInstance* i : Exactly(o_hellevator_icon))
+        auto icon = [this](const Column& c) {
+            for (CInstance* i : Live(o_hellevator_icon))
                 if (std::fabs(i->m_x - c.lane) < 1) return Var(i, VAR_icon_state);
             return -1.0;
         };
@@ -403,7 +433,7 @@ protected:
         // the bug bullets while they fly.
         const bool fan = hp == 0 && state == -1 && Var(boss, VAR_fan_done) == 0 &&
                          ((boss->m_vspeed > 0 && boss->m_y > kCy - 250) || boss->m_alarm[0] > 0);
-        if (fan || !Exactly(o_bug_bullet).empty()) return {restNearest(), false, 0, "fan"};
+        if (fan || !Live(o_bug_bullet).empty()) return {restNearest(), false, 0, "fan"};
         // The quake's bounce run and its bursts along the floor.
         if (state == 3 || state == 4) return {restNearest(), false, 0, "quake"};
         // The launch that comes soonest, from a ready column whose button the player can reach.
@@ -461,9 +491,9 @@ protected:
 
     Keys Decide(int step) {
         Keys k;
-        CInstance* player = First(o_player);
+        CInstance* player = LiveFirst(o_player);
         if (!player) return k;
-        CInstance* boss = First(o_hellevator);
+        CInstance* boss = LiveFirst(o_hellevator);
         // The entry: right along the ledge, off its end through the lair and onto the floor, as
         // the recorded entry walk does.
         if (step < 110) {
@@ -473,13 +503,13 @@ protected:
         const bool control = Var(player, VAR_control) > 0.5, onFloor = Var(player, VAR_air) == 0;
         if (trace_ && step % 10 == 0) {
             std::string icons;
-            for (CInstance* i : Exactly(o_hellevator_icon))
+            for (CInstance* i : Live(o_hellevator_icon))
                 icons += std::to_string(static_cast<int>(Var(i, VAR_icon_state))) + " ";
             std::printf("%5d player %.1f %.1f control %d air %.0f icons %s boss %s\n", step, player->m_x, player->m_y,
                         control, Var(player, VAR_air), icons.c_str(), boss ? Describe(boss).c_str() : "-");
         }
         if (!control) return k;
-        CInstance* pickup = First(o_reflector_grab);
+        CInstance* pickup = LiveFirst(o_reflector_grab);
         if (pickup) {
             // Under the pickup, a full jump up into it.
             const double dx = pickup->m_x - player->m_x;
@@ -532,9 +562,8 @@ protected:
         k.left = best.Move(0) < 0;
         k.right = best.Move(0) > 0;
         k.jump = best.hop;
-        airLeft_ = k.left && best.hop ? false : k.left;
-        airRight_ = k.right && best.hop ? false : k.right;
-        if (best.hop) airLeft_ = airRight_ = false;
+        airLeft_ = k.left && !best.hop;
+        airRight_ = k.right && !best.hop;
         return k;
     }
 
@@ -544,11 +573,14 @@ protected:
         int steps = 0, after = 0;
         ReadPlatforms();
         double lastArmor = -1, lastState = -1;
+        Scan();
         while (Running() && steps < kLimit && after < kAfterReward) {
             Apply(Decide(steps));
             Frames(1);
+            gametest::ForgetTheDrawing(Device());
+            Scan();
             ++steps;
-            if (CInstance* boss = First(o_hellevator)) {
+            if (CInstance* boss = LiveFirst(o_hellevator)) {
                 const double armor = Var(boss, VAR_armor), state = Var(boss, VAR_state);
                 if (lastArmor >= 0 && ((armor < lastArmor && state < 10) || (state == 10 && lastState != 10))) {
                     ++hits_;
@@ -558,7 +590,7 @@ protected:
                 lastArmor = armor;
                 lastState = state;
             }
-            CInstance* p = First(o_player);
+            CInstance* p = LiveFirst(o_player);
             if (!p || Var(p, VAR_die) > 0.5) {
                 std::printf("[ fight    ] the player died at step %d (x %.1f y %.1f)\n", steps, p ? p->m_x : 0,
                             p ? p->m_y : 0);
@@ -580,11 +612,13 @@ protected:
         o.playerX = player->m_x;
         o.playerY = player->m_y;
         o.die = Var(player, VAR_die);
+        o.control = Var(player, VAR_control);
         o.reflector = GlobalReal(GLOBAL_IS_REFLECTOR);
         o.forceSave = GlobalReal(GLOBAL_FORCE_SAVE);
         o.flag = Quest("hellevator_defeat");
         o.boss = First(o_hellevator) != nullptr;
         o.pickup = First(o_reflector_grab) != nullptr;
+        o.lair = First(o_hellevator_lair) != nullptr;
         return o;
     }
 
@@ -612,7 +646,10 @@ protected:
         StartAtArena({"-playback", recording});
         if (HasFatalFailure()) return {};
         EXPECT_TRUE(FramesUntil([] { return RoomIndex() == room_game; }, kMenuTap + kMenuFrames + 5));
-        Frames(steps);
+        for (int k = 0; k < steps && Running(); ++k) {
+            Frames(1);
+            gametest::ForgetTheDrawing(Device());
+        }
         return Read(steps);
     }
 
@@ -632,6 +669,8 @@ TEST_F(ElevatorFightPlay, NineCabinHitsTheWreckAndTheReflectorReward) {
     EXPECT_EQ(end.hits, 9);
     EXPECT_FALSE(end.boss) << "the boss is gone";
     EXPECT_FALSE(end.pickup) << "the pickup was taken";
+    EXPECT_FALSE(end.lair) << "the lair is gone with the reward";
+    EXPECT_DOUBLE_EQ(end.control, 1) << "the wreck gave the control back";
     EXPECT_DOUBLE_EQ(end.reflector, 1) << "IS_REFLECTOR";
     EXPECT_TRUE(end.flag) << "hellevator_defeat";
     EXPECT_DOUBLE_EQ(end.forceSave, 1) << "the forced save";
@@ -647,6 +686,7 @@ TEST_F(ElevatorFightPlay, NineCabinHitsTheWreckAndTheReflectorReward) {
     EXPECT_EQ(again.forceSave, end.forceSave);
     EXPECT_EQ(again.boss, end.boss);
     EXPECT_EQ(again.pickup, end.pickup);
+    EXPECT_EQ(again.lair, end.lair);
     EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
 }
 

@@ -115,9 +115,13 @@ void twl_Object_o_refake_Alarm_1(CInstance* self, CInstance*) {
     SetV(self, VAR_stage, kMirror);
 }
 
+// The ally comes to the glutton. Called before it is out (a death in the set's countdown), she
+// would have nothing to come to and no later death would call her, leaving a fight nothing can
+// win: the call waits instead for a death with the glutton out.
 void twl_Object_o_refake_Alarm_2(CInstance* self, CInstance*) {
     CInstance* glutton = Find(o_refake_gluttony);
     if (glutton) Make(o_vix_refake, glutton->m_x, V(self, VAR_mirror_y) - kAllyAbove);
+    else if (Eq(V(self, VAR_stage), kFinished)) SetV(self, VAR_stage, kGlutton);
 }
 
 void twl_Object_o_refake_Step_0(CInstance* self, CInstance*) {

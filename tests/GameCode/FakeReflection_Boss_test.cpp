@@ -2,7 +2,8 @@
 // line and makes one boss (a second start makes no second one), the introduction's timings with
 // and without the banner, the mirror copy, the lunge after 60 still steps and its bottom apple, the
 // top apple of a landing, the hiding and the ring of strike apples at a death, the switch to the
-// glutton stage when no link is left, the ally called once, and the defeat.
+// glutton stage when no link is left, the ally called once (a death before the glutton is out
+// leaves the call to the next death), and the defeat.
 #include <cmath>
 
 #include "GameCode/FakeReflectionFixture.h"
@@ -199,7 +200,8 @@ TEST_F(FakeReflectionBoss, NoLinkLeftHandsTheFightToTheGlutton) {
     EXPECT_EQ(GlobalReal(GLOBAL_MUSIC), -1);
     EXPECT_EQ(Alarm(Tv(), 0), 90);
     for (int n = 0; n < 4; ++n) EXPECT_LT(Alarm(boss, n), 0) << "alarm " << n;
-    // Without a glutton the ally's alarm finds nothing to come to.
+    // A death in the set's countdown: the ally's alarm finds no glutton to come to, and the call
+    // waits for a death with the glutton out (else nothing could ever hurt it).
     game::Make(o_kill, 9200, 100);
     Frames(1);
     EXPECT_EQ(Stage(boss), 11);
@@ -207,6 +209,19 @@ TEST_F(FakeReflectionBoss, NoLinkLeftHandsTheFightToTheGlutton) {
     for (CInstance* k : InstancesOf(o_kill)) game::Destroy(k);
     Frames(30);
     EXPECT_EQ(InstancesOf(o_vix_refake).size(), 0u) << "no glutton for her to come to";
+    EXPECT_EQ(Stage(boss), 10) << "the call waits";
+    Frames(5);
+    EXPECT_EQ(Stage(boss), 10) << "no death, no call";
+    CInstance* glutton = game::Make(o_refake_gluttony, kTvX, kTvY);
+    ASSERT_NE(glutton, nullptr);
+    game::Make(o_kill, 9200, 100);
+    Frames(1);
+    EXPECT_EQ(Stage(boss), 11);
+    EXPECT_EQ(Alarm(boss, 2), 30);
+    for (CInstance* k : InstancesOf(o_kill)) game::Destroy(k);
+    Frames(30);
+    ASSERT_EQ(InstancesOf(o_vix_refake).size(), 1u) << "she comes to the glutton";
+    EXPECT_NEAR(First(o_vix_refake)->m_x, glutton->m_x, 6) << "made at its x, one walking step since";
     game::Make(o_kill, 9200, 100);
     Frames(2);
     EXPECT_LE(Alarm(boss, 2), 0) << "a second death calls no second ally";

@@ -31,9 +31,9 @@ double Micros(Clock::duration d) { return std::chrono::duration<double, std::mic
 // for each pair. So it holds the boss's events, its pieces' events, the runner's work on all of
 // them and the other instances' collision questions that meet them. `life` is the boss's hit
 // points left (2: its first life; 0: its last, with the fan of bug bullets at each rise);
-// `drawing` adds the room's drawing to each step (on the recording device). A run is `kPairs`
-// pairs: the boss goes through its dives and its three attacks several times. Target: under 50 us
-// added a step.
+// `drawing` adds the room's drawing to each step (on the recording device); `whole` 0 leaves out
+// the boss's instance alone, its pieces staying in both halves. A run is `kPairs` pairs: the boss
+// goes through its dives and its three attacks several times. Target: under 50 us added a step.
 constexpr int kPairs = 3000;
 
 constexpr int32_t kFightObjects[] = {o_hellevator,
@@ -51,14 +51,16 @@ constexpr int32_t kFightObjects[] = {o_hellevator,
                                      o_bossname,
                                      o_bossname_hellevator};
 
-bool OfTheFight(const CInstance* i, int32_t firstId) {
+bool OfTheFight(const CInstance* i, int32_t firstId, bool whole = true) {
     if (i->m_id < firstId) return false;
+    if (!whole) return i->m_id == firstId;
     return std::find(std::begin(kFightObjects), std::end(kFightObjects), i->m_objectIndex) != std::end(kFightObjects);
 }
 
 void PairedBossSteps(benchmark::State& state, bool control) {
     const double life = static_cast<double>(state.range(0));
     const bool drawing = state.range(1) != 0;
+    const bool whole = state.range(2) != 0;
     bench::RoomGameTurn turn;
     if (!turn.ok()) return state.SkipWithError("room_game was not entered");
     CInstance* marker = bench::GameTurn::First(o_hellevator_camera_control);
@@ -75,7 +77,7 @@ void PairedBossSteps(benchmark::State& state, bool control) {
     double others = 0;  // instances made since the boss came that are not the fight's
     for (auto _ : state) {
         f = bench::PairedSteps(
-            kPairs, [firstId](const CInstance* i) { return OfTheFight(i, firstId); }, [] { DoAStep(); },
+            kPairs, [firstId, whole](const CInstance* i) { return OfTheFight(i, firstId, whole); }, [] { DoAStep(); },
             [device](bool) {
                 if (device) device->draws.clear();  // what the step drew, which no frame's end takes
             },
@@ -103,15 +105,16 @@ void BM_ElevatorBossAddedStep(benchmark::State& state) { PairedBossSteps(state, 
 // steps of the same room, its floor.
 void BM_ElevatorBossAddedStepControl(benchmark::State& state) { PairedBossSteps(state, true); }
 BENCHMARK(BM_ElevatorBossAddedStep)
-    ->ArgNames({"life", "drawing"})
-    ->Args({2, 0})
-    ->Args({0, 0})
-    ->Args({2, 1})
+    ->ArgNames({"life", "drawing", "whole"})
+    ->Args({2, 0, 1})
+    ->Args({0, 0, 1})
+    ->Args({2, 1, 1})
+    ->Args({2, 0, 0})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ElevatorBossAddedStepControl)
-    ->ArgNames({"life", "drawing"})
-    ->Args({2, 0})
+    ->ArgNames({"life", "drawing", "whole"})
+    ->Args({2, 0, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

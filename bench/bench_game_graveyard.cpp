@@ -71,15 +71,17 @@ void BM_GraveyardArenaBusiest(benchmark::State& state) {
         if (a != 4) game::SetAlarm(boss, a, -1);  // no banner, no attack: the boss idles over the arena
     FillArena();
     bench::GameTurn::Frames(30);  // the camera arrives
-    double draws = 0, frames = 0, instances = 0;
+    double draws = 0, frames = 0, instances = 0, most = 0;
     for (auto _ : state) {
         device->draws.clear();
         Main_Frame();
         draws += static_cast<double>(device->draws.size());
+        most = std::max(most, static_cast<double>(device->draws.size()));
         ++frames;
     }
     instances = Run_Room ? Run_Room->m_Active.m_Count : 0;
     state.counters["draw_calls"] = frames ? draws / frames : 0;
+    state.counters["draw_calls_most"] = most;
     state.counters["noise_blocks"] = game::Count(o_noise_death);
     state.counters["instances"] = instances;
     state.counters["target_ms"] = 2;
@@ -95,10 +97,8 @@ BENCHMARK(BM_GraveyardArenaBusiest)->Unit(benchmark::kMillisecond);
 // markers, the camera's target) stays in both. So the difference holds the arena's events, its
 // drawing, the runner's work on its instances and the other instances' questions that meet them;
 // the frame without it is the rest of the room at the same place. `drawing` 0 times the steps
-// alone (the room's drawing off). Draw calls are counted for both halves; instances put back
-// go in by depth after those already there, so equal-depth instances draw in another order than
-// the busiest frame's and break its batches differently (its own count is
-// BM_GraveyardArenaBusiest's). Target: the frame with the arena under 2 ms; the share tells how
+// alone (the room's drawing off). Draw calls are counted for both halves: their means a frame
+// and the most in one frame. Target: the frame with the arena under 2 ms; the share tells how
 // much of it is the arena's.
 constexpr int32_t kArenaObjects[] = {o_deather,
                                      o_cross,
@@ -165,8 +165,16 @@ void ArenaShare(benchmark::State& state, bool control) {
     state.counters["without_median_us"] = f.WithoutMedian();
     state.counters["arena_instances"] = f.groupSize;
     state.counters["noise_blocks"] = game::Count(o_noise_death);
-    state.counters["draw_calls_with"] = bench::Quantile(drawsWith, 0.5);
-    state.counters["draw_calls_without"] = bench::Quantile(drawsWithout, 0.5);
+    // The mean and the most: the count alternates from frame to frame, so a median reads one of two.
+    auto mean = [](const std::vector<double>& v) {
+        double sum = 0;
+        for (double d : v) sum += d;
+        return v.empty() ? 0 : sum / static_cast<double>(v.size());
+    };
+    auto most = [](const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); };
+    state.counters["draw_calls_with"] = mean(drawsWith);
+    state.counters["draw_calls_without"] = mean(drawsWithout);
+    state.counters["draw_calls_most"] = std::max(most(drawsWith), most(drawsWithout));
     state.counters["target_ms"] = 2;
 }
 void BM_GraveyardArenaShare(benchmark::State& state) { ArenaShare(state, false); }

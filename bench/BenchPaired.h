@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -94,9 +95,11 @@ struct PairedFigures {
 // instance i is of the group. `afterStep(withGroup)` runs after each timed step, outside the
 // timing (to read what the step left, such as draw calls). With `control` the group is put back
 // before the second half's step too: both halves are the same room, and the differences show
-// what the method reads where there is nothing to find.
+// what the method reads where there is nothing to find. `seed` draws the halves' order (a caller
+// that runs one pair at a time gives each its own).
 template <typename Member, typename Step, typename AfterStep>
-PairedFigures PairedSteps(int pairs, Member member, Step step, AfterStep afterStep, bool control = false) {
+PairedFigures PairedSteps(int pairs, Member member, Step step, AfterStep afterStep, bool control = false,
+                          uint32_t seed = 20261217) {
     PairedFigures f;
     f.with.reserve(static_cast<size_t>(pairs));
     f.without.reserve(static_cast<size_t>(pairs));
@@ -119,7 +122,7 @@ PairedFigures PairedSteps(int pairs, Member member, Step step, AfterStep afterSt
     };
     // Which half goes first is drawn for each pair: a fixed alternation would line up with the
     // room's own rhythms (objects that work every 4, 5 or 20 steps) and read them as the group's.
-    std::mt19937 order(20261217);
+    std::mt19937 order(seed);
     for (int k = 0; k < pairs; ++k) {
         const bool withFirst = (order() & 1u) != 0;
         const double first = half(withFirst);

@@ -2,7 +2,7 @@
 // step, from paired steps of the one room with the fight in its passes and out of them (target:
 // under 50 us added a step); a chain of acid gas burning (30 acid clouds, 8 bug bullets and the
 // explosion that lights them, one step each from the spark to the last cloud; target: under 1 ms
-// of logic a step). And the whole fight headless, from the boss's fall to its wreck handing
+// of logic a step), timed whole and, in paired steps, as what it adds to the room's step. And the whole fight headless, from the boss's fall to its wreck handing
 // control back, each of the nine hits given as a battle cabin gives it, to the boss diving in a
 // side lane (target: the fight's 3,500 or so steps under 1 s).
 #include <benchmark/benchmark.h>
@@ -11,11 +11,13 @@
 #include <chrono>
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 #include "BenchPaired.h"
 #include "BenchRoomGame.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Graphics_API/Graphics_RecordingDevice.h"
+#include "Files/Object/Instance_Main.h"
 
 namespace {
 
@@ -168,6 +170,59 @@ void BM_ElevatorGasChain(benchmark::State& state) {
     state.counters["steps"] = steps / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ElevatorGasChain)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// What the same chain adds to each of its steps, from paired steps (bench/BenchPaired.h): each
+// step of the chain beside a step of the same room with the chain's instances out of it, the
+// order of the two drawn for each pair; the medians of the differences for the chain's first step
+// (the explosion lighting the clouds) and for its later ones, with the bounds that hold them with
+// 95% confidence. Target: under 1 ms a step.
+void BM_ElevatorGasChainAdded(benchmark::State& state) {
+    bench::RoomGameTurn turn;
+    if (!turn.ok()) return state.SkipWithError("room_game was not entered");
+    CInstance* self = bench::GameTurn::First(o_player);
+    const bool wasDrawing = g_RunState.drawing;
+    g_RunState.drawing = false;  // logic alone
+    const double x = 9200, y = 600;
+    std::vector<double> first, later;
+    uint32_t seed = 1;
+    for (auto _ : state) {
+        const int32_t firstId = Instance_GetLastId() + 1;
+        for (int i = 0; i < 30; ++i) {
+            CInstance* cloud = game::Make(o_gas, x + (i % 10) * 6, y + (i / 10) * 6);
+            game::SetV(cloud, VAR_acid, 1);
+            game::SetAlarm(cloud, 0, 600);
+        }
+        for (int i = 0; i < 8; ++i) {
+            CInstance* b = game::Make(o_bug_bullet, x + 20 + i * 4, y - 30);
+            game::SetDirection(b, 90);
+            game::SetSpeed(b, 0.5);
+        }
+        game::Make(o_acid_explosion, x, y);
+        auto member = [firstId](const CInstance* i) {
+            return i->m_id >= firstId && (i->m_objectIndex == o_gas || i->m_objectIndex == o_bug_bullet ||
+                                          i->m_objectIndex == o_acid_explosion);
+        };
+        for (int k = 0; k < 40 && game::Count(o_gas) > 0; ++k) {
+            const bench::PairedFigures f = bench::PairedSteps(
+                1, member, [] { DoAStep(); }, [](bool) {}, false, ++seed);
+            (k == 0 ? first : later).push_back(f.added[0]);
+        }
+        for (int object : {o_gas, o_bug_bullet, o_acid_explosion})
+            game::With(self, self, object, [](CInstance* i, CInstance*) { game::Destroy(i); });
+        DoAStep();
+    }
+    g_RunState.drawing = wasDrawing;
+    state.counters["first_step_added_us"] = bench::Quantile(first, 0.5);
+    state.counters["first_step_low_us"] = bench::MedianBound(first, -1);
+    state.counters["first_step_high_us"] = bench::MedianBound(first, 1);
+    state.counters["later_step_added_us"] = bench::Quantile(later, 0.5);
+    state.counters["later_step_low_us"] = bench::MedianBound(later, -1);
+    state.counters["later_step_high_us"] = bench::MedianBound(later, 1);
+    state.counters["steps"] =
+        static_cast<double>(first.size() + later.size()) / static_cast<double>(state.iterations());
+    state.counters["target_us"] = 1000;
+}
+BENCHMARK(BM_ElevatorGasChainAdded)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 // The fight from the boss's fall to the wreck's end: a hit whenever the boss dives below the
 // centre in a side lane, as a cabin from that lane's column would meet it.

@@ -2,9 +2,10 @@
 // step, from paired steps of the one room with the fight in its passes and out of them (target:
 // under 50 us added a step); a chain of acid gas burning (30 acid clouds, 8 bug bullets and the
 // explosion that lights them, one step each from the spark to the last cloud; target: under 1 ms
-// of logic a step), timed whole and, in paired steps, as what it adds to the room's step. And the whole fight headless, from the boss's fall to its wreck handing
-// control back, each of the nine hits given as a battle cabin gives it, to the boss diving in a
-// side lane (target: the fight's 3,500 or so steps under 1 s).
+// of logic a step), timed whole and, in paired steps, as what it adds to the room's step. And the
+// whole fight headless, from the boss's fall to its wreck handing control back, each of the nine
+// hits given as a battle cabin gives it, to the boss diving in a side lane (target: the fight's
+// 3,500 or so steps under 1 s).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

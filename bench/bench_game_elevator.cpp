@@ -1,17 +1,24 @@
-// The elevator fight's logic in room_game, with no drawing: one step of the whole room with the
-// boss fighting in its arena beside the same room without it (target: under 50 us added a step),
-// and a chain of acid gas burning (30 acid clouds, 8 bug bullets and the explosion that lights
-// them, one step each from the spark to the last cloud; target: under 1 ms of logic a step). And
-// the whole fight headless, from the boss's fall to its wreck handing control back, each of the
-// nine hits given as a battle cabin gives it, to the boss diving in a side lane (target: the
-// fight's 3,500 or so steps under 1 s).
+// The elevator fight in room_game: what the boss and everything its fight makes add to the room's
+// step, from paired steps of the one room with the fight in its passes and out of them (target:
+// under 50 us added a step); a chain of acid gas burning (30 acid clouds, 8 bug bullets and the
+// explosion that lights them, one step each from the spark to the last cloud; target: under 1 ms
+// of logic a step), timed whole and, in paired steps, as what it adds to the room's step. And the
+// whole fight headless, from the boss's fall to its wreck handing control back, each of the nine
+// hits given as a battle cabin gives it, to the boss diving in a side lane (target: the fight's
+// 3,500 or so steps under 1 s).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
+#include "BenchPaired.h"
 #include "BenchRoomGame.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Graphics_API/Graphics_RecordingDevice.h"
+#include "Files/Object/Instance_Main.h"
 
 namespace {
 
@@ -19,22 +26,100 @@ using Clock = std::chrono::steady_clock;
 
 double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
-// Steps of the room, the camera on the arena, with the boss fighting there or not.
-void RoomSteps(benchmark::State& state, bool boss) {
+// What the boss adds to room_game's step, in paired steps of the one room (bench/BenchPaired.h):
+// the boss fighting over its arena (the camera on the shaft's centre, as the boss puts it there)
+// and everything of the fight made since it came (its homing bullets and bombs, their bursts and
+// flashes, the quake's stones and bursts, sparks, gas, bug bullets, cabin pieces, its name's
+// banner) in the room's passes for one step and out of them for the other, the difference kept
+// for each pair. So it holds the boss's events, its pieces' events, the runner's work on all of
+// them and the other instances' collision questions that meet them. `life` is the boss's hit
+// points left (2: its first life; 0: its last, with the fan of bug bullets at each rise);
+// `drawing` adds the room's drawing to each step (on the recording device); `whole` 0 leaves out
+// the boss's instance alone, its pieces staying in both halves. A run is `kPairs` pairs: the boss
+// goes through its dives and its three attacks several times. Target: under 50 us added a step.
+constexpr int kPairs = 3000;
+
+constexpr int32_t kFightObjects[] = {o_hellevator,
+                                     o_hellevator_bullet,
+                                     o_helelvator_shoot_effect,
+                                     o_hellevator_bomb,
+                                     o_hellevator_explosion,
+                                     o_hellevator_quake_effect,
+                                     o_death_ground,
+                                     o_spark,
+                                     o_gas,
+                                     o_acid_explosion,
+                                     o_bug_bullet,
+                                     o_cabine_crash,
+                                     o_bossname,
+                                     o_bossname_hellevator};
+
+bool OfTheFight(const CInstance* i, int32_t firstId, bool whole = true) {
+    if (i->m_id < firstId) return false;
+    if (!whole) return i->m_id == firstId;
+    return std::find(std::begin(kFightObjects), std::end(kFightObjects), i->m_objectIndex) != std::end(kFightObjects);
+}
+
+void PairedBossSteps(benchmark::State& state, bool control) {
+    const double life = static_cast<double>(state.range(0));
+    const bool drawing = state.range(1) != 0;
+    const bool whole = state.range(2) != 0;
     bench::RoomGameTurn turn;
     if (!turn.ok()) return state.SkipWithError("room_game was not entered");
     CInstance* marker = bench::GameTurn::First(o_hellevator_camera_control);
     if (!marker) return state.SkipWithError("no centre marker");
-    if (boss && !game::Make(o_hellevator, marker->m_x, marker->m_y - 336)) return state.SkipWithError("no boss");
-    if (!boss) bench::RoomGameTurn::Watch(o_hellevator_camera_control, 1);
-    turn.Frames(60);
-    for (auto _ : state) DoAStep();
-    state.counters["bosses"] = game::Count(o_hellevator);
+    CInstance* boss = game::Make(o_hellevator, marker->m_x, marker->m_y - 336);
+    if (!boss) return state.SkipWithError("no boss");
+    const int32_t firstId = boss->m_id;
+    game::SetV(boss, VAR_hp, life);
+    turn.Frames(60);  // the fall in, the camera on the centre
+    auto* device = dynamic_cast<RecordingDevice*>(g_GpuDevice);
+    const bool wasDrawing = g_RunState.drawing;
+    g_RunState.drawing = drawing;
+    bench::PairedFigures f;
+    double others = 0;  // instances made since the boss came that are not the fight's
+    for (auto _ : state) {
+        f = bench::PairedSteps(
+            kPairs, [firstId, whole](const CInstance* i) { return OfTheFight(i, firstId, whole); }, [] { DoAStep(); },
+            [device](bool) {
+                if (device) device->draws.clear();  // what the step drew, which no frame's end takes
+            },
+            control);
+    }
+    for (CInstance* i = Run_Room ? Run_Room->m_Active.m_pFirst : nullptr; i; i = i->m_pNext)
+        if (i->m_id >= firstId && !OfTheFight(i, firstId)) ++others;
+    g_RunState.drawing = wasDrawing;
+    if (!f.restored) return state.SkipWithError("the fight's instances were not out or back as asked");
+    if (game::Count(o_hellevator) != 1) return state.SkipWithError("the boss is gone");
+    state.counters["added_median_us"] = f.AddedMedian();
+    state.counters["added_low_us"] = f.AddedLow();
+    state.counters["added_high_us"] = f.AddedHigh();
+    state.counters["added_p25_us"] = bench::Quantile(f.added, 0.25);
+    state.counters["added_p75_us"] = bench::Quantile(f.added, 0.75);
+    state.counters["with_median_us"] = f.WithMedian();
+    state.counters["without_median_us"] = f.WithoutMedian();
+    state.counters["fight_instances"] = f.groupSize;
+    state.counters["other_new_instances"] = others;
+    state.counters["pairs"] = static_cast<double>(f.added.size());
+    state.counters["target_us"] = 50;
 }
-void BM_ElevatorArenaStepWithoutBoss(benchmark::State& state) { RoomSteps(state, false); }
-void BM_ElevatorArenaStepWithBoss(benchmark::State& state) { RoomSteps(state, true); }
-BENCHMARK(BM_ElevatorArenaStepWithoutBoss)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ElevatorArenaStepWithBoss)->Unit(benchmark::kMicrosecond);
+void BM_ElevatorBossAddedStep(benchmark::State& state) { PairedBossSteps(state, false); }
+// The same pairs with the fight put back for both halves: the figures the method reads from two
+// steps of the same room, its floor.
+void BM_ElevatorBossAddedStepControl(benchmark::State& state) { PairedBossSteps(state, true); }
+BENCHMARK(BM_ElevatorBossAddedStep)
+    ->ArgNames({"life", "drawing", "whole"})
+    ->Args({2, 0, 1})
+    ->Args({0, 0, 1})
+    ->Args({2, 1, 1})
+    ->Args({2, 0, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElevatorBossAddedStepControl)
+    ->ArgNames({"life", "drawing", "whole"})
+    ->Args({2, 0, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // A leak's worth of acid clouds in a quiet corner with bug bullets among them, lit by one acid
 // explosion: the steps until no cloud is left unburnt, each timed; the slowest step and the mean.
@@ -86,6 +171,59 @@ void BM_ElevatorGasChain(benchmark::State& state) {
     state.counters["steps"] = steps / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ElevatorGasChain)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// What the same chain adds to each of its steps, from paired steps (bench/BenchPaired.h): each
+// step of the chain beside a step of the same room with the chain's instances out of it, the
+// order of the two drawn for each pair; the medians of the differences for the chain's first step
+// (the explosion lighting the clouds) and for its later ones, with the bounds that hold them with
+// 95% confidence. Target: under 1 ms a step.
+void BM_ElevatorGasChainAdded(benchmark::State& state) {
+    bench::RoomGameTurn turn;
+    if (!turn.ok()) return state.SkipWithError("room_game was not entered");
+    CInstance* self = bench::GameTurn::First(o_player);
+    const bool wasDrawing = g_RunState.drawing;
+    g_RunState.drawing = false;  // logic alone
+    const double x = 9200, y = 600;
+    std::vector<double> first, later;
+    uint32_t seed = 1;
+    for (auto _ : state) {
+        const int32_t firstId = Instance_GetLastId() + 1;
+        for (int i = 0; i < 30; ++i) {
+            CInstance* cloud = game::Make(o_gas, x + (i % 10) * 6, y + (i / 10) * 6);
+            game::SetV(cloud, VAR_acid, 1);
+            game::SetAlarm(cloud, 0, 600);
+        }
+        for (int i = 0; i < 8; ++i) {
+            CInstance* b = game::Make(o_bug_bullet, x + 20 + i * 4, y - 30);
+            game::SetDirection(b, 90);
+            game::SetSpeed(b, 0.5);
+        }
+        game::Make(o_acid_explosion, x, y);
+        auto member = [firstId](const CInstance* i) {
+            return i->m_id >= firstId && (i->m_objectIndex == o_gas || i->m_objectIndex == o_bug_bullet ||
+                                          i->m_objectIndex == o_acid_explosion);
+        };
+        for (int k = 0; k < 40 && game::Count(o_gas) > 0; ++k) {
+            const bench::PairedFigures f = bench::PairedSteps(
+                1, member, [] { DoAStep(); }, [](bool) {}, false, ++seed);
+            (k == 0 ? first : later).push_back(f.added[0]);
+        }
+        for (int object : {o_gas, o_bug_bullet, o_acid_explosion})
+            game::With(self, self, object, [](CInstance* i, CInstance*) { game::Destroy(i); });
+        DoAStep();
+    }
+    g_RunState.drawing = wasDrawing;
+    state.counters["first_step_added_us"] = bench::Quantile(first, 0.5);
+    state.counters["first_step_low_us"] = bench::MedianBound(first, -1);
+    state.counters["first_step_high_us"] = bench::MedianBound(first, 1);
+    state.counters["later_step_added_us"] = bench::Quantile(later, 0.5);
+    state.counters["later_step_low_us"] = bench::MedianBound(later, -1);
+    state.counters["later_step_high_us"] = bench::MedianBound(later, 1);
+    state.counters["steps"] =
+        static_cast<double>(first.size() + later.size()) / static_cast<double>(state.iterations());
+    state.counters["target_us"] = 1000;
+}
+BENCHMARK(BM_ElevatorGasChainAdded)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 // The fight from the boss's fall to the wreck's end: a hit whenever the boss dives below the
 // centre in a side lane, as a cabin from that lane's column would meet it.

@@ -3,17 +3,18 @@
 // the checkpoint, hops onto the arena's floor and passes the lair, which summons the boss. The
 // light that hurts the boss is the arena's side lamp at the left ledge's end, whose beam crosses
 // the boss's resting place while its button on the floor below keeps it lit: the player waits by
-// the button while the boss rests between attacks, steps on it just before the next attack
-// starts, so that the beam is on the boss as it begins, and walks off to a spot on the floor that
-// the pillars and the spikes miss and that the beam, above the player's head, leaves alone (the
-// light would kill the vampire). Three lit attacks take the boss's eight hit points; it finishes
-// its attack, flies off, and the arena opens with "death_defeat" set and the control back. Other
-// objects of the room draw from the game's random generator every step, so the player is a bot
-// that presses keys through the window's key messages as a player does, reacting to the game's
-// state; the runner records every step's input, and a second turn plays that recording back
-// (nothing pressed by the test) and must reach the same end. Both turns start from the random
-// seed a program starts with. With two starts through the menu and the boss's banner it is a few
-// thousand frames, so it lives with the long plays.
+// the button, steps on it as each attack starts (for the first) or just before (once the boss has
+// had its hit of the attack before), so that the beam is on the boss as the attack begins, and
+// walks off to a spot on the floor that the pillars and the spikes miss and that the beam, above
+// the player's head, leaves alone (the light would kill the vampire); a bullet fired along the
+// floor by a landed spike is jumped while the beam is dark. Three lit attacks (pillars, spikes,
+// pillars) take the boss's eight hit points; it finishes its attack, flies off, and the arena
+// opens with "death_defeat" set and the control back. Other objects of the room draw from the
+// game's random generator every step, so the player is a bot that presses keys through the
+// window's key messages as a player does, reacting to the game's state; the runner records every
+// step's input, and a second turn plays that recording back (nothing pressed by the test) and
+// must reach the same end. Both turns start from the random seed a program starts with. With two
+// starts through the menu it is over 2,000 frames, so it lives with the long plays.
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -34,7 +35,6 @@ constexpr double kRestX = 1560;     // on the floor between the pillars' columns
 constexpr double kReadyX = 1524;    // beside the button, not on it
 constexpr double kPressX = 1516;    // on the button's plate
 constexpr double kPressAhead = 40;  // the button is stepped on this many steps before an attack
-constexpr double kBeamSteps = 60;   // how long a press keeps the beam lit
 constexpr int kMenuTap = 130, kMenuFrames = 211;  // Continue Journey (CheckpointStart.h)
 constexpr int kLimit = 4000;                      // steps of room_game before the bot gives up
 constexpr int kAfter = 10;                        // steps played on once the boss is gone
@@ -139,6 +139,7 @@ protected:
         if (BulletComing(player) && !Lit()) {
             k.jump = true;
             jumpLeft_ = 7;
+            ++jumps_;
             return k;
         }
         CInstance* button = nullptr;  // the arena's: the one nearest the player
@@ -193,6 +194,12 @@ protected:
             ++steps;
             if (CInstance* p = First(o_player); p && Var(p, VAR_die) > 0.5) break;
             if (summoned_ && Exactly(o_deather).empty()) ++after;
+            if (CInstance* boss = First(o_deather)) {
+                const double action = Var(boss, VAR_action);
+                if (action != 0 && action != 17 && resting_)
+                    attacks_ += (attacks_.empty() ? "" : " ") + Text(boss, VAR_last_attack);
+                resting_ = action == 0;
+            }
         }
         Apply(Keys{});
         return steps;
@@ -241,15 +248,19 @@ protected:
     }
 
     bool held_[3] = {};
-    int jumpLeft_ = 0, presses_ = 0;
-    bool hopped_ = false, summoned_ = false, landed_ = false, pressing_ = false;
+    int jumpLeft_ = 0, presses_ = 0, jumps_ = 0;
+    bool hopped_ = false, summoned_ = false, landed_ = false, pressing_ = false, resting_ = true;
+    std::string attacks_;  // the attacks as they started
 };
 
 TEST_F(GraveyardFightPlay, ThreeLitAttacksBeatTheBossAndTheRecordingEndsTheSameWay) {
     const std::string recording = (SaveArea() / "graveyard.rec").string();
     const Outcome end = PlayRecorded(recording);
-    std::printf("[ fight    ] %d steps of room_game, the button pressed %d times, a recording of %ju bytes\n",
-                end.steps, end.presses, static_cast<uintmax_t>(std::filesystem::file_size(recording)));
+    std::printf(
+        "[ fight    ] %d steps of room_game, attacks: %s; the button pressed %d times, %d bullets jumped, "
+        "a recording of %ju bytes\n",
+        end.steps, attacks_.c_str(), end.presses, jumps_,
+        static_cast<uintmax_t>(std::filesystem::file_size(recording)));
     EXPECT_DOUBLE_EQ(end.die, 0) << "the player came through alive";
     EXPECT_TRUE(end.defeated) << "no \"death_defeat\" after " << end.steps << " steps";
     EXPECT_EQ(end.bosses, 0);
@@ -258,6 +269,7 @@ TEST_F(GraveyardFightPlay, ThreeLitAttacksBeatTheBossAndTheRecordingEndsTheSameW
     EXPECT_EQ(end.panels, 0);
     EXPECT_DOUBLE_EQ(end.control, 1) << "the control back with the player";
     EXPECT_EQ(end.presses, 3) << "one lit attack for every three hit points";
+    EXPECT_EQ(attacks_, "pillar spikes pillar") << "more than four hit points shown, then two";
     EXPECT_DOUBLE_EQ(end.playerY, kFloorY) << "on the arena's floor";
     EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
     End();

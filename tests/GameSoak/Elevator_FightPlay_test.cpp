@@ -319,6 +319,7 @@ protected:
     struct Plan {
         int first = 0, firstSteps = 0, then = 0;  // -1 left, 0 none, 1 right
         bool hop = false;
+        int hopAt = 0;  // the step the hop starts at
         int Move(int k) const { return k < firstSteps ? first : then; }
     };
 
@@ -334,7 +335,7 @@ protected:
         std::vector<std::pair<double, double>> out;
         for (int k = 0; k < steps; ++k) {
             x = Walk(x, p.Move(k));
-            const double dy = p.hop && k < kHopLands ? kHop[k] : 0;
+            const double dy = p.hop && k >= p.hopAt && k - p.hopAt < kHopLands ? kHop[k - p.hopAt] : 0;
             out.push_back({x, y + dy});
         }
         return out;
@@ -577,13 +578,16 @@ protected:
             for (int first : {-1, 0, 1})
                 for (int n : {0, 2, 4, 8, 14})
                     if ((first == 0) == (n == 0)) consider(Plan{first, n, 0, true}, 0);
+        // And hops a few steps on, standing or running till then, so that a hop to come counts.
+        for (int move : {-1, 0, 1})
+            for (int at : {1, 2, 3, 4, 6, 8}) consider(Plan{move, at, 0, true, at}, 0);
         if (trace_)
             std::printf("%5d x %.1f goal %s %.0f in %d -> %d/%d/%d%s clear %d\n", step, x, goal.why, goal.x, goal.hopIn,
                         best.first, best.firstSteps, best.then, best.hop ? " hop" : "", bestClear);
         k.left = best.Move(0) < 0 && Walk(x, -1) != x;
         k.right = best.Move(0) > 0 && Walk(x, 1) != x;
-        k.jump = best.hop;
-        if (best.hop) {
+        k.jump = best.hop && best.hopAt == 0;
+        if (k.jump) {
             hopping_ = true;
             hop_ = best;
             hopStep_ = 0;

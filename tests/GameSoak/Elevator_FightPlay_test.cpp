@@ -33,7 +33,7 @@ namespace {
 // The arena (world README, "The elevator arena"): the centre marker, the floor's top, the lanes
 // and the launch columns' buttons.
 constexpr double kCx = 4552, kCy = 5912;
-constexpr double kFloorTop = 5976, kStandY = 5967;  // a player standing on the floor
+constexpr double kFloorTop = 5976;
 constexpr double kLane = 80;
 constexpr double kLeftMost = 4347;                     // right of the quake's zone (x 4331-4341 down to the floor)
 constexpr double kRightMost = 4746;                    // left of the shaft's right wall (x 4752)
@@ -319,15 +319,23 @@ protected:
     struct Plan {
         int first = 0, firstSteps = 0, then = 0;  // -1 left, 0 none, 1 right
         bool hop = false;
+        int hopAt = 0;  // the step the hop starts at
         int Move(int k) const { return k < firstSteps ? first : then; }
     };
+
+    // One step's run: a step that would leave the floor between the quake's zone and the right
+    // wall is not taken.
+    static double Walk(double x, int move) {
+        const double to = x + 4 * move;
+        return to < kLeftMost || to > kRightMost ? x : to;
+    }
 
     // The player's places along a plan from (x, y) on the floor (hop: a tapped hop first).
     std::vector<std::pair<double, double>> Course(const Plan& p, double x, double y, int steps) const {
         std::vector<std::pair<double, double>> out;
         for (int k = 0; k < steps; ++k) {
-            x = std::clamp(x + 4 * p.Move(k), kLeftMost, kRightMost);
-            const double dy = p.hop && k < kHopLands ? kHop[k] : 0;
+            x = Walk(x, p.Move(k));
+            const double dy = p.hop && k >= p.hopAt && k - p.hopAt < kHopLands ? kHop[k - p.hopAt] : 0;
             out.push_back({x, y + dy});
         }
         return out;
@@ -415,6 +423,12 @@ protected:
         return -1;
     }
 
+    // What the player is after this step, first that applies: the pickup once it is there; under
+    // the wreck while it bursts; a side floor while the last life's fan of bug bullets is coming
+    // or flying and during the quake's bounce run; the launch button of a ready column when a
+    // cabin launched from it in time would meet the boss high in its lane; a side floor while the
+    // quake waits; the charge button of an idle column; else the launch button under the lane the
+    // boss is in.
     Goal Choose(CInstance* player, CInstance* boss) {
         const double x = player->m_x;
         CInstance* pickup = LiveFirst(o_reflector_grab);
@@ -525,10 +539,12 @@ protected:
             return k;
         }
         if (!onFloor) {
-            k.left = airLeft_;
-            k.right = airRight_;
+            const int move = hopping_ ? hop_.Move(++hopStep_) : 0;
+            k.left = move < 0 && Walk(player->m_x, move) != player->m_x;
+            k.right = move > 0 && Walk(player->m_x, move) != player->m_x;
             return k;
         }
+        hopping_ = false;
         others_.clear();
         const Ahead a = Look(kHorizon);
         const Goal goal = Choose(player, boss);
@@ -556,14 +572,26 @@ protected:
                     consider(Plan{first, n, then, false}, 0);
                 }
         if (hopNow) consider(Plan{0, 0, 0, true}, 1000);
+        // Hops out of the way (over a bug bullet skimming the floor), at most the hop's length
+        // of run first.
+        if (!held_[2])
+            for (int first : {-1, 0, 1})
+                for (int n : {0, 2, 4, 8, 14})
+                    if ((first == 0) == (n == 0)) consider(Plan{first, n, 0, true}, 0);
+        // And hops a few steps on, standing or running till then, so that a hop to come counts.
+        for (int move : {-1, 0, 1})
+            for (int at : {1, 2, 3, 4, 6, 8}) consider(Plan{move, at, 0, true, at}, 0);
         if (trace_)
             std::printf("%5d x %.1f goal %s %.0f in %d -> %d/%d/%d%s clear %d\n", step, x, goal.why, goal.x, goal.hopIn,
                         best.first, best.firstSteps, best.then, best.hop ? " hop" : "", bestClear);
-        k.left = best.Move(0) < 0;
-        k.right = best.Move(0) > 0;
-        k.jump = best.hop;
-        airLeft_ = k.left && !best.hop;
-        airRight_ = k.right && !best.hop;
+        k.left = best.Move(0) < 0 && Walk(x, -1) != x;
+        k.right = best.Move(0) > 0 && Walk(x, 1) != x;
+        k.jump = best.hop && best.hopAt == 0;
+        if (k.jump) {
+            hopping_ = true;
+            hop_ = best;
+            hopStep_ = 0;
+        }
         return k;
     }
 
@@ -626,7 +654,8 @@ protected:
     Outcome PlayRecorded(const std::string& recording) {
         hits_ = 0;
         jumpLeft_ = 0;
-        airLeft_ = airRight_ = false;
+        hopping_ = false;
+        hopStep_ = 0;
         for (bool& h : held_) h = false;
         trace_ = std::getenv("ELEVATOR_TRACE") != nullptr;
         StartAtArena({"-record", recording});
@@ -655,7 +684,9 @@ protected:
 
     bool held_[3] = {};
     int jumpLeft_ = 0;
-    bool airLeft_ = false, airRight_ = false;
+    bool hopping_ = false;  // in the air on the hop of plan hop_, at its step hopStep_
+    Plan hop_;
+    int hopStep_ = 0;
     bool trace_ = false;
     int hits_ = 0;
     mutable std::vector<CInstance*> others_;

@@ -31,6 +31,7 @@
 
 #include "Files/Base/Random.h"
 #include "GameCode/CheckpointStart.h"
+#include "GameCode/InputScript.h"
 
 using namespace checkpointtest;
 
@@ -53,17 +54,9 @@ constexpr double kBeamHalfMax = 28;  // a beam's half width at the end of its 15
 // brakes or barely starts; the glutton's column reaches the player's box 33 pixels out.
 constexpr double kMarkerMeet = 36.5;
 
-// The first stage's keys, as refake_links.input presses them (steps from the fight's start):
-// under the lower-left link until the lunge's apple, a jump under each upper link, then under
-// the lower-right link until its apple, and right, clear of its burst.
-struct Press {
-    int step, key;
-    bool down;
-};
-constexpr Press kLinks[] = {{1, 37, true},     {25, 37, false},  {301, 39, true},  {349, 39, false}, {350, 'Z', true},
-                            {356, 'Z', false}, {381, 37, true},  {429, 37, false}, {430, 'Z', true}, {436, 'Z', false},
-                            {461, 39, true},   {509, 39, false}, {600, 39, true},  {614, 39, false}};
-constexpr int kLinksSteps = 650;
+// The first stage's keys: the recording of FakeReflection_Play_test.cpp (steps from the fight's
+// start), which breaks the four links by landings and standing still.
+constexpr const char* kLinksRecording = "refake_links.input";
 
 struct Span {
     double l, r;
@@ -386,10 +379,16 @@ protected:
         Keys k;
         CInstance* p = One(o_player);
         if (!p) return k;
-        if (step <= kLinksSteps) {  // the first stage, as its recording presses it
+        if (step <= linksSteps_) {  // the first stage, as its recording presses it
             k = held();
-            for (const Press& press : kLinks)
-                if (press.step == step) (press.key == 37 ? k.left : press.key == 39 ? k.right : k.jump) = press.down;
+            for (const gametest::InputEvent& e : links_) {
+                if (e.step != step) continue;
+                if (e.key == 37) k.left = e.down;
+                if (e.key == 39) k.right = e.down;
+                if (e.key == 38) k.up = e.down;
+                if (e.key == 40) k.down = e.down;
+                if (e.key == 'Z') k.jump = e.down;
+            }
             return k;
         }
         if (CInstance* soul = One(o_kill)) {
@@ -422,7 +421,7 @@ protected:
             ++steps;
             if (RoomIndex() != room_game) break;
             Refresh();
-            if (steps == kLinksSteps) {
+            if (steps == linksSteps_) {
                 CInstance* boss = One(o_refake);
                 if (!boss || Var(boss, VAR_stage) != 10) {
                     ADD_FAILURE() << "the first stage did not end with the links broken";
@@ -437,12 +436,12 @@ protected:
                 if (hp < lastHp) o->hitSteps.push_back(steps);
                 lastHp = hp;
             }
-            if (steps > kLinksSteps && !One(o_refake) && !One(o_lumivor_grab) && !Quest("refake_defeat")) {
+            if (steps > linksSteps_ && !One(o_refake) && !One(o_lumivor_grab) && !Quest("refake_defeat")) {
                 ADD_FAILURE() << "the fight was lost at step " << steps << ": room_game started again";
                 break;
             }
             if (after >= 0) ++after;
-            else if (steps > kLinksSteps && All(o_lumivor_grab).empty() && GlobalReal(GLOBAL_IS_REFLEXOR) > 0.5)
+            else if (steps > linksSteps_ && All(o_lumivor_grab).empty() && GlobalReal(GLOBAL_IS_REFLEXOR) > 0.5)
                 after = 0;
         }
         Apply(Keys{});
@@ -469,6 +468,11 @@ protected:
 
     // The bot's turn, recorded into `recording`.
     Outcome PlayRecorded(const std::string& recording) {
+        std::string error;
+        const bool read =
+            gametest::ParseInputScript(gametest::ReadInputScript(kLinksRecording), &linksSteps_, &links_, &error);
+        EXPECT_TRUE(read) << kLinksRecording << ": " << error;
+        if (!read) return {};
         StartAtGrave({"-record", recording});
         if (HasFatalFailure()) return {};
         // The menu's Continue Journey, pressed as a player presses it.
@@ -494,6 +498,8 @@ protected:
     }
 
     bool held_[5] = {};
+    std::vector<gametest::InputEvent> links_;
+    int linksSteps_ = 0;
     std::unordered_map<int32_t, std::vector<CInstance*>> seen_ = {
         {o_player, {}},       {o_refake, {}},           {o_refake_gluttony, {}}, {o_vix_refake, {}},
         {o_kill, {}},         {o_vix_refake_slash, {}}, {o_refake_spike, {}},    {o_refake_apple_spike, {}},
@@ -505,8 +511,8 @@ TEST_F(FakeReflectionFightPlay, TheAllysBeamsBeatTheGluttonAndThePickupGivesTheR
     const Outcome end = PlayRecorded(recording);
     std::string hits;
     for (int step : end.hitSteps) hits += " " + std::to_string(step);
-    std::printf("[ fight    ] %d steps of room_game, %d deaths, hits at steps%s\n", end.steps, end.deaths,
-                hits.c_str());
+    std::printf("[ fight    ] %d steps of room_game, %d deaths, hits at steps%s, the player at (%g, %g)\n", end.steps,
+                end.deaths, hits.c_str(), end.px, end.py);
     EXPECT_TRUE(end.flag) << "refake_defeat";
     EXPECT_DOUBLE_EQ(end.reflexor, 1);
     EXPECT_DOUBLE_EQ(end.forceSave, 1);

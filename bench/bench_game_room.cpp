@@ -66,12 +66,16 @@ void BM_RoomGameRoomStart(benchmark::State& state) {
 }
 BENCHMARK(BM_RoomGameRoomStart)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// One step of every instance in room_game, the player standing at the start: no drawing.
+// One step of every instance in room_game, the player standing at the start: no drawing (a step
+// draws the room when drawing is on, as the frame's step does).
 void BM_RoomGameStep(benchmark::State& state) {
     bench::RoomGameTurn turn;
     if (!turn.ok()) return state.SkipWithError("room_game was not entered");
     turn.Frames(30);
+    const bool drawing = g_RunState.drawing;
+    g_RunState.drawing = false;
     for (auto _ : state) DoAStep();
+    g_RunState.drawing = drawing;
     state.counters["instances"] = Instances();
 }
 BENCHMARK(BM_RoomGameStep)->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 #include "Files/Object/Collision_Grid.h"
 #include "Files/Object/Collision_Main.h"
 #include "Files/Run/Run_Collision.h"
+#include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Step.h"
@@ -457,6 +458,103 @@ TEST_F(CollisionIndexTest, WallsMovedBetweenQuestionsAnswerAsAPlainWalk) {
             EXPECT_EQ(indexed, index == 1);
         }
         EXPECT_NE(answers[0].find(",1,"), std::string::npos);  // some questions met a wall
+        EXPECT_EQ(answers[1], answers[0]) << "seed " << seed;
+    }
+}
+
+// Instances made, destroyed, changed to another object and moved in depth
+// between questions, of the asked object, of its child and of objects no one
+// asks about; walls and movers moved too. A grid reads its list again only
+// when that list changed: each must still answer as the plain walk does,
+// whatever the other lists did, and an instance deleted (its memory maybe
+// taken by the next one made) must never be answered.
+std::string ChangingListsScript(uint32_t seed, bool* indexed) {
+    auto Id = [](const CInstance* i) { return i ? std::to_string(i->m_id) : std::string("none"); };
+    constexpr int32_t kProbe = 0, kWall = 1, kMover = 2, kChild = 3;
+    std::mt19937 random(seed);
+    std::ostringstream out;
+    auto of = [](int32_t object) {
+        std::vector<CInstance*> found;
+        for (CInstance* i = Run_Room->m_Active.m_pFirst; i; i = i->m_pNext)
+            if (i->m_objectIndex == object) found.push_back(i);
+        return found;
+    };
+    CInstance* probe = of(kProbe).front();
+    auto place = [&] { return float(int(random() % 1300) - 50); };
+    auto any = [&](int32_t object) {
+        std::vector<CInstance*> found = of(object);
+        return found.empty() ? nullptr : found[random() % found.size()];
+    };
+    auto ask = [&](float x, float y) {
+        for (int32_t target : {kWall, kMover, kChild, -3})
+            out << Id(Command_InstancePlace(probe, x, y, target)) << ','
+                << Id(Command_CollisionRectangle(probe, x, y, x + float(random() % 200), y + float(random() % 150),
+                                                 target, false, true))
+                << ',';
+        out << Command_PlaceEmpty(probe, x, y) << ';';
+        *indexed |= Collision_GridForObjectList(&Object_Lookup(kWall)->m_InstancesRecursive) != nullptr;
+    };
+    for (int op = 0; op < 1500; ++op) {
+        const int32_t object = int32_t(1 + random() % 3);
+        switch (random() % 7) {
+            case 0: Run_Room->AddInstance(place(), place(), object); break;
+            case 1:
+                if (CInstance* i = any(object)) {
+                    Command_InstanceDestroy(i);
+                    Run_Room->RemoveMarked();
+                }
+                break;
+            case 2:
+                if (CInstance* i = any(object)) {
+                    Command_InstanceChange(i, int32_t(1 + random() % 3), false);
+                    UpdateActiveLists();
+                }
+                break;
+            case 3:
+                if (CInstance* i = any(object)) {
+                    i->m_depth = float(int(random() % 5) - 2);
+                    InstanceList_AddUnique(&PendingDepthChanges, i);
+                    UpdateActiveLists();
+                }
+                break;
+            case 4:
+                if (CInstance* i = any(object)) i->SetPosition(place(), place());
+                break;
+            case 5: probe->SetPosition(place(), place()); break;
+            default: break;  // questions only
+        }
+        ask(probe->m_x, probe->m_y);
+        ask(place(), place());
+        if (op % 300 == 0) out << '\n';
+    }
+    return out.str();
+}
+
+TEST_F(CollisionIndexTest, ListsChangedBetweenQuestionsAnswerAsAPlainWalk) {
+    for (uint32_t seed : {8u, 9u}) {
+        std::string answers[2];
+        for (int index = 0; index < 2; ++index) {
+            Restart();
+            Collision_SetIndexEnabled(index == 1);
+            AddSprites(form_);
+            form_.addObject({.name = "o_probe", .sprite = 0});
+            form_.addObject({.name = "o_wall", .sprite = 1});
+            form_.addObject({.name = "o_mover", .sprite = 0});
+            form_.addObject({.name = "o_child", .sprite = 1, .parent = 1});
+            std::mt19937 random(seed);
+            fw::Room room{.name = "room_lists", .width = 1200, .height = 1200};
+            room.instances.push_back({.x = 500, .y = 500, .object = 0});
+            for (int n = 0; n < 240; ++n)
+                room.instances.push_back(
+                    {.x = int32_t(random() % 1200), .y = int32_t(random() % 1200), .object = int32_t(1 + n % 3)});
+            form_.addRoom(room);
+            Load();
+            StartGame();
+            bool indexed = false;
+            answers[index] = ChangingListsScript(seed, &indexed);
+            EXPECT_EQ(indexed, index == 1);
+        }
+        EXPECT_NE(answers[0].find("1000"), std::string::npos);  // some questions met an instance
         EXPECT_EQ(answers[1], answers[0]) << "seed " << seed;
     }
 }

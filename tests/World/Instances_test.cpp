@@ -1,6 +1,7 @@
 // The instance record: defaults, the object switch, setters, copies, the saved
 // layout, the id hash and the depth order.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -408,6 +409,85 @@ TEST(InstanceDepthOrder, RunsAndRemovalsKeepTheStableOrder) {
     EXPECT_EQ(backward, expected);
     EXPECT_EQ(list.m_Count, static_cast<int32_t>(held.size()));
     for (CInstance* i : held) EXPECT_TRUE(InstanceList_Contains(&list, i));
+}
+
+// Depth inserts, removals, moves to another depth and plain appends, checked
+// after every one against the walk the list was first kept by: the last
+// insert tried first, else the last instance from the tail whose depth is not
+// greater. Depths of one value (0 and -0 among them) make long runs; a depth
+// that is not a number, or an append out of order, leaves a list whose place
+// for the next insert only that walk defines.
+TEST(InstanceDepthOrder, EveryChangeKeepsTheWalksOrder) {
+    struct Case {
+        uint32_t seed;
+        int depths;       // distinct depths drawn from
+        bool notANumber;  // some inserts at NaN
+        bool appends;     // some instances appended at the end whatever their depth
+    };
+    const Case cases[] = {
+        {1, 3, false, false}, {2, 40, false, false}, {3, 6, true, false}, {4, 6, false, true}, {5, 12, true, true}};
+    for (const Case& c : cases) {
+        std::mt19937 random(c.seed);
+        std::vector<CInstance> is(600);
+        InstanceList list;
+        std::vector<CInstance*> model, out;  // model: the list as the walk keeps it; out: not in the list
+        CInstance* hint = nullptr;
+        for (CInstance& i : is) out.push_back(&i);
+        auto pick = [&](std::vector<CInstance*>& from) {
+            const size_t k = random() % from.size();
+            CInstance* i = from[k];
+            from.erase(from.begin() + std::ptrdiff_t(k));
+            return i;
+        };
+        auto depth = [&] {
+            if (c.notANumber && random() % 25 == 0) return NAN;
+            const float d = float(int(random() % uint32_t(c.depths)) - c.depths / 2);
+            return d == 0 && random() % 2 ? -0.0f : d;
+        };
+        auto insert = [&](CInstance* i, float d) {
+            i->m_depth = d;
+            auto at = std::find(model.begin(), model.end(), hint);
+            size_t place = model.size();
+            if (hint && hint->m_sortedDepth <= d && (at + 1 == model.end() || (*(at + 1))->m_sortedDepth > d)) {
+                place = size_t(at - model.begin()) + 1;
+            } else {
+                while (place > 0 && model[place - 1]->m_sortedDepth > d) --place;
+            }
+            model.insert(model.begin() + std::ptrdiff_t(place), i);
+            hint = i;
+            InstanceList_InsertByDepth(&list, i);
+        };
+        auto unlink = [&](CInstance* i) {
+            auto at = std::find(model.begin(), model.end(), i);
+            if (hint == i) hint = at == model.begin() ? nullptr : *(at - 1);
+            model.erase(at);
+            InstanceList_Unlink(&list, i);
+        };
+        for (int op = 0; op < 4000; ++op) {
+            const uint32_t kind = random() % 10;
+            if (kind < 4 && !out.empty()) {
+                insert(pick(out), depth());
+            } else if (kind < 6 && !model.empty()) {
+                CInstance* i = model[random() % model.size()];
+                unlink(i);
+                out.push_back(i);
+            } else if (kind < 9 && !model.empty()) {  // a depth change: out and in again
+                CInstance* i = model[random() % model.size()];
+                unlink(i);
+                insert(i, depth());
+            } else if (c.appends && !out.empty()) {
+                CInstance* i = pick(out);
+                model.push_back(i);
+                InstanceList_Append(&list, i);
+            }
+            std::vector<CInstance*> forward, backward;
+            for (CInstance* i = list.m_pFirst; i; i = i->m_pNext) forward.push_back(i);
+            for (CInstance* i = list.m_pLast; i; i = i->m_pPrev) backward.insert(backward.begin(), i);
+            ASSERT_EQ(forward, model) << "case " << c.seed << ", change " << op;
+            ASSERT_EQ(backward, model) << "case " << c.seed << ", change " << op;
+            ASSERT_EQ(list.m_Count, static_cast<int32_t>(model.size()));
+        }
+    }
 }
 
 TEST_F(InstancesTest, IdHashBuckets) {

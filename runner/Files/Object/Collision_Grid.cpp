@@ -15,8 +15,10 @@ namespace {
 constexpr int32_t kMinItems = 32;        // shorter lists are walked
 constexpr int64_t kMaxCellsPerItem = 64;  // larger boxes go on the overflow list
 constexpr size_t kMaxChanges = 1 << 16;
+constexpr size_t kMaxObjects = 16;  // a grid of more objects reads every report
 
 uint64_t g_ListEpoch = 1;   // moves on with every list change
+uint64_t g_GridEpoch = 1;   // moves on with every list change not reported with its list
 uint64_t g_Generation = 1;  // moves on when the change list is emptied
 std::vector<CInstance*> g_Changes;
 size_t g_ChangesReadUpTo = 0;  // some grid has read the reports below this
@@ -25,7 +27,23 @@ bool g_IndexEnabled = true;
 const void* g_LastList = nullptr;
 CollisionGrid* g_LastGrid = nullptr;
 
+// Reports taken off the front of the change list so far: report k of the
+// list is report g_ChangesBase + k of the run.
+uint64_t g_ChangesBase = 0;
+// Per object index: 1 + the place in the run of the last report of one of its
+// instances (0: none), so that a grid learns without reading the list that
+// none of its instances moved.
+std::vector<uint64_t> g_ObjectReported;
+
+void NoteObjectReported(const CInstance* instance) {
+    const int32_t object = instance->m_objectIndex;
+    if (object < 0) return;  // a grid with such an instance reads every report
+    if (size_t(object) >= g_ObjectReported.size()) g_ObjectReported.resize(size_t(object) + 64, 0);
+    g_ObjectReported[size_t(object)] = g_ChangesBase + g_Changes.size();
+}
+
 void ClearChanges() {
+    g_ChangesBase += g_Changes.size();
     g_Changes.clear();
     g_ChangesReadUpTo = 0;
     ++g_Generation;
@@ -73,20 +91,39 @@ void Collision_NoteBoxChange(CInstance* instance) {
             ClearChanges();
         } else {
             g_Changes.erase(g_Changes.begin(), g_Changes.begin() + std::ptrdiff_t(read));
+            g_ChangesBase += read;
             g_ChangesReadUpTo = g_ChangesReadUpTo > read ? g_ChangesReadUpTo - read : 0;
             for (auto& [list, grid] : Grids()) grid->ForgetChanges(read);
         }
     }
     g_Changes.push_back(instance);
+    NoteObjectReported(instance);
 }
 
-void Collision_NoteListChange() { ++g_ListEpoch; }
+void Collision_NoteListChange() {
+    ++g_ListEpoch;
+    ++g_GridEpoch;
+}
+
+void Collision_NoteListChanged(const void* list) {
+    ++g_ListEpoch;
+    if (list == g_LastList) {
+        g_LastGrid->NoteListChanged();
+        return;
+    }
+    auto& grids = Grids();
+    if (auto found = grids.find(list); found != grids.end()) found->second->NoteListChanged();
+}
+
 uint64_t Collision_ListEpoch() { return g_ListEpoch; }
 
-void Collision_NoteInstanceGone(CInstance*) {
-    // The change list may hold the instance: nothing may read it again.
+void Collision_NoteInstanceGone(CInstance* instance) {
     ++g_ListEpoch;
-    ClearChanges();
+    // Leaving its lists, the instance makes their grids read them again, and
+    // a grid reads the change list only for the instances it holds: a report
+    // of an instance gone is passed over. One deleted while still chained in
+    // a room list is left by every grid.
+    if (instance->m_pList) ++g_GridEpoch;
 }
 
 void Collision_NoteSpritesChanged() { ClearChanges(); }
@@ -101,27 +138,35 @@ void Collision_SetIndexEnabled(bool enabled) { g_IndexEnabled = enabled; }
 
 size_t CollisionGrid::ChangesRead() const {
     // A grid out of step reads the list again before it answers: it needs none.
-    if (!m_usable || m_epoch != g_ListEpoch || m_generation != g_Generation) return g_Changes.size();
+    if (!m_usable || m_listChanged || m_epoch != g_GridEpoch || m_generation != g_Generation) return g_Changes.size();
     return m_cursor;
 }
 
 void CollisionGrid::ForgetChanges(size_t count) { m_cursor = m_cursor >= count ? m_cursor - count : 0; }
 
 bool CollisionGrid::Stale() const {
-    return m_epoch != g_ListEpoch || m_generation != g_Generation || m_cursor != g_Changes.size();
+    return m_listChanged || m_epoch != g_GridEpoch || m_generation != g_Generation || m_cursor != g_Changes.size();
 }
 
 template <typename Walk>
-bool CollisionGrid::Sync(const void*, Walk walk) {
-    if (m_epoch != g_ListEpoch || m_generation != g_Generation) {
+bool CollisionGrid::Sync(bool objectList, Walk walk) {
+    if (m_listChanged || m_epoch != g_GridEpoch || m_generation != g_Generation) {
         m_items.clear();
+        m_listChanged = false;
         bool usable = true;
+        m_objects.clear();
+        m_objectsKnown = objectList;
         walk([&](CInstance* i) {
             if (i->m_pSkeleton) usable = false;  // skeleton boxes come from the pose at test time
             m_items.push_back({i, {}, kOverflow});
+            if (!m_objectsKnown) return;
+            if (i->m_objectIndex < 0) m_objectsKnown = false;
+            else if (std::find(m_objects.begin(), m_objects.end(), i->m_objectIndex) == m_objects.end())
+                m_objects.push_back(i->m_objectIndex);
+            if (m_objects.size() > kMaxObjects) m_objectsKnown = false;
         });
         m_usable = usable && static_cast<int32_t>(m_items.size()) >= kMinItems;
-        m_epoch = g_ListEpoch;
+        m_epoch = g_GridEpoch;
         m_generation = g_Generation;
         m_cursor = g_Changes.size();
         NoteChangesRead(m_cursor);
@@ -129,6 +174,20 @@ bool CollisionGrid::Sync(const void*, Walk walk) {
         return m_usable;
     }
     if (!m_usable) return false;
+    if (m_objectsKnown) {
+        // No instance of the grid's objects reported since it last read: nothing to read.
+        const uint64_t readTo = g_ChangesBase + m_cursor;
+        bool reported = false;
+        for (int32_t object : m_objects)
+            if (size_t(object) < g_ObjectReported.size() && g_ObjectReported[size_t(object)] > readTo) {
+                reported = true;
+                break;
+            }
+        if (!reported) {
+            m_cursor = g_Changes.size();
+            return true;
+        }
+    }
     const size_t pending = g_Changes.size() - m_cursor;
     if (pending > m_items.size() / 2) {
         // Most boxes moved: the cells are laid out again (the list, and so the
@@ -142,6 +201,11 @@ bool CollisionGrid::Sync(const void*, Walk walk) {
         const int32_t ordinal = OrdinalOf(g_Changes[m_cursor]);
         if (ordinal < 0) continue;
         Entry& item = m_items[size_t(ordinal)];
+        if (item.instance->m_pSkeleton) {
+            // A skeleton given since the list was read: its box comes from the pose.
+            m_usable = false;
+            return false;
+        }
         CollisionBox box;
         Instance_CurrentBox(item.instance, &box);
         if (box.left == item.box.left && box.top == item.box.top && box.right == item.box.right &&
@@ -160,13 +224,13 @@ bool CollisionGrid::Sync(const void*, Walk walk) {
 }
 
 bool CollisionGrid::SyncObjectList(CSLinkedList<CInstance>* list) {
-    return Sync(list, [list](auto add) {
+    return Sync(true, [list](auto add) {
         for (auto* node = list->m_pFirst; node; node = node->m_pNext) add(node->m_pItem);
     });
 }
 
 bool CollisionGrid::SyncRoomList(InstanceList* list) {
-    return Sync(list, [list](auto add) {
+    return Sync(false, [list](auto add) {
         for (CInstance* i = list->m_pFirst; i; i = i->m_pNext) add(i);
     });
 }

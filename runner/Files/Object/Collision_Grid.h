@@ -6,7 +6,8 @@
 // The grid is kept exact by reports: every assignment of an instance's box-
 // dirty flag (BboxDirtyFlag) puts the instance on a change list the grids read
 // before they answer, and every change of an instance list (an instance added,
-// removed, re-ordered or deleted) makes them rebuild. A grid's box of an
+// removed, re-ordered or deleted) makes the grid of that list rebuild; a change
+// reported without its list makes every grid rebuild. A grid's box of an
 // instance is the box the collision tests would use at that moment: the
 // cached box, or the one Compute_BoundingBox would make when it is dirty.
 // So two reports add nothing over one: a report is left out when the same
@@ -25,7 +26,10 @@ struct CollisionBox {
     int64_t left = 0, top = 0, right = 0, bottom = 0;  // inclusive
 };
 
+// A change of some instance list, or of lists not named: every grid reads its list again.
 void Collision_NoteListChange();
+// A change of one instance list (an object's or a room's): only its grid reads it again.
+void Collision_NoteListChanged(const void* list);
 // Moves on with every change of a room or object instance list.
 uint64_t Collision_ListEpoch();
 void Collision_NoteInstanceGone(CInstance* instance);
@@ -58,6 +62,8 @@ public:
     // the change list losing that many from its front.
     size_t ChangesRead() const;
     void ForgetChanges(size_t count);
+    // Its list changed: the grid reads it again before it answers.
+    void NoteListChanged() { m_listChanged = true; }
 
 private:
     // Where an item's box is kept: in the cells laid out together, in the
@@ -75,8 +81,10 @@ private:
         int32_t ordinal;
         int32_t left, top, right, bottom;
     };
+    // objectList: the list is an object's, whose instances keep their object
+    // index while they are in it (a room's list holds every object).
     template <typename Walk>
-    bool Sync(const void* list, Walk walk);
+    bool Sync(bool objectList, Walk walk);
     void Rebuild();
     // Every box into the cells afresh (the ordinal table stays).
     void PlaceAll();
@@ -110,6 +118,11 @@ private:
     uint64_t m_epoch = ~0ull, m_generation = ~0ull;
     size_t m_cursor = 0;
     bool m_usable = false;
+    bool m_listChanged = false;
+    // The object indices of the items, when an object list's (m_objectsKnown):
+    // the reports of other objects' instances are passed over unread.
+    std::vector<int32_t> m_objects;
+    bool m_objectsKnown = false;
 };
 
 // With the index off every question walks its list (the reference the

@@ -83,6 +83,9 @@ void CInstance::SetObject(int32_t objectIndex, bool link) {
 }
 
 void CInstance::ChangeObject(int32_t objectIndex) {
+    // The old object's lists hold it under its new index until the relink:
+    // their grids take it as it is now.
+    Collision_NoteListChange();
     InstanceList_AddUnique(&PendingObjectChanges, this);
     if (!m_pListedObject) m_pListedObject = m_pObject;
     m_objectIndex = objectIndex;
@@ -249,6 +252,7 @@ void CInstance::RebuildPhysicsBody(CRoom* room) {
 }
 
 void CInstance::CopyFrom(const CInstance* s, bool link) {
+    Collision_NoteListChange();  // the object index changes, in a list or not
     if (CObject* listed = m_pListedObject ? m_pListedObject : m_pObject) listed->RemoveInstance(this);
     m_pListedObject = nullptr;
     m_carriedOver = false;

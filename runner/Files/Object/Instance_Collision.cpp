@@ -52,10 +52,18 @@ bool Rejects(const CInstance* i, double lx, double ly, double hx, double hy) {
 
 bool HasFrames(const CSprite* s) { return s && s->m_frameCount >= 1; }
 
+// The instance's skeleton (GetSkeleton), with one look at the sprite for the
+// instances without one, most of them.
+CSkeletonInstance* SkeletonOf(CInstance* i) {
+    if (i->m_pSkeleton) return i->m_pSkeleton;
+    const CSprite* s = Sprite_Get(i->m_spriteIndex);
+    return s && s->m_kind == SPRITE_KIND_SKELETON ? i->GetSkeleton() : nullptr;
+}
+
 // The instance's skeleton, its posed bounds made the instance's box when it
 // has bounding polygons; null for an instance without a skeleton.
 CSkeletonInstance* SkeletonRefresh(CInstance* i) {
-    CSkeletonInstance* sk = i->GetSkeleton();
+    CSkeletonInstance* sk = SkeletonOf(i);
     if (!sk) return nullptr;
     SkeletonRect box;
     if (sk->GetBoundingBox(&box, Frame(i), i->m_x, i->m_y, i->m_imageXscale, i->m_imageYscale, i->m_imageAngle)) {
@@ -255,8 +263,8 @@ bool Collision_InstanceSkeleton(CInstance* a, CInstance* b, bool precise) {
 bool Collision_Instance(CInstance* a, CInstance* b, bool precise) {
     ProfileScope mark(PROFILE_SECTION, PROFILE_COLLISION_INSTANCE);
     if (a == b || a->m_marked || b->m_marked) return false;
-    if (a->GetSkeleton()) return Collision_InstanceSkeleton(a, b, precise);
-    if (b->GetSkeleton()) return Collision_InstanceSkeleton(b, a, precise);
+    if (SkeletonOf(a)) return Collision_InstanceSkeleton(a, b, precise);
+    if (SkeletonOf(b)) return Collision_InstanceSkeleton(b, a, precise);
     RefreshBox(a);
     RefreshBox(b);
     if (!(int64_t(b->m_bboxLeft) < int64_t(a->m_bboxRight) + 1 && int64_t(b->m_bboxRight) + 1 > a->m_bboxLeft &&

@@ -1,8 +1,9 @@
 // Instances by id, the room instance lists and the pending changes.
 #include "Files/Object/Instance_Main.h"
 
-#include "Files/Object/Collision_Grid.h"
+#include <iterator>
 
+#include "Files/Object/Collision_Grid.h"
 #include "Files/Object/Instance_Class.h"
 
 CHash<CInstance> InstanceIdHash(512);
@@ -51,37 +52,12 @@ void InstanceIdHash_DeleteAll() {
     InstanceIdHash_Clear(&InstanceIdHash, HASH_FREE_VALUES_C);
 }
 
-void InstanceList_InsertByDepth(InstanceList* list, CInstance* instance) {
-    Collision_NoteListChange();
-    // The list is sorted by sorted depth, so the place is after the last instance
-    // whose sorted depth is not greater: an instance whose sorted depth is not
-    // greater and whose next one's is greater. The last insert's instance is
-    // tried first (instances made one after another at one depth); else the walk
-    // starts at the tail (instances made in rising depth go in without a walk).
-    const float depth = instance->m_depth;
-    CInstance* after = list->m_pLast;
-    CInstance* hint = list->m_pHint;
-    if (hint && hint->m_sortedDepth <= depth && (!hint->m_pNext || hint->m_pNext->m_sortedDepth > depth)) after = hint;
-    else
-        while (after && after->m_sortedDepth > depth) after = after->m_pPrev;
-    instance->m_sortedDepth = depth;
-    list->m_pHint = instance;
-    if (after == list->m_pLast) {
-        InstanceList_Append(list, instance);
-        return;
-    }
-    CInstance* at = after ? after->m_pNext : list->m_pFirst;
-    ++list->m_Count;
-    instance->m_pList = list;
-    instance->m_pNext = at;
-    instance->m_pPrev = after;
-    if (after) after->m_pNext = instance;
-    else list->m_pFirst = instance;
-    at->m_pPrev = instance;
-}
+namespace {
 
-void InstanceList_Append(InstanceList* list, CInstance* instance) {
-    Collision_NoteListChange();
+bool IsNumber(float v) { return v == v; }
+
+// Chains the instance in at the end of the list; the run-end index is the caller's.
+void Link(InstanceList* list, CInstance* instance) {
     ++list->m_Count;
     instance->m_pList = list;
     instance->m_pNext = nullptr;
@@ -91,8 +67,78 @@ void InstanceList_Append(InstanceList* list, CInstance* instance) {
     list->m_pLast = instance;
 }
 
+// The run-end index of a list, made from the list when it no longer stands
+// for it; false when a sorted depth is not a number, or the list is out of
+// depth order (inserts walked past such a depth leave it so): the list is walked.
+bool RunEndsReady(InstanceList* list) {
+    if (list->m_indexedCount == list->m_Count) return true;
+    list->m_runEnds.clear();
+    list->m_indexedCount = -1;
+    for (CInstance* i = list->m_pFirst; i; i = i->m_pNext) {
+        if (!IsNumber(i->m_sortedDepth) || (i->m_pPrev && i->m_pPrev->m_sortedDepth > i->m_sortedDepth)) {
+            list->m_runEnds.clear();
+            return false;
+        }
+        list->m_runEnds[i->m_sortedDepth] = i;  // the last of a depth stays
+    }
+    list->m_indexedCount = list->m_Count;
+    return true;
+}
+
+}  // namespace
+
+void InstanceList_InsertByDepth(InstanceList* list, CInstance* instance) {
+    Collision_NoteListChanged(list);
+    // The list is sorted by sorted depth, so the place is after the last instance
+    // whose sorted depth is not greater: the end of the run of the greatest depth
+    // not above this one. The last insert's instance is tried first (instances
+    // made one after another at one depth); else the index of run ends answers,
+    // or, in a list with a depth that is not a number, a walk from the tail.
+    const float depth = instance->m_depth;
+    const bool indexed = IsNumber(depth) && RunEndsReady(list);
+    CInstance* after = list->m_pLast;
+    CInstance* hint = list->m_pHint;
+    if (hint && hint->m_sortedDepth <= depth && (!hint->m_pNext || hint->m_pNext->m_sortedDepth > depth)) {
+        after = hint;
+    } else if (indexed) {
+        auto above = list->m_runEnds.upper_bound(depth);
+        after = above == list->m_runEnds.begin() ? nullptr : std::prev(above)->second;
+    } else {
+        while (after && after->m_sortedDepth > depth) after = after->m_pPrev;
+    }
+    instance->m_sortedDepth = depth;
+    list->m_pHint = instance;
+    if (after == list->m_pLast) {
+        Link(list, instance);
+    } else {
+        CInstance* at = after ? after->m_pNext : list->m_pFirst;
+        ++list->m_Count;
+        instance->m_pList = list;
+        instance->m_pNext = at;
+        instance->m_pPrev = after;
+        if (after) after->m_pNext = instance;
+        else list->m_pFirst = instance;
+        at->m_pPrev = instance;
+    }
+    // It follows every instance of its depth: the run's end now.
+    if (indexed) {
+        list->m_runEnds[depth] = instance;
+        list->m_indexedCount = list->m_Count;
+    } else {
+        list->m_indexedCount = -1;
+    }
+}
+
+void InstanceList_Append(InstanceList* list, CInstance* instance) {
+    Collision_NoteListChanged(list);
+    Link(list, instance);
+    list->m_indexedCount = -1;  // out of depth order, maybe
+}
+
 void InstanceList_Unlink(InstanceList* list, CInstance* instance) {
-    Collision_NoteListChange();
+    Collision_NoteListChanged(list);
+    const bool indexed = list->m_indexedCount == list->m_Count;
+    CInstance* prev = instance->m_pPrev;
     if (instance->m_pPrev) instance->m_pPrev->m_pNext = instance->m_pNext;
     else list->m_pFirst = instance->m_pNext;
     if (instance->m_pNext) instance->m_pNext->m_pPrev = instance->m_pPrev;
@@ -100,6 +146,14 @@ void InstanceList_Unlink(InstanceList* list, CInstance* instance) {
     --list->m_Count;
     if (instance->m_pList == list) instance->m_pList = nullptr;
     if (list->m_pHint == instance) list->m_pHint = instance->m_pPrev;
+    if (!indexed) return;
+    // The run of its depth ends one earlier, or is gone.
+    if (auto run = list->m_runEnds.find(instance->m_sortedDepth);
+        run != list->m_runEnds.end() && run->second == instance) {
+        if (prev && prev->m_sortedDepth == instance->m_sortedDepth) run->second = prev;
+        else list->m_runEnds.erase(run);
+    }
+    list->m_indexedCount = list->m_Count;
 }
 
 bool InstanceList_Contains(const InstanceList* list, const CInstance* instance) {

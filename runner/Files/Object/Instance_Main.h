@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 
 #include "Platform/Hash.h"
 #include "Platform/List.h"
@@ -17,6 +18,13 @@ struct InstanceList {
     // The instance the last depth insert placed (null once it leaves): the
     // place of the next insert of the same depth, found without a walk.
     CInstance* m_pHint = nullptr;
+    // For a list kept in depth order: the last instance of each sorted depth
+    // (the end of its run), so that a depth insert finds its place without a
+    // walk. It stands for the list while m_indexedCount equals m_Count (every
+    // change since it was made kept it); else the next depth insert makes it
+    // again from the list. Never made while a depth is not a number.
+    std::map<float, CInstance*> m_runEnds;
+    int32_t m_indexedCount = -1;
 };
 
 extern CHash<CInstance> InstanceIdHash;

@@ -162,6 +162,7 @@ void CObject::Clear() {
         t.events = nullptr;
         t.count = 0;
     }
+    Collision_NoteListChange();
     m_Instances.Clear();
     m_InstancesRecursive.Clear();
 }
@@ -315,15 +316,21 @@ bool CObject::HasAncestor(int32_t objectIndex) {
 }
 
 void CObject::AddInstance(CInstance* instance) {
-    Collision_NoteListChange();
+    Collision_NoteListChanged(&m_Instances);
     m_Instances.Add(instance);
-    for (CObject* o = this; o; o = o->m_pParentObject) o->m_InstancesRecursive.Add(instance);
+    for (CObject* o = this; o; o = o->m_pParentObject) {
+        Collision_NoteListChanged(&o->m_InstancesRecursive);
+        o->m_InstancesRecursive.Add(instance);
+    }
 }
 
 bool CObject::RemoveInstance(CInstance* instance) {
-    Collision_NoteListChange();
+    Collision_NoteListChanged(&m_Instances);
     bool found = m_Instances.Remove(instance);
-    for (CObject* o = this; o; o = o->m_pParentObject) o->m_InstancesRecursive.Remove(instance);
+    for (CObject* o = this; o; o = o->m_pParentObject) {
+        Collision_NoteListChanged(&o->m_InstancesRecursive);
+        o->m_InstancesRecursive.Remove(instance);
+    }
     return found;
 }
 
@@ -447,6 +454,7 @@ bool Object_Delete(int32_t index) {
     if (!o) return g_ObjectHash.Delete(index);
     // Nothing may keep pointing at the record: children lose their parent
     // object, and the instances of this object leave the ancestors' lists.
+    Collision_NoteListChange();
     ForEachObject([&](CObject* child) {
         if (child->m_pParentObject == o) child->m_pParentObject = nullptr;
     });
@@ -470,6 +478,7 @@ bool Object_SetParent(int32_t index, int32_t parent) {
     }
     // The instances of this object and its descendants leave the old
     // ancestors' lists and join the new ones'.
+    Collision_NoteListChange();
     for (auto* n = o->m_InstancesRecursive.m_pFirst; n; n = n->m_pNext)
         for (CObject* a = o->m_pParentObject; a; a = a->m_pParentObject) a->m_InstancesRecursive.Remove(n->m_pItem);
     o->m_parent = parent;
@@ -480,6 +489,7 @@ bool Object_SetParent(int32_t index, int32_t parent) {
 }
 
 void Object_ClearInstanceLists() {
+    Collision_NoteListChange();
     ForEachObject([](CObject* o) {
         o->m_Instances.Clear();
         o->m_InstancesRecursive.Clear();
@@ -530,11 +540,12 @@ void Object_BuildEventLists() {
     };
     // The keyboard, mouse and other lists stop at sub-kind 128: an event with
     // a higher sub-kind is in the table but in no list.
-    static const Range ranges[] = {{ev_create, 0},   {ev_destroy, 0},  {ev_alarm, 12},    {ev_step, 16},
-                                   {ev_collision, -1}, {ev_keyboard, 128}, {ev_mouse, 128}, {ev_other, 128},
-                                   {ev_draw, 0},     {ev_keypress, 128}, {ev_keyrelease, 128}};
+    static const Range ranges[] = {{ev_create, 0},     {ev_destroy, 0},    {ev_alarm, 12},      {ev_step, 16},
+                                   {ev_collision, -1}, {ev_keyboard, 128}, {ev_mouse, 128},     {ev_other, 128},
+                                   {ev_draw, 0},       {ev_keypress, 128}, {ev_keyrelease, 128}};
     for (const Range& r : ranges)
-        for (int32_t s = 0; s < EVENT_LIST_SUBKINDS; ++s) g_EventObjectLists[r.kind * EVENT_LIST_SUBKINDS + s].count = 0;
+        for (int32_t s = 0; s < EVENT_LIST_SUBKINDS; ++s)
+            g_EventObjectLists[r.kind * EVENT_LIST_SUBKINDS + s].count = 0;
 
     // Each object's lists come from its own events and those of its ancestors:
     // the sub-kinds found on the chain, each list filled in object order.
@@ -604,7 +615,8 @@ void Object_BuildEventLists() {
         std::sort(targets.begin(), targets.end());
         for (int32_t b : targets) {
             int32_t lo = a < b ? a : b, hi = a < b ? b : a;
-            if (!known.insert((static_cast<uint64_t>(static_cast<uint32_t>(lo)) << 32) | static_cast<uint32_t>(hi)).second)
+            if (!known.insert((static_cast<uint64_t>(static_cast<uint32_t>(lo)) << 32) | static_cast<uint32_t>(hi))
+                     .second)
                 continue;
             if (g_CollisionPairCount == g_CollisionPairCapacity) {
                 g_CollisionPairCapacity = g_CollisionPairCapacity < 8 ? 8 : g_CollisionPairCapacity * 2;

@@ -80,6 +80,18 @@ void SimplePass(int32_t kind, int32_t subKind) {
 
 bool HasShape(const CInstance* i) { return Sprite_Exists(i->m_spriteIndex) || Sprite_Exists(i->m_maskIndex); }
 
+// The animation end (other 7) of an instance whose image wrapped, with the
+// event looked up once per object while no object's events change: most
+// objects have none, and images wrap every few steps.
+void PerformAnimationEnd(CInstance* i) {
+    static std::vector<EventOfObject> roads;
+    const int32_t object = i->m_objectIndex;
+    if (object < 0) return Event_Perform(i, i, EV_OTHER, 7);
+    for (size_t k = roads.size(); k <= size_t(object); ++k)
+        roads.push_back({.objectIndex = static_cast<int32_t>(k), .kind = EV_OTHER, .subKind = 7});
+    Event_PerformOf(i, i, &roads[size_t(object)]);
+}
+
 }  // namespace
 
 void HandleStep(int32_t stepKind) {
@@ -447,10 +459,10 @@ void DoAStep() {
         const double index = std::trunc(i->m_imageIndex);
         if (index >= n) {
             i->m_imageIndex -= static_cast<float>(n);
-            Event_Perform(i, i, EV_OTHER, 7);
+            PerformAnimationEnd(i);
         } else if (i->m_imageIndex < 0) {
             i->m_imageIndex += static_cast<float>(n);
-            Event_Perform(i, i, EV_OTHER, 7);
+            PerformAnimationEnd(i);
         }
         anyTimeline |= i->m_timelineRunning;
         anyOnPath |= i->m_pathIndex >= 0;

@@ -50,7 +50,9 @@ protected:
         std::vector<uint32_t> out(static_cast<size_t>(W * H));
         const DeviceTexture* t = Texture_GetDeviceTexture(Surface_GetTexture(s));
         EXPECT_NE(t, nullptr);
-        if (t) EXPECT_TRUE(g_GpuDevice->ReadTexturePixels(t->gpu, 0, 0, W, H, out.data()));
+        if (t) {
+            EXPECT_TRUE(g_GpuDevice->ReadTexturePixels(t->gpu, 0, 0, W, H, out.data()));
+        }
         return out;
     }
     static int Count(const std::vector<uint32_t>& pixels, uint32_t value) {
@@ -93,13 +95,17 @@ TEST_F(GlKnownPixels, AClearAfterAnyChangeOfItsTargetStillClears) {
         for (const Change& change : changes) {
             SCOPED_TRACE(change.what);
             SCOPED_TRACE(target < 0 ? "the back buffer" : "a surface");
-            if (target >= 0) ASSERT_TRUE(Surface_SetTarget(0, target));
+            if (target >= 0) {
+                ASSERT_TRUE(Surface_SetTarget(0, target));
+            }
             GR_D3D_Clear(RED, 1.0f, 0, 7);
             change.apply();
             EXPECT_NE(Count(Pixels(target), RED_PIXEL), W * H) << "the change shows";
             GR_D3D_Clear(RED, 1.0f, 0, 7);
             EXPECT_EQ(Count(Pixels(target), RED_PIXEL), W * H);
-            if (target >= 0) ASSERT_TRUE(Surface_ResetTarget());
+            if (target >= 0) {
+                ASSERT_TRUE(Surface_ResetTarget());
+            }
         }
     }
     // Pixels uploaded into the surface's texture change it too.
@@ -161,7 +167,9 @@ TEST_F(GlKnownPixels, ADepthOrStencilClearAfterADrawThatWroteThemStillClears) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
             SCOPED_TRACE(target < 0 ? "the back buffer" : "a surface");
-            if (target >= 0) ASSERT_TRUE(Surface_SetTarget(0, target));
+            if (target >= 0) {
+                ASSERT_TRUE(Surface_SetTarget(0, target));
+            }
             GR_D3D_Clear(RED, c.z, 0, 1 | c.flags);
             c.write();
             DrawLeftHalf();
@@ -172,7 +180,9 @@ TEST_F(GlKnownPixels, ADepthOrStencilClearAfterADrawThatWroteThemStillClears) {
             GraphicsFlush();
             c.reset();
             EXPECT_EQ(Count(Pixels(target), GREEN_PIXEL), W * H);
-            if (target >= 0) ASSERT_TRUE(Surface_ResetTarget());
+            if (target >= 0) {
+                ASSERT_TRUE(Surface_ResetTarget());
+            }
         }
     }
     Surface_Free(surface, true);

@@ -367,6 +367,43 @@ private:
     uint32_t m_stencilFail = 1, m_stencilZFail = 1, m_stencilPass = 1;
     uint32_t m_colourMask = 15;
     bool m_depthWrite = true;
+    bool m_depthTest = false, m_stencilTest = false;
+    // What the device knows of the pixels of the targets it draws into, so that
+    // work that would leave them as they are is not done: a clear of a buffer that
+    // already holds the clear's value throughout, and the copy of a texture onto
+    // the back buffer while it still holds that texture's pixels, unchanged since.
+    // Kept for each texture (its colour, and the depth-stencil of the target drawn
+    // through it) and for the back buffer (key 0). Every call that writes a
+    // target's pixels brings its entry up to date; what is not known is done.
+    struct Known {
+        uint64_t changed = 0;                                 // the stamp of the colour's last change
+        bool colour = false, depth = false, stencil = false;  // each holds one value throughout
+        uint32_t argb = 0, stencilValue = 0;
+        float z = 0;
+        // The back buffer's: the texture copied onto it at (copyX, copyY) as it
+        // was at its stamp copyStamp; 0 when its pixels are not such a copy.
+        GLuint copyOf = 0;
+        uint64_t copyStamp = 0;
+        int32_t copyX = 0, copyY = 0;
+    };
+    std::unordered_map<GLuint, Known> m_known;
+    uint64_t m_stamp = 0;
+    // A window drawn into directly may lose pixels when it is uncovered (a system
+    // that keeps no copy of it): the next copy onto it must happen.
+    static int WindowEvent(void* device, SDL_Event* event);
+    bool m_watching = false;
+    // The colour of `texture` (0: the back buffer) changed in a way not followed.
+    void ColourChanged(GLuint texture) {
+        Known& k = m_known[texture];
+        k.changed = ++m_stamp;
+        k.colour = false;
+        k.copyOf = 0;
+    }
+    // A buffer made anew: nothing known of its pixels.
+    void Unknown(GLuint texture) {
+        m_known[texture] = Known();
+        ColourChanged(texture);
+    }
     int32_t m_port[4] = {0, 0, 0, 0};
     GLuint m_targetIds[4] = {};
     int32_t m_targetSizes[4][2] = {};
@@ -395,6 +432,7 @@ private:
 };
 
 GpuDeviceGL::~GpuDeviceGL() {
+    if (m_watching) SDL_DelEventWatch(WindowEvent, this);
     if (m_context) {
         SDL_GL_MakeCurrent(m_window, m_context);
         FreeBackBuffer();
@@ -485,7 +523,17 @@ bool GpuDeviceGL::Create(SDL_Window* window, int32_t width, int32_t height, bool
     Matrix_Identity(m_world);
     if (!MakeBackBuffer(width > 0 ? width : 1, height > 0 ? height : 1)) return false;
     SetViewport(0, 0, m_width, m_height);
+    SDL_AddEventWatch(WindowEvent, this);
+    m_watching = true;
     return true;
+}
+
+int GpuDeviceGL::WindowEvent(void* device, SDL_Event* event) {
+    auto* self = static_cast<GpuDeviceGL*>(device);
+    if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_EXPOSED && self->m_direct &&
+        event->window.windowID == SDL_GetWindowID(self->m_window))
+        self->ColourChanged(0);
+    return 1;
 }
 
 bool GpuDeviceGL::WindowCanBeBackBuffer() {
@@ -510,6 +558,7 @@ bool GpuDeviceGL::WindowCanBeBackBuffer() {
 
 bool GpuDeviceGL::MakeBackBuffer(int32_t width, int32_t height) {
     FreeBackBuffer();
+    Unknown(0);
     m_width = width;
     m_height = height;
     m_direct = WindowCanBeBackBuffer();
@@ -586,6 +635,29 @@ bool GpuDeviceGL::Reset(int32_t width, int32_t height, bool vsync, int32_t) {
 }
 
 void GpuDeviceGL::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
+    // A buffer that holds the value throughout already is left alone.
+    const GLuint key = m_targetIds[0];
+    Known& known = m_known[key];
+    bool colour = (flags & 1) && !(known.colour && known.argb == argb);
+    bool depth = (flags & 2) && !(known.depth && known.z == z);
+    bool stencilToo = (flags & 4) && !m_depth16 && !(known.stencil && known.stencilValue == stencil);
+    if (!colour && !depth && !stencilToo) return;
+    const int32_t tw = key ? m_targetSizes[0][0] : m_width, th = key ? m_targetSizes[0][1] : m_height;
+    const bool whole = m_port[0] <= 0 && m_port[1] <= 0 && int64_t(m_port[0]) + m_port[2] >= tw &&
+                       int64_t(m_port[1]) + m_port[3] >= th;
+    if (colour) {
+        ColourChanged(key);
+        known.colour = whole;
+        known.argb = argb;
+    }
+    if (depth) {
+        known.depth = whole;
+        known.z = z;
+    }
+    if (stencilToo) {
+        known.stencil = whole;
+        known.stencilValue = stencil;
+    }
     // A clear covers the current view port, whatever the masks say.
     glEnable(GL_SCISSOR_TEST);
     glScissor(m_port[0], GlRow(m_onWindow, m_port[1], m_port[3]), m_port[2], m_port[3]);
@@ -597,9 +669,9 @@ void GpuDeviceGL::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil
     glClearDepth(z);
     glClearStencil(static_cast<GLint>(stencil));
     GLbitfield mask = 0;
-    if (flags & 1) mask |= GL_COLOR_BUFFER_BIT;
-    if (flags & 2) mask |= GL_DEPTH_BUFFER_BIT;
-    if ((flags & 4) && !m_depth16) mask |= GL_STENCIL_BUFFER_BIT;
+    if (colour) mask |= GL_COLOR_BUFFER_BIT;
+    if (depth) mask |= GL_DEPTH_BUFFER_BIT;
+    if (stencilToo) mask |= GL_STENCIL_BUFFER_BIT;
     glClear(mask);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(m_colourMask & 1, (m_colourMask >> 1) & 1, (m_colourMask >> 2) & 1, (m_colourMask >> 3) & 1);
@@ -633,7 +705,10 @@ void GpuDeviceGL::SetTransform(uint32_t kind, const float m[16]) {
 
 void GpuDeviceGL::SetRenderState(uint32_t state, uint32_t value) {
     switch (state) {
-        case D3DRS_ZENABLE: value ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST); break;
+        case D3DRS_ZENABLE:
+            m_depthTest = value != 0;
+            value ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+            break;
         case D3DRS_FILLMODE: glPolygonMode(GL_FRONT_AND_BACK, value == 1 ? GL_POINT : value == 2 ? GL_LINE : GL_FILL); break;
         case D3DRS_ZWRITEENABLE:
             m_depthWrite = value != 0;
@@ -678,7 +753,10 @@ void GpuDeviceGL::SetRenderState(uint32_t state, uint32_t value) {
             m_colourMask = value & 15;
             glColorMask(value & 1, (value >> 1) & 1, (value >> 2) & 1, (value >> 3) & 1);
             break;
-        case D3DRS_STENCILENABLE: value ? glEnable(GL_STENCIL_TEST) : glDisable(GL_STENCIL_TEST); break;
+        case D3DRS_STENCILENABLE:
+            m_stencilTest = value != 0;
+            value ? glEnable(GL_STENCIL_TEST) : glDisable(GL_STENCIL_TEST);
+            break;
         case D3DRS_STENCILFAIL: m_stencilFail = value; goto op;
         case D3DRS_STENCILZFAIL: m_stencilZFail = value; goto op;
         case D3DRS_STENCILPASS:
@@ -738,6 +816,7 @@ bool GpuDeviceGL::CreateTexture(GpuTexture& texture, int32_t width, int32_t heig
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
     texture = GpuTexture{id, width, height};
+    if (id) Unknown(id);
     return id != 0;
 }
 
@@ -749,6 +828,7 @@ void GpuDeviceGL::UpdateTexture(GpuTexture& texture, int32_t x, int32_t y, int32
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture.id);
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    ColourChanged(texture.id);
 }
 
 void GpuDeviceGL::FreeTexture(GpuTexture& texture) {
@@ -758,6 +838,7 @@ void GpuDeviceGL::FreeTexture(GpuTexture& texture) {
             if (t == texture.id) t = 0, bound = true;
         DropTarget(texture.id);
         glDeleteTextures(1, &texture.id);
+        m_known.erase(texture.id);
         if (bound) BindTargets();
     }
     texture = GpuTexture();
@@ -781,6 +862,9 @@ GpuDeviceGL::Target* GpuDeviceGL::TargetFor(GLuint texture, int32_t width, int32
         glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
         return nullptr;
     }
+    // A new depth-stencil buffer: nothing known of it.
+    Known& known = m_known[texture];
+    known.depth = known.stencil = false;
     return &m_rt.emplace(texture, t).first->second;
 }
 
@@ -865,6 +949,7 @@ bool GpuDeviceGL::CopyTextureRect(GpuTexture& destination, int32_t x, int32_t y,
     // Texture rows are kept top first on both sides: the rectangle is the same.
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glBlitFramebuffer(sx, sy, sx + width, sy + height, x, y, x + width, y + height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    ColourChanged(destination.id);
     const bool ok = glGetError() == GL_NO_ERROR;
     glColorMask(m_colourMask & 1, (m_colourMask >> 1) & 1, (m_colourMask >> 2) & 1, (m_colourMask >> 3) & 1);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
@@ -879,6 +964,16 @@ bool GpuDeviceGL::CopyTextureToTarget(const GpuTexture& source, int32_t x, int32
     const int32_t tw = m_targetIds[0] ? m_targetSizes[0][0] : m_width;
     const int32_t th = m_targetIds[0] ? m_targetSizes[0][1] : m_height;
     if (w <= 0 || h <= 0 || x < 0 || y < 0 || x > tw - w || y > th - h) return false;
+    // The back buffer still holds this copy, and the texture has not changed since:
+    // the copy would change nothing.
+    const GLuint key = m_targetIds[0];
+    const auto entry = m_known.find(source.id);
+    const uint64_t stamp = entry != m_known.end() ? entry->second.changed : 0;
+    if (!key) {
+        const Known& back = m_known[0];
+        if (stamp && back.copyOf == source.id && back.copyStamp == stamp && back.copyX == x && back.copyY == y)
+            return true;
+    }
     if (!m_readFbo) glGenFramebuffers(1, &m_readFbo);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_readFbo);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source.id, 0);
@@ -892,6 +987,14 @@ bool GpuDeviceGL::CopyTextureToTarget(const GpuTexture& source, int32_t x, int32
     else
         glBlitFramebuffer(0, 0, w, h, x, row, x + w, row + h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     const bool ok = glGetError() == GL_NO_ERROR;
+    ColourChanged(key);
+    if (!key && ok && stamp) {
+        Known& back = m_known[0];
+        back.copyOf = source.id;
+        back.copyStamp = stamp;
+        back.copyX = x;
+        back.copyY = y;
+    }
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
     BindTargets();
     return ok;
@@ -981,6 +1084,17 @@ void GpuDeviceGL::DrawPrimitive(uint32_t type, const GpuBuffer& buffer, uint32_t
         if (!BindDeclaration(*declaration, at)) return;
     } else {
         BindFvf(fvf, stride, at);
+    }
+    // What the draw may change of the targets' pixels.
+    if (m_colourMask) {
+        ColourChanged(m_targetIds[0]);
+        for (int slot = 1; slot < 4; ++slot)
+            if (m_targetIds[slot]) ColourChanged(m_targetIds[slot]);
+    }
+    if ((m_depthTest && m_depthWrite) || m_stencilTest) {
+        Known& known = m_known[m_targetIds[0]];
+        if (m_depthTest && m_depthWrite) known.depth = false;
+        if (m_stencilTest) known.stencil = false;
     }
     if (packed) {
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_quadIbo);

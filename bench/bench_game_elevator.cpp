@@ -234,9 +234,15 @@ void BM_ElevatorWholeFight(benchmark::State& state) {
     if (!marker) return state.SkipWithError("no centre marker");
     const double cx = marker->m_x, cy = marker->m_y;
     double steps = 0, hits = 0, won = 0;
+    // A step draws the room while drawing is on, as the frame's step does: headless is without.
+    const bool wasDrawing = g_RunState.drawing;
+    g_RunState.drawing = false;
     for (auto _ : state) {
         CInstance* boss = game::Make(o_hellevator, cx, cy - 336);
-        if (!boss) return state.SkipWithError("no boss");
+        if (!boss) {
+            g_RunState.drawing = wasDrawing;
+            return state.SkipWithError("no boss");
+        }
         const double id = boss->m_id;
         bool wreck = false;
         for (int k = 0; k < 8000; ++k) {
@@ -256,6 +262,7 @@ void BM_ElevatorWholeFight(benchmark::State& state) {
         }
         won += wreck && game::Count(o_hellevator_destroyer) == 0;
     }
+    g_RunState.drawing = wasDrawing;
     const double n = static_cast<double>(state.iterations());
     state.counters["steps"] = steps / n;
     state.counters["hits"] = hits / n;

@@ -215,13 +215,20 @@ void BM_GraveyardFightHeadless(benchmark::State& state) {
     bench::RoomGameTurn turn;
     if (!turn.ok()) return state.SkipWithError("room_game was not entered");
     double steps = 0, seconds = 0;
+    // A step draws the room while drawing is on, as the frame's step does: headless is without.
+    const bool wasDrawing = g_RunState.drawing;
+    g_RunState.drawing = false;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         const int n = Fight(20000);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (n == 0) return state.SkipWithError("the fight did not end");
+        if (n == 0) {
+            g_RunState.drawing = wasDrawing;
+            return state.SkipWithError("the fight did not end");
+        }
         steps += n;
     }
+    g_RunState.drawing = wasDrawing;
     state.counters["steps_per_fight"] = steps / static_cast<double>(state.iterations());
     state.counters["steps_per_second"] = seconds > 0 ? steps / seconds : 0;
     state.counters["target_steps_per_second"] = 3000;

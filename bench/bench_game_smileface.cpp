@@ -30,6 +30,9 @@ Fight PlayTheFight() {
     if (!boss) return f;
     const int32_t id = boss->m_id;
     std::vector<CInstance*> weak;
+    // A step draws the room while drawing is on, as the frame's step does: headless is without.
+    const bool wasDrawing = g_RunState.drawing;
+    g_RunState.drawing = false;
     while (f.steps < kLimit && Instance_Exists(nullptr, nullptr, id)) {
         DoAStep();
         ++f.steps;
@@ -39,6 +42,7 @@ Fight PlayTheFight() {
         if (!weak.empty()) ++f.rounds;
         for (CInstance* w : weak) twl_Object_o_smilescreen_weakpoint_Collision_7(w, boss);
     }
+    g_RunState.drawing = wasDrawing;
     f.beaten = !Instance_Exists(nullptr, nullptr, id);
     return f;
 }

@@ -61,6 +61,16 @@ protected:
     static constexpr int kContinueTap = 130;
     static constexpr int kContinueFrames = 211;
 
+    // In a game just started into its menu with a save: Enter tapped as a player taps it, at the
+    // menu's step kContinueTap; true once room_game has started within the menu's usual time.
+    bool ContinueJourney() {
+        Frames(kContinueTap);
+        KeyDown(13);
+        Frames(1);
+        KeyUp(13);
+        return FramesUntil([] { return RoomIndex() == room_game; }, kContinueFrames);
+    }
+
 private:
     // The script with the menu's Enter first and every one of its steps moved kContinueFrames on;
     // false with `out` holding the reason when the script does not read.

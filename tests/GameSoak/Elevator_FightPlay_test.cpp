@@ -39,7 +39,6 @@ constexpr double kLeftMost = 4347;                     // right of the quake's z
 constexpr double kRightMost = 4746;                    // left of the shaft's right wall (x 4752)
 constexpr double kLeftRest = 4372, kRightRest = 4726;  // on the side floors, clear of the floor bursts
 constexpr double kSpawnY = 6080;                       // the launch columns' spawners
-constexpr int kMenuTap = 130, kMenuFrames = 211;       // Continue Journey (CheckpointStart.h)
 constexpr int kLimit = 9000;                           // steps of room_game before the bot gives up
 constexpr int kAfterReward = 30;                       // steps played on once the reward is taken
 constexpr int kHorizon = 24;                           // steps each plan looks ahead
@@ -660,12 +659,7 @@ protected:
         trace_ = std::getenv("ELEVATOR_TRACE") != nullptr;
         StartAtArena({"-record", recording});
         if (HasFatalFailure()) return {};
-        // The menu's Continue Journey, pressed as a player presses it.
-        Frames(kMenuTap);
-        KeyDown(13);
-        Frames(1);
-        KeyUp(13);
-        EXPECT_TRUE(FramesUntil([] { return RoomIndex() == room_game; }, kMenuFrames));
+        EXPECT_TRUE(ContinueJourney()) << "Continue Journey did not enter room_game";
         return Read(PlayBot());
     }
 
@@ -674,7 +668,7 @@ protected:
         hits_ = 0;
         StartAtArena({"-playback", recording});
         if (HasFatalFailure()) return {};
-        EXPECT_TRUE(FramesUntil([] { return RoomIndex() == room_game; }, kMenuTap + kMenuFrames + 5));
+        EXPECT_TRUE(FramesUntil([] { return RoomIndex() == room_game; }, kContinueTap + kContinueFrames + 5));
         for (int k = 0; k < steps && Running(); ++k) {
             Frames(1);
             gametest::ForgetTheDrawing(Device());

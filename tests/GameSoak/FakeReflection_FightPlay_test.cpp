@@ -37,9 +37,8 @@ using namespace checkpointtest;
 
 namespace {
 
-constexpr int kMenuTap = 130, kMenuFrames = 211;  // Continue Journey (CheckpointStart.h)
-constexpr int kLimit = 30000;                     // steps of room_game before the bot gives up
-constexpr int kAfterPickup = 30;                  // steps played on once the pickup is taken
+constexpr int kLimit = 30000;     // steps of room_game before the bot gives up
+constexpr int kAfterPickup = 30;  // steps played on once the pickup is taken
 
 // The arena: the player's x between its side walls, standing on the mirror line's floor.
 constexpr double kLeft = 117, kRight = 459, kFloorY = 231;
@@ -475,12 +474,7 @@ protected:
         if (!read) return {};
         StartAtGrave({"-record", recording});
         if (HasFatalFailure()) return {};
-        // The menu's Continue Journey, pressed as a player presses it.
-        Frames(kMenuTap);
-        KeyDown(13);
-        Frames(1);
-        KeyUp(13);
-        EXPECT_TRUE(FramesUntil([] { return RoomIndex() == room_game; }, kMenuFrames));
+        EXPECT_TRUE(ContinueJourney()) << "Continue Journey did not enter room_game";
         StartFight();
         Outcome o;
         const int steps = PlayBot(&o);
@@ -491,7 +485,7 @@ protected:
     Outcome PlayBack(const std::string& recording, int steps) {
         StartAtGrave({"-playback", recording});
         if (HasFatalFailure()) return {};
-        EXPECT_TRUE(FramesUntil([] { return RoomIndex() == room_game; }, kMenuTap + kMenuFrames + 5));
+        EXPECT_TRUE(FramesUntil([] { return RoomIndex() == room_game; }, kContinueTap + kContinueFrames + 5));
         StartFight();
         Frames(steps);
         return Read(steps, {});

@@ -35,9 +35,8 @@ constexpr double kRestX = 1560;     // on the floor between the pillars' columns
 constexpr double kReadyX = 1524;    // beside the button, not on it
 constexpr double kPressX = 1516;    // on the button's plate
 constexpr double kPressAhead = 40;  // the button is stepped on this many steps before an attack
-constexpr int kMenuTap = 130, kMenuFrames = 211;  // Continue Journey (CheckpointStart.h)
-constexpr int kLimit = 4000;                      // steps of room_game before the bot gives up
-constexpr int kAfter = 10;                        // steps played on once the boss is gone
+constexpr int kLimit = 4000;        // steps of room_game before the bot gives up
+constexpr int kAfter = 10;          // steps played on once the boss is gone
 
 struct Outcome {
     double playerX = 0, playerY = 0, die = 0, control = 0;
@@ -228,12 +227,7 @@ protected:
     Outcome PlayRecorded(const std::string& recording) {
         StartAtTheArena({"-record", recording});
         if (HasFatalFailure()) return {};
-        // The menu's Continue Journey, pressed as a player presses it.
-        Frames(kMenuTap);
-        KeyDown(13);
-        Frames(1);
-        KeyUp(13);
-        EXPECT_TRUE(FramesUntil([] { return RoomIndex() == room_game; }, kMenuFrames));
+        EXPECT_TRUE(ContinueJourney()) << "Continue Journey did not enter room_game";
         return Read(PlayBot());
     }
 
@@ -242,7 +236,7 @@ protected:
         presses_ = 0;
         StartAtTheArena({"-playback", recording});
         if (HasFatalFailure()) return {};
-        EXPECT_TRUE(FramesUntil([] { return RoomIndex() == room_game; }, kMenuTap + kMenuFrames + 5));
+        EXPECT_TRUE(FramesUntil([] { return RoomIndex() == room_game; }, kContinueTap + kContinueFrames + 5));
         Frames(steps);
         return Read(steps);
     }

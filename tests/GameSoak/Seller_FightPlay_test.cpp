@@ -38,18 +38,17 @@ using namespace checkpointtest;
 
 namespace {
 
-constexpr double kJumperX = 3720;                 // the jumper under the inner left stand point
-constexpr double kPointY = 5888;                  // that stand point's height
-constexpr double kWaitX = 3751;                   // beside the jumper on its floor, 31 pixels to its right
-constexpr double kOuterX = 3629;                  // on the outer left stand floor, clear of the dropped ball
-constexpr double kOuterRight = 3663;              // the outer left stand floor's right edge
-constexpr double kSwapReach = 48;                 // how far ahead a swap finds a reflector
-constexpr int kMenuTap = 130, kMenuFrames = 211;  // Continue Journey (CheckpointStart.h)
-constexpr int kLimit = 3000;                      // steps of room_game before the bot gives up
-constexpr int kAfterHit = 6;                      // steps played on once the boss is hit
-constexpr double kStationX = 3776;                // the link station, where the eaters stand
-constexpr double kStandD = 5911;                  // the player's height on the inner left stand floor
-constexpr double kCatchLeft = 3686;               // the inner left stand floor, clear of the eater's blasts
+constexpr double kJumperX = 3720;     // the jumper under the inner left stand point
+constexpr double kPointY = 5888;      // that stand point's height
+constexpr double kWaitX = 3751;       // beside the jumper on its floor, 31 pixels to its right
+constexpr double kOuterX = 3629;      // on the outer left stand floor, clear of the dropped ball
+constexpr double kOuterRight = 3663;  // the outer left stand floor's right edge
+constexpr double kSwapReach = 48;     // how far ahead a swap finds a reflector
+constexpr int kLimit = 3000;          // steps of room_game before the bot gives up
+constexpr int kAfterHit = 6;          // steps played on once the boss is hit
+constexpr double kStationX = 3776;    // the link station, where the eaters stand
+constexpr double kStandD = 5911;      // the player's height on the inner left stand floor
+constexpr double kCatchLeft = 3686;   // the inner left stand floor, clear of the eater's blasts
 constexpr double kCatchRight = 3730;
 constexpr double kHitLeft = 3747;
 constexpr double kRightStandX =
@@ -707,12 +706,7 @@ protected:
         hits_ = jumps_ = 0;
         StartAtStand({"-record", recording}, Flags(toThePass));
         if (HasFatalFailure()) return {};
-        // The menu's Continue Journey, pressed as a player presses it.
-        Frames(kMenuTap);
-        KeyDown(13);
-        Frames(1);
-        KeyUp(13);
-        EXPECT_TRUE(FramesUntil([] { return RoomIndex() == room_game; }, kMenuFrames));
+        EXPECT_TRUE(ContinueJourney()) << "Continue Journey did not enter room_game";
         return Read(toThePass ? PlayBotToThePass() : PlayBot());
     }
 
@@ -720,7 +714,7 @@ protected:
     Outcome PlayBack(const std::string& recording, int steps, bool toThePass = false) {
         StartAtStand({"-playback", recording}, Flags(toThePass));
         if (HasFatalFailure()) return {};
-        EXPECT_TRUE(FramesUntil([] { return RoomIndex() == room_game; }, kMenuTap + kMenuFrames + 5));
+        EXPECT_TRUE(FramesUntil([] { return RoomIndex() == room_game; }, kContinueTap + kContinueFrames + 5));
         Frames(steps);
         return Read(steps);
     }

@@ -47,12 +47,29 @@ TEST_F(OggTest, ANewPlayOnAPlayingChannelRestartsIt) {
     ASSERT_TRUE(WaitFor([&] { return SourceState(Audio_GetSource(slot)) == AL_PLAYING; }));
     Play(0.5);
     SOggChannel* c = g_OggAudio.GetChannel(slot, -1);
+    CMutex* lock = g_OggAudio.m_threads[static_cast<size_t>(slot % 4)]->m_pMutex;
     g_OggAudio.PlaySound(slot, Audio_GetSound(MONO_1S), false, 0, -1);
-    ASSERT_TRUE(WaitFor([&] { return c->m_blocksPlayed == 0 && SourceState(Audio_GetSource(slot)) == AL_PLAYING; }));
+    // The streaming thread has taken the play (its command cleared) and the source plays again.
+    ASSERT_TRUE(WaitFor([&] {
+        lock->Lock();
+        const bool taken = c->m_command == 0;
+        lock->Unlock();
+        return taken && SourceState(Audio_GetSource(slot)) == AL_PLAYING;
+    }));
     EXPECT_TRUE(c->m_busy);
-    // The looping three seconds would keep the channel busy; the second of mono drains.
-    Play(1.3);
-    EXPECT_TRUE(WaitFor([&] { return !Busy(slot); }));
+    // The looping three seconds would keep the channel busy for ever; the second of mono drains,
+    // from its start. Rendering goes on until it has (a slow streaming thread can let the source
+    // run dry and start it again, which delays the end), with a bound far past the second.
+    const int32_t step = 2048;
+    std::vector<float> block(step * 2);
+    int32_t frames = 0;
+    while (Busy(slot) && frames < audiotest::RateFrames(8.0)) {
+        AudioDevice_Render(block.data(), step);
+        frames += step;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(Busy(slot));
+    EXPECT_GE(frames, audiotest::RateFrames(0.9)) << "the mono second plays from its start";
 }
 
 TEST_F(OggTest, SeekOnAPausedChannelStaysPausedAtTheNewPosition) {

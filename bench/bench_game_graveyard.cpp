@@ -58,19 +58,25 @@ void FillArena() {
     }
 }
 
+// The busiest arena with the player parked: false when the boss could not be made.
+bool BusiestArena() {
+    ParkPlayer();
+    CInstance* boss = game::Make(o_deather, kBossX, kBossY);
+    if (!boss) return false;
+    for (int a = 0; a < 12; ++a)
+        if (a != 4) game::SetAlarm(boss, a, -1);  // no banner, no attack: the boss idles over the arena
+    FillArena();
+    bench::GameTurn::Frames(30);  // the camera arrives
+    return true;
+}
+
 void BM_GraveyardArenaBusiest(benchmark::State& state) {
     bench::QuietStdout quiet;
     bench::RoomGameTurn turn;
     if (!turn.ok()) return state.SkipWithError("room_game was not entered");
     auto* device = dynamic_cast<RecordingDevice*>(g_GpuDevice);
     if (!device) return state.SkipWithError("not the recording device");
-    ParkPlayer();
-    CInstance* boss = game::Make(o_deather, kBossX, kBossY);
-    if (!boss) return state.SkipWithError("no boss");
-    for (int a = 0; a < 12; ++a)
-        if (a != 4) game::SetAlarm(boss, a, -1);  // no banner, no attack: the boss idles over the arena
-    FillArena();
-    bench::GameTurn::Frames(30);  // the camera arrives
+    if (!BusiestArena()) return state.SkipWithError("no boss");
     double draws = 0, frames = 0, instances = 0, most = 0;
     for (auto _ : state) {
         device->draws.clear();
@@ -133,13 +139,7 @@ void ArenaShare(benchmark::State& state, bool control) {
     if (!turn.ok()) return state.SkipWithError("room_game was not entered");
     auto* device = dynamic_cast<RecordingDevice*>(g_GpuDevice);
     if (!device) return state.SkipWithError("not the recording device");
-    ParkPlayer();
-    CInstance* boss = game::Make(o_deather, kBossX, kBossY);
-    if (!boss) return state.SkipWithError("no boss");
-    for (int a = 0; a < 12; ++a)
-        if (a != 4) game::SetAlarm(boss, a, -1);
-    FillArena();
-    bench::GameTurn::Frames(30);
+    if (!BusiestArena()) return state.SkipWithError("no boss");
     const bool wasDrawing = g_RunState.drawing;
     g_RunState.drawing = drawing;
     std::vector<double> drawsWith, drawsWithout;

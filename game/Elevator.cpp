@@ -157,8 +157,9 @@ void QuakeDrop(CInstance* self, const Centre& c) {
 // landing raises bursts along the floor and throws stones.
 void Bounce(CInstance* self, const Centre& c) {
     const double x = self->m_x, y = self->m_y, vs = self->m_vspeed;
-    CInstance* p = Find(CollisionRect(self, x - 16, y + 24, x + 16, y + 24 + vs, o_platform));
-    if (p && Above(vs, 0)) {
+    // Only a falling boss lands: a rising one asks nothing of the floor.
+    CInstance* p = Above(vs, 0) ? Find(CollisionRect(self, x - 16, y + 24, x + 16, y + 24 + vs, o_platform)) : nullptr;
+    if (p) {
         const double top = p->m_y - V(p, VAR_height) * 0.5;
         MoveTo(self, x, top - 24);
         SetVspeed(self, -9);
@@ -346,31 +347,40 @@ void twl_Object_o_hellevator_Alarm_5(CInstance* self, CInstance*) { SetV(self, V
 void twl_Object_o_hellevator_Step_0(CInstance* self, CInstance*) {
     const Centre c = C(self);
     SetBlend(self, Rgb(255, static_cast<int>(Random(self, 50)), static_cast<int>(Random(self, 100))));
+    // The scream's gain is set only when it moved (far from the centre's height it stays 0 step
+    // after step), and asked of the sound only then.
     const double scream = V(self, VAR_scream);
-    if (Playing(self, scream)) {
-        const double gain = std::max(0.0, 1 - std::fabs(self->m_y - c.y) / kScreamReach);
+    const double gain = std::max(0.0, 1 - std::fabs(self->m_y - c.y) / kScreamReach);
+    if (static_cast<float>(gain) != static_cast<float>(Call(self, self, FUNC_audio_sound_get_gain, {scream}).Real()) &&
+        Playing(self, scream))
         Call(self, self, FUNC_audio_sound_gain, {scream, gain, 0});
-    }
-    if (Below(V(self, VAR_state), kCaptured)) {
+    // Each phase may hand over to the next within the step: the state is read again after one ran.
+    double state = V(self, VAR_state);
+    if (Below(state, kCaptured)) {
         const double frame = V(self, VAR_frame) + 0.5;
         SetV(self, VAR_frame, Above(frame, 5) ? 1 : frame);
     }
-    if (!StateIs(self, kBounce) && Above(std::fabs(self->m_vspeed), kFall))
+    if (!Eq(state, kBounce) && Above(std::fabs(self->m_vspeed), kFall))
         SetVspeed(self, (self->m_vspeed > 0 ? 1 : -1) * kFall);
-    if (StateIs(self, kRise)) Rise(self, c);
-    if (StateIs(self, kDive)) Dive(self, c);
-    if (StateIs(self, kSideRun)) SideRun(self, c);
-    if (StateIs(self, kBombDive)) BombDive(self, c);
-    if (StateIs(self, kQuakeDrop)) QuakeDrop(self, c);
-    if (StateIs(self, kBounce)) Bounce(self, c);
-    if (StateIs(self, kFallOut)) FallOut(self, c);
-    const bool captured = !Below(V(self, VAR_state), kCaptured);
+    const auto phase = [&](double s, void (*run)(CInstance*, const Centre&)) {
+        if (!Eq(state, s)) return;
+        run(self, c);
+        state = V(self, VAR_state);
+    };
+    phase(kRise, Rise);
+    phase(kDive, Dive);
+    phase(kSideRun, SideRun);
+    phase(kBombDive, BombDive);
+    phase(kQuakeDrop, QuakeDrop);
+    phase(kBounce, Bounce);
+    phase(kFallOut, FallOut);
+    const bool captured = !Below(state, kCaptured);
     if (captured) {
         const double frame = V(self, VAR_frame) + 0.5;
         SetV(self, VAR_frame, Above(frame, 9) ? 6 : frame);
     }
-    if (StateIs(self, kCaptured)) Capture(self, c);
-    if (!StateIs(self, kBounce) && Below(V(self, VAR_state), kCaptured)) Sparks(self);
+    phase(kCaptured, Capture);
+    if (!Eq(state, kBounce) && Below(state, kCaptured)) Sparks(self);
 }
 
 // The final destruction, once the gluttony has eaten the boss: its wreck, and one scream from its

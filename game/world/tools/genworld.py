@@ -1145,10 +1145,10 @@ def reflection_meeting(L):
     at (840, 4335)), laid in once everything else stands, so that nothing else moves for it: a
     floor with its top at 4344 under the zone, under the ledges there, from a wall closing its
     left end (past which the map-end barrier waits below) to the floor of the graveyard's closing
-    walls, with a hole at x 992-1056; rungs 32 pixels apart in the hole, from beside the end of
-    the ledge below (top 4608) up to 32 pixels under the floor, by which a player coming from the
-    underground_ability checkpoint climbs up and walks left into the zone, and down which a player
-    falls back onto that ledge; and the dark television standing on the floor at the zone, in the
+    walls, with a hole at x 992-1056; rungs 32 pixels apart in the hole, over the gap between the
+    ledges below (top 4608), up to 32 pixels under the floor, by which a player coming from the
+    underground_ability checkpoint climbs up and walks left into the zone, and past which a player
+    walking into the hole falls onto the end of the left ledge; and the dark television standing on the floor at the zone, in the
     ledges' gap over it, so that the player put there after the fake reflection's fight lands on
     the floor by it. The switch lamp shining down onto the floor from 32 pixels, nearer than a lamp
     is ever placed to its wall, is taken away."""

@@ -1138,6 +1138,7 @@ MEETING_TOP = 4344                       # the reflection's floor: it stands at 
 MEETING_FLOORS = [(704, 992), (1056, 1104)]  # from the wall closing its left end to the closing walls' floor
 MEETING_RUNGS = (1024, 2)                # x and width in cells of the rungs up through the floor's hole
 MEETING_TV = (872, MEETING_TOP - 40)     # the dark television, its foot on the floor
+MEETING_LAMP = (600, 4312)               # under the ledge left of the floor's closing wall
 
 
 def reflection_meeting(L):
@@ -1150,20 +1151,22 @@ def reflection_meeting(L):
     underground_ability checkpoint climbs up and walks left into the zone, and past which a player
     walking into the hole falls onto the end of the left ledge; and the dark television standing on the floor at the zone, in the
     ledges' gap over it, so that the player put there after the fake reflection's fight lands on
-    the floor by it. The switch lamp shining down onto the floor from 32 pixels, nearer than a lamp
-    is ever placed to its wall, is taken away."""
+    the floor by it. The switch lamp that would shine down onto the floor from 32 pixels, nearer
+    than a lamp is ever placed to its wall, hangs instead under the left end of the ledge row there
+    (x 600), past the floor's closing wall, and shines 296 pixels down onto the ledge below it."""
     walls = [("o_wall_1", x0 + (x1 - x0) // 2, MEETING_TOP + GRID // 2, {"xscale": (x1 - x0) // GRID})
              for x0, x1 in MEETING_FLOORS]
     left = MEETING_FLOORS[0][0]
     walls.append(("o_wall_1", left + GRID // 2, MEETING_TOP - 16, {"yscale": 3}))
     beam = (left, MEETING_TOP - 48, MEETING_FLOORS[-1][1], MEETING_TOP)
-    lamps = [p for p in L.instances if p[0] == "o_lamp_switch" and p[3].get("angle") == 270
+    lamps = [i for i, p in enumerate(L.instances) if p[0] == "o_lamp_switch" and p[3].get("angle") == 270
              and overlaps((p[1] - 1, p[2], p[1] + 1, MEETING_TOP), beam)]
     if len(lamps) > 1:
         sys.exit("genworld: %d switch lamps shine onto the reflection's floor" % len(lamps))
+    for i in lamps:
+        L.instances[i] = ("o_lamp_switch",) + MEETING_LAMP + ({"angle": 270},)
     first = next(i for i, p in enumerate(L.instances) if p[0] == "o_wall_1")
-    L.instances = [p for p in L.instances[:first] if p not in lamps] + walls + \
-                  [p for p in L.instances[first:] if p not in lamps]
+    L.instances = L.instances[:first] + walls + L.instances[first:]
     for x0, x1 in MEETING_FLOORS:
         for x in range(x0, x1, GRID):
             L.tiles.append((x, MEETING_TOP, TILE_FLOOR[0], TILE_FLOOR[1], 1000000))

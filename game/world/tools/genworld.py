@@ -1149,9 +1149,9 @@ def reflection_meeting(L):
     walls, with a hole at x 992-1056; rungs 32 pixels apart in the hole, over the gap between the
     ledges below (top 4608), up to 32 pixels under the floor, by which a player coming from the
     underground_ability checkpoint climbs up and walks left into the zone, and past which a player
-    walking into the hole falls onto the end of the left ledge; and the dark television standing on the floor at the zone, in the
-    ledges' gap over it, so that the player put there after the fake reflection's fight lands on
-    the floor by it. The switch lamp that would shine down onto the floor from 32 pixels, nearer
+    walking into the hole falls onto the end of the left ledge; and the dark television standing
+    on the floor at the zone, in the ledges' gap over it, so that the player put there after the
+    fake reflection's fight lands on the floor by it. The switch lamp that would shine down onto the floor from 32 pixels, nearer
     than a lamp is ever placed to its wall, hangs instead under the left end of the ledge row there
     (x 600), past the floor's closing wall, and shines 296 pixels down onto the ledge below it."""
     walls = [("o_wall_1", x0 + (x1 - x0) // 2, MEETING_TOP + GRID // 2, {"xscale": (x1 - x0) // GRID})

@@ -3,7 +3,7 @@
 // grave is had ("refake_talk", "hellevator_defeat", "immortal_got"; without the immortality a
 // death ends before the ally can come, and she comes only at a death): the second talk's end
 // starts the fight (the zone's own end-of-talk event, as FakeReflection_Play_test.cpp starts it;
-// the laid-out room has no floor that walks to the zone), and the player breaks the four TV links
+// the walk to the zone is World_ReflectionMeeting_test.cpp's), and the player breaks the four TV links
 // with the keys of that test's recording, by landings and by standing still. The glutton breaks
 // out of the set and attacks with volleys of spike apples and marker-led dashes; the player keeps
 // out of its column, the spikes (the volley's apples followed to where they plant them), the

@@ -1134,6 +1134,50 @@ def closing_scene_rungs():
     return [("o_platform_1", 1296, top, {"xscale": 3}) for top in range(4576, 4479, -32)]
 
 
+MEETING_TOP = 4344                       # the reflection's floor: it stands at (840, 4335)
+MEETING_FLOORS = [(704, 992), (1056, 1104)]  # from the wall closing its left end to the closing walls' floor
+MEETING_RUNGS = (1024, 2)                # x and width in cells of the rungs up through the floor's hole
+MEETING_TV = (872, MEETING_TOP - 40)     # the dark television, its foot on the floor
+MEETING_LAMP = (600, 4312)               # under the ledge left of the floor's closing wall
+
+
+def reflection_meeting(L):
+    """The reflection's meeting under the mirror line (the talk zone at (856, 4320), the reflection
+    at (840, 4335)), laid in once everything else stands, so that nothing else moves for it: a
+    floor with its top at 4344 under the zone, under the ledges there, from a wall closing its
+    left end (past which the map-end barrier waits below) to the floor of the graveyard's closing
+    walls, with a hole at x 992-1056; rungs 32 pixels apart in the hole, over the gap between the
+    ledges below (top 4608), up to 32 pixels under the floor, by which a player coming from the
+    underground_ability checkpoint climbs up and walks left into the zone, and past which a player
+    walking into the hole falls onto the end of the left ledge; and the dark television standing
+    on the floor at the zone, in the ledges' gap over it, so that the player put there after the
+    fake reflection's fight lands on the floor by it. The switch lamp that would shine down onto the floor from 32 pixels, nearer
+    than a lamp is ever placed to its wall, hangs instead under the left end of the ledge row there
+    (x 600), past the floor's closing wall, and shines 296 pixels down onto the ledge below it."""
+    walls = [("o_wall_1", x0 + (x1 - x0) // 2, MEETING_TOP + GRID // 2, {"xscale": (x1 - x0) // GRID})
+             for x0, x1 in MEETING_FLOORS]
+    left = MEETING_FLOORS[0][0]
+    walls.append(("o_wall_1", left + GRID // 2, MEETING_TOP - 16, {"yscale": 3}))
+    beam = (left, MEETING_TOP - 48, MEETING_FLOORS[-1][1], MEETING_TOP)
+    lamps = [i for i, p in enumerate(L.instances) if p[0] == "o_lamp_switch" and p[3].get("angle") == 270
+             and overlaps((p[1] - 1, p[2], p[1] + 1, MEETING_TOP), beam)]
+    if len(lamps) > 1:
+        sys.exit("genworld: %d switch lamps shine onto the reflection's floor" % len(lamps))
+    for i in lamps:
+        L.instances[i] = ("o_lamp_switch",) + MEETING_LAMP + ({"angle": 270},)
+    first = next(i for i, p in enumerate(L.instances) if p[0] == "o_wall_1")
+    L.instances = L.instances[:first] + walls + L.instances[first:]
+    for x0, x1 in MEETING_FLOORS:
+        for x in range(x0, x1, GRID):
+            L.tiles.append((x, MEETING_TOP, TILE_FLOOR[0], TILE_FLOOR[1], 1000000))
+    for y in (MEETING_TOP - 40, MEETING_TOP - 16):
+        L.tiles.append((left, y, TILE_WALL[0], TILE_WALL[1], 1000000))
+    x, cells = MEETING_RUNGS
+    for top in range(MEETING_TOP + 32, 4608 - 32, 32):
+        L.put("o_platform_1", x, top, xscale=cells)
+    L.put("o_refake_tv_decor", *MEETING_TV)
+
+
 # ---------------------------------------------------------------- light buttons and creatures
 
 BUTTON_REACH = (23, 122)   # a light button stands this far from its own side lamp
@@ -1482,7 +1526,6 @@ def write_room_game(objects, codes):
         ("o_clock_big", 5600, 5400, {}),
         ("o_tree_nowhere_side_b", 8600, 5968, {}),
         ("o_underground_player_smash", 2320, 4800, {}),
-        ("o_refake_tv_decor", 288, 200, {}),               # where the TV stands; the player is put here after that fight
     ]
     ours = castle_arena()[1] + ours + AREA_MARKERS + HUB_PIECES + ladder_rungs()
     ours += smileface_arena()
@@ -1642,6 +1685,7 @@ def write_room_game(objects, codes):
         L.put(o, x, y, **k)
     seller_arena_fill(L)
     for o, x, y, k in closing_scene_rungs(): L.put(o, x, y, **k)
+    reflection_meeting(L)
     graveyard_arena(L)
 
     w = Writer("room_game.manifest", "room_game: the world. Stated positions as the game fixes them, the rest roughed in.")
@@ -1757,6 +1801,14 @@ def check_reachable(L, codes):
             met = any(overlaps((a - 5, top - 18, b + 5, top), z) for top, a, b in segments for z in zones.get(area, []))
             if not met:
                 missing.append("%s %s" % (AREA_NAMES[area], what))
+        if "undr" in areas:
+            # The reflection's talk zone starts only for a player at or right of its x.
+            for zx, zy, zk in by_name.get("o_final_text", []):
+                z = L.box("o_final_text", zx, zy, zk)
+                met = any(overlaps((max(a, zx) - 5, top - 18, b + 5, top), z)
+                          for top, a, b in segments if b >= zx)
+                if not met:
+                    missing.append("the reflection's talk zone at (%d, %d) %s" % (zx, zy, what))
         print("room_game: %d floor segments reachable %s" % (len(segments), what))
     if os.environ.get("GENWORLD_REACH_DUMP"):
         with open(os.environ["GENWORLD_REACH_DUMP"], "w") as f:

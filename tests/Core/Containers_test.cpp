@@ -22,7 +22,7 @@ struct Tracked {
 };
 int Tracked::live = 0;
 
-char* Block(const char* text) {
+char* ContainerBlock(const char* text) {
     char* b = static_cast<char*>(MemoryManager_Alloc(std::strlen(text) + 1, __FILE__, __LINE__, false));
     std::strcpy(b, text);
     return b;
@@ -79,9 +79,9 @@ TEST(Containers, NoDeleteArrayLeavesObjects) {
 
 TEST(Containers, MemoryArrayInsertAndStrings) {
     cARRAY_MEMORY<char> a;
-    for (const char* t : {"b", "c", "d"}) a.Insert(a.GetLength(), Block(t));
-    a.Insert(0, Block("a"));
-    a.Insert(99, Block("e"));  // clamped to the end
+    for (const char* t : {"b", "c", "d"}) a.Insert(a.GetLength(), ContainerBlock(t));
+    a.Insert(0, ContainerBlock("a"));
+    a.Insert(99, ContainerBlock("e"));  // clamped to the end
     ASSERT_EQ(a.GetLength(), 5);
     const char* expected[] = {"a", "b", "c", "d", "e"};
     for (int i = 0; i < 5; ++i) EXPECT_STREQ(a[i], expected[i]);
@@ -90,10 +90,10 @@ TEST(Containers, MemoryArrayInsertAndStrings) {
 
     StringArray names;
     StringArray_Init(&names);
-    names.Insert(0, Block("x"));
+    names.Insert(0, ContainerBlock("x"));
     StringArray_Clear(&names);
     EXPECT_EQ(names.GetLength(), 0);
-    names.Insert(0, Block("y"));
+    names.Insert(0, ContainerBlock("y"));
     StringArray_Destroy(&names);
 
     PointerArray pointers;
@@ -167,7 +167,7 @@ TEST(Containers, HashBucketsAndChains) {
     EXPECT_EQ(hash.GetCount(), 0);
 
     CHash<char> blocks(16);
-    blocks.Insert(3, Block("freed by the manager"));
+    blocks.Insert(3, ContainerBlock("freed by the manager"));
     blocks.Clear(HASH_FREE_VALUES_MEMORY);
     EXPECT_EQ(blocks.Find(3), nullptr);
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-const ScriptSource kScripts[] = {
+const ScriptSource kLeafScripts[] = {
     {"s_add", "return argument0 + argument1"},
     {"s_fib", "if argument0 < 2 return argument0; return s_fib(argument0 - 1) + s_fib(argument0 - 2)"},
     {"s_div", "return argument0 / argument1"},
@@ -33,7 +33,7 @@ const ScriptSource kScripts[] = {
 
 class VMLeafTest : public ProgramRunTest {
 protected:
-    VMLeafTest() : ProgramRunTest(kScripts) {}
+    VMLeafTest() : ProgramRunTest(kLeafScripts) {}
 };
 
 TEST_F(VMLeafTest, InPlaceCallsGiveTheGeneralLoopsResultsAndReports) {
@@ -107,8 +107,8 @@ TEST_F(VMLeafTest, LeavesAreStraightLineArithmeticOnArguments) {
     LoadScripts();
     for (const Expect& e : expects) {
         int32_t index = -1;
-        for (size_t k = 0; k < std::size(kScripts); ++k)
-            if (std::string(kScripts[k].name) == e.name) index = static_cast<int32_t>(k);
+        for (size_t k = 0; k < std::size(kLeafScripts); ++k)
+            if (std::string(kLeafScripts[k].name) == e.name) index = static_cast<int32_t>(k);
         ASSERT_GE(index, 0) << e.name;
         CScript* script = Script_Get(index);
         ASSERT_NE(script, nullptr) << e.name;

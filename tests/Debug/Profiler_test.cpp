@@ -24,11 +24,11 @@ namespace {
 
 // Every read returns the time and then moves it on by `perRead` (the cost of
 // a clock read, which the profiler counts as its own overhead inside Push).
-int64_t g_Now = 0;
+int64_t g_ProfilerNow = 0;
 int64_t g_PerRead = 0;
-int64_t FakeClock() {
-    const int64_t t = g_Now;
-    g_Now += g_PerRead;
+int64_t ProfilerClock() {
+    const int64_t t = g_ProfilerNow;
+    g_ProfilerNow += g_PerRead;
     return t;
 }
 
@@ -37,9 +37,9 @@ void Probe(Value*, CInstance*, CInstance*, int, Value*) {}
 class ProfilerTest : public testing::Test {
 protected:
     void SetUp() override {
-        g_Now = 1000;
+        g_ProfilerNow = 1000;
         g_PerRead = 0;
-        Timing_SetClock(FakeClock);
+        Timing_SetClock(ProfilerClock);
         Code_Function_Free();
         Code_Function_Add("probe_a", Probe, 0);
         Code_Function_Add("probe_b", Probe, 0);
@@ -53,7 +53,7 @@ protected:
         Code_Function_Free();
         Timing_SetClock(nullptr);
     }
-    static void Work(int64_t us) { g_Now += us; }
+    static void Work(int64_t us) { g_ProfilerNow += us; }
     static const ProfileNode& Node(size_t i) { return CProfiler::Nodes().at(i); }
 };
 

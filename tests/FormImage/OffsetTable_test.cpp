@@ -23,7 +23,7 @@ std::vector<uint8_t> File(const std::vector<uint32_t>& tableWords) {
     return file;
 }
 
-struct TableCase {
+struct OffsetCase {
     const char* name;
     std::vector<uint32_t> words;  // the count, then the offsets
     uint64_t size;                // the chunk's size
@@ -31,7 +31,7 @@ struct TableCase {
 };
 
 TEST(FormTable, TheCountIsCheckedAgainstTheChunk) {
-    const TableCase cases[] = {
+    const OffsetCase cases[] = {
         {"empty table", {0}, 4, nullptr},
         {"empty chunk", {0}, 0, "the sound table is truncated"},
         {"chunk shorter than the count", {0}, 3, "the sound table is truncated"},
@@ -40,7 +40,7 @@ TEST(FormTable, TheCountIsCheckedAgainstTheChunk) {
         {"count whose size overflows 32 bits", {0x40000001u}, 40, "the sound count runs past the chunk"},
         {"largest count", {0xFFFFFFFFu}, 40, "the sound count runs past the chunk"},
     };
-    for (const TableCase& c : cases) {
+    for (const OffsetCase& c : cases) {
         const std::vector<uint8_t> file = File(c.words);
         const CFormTable table(file.data(), CHUNK, c.size, "sound");
         if (c.fault) {

@@ -12,9 +12,9 @@ using namespace playertest;
 
 namespace {
 
-constexpr double kTop = 3192;                          // the two ledges' tops
+constexpr double kLedgeTop = 3192;                     // the two ledges' tops
 constexpr double kLeftEdge = 8950, kRightEdge = 9150;  // the gap between them
-constexpr double kRow = kTop + 9;                      // the spider's row, inside the ledges' top rows
+constexpr double kRow = kLedgeTop + 9;                 // the spider's row, inside the ledges' top rows
 constexpr double kCannonX = 9440;
 constexpr int kFirstShot = 300;  // steps after the course is laid out
 
@@ -35,13 +35,13 @@ protected:
         std::string error;
         EXPECT_TRUE(gametest::WritePlayback(gametest::ReadInputScript("spider_gap_arrow.input"), file, &error))
             << error;
-        EnterCourse(8900, kTop - 9, {"-playback", file});
-        Wall((8750 + kLeftEdge) / 2, kTop + 16, kLeftEdge - 8750, 32);
-        Wall((kRightEdge + 9450) / 2, kTop + 16, 9450 - kRightEdge, 32);
+        EnterCourse(8900, kLedgeTop - 9, {"-playback", file});
+        Wall((8750 + kLeftEdge) / 2, kLedgeTop + 16, kLeftEdge - 8750, 32);
+        Wall((kRightEdge + 9450) / 2, kLedgeTop + 16, 9450 - kRightEdge, 32);
         CInstance* spider = Command_InstanceCreate(o_silkspider, (kLeftEdge + kRightEdge) / 2, kRow);
         game::Set(spider, VAR_side, 1);  // it crosses rightwards first
         game::SetXscale(spider, 1);
-        CInstance* cannon = Command_InstanceCreate(o_canon_left, kCannonX, kTop - 9);
+        CInstance* cannon = Command_InstanceCreate(o_canon_left, kCannonX, kLedgeTop - 9);
         game::SetAlarm(cannon, 0, kFirstShot);
         std::ostringstream trace;
         CInstance* player = Player();
@@ -56,7 +56,7 @@ protected:
             if (thread && x > kLeftEdge + 5 && x < kRightEdge - 5 && Eq(y, kRow - 1 - 9) &&
                 Eq(game::Real(player, VAR_air), 0))
                 out.onThread = true;
-            if (out.onThread && x > kRightEdge + 5 && Eq(y, kTop - 9)) out.reachedRight = true;
+            if (out.onThread && x > kRightEdge + 5 && Eq(y, kLedgeTop - 9)) out.reachedRight = true;
             if (Flag(game::Real(player, VAR_die))) {
                 out.deathStep = step;
                 out.deathX = lastX;
@@ -81,7 +81,7 @@ TEST_F(LevelSpiderGapPlay, CrossesOnTheSilkThreadAndIsKilledByAnArrow) {
     EXPECT_TRUE(first.reachedRight) << first.trace;
     ASSERT_GE(first.deathStep, kFirstShot) << "killed before the cannon fired\n" << first.trace;
     EXPECT_GT(first.deathX, kRightEdge);
-    EXPECT_DOUBLE_EQ(first.deathY, kTop - 9) << "standing on the right ledge\n" << first.trace;
+    EXPECT_DOUBLE_EQ(first.deathY, kLedgeTop - 9) << "standing on the right ledge\n" << first.trace;
     const Crossing second = Play();
     EXPECT_EQ(second.deathStep, first.deathStep);
     EXPECT_DOUBLE_EQ(second.deathX, first.deathX);

@@ -7,7 +7,7 @@ using namespace gametest;
 
 namespace {
 
-constexpr uint32_t kRed = 0xFF0000, kDarkGrey = 0x404040;  // as the device sees them, 0xRRGGBB
+constexpr uint32_t kMenuRed = 0xFF0000, kDarkGrey = 0x404040;  // as the device sees them, 0xRRGGBB
 
 // The quads with this size (the logo, the band, a marker).
 std::vector<Quad> Sized(const std::vector<Quad>& all, float w, float h) {
@@ -78,7 +78,7 @@ TEST_F(MenuTest, TheMenuDrawsLogoReflectionBandAndMarkers) {
         ASSERT_EQ(markers.size(), 2u);
         for (const auto& m : markers) {
             EXPECT_FLOAT_EQ(m.y0, 90 + 16 * select - 8);
-            EXPECT_EQ(m.Rgb(), kRed);
+            EXPECT_EQ(m.Rgb(), kMenuRed);
         }
         EXPECT_FLOAT_EQ(markers[0].x0, 100 - 12);
         EXPECT_FLOAT_EQ(markers[1].x0, 260 - 12);

@@ -7,8 +7,8 @@ using namespace playertest;
 
 namespace {
 
-constexpr double kFloorTop = 3192;
-constexpr double kStandY = kFloorTop - 9;
+constexpr double kPowersFloorTop = 3192;
+constexpr double kPowersStandY = kPowersFloorTop - 9;
 
 class PlayerPowers : public PlayerTest {
 protected:
@@ -19,8 +19,8 @@ protected:
     // A new turn of the game on the course (for the cases of a table).
     void EnterFresh() {
         End();
-        EnterCourse(8900, kStandY);
-        Wall(8900, kFloorTop + 8, 400, 16);
+        EnterCourse(8900, kPowersStandY);
+        Wall(8900, kPowersFloorTop + 8, 400, 16);
     }
     CInstance* Reflector(double x, double y) { return Block(o_reflector, spr_reflect_zone_std, 8, 16, x, y, 8, 16); }
 };
@@ -62,9 +62,9 @@ TEST_F(PlayerPowers, TheSwapMirrorsThePlayerAboutTheReflectorUnlessAWallIsThere)
         SCOPED_TRACE(c.what);
         EnterFresh();
         SetGlobalReal(GLOBAL_IS_REFLECTOR, 1);
-        CInstance* reflector = Reflector(8920, kStandY);  // 20 pixels ahead
-        if (c.wallThere) Wall(8940, kStandY, 16, 16);
-        Player()->SetPosition(8900, kStandY);
+        CInstance* reflector = Reflector(8920, kPowersStandY);  // 20 pixels ahead
+        if (c.wallThere) Wall(8940, kPowersStandY, 16, 16);
+        Player()->SetPosition(8900, kPowersStandY);
         SetVar(VAR_side, 1);
         Frames(1);
         EXPECT_EQ(Var(VAR_reflector), reflector->m_id) << "found ahead within 48 pixels";
@@ -79,8 +79,8 @@ TEST_F(PlayerPowers, TheSwapMirrorsThePlayerAboutTheReflectorUnlessAWallIsThere)
 
 TEST_F(PlayerPowers, AReflectorBehindOrTooFarIsNotUsed) {
     SetGlobalReal(GLOBAL_IS_REFLECTOR, 1);
-    Reflector(8880, kStandY);  // behind a player facing right
-    Reflector(8960, kStandY);  // 60 pixels ahead
+    Reflector(8880, kPowersStandY);  // behind a player facing right
+    Reflector(8960, kPowersStandY);  // 60 pixels ahead
     SetVar(VAR_side, 1);
     Frames(1);
     EXPECT_EQ(Var(VAR_reflector), -4);

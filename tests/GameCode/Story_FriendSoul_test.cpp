@@ -10,7 +10,7 @@ using namespace hubtest;
 namespace {
 
 constexpr double kSoulX = 1296, kSoulY = 4432;
-constexpr double kFigureY = 4304;
+constexpr double kSoulFigureY = 4304;
 
 class StoryFriendSoul : public HubTest {
 protected:
@@ -61,7 +61,7 @@ TEST_F(StoryFriendSoul, TheTouchMakesLampsNearerThan64BurnAndTheFigureGivesImmor
     EXPECT_FALSE(Alive(soulId));
     // The figure bursts into its place and talks; the talk's end gives the immortality.
     CInstance* figure = Exactly(o_death_fin).front();
-    EXPECT_DOUBLE_EQ(figure->m_y, kFigureY);
+    EXPECT_DOUBLE_EQ(figure->m_y, kSoulFigureY);
     EXPECT_DOUBLE_EQ(Var(player_, VAR_control), 0);
     ASSERT_TRUE(FramesUntil([] { return !InstancesOf(o_dialogue).empty(); }, 20)) << "the figure's talk";
     EXPECT_DOUBLE_EQ(Var(player_, VAR_control), 0);
@@ -97,7 +97,7 @@ TEST_F(StoryFriendSoul, ALoadedGameWithTheImmortalityHandsItOverAgain) {
     const auto figures = Exactly(o_death_fin);
     ASSERT_EQ(figures.size(), 1u);
     EXPECT_TRUE(figures[0]->m_visible);
-    EXPECT_DOUBLE_EQ(figures[0]->m_y, kFigureY);
+    EXPECT_DOUBLE_EQ(figures[0]->m_y, kSoulFigureY);
     EXPECT_DOUBLE_EQ(Var(figures[0], VAR_act), 0);
 
     // The near lamps of a soul found at a room start with the flag: lit in the next step, for good.

@@ -21,8 +21,10 @@ protected:
         f.addNativeCode("twl_Object_o_counter_Step_0");
         f.addNativeCode("twl_Object_o_counter_Other_4");
         f.addNativeCode("twl_RoomCC_room_first_Create");
-        int counter = f.addObject({.name = "o_counter",
-                                   .events = {{ev_create, 0, {0}}, {ev_step, 0, {1}}, {ev_other, 4, {2}}}});
+        int counter = f.addObject(
+            {.name = "o_counter",
+             .events = {
+                 {formwriter::ev_create, 0, {0}}, {formwriter::ev_step, 0, {1}}, {formwriter::ev_other, 4, {2}}}});
         f.addRoom({.name = "room_first", .speed = 1000, .instances = {{.object = counter}}});
         ASSERT_TRUE(f.write((dir_ / "game.win").string())) << f.error();
     }

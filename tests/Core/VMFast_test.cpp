@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Code_FunctionQuiet.h"
 #include "ProgramRunUtil.h"
 
 namespace {
@@ -219,6 +220,10 @@ protected:
         ProgramRunTest::SetUp();
         Code_Function_Add("sum", compile_test::Sum, -1);
         Code_Function_Add("vmfast_move", MoveBy, 1);
+        // The same two as quiet built-ins, which the fast loop calls in place.
+        Code_Function_Add("vmfast_qsum", compile_test::Sum, -1);
+        Code_Function_Add("vmfast_qmove", MoveBy, 1);
+        Code_Function_MarkQuiet({"vmfast_qsum", "vmfast_qmove"});
     }
     // Runs the programs in the three modes of the loop: each compiles, and the
     // fast modes leave the general loop's variables and whole report. Returns
@@ -554,6 +559,60 @@ private:
         }
     }
 };
+
+// Quiet built-ins, called in place by the fast loop, which keeps the variable
+// addresses it found before the call: results read and stored around the
+// call, in a loop, as arguments, with a string argument (released), no
+// arguments, x moved by the routine, and a variable made right after.
+TEST_F(VMFastEdgeTest, QuietBuiltinCallsGiveTheGeneralLoopsResults) {
+    const EdgeCase cases[] = {
+        {"a = 1; b = 2; r = vmfast_qsum(a, b) + a; a += vmfast_qsum(b, 1); s = a; t = vmfast_qsum()",
+         {},
+         true,
+         "r=4 s=4 t=0",
+         nullptr},
+        {"var n; n = 0; for (i = 0; i < 5; i += 1) n += vmfast_qsum(i, n); r = n; s = i",
+         {},
+         true,
+         "r=26 s=5 t=0",
+         nullptr},
+        {"r = vmfast_qsum('a', 2, a); s = vmfast_qsum(vmfast_qsum(1, 2), r); if vmfast_qsum(s, -9) t = 1 else t = 2",
+         {{"a", Int32(3)}},
+         true,
+         "r=2 s=5 t=2",
+         nullptr},
+        {"x = 1; vmfast_qmove(10); r = x; x += 1; vmfast_qmove(5); s = x; t = x + y",
+         {},
+         true,
+         "r=11 s=17 t=17",
+         nullptr},
+        {"r = vmfast_qsum(1.5); nq = r; s = nq + r; nq += vmfast_qsum(nq); t = nq",
+         {},
+         true,
+         "r=1.50 s=3 t=3",
+         nullptr},
+        {"a = 'q'; r = vmfast_qsum(2); s = a + r", {}, false, nullptr, "DoAdd :: Execution Error"},
+    };
+    LoadScripts();
+    ExpectSameInEveryMode(cases);
+}
+
+TEST_F(VMFastTest, ReplacingABuiltinClearsItsQuietMark) {
+    // A built-in of this test's own: the registry outlives the test.
+    int32_t id = -1;
+    if (!Code_Function_Find("vmfast_qreplaced", &id)) {
+        Code_Function_Add("vmfast_qreplaced", compile_test::Sum, -1);
+        ASSERT_TRUE(Code_Function_Find("vmfast_qreplaced", &id));
+    }
+    Code_Function_MarkQuiet({"vmfast_qreplaced"});
+    EXPECT_TRUE(Code_Function_IsQuiet(id));
+    Code_Function_MarkQuiet({"vmfast_no_such_builtin", nullptr});
+    EXPECT_FALSE(Code_Function_IsQuiet(-1));
+    EXPECT_FALSE(Code_Function_IsQuiet(g_BuiltinFunctionCount));
+    // A new routine in its place is not known to be quiet.
+    Code_Function_Replace("vmfast_qreplaced", compile_test::Nothing);
+    EXPECT_FALSE(Code_Function_IsQuiet(id));
+}
 
 TEST_F(VMFastTest, GeneratedPositionProgramsAgreeInEveryLoop) {
     std::vector<std::string> programs;

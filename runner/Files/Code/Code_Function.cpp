@@ -3,11 +3,13 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <vector>
 
 #include "Files/Base/Common.h"
-#include "Files/Base/NameIndex.h"
 #include "Files/Base/Console.h"
+#include "Files/Base/NameIndex.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_FunctionQuiet.h"
 #include "Files/Code/Value.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Script/Script_Main.h"
@@ -28,6 +30,17 @@ void FillBuiltinNames(NameIndex& index) {
     for (int32_t i = 0; i < g_BuiltinFunctionCount; ++i) index.AddFirst(g_BuiltinFunctions[i].name, i);
 }
 int32_t FindBuiltin(const char* name) { return g_BuiltinNames.Find(name, FillBuiltinNames); }
+
+// One flag per built-in id: quiet (Code_FunctionQuiet.h).
+std::vector<uint8_t> g_QuietBuiltins;
+void SetQuiet(int32_t index, bool quiet) {
+    const auto i = static_cast<size_t>(index);
+    if (i >= g_QuietBuiltins.size()) {
+        if (!quiet) return;
+        g_QuietBuiltins.resize(i + 1, 0);
+    }
+    g_QuietBuiltins[i] = quiet ? 1 : 0;
+}
 }  // namespace
 
 void Code_Function_Add(const char* name, TRoutine routine, int32_t argumentCount) {
@@ -42,6 +55,7 @@ void Code_Function_Add(const char* name, TRoutine routine, int32_t argumentCount
     f.argumentCount = argumentCount;
     f.callCount = -1;
     f.optionalCount = 0;
+    SetQuiet(g_BuiltinFunctionCount - 1, false);
     if (!g_BuiltinNames.IsStale()) g_BuiltinNames.AddFirst(f.name, g_BuiltinFunctionCount - 1);
 }
 
@@ -53,7 +67,22 @@ void Code_Function_AddOptional(const char* name, TRoutine routine, int32_t argum
 void Code_Function_Replace(const char* name, TRoutine routine) {
     if (!name) return;
     int32_t i = FindBuiltin(name);
-    if (i >= 0) g_BuiltinFunctions[i].routine = routine;
+    if (i < 0) return;
+    g_BuiltinFunctions[i].routine = routine;
+    // Nothing is known of the new routine.
+    SetQuiet(i, false);
+}
+
+void Code_Function_MarkQuiet(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        const int32_t i = name ? FindBuiltin(name) : -1;
+        if (i >= 0) SetQuiet(i, true);
+    }
+}
+
+bool Code_Function_IsQuiet(int32_t index) {
+    return index >= 0 && index < g_BuiltinFunctionCount && static_cast<size_t>(index) < g_QuietBuiltins.size() &&
+           g_QuietBuiltins[static_cast<size_t>(index)] != 0;
 }
 
 bool Code_Function_Find(const char* name, int32_t* id) {
@@ -97,6 +126,7 @@ void Code_Function_Free() {
     g_BuiltinFunctions = nullptr;
     g_BuiltinFunctionCount = g_BuiltinFunctionCapacity = 0;
     g_BuiltinNames.Reset();
+    g_QuietBuiltins.clear();
 }
 
 int32_t Code_GetArgPointer(Value* args, int i) {

@@ -9,6 +9,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_FunctionQuiet.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VMFrame.h"
 #include "Files/Code/Code_VMInternal.h"
@@ -19,9 +20,9 @@
 #include "Files/Script/Script_Class.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/Variable_Main.h"
-#include "Platform/Switches.h"
 #include "Platform/List.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Switches.h"
 
 TScriptArguments ScriptArguments;
 
@@ -64,9 +65,18 @@ StackBlock* g_StackPool = nullptr;
 int32_t g_StackPoolCapacity = 0;
 int32_t g_StackLevel = 0;
 
-// Releases `count` Values from p upwards.
+// Releases `count` Values from p upwards (as Value_Free does; numbers own nothing).
 void ReleaseValues(uint8_t* p, int32_t count) {
-    for (int32_t k = 0; k < count; ++k) Value_Free(reinterpret_cast<Value*>(p + 16ll * k));
+    for (int32_t k = 0; k < count; ++k) {
+        auto* v = reinterpret_cast<Value*>(p + 16ll * k);
+        const uint32_t kind = v->Kind();
+        if (kind == VALUE_STRING || kind == VALUE_ARRAY) {
+            Value_Free(v);
+        } else {
+            v->v64 = 0;
+            v->kind = VALUE_UNDEFINED;
+        }
+    }
 }
 
 // Releases a call's arguments and puts its result in the last 16 bytes of its
@@ -319,6 +329,8 @@ void VM_UnwindAll(VMExecContext* c) {
 }
 
 bool VM_CheckCode(VMExecContext* c, VMBuffer* code) {
+    // The verdict kept for these bytes: no error record to set up.
+    if (code && Verified(code)) return true;
     VMVerifyError error;
     if (VM_VerifyCode(code, &error)) return true;
     if (error.underflow) VM_Fail(c, "Stack underflow at %d - bytecode malformed", error.offset);
@@ -402,6 +414,26 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContex
     if (g_Switches.trace) LogConsole.Output("script call = %s\n", script->GetName());
 
     return EnterScript(c, args, argc, areaEnd, code);
+}
+
+uint8_t* VM_QuietBuiltinCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* c) {
+    if (!VM_CallWellFormed(word) || g_Switches.trace || g_VMDebug.profiling) return nullptr;
+    const int32_t index = VM_Read<int32_t>(operand);
+    if (index < 0 || index >= g_BuiltinFunctionCount) return nullptr;
+    const BuiltinFunction& record = g_BuiltinFunctions[index];
+    const int32_t argc = static_cast<int32_t>(word & 0xFFFF);
+    if (!Code_Function_IsQuiet(index) || !record.routine || !Code_Function_TakesCount(record, argc) ||
+        VM_Available(c, sp) < 16ll * argc)
+        return nullptr;
+    // The state DoCall runs the routine in (VM_Dispatch: past the operand).
+    c->operandSize = VM_OperandSize(word);
+    c->pc += c->operandSize;
+    VM_CurrentContext = c;
+    g_CurrentBuiltinName = record.name;
+    Value result = RealZero();
+    record.routine(&result, c->self, c->other, argc, reinterpret_cast<Value*>(sp));
+    VM_CurrentContext = c;
+    return FinishCall(sp, argc, sp + 16ll * argc, result);
 }
 
 uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* c) {

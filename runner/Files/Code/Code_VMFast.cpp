@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "Files/Code/Code_Error.h"
+#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VMLeaf.h"
 
 // Verified code keeps the stack sound (no underflow, items of the kinds each
@@ -232,6 +234,8 @@ uint8_t* VM_FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
                 uint8_t* moved;
                 if (VM_TopByte(word) == VM_TOP_CALL) {
                     const int32_t index = VM_Read<int32_t>(operand);
+                    // A built-in: its handler or, when quiet, the call below.
+                    if (index >= 0 && index < FUNCTION_SCRIPT_BASE) break;
                     if (word != knownWord || index != knownIndex || !knownCode) {
                         knownWord = word;
                         knownIndex = index;
@@ -334,10 +338,18 @@ uint8_t* VM_FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
         // Everything else: the instruction's handler, as the general loop runs it.
         c->curPc = pc;
         c->pc = pc + 4;
-        sp = VM_Dispatch(word, sp, c);
+        // A quiet built-in runs here as its handler would run it, and leaves
+        // the table, the cached addresses and the known callee as they are.
+        uint8_t* quiet = VM_TopByte(word) == VM_TOP_CALL ? VM_QuietBuiltinCall(word, sp, operand, c) : nullptr;
+        sp = quiet ? quiet : VM_Dispatch(word, sp, c);
         if (outer) *lastOuterWord = word;
         lastWord = *lastOuterWord;
         if (c->aborted || VM_DebugActive()) return sp;
+        if (quiet && !g_ErrorPending) {
+            pc = c->pc;
+            cur = c->curPc;
+            continue;
+        }
         code = c->codeBase;
         pc = c->pc;
         length = c->codeLength;

@@ -82,6 +82,11 @@ const VMStackShape* VM_GetStackShape(VMBuffer* code, int32_t pc);
 // Calls, returns and with-statements (Code_VMCall.cpp).
 uint8_t* DoCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context);
 uint8_t* DoRet(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context);
+// A call word of a quiet built-in (Code_FunctionQuiet.h), run as DoCall runs
+// it, with context->pc past the operand; null, with nothing changed, for every
+// other call (its handler runs it). A quiet routine runs no code and moves no
+// variable: what the fast loop has looked up still holds after it.
+uint8_t* VM_QuietBuiltinCall(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context);
 uint8_t* DoExit(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context);
 uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context);
 uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* context);

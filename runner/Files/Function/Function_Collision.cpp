@@ -27,6 +27,11 @@ int32_t Resolve(int32_t target, CInstance* self, CInstance* other) {
     return target;
 }
 
+// Number(args, i), a real read in place (what the arguments of a test in a step event mostly are).
+double PlainNumber(const Value* args, int i) {
+    return args[i].Kind() == VALUE_REAL ? args[i].real : fnarg::Number(args, i);
+}
+
 }  // namespace
 
 void F_PlaceFree(Value* result, CInstance* self, CInstance*, int, Value* args) {
@@ -38,8 +43,12 @@ void F_PlaceEmpty(Value* result, CInstance* self, CInstance*, int, Value* args) 
 }
 
 void F_PlaceMeeting(Value* result, CInstance* self, CInstance* other, int, Value* args) {
-    const int32_t target = Resolve(RoundedNumber(args, 2), self, other);
-    SetBool(result, Command_PlaceMeeting(self, target, FloatNumber(args, 0), FloatNumber(args, 1)));
+    const int32_t target = Resolve(Common_RoundToInt32(PlainNumber(args, 2)), self, other);
+    const bool met = Command_PlaceMeeting(self, target, static_cast<float>(PlainNumber(args, 0)),
+                                          static_cast<float>(PlainNumber(args, 1)));
+    // A real result owns nothing to release: only its number changes.
+    if (result->kind == VALUE_REAL) result->real = met ? 1 : 0;
+    else SetBool(result, met);
 }
 
 void F_CollisionPoint(Value* result, CInstance* self, CInstance*, int, Value* args) {

@@ -6,6 +6,7 @@
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_FunctionQuiet.h"
 #include "Files/Code/Value.h"
 #include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Register.h"
@@ -243,4 +244,7 @@ void InitMotionFunctions() {
         Function_Row<F_RectangleInTriangle, 10>("rectangle_in_triangle"),
         Function_Row<F_RectangleInCircle, 7>("rectangle_in_circle"),
     });
+    // The placement tests move the instance for the test and back, and run no
+    // code: the interpreter calls them without leaving its fast loop.
+    Code_Function_MarkQuiet({"place_free", "place_empty", "place_meeting", "instance_place"});
 }

@@ -16,6 +16,7 @@
 #include "Files/Graphics_API/Graphics_Target.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/Graphics_API/Graphics_WindowCopy.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Collision_Main.h"
 #include "Files/Object/Event_Main.h"
@@ -565,6 +566,17 @@ void DrawRoom() {
 
     KeepApplicationSurface(W, H);
     Window_SetApplicationSurface(g_Draw.inUse, g_Draw.aw, g_Draw.ah);
+    // A frame that ends with the application surface copied whole onto a window
+    // of its size, and that no post-draw event sees the window of before the
+    // copy: the device may draw the surface's frame on the window itself.
+    if (g_GpuDevice) {
+        const int32_t shown = Surface_GetApplicationId();
+        const DeviceTexture* t =
+            g_Draw.inUse && g_Draw.drawEnabled && Surface_Exists(shown) && !AnyObjectHasDrawEvent(DRAW_POST)
+                ? Texture_GetDeviceTexture(Surface_GetTexture(shown))
+                : nullptr;
+        GpuDevice_SetWindowCopy(g_GpuDevice, t && t->gpu.width == W && t->gpu.height == H ? &t->gpu : nullptr);
+    }
     GR_D3D_SetViewPort(0, 0, W, H);
     GR_D3D_SetViewArea(0, 0, static_cast<float>(W), static_cast<float>(H), 0);
     g_Draw.sx = g_Draw.sy = 1.0f;

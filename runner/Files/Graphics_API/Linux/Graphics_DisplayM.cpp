@@ -25,6 +25,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/Graphics_API/Graphics_WindowCopy.h"
 
 namespace {
 
@@ -237,6 +238,7 @@ public:
     void BeginScene() override { BindTargets(); }
     void EndScene() override {}
     bool Present() override;
+    void SetWindowCopy(const GpuTexture* texture);
     bool Reset(int32_t width, int32_t height, bool vsync, int32_t samples) override;
     void Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) override;
     void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) override;
@@ -314,6 +316,20 @@ private:
     bool m_direct = false, m_onWindow = false;
     bool m_clipControl = false;
     bool WindowCanBeBackBuffer();
+    // A texture the frame ends by copying whole onto the window (m_windowCopy) is
+    // drawn straight into the window from a clear that covers it whole, when the
+    // window's depth and stencil are laid out as a target's: m_onWindowTexture is
+    // then that texture, whose pixels (with its depth and stencil) are the
+    // window's, and its own store is stale. The window's pixels are kept from
+    // frame to frame (a single buffer). Whatever else would read, sample, copy or
+    // write the texture or the window first puts the pixels back into the texture
+    // (TakeBackFromWindow), and the texture is drawn into as before.
+    GLuint m_windowCopy = 0, m_onWindowTexture = 0;
+    bool m_windowLikeTarget = false;
+    void TakeBackFromWindow();
+    void TakeBackIf(GLuint texture) {
+        if (m_onWindowTexture && texture == m_onWindowTexture) TakeBackFromWindow();
+    }
     void SetOnWindow(bool on);
     void ApplyViewport();
     // GL's first row of a band of `rows` rows that starts `top` rows from the top:
@@ -398,6 +414,7 @@ private:
         k.changed = ++m_stamp;
         k.colour = false;
         k.copyOf = 0;
+        if (texture && texture == m_onWindowTexture) m_known[0].copyOf = 0;
     }
     // A buffer made anew: nothing known of its pixels.
     void Unknown(GLuint texture) {
@@ -557,12 +574,22 @@ bool GpuDeviceGL::WindowCanBeBackBuffer() {
 }
 
 bool GpuDeviceGL::MakeBackBuffer(int32_t width, int32_t height) {
+    if (m_onWindowTexture) TakeBackFromWindow();
     FreeBackBuffer();
     Unknown(0);
     m_width = width;
     m_height = height;
     m_direct = WindowCanBeBackBuffer();
     m_caps.windowBackBuffer = m_direct;
+    m_windowLikeTarget = false;
+    if (m_direct && !m_depth16) {
+        GLint depthBits = 0, stencilBits = 0;
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,
+                                              &depthBits);
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
+                                              &stencilBits);
+        m_windowLikeTarget = glGetError() == GL_NO_ERROR && depthBits == 24 && stencilBits == 8;
+    }
     if (m_direct) {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         SetOnWindow(true);
@@ -635,16 +662,28 @@ bool GpuDeviceGL::Reset(int32_t width, int32_t height, bool vsync, int32_t) {
 }
 
 void GpuDeviceGL::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil) {
-    // A buffer that holds the value throughout already is left alone.
     const GLuint key = m_targetIds[0];
-    Known& known = m_known[key];
-    bool colour = (flags & 1) && !(known.colour && known.argb == argb);
-    bool depth = (flags & 2) && !(known.depth && known.z == z);
-    bool stencilToo = (flags & 4) && !m_depth16 && !(known.stencil && known.stencilValue == stencil);
-    if (!colour && !depth && !stencilToo) return;
+    if (!key && m_onWindowTexture) TakeBackFromWindow();
     const int32_t tw = key ? m_targetSizes[0][0] : m_width, th = key ? m_targetSizes[0][1] : m_height;
     const bool whole = m_port[0] <= 0 && m_port[1] <= 0 && int64_t(m_port[0]) + m_port[2] >= tw &&
                        int64_t(m_port[1]) + m_port[3] >= th;
+    // The texture copied onto the window at the frame's end, cleared whole: its
+    // frame is drawn on the window from here. Nothing of its pixels is kept, so
+    // the clear is made in full on the window whatever the texture held.
+    bool moved = false;
+    if (key && key == m_windowCopy && !m_onWindowTexture && m_windowLikeTarget && (flags & 7) == 7 && whole &&
+        tw == m_width && th == m_height && !m_targetIds[1] && !m_targetIds[2] && !m_targetIds[3]) {
+        m_onWindowTexture = key;
+        moved = true;
+        ColourChanged(0);
+        BindTargets();
+    }
+    // A buffer that holds the value throughout already is left alone.
+    Known& known = m_known[key];
+    bool colour = (flags & 1) && (moved || !(known.colour && known.argb == argb));
+    bool depth = (flags & 2) && (moved || !(known.depth && known.z == z));
+    bool stencilToo = (flags & 4) && !m_depth16 && (moved || !(known.stencil && known.stencilValue == stencil));
+    if (!colour && !depth && !stencilToo) return;
     if (colour) {
         ColourChanged(key);
         known.colour = whole;
@@ -822,6 +861,7 @@ bool GpuDeviceGL::CreateTexture(GpuTexture& texture, int32_t width, int32_t heig
 
 void GpuDeviceGL::UpdateTexture(GpuTexture& texture, int32_t x, int32_t y, int32_t width, int32_t height,
                                 const uint32_t* pixels) {
+    TakeBackIf(texture.id);
     if (!texture.id || !pixels || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > texture.width ||
         y + height > texture.height)
         return;
@@ -836,6 +876,11 @@ void GpuDeviceGL::FreeTexture(GpuTexture& texture) {
         bool bound = false;
         for (GLuint& t : m_targetIds)
             if (t == texture.id) t = 0, bound = true;
+        if (texture.id == m_onWindowTexture) {
+            m_onWindowTexture = 0;
+            bound = true;
+        }
+        if (texture.id == m_windowCopy) m_windowCopy = 0;
         DropTarget(texture.id);
         glDeleteTextures(1, &texture.id);
         m_known.erase(texture.id);
@@ -877,6 +922,20 @@ void GpuDeviceGL::DropTarget(GLuint texture) {
 }
 
 bool GpuDeviceGL::BindTargets() {
+    if (m_onWindowTexture) {
+        const bool alone = !m_targetIds[1] && !m_targetIds[2] && !m_targetIds[3];
+        if (m_targetIds[0] == m_onWindowTexture && alone) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            SetOnWindow(true);
+            return true;
+        }
+        // Drawn into with other targets: in its own store.
+        for (int slot = 0; slot < 4; ++slot)
+            if (m_targetIds[slot] == m_onWindowTexture) {
+                TakeBackFromWindow();  // binds the targets again
+                return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            }
+    }
     if (!m_targetIds[0]) {
         glBindFramebuffer(GL_FRAMEBUFFER, m_fbo);
         SetOnWindow(m_direct);
@@ -913,6 +972,7 @@ bool GpuDeviceGL::ReadTexturePixels(const GpuTexture& texture, int32_t x, int32_
     if (!out || !texture.id || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > texture.width ||
         y + height > texture.height)
         return false;
+    TakeBackIf(texture.id);
     if (!m_readFbo) glGenFramebuffers(1, &m_readFbo);
     // Drawing into the texture already sent on (in parts, or when the target changed) may still
     // be rasterised on the driver's threads: Mesa's software rasteriser let a read through this
@@ -935,6 +995,8 @@ bool GpuDeviceGL::CopyTextureRect(GpuTexture& destination, int32_t x, int32_t y,
         x + width > destination.width || y + height > destination.height || sx + width > source.width ||
         sy + height > source.height)
         return false;
+    TakeBackIf(source.id);
+    TakeBackIf(destination.id);
     // A texture copied onto itself may overlap: through memory.
     if (destination.id == source.id) return GpuDevice::CopyTextureRect(destination, x, y, source, sx, sy, width, height);
     if (!m_readFbo) glGenFramebuffers(1, &m_readFbo);
@@ -964,6 +1026,17 @@ bool GpuDeviceGL::CopyTextureToTarget(const GpuTexture& source, int32_t x, int32
     const int32_t tw = m_targetIds[0] ? m_targetSizes[0][0] : m_width;
     const int32_t th = m_targetIds[0] ? m_targetSizes[0][1] : m_height;
     if (w <= 0 || h <= 0 || x < 0 || y < 0 || x > tw - w || y > th - h) return false;
+    // The texture drawn on the window, copied whole onto it: the window holds it.
+    if (m_onWindowTexture) {
+        if (source.id == m_onWindowTexture && !m_targetIds[0] && x == 0 && y == 0 && w == m_width && h == m_height) {
+            Known& back = m_known[0];
+            back.copyOf = source.id;
+            back.copyStamp = m_known[source.id].changed;
+            back.copyX = back.copyY = 0;
+            return true;
+        }
+        if (source.id == m_onWindowTexture || !m_targetIds[0]) TakeBackFromWindow();
+    }
     // The back buffer still holds this copy, and the texture has not changed since:
     // the copy would change nothing.
     const GLuint key = m_targetIds[0];
@@ -1000,8 +1073,42 @@ bool GpuDeviceGL::CopyTextureToTarget(const GpuTexture& source, int32_t x, int32
     return ok;
 }
 
+void GpuDeviceGL::SetWindowCopy(const GpuTexture* texture) {
+    m_windowCopy = texture && texture->width == m_width && texture->height == m_height ? texture->id : 0;
+    if (m_onWindowTexture && m_onWindowTexture != m_windowCopy) TakeBackFromWindow();
+}
+
+void GpuDeviceGL::TakeBackFromWindow() {
+    const GLuint texture = m_onWindowTexture;
+    m_onWindowTexture = 0;
+    Target* t = texture ? TargetFor(texture, m_width, m_height) : nullptr;
+    if (!t) {
+        BindTargets();
+        return;
+    }
+    // The window's rows run bottom-up, the texture's top first; its depth and
+    // stencil are laid out as the target's, so they are copied over with it.
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFFFFFFFF);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_FRONT);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t->fbo);
+    const GLenum drawBuffer = GL_COLOR_ATTACHMENT0;
+    glDrawBuffers(1, &drawBuffer);
+    glBlitFramebuffer(0, 0, m_width, m_height, 0, m_height, m_width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, m_width, m_height, 0, m_height, m_width, 0, GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT,
+                      GL_NEAREST);
+    glColorMask(m_colourMask & 1, (m_colourMask >> 1) & 1, (m_colourMask >> 2) & 1, (m_colourMask >> 3) & 1);
+    glDepthMask(m_depthWrite);
+    glStencilMask(m_stencilMask);
+    BindTargets();
+}
+
 void GpuDeviceGL::SetTexture(uint32_t stage, const GpuTexture* texture) {
     if (stage >= 8) return;
+    if (texture) TakeBackIf(texture->id);
     glActiveTexture(GL_TEXTURE0 + stage);
     glBindTexture(GL_TEXTURE_2D, texture ? texture->id : 0);
     if (stage == 0) m_textured = texture && texture->id;
@@ -1052,6 +1159,11 @@ void GpuDeviceGL::DrawPrimitive(uint32_t type, const GpuBuffer& buffer, uint32_t
         return;
     }
     if (!buffer.id || stride == 0) return;
+    // The window itself drawn into, or the texture drawn on it drawn into with a
+    // game's shader (which sees its fragments' window places): its pixels go
+    // back into its own store first.
+    if (m_onWindowTexture && (!m_targetIds[0] || (m_gameShader && m_targetIds[0] == m_onWindowTexture)))
+        TakeBackFromWindow();
     const GLsizei count = VertexCount(type, primitives);
     const uint64_t end = offset + static_cast<uint64_t>(count) * stride;
     if (end > buffer.bytes) return;
@@ -1545,6 +1657,7 @@ const GpuDeviceGL::Program* GpuDeviceGL::UseProgram() {
 bool GpuDeviceGL::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t* out) {
     if (!out || x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > m_width || y + height > m_height)
         return false;
+    if (m_onWindowTexture) TakeBackFromWindow();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_fbo);
     glReadBuffer(m_direct ? GL_FRONT : GL_COLOR_ATTACHMENT0);
     glReadPixels(x, GlRow(m_direct, y, height), width, height, GL_BGRA, GL_UNSIGNED_BYTE, out);
@@ -1560,6 +1673,10 @@ bool GpuDeviceGL::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height
 }
 
 }  // namespace
+
+void GpuDevice_SetWindowCopy(GpuDevice* device, const GpuTexture* texture) {
+    if (auto* gl = dynamic_cast<GpuDeviceGL*>(device)) gl->SetWindowCopy(texture);
+}
 
 GpuDevice* GpuDevice_CreateGL(SDL_Window* window, int32_t width, int32_t height, bool vsync, bool fallback) {
     auto* device = new GpuDeviceGL();

@@ -92,56 +92,6 @@ void PerformAnimationEnd(CInstance* i) {
     Event_PerformOf(i, i, &roads[size_t(object)]);
 }
 
-// The room's active list in its order, as an array: a walk of the list waits for each
-// instance's link before it can ask for the next instance, while a walk of the array asks for
-// many at once. It stands for the list while no instance list changed since it was made
-// (every change moves the list epoch on).
-struct ActiveOrder {
-    std::vector<CInstance*> items;
-    const InstanceList* list = nullptr;
-    uint64_t epoch = 0;
-};
-
-ActiveOrder& Order() {
-    static ActiveOrder order;
-    return order;
-}
-
-// Calls visit(i) for every instance of the room's active list, from the first, as the walk
-// that takes each instance's successor before it visits it: an instance put in after the one
-// being visited is not reached, one put in further on is. The array is followed while the
-// list stays as it was made; after a change the walk goes on by the links.
-template <typename Visit>
-void WalkActive(Visit visit) {
-    InstanceList* list = &Run_Room->m_Active;
-    ActiveOrder& order = Order();
-    const bool standsFor =
-        order.list == list && order.epoch == Collision_ListEpoch() && order.items.size() == size_t(list->m_Count) &&
-        (order.items.empty() || (order.items.front() == list->m_pFirst && order.items.back() == list->m_pLast));
-    if (!standsFor) {
-        order.items.clear();
-        for (CInstance* i = list->m_pFirst; i; i = i->m_pNext) order.items.push_back(i);
-        order.list = list;
-        order.epoch = Collision_ListEpoch();
-    }
-    const size_t n = order.items.size();
-    for (size_t k = 0; k < n; ++k) {
-        CInstance* i = order.items[k];
-        CInstance* next = k + 1 < n ? order.items[k + 1] : nullptr;
-        visit(i);
-        if (order.epoch != Collision_ListEpoch()) {
-            // The list changed: the rest is walked by the links, from the successor i had.
-            order.list = nullptr;
-            for (i = next; i;) {
-                next = i->m_pNext;
-                visit(i);
-                i = next;
-            }
-            return;
-        }
-    }
-}
-
 }  // namespace
 
 void HandleStep(int32_t stepKind) {
@@ -469,18 +419,21 @@ bool HandleInstanceMovement(bool anyOnPath) {
         return true;
     }
     const uint64_t k = BeginPass();
-    WalkActive([k](CInstance* i) {
-        if (i->m_marked || i->m_deactivated) return;
-        // Most instances stand still: each call below would do nothing for them, and the
-        // tests that tell so are the calls' own first ones.
-        if (i->m_gravity != 0 || (i->m_friction != 0 && i->m_speed != 0)) i->ApplyFrictionGravity();
-        if (i->m_pathIndex >= 0 && i->StepPath() && i->m_passStamp <= k)
-            Event_Perform(i, i, EV_OTHER, 8);  // end of path
-        // x + 0 is x again (a position that is not a number is stored anew).
-        if (i->m_hspeed != 0 || i->m_vspeed != 0 || i->m_x != i->m_x || i->m_y != i->m_y)
-            i->SetPosition(static_cast<float>(double(i->m_x) + i->m_hspeed),
-                           static_cast<float>(double(i->m_y) + i->m_vspeed));
-    });
+    for (CInstance* i = Run_Room->m_Active.m_pFirst; i;) {
+        CInstance* next = i->m_pNext;
+        if (!i->m_marked && !i->m_deactivated) {
+            // Most instances stand still: each call below would do nothing for them, and the
+            // tests that tell so are the calls' own first ones.
+            if (i->m_gravity != 0 || (i->m_friction != 0 && i->m_speed != 0)) i->ApplyFrictionGravity();
+            if (i->m_pathIndex >= 0 && i->StepPath() && i->m_passStamp <= k)
+                Event_Perform(i, i, EV_OTHER, 8);  // end of path
+            // x + 0 is x again (a position that is not a number is stored anew).
+            if (i->m_hspeed != 0 || i->m_vspeed != 0 || i->m_x != i->m_x || i->m_y != i->m_y)
+                i->SetPosition(static_cast<float>(double(i->m_x) + i->m_hspeed),
+                               static_cast<float>(double(i->m_y) + i->m_vspeed));
+        }
+        i = next;
+    }
     return false;
 }
 
@@ -502,7 +455,8 @@ void DoAStep() {
     if (!Run_Room) return;
 
     bool anyTimeline = false, anyOnPath = false;
-    WalkActive([&](CInstance* i) {
+    for (CInstance* i = Run_Room->m_Active.m_pFirst; i;) {
+        CInstance* next = i->m_pNext;
         i->m_xprevious = i->m_x;
         i->m_yprevious = i->m_y;
         i->m_pathPositionPrevious = i->m_pathPosition;
@@ -518,7 +472,8 @@ void DoAStep() {
         }
         anyTimeline |= i->m_timelineRunning;
         anyOnPath |= i->m_pathIndex >= 0;
-    });
+        i = next;
+    }
 
     auto check = [] {
         UpdateActiveLists();

@@ -91,4 +91,31 @@ TEST_F(DestroyedInStep, ADestroyedInstanceHearsNoLaterEventOfTheStep) {
     EXPECT_EQ(Only(1), nullptr) << "removed at the end of the step";
 }
 
+// Destroyed and put to sleep in one step, o_b waits among the deactivated instances; woken while
+// still marked, it goes at the end of that step, and the other instance stays throughout.
+TEST_F(DestroyedInStep, ADestroyedInstanceAsleepIsRemovedOnceItWakes) {
+    Build();
+    CInstance* a = Only(0);
+    CInstance* b = Only(1);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    const int32_t idA = a->m_id, idB = b->m_id;
+    On(3, [](CInstance* self, CInstance*) {
+        Command_InstanceDestroy(self);
+        Instance_SetDeactivated(self, true);
+    });
+    DoAStep();
+    EXPECT_EQ(Instance_Lookup(idB), b) << "asleep, it waits";
+    EXPECT_TRUE(InstanceList_Contains(&Run_Room->m_Deactivated, b));
+    DoAStep();
+    EXPECT_EQ(Instance_Lookup(idB), b) << "still asleep";
+    Instance_SetDeactivated(b, false);
+    DoAStep();
+    EXPECT_EQ(Instance_Lookup(idB), nullptr) << "awake and marked: removed";
+    EXPECT_EQ(Instance_Lookup(idA), a);
+    EXPECT_EQ(Run_Room->m_Active.m_Count, 1);
+    EXPECT_EQ(Run_Room->m_Deactivated.m_Count, 0);
+    EXPECT_FALSE(g_ErrorOccurred) << LastError();
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "Files/Object/Collision_Grid.h"
 #include "Files/Object/Collision_Main.h"
 #include "Files/Object/Event_Main.h"
+#include "Files/Object/Instance_Destroyed.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Physics/Physics_Main.h"
@@ -51,6 +52,7 @@ CInstance::~CInstance() {
     PendingObjectChanges.Remove(this);
     PendingDepthChanges.Remove(this);
     PendingActivationChanges.Remove(this);
+    Instance_ForgetDestroyed(this);
     delete m_pPhysicsBody;
     delete m_pVariables;
     if (m_pSlots) {

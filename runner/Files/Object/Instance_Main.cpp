@@ -5,6 +5,7 @@
 
 #include "Files/Object/Collision_Grid.h"
 #include "Files/Object/Instance_Class.h"
+#include "Files/Object/Instance_Destroyed.h"
 
 CHash<CInstance> InstanceIdHash(512);
 int32_t g_MarkedInstanceCount = 0;
@@ -14,6 +15,20 @@ CList<CInstance> PendingActivationChanges;
 
 namespace {
 int32_t g_LastInstanceId = 100000;
+std::vector<CInstance*> g_Destroyed;
+}  // namespace
+
+void Instance_NoteDestroyed(CInstance* instance) { g_Destroyed.push_back(instance); }
+
+void Instance_ForgetDestroyed(const CInstance* instance) {
+    // Empty while the removal pass deletes (it took the list), and short otherwise.
+    for (size_t k = g_Destroyed.size(); k-- > 0;)
+        if (g_Destroyed[k] == instance) g_Destroyed.erase(g_Destroyed.begin() + std::ptrdiff_t(k));
+}
+
+void Instance_TakeDestroyed(std::vector<CInstance*>* out) {
+    out->clear();
+    out->swap(g_Destroyed);
 }
 
 void InstanceIdHash_Insert(int32_t id, CInstance* instance) { InstanceIdHash.Insert(id, instance); }

@@ -10,6 +10,7 @@
 #include "Files/Base/Form_State.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Instance_Class.h"
+#include "Files/Object/Instance_Destroyed.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Room/Room_Main.h"
@@ -375,17 +376,38 @@ void CRoom::DeleteInstance(CInstance* instance) {
 }
 
 void CRoom::RemoveMarked() {
-    // With no marked instance anywhere there is nothing to walk; the walk
-    // stops once every marked instance is gone (each deletion counts down).
-    for (CInstance* i = m_Active.m_pFirst; i && g_MarkedInstanceCount > 0;) {
+    if (g_MarkedInstanceCount == 0) return;
+    auto remove = [this](CInstance* i) {
+        PendingDepthChanges.Remove(i);
+        // Deactivated during this pass, it is still in the active list.
+        LeaveIdHash(i);
+        InstanceList_Unlink(&m_Active, i);
+        delete i;
+    };
+    // The instances the destroy command marked first: those of this room's active list go, the
+    // others (deactivated, or of another room) wait on the list. No other instance needs a look
+    // unless more are marked than wait (marked some other way). Instances with a physics body
+    // leave the world in the list's order: with one among them, the walk removes them all.
+    static std::vector<CInstance*> destroyed;
+    Instance_TakeDestroyed(&destroyed);
+    int32_t waiting = 0;
+    bool inOrder = false;
+    for (CInstance* i : destroyed) {
+        if (!i->m_marked) continue;
+        if (!InstanceList_Contains(&m_Active, i)) ++waiting;
+        else if (i->m_pPhysicsBody) inOrder = true;
+    }
+    for (CInstance* i : destroyed) {
+        if (!i->m_marked) continue;
+        if (!InstanceList_Contains(&m_Active, i)) Instance_NoteDestroyed(i);
+        else if (!inOrder) remove(i);
+    }
+    destroyed.clear();
+    // With no other marked instance there is nothing to walk; the walk stops once every other
+    // marked instance is gone (each deletion counts down).
+    for (CInstance* i = m_Active.m_pFirst; i && g_MarkedInstanceCount > waiting;) {
         CInstance* next = i->m_pNext;
-        if (i->m_marked) {
-            PendingDepthChanges.Remove(i);
-            // Deactivated during this pass, it is still in the active list.
-            LeaveIdHash(i);
-            InstanceList_Unlink(&m_Active, i);
-            delete i;
-        }
+        if (i->m_marked) remove(i);
         i = next;
     }
 }

@@ -18,6 +18,7 @@
 #include "Files/Object/Collision_Main.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Instance_Class.h"
+#include "Files/Object/Instance_Destroyed.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
@@ -147,6 +148,7 @@ void Command_InstanceDestroy(CInstance* instance) {
     instance->m_destroyDone = true;
     Event_Perform(instance, instance, EV_DESTROY, 0);
     instance->m_marked = true;
+    Instance_NoteDestroyed(instance);
 }
 
 void Command_InstanceChange(CInstance* instance, int32_t objectIndex, bool performEvents) {

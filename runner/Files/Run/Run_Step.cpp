@@ -422,9 +422,15 @@ bool HandleInstanceMovement(bool anyOnPath) {
     for (CInstance* i = Run_Room->m_Active.m_pFirst; i;) {
         CInstance* next = i->m_pNext;
         if (!i->m_marked && !i->m_deactivated) {
-            i->ApplyFrictionGravity();
-            if (i->StepPath() && i->m_passStamp <= k) Event_Perform(i, i, EV_OTHER, 8);  // end of path
-            i->SetPosition(static_cast<float>(double(i->m_x) + i->m_hspeed), static_cast<float>(double(i->m_y) + i->m_vspeed));
+            // Most instances stand still: each call below would do nothing for them, and the
+            // tests that tell so are the calls' own first ones.
+            if (i->m_gravity != 0 || (i->m_friction != 0 && i->m_speed != 0)) i->ApplyFrictionGravity();
+            if (i->m_pathIndex >= 0 && i->StepPath() && i->m_passStamp <= k)
+                Event_Perform(i, i, EV_OTHER, 8);  // end of path
+            // x + 0 is x again (a position that is not a number is stored anew).
+            if (i->m_hspeed != 0 || i->m_vspeed != 0 || i->m_x != i->m_x || i->m_y != i->m_y)
+                i->SetPosition(static_cast<float>(double(i->m_x) + i->m_hspeed),
+                               static_cast<float>(double(i->m_y) + i->m_vspeed));
         }
         i = next;
     }

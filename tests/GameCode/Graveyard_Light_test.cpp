@@ -12,8 +12,8 @@ using namespace leveltest;
 
 namespace {
 
-constexpr double kStartX = 1600, kStartY = 4216;  // the boss's start point
-constexpr double kFloorTop = 4288;                // the arena's floor (and the thin platform's top)
+constexpr double kBossStartX = 1600, kBossStartY = 4216;  // the boss's start point
+constexpr double kArenaFloorTop = 4288;                   // the arena's floor (and the thin platform's top)
 constexpr double kButtonX = 1512;
 
 class GraveyardLight : public LevelTest {
@@ -27,7 +27,7 @@ protected:
     }
     // The player standing on the arena's floor at x.
     void PlayerOn(double x) {
-        game::MoveTo(player_, x, kFloorTop - 9);
+        game::MoveTo(player_, x, kArenaFloorTop - 9);
         player_->SetVspeed(0);
         game::Set(player_, VAR_air, 0);
     }
@@ -36,7 +36,7 @@ protected:
         PlayerOn(kButtonX);
         Frames(1);
         PlayerOn(kButtonX + 48);
-        return First(o_light_permanent, kStartX, kStartY);
+        return First(o_light_permanent, kBossStartX, kBossStartY);
     }
     // The beam whose box holds (x, y), or null.
     static CInstance* First(int object, double x, double y) {
@@ -48,8 +48,8 @@ protected:
     // Something deadly besides light (a spike of the floor) where a player standing at x would be.
     static bool Deadly(double x) {
         for (CInstance* e : InstancesOf(o_enemy))
-            if (e->CollisionRectangle(static_cast<float>(x - 5), static_cast<float>(kFloorTop - 18),
-                                      static_cast<float>(x + 4), static_cast<float>(kFloorTop - 1), false))
+            if (e->CollisionRectangle(static_cast<float>(x - 5), static_cast<float>(kArenaFloorTop - 18),
+                                      static_cast<float>(x + 4), static_cast<float>(kArenaFloorTop - 1), false))
                 return true;
         return false;
     }
@@ -58,15 +58,15 @@ protected:
 };
 
 TEST_F(GraveyardLight, TheButtonLightsABeamOverTheBossesRestThatHurtsItOnce) {
-    ASSERT_EQ(First(o_light_permanent, kStartX, kStartY), nullptr) << "dark until the button is pressed";
-    CInstance* boss = game::Make(o_deather, kStartX, kStartY);
+    ASSERT_EQ(First(o_light_permanent, kBossStartX, kBossStartY), nullptr) << "dark until the button is pressed";
+    CInstance* boss = game::Make(o_deather, kBossStartX, kBossStartY);
     ASSERT_NE(boss, nullptr);
     for (int i = 0; i < 12; ++i) game::SetAlarm(boss, i, -1);  // at rest: no banner, no attack
     CInstance* beam = LightFromTheButton();
     ASSERT_NE(beam, nullptr) << "no beam over the boss's start point";
     // From the left ledge's end to the right ledge, at the boss's height.
     EXPECT_DOUBLE_EQ(beam->m_x, 1544);
-    EXPECT_DOUBLE_EQ(beam->m_y, kStartY);
+    EXPECT_DOUBLE_EQ(beam->m_y, kBossStartY);
     EXPECT_DOUBLE_EQ(beam->m_imageXscale, 7.5);
     Frames(1);
     EXPECT_DOUBLE_EQ(Var(boss, VAR_hp_cur), 5);
@@ -91,7 +91,7 @@ TEST_F(GraveyardLight, AVampireStandingOnTheFloorIsOutOfTheBeam) {
     EXPECT_GT(spots, 36);
     ASSERT_FALSE(Exactly(o_light_permanent).empty()) << "still lit";
     // A jump into it is the vampire's end.
-    game::MoveTo(player_, 1560, kStartY);
+    game::MoveTo(player_, 1560, kBossStartY);
     Frames(1);
     EXPECT_DOUBLE_EQ(Var(player_, VAR_die), 1);
     NoError();
@@ -108,8 +108,8 @@ TEST_F(GraveyardLight, SpikesDroppedBetweenTheLedgesLandLitAsCrosses) {
         for (CInstance* i : Exactly(o_attack_cross)) Command_InstanceDestroy(i);
         for (CInstance* i : Exactly(o_death_spike)) Command_InstanceDestroy(i);
         ASSERT_NE(LightFromTheButton(), nullptr);
-        game::MoveTo(player_, 1432, kFloorTop - 9);                       // clear of every landing
-        CInstance* spike = game::Make(o_death_spike, c.x, kStartY - 32);  // as the swaying boss drops it
+        game::MoveTo(player_, 1432, kArenaFloorTop - 9);                      // clear of every landing
+        CInstance* spike = game::Make(o_death_spike, c.x, kBossStartY - 32);  // as the swaying boss drops it
         ASSERT_NE(spike, nullptr);
         game::SetV(spike, VAR_shoot, 0);
         Frames(20);
@@ -123,12 +123,12 @@ TEST_F(GraveyardLight, SpikesDroppedBetweenTheLedgesLandLitAsCrosses) {
 // The cross a lit spike leaves charges the vampire's downward shot: picked up on the floor, then
 // an air jump over the boss at rest fires it down onto the boss, one hit point.
 TEST_F(GraveyardLight, ALitSpikesCrossChargesTheShotOfAnAirJumpOverTheBoss) {
-    CInstance* boss = game::Make(o_deather, kStartX, kStartY);
+    CInstance* boss = game::Make(o_deather, kBossStartX, kBossStartY);
     ASSERT_NE(boss, nullptr);
     for (int i = 0; i < 12; ++i) game::SetAlarm(boss, i, -1);
     game::Set(boss, VAR_blind, 1);  // the light has had its hit this attack
     ASSERT_NE(LightFromTheButton(), nullptr);
-    game::Make(o_death_spike, 1611, kStartY - 32);
+    game::Make(o_death_spike, 1611, kBossStartY - 32);
     Frames(20);
     ASSERT_EQ(Exactly(o_attack_cross).size(), 1u);
     CInstance* cross = Exactly(o_attack_cross).front();
@@ -137,7 +137,7 @@ TEST_F(GraveyardLight, ALitSpikesCrossChargesTheShotOfAnAirJumpOverTheBoss) {
     Frames(1);
     EXPECT_DOUBLE_EQ(Var(player_, VAR_charge), 1) << "picked up";
     // In the air over the boss, the second jump.
-    game::MoveTo(player_, kStartX, kStartY - 48);
+    game::MoveTo(player_, kBossStartX, kBossStartY - 48);
     player_->SetVspeed(0);
     game::Set(player_, VAR_air, 1);
     Tap('Z');

@@ -15,10 +15,13 @@
 // The wait sleeps to its due time instead of spinning: it ends in its window,
 // and the processor time it takes is a small part of the time waited.
 TEST(Timing, WaitsSleepToTheirDueTimeWithoutSpinning) {
+    // A long wait sleeps in slices of at most 50 ms: more than once. Each slice is measured from
+    // the clock after the last wake, so a late wake (on a loaded machine) leaves fewer slices than
+    // the ideal three for 120 ms, but never one.
     struct {
         int64_t wait;
         int sleepsAtLeast;
-    } cases[] = {{1500, 1}, {16667, 1}, {120000, 3}};  // a long wait sleeps in slices
+    } cases[] = {{1500, 1}, {16667, 1}, {120000, 2}};
     for (const auto& c : cases) {
         Timing_Init();
         timespec cpu0, cpu1;

@@ -31,6 +31,7 @@
 namespace fnarg {
 
 inline double Number(const Value* a, int i) {
+    if (a[i].Kind() == VALUE_REAL) return a[i].real;  // what arguments mostly are, read in place
     double d = 0;
     Value_GetNumber(&a[i], &d);
     return d;

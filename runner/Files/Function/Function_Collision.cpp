@@ -17,7 +17,11 @@ using fnarg::TruncatedNumber;
 
 constexpr double kNoone = -4;
 
-void SetBool(Value* result, bool b) { Value_SetReal(result, b ? 1 : 0); }
+void SetBool(Value* result, bool b) {
+    // A real result owns nothing to release: only its number changes.
+    if (result->kind == VALUE_REAL) result->real = b ? 1 : 0;
+    else Value_SetReal(result, b ? 1 : 0);
+}
 void SetInstance(Value* result, const CInstance* i) { Value_SetReal(result, i ? i->m_id : kNoone); }
 
 // -1 and -2 become the id of self and other when that instance is present.
@@ -25,11 +29,6 @@ int32_t Resolve(int32_t target, CInstance* self, CInstance* other) {
     if (target == -1 && self) return self->m_id;
     if (target == -2 && other) return other->m_id;
     return target;
-}
-
-// Number(args, i), a real read in place (what the arguments of a test in a step event mostly are).
-double PlainNumber(const Value* args, int i) {
-    return args[i].Kind() == VALUE_REAL ? args[i].real : fnarg::Number(args, i);
 }
 
 }  // namespace
@@ -43,12 +42,8 @@ void F_PlaceEmpty(Value* result, CInstance* self, CInstance*, int, Value* args) 
 }
 
 void F_PlaceMeeting(Value* result, CInstance* self, CInstance* other, int, Value* args) {
-    const int32_t target = Resolve(Common_RoundToInt32(PlainNumber(args, 2)), self, other);
-    const bool met = Command_PlaceMeeting(self, target, static_cast<float>(PlainNumber(args, 0)),
-                                          static_cast<float>(PlainNumber(args, 1)));
-    // A real result owns nothing to release: only its number changes.
-    if (result->kind == VALUE_REAL) result->real = met ? 1 : 0;
-    else SetBool(result, met);
+    const int32_t target = Resolve(RoundedNumber(args, 2), self, other);
+    SetBool(result, Command_PlaceMeeting(self, target, FloatNumber(args, 0), FloatNumber(args, 1)));
 }
 
 void F_CollisionPoint(Value* result, CInstance* self, CInstance*, int, Value* args) {
@@ -132,4 +127,3 @@ void F_RectangleInCircle(Value* result, CInstance*, CInstance*, int, Value* a) {
                   Geometry_RectangleInCircle(FloatNumber(a, 0), FloatNumber(a, 1), FloatNumber(a, 2), FloatNumber(a, 3),
                                              FloatNumber(a, 4), FloatNumber(a, 5), FloatNumber(a, 6)));
 }
-

@@ -12,10 +12,12 @@
 
 namespace {
 
-constexpr int32_t kMinItems = 32;        // shorter lists are walked
+constexpr int32_t kMinItems = kCollisionGridMinItems;
 constexpr int64_t kMaxCellsPerItem = 64;  // larger boxes go on the overflow list
 constexpr size_t kMaxChanges = 1 << 16;
 constexpr size_t kMaxObjects = 16;  // a grid of more objects reads every report
+// About what a box laid out costs, in reports looked up.
+constexpr size_t kReportsPerBoxRead = 16;
 
 uint64_t g_ListEpoch = 1;   // moves on with every list change
 uint64_t g_GridEpoch = 1;   // moves on with every list change not reported with its list
@@ -188,18 +190,31 @@ bool CollisionGrid::Sync(bool objectList, Walk walk) {
             return true;
         }
     }
+    // The reports of the grid's own instances: most reports are of other
+    // instances, of other objects' lists, and are passed over here.
+    // When there are far more reports than boxes, laying them all out again is
+    // the cheaper way.
+    static std::vector<int32_t> reported;
+    reported.clear();
     const size_t pending = g_Changes.size() - m_cursor;
-    if (pending > m_items.size() / 2) {
+    if (pending <= kReportsPerBoxRead * m_items.size() && !m_slots.empty()) {
+        const size_t bits = 4 * m_slots.size() - 1;
+        for (size_t c = m_cursor; c < g_Changes.size(); ++c) {
+            // Most are told apart by the bit table alone.
+            const size_t bit = HashPointer(g_Changes[c], bits);
+            if (!(m_present[bit / 64] >> (bit % 64) & 1)) continue;
+            if (const int32_t ordinal = OrdinalOf(g_Changes[c]); ordinal >= 0) reported.push_back(ordinal);
+        }
+    }
+    m_cursor = g_Changes.size();
+    if (pending > kReportsPerBoxRead * m_items.size() || reported.size() > m_items.size() / 2) {
         // Most boxes moved: the cells are laid out again (the list, and so the
         // ordinals, are as they were).
-        m_cursor = g_Changes.size();
         NoteChangesRead(m_cursor);
         PlaceAll();
         return true;
     }
-    for (; m_cursor < g_Changes.size(); ++m_cursor) {
-        const int32_t ordinal = OrdinalOf(g_Changes[m_cursor]);
-        if (ordinal < 0) continue;
+    for (const int32_t ordinal : reported) {
         Entry& item = m_items[size_t(ordinal)];
         if (item.instance->m_pSkeleton) {
             // A skeleton given since the list was read: its box comes from the pose.
@@ -443,7 +458,7 @@ CollisionGrid* GridFor(List* list, SyncList sync) {
 
 }  // namespace
 
-CollisionGrid* Collision_GridForObjectList(CSLinkedList<CInstance>* list) {
+CollisionGrid* Collision_GridForLongObjectList(CSLinkedList<CInstance>* list) {
     return GridFor(list, [](CollisionGrid* g, CSLinkedList<CInstance>* l) { return g->SyncObjectList(l); });
 }
 

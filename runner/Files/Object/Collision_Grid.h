@@ -129,6 +129,13 @@ private:
 // differential test and the benchmarks compare against). On by default.
 void Collision_SetIndexEnabled(bool enabled);
 
+// Shorter lists are walked: they have no grid.
+constexpr int32_t kCollisionGridMinItems = 32;
+
 // The grid of a list; null when the list is too short to be worth one.
-CollisionGrid* Collision_GridForObjectList(CSLinkedList<CInstance>* list);
+CollisionGrid* Collision_GridForLongObjectList(CSLinkedList<CInstance>* list);
+inline CollisionGrid* Collision_GridForObjectList(CSLinkedList<CInstance>* list) {
+    // Asked once for every instance of a collision pair: most lists are short.
+    return list && list->GetCount() >= kCollisionGridMinItems ? Collision_GridForLongObjectList(list) : nullptr;
+}
 CollisionGrid* Collision_GridForRoomList(InstanceList* list);

@@ -17,5 +17,11 @@ void Compute_BoundingBox(CInstance* instance);
 // The box Compute_BoundingBox would make, and the precise flag; nothing is written.
 void Compute_BoundingBoxInto(const CInstance* instance, CollisionBox* box, bool* precise);
 bool Collision_Instance(CInstance* a, CInstance* b, bool precise);
+// The box of an instance whose test against another such instance is decided
+// by the two boxes when they miss: Collision_Instance then answers false and
+// writes nothing. That holds for an instance not destroyed, without a skeleton
+// (its sprite not a skeleton's either), whose box is up to date. False for any
+// other instance, whose tests take the whole way.
+bool Collision_BoxDecidesMiss(const CInstance* instance, SpriteRect* box);
 // The ellipse inscribed in the rectangle contains the point.
 bool Ellipse_ContainsPoint(const SpriteRect& rect, double x, double y);

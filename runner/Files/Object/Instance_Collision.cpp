@@ -260,6 +260,14 @@ bool Collision_InstanceSkeleton(CInstance* a, CInstance* b, bool precise) {
 
 }  // namespace
 
+bool Collision_BoxDecidesMiss(const CInstance* i, SpriteRect* box) {
+    if (i->m_marked || i->m_bboxDirty || i->m_pSkeleton) return false;
+    const CSprite* s = Sprite_Get(i->m_spriteIndex);
+    if (s && s->m_kind == SPRITE_KIND_SKELETON) return false;
+    *box = ToRect(i);
+    return true;
+}
+
 bool Collision_Instance(CInstance* a, CInstance* b, bool precise) {
     ProfileScope mark(PROFILE_SECTION, PROFILE_COLLISION_INSTANCE);
     if (a == b || a->m_marked || b->m_marked) return false;

@@ -13,6 +13,7 @@
 #include "Files/IO/Joystick.h"
 #include "Files/IO/Service_Ticks.h"
 #include "Files/Object/Collision_Grid.h"
+#include "Files/Object/Collision_Main.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
@@ -234,7 +235,11 @@ namespace {
 
 // One meeting of the collision pass: solid instances go back, both events run,
 // and solid ones move on again unless they would meet once more.
+// Moves on with every meeting: what its events may have changed, a walk reads again.
+uint64_t g_Meetings = 0;
+
 void CollisionMeet(CInstance* i, CInstance* j) {
+    ++g_Meetings;
     if (i->m_solid || j->m_solid) {
         for (CInstance* s : {i, j}) {
             s->SetPosition(s->m_xprevious, s->m_yprevious);
@@ -313,10 +318,105 @@ void CollideThroughGrid(CInstance* i, CSLinkedList<CInstance>* list, CollisionGr
     --depth;
 }
 
+// The other object's instances as a walk of them finds them while no event
+// runs: every instance of a pair's first object walks the same list, and
+// between two meetings nothing a test reads of them changes. Each entry has
+// its node, what the walk does with it and a box: an instance the walk passes
+// over gets a box that meets none, one whose box decides a miss its own, and
+// the rest (their tests take the whole way) one that meets every box.
+class ListWalk {
+public:
+    enum Kind : uint8_t { kPassed, kBox, kTest };
+
+    // The entries of `list` for pass k, read again when a meeting came since.
+    void Read(CSLinkedList<CInstance>* list, uint64_t k) {
+        if (list == m_list && k == m_pass && g_Meetings == m_meetings) return;
+        m_list = list;
+        m_pass = k;
+        m_meetings = g_Meetings;
+        m_nodes.clear();
+        m_boxes.clear();
+        m_kinds.clear();
+        for (auto* node = list->m_pFirst; node; node = node->m_pNext) {
+            CInstance* j = node->m_pItem;
+            SpriteRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+            Kind kind = kPassed;
+            if (Visitable(j, k)) {
+                kind = Collision_BoxDecidesMiss(j, &box) ? kBox : kTest;
+                if (kind == kTest) box = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+            }
+            m_nodes.push_back(node);
+            m_boxes.push_back(box);
+            m_kinds.push_back(kind);
+        }
+    }
+    void Forget() { m_list = nullptr; }
+    size_t Count() const { return m_nodes.size(); }
+    SLinkedListNode<CInstance>* Node(size_t n) const { return m_nodes[n]; }
+    Kind KindOf(size_t n) const { return m_kinds[n]; }
+    // The first entry from n on whose box meets `box`; Count() when none.
+    size_t NextMeeting(size_t n, const SpriteRect& box) const {
+        const SpriteRect* boxes = m_boxes.data();
+        const size_t count = m_boxes.size();
+        // Boxes of room coordinates (within +-2^30) never reach the far
+        // edges of the boxes that meet none or every one.
+        for (; n < count; ++n) {
+            const SpriteRect& b = boxes[n];
+            if (b.left <= box.right && box.left <= b.right && b.top <= box.bottom && box.top <= b.bottom) break;
+        }
+        return n;
+    }
+
+private:
+    std::vector<SLinkedListNode<CInstance>*> m_nodes;
+    std::vector<SpriteRect> m_boxes;
+    std::vector<Kind> m_kinds;
+    CSLinkedList<CInstance>* m_list = nullptr;
+    uint64_t m_pass = 0, m_meetings = 0;
+};
+
+// Instance i against the list of the pair's other object, in list order. While
+// i's box decides a miss, the entries whose boxes miss it are passed over: the
+// test of each would answer false and write nothing.
+void CollideWalking(CInstance* i, CSLinkedList<CInstance>* list, uint64_t k, ListWalk* walk) {
+    walk->Read(list, k);
+    SpriteRect box;
+    bool boxed = Collision_BoxDecidesMiss(i, &box);
+    for (size_t n = 0, count = walk->Count(); n < count; ++n) {
+        if (boxed && (n = walk->NextMeeting(n, box)) == count) break;
+        const ListWalk::Kind kind = walk->KindOf(n);
+        if (kind == ListWalk::kPassed) continue;
+        auto* node = walk->Node(n);
+        CInstance* j = node->m_pItem;
+        if (j == i) continue;  // no test of an instance against itself
+        if (!Collision_Instance(i, j, true)) {
+            // The test may have brought i's box up to date.
+            if (!boxed) boxed = Collision_BoxDecidesMiss(i, &box);
+            continue;
+        }
+        // The events may change anything: the rest of the list is walked as it stands.
+        auto* next = node->m_pNext;
+        CollisionMeet(i, j);
+        for (auto* nj = next; nj && Visitable(i, k);) {
+            auto* nextJ = nj->m_pNext;
+            CInstance* other = nj->m_pItem;
+            if (Visitable(other, k) && Collision_Instance(i, other, true)) CollisionMeet(i, other);
+            nj = nextJ;
+        }
+        return;
+    }
+}
+
 }  // namespace
 
 void HandleCollision() {
     ProfileScope mark(PROFILE_SECTION, PROFILE_HANDLE_COLLISION);
+    // A pass run inside a collision event's code gets a walk of its own.
+    static ListWalk shared;
+    static int depth = 0;
+    ListWalk local;
+    ListWalk& walk = depth == 0 ? shared : local;
+    ++depth;
     for (int32_t p = 0; p < g_CollisionPairCount; ++p) {
         const CollisionPair& pair = g_CollisionPairs[p];
         CObject* a = pair.objectA ? pair.objectA : Object_Lookup(pair.a);
@@ -326,19 +426,16 @@ void HandleCollision() {
         for (auto* ni = a->m_Instances.m_pFirst; ni;) {
             auto* nextI = ni->m_pNext;
             CInstance* i = ni->m_pItem;
-            if (CollisionGrid* grid = Visitable(i, k) ? Collision_GridForObjectList(&b->m_Instances) : nullptr) {
-                CollideThroughGrid(i, &b->m_Instances, grid, k);
-            } else {
-                for (auto* nj = b->m_Instances.m_pFirst; nj && Visitable(i, k);) {
-                    auto* nextJ = nj->m_pNext;
-                    CInstance* j = nj->m_pItem;
-                    if (Visitable(j, k) && Collision_Instance(i, j, true)) CollisionMeet(i, j);
-                    nj = nextJ;
-                }
+            if (Visitable(i, k)) {
+                if (CollisionGrid* grid = Collision_GridForObjectList(&b->m_Instances))
+                    CollideThroughGrid(i, &b->m_Instances, grid, k);
+                else CollideWalking(i, &b->m_Instances, k, &walk);
             }
             ni = nextI;
         }
     }
+    walk.Forget();
+    --depth;
 }
 
 void HandleTimeLines() {

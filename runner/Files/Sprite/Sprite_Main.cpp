@@ -16,11 +16,12 @@
 #include "Files/IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
 
+CSprite** g_ppSprites = nullptr;
+int32_t g_NumberOfSprites = 0;
+
 namespace {
 
-CSprite** g_ppSprites = nullptr;
 char** g_ppSpriteNames = nullptr;
-int32_t g_NumberOfSprites = 0;
 int32_t g_SpriteItems = 0;  // kept equal to the count whenever the arrays are resized
 // Name -> lowest index holding a sprite of that name.
 SlotNameIndex& Names() {
@@ -150,8 +151,6 @@ void Sprite_InitTextures() {
 }
 
 bool Sprite_Exists(int32_t index) { return index >= 0 && index < g_NumberOfSprites && g_ppSprites[index]; }
-
-CSprite* Sprite_Get(int32_t index) { return index >= 0 && index < g_NumberOfSprites ? g_ppSprites[index] : nullptr; }
 
 const char* Sprite_GetName(int32_t index) {
     if (!Sprite_Exists(index) || !g_ppSpriteNames[index]) return "<undefined>";

@@ -13,7 +13,13 @@ bool Sprite_Load(uint64_t chunk, uint64_t size);
 // file); called once by the graphics start-up.
 void Sprite_InitTextures();
 bool Sprite_Exists(int32_t index);
-CSprite* Sprite_Get(int32_t index);
+// The table, read in place by Sprite_Get (asked for on every collision test
+// and animation step); written by this module only.
+extern CSprite** g_ppSprites;
+extern int32_t g_NumberOfSprites;
+inline CSprite* Sprite_Get(int32_t index) {
+    return index >= 0 && index < g_NumberOfSprites ? g_ppSprites[index] : nullptr;
+}
 // The slot's name; "<undefined>" for an empty or out-of-range slot.
 const char* Sprite_GetName(int32_t index);
 // The lowest index whose sprite has exactly this name; -1 when none.

@@ -204,6 +204,7 @@ bool CollisionGrid::Sync(bool objectList, Walk walk) {
             const size_t bit = HashPointer(g_Changes[c], bits);
             if (!(m_present[bit / 64] >> (bit % 64) & 1)) continue;
             if (const int32_t ordinal = OrdinalOf(g_Changes[c]); ordinal >= 0) reported.push_back(ordinal);
+            if (reported.size() > m_items.size() / 2) break;  // laid out again: the rest need not be read
         }
     }
     m_cursor = g_Changes.size();

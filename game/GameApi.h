@@ -29,8 +29,9 @@ inline constexpr size_t kMaxArgs = 32;
 class Val {
 public:
     Val() = default;
-    Val(double d) { Value_SetReal(&v_, d); }  // NOLINT(google-explicit-constructor): game values read as numbers
-    Val(int d) { Value_SetReal(&v_, d); }     // NOLINT(google-explicit-constructor)
+    // A fresh value is a real already: a number is stored in place.
+    Val(double d) { v_.real = d; }  // NOLINT(google-explicit-constructor): game values read as numbers
+    Val(int d) { v_.real = d; }     // NOLINT(google-explicit-constructor)
     Val(const char* text) { Value_SetString(&v_, text); }  // NOLINT(google-explicit-constructor)
     explicit Val(const Value& v) { Value_Copy(&v_, &v); }
     Val(const Val& o) { Value_Copy(&v_, &o.v_); }
@@ -38,9 +39,12 @@ public:
         Value_Copy(&v_, &o.v_);
         return *this;
     }
-    ~Val() { Value_Free(&v_); }
+    // A real holds nothing to free; the other kinds go the runner's way.
+    ~Val() {
+        if (v_.Kind() != VALUE_REAL) Value_Free(&v_);
+    }
 
-    double Real() const { return Value_ToReal(&v_); }
+    double Real() const { return v_.Kind() == VALUE_REAL ? v_.real : Value_ToReal(&v_); }
     bool IsString() const { return v_.Kind() == VALUE_STRING; }
     // The text of a string value ("" for a null one); null for values of other kinds.
     const char* Text() const { return IsString() ? (v_.str ? v_.str : "") : nullptr; }
@@ -247,7 +251,8 @@ inline void With(CInstance* self, CInstance* other, int32_t target, Body body) {
 // ---- The built-ins and scripts the game calls everywhere ---------------------------------------
 
 // random(a): a real in [0, a).
-inline double Random(CInstance* s, double a) { return Call(s, s, FUNC_random, {a}).Real(); }
+// random(a): drawn in place, as the built-in draws it.
+inline double Random(CInstance*, double a) { return Code_Random(a); }
 // Alarm `n` of an instance, in steps.
 inline void SetAlarm(CInstance* s, int n, double steps) { Set(s, VAR_alarm, steps, n); }
 // The game's sound effect script play_snd (with a pitch and a random spread added to it).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "Files/Buffer/IBuffer.h"
@@ -110,6 +111,30 @@ TEST_F(InstancesTest, SetSpriteKeepsOrResetsTheImage) {
         EXPECT_EQ(i.m_spriteIndex, c.sprite);
         EXPECT_TRUE(i.m_bboxDirty);
     }
+}
+
+// The sprite an instance has already, set again (a mirrored twin follows its owner every step):
+// the frame is still brought within the sprite's frames, the box stays clean.
+TEST_F(InstancesTest, SetSpriteAgainKeepsTheBoxAndResetsTheImage) {
+    form_.addEmptySlot("SPRT");
+    form_.addSprite({.name = "s_four", .frames = {-1, -1, -1, -1}});
+    Load();
+    CInstance i;
+    i.SetSprite(1);
+    for (const auto& [before, after] : {std::pair{3.7f, 3.7f}, {4.0f, 0.0f}, {-0.5f, -0.5f}}) {
+        i.m_imageIndex = before;
+        i.m_bboxDirty = false;
+        i.SetSprite(1);
+        EXPECT_FLOAT_EQ(i.m_imageIndex, after) << before;
+        EXPECT_FALSE(i.m_bboxDirty) << before;
+    }
+    // Another sprite, or none, still marks the box.
+    i.m_bboxDirty = false;
+    i.SetSprite(9);
+    EXPECT_TRUE(i.m_bboxDirty);
+    i.m_bboxDirty = false;
+    i.SetSprite(9);
+    EXPECT_TRUE(i.m_bboxDirty);
 }
 
 TEST_F(InstancesTest, SettersMarkTheBoxOnlyOnChange) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "Files/Base/Form_State.h"         // LinkRecord, LinkCodeEntry, Link_FillRecord, the global slots
+#include "Files/Base/Random.h"             // Random_Real, the generator random() draws from
 #include "Files/Code/Code_Error.h"         // Error_Raise
 #include "Files/Code/Code_VM.h"            // VM_CallBuiltin, String_Duplicate/Concat, VM_Free, WithIterator
 #include "Files/Code/Value.h"              // Value and its element operations
@@ -31,3 +32,6 @@ inline Value* Code_GlobalSlot(int32_t slot) {
 inline Value* Code_InstanceSlot(CInstance* instance, int32_t slot) {
     return instance && slot >= 0 && slot < instance->GetSlotCount() ? &instance->m_pSlots[slot] : nullptr;
 }
+
+// random(x) without the built-in's call: uniform in [0, x), one draw of the same generator.
+inline double Code_Random(double x) { return Random_Real(1.0) * x; }

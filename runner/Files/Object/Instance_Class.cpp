@@ -104,6 +104,15 @@ void CInstance::ChangeObject(int32_t objectIndex) {
 }
 
 void CInstance::SetSprite(int32_t spriteIndex) {
+    // The sprite it already has, without a skeleton: its box stands as it is (a box depends on
+    // the sprite, not the frame), and only the frame is brought within the sprite's frames.
+    if (spriteIndex == m_spriteIndex && !m_pSkeleton) {
+        const CSprite* sprite = Sprite_Get(spriteIndex);
+        if (sprite && sprite->m_kind != SPRITE_KIND_SKELETON) {
+            if (std::trunc(m_imageIndex) >= static_cast<float>(sprite->m_frameCount)) m_imageIndex = 0;
+            return;
+        }
+    }
     m_spriteIndex = spriteIndex;
     int32_t frames = 0;
     if (Sprite_Exists(spriteIndex)) {

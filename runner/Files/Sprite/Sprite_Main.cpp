@@ -150,8 +150,6 @@ void Sprite_InitTextures() {
     // their own come with the image loaders.
 }
 
-bool Sprite_Exists(int32_t index) { return index >= 0 && index < g_NumberOfSprites && g_ppSprites[index]; }
-
 const char* Sprite_GetName(int32_t index) {
     if (!Sprite_Exists(index) || !g_ppSpriteNames[index]) return "<undefined>";
     return g_ppSpriteNames[index];
@@ -162,11 +160,6 @@ int32_t Sprite_Find(const char* name) {
 }
 
 int32_t Sprite_GetCount() { return g_NumberOfSprites; }
-
-int32_t Sprite_GetFrameCount(int32_t index) {
-    CSprite* s = Sprite_Get(index);
-    return s ? s->m_frameCount : 0;
-}
 
 void Sprite_Free() {
     for (int32_t i = 0; i < g_NumberOfSprites; ++i) {

@@ -12,11 +12,11 @@ bool Sprite_Load(uint64_t chunk, uint64_t size);
 // Makes the textures of sprites with pixels of their own (none from the data
 // file); called once by the graphics start-up.
 void Sprite_InitTextures();
-bool Sprite_Exists(int32_t index);
-// The table, read in place by Sprite_Get (asked for on every collision test
-// and animation step); written by this module only.
+// The table: a slot a sprite, null for an empty one. Asked for by every instance every step (its
+// frames, its mask), so the lookups below read it in place.
 extern CSprite** g_ppSprites;
 extern int32_t g_NumberOfSprites;
+inline bool Sprite_Exists(int32_t index) { return index >= 0 && index < g_NumberOfSprites && g_ppSprites[index]; }
 inline CSprite* Sprite_Get(int32_t index) {
     return index >= 0 && index < g_NumberOfSprites ? g_ppSprites[index] : nullptr;
 }
@@ -25,7 +25,10 @@ const char* Sprite_GetName(int32_t index);
 // The lowest index whose sprite has exactly this name; -1 when none.
 int32_t Sprite_Find(const char* name);
 int32_t Sprite_GetCount();
-int32_t Sprite_GetFrameCount(int32_t index);
+inline int32_t Sprite_GetFrameCount(int32_t index) {
+    const CSprite* s = Sprite_Get(index);
+    return s ? s->m_frameCount : 0;
+}
 // At exit: the names, then every sprite.
 void Sprite_Free();
 void Sprite_DeleteAll();

@@ -47,7 +47,10 @@ Value* twl_Script_handle_reflection(CInstance* self, CInstance* other, Value* re
     const float alpha = static_cast<float>(self->m_imageAlpha * flicker);
     const auto mirror = [&](CInstance* target, CInstance*) {
         target->SetPosition(x, y);
-        target->SetSprite(self->m_spriteIndex);
+        // The same sprite again changes nothing but the box's dirty mark, which would send the
+        // copy's box to the collision index every step (the frame it sets is set again below);
+        // a skeleton is made anew by every setting, so a copy that has one always takes it.
+        if (target->m_spriteIndex != self->m_spriteIndex || target->m_pSkeleton) target->SetSprite(self->m_spriteIndex);
         target->m_imageIndex = self->m_imageIndex;
         target->m_imageSpeed = self->m_imageSpeed;
         target->SetImageXscale(self->m_imageXscale);

@@ -18,6 +18,7 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room_Class.h"
@@ -90,7 +91,10 @@ void PerformAnimationEnd(CInstance* i) {
     if (object < 0) return Event_Perform(i, i, EV_OTHER, 7);
     for (size_t k = roads.size(); k <= size_t(object); ++k)
         roads.push_back({.objectIndex = static_cast<int32_t>(k), .kind = EV_OTHER, .subKind = 7});
-    Event_PerformOf(i, i, &roads[size_t(object)]);
+    EventOfObject& road = roads[size_t(object)];
+    // An object already looked up and found without the event has nothing to run.
+    if (road.version == g_ObjectEventsVersion && !road.event) return;
+    Event_PerformOf(i, i, &road);
 }
 
 }  // namespace

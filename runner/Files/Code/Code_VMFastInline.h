@@ -28,8 +28,7 @@ struct Num {
     int32_t i = 0;
     double d = 0;
 };
-inline double NumD(const Num& n) { return n.isInt ? static_cast<double>(n.i) : n.d; }
-
+[[gnu::always_inline]] inline double NumD(const Num& n) { return n.isInt ? static_cast<double>(n.i) : n.d; }
 
 // ---- Fused forms ----------------------------------------------------------------
 //
@@ -407,15 +406,23 @@ inline CVariableList* PlainList(uint32_t word, uint32_t ref, VMExecContext* c) {
     }
 }
 
+inline Value* FindIn(const CVariableList* list, int32_t id) { return list ? list->Find(id) : nullptr; }
+// The globalvar test, which the loop (too large for the compiler to inline
+// more into) would otherwise call out of line at every look-up of self.
+[[gnu::always_inline]] inline bool DeclaredGlobal(int32_t id) {
+    if (id < VARIABLE_USER_BASE) return false;
+    const int64_t i = static_cast<int64_t>(id) - VARIABLE_USER_BASE;
+    return i < g_GlobalVarFlagCount && g_GlobalVarFlags[i] != 0;
+}
 
 [[gnu::always_inline]] inline Value* LookUpVar(const VarRef& r, VMExecContext* c) {
     switch (r.where) {
-        case Where::Local: return c->locals ? c->locals->Find(r.id) : nullptr;
+        case Where::Local: return FindIn(c->locals, r.id);
         case Where::SelfUnlessGlobal:
-            if (Variable_IsGlobalVar(r.id)) return nullptr;
+            if (DeclaredGlobal(r.id)) return nullptr;
             [[fallthrough]];
-        case Where::Self: return c->self && c->self->m_pVariables ? c->self->m_pVariables->Find(r.id) : nullptr;
-        case Where::Global: return g_GlobalVariables ? g_GlobalVariables->Find(r.id) : nullptr;
+        case Where::Self: return c->self ? FindIn(c->self->m_pVariables, r.id) : nullptr;
+        case Where::Global: return FindIn(g_GlobalVariables, r.id);
         default: return &ScriptArguments.values[r.id];
     }
 }

@@ -505,6 +505,24 @@ TEST_F(VMFastEdgeTest, PositionGlobalLogicAndNegationFormsGiveTheGeneralLoopsRes
     ExpectSameInEveryMode(cases);
 }
 
+// A call's result tested (conv.v.b and the branch after it): a real above 0.5 is true.
+TEST_F(VMFastEdgeTest, TestedCallResultsGiveTheGeneralLoopsResults) {
+    const EdgeCase cases[] = {
+        {"if (sum(a)) r = 1 else r = 2; if (sum(b)) s = 1 else s = 2; if (sum(c)) t = 1 else t = 2",
+         {{"a", Real(0.5)}, {"b", Real(1)}, {"c", Real(0.75)}},
+         true,
+         "r=2 s=1 t=1",
+         nullptr},
+        {"r = 0; while (sum(a, r) < 3) { if (sum(r)) s = r; r += 1 }; t = sum(r) > 2",
+         {{"a", Real(0)}},
+         true,
+         "r=3 s=2 t=1",
+         nullptr},
+    };
+    LoadScripts();
+    ExpectSameInEveryMode(cases);
+}
+
 // Random programs over x, y, a self variable, a local and a global: steps,
 // negations, comparisons joined by || and && and loops, with now and then a
 // string stored so that a form's checks send it to the handler.

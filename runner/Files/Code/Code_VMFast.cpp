@@ -99,6 +99,7 @@ uint8_t* VM_FastLoop(VMExecContext* c, uint8_t* sp, uint32_t* lastOuterWord) {
             switch (f.code) {
                 case 0: break;
                 FUSED_CASES
+                FUSED_CASES_LATER
                 default: __builtin_unreachable();  // Translate makes only codes with a case
             }
             if (done) {

@@ -28,8 +28,7 @@ struct Num {
     int32_t i = 0;
     double d = 0;
 };
-inline double NumD(const Num& n) { return n.isInt ? static_cast<double>(n.i) : n.d; }
-
+[[gnu::always_inline]] inline double NumD(const Num& n) { return n.isInt ? static_cast<double>(n.i) : n.d; }
 
 // ---- Fused forms ----------------------------------------------------------------
 //
@@ -104,6 +103,9 @@ enum FusedKind : uint8_t {
     FUSE_VAR_NEG_POP,     // push.v X; neg.v; pop.v.v Z
 };
 
+// conv.v.b; bt or bf: the Value on top (a number) tested. The last kind.
+constexpr FusedKind FUSE_TOP_BR = static_cast<FusedKind>(FUSE_VAR_NEG_POP + 1);
+
 // One int32 term of an element index: push.v X; conv.v.i, or push.v X; push K;
 // op; conv.v.i, or a constant int32 push.
 struct IndexTerm {
@@ -119,7 +121,7 @@ constexpr uint8_t OpSlot(uint8_t op) {
     return op >= VM_SLT ? static_cast<uint8_t>(op - VM_SLT) : op >= VM_MUL ? static_cast<uint8_t>(op - VM_MUL) : 0;
 }
 constexpr uint16_t FusedCode(FusedKind kind, uint8_t op) { return static_cast<uint16_t>(kind * 8 + OpSlot(op)); }
-constexpr int kFusedCodes = (FUSE_VAR_NEG_POP + 1) * 8;
+constexpr int kFusedCodes = (FUSE_TOP_BR + 1) * 8;
 
 struct FusedOp {
     uint16_t code = 0;  // FusedCode of the form; 0 where none starts
@@ -407,15 +409,23 @@ inline CVariableList* PlainList(uint32_t word, uint32_t ref, VMExecContext* c) {
     }
 }
 
+inline Value* FindIn(const CVariableList* list, int32_t id) { return list ? list->Find(id) : nullptr; }
+// The globalvar test, which the loop (too large for the compiler to inline
+// more into) would otherwise call out of line at every look-up of self.
+[[gnu::always_inline]] inline bool DeclaredGlobal(int32_t id) {
+    if (id < VARIABLE_USER_BASE) return false;
+    const int64_t i = static_cast<int64_t>(id) - VARIABLE_USER_BASE;
+    return i < g_GlobalVarFlagCount && g_GlobalVarFlags[i] != 0;
+}
 
 [[gnu::always_inline]] inline Value* LookUpVar(const VarRef& r, VMExecContext* c) {
     switch (r.where) {
-        case Where::Local: return c->locals ? c->locals->Find(r.id) : nullptr;
+        case Where::Local: return FindIn(c->locals, r.id);
         case Where::SelfUnlessGlobal:
-            if (Variable_IsGlobalVar(r.id)) return nullptr;
+            if (DeclaredGlobal(r.id)) return nullptr;
             [[fallthrough]];
-        case Where::Self: return c->self && c->self->m_pVariables ? c->self->m_pVariables->Find(r.id) : nullptr;
-        case Where::Global: return g_GlobalVariables ? g_GlobalVariables->Find(r.id) : nullptr;
+        case Where::Self: return c->self ? FindIn(c->self->m_pVariables, r.id) : nullptr;
+        case Where::Global: return FindIn(g_GlobalVariables, r.id);
         default: return &ScriptArguments.values[r.id];
     }
 }
@@ -707,6 +717,19 @@ template <FusedKind K, uint8_t OP>
                 sp = PlaceNum(sp + ItemSize(f.top), out.isInt, out.i, out.d, true);
             }
         }
+    } else if constexpr (K == FUSE_TOP_BR) {
+        // conv.v.b of a number as DoConv makes it (a real above 0.5, an int32
+        // above 0), then the test; any other item goes to the handlers.
+        if (((g_VMBranchCount + 1) & VM_PUMP_MASK) == 0) return false;
+        const auto* v = reinterpret_cast<const Value*>(sp);
+        bool truth;
+        if (v->Kind() == VALUE_REAL) truth = v->real > 0.5;
+        else if (v->Kind() == VALUE_INT32) truth = v->v32 > 0;
+        else return false;
+        *spp = sp + sizeof(Value);
+        ++g_VMBranchCount;
+        *pc = truth == f.branchIfTrue ? f.target : f.next;
+        return true;
     } else if constexpr (K == FUSE_ELEM_BR) {
         if (((g_VMBranchCount + 1) & VM_PUMP_MASK) == 0) return false;
         int32_t index;
@@ -911,6 +934,8 @@ template <FusedKind K, uint8_t OP>
     FUSED_COMPARE(FUSE_STEP_K_V) FUSED_COMPARE(FUSE_STEP_V_K) FUSED_COMPARE(FUSE_STEP_V_V)             \
     FUSED_COMPARE(FUSE_VAR_K_CMP) FUSED_COMPARE(FUSE_VAR_VAR_CMP) FUSED_COMPARE(FUSE_VAR_K_CMP_LOGIC_BR)   \
     FUSED_COMPARE(FUSE_VAR_VAR_CMP_LOGIC_BR) FUSED_CASE(FUSE_VAR_NEG_POP, 0)
+// The cases of the forms after FUSE_VAR_NEG_POP (used with FUSED_CASES).
+#define FUSED_CASES_LATER FUSED_CASE(FUSE_TOP_BR, 0)
 
 // ---- Array elements ----------------------------------------------------------------
 

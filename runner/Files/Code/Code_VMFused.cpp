@@ -373,6 +373,13 @@ std::shared_ptr<VMFastCode> VM_TranslateFused(const VMBuffer* code) {
             f.kind = FUSE_B;
             ends(n, w0);
             f.target = at[n] + 4 * VM_BranchOffset(w0);
+        } else if (VM_TopByte(w0) == VM_CONV && VM_Type1(w0) == VM_TYPE_VAR && VM_Type2(w0) == VM_TYPE_BOOL &&
+                   (VM_TopByte(w1) == VM_TOP_BT || VM_TopByte(w1) == VM_TOP_BF)) {
+            // The test of the Value on top (a call's result, most often).
+            f.kind = FUSE_TOP_BR;
+            f.branchIfTrue = VM_TopByte(w1) == VM_TOP_BT;
+            ends(n + 1, w1);
+            f.target = at[n + 1] + 4 * VM_BranchOffset(w1);
         } else if (IsConstPush(w0, operand(n), &f.k, &right)) {
             // The top item (a number of any stack type) op a constant.
             if (!IsArithOnTop(w1, right)) continue;
@@ -380,7 +387,8 @@ std::shared_ptr<VMFastCode> VM_TranslateFused(const VMBuffer* code) {
             f.op = VM_TopByte(w1);
             f.top = VM_Type2(w1);
             ends(n + 1, w1);
-        } else if (VM_TopByte(w0) == VM_TOP_PUSH && VM_Type1(w0) == VM_TYPE_VAR && DecodeVar(w0, readRef(n), false, &f.x)) {
+        } else if (VM_TopByte(w0) == VM_TOP_PUSH && VM_Type1(w0) == VM_TYPE_VAR &&
+                   DecodeVar(w0, readRef(n), false, &f.x)) {
             f.kind = FUSE_VAR;
             ends(n, w0);
             bool second = false, byVar = false;
@@ -496,7 +504,7 @@ std::shared_ptr<VMFastCode> VM_TranslateFused(const VMBuffer* code) {
             case FUSE_VAR_K_CMP_LOGIC_BR: case FUSE_VAR_VAR_CMP_LOGIC_BR:
                 break;
             default:
-                if (!f.thenBranch && f.next + 4 <= static_cast<int32_t>(size)) {
+                if (!f.thenBranch && f.kind != FUSE_TOP_BR && f.next + 4 <= static_cast<int32_t>(size)) {
                     const uint8_t top = VM_TopByte(VM_Read<uint32_t>(base + f.next));
                     f.thenWord = top == VM_TOP_CALL || top == VM_TOP_RET;
                 }
@@ -600,6 +608,7 @@ namespace {
 
 bool Supported(FusedKind kind, uint8_t op) {
     const bool arith = op >= VM_MUL && op <= VM_SUB;
+    if (kind == FUSE_TOP_BR) return true;
     switch (kind) {
         case FUSE_VAR: case FUSE_VAR_CONV_I: case FUSE_B: case FUSE_ELEM_PUSH: case FUSE_ELEM_POP: case FUSE_K_ELEM_POP:
         case FUSE_ELEM_BR: case FUSE_VAR_S_APPEND: case FUSE_ARG_PUSH: case FUSE_VAR_NEG_POP:
@@ -622,6 +631,7 @@ struct HandledCodes {
     constexpr HandledCodes() {
 #define FUSED_CASE(KIND, OP) codes[FusedCode(KIND, OP)] = true;
         FUSED_CASES
+        FUSED_CASES_LATER
 #undef FUSED_CASE
     }
 };

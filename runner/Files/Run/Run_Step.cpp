@@ -62,12 +62,18 @@ void RunPass(int32_t kind, int32_t subKind, uint64_t k, Test test) {
         EventOfObject road{.objectIndex = list->indices[n], .kind = kind, .subKind = subKind};
         for (auto* node = object->m_Instances.m_pFirst; node;) {
             auto* next = node->m_pNext;
-            // The walk goes from node to instance to node through memory the
-            // caches rarely hold in a large room: the next instance and the node
-            // after it are asked for while this one's event runs.
+            // The walk goes from node to instance to its variables and on to
+            // the next node through memory the caches rarely hold in a large
+            // room. While this instance's event runs, the instance two ahead
+            // and the node after it are asked for, and the variable list of
+            // the next instance (asked for one event ago, so its pointer is
+            // at hand): each event finds the data it starts with in the caches.
             if (next) {
-                __builtin_prefetch(next->m_pItem);
-                __builtin_prefetch(next->m_pNext);
+                if (auto* after = next->m_pNext) {
+                    __builtin_prefetch(after->m_pItem);
+                    __builtin_prefetch(after->m_pNext);
+                }
+                if (const CVariableList* vars = next->m_pItem->m_pVariables) __builtin_prefetch(vars);
             }
             CInstance* i = node->m_pItem;
             if (Visitable(i, k) && test(i)) Event_PerformOf(i, i, &road);

@@ -88,11 +88,22 @@ void SimplePass(int32_t kind, int32_t subKind) {
 
 bool HasShape(const CInstance* i) { return Sprite_Exists(i->m_spriteIndex) || Sprite_Exists(i->m_maskIndex); }
 
-// The animation end (other 7) of an instance whose image wrapped, with the
-// event looked up once per object while no object's events change: most
-// objects have none, and images wrap every few steps.
+// The animation end (other 7) of each object, looked up once per object while
+// no object's events change: most objects have none, and images wrap every few
+// steps (a one-frame image at speed 1 wraps every step).
+std::vector<EventOfObject> g_AnimationEndRoads;
+
+// Whether an instance's object is known to have no animation end: its image
+// wraps without a call.
+bool AnimationEndKnownAbsent(const CInstance* i) {
+    const int32_t object = i->m_objectIndex;
+    if (object < 0 || size_t(object) >= g_AnimationEndRoads.size()) return false;
+    const EventOfObject& road = g_AnimationEndRoads[size_t(object)];
+    return road.version == g_ObjectEventsVersion && !road.event;
+}
+
 void PerformAnimationEnd(CInstance* i) {
-    static std::vector<EventOfObject> roads;
+    std::vector<EventOfObject>& roads = g_AnimationEndRoads;
     const int32_t object = i->m_objectIndex;
     if (object < 0) return Event_Perform(i, i, EV_OTHER, 7);
     for (size_t k = roads.size(); k <= size_t(object); ++k)
@@ -101,6 +112,14 @@ void PerformAnimationEnd(CInstance* i) {
     // An object already looked up and found without the event has nothing to run.
     if (road.version == g_ObjectEventsVersion && !road.event) return;
     Event_PerformOf(i, i, &road);
+}
+
+// The frame count of an instance's image: the sprite's own, a skeleton's from
+// the instance (as CInstance::GetImageNumber counts them).
+int ImageNumberOf(CInstance* i) {
+    const CSprite* sprite = Sprite_Get(i->m_spriteIndex);
+    if (!sprite) return 0;
+    return sprite->m_kind == SPRITE_KIND_SKELETON ? i->GetImageNumber() : sprite->m_frameCount;
 }
 
 }  // namespace
@@ -568,14 +587,14 @@ void DoAStep() {
         i->m_yprevious = i->m_y;
         i->m_pathPositionPrevious = i->m_pathPosition;
         i->m_imageIndex = static_cast<float>(double(i->m_imageIndex) + i->m_imageSpeed);
-        const int n = i->GetImageNumber();
+        const int n = ImageNumberOf(i);
         const double index = std::trunc(i->m_imageIndex);
         if (index >= n) {
             i->m_imageIndex -= static_cast<float>(n);
-            PerformAnimationEnd(i);
+            if (!AnimationEndKnownAbsent(i)) PerformAnimationEnd(i);
         } else if (i->m_imageIndex < 0) {
             i->m_imageIndex += static_cast<float>(n);
-            PerformAnimationEnd(i);
+            if (!AnimationEndKnownAbsent(i)) PerformAnimationEnd(i);
         }
         anyTimeline |= i->m_timelineRunning;
         anyOnPath |= i->m_pathIndex >= 0;

@@ -86,19 +86,47 @@ inline int32_t Target(double v) {
 // The runner's id of a variable row, resolved at load.
 inline int32_t VarId(int row) { return g_LinkVariables[row].id; }
 
+namespace detail {
+// The value a variable of the instance's own list holds, when it is a real: null for a built-in
+// variable, an instance without a list, a variable not yet set and a value of another kind, all
+// of which go the runner's way.
+inline Value* StoredReal(CInstance* self, int32_t id) {
+    if (id < VARIABLE_BUILTIN_LIMIT || !self || !self->m_pVariables) return nullptr;
+    Value* v = self->m_pVariables->Find(id);
+    return v && v->Kind() == VALUE_REAL ? v : nullptr;
+}
+}  // namespace detail
+
 // An instance variable (one element of it when `index` is given).
 inline Val Get(CInstance* self, int row, int32_t index = ARRAY_INDEX_NONE) {
     Val out;
     Variable_GetValue(self, VarId(row), index, out.Raw());
     return out;
 }
-inline double Real(CInstance* self, int row) { return Get(self, row).Real(); }
+// A variable as a real: one the instance holds as a real is read in place (the list's read
+// leaves the access report clear, as here).
+inline double Real(CInstance* self, int row) {
+    if (const Value* v = detail::StoredReal(self, VarId(row))) {
+        ArrayAccessError.failed = false;
+        ArrayAccessError.variableMissing = false;
+        return v->real;
+    }
+    return Get(self, row).Real();
+}
 inline void Set(CInstance* self, int row, const Val& value, int32_t index = ARRAY_INDEX_NONE) {
+    // A real over a real the instance holds is stored in place, as the list's copy stores it.
+    if (index == ARRAY_INDEX_NONE && value.Raw()->kind == VALUE_REAL)
+        if (Value* v = detail::StoredReal(self, VarId(row))) {
+            ArrayAccessError.failed = false;
+            v->real = value.Raw()->real;
+            v->kind = VALUE_REAL;
+            return;
+        }
     Val copy(value);
     Variable_SetValue(self, VarId(row), index, copy.Raw());
 }
 // The same, by their short names: a variable as a real, and set.
-inline double V(CInstance* s, int row) { return Get(s, row).Real(); }
+inline double V(CInstance* s, int row) { return Real(s, row); }
 inline void SetV(CInstance* s, int row, const Val& v) { Set(s, row, v); }
 // One element of an array variable (view_xview[0], alarm[n] ...) as a real, and set.
 inline double VAt(CInstance* s, int row, int index) { return Get(s, row, index).Real(); }
@@ -110,8 +138,9 @@ inline Val Global(int slot) {
     return v ? Val(*v) : Val();
 }
 inline double GlobalReal(int slot) {
-    Value* v = Code_GlobalSlot(slot);
-    return v ? Value_ToReal(v) : 0.0;
+    const Value* v = Code_GlobalSlot(slot);
+    if (!v) return 0.0;
+    return v->Kind() == VALUE_REAL ? v->real : Value_ToReal(v);
 }
 inline void SetGlobal(int slot, const Val& value) {
     if (Value* v = Code_GlobalSlot(slot)) Value_Copy(v, value.Raw());
@@ -223,7 +252,10 @@ inline Val Script(NativeScript script, CInstance* self, CInstance* other, const 
 }
 
 // Argument `i` of a script call as a real (0 when not given).
-inline double ArgReal(int argc, Value** args, int i) { return i < argc && args[i] ? Value_ToReal(args[i]) : 0.0; }
+inline double ArgReal(int argc, Value** args, int i) {
+    if (i >= argc || !args[i]) return 0.0;
+    return args[i]->Kind() == VALUE_REAL ? args[i]->real : Value_ToReal(args[i]);
+}
 // Argument `i` as a value (a real 0 when not given).
 inline Val Arg(int argc, Value** args, int i) { return i < argc && args[i] ? Val(*args[i]) : Val(); }
 // Argument `i` as it was passed; null when not given.

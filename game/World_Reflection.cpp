@@ -92,8 +92,9 @@ Value* twl_Script_twist(CInstance* self, CInstance*, Value* result, int argc, Va
 }
 
 Value* twl_Script_disap(CInstance* self, CInstance*, Value* result, int argc, Value** args) {
-    const double alpha = V(self, VAR_image_alpha);
-    if (Above(alpha, 0)) Set(self, VAR_image_alpha, alpha - ArgReal(argc, args, 0));
+    // image_alpha is the instance's field, read and stored as its variable reads and stores it.
+    const double alpha = self->m_imageAlpha;
+    if (Above(alpha, 0)) SetAlpha(self, alpha - ArgReal(argc, args, 0));
     else Destroy(self);
     return result;
 }

@@ -625,14 +625,16 @@ Value* VM_CallBuiltin(CInstance* self, CInstance* other, Value* result, int argc
                     declared);
         return result;
     }
-    Value local[SCRIPT_ARGUMENT_COUNT];
+    // The routine reads its argc values only (the interpreter hands it its stack), so the copies
+    // go into room left as it is, not a cleared array of SCRIPT_ARGUMENT_COUNT values.
+    alignas(Value) unsigned char local[sizeof(Value) * SCRIPT_ARGUMENT_COUNT];
     Value* array = argc <= SCRIPT_ARGUMENT_COUNT
-                       ? local
-                       : static_cast<Value*>(MemoryManager_Alloc(sizeof(Value) * static_cast<size_t>(argc), __FILE__,
-                                                                 __LINE__, false));
+                       ? reinterpret_cast<Value*>(local)
+                       : static_cast<Value*>(
+                             MemoryManager_Alloc(sizeof(Value) * static_cast<size_t>(argc), __FILE__, __LINE__, false));
     for (int k = 0; k < argc; ++k) std::memcpy(static_cast<void*>(&array[k]), args[k], sizeof(Value));
     g_BuiltinFunctions[index].routine(result, self, other, argc, array);
-    if (array != local) MemoryManager_Free(array);
+    if (array != reinterpret_cast<Value*>(local)) MemoryManager_Free(array);
     return result;
 }
 

@@ -565,6 +565,21 @@ bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, Value* 
     return false;
 }
 
+bool Code_ExecuteEvent(CInstance* self, CInstance* other, CCode* code) {
+    // A native event, run as Code_Execute runs it while no profiler marks the run: its result
+    // would be the real nothing writes, freed unread.
+    if (code && (code->m_kind == CODE_PROGRAM || code->m_kind == CODE_EXPRESSION) && code->m_pNative &&
+        code->m_pNative->function && !g_VMDebug.profiling && (g_Switches.useBytecode || !code->m_standalone)) {
+        g_ErrorPending = false;
+        reinterpret_cast<LinkEventFunction>(code->m_pNative->function)(self, other);
+        return true;
+    }
+    Value result;
+    const bool ok = Code_ExecuteChecked(self, other, code, &result);
+    Value_Free(&result);
+    return ok;
+}
+
 bool Code_ExecuteForResult(CInstance* self, CInstance* other, CCode* code, Value* result) {
     if (Code_Execute(self, other, code, result)) return true;
     if (result) {

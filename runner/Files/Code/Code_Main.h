@@ -83,5 +83,7 @@ bool Code_IsExpression(const CCode* code);
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, Value* result);
 // As Code_Execute; a failure is shown without ending the game.
 bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, Value* result);
+// As Code_ExecuteChecked with the result dropped: an event's run.
+bool Code_ExecuteEvent(CInstance* self, CInstance* other, CCode* code);
 // As Code_Execute; a failure makes the result the text "ERROR".
 bool Code_ExecuteForResult(CInstance* self, CInstance* other, CCode* code, Value* result);

@@ -129,9 +129,7 @@ bool CEvent::Compile() {
 bool CEvent::Execute(CInstance* self, CInstance* other) {
     bool relative = g_ArgumentRelative;
     g_ArgumentRelative = false;
-    Value result;
-    bool ok = Code_ExecuteChecked(self, other, m_pCode, &result);
-    Value_Free(&result);
+    const bool ok = Code_ExecuteEvent(self, other, m_pCode);
     g_ArgumentRelative = relative;
     return ok;
 }

@@ -565,6 +565,17 @@ bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, Value* 
     return false;
 }
 
+namespace {
+// Every event but a native one without the profiler, out of line: the native run's call stays
+// free of this one's frame.
+[[gnu::noinline]] bool ExecuteEventWithResult(CInstance* self, CInstance* other, CCode* code) {
+    Value result;
+    const bool ok = Code_ExecuteChecked(self, other, code, &result);
+    Value_Free(&result);
+    return ok;
+}
+}  // namespace
+
 bool Code_ExecuteEvent(CInstance* self, CInstance* other, CCode* code) {
     // A native event, run as Code_Execute runs it while no profiler marks the run: its result
     // would be the real nothing writes, freed unread.
@@ -574,10 +585,7 @@ bool Code_ExecuteEvent(CInstance* self, CInstance* other, CCode* code) {
         reinterpret_cast<LinkEventFunction>(code->m_pNative->function)(self, other);
         return true;
     }
-    Value result;
-    const bool ok = Code_ExecuteChecked(self, other, code, &result);
-    Value_Free(&result);
-    return ok;
+    return ExecuteEventWithResult(self, other, code);
 }
 
 bool Code_ExecuteForResult(CInstance* self, CInstance* other, CCode* code, Value* result) {

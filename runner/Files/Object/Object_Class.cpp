@@ -129,9 +129,9 @@ bool CEvent::Compile() {
 bool CEvent::Execute(CInstance* self, CInstance* other) {
     bool relative = g_ArgumentRelative;
     g_ArgumentRelative = false;
-    Value result;
-    bool ok = Code_ExecuteChecked(self, other, m_pCode, &result);
-    Value_Free(&result);
+    // An event's code gives no result anyone reads: none is asked for, and
+    // whatever its last item holds is released with the run.
+    bool ok = Code_ExecuteChecked(self, other, m_pCode, nullptr);
     g_ArgumentRelative = relative;
     return ok;
 }

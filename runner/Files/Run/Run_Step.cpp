@@ -91,7 +91,7 @@ void RunPass(int32_t kind, int32_t subKind, uint64_t k, Test test) {
                     }
                     if (const CVariableList* vars = after->m_pItem->m_pVariables) __builtin_prefetch(vars);
                 }
-                if (const CVariableList* vars = next->m_pItem->m_pVariables) vars->Prefetch();
+                if (const CVariableList* vars = next->m_pItem->m_pVariables) vars->PrefetchChains();
             }
             CInstance* i = node->m_pItem;
             if (Visitable(i, k) && test(i)) Event_PerformOf(i, i, &road);

@@ -568,11 +568,10 @@ bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, Value* 
 namespace {
 // Every event but a native one without the profiler, out of line: the native run's call stays
 // free of this one's frame.
-[[gnu::noinline]] bool ExecuteEventWithResult(CInstance* self, CInstance* other, CCode* code) {
-    Value result;
-    const bool ok = Code_ExecuteChecked(self, other, code, &result);
-    Value_Free(&result);
-    return ok;
+[[gnu::noinline]] bool ExecuteEventGeneral(CInstance* self, CInstance* other, CCode* code) {
+    // An event's code gives no result anyone reads: none is asked for, and whatever its last
+    // item holds is released with the run.
+    return Code_ExecuteChecked(self, other, code, nullptr);
 }
 }  // namespace
 
@@ -585,7 +584,7 @@ bool Code_ExecuteEvent(CInstance* self, CInstance* other, CCode* code) {
         reinterpret_cast<LinkEventFunction>(code->m_pNative->function)(self, other);
         return true;
     }
-    return ExecuteEventWithResult(self, other, code);
+    return ExecuteEventGeneral(self, other, code);
 }
 
 bool Code_ExecuteForResult(CInstance* self, CInstance* other, CCode* code, Value* result) {

@@ -289,14 +289,18 @@ void ExecRun(const char* name, CInstance* self, CInstance* other, VMBuffer* code
     c.source = source;
     VM_CurrentContext = &c;
     c.locals = locals ? locals : VM_AcquireLocals();
-    if (VM_CheckCode(&c, code)) VM_ExecLoop(&c, result);
+    // Code verified before (an event's, every run after its first) needs no call to say so.
+    if (Verified(code) || VM_CheckCode(&c, code)) VM_ExecLoop(&c, result);
     if (!locals) VM_ReleaseLocals(c.locals);
     // The block (grown or not) goes back to its level.
     --g_StackLevel;
     g_StackPool[level].base = c.stackBase;
     g_StackPool[level].size = c.stackSize;
-    MemoryManager_Free(c.withFrames);
-    Value_Free(&c.returnValue);
+    // Most runs have no with-statement and return nothing: a real or an
+    // undefined result owns nothing, and a null block nothing to free.
+    if (c.withFrames) MemoryManager_Free(c.withFrames);
+    if (const uint32_t kind = c.returnValue.Kind(); kind != VALUE_REAL && kind != VALUE_UNDEFINED)
+        Value_Free(&c.returnValue);
     VM_CurrentContext = nullptr;
 }
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "Files/Graphics_API/Graphics_Frame.h"
@@ -31,6 +32,7 @@
 #include "Files/Steam/Steam_Binding.h"
 #include "Files/Timeline/TimeLine_Class.h"
 #include "Files/Timeline/TimeLine_Main.h"
+#include "Files/Variable/Variable_Main.h"
 #include "Platform/Timing.h"
 
 // The physics step of a room with a world.
@@ -50,6 +52,16 @@ uint64_t BeginPass() { return g_EventPassCounter++; }
 
 bool Visitable(const CInstance* i, uint64_t k) { return !i->m_marked && !i->m_deactivated && i->m_passStamp <= k; }
 
+// Asks the caches for the lines of an instance that a step event and its
+// built-ins read: its flags, object and sprite, its position and box, and its
+// variable list's pointer (the first 256 bytes, five lines at most).
+void PrefetchInstance(const CInstance* i) {
+    const char* p = reinterpret_cast<const char*>(i);
+    static_assert(offsetof(CInstance, m_pVariables) + sizeof(CVariableList*) <= 256);
+    for (int k = 0; k < 256; k += 64) __builtin_prefetch(p + k);
+    __builtin_prefetch(p + 255);
+}
+
 // The pass skeleton over the per-event list of (kind, subKind): every visitable
 // instance of each listed object gets the event when `test` lets it.
 template <typename Test>
@@ -62,18 +74,24 @@ void RunPass(int32_t kind, int32_t subKind, uint64_t k, Test test) {
         EventOfObject road{.objectIndex = list->indices[n], .kind = kind, .subKind = subKind};
         for (auto* node = object->m_Instances.m_pFirst; node;) {
             auto* next = node->m_pNext;
-            // The walk goes from node to instance to its variables and on to
-            // the next node through memory the caches rarely hold in a large
-            // room. While this instance's event runs, the instance two ahead
-            // and the node after it are asked for, and the variable list of
-            // the next instance (asked for one event ago, so its pointer is
-            // at hand): each event finds the data it starts with in the caches.
+            // The walk goes from node to instance to its variables, their
+            // chains and on to the next node through memory the caches rarely
+            // hold in a large room. Each step of that chain is asked for one
+            // event before the next step reads it: while this instance's event
+            // runs, the node three ahead and its instance, the variable list
+            // two ahead (its instance asked for one event ago) and the chains
+            // and newest variable of the next one (its list asked for one
+            // event ago). Each event then finds the data it starts with in the
+            // caches.
             if (next) {
                 if (auto* after = next->m_pNext) {
-                    __builtin_prefetch(after->m_pItem);
-                    __builtin_prefetch(after->m_pNext);
+                    if (auto* third = after->m_pNext) {
+                        PrefetchInstance(third->m_pItem);
+                        __builtin_prefetch(third->m_pNext);
+                    }
+                    if (const CVariableList* vars = after->m_pItem->m_pVariables) __builtin_prefetch(vars);
                 }
-                if (const CVariableList* vars = next->m_pItem->m_pVariables) __builtin_prefetch(vars);
+                if (const CVariableList* vars = next->m_pItem->m_pVariables) vars->PrefetchChains();
             }
             CInstance* i = node->m_pItem;
             if (Visitable(i, k) && test(i)) Event_PerformOf(i, i, &road);

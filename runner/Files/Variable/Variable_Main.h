@@ -95,6 +95,14 @@ public:
             if (n->id == id) return &n->value;
         return nullptr;
     }
+    // Asks the caches for the list's chains (the whole block) and its newest
+    // variable, ahead of the look-ups that will read them (the step pass asks
+    // for them an instance ahead).
+    void PrefetchChains() const {
+        __builtin_prefetch(m_buckets);
+        __builtin_prefetch(m_buckets + m_mask);
+        __builtin_prefetch(m_all);
+    }
 
 private:
     Node* NewNode(int32_t id);

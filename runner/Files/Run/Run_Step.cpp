@@ -347,6 +347,7 @@ public:
         m_nodes.clear();
         m_boxes.clear();
         m_kinds.clear();
+        m_all = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
         for (auto* node = list->m_pFirst; node; node = node->m_pNext) {
             CInstance* j = node->m_pItem;
             SpriteRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
@@ -354,11 +355,17 @@ public:
             if (Visitable(j, k)) {
                 kind = Collision_BoxDecidesMiss(j, &box) ? kBox : kTest;
                 if (kind == kTest) box = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+                m_all = {std::min(m_all.left, box.left), std::min(m_all.top, box.top), std::max(m_all.right, box.right),
+                         std::max(m_all.bottom, box.bottom)};
             }
             m_nodes.push_back(node);
             m_boxes.push_back(box);
             m_kinds.push_back(kind);
         }
+    }
+    // False when `box` meets no entry's box: the walk would pass over every entry.
+    bool MayMeet(const SpriteRect& box) const {
+        return m_all.left <= box.right && box.left <= m_all.right && m_all.top <= box.bottom && box.top <= m_all.bottom;
     }
     void Forget() { m_list = nullptr; }
     size_t Count() const { return m_nodes.size(); }
@@ -381,6 +388,7 @@ private:
     std::vector<SLinkedListNode<CInstance>*> m_nodes;
     std::vector<SpriteRect> m_boxes;
     std::vector<Kind> m_kinds;
+    SpriteRect m_all{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};  // the box around every entry's that can meet
     CSLinkedList<CInstance>* m_list = nullptr;
     uint64_t m_pass = 0, m_meetings = 0;
 };
@@ -392,6 +400,7 @@ void CollideWalking(CInstance* i, CSLinkedList<CInstance>* list, uint64_t k, Lis
     walk->Read(list, k);
     SpriteRect box;
     bool boxed = Collision_BoxDecidesMiss(i, &box);
+    if (boxed && !walk->MayMeet(box)) return;
     for (size_t n = 0, count = walk->Count(); n < count; ++n) {
         if (boxed && (n = walk->NextMeeting(n, box)) == count) break;
         const ListWalk::Kind kind = walk->KindOf(n);
@@ -433,6 +442,8 @@ void HandleCollision() {
         CObject* b = Object_Lookup(pair.b);
         if (!a || !b || !a->m_Instances.m_pFirst) continue;
         uint64_t k = BeginPass();
+        // No instance of b: no test, no meeting (the pass still counts).
+        if (!b->m_Instances.m_pFirst) continue;
         for (auto* ni = a->m_Instances.m_pFirst; ni;) {
             auto* nextI = ni->m_pNext;
             CInstance* i = ni->m_pItem;

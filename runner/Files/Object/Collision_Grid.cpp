@@ -3,6 +3,7 @@
 #include "Files/Object/Collision_Grid.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <unordered_map>
 
@@ -323,6 +324,9 @@ void CollisionGrid::PlaceAll() {
     // Counted, then filled from the last item back, so that every cell lists
     // its boxes in ascending ordinals.
     m_cellStart.assign(cells + 1, 0);
+    // Each item's cells, found once for the count and the fill.
+    static std::vector<std::array<int32_t, 4>> ranges;
+    ranges.resize(n);
     size_t total = 0;
     for (size_t k = 0; k < n; ++k) {
         Entry& item = m_items[k];
@@ -332,6 +336,7 @@ void CollisionGrid::PlaceAll() {
             continue;
         }
         item.place = kInCells;
+        ranges[k] = {int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1)};
         for (int64_t cy = y0; cy <= y1; ++cy)
             for (int64_t cx = x0; cx <= x1; ++cx) ++m_cellStart[size_t(cy * m_columns + cx)];
         total += size_t((x1 - x0 + 1) * (y1 - y0 + 1));
@@ -347,8 +352,7 @@ void CollisionGrid::PlaceAll() {
         const CollisionBox& b = item.box;
         const Slot slot{static_cast<int32_t>(k), static_cast<int32_t>(b.left), static_cast<int32_t>(b.top),
                         static_cast<int32_t>(b.right), static_cast<int32_t>(b.bottom)};
-        int64_t x0, y0, x1, y1;
-        CellRange(b, &x0, &y0, &x1, &y1);
+        const auto [x0, y0, x1, y1] = ranges[k];
         for (int64_t cy = y0; cy <= y1; ++cy)
             for (int64_t cx = x0; cx <= x1; ++cx) m_cellSlots[size_t(--m_cellStart[size_t(cy * m_columns + cx)])] = slot;
     }
@@ -357,7 +361,8 @@ void CollisionGrid::PlaceAll() {
         if (m_items[k].place == kOverflow) m_overflow.push_back(static_cast<int32_t>(k));
 }
 
-bool CollisionGrid::CellRange(const CollisionBox& box, int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) const {
+inline bool CollisionGrid::CellRange(const CollisionBox& box, int64_t* x0, int64_t* y0, int64_t* x1,
+                                     int64_t* y1) const {
     if (box.right < m_minX || box.bottom < m_minY) return false;
     *x0 = (std::max(box.left, m_minX) - m_minX) >> m_shift;
     *y0 = (std::max(box.top, m_minY) - m_minY) >> m_shift;
@@ -366,7 +371,7 @@ bool CollisionGrid::CellRange(const CollisionBox& box, int64_t* x0, int64_t* y0,
     return *x0 <= *x1 && *y0 <= *y1;
 }
 
-bool CollisionGrid::FitsCells(const CollisionBox& b, int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) const {
+inline bool CollisionGrid::FitsCells(const CollisionBox& b, int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) const {
     const bool inside = b.left >= m_minX && b.top >= m_minY && b.right < m_minX + (m_columns << m_shift) &&
                         b.bottom < m_minY + (m_rows << m_shift);
     return inside && CellRange(b, x0, y0, x1, y1) && (*x1 - *x0 + 1) * (*y1 - *y0 + 1) <= kMaxCellsPerItem;

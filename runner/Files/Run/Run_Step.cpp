@@ -426,15 +426,55 @@ void CollideWalking(CInstance* i, CSLinkedList<CInstance>* list, uint64_t k, Lis
     }
 }
 
+// The first object's instances with their boxes, for a long list met by short
+// ones: read once and kept while no meeting came and no list changed (the
+// pairs of one object come one after the other), so that each pair passes
+// over the instances whose boxes miss every one of the other list's at the
+// cost of a box test.
+class FirstWalk {
+public:
+    void Read(CSLinkedList<CInstance>* list) {
+        if (list == m_list && g_Meetings == m_meetings && Collision_ListEpoch() == m_epoch) return;
+        m_list = list;
+        m_meetings = g_Meetings;
+        m_epoch = Collision_ListEpoch();
+        m_nodes.clear();
+        m_boxes.clear();
+        for (auto* node = list->m_pFirst; node; node = node->m_pNext) {
+            SpriteRect box;
+            // One whose box does not decide a miss meets every box here: it takes the whole way.
+            if (!Collision_BoxDecidesMiss(node->m_pItem, &box)) box = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+            m_nodes.push_back(node);
+            m_boxes.push_back(box);
+        }
+    }
+    void Forget() { m_list = nullptr; }
+    size_t Count() const { return m_nodes.size(); }
+    SLinkedListNode<CInstance>* Node(size_t n) const { return m_nodes[n]; }
+    const SpriteRect& Box(size_t n) const { return m_boxes[n]; }
+
+private:
+    std::vector<SLinkedListNode<CInstance>*> m_nodes;
+    std::vector<SpriteRect> m_boxes;
+    CSLinkedList<CInstance>* m_list = nullptr;
+    uint64_t m_meetings = 0, m_epoch = 0;
+};
+
+// Lists at least this long are read into a FirstWalk.
+constexpr int32_t kFirstWalkMinItems = 8;
+
 }  // namespace
 
 void HandleCollision() {
     ProfileScope mark(PROFILE_SECTION, PROFILE_HANDLE_COLLISION);
     // A pass run inside a collision event's code gets a walk of its own.
     static ListWalk shared;
+    static FirstWalk sharedFirst;
     static int depth = 0;
     ListWalk local;
+    FirstWalk localFirst;
     ListWalk& walk = depth == 0 ? shared : local;
+    FirstWalk& first = depth == 0 ? sharedFirst : localFirst;
     ++depth;
     for (int32_t p = 0; p < g_CollisionPairCount; ++p) {
         const CollisionPair& pair = g_CollisionPairs[p];
@@ -444,7 +484,32 @@ void HandleCollision() {
         uint64_t k = BeginPass();
         // No instance of b: no test, no meeting (the pass still counts).
         if (!b->m_Instances.m_pFirst) continue;
-        for (auto* ni = a->m_Instances.m_pFirst; ni;) {
+        auto* ni = a->m_Instances.m_pFirst;
+        if (a->m_Instances.GetCount() >= kFirstWalkMinItems && !Collision_GridForObjectList(&b->m_Instances)) {
+            // The instances of a whose boxes miss the box around all of b's
+            // are passed over: each would return from CollideWalking at once.
+            walk.Read(&b->m_Instances, k);
+            first.Read(&a->m_Instances);
+            const uint64_t meetings = g_Meetings;
+            ni = nullptr;
+            for (size_t n = 0, count = first.Count(); n < count; ++n) {
+                if (!walk.MayMeet(first.Box(n))) continue;
+                auto* node = first.Node(n);
+                auto* nextI = node->m_pNext;
+                CInstance* i = node->m_pItem;
+                if (Visitable(i, k)) {
+                    if (CollisionGrid* grid = Collision_GridForObjectList(&b->m_Instances))
+                        CollideThroughGrid(i, &b->m_Instances, grid, k);
+                    else CollideWalking(i, &b->m_Instances, k, &walk);
+                }
+                if (g_Meetings != meetings) {
+                    // The events may change anything: the rest of the list is walked as it stands.
+                    ni = nextI;
+                    break;
+                }
+            }
+        }
+        for (; ni;) {
             auto* nextI = ni->m_pNext;
             CInstance* i = ni->m_pItem;
             if (Visitable(i, k)) {
@@ -456,6 +521,7 @@ void HandleCollision() {
         }
     }
     walk.Forget();
+    first.Forget();
     --depth;
 }
 

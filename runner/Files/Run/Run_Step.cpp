@@ -426,6 +426,37 @@ void CollideWalking(CInstance* i, CSLinkedList<CInstance>* list, uint64_t k, Lis
     }
 }
 
+// CollideWalking for the one instance of an object: the list is walked as it
+// stands, each box looked at as the walk comes to it (no other instance's
+// walk would use a reading of the list).
+void CollideOnce(CInstance* i, CSLinkedList<CInstance>* list, uint64_t k) {
+    SpriteRect box;
+    bool boxed = Collision_BoxDecidesMiss(i, &box);
+    for (auto* node = list->m_pFirst; node; node = node->m_pNext) {
+        CInstance* j = node->m_pItem;
+        if (!Visitable(j, k) || j == i) continue;
+        SpriteRect other;
+        if (boxed && Collision_BoxDecidesMiss(j, &other) &&
+            !(other.left <= box.right && box.left <= other.right && other.top <= box.bottom && box.top <= other.bottom))
+            continue;
+        if (!Collision_Instance(i, j, true)) {
+            // The test may have brought i's box up to date.
+            if (!boxed) boxed = Collision_BoxDecidesMiss(i, &box);
+            continue;
+        }
+        // The events may change anything: the rest of the list is walked as it stands.
+        auto* next = node->m_pNext;
+        CollisionMeet(i, j);
+        for (auto* nj = next; nj && Visitable(i, k);) {
+            auto* nextJ = nj->m_pNext;
+            CInstance* o = nj->m_pItem;
+            if (Visitable(o, k) && Collision_Instance(i, o, true)) CollisionMeet(i, o);
+            nj = nextJ;
+        }
+        return;
+    }
+}
+
 // The first object's instances with their boxes, for a long list met by short
 // ones: read once and kept while no meeting came and no list changed (the
 // pairs of one object come one after the other), so that each pair passes
@@ -515,6 +546,7 @@ void HandleCollision() {
             if (Visitable(i, k)) {
                 if (CollisionGrid* grid = Collision_GridForObjectList(&b->m_Instances))
                     CollideThroughGrid(i, &b->m_Instances, grid, k);
+                else if (a->m_Instances.GetCount() == 1) CollideOnce(i, &b->m_Instances, k);
                 else CollideWalking(i, &b->m_Instances, k, &walk);
             }
             ni = nextI;

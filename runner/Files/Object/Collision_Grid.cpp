@@ -3,6 +3,7 @@
 #include "Files/Object/Collision_Grid.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <unordered_map>
 
@@ -18,6 +19,9 @@ constexpr size_t kMaxChanges = 1 << 16;
 constexpr size_t kMaxObjects = 16;  // a grid of more objects reads every report
 // About what a box laid out costs, in reports looked up.
 constexpr size_t kReportsPerBoxRead = 16;
+// A grid out of date lays itself out at its third question; one asked more
+// than that many times while it was last in date lays itself out at once.
+constexpr uint32_t kAskedForLayout = 2;
 
 uint64_t g_ListEpoch = 1;   // moves on with every list change
 uint64_t g_GridEpoch = 1;   // moves on with every list change not reported with its list
@@ -140,7 +144,8 @@ void Collision_SetIndexEnabled(bool enabled) { g_IndexEnabled = enabled; }
 
 size_t CollisionGrid::ChangesRead() const {
     // A grid out of step reads the list again before it answers: it needs none.
-    if (!m_usable || m_listChanged || m_epoch != g_GridEpoch || m_generation != g_Generation) return g_Changes.size();
+    if (!m_usable || m_listChanged || m_epoch != g_GridEpoch || m_generation != g_Generation || m_layoutOwed)
+        return g_Changes.size();
     return m_cursor;
 }
 
@@ -172,10 +177,24 @@ bool CollisionGrid::Sync(bool objectList, Walk walk) {
         m_generation = g_Generation;
         m_cursor = g_Changes.size();
         NoteChangesRead(m_cursor);
-        if (m_usable) Rebuild();
+        if (m_usable) {
+            if (m_asked > kAskedForLayout) {
+                m_layoutOwed = m_tableOwed = false;
+                Rebuild();
+            } else {
+                m_layoutOwed = m_tableOwed = true;
+            }
+            m_asked = 0;
+        }
         return m_usable;
     }
     if (!m_usable) return false;
+    if (m_layoutOwed) {
+        // Every box is read when the grid answers or is laid out: no report need be.
+        m_cursor = g_Changes.size();
+        NoteChangesRead(m_cursor);
+        return true;
+    }
     if (m_objectsKnown) {
         // No instance of the grid's objects reported since it last read: nothing to read.
         const uint64_t readTo = g_ChangesBase + m_cursor;
@@ -210,9 +229,11 @@ bool CollisionGrid::Sync(bool objectList, Walk walk) {
     m_cursor = g_Changes.size();
     if (pending > kReportsPerBoxRead * m_items.size() || reported.size() > m_items.size() / 2) {
         // Most boxes moved: the cells are laid out again (the list, and so the
-        // ordinals, are as they were).
+        // ordinals, are as they were), now or when the grid is asked often.
         NoteChangesRead(m_cursor);
-        PlaceAll();
+        if (m_asked > kAskedForLayout) PlaceAll();
+        else m_layoutOwed = true;
+        m_asked = 0;
         return true;
     }
     for (const int32_t ordinal : reported) {
@@ -303,6 +324,9 @@ void CollisionGrid::PlaceAll() {
     // Counted, then filled from the last item back, so that every cell lists
     // its boxes in ascending ordinals.
     m_cellStart.assign(cells + 1, 0);
+    // Each item's cells, found once for the count and the fill.
+    static std::vector<std::array<int32_t, 4>> ranges;
+    ranges.resize(n);
     size_t total = 0;
     for (size_t k = 0; k < n; ++k) {
         Entry& item = m_items[k];
@@ -312,6 +336,7 @@ void CollisionGrid::PlaceAll() {
             continue;
         }
         item.place = kInCells;
+        ranges[k] = {int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1)};
         for (int64_t cy = y0; cy <= y1; ++cy)
             for (int64_t cx = x0; cx <= x1; ++cx) ++m_cellStart[size_t(cy * m_columns + cx)];
         total += size_t((x1 - x0 + 1) * (y1 - y0 + 1));
@@ -327,8 +352,7 @@ void CollisionGrid::PlaceAll() {
         const CollisionBox& b = item.box;
         const Slot slot{static_cast<int32_t>(k), static_cast<int32_t>(b.left), static_cast<int32_t>(b.top),
                         static_cast<int32_t>(b.right), static_cast<int32_t>(b.bottom)};
-        int64_t x0, y0, x1, y1;
-        CellRange(b, &x0, &y0, &x1, &y1);
+        const auto [x0, y0, x1, y1] = ranges[k];
         for (int64_t cy = y0; cy <= y1; ++cy)
             for (int64_t cx = x0; cx <= x1; ++cx) m_cellSlots[size_t(--m_cellStart[size_t(cy * m_columns + cx)])] = slot;
     }
@@ -337,7 +361,8 @@ void CollisionGrid::PlaceAll() {
         if (m_items[k].place == kOverflow) m_overflow.push_back(static_cast<int32_t>(k));
 }
 
-bool CollisionGrid::CellRange(const CollisionBox& box, int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) const {
+inline bool CollisionGrid::CellRange(const CollisionBox& box, int64_t* x0, int64_t* y0, int64_t* x1,
+                                     int64_t* y1) const {
     if (box.right < m_minX || box.bottom < m_minY) return false;
     *x0 = (std::max(box.left, m_minX) - m_minX) >> m_shift;
     *y0 = (std::max(box.top, m_minY) - m_minY) >> m_shift;
@@ -346,7 +371,7 @@ bool CollisionGrid::CellRange(const CollisionBox& box, int64_t* x0, int64_t* y0,
     return *x0 <= *x1 && *y0 <= *y1;
 }
 
-bool CollisionGrid::FitsCells(const CollisionBox& b, int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) const {
+inline bool CollisionGrid::FitsCells(const CollisionBox& b, int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) const {
     const bool inside = b.left >= m_minX && b.top >= m_minY && b.right < m_minX + (m_columns << m_shift) &&
                         b.bottom < m_minY + (m_rows << m_shift);
     return inside && CellRange(b, x0, y0, x1, y1) && (*x1 - *x0 + 1) * (*y1 - *y0 + 1) <= kMaxCellsPerItem;
@@ -401,6 +426,11 @@ void CollisionGrid::Remove(int32_t ordinal) {
 }
 
 int32_t CollisionGrid::OrdinalOf(const CInstance* instance) const {
+    if (m_tableOwed) {
+        for (size_t k = 0; k < m_items.size(); ++k)
+            if (m_items[k].instance == instance) return static_cast<int32_t>(k);
+        return -1;
+    }
     if (m_slots.empty()) return -1;
     const size_t mask = m_slots.size() - 1;
     const size_t bit = HashPointer(instance, 4 * mask + 3);
@@ -411,9 +441,39 @@ int32_t CollisionGrid::OrdinalOf(const CInstance* instance) const {
     }
 }
 
+void CollisionGrid::LayOutOwed() {
+    if (m_tableOwed) Rebuild();
+    else PlaceAll();
+    m_layoutOwed = m_tableOwed = false;
+}
+
 bool CollisionGrid::Query(const CollisionBox& box, int32_t after, std::vector<int32_t>* out) {
     out->clear();
     if (!m_usable) return false;
+    ++m_asked;
+    if (m_layoutOwed) {
+        if (m_asked <= kAskedForLayout) {
+            // The items one by one, their boxes as the layout would take them.
+            for (size_t k = size_t(std::max(after + 1, 0)); k < m_items.size(); ++k) {
+                Entry& item = m_items[k];
+                if (item.instance->m_pSkeleton) {
+                    // A skeleton given since the list was read: its box comes from the pose.
+                    m_usable = false;
+                    out->clear();
+                    return false;
+                }
+                Instance_CurrentBox(item.instance, &item.box);
+                if (Meets(item.box, box)) out->push_back(static_cast<int32_t>(k));
+            }
+            return true;
+        }
+        for (const Entry& item : m_items)
+            if (item.instance->m_pSkeleton) {
+                m_usable = false;
+                return false;
+            }
+        LayOutOwed();
+    }
     int64_t x0, y0, x1, y1;
     if (CellRange(box, &x0, &y0, &x1, &y1)) {
         if ((x1 - x0 + 1) * (y1 - y0 + 1) > int64_t(m_items.size())) return false;  // a walk is as cheap

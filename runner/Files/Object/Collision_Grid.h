@@ -123,6 +123,14 @@ private:
     // the reports of other objects' instances are passed over unread.
     std::vector<int32_t> m_objects;
     bool m_objectsKnown = false;
+    // A grid out of date that is asked only once or twice before it goes out
+    // of date again (a list of movers asked once a step) costs less answered
+    // from its items one by one than laid out: the layout (and the ordinal
+    // table with it, m_tableOwed) is put off until the grid is asked often.
+    void LayOutOwed();
+    int32_t ScanLimit() const;
+    bool m_layoutOwed = false, m_tableOwed = false;
+    uint32_t m_asked = 0;  // questions since the grid last went out of date
 };
 
 // With the index off every question walks its list (the reference the

@@ -384,6 +384,7 @@ public:
         m_nodes.clear();
         m_boxes.clear();
         m_kinds.clear();
+        m_all = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
         for (auto* node = list->m_pFirst; node; node = node->m_pNext) {
             CInstance* j = node->m_pItem;
             SpriteRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
@@ -391,11 +392,17 @@ public:
             if (Visitable(j, k)) {
                 kind = Collision_BoxDecidesMiss(j, &box) ? kBox : kTest;
                 if (kind == kTest) box = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+                m_all = {std::min(m_all.left, box.left), std::min(m_all.top, box.top), std::max(m_all.right, box.right),
+                         std::max(m_all.bottom, box.bottom)};
             }
             m_nodes.push_back(node);
             m_boxes.push_back(box);
             m_kinds.push_back(kind);
         }
+    }
+    // False when `box` meets no entry's box: the walk would pass over every entry.
+    bool MayMeet(const SpriteRect& box) const {
+        return m_all.left <= box.right && box.left <= m_all.right && m_all.top <= box.bottom && box.top <= m_all.bottom;
     }
     void Forget() { m_list = nullptr; }
     size_t Count() const { return m_nodes.size(); }
@@ -418,6 +425,7 @@ private:
     std::vector<SLinkedListNode<CInstance>*> m_nodes;
     std::vector<SpriteRect> m_boxes;
     std::vector<Kind> m_kinds;
+    SpriteRect m_all{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};  // the box around every entry's that can meet
     CSLinkedList<CInstance>* m_list = nullptr;
     uint64_t m_pass = 0, m_meetings = 0;
 };
@@ -429,6 +437,7 @@ void CollideWalking(CInstance* i, CSLinkedList<CInstance>* list, uint64_t k, Lis
     walk->Read(list, k);
     SpriteRect box;
     bool boxed = Collision_BoxDecidesMiss(i, &box);
+    if (boxed && !walk->MayMeet(box)) return;
     for (size_t n = 0, count = walk->Count(); n < count; ++n) {
         if (boxed && (n = walk->NextMeeting(n, box)) == count) break;
         const ListWalk::Kind kind = walk->KindOf(n);
@@ -454,15 +463,86 @@ void CollideWalking(CInstance* i, CSLinkedList<CInstance>* list, uint64_t k, Lis
     }
 }
 
+// CollideWalking for the one instance of an object: the list is walked as it
+// stands, each box looked at as the walk comes to it (no other instance's
+// walk would use a reading of the list).
+void CollideOnce(CInstance* i, CSLinkedList<CInstance>* list, uint64_t k) {
+    SpriteRect box;
+    bool boxed = Collision_BoxDecidesMiss(i, &box);
+    for (auto* node = list->m_pFirst; node; node = node->m_pNext) {
+        CInstance* j = node->m_pItem;
+        if (!Visitable(j, k) || j == i) continue;
+        SpriteRect other;
+        if (boxed && Collision_BoxDecidesMiss(j, &other) &&
+            !(other.left <= box.right && box.left <= other.right && other.top <= box.bottom && box.top <= other.bottom))
+            continue;
+        if (!Collision_Instance(i, j, true)) {
+            // The test may have brought i's box up to date.
+            if (!boxed) boxed = Collision_BoxDecidesMiss(i, &box);
+            continue;
+        }
+        // The events may change anything: the rest of the list is walked as it stands.
+        auto* next = node->m_pNext;
+        CollisionMeet(i, j);
+        for (auto* nj = next; nj && Visitable(i, k);) {
+            auto* nextJ = nj->m_pNext;
+            CInstance* o = nj->m_pItem;
+            if (Visitable(o, k) && Collision_Instance(i, o, true)) CollisionMeet(i, o);
+            nj = nextJ;
+        }
+        return;
+    }
+}
+
+// The first object's instances with their boxes, for a long list met by short
+// ones: read once and kept while no meeting came and no list changed (the
+// pairs of one object come one after the other), so that each pair passes
+// over the instances whose boxes miss every one of the other list's at the
+// cost of a box test.
+class FirstWalk {
+public:
+    void Read(CSLinkedList<CInstance>* list) {
+        if (list == m_list && g_Meetings == m_meetings && Collision_ListEpoch() == m_epoch) return;
+        m_list = list;
+        m_meetings = g_Meetings;
+        m_epoch = Collision_ListEpoch();
+        m_nodes.clear();
+        m_boxes.clear();
+        for (auto* node = list->m_pFirst; node; node = node->m_pNext) {
+            SpriteRect box;
+            // One whose box does not decide a miss meets every box here: it takes the whole way.
+            if (!Collision_BoxDecidesMiss(node->m_pItem, &box)) box = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+            m_nodes.push_back(node);
+            m_boxes.push_back(box);
+        }
+    }
+    void Forget() { m_list = nullptr; }
+    size_t Count() const { return m_nodes.size(); }
+    SLinkedListNode<CInstance>* Node(size_t n) const { return m_nodes[n]; }
+    const SpriteRect& Box(size_t n) const { return m_boxes[n]; }
+
+private:
+    std::vector<SLinkedListNode<CInstance>*> m_nodes;
+    std::vector<SpriteRect> m_boxes;
+    CSLinkedList<CInstance>* m_list = nullptr;
+    uint64_t m_meetings = 0, m_epoch = 0;
+};
+
+// Lists at least this long are read into a FirstWalk.
+constexpr int32_t kFirstWalkMinItems = 8;
+
 }  // namespace
 
 void HandleCollision() {
     ProfileScope mark(PROFILE_SECTION, PROFILE_HANDLE_COLLISION);
     // A pass run inside a collision event's code gets a walk of its own.
     static ListWalk shared;
+    static FirstWalk sharedFirst;
     static int depth = 0;
     ListWalk local;
+    FirstWalk localFirst;
     ListWalk& walk = depth == 0 ? shared : local;
+    FirstWalk& first = depth == 0 ? sharedFirst : localFirst;
     ++depth;
     for (int32_t p = 0; p < g_CollisionPairCount; ++p) {
         const CollisionPair& pair = g_CollisionPairs[p];
@@ -470,18 +550,47 @@ void HandleCollision() {
         CObject* b = Object_Lookup(pair.b);
         if (!a || !b || !a->m_Instances.m_pFirst) continue;
         uint64_t k = BeginPass();
-        for (auto* ni = a->m_Instances.m_pFirst; ni;) {
+        // No instance of b: no test, no meeting (the pass still counts).
+        if (!b->m_Instances.m_pFirst) continue;
+        auto* ni = a->m_Instances.m_pFirst;
+        if (a->m_Instances.GetCount() >= kFirstWalkMinItems && !Collision_GridForObjectList(&b->m_Instances)) {
+            // The instances of a whose boxes miss the box around all of b's
+            // are passed over: each would return from CollideWalking at once.
+            walk.Read(&b->m_Instances, k);
+            first.Read(&a->m_Instances);
+            const uint64_t meetings = g_Meetings;
+            ni = nullptr;
+            for (size_t n = 0, count = first.Count(); n < count; ++n) {
+                if (!walk.MayMeet(first.Box(n))) continue;
+                auto* node = first.Node(n);
+                auto* nextI = node->m_pNext;
+                CInstance* i = node->m_pItem;
+                if (Visitable(i, k)) {
+                    if (CollisionGrid* grid = Collision_GridForObjectList(&b->m_Instances))
+                        CollideThroughGrid(i, &b->m_Instances, grid, k);
+                    else CollideWalking(i, &b->m_Instances, k, &walk);
+                }
+                if (g_Meetings != meetings) {
+                    // The events may change anything: the rest of the list is walked as it stands.
+                    ni = nextI;
+                    break;
+                }
+            }
+        }
+        for (; ni;) {
             auto* nextI = ni->m_pNext;
             CInstance* i = ni->m_pItem;
             if (Visitable(i, k)) {
                 if (CollisionGrid* grid = Collision_GridForObjectList(&b->m_Instances))
                     CollideThroughGrid(i, &b->m_Instances, grid, k);
+                else if (a->m_Instances.GetCount() == 1) CollideOnce(i, &b->m_Instances, k);
                 else CollideWalking(i, &b->m_Instances, k, &walk);
             }
             ni = nextI;
         }
     }
     walk.Forget();
+    first.Forget();
     --depth;
 }
 

@@ -8,9 +8,13 @@ each batched source on its own at -O0 (where file-local functions keep their sym
 symbols with nm, and prints, per batch, each file-local free function or variable of a source whose
 name a later source of the batch also defines or refers to.
 
+A name listed is a risk to judge, not always a fault: overloads whose parameters no argument can
+convert between (a CodeGen* and an ExecFrame*, one parameter and three) cannot be confused. Those
+that can are renamed.
+
 usage: unity_names.py BUILD_DIR [TARGET...]   (a tree configured with -DCMAKE_EXPORT_COMPILE_COMMANDS=ON;
        TARGET defaults to runner_lib and game_code; J sets the parallel compiles, 3 unless told)
-Exits 1 when it printed a clash. Objects go to BUILD_DIR/unity_names/ and are reused.
+Objects go to BUILD_DIR/unity_names/ and are reused while newer than their source (not its headers).
 """
 import concurrent.futures
 import json
@@ -20,7 +24,7 @@ import subprocess
 import sys
 
 SKIP_SCOPES = ("std", "__gnu_cxx", "__cxxabiv1")
-PROJECT_SCOPES = ("(anonymous namespace)::", "game::", "menu::")
+PROJECT_SCOPES = ("game::", "menu::")
 
 
 def base_name(name):
@@ -38,6 +42,8 @@ def base_name(name):
         elif depth == 0:
             flat += c
     flat = flat.replace(" const", "").strip()
+    if "operator" in flat:
+        return None
     flat = flat.split()[-1] if flat.split() else flat
     parts = [p for p in flat.split("::") if p and p != "@anon"]
     if not parts or parts[0] in SKIP_SCOPES:
@@ -63,7 +69,12 @@ def symbols(obj):
             continue
         depth, last = parsed
         if kind in "tdbr":
-            if depth == 1 or name.startswith(PROJECT_SCOPES):
+            # A file-local name of the source's own: at file scope or in one of the project's
+            # namespaces, not a class member, nor a template made local by a file-local argument.
+            own = re.split(r"[<(]", name.replace("(anonymous namespace)", "@anon"), maxsplit=1)[0]
+            file_local = "@anon" in own or "<" not in name
+            scoped = depth == 1 or (depth == 2 and own.split()[-1].startswith(PROJECT_SCOPES))
+            if file_local and scoped:
                 local.setdefault(last, set()).add(name)
         else:
             other.add(last)
@@ -90,12 +101,12 @@ def main():
             for s in sources:
                 obj = os.path.join(objdir, s.strip("/").replace("/", "_") + ".o")
                 objs.append(obj)
-                jobs.append((f"{cmd} -O0 -w -o {obj} -c {s}", obj, entry["directory"]))
+                jobs.append((f"{cmd} -O0 -w -o {obj} -c {s}", obj, s, entry["directory"]))
             batches.append((f"{target}/{f}", sources, objs))
 
     def compile_one(job):
-        cmd, obj, cwd = job
-        if os.path.exists(obj):
+        cmd, obj, source, cwd = job
+        if os.path.exists(obj) and os.path.getmtime(obj) >= os.path.getmtime(source):
             return None
         r = subprocess.run(cmd, shell=True, cwd=cwd, capture_output=True, text=True)
         return r.stderr if r.returncode else None
@@ -104,7 +115,6 @@ def main():
         for err in pool.map(compile_one, jobs):
             if err:
                 sys.exit(err)
-    found = False
     for batch, sources, objs in batches:
         info = [symbols(o) for o in objs]
         for i, (local, _) in enumerate(info):
@@ -112,10 +122,8 @@ def main():
                 later_local, later_other = info[j]
                 for name, full in local.items():
                     if name in later_other or (name in later_local and later_local[name] != full):
-                        found = True
                         print(f"{batch}: {os.path.basename(sources[i])} {sorted(full)[0]}"
                               f" <-> {os.path.basename(sources[j])} {name}")
-    sys.exit(1 if found else 0)
 
 
 if __name__ == "__main__":

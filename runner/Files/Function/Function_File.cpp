@@ -53,7 +53,7 @@ double Number(int argc, Value* args, int i) {
 
 int Id(int argc, Value* args, int i) { return Common_RoundToInt32(Number(argc, args, i)); }
 
-void Real(Value* result, double d) { Value_SetReal(result, d); }
+void ReturnReal(Value* result, double d) { Value_SetReal(result, d); }
 void String(Value* result, const std::string& s) { Value_SetString(result, s.c_str()); }
 
 void Report(const char* message) { Error_ShowAction(message, false); }
@@ -87,7 +87,7 @@ void BinaryStatus(FileStatus status, const char* notOpen) {
 void F_FileBinOpen(Value* result, CInstance*, CInstance*, int argc, Value* args) {
     int id = -1;
     BinaryStatus(File_BinOpen(Text(argc, args, 0), Id(argc, args, 1), &id), "");
-    Real(result, id);
+    ReturnReal(result, id);
 }
 
 void F_FileBinRewrite(Value*, CInstance*, CInstance*, int argc, Value* args) {
@@ -102,14 +102,14 @@ void F_FileBinPosition(Value* result, CInstance*, CInstance*, int argc, Value* a
     int64_t position = 0;
     FileStatus s = File_BinPosition(Id(argc, args, 0), &position);
     BinaryStatus(s, "File is not opened.");
-    if (s == FILE_OK) Real(result, static_cast<double>(position));
+    if (s == FILE_OK) ReturnReal(result, static_cast<double>(position));
 }
 
 void F_FileBinSize(Value* result, CInstance*, CInstance*, int argc, Value* args) {
     int64_t size = 0;
     FileStatus s = File_BinSize(Id(argc, args, 0), &size);
     BinaryStatus(s, "File is not opened.");
-    if (s == FILE_OK) Real(result, static_cast<double>(size));
+    if (s == FILE_OK) ReturnReal(result, static_cast<double>(size));
 }
 
 void F_FileBinSeek(Value*, CInstance*, CInstance*, int argc, Value* args) {
@@ -120,7 +120,7 @@ void F_FileBinReadByte(Value* result, CInstance*, CInstance*, int argc, Value* a
     int byte = 0;
     FileStatus s = File_BinReadByte(Id(argc, args, 0), &byte);
     BinaryStatus(s, "File is not opened.");
-    if (s != FILE_NOT_OPEN) Real(result, byte);
+    if (s != FILE_NOT_OPEN) ReturnReal(result, byte);
 }
 
 void F_FileBinWriteByte(Value*, CInstance*, CInstance*, int argc, Value* args) {
@@ -132,14 +132,14 @@ void F_FileBinWriteByte(Value*, CInstance*, CInstance*, int argc, Value* args) {
 // An open built-in's result: the id, or -1 with the message of a full table.
 void OpenResult(Value* result, FileStatus status, int id) {
     if (status == FILE_MAXIMUM) Report("Cannot open another file (maximum exceeded).");
-    Real(result, status == FILE_OK ? id : -1);
+    ReturnReal(result, status == FILE_OK ? id : -1);
 }
 
 void F_FileTextOpenFromString(Value* result, CInstance*, CInstance*, int argc, Value* args) {
     const char* text = Text(argc, args, 0);
     if (!text) {
         LogConsole.Output("ERROR!!! :: wrong type for filename\n");
-        Real(result, -1);
+        ReturnReal(result, -1);
         return;
     }
     int id = -1;
@@ -152,7 +152,7 @@ void TextOpen(Value* result, CInstance*, CInstance*, int argc, Value* args) {
     const char* name = Text(argc, args, 0);
     if (checkType && !name) {
         LogConsole.Output("ERROR!!! :: wrong type for filename\n");
-        Real(result, -1);
+        ReturnReal(result, -1);
         return;
     }
     int id = -1;
@@ -183,7 +183,7 @@ void F_FileTextReadReal(Value* result, CInstance*, CInstance*, int argc, Value* 
     double d = 0.0;
     FileStatus s = File_TextReadReal(Id(argc, args, 0), &d);
     NotReading(s);
-    if (s == FILE_OK) Real(result, d);
+    if (s == FILE_OK) ReturnReal(result, d);
 }
 
 template <FileStatus (*test)(int, bool*)>
@@ -191,7 +191,7 @@ void TextTest(Value* result, CInstance*, CInstance*, int argc, Value* args) {
     bool b = false;
     FileStatus s = test(Id(argc, args, 0), &b);
     NotReading(s);
-    if (s == FILE_OK) Real(result, b ? 1 : 0);
+    if (s == FILE_OK) ReturnReal(result, b ? 1 : 0);
 }
 
 void F_FileTextWriteString(Value*, CInstance*, CInstance*, int argc, Value* args) {
@@ -238,14 +238,14 @@ void F_FileReadReal(Value* result, CInstance*, CInstance*, int, Value*) {
     double d = 0.0;
     FileStatus s = File_LegacyReadReal(&d);
     LegacyNotReading(s);
-    if (s == FILE_OK) Real(result, d);
+    if (s == FILE_OK) ReturnReal(result, d);
 }
 
 void F_FileEof(Value* result, CInstance*, CInstance*, int, Value*) {
     bool b = false;
     FileStatus s = File_LegacyEof(&b);
     NotReading(s);
-    if (s == FILE_OK) Real(result, b ? 1 : 0);
+    if (s == FILE_OK) ReturnReal(result, b ? 1 : 0);
 }
 
 void F_FileWriteString(Value*, CInstance*, CInstance*, int argc, Value* args) {
@@ -260,7 +260,7 @@ void F_FileWriteln(Value*, CInstance*, CInstance*, int, Value*) { NotWriting(Fil
 
 void F_FileExists(Value* result, CInstance*, CInstance*, int argc, Value* args) {
     const char* name = Text(argc, args, 0);
-    Real(result, InSaveArea(name) || InBundle(name) ? 1 : 0);
+    ReturnReal(result, InSaveArea(name) || InBundle(name) ? 1 : 0);
 }
 
 void F_FileDelete(Value* result, CInstance*, CInstance*, int argc, Value* args) {
@@ -270,7 +270,7 @@ void F_FileDelete(Value* result, CInstance*, CInstance*, int argc, Value* args) 
     // followed (wherever it points).
     std::string path = name ? LoadSave_SaveEntryPath(name) : std::string();
     deleted = !path.empty() && File_DeleteEntry(path.c_str());
-    Real(result, deleted ? 1 : 0);
+    ReturnReal(result, deleted ? 1 : 0);
 }
 
 void F_FileRename(Value* result, CInstance*, CInstance*, int argc, Value* args) {
@@ -283,11 +283,11 @@ void F_FileRename(Value* result, CInstance*, CInstance*, int argc, Value* args) 
         renamed = !source.empty() && !target.empty() && !File_EntryExists(target.c_str()) &&
                   std::rename(source.c_str(), target.c_str()) == 0;
     }
-    Real(result, renamed ? 1 : 0);
+    ReturnReal(result, renamed ? 1 : 0);
 }
 
 void F_FileCopy(Value* result, CInstance*, CInstance*, int argc, Value* args) {
-    Real(result, -1);
+    ReturnReal(result, -1);
     const char* from = Text(argc, args, 0);
     const char* to = Text(argc, args, 1);
     size_t size = 0;
@@ -309,20 +309,20 @@ void F_FileCopy(Value* result, CInstance*, CInstance*, int argc, Value* args) {
         LogConsole.Output("Unable to open destination file %s\n", to ? to : "");
         return;
     }
-    Real(result, 0);
+    ReturnReal(result, 0);
 }
 
 void F_DirectoryExists(Value* result, CInstance*, CInstance*, int argc, Value* args) {
     const char* name = Text(argc, args, 0);
     bool exists = name && (File_DirectoryExists(LoadSave_SavePath(name).c_str()) ||
                            File_DirectoryExists(LoadSave_BundlePath(name).c_str()));
-    Real(result, exists ? 1 : 0);
+    ReturnReal(result, exists ? 1 : 0);
 }
 
 void F_DirectoryCreate(Value* result, CInstance*, CInstance*, int argc, Value* args) {
     const char* name = Text(argc, args, 0);
     std::string path = name ? LoadSave_SavePath(name) : std::string();
-    Real(result, !path.empty() && File_CreateDirectoryTree(path.c_str()) ? 1 : 0);
+    ReturnReal(result, !path.empty() && File_CreateDirectoryTree(path.c_str()) ? 1 : 0);
 }
 
 void F_DirectoryDestroy(Value*, CInstance*, CInstance*, int argc, Value* args) {
@@ -361,7 +361,7 @@ void F_FileFindClose(Value*, CInstance*, CInstance*, int, Value*) { g_Find.Clear
 void F_FileAttributes(Value* result, CInstance*, CInstance*, int argc, Value* args) {
     std::string path = ExistingPath(Text(argc, args, 0));
     constexpr int SHOWN = FILE_ATTR_READONLY | FILE_ATTR_HIDDEN | FILE_ATTR_SYSTEM | FILE_ATTR_DIRECTORY | FILE_ATTR_ARCHIVE;
-    Real(result, path.empty() ? 0 : (File_GetAttributes(path.c_str()) & SHOWN));
+    ReturnReal(result, path.empty() ? 0 : (File_GetAttributes(path.c_str()) & SHOWN));
 }
 
 // ---- File names -------------------------------------------------------------------
@@ -446,26 +446,26 @@ void F_FilenameChangeExt(Value* result, CInstance*, CInstance*, int argc, Value*
 // ---- Programs, parameters, environment ------------------------------------------
 
 void F_ExecuteProgram(Value* result, CInstance*, CInstance*, int argc, Value* args) {
-    Real(result, 0);
+    ReturnReal(result, 0);
     const char* program = Text(argc, args, 0);
     if (!File_RunProcess(program, Text(argc, args, 1), nullptr, Number(argc, args, 2) >= 0.5)) {
         LogConsole.Output("Cannot execute %s\n", program ? program : "");
-        Real(result, -1);
+        ReturnReal(result, -1);
     }
 }
 
 void F_ExecuteShell(Value* result, CInstance*, CInstance*, int argc, Value* args) {
     const char* program = Text(argc, args, 0);
     if (!program) return;
-    Real(result, 0);
+    ReturnReal(result, 0);
     if (!File_ShellExecute(program, Text(argc, args, 1), nullptr)) {
         LogConsole.Output("Cannot execute %s\n", program);
-        Real(result, -1);
+        ReturnReal(result, -1);
     }
 }
 
 void F_ParameterCount(Value* result, CInstance*, CInstance*, int, Value*) {
-    Real(result, static_cast<double>(g_CommandLineArguments.size()));
+    ReturnReal(result, static_cast<double>(g_CommandLineArguments.size()));
 }
 
 void F_ParameterString(Value* result, CInstance*, CInstance*, int argc, Value* args) {
@@ -498,16 +498,16 @@ void F_RegistryReadString(Value* result, CInstance*, CInstance*, int argc, Value
 
 void F_RegistryReadReal(Value* result, CInstance*, CInstance*, int argc, Value* args) {
     const std::string* value = Registry_Find(Text(argc, args, 0));
-    Real(result, value ? std::atof(value->c_str()) : 0.0);
+    ReturnReal(result, value ? std::atof(value->c_str()) : 0.0);
 }
 
 void F_RegistryExists(Value* result, CInstance*, CInstance*, int argc, Value* args) {
-    Real(result, Registry_Find(Text(argc, args, 0)) ? 1 : 0);
+    ReturnReal(result, Registry_Find(Text(argc, args, 0)) ? 1 : 0);
 }
 
 void F_RegistryNothing(Value*, CInstance*, CInstance*, int, Value*) {}
 void F_RegistryReadStringExt(Value* result, CInstance*, CInstance*, int, Value*) { String(result, ""); }
-void F_RegistryZero(Value* result, CInstance*, CInstance*, int, Value*) { Real(result, 0); }
+void F_RegistryZero(Value* result, CInstance*, CInstance*, int, Value*) { ReturnReal(result, 0); }
 
 // ---- Ini files ------------------------------------------------------------------------
 
@@ -552,12 +552,12 @@ void F_IniReadString(Value* result, CInstance*, CInstance*, int argc, Value* arg
 }
 
 void F_IniReadReal(Value* result, CInstance*, CInstance*, int argc, Value* args) {
-    Real(result, 0);
+    ReturnReal(result, 0);
     if (argc != 3 || !IsString(argc, args, 0) || !IsString(argc, args, 1) || !IsNumber(argc, args, 2)) {
         Report("ini_read_real wrong type of arguments");
         return;
     }
-    Real(result, Ini_ReadReal(Text(argc, args, 0), Text(argc, args, 1), Number(argc, args, 2)));
+    ReturnReal(result, Ini_ReadReal(Text(argc, args, 0), Text(argc, args, 1), Number(argc, args, 2)));
 }
 
 void F_IniWriteString(Value*, CInstance*, CInstance*, int argc, Value* args) {
@@ -591,7 +591,7 @@ void F_IniKeyExists(Value* result, CInstance*, CInstance*, int argc, Value* args
         Report(NO_INI);
         return;
     }
-    Real(result, ini->FindKey(Text(argc, args, 0), Text(argc, args, 1)) ? 1 : 0);
+    ReturnReal(result, ini->FindKey(Text(argc, args, 0), Text(argc, args, 1)) ? 1 : 0);
 }
 
 void F_IniSectionExists(Value* result, CInstance*, CInstance*, int argc, Value* args) {
@@ -600,7 +600,7 @@ void F_IniSectionExists(Value* result, CInstance*, CInstance*, int argc, Value* 
         Report(NO_INI);
         return;
     }
-    Real(result, ini->FindSection(Text(argc, args, 0)) ? 1 : 0);
+    ReturnReal(result, ini->FindSection(Text(argc, args, 0)) ? 1 : 0);
 }
 
 void F_IniKeyDelete(Value*, CInstance*, CInstance*, int argc, Value* args) {
@@ -629,7 +629,7 @@ void F_JsonEncode(Value* result, CInstance*, CInstance*, int argc, Value* args) 
 
 void F_JsonDecode(Value* result, CInstance*, CInstance*, int argc, Value* args) {
     if (argc < 1) {
-        Real(result, -1.0);
+        ReturnReal(result, -1.0);
         return;
     }
     Json_Decode(&args[0], result);

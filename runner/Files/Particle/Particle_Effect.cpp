@@ -32,9 +32,9 @@ enum : int32_t {
     T_SNOW = 34
 };
 
-int32_t Round(float v) { return Common_RoundToInt32(v); }
+int32_t RoundToInt(float v) { return Common_RoundToInt32(v); }
 // Lives tuned for 30 steps a second, at the room's pace.
-int32_t Life(float steps, float f) { return Round(steps / f); }
+int32_t Life(float steps, float f) { return RoundToInt(steps / f); }
 
 void OrientAll(int32_t t) { Particle_TypeOrientation(t, 0, 360, 0, 0, false); }
 

@@ -590,6 +590,15 @@ general:
     return e;
 }
 
+// A number's truth as the conversion to a boolean makes it (a real above 0.5,
+// an int32 above 0); false, with nothing written, for any other kind.
+[[gnu::always_inline]] inline bool NumberTruth(const Value* v, bool* truth) {
+    if (v->Kind() == VALUE_REAL) *truth = v->real > 0.5;
+    else if (v->Kind() == VALUE_INT32) *truth = v->v32 > 0;
+    else return false;
+    return true;
+}
+
 // Stores a number into element `index` of the array v may write in place
 // (growing it as an assignment does); false, with nothing stored, otherwise.
 [[gnu::always_inline]] inline bool StoreNumberElement(Value* v, int32_t index, const Value& source) {
@@ -721,11 +730,8 @@ template <FusedKind K, uint8_t OP>
         // conv.v.b of a number as DoConv makes it (a real above 0.5, an int32
         // above 0), then the test; any other item goes to the handlers.
         if (((g_VMBranchCount + 1) & VM_PUMP_MASK) == 0) return false;
-        const auto* v = reinterpret_cast<const Value*>(sp);
         bool truth;
-        if (v->Kind() == VALUE_REAL) truth = v->real > 0.5;
-        else if (v->Kind() == VALUE_INT32) truth = v->v32 > 0;
-        else return false;
+        if (!NumberTruth(reinterpret_cast<const Value*>(sp), &truth)) return false;
         *spp = sp + sizeof(Value);
         ++g_VMBranchCount;
         *pc = truth == f.branchIfTrue ? f.target : f.next;
@@ -735,11 +741,8 @@ template <FusedKind K, uint8_t OP>
         int32_t index;
         if (!ElementIndex(f, c, &index)) return false;
         const Value* e = NumberElement(FindVar(f.a, c), index);
-        if (!e) return false;
         bool truth;
-        if (e->Kind() == VALUE_REAL) truth = e->real > 0.5;
-        else if (e->Kind() == VALUE_INT32) truth = e->v32 > 0;
-        else return false;
+        if (!e || !NumberTruth(e, &truth)) return false;
         ++g_VMBranchCount;
         *pc = truth == f.branchIfTrue ? f.target : f.next;
         return true;

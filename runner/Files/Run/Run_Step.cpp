@@ -430,6 +430,18 @@ private:
     uint64_t m_pass = 0, m_meetings = 0;
 };
 
+// i meets j, then the rest of the list from next is walked as it stands (the
+// events may change anything).
+void MeetThenWalkTheRest(CInstance* i, CInstance* j, CSLinkedList<CInstance>::Node* next, uint64_t k) {
+    CollisionMeet(i, j);
+    for (auto* nj = next; nj && Visitable(i, k);) {
+        auto* nextJ = nj->m_pNext;
+        CInstance* other = nj->m_pItem;
+        if (Visitable(other, k) && Collision_Instance(i, other, true)) CollisionMeet(i, other);
+        nj = nextJ;
+    }
+}
+
 // Instance i against the list of the pair's other object, in list order. While
 // i's box decides a miss, the entries whose boxes miss it are passed over: the
 // test of each would answer false and write nothing.
@@ -450,15 +462,7 @@ void CollideWalking(CInstance* i, CSLinkedList<CInstance>* list, uint64_t k, Lis
             if (!boxed) boxed = Collision_BoxDecidesMiss(i, &box);
             continue;
         }
-        // The events may change anything: the rest of the list is walked as it stands.
-        auto* next = node->m_pNext;
-        CollisionMeet(i, j);
-        for (auto* nj = next; nj && Visitable(i, k);) {
-            auto* nextJ = nj->m_pNext;
-            CInstance* other = nj->m_pItem;
-            if (Visitable(other, k) && Collision_Instance(i, other, true)) CollisionMeet(i, other);
-            nj = nextJ;
-        }
+        MeetThenWalkTheRest(i, j, node->m_pNext, k);
         return;
     }
 }
@@ -481,15 +485,7 @@ void CollideOnce(CInstance* i, CSLinkedList<CInstance>* list, uint64_t k) {
             if (!boxed) boxed = Collision_BoxDecidesMiss(i, &box);
             continue;
         }
-        // The events may change anything: the rest of the list is walked as it stands.
-        auto* next = node->m_pNext;
-        CollisionMeet(i, j);
-        for (auto* nj = next; nj && Visitable(i, k);) {
-            auto* nextJ = nj->m_pNext;
-            CInstance* o = nj->m_pItem;
-            if (Visitable(o, k) && Collision_Instance(i, o, true)) CollisionMeet(i, o);
-            nj = nextJ;
-        }
+        MeetThenWalkTheRest(i, j, node->m_pNext, k);
         return;
     }
 }

@@ -561,9 +561,10 @@ TEST_F(CollisionIndexTest, ListsChangedBetweenQuestionsAnswerAsAPlainWalk) {
     }
 }
 
-// The collision pass against a plain walk worked out beside it: each instance
-// of the first object in list order, against each of the second's in list
-// order, meets it when their boxes overlap as they stand at its turn. The
+// The collision pass against a plain walk worked out beside it: for each pair
+// of objects in turn, each instance of the first in list order, against each
+// of the second's in list order, meets it when their boxes overlap as they
+// stand at its turn. The
 // events record who met whom and, by the case, move self or other a long way
 // or destroy other, so what the pass read of the lists and boxes goes out of
 // date under it.
@@ -576,8 +577,8 @@ protected:
         CollisionTest::SetUp();
     }
     static bool Meet(const Box& p, const Box& q) { return q.l <= p.r && p.l <= q.r && q.t <= p.b && p.t <= q.b; }
-    // The n-th event's move: some far, some none.
-    static std::pair<int, int> Shift(int n) { return {((n * 7) % 5 - 2) * 150, ((n * 3) % 5 - 2) * 150}; }
+    // Where the n-th event's move takes its instance: somewhere else in the room, mostly far.
+    static std::pair<int, int> Place(int n) { return {(n * 173) % 448, (n * 97 + 31) % 448}; }
 };
 
 TEST_F(CollisionPassTest, EventsComeInTheOrderOfAPlainWalk) {
@@ -590,23 +591,30 @@ TEST_F(CollisionPassTest, EventsComeInTheOrderOfAPlainWalk) {
                 Restart();
                 SCOPED_TRACE(testing::Message() << na << " against " << nb << ", events doing " << int(does));
                 AddSprites(form_);
-                const int a = form_.addObject({.name = "o_first", .sprite = 1, .events = {{fw::ev_collision, 1, {1}}}});
+                // The first object meets two others, one pair after the other.
+                const int a = form_.addObject({.name = "o_first",
+                                               .sprite = 1,
+                                               .events = {{fw::ev_collision, 1, {1}}, {fw::ev_collision, 2, {1}}}});
                 const int b = form_.addObject({.name = "o_second", .sprite = 1});
+                const int c = form_.addObject({.name = "o_third", .sprite = 1});
                 std::mt19937 random(uint32_t(na * 1000 + nb * 10 + int(does)));
                 fw::Room room{.name = "room_pass", .width = 480, .height = 480};
                 for (int n = 0; n < std::max(na, nb); ++n)
-                    for (int object : {a, b})
-                        if (n < (object == a ? na : nb))
+                    for (int object : {a, b, c})
+                        if (n < (object == a ? na : nb)) {
+                            // The third object's in one corner: the box around them all is small.
+                            const uint32_t span = object == c ? 96 : 448;
                             room.instances.push_back(
-                                {.x = int32_t(random() % 480), .y = int32_t(random() % 480), .object = object});
+                                {.x = int32_t(random() % span), .y = int32_t(random() % span), .object = object});
+                        }
                 form_.addRoom(room);
                 std::vector<std::pair<int, int>> got;
                 int events = 0;
                 On(1, [&](CInstance* self, CInstance* other) {
                     got.emplace_back(self->m_id, other->m_id);
-                    const auto [dx, dy] = Shift(events++);
-                    if (does == Does::kMoveSelf) self->SetPosition(self->m_x + float(dx), self->m_y + float(dy));
-                    if (does == Does::kMoveOther) other->SetPosition(other->m_x + float(dx), other->m_y + float(dy));
+                    const auto [x, y] = Place(events++);
+                    if (does == Does::kMoveSelf) self->SetPosition(float(x), float(y));
+                    if (does == Does::kMoveOther) other->SetPosition(float(x), float(y));
                     if (does == Does::kDestroyOther) Command_InstanceDestroy(other);
                 });
                 Load();
@@ -614,20 +622,24 @@ TEST_F(CollisionPassTest, EventsComeInTheOrderOfAPlainWalk) {
                 got.clear();
                 events = 0;
 
-                // The plain walk's world: each instance's id, box and whether it is gone.
+                // The plain walk's world: each instance's id, place, box and whether it is gone.
                 struct Thing {
                     CInstance* instance;
-                    int id;
+                    int id, x, y;
                     Box box;
                     bool gone;
                 };
                 std::vector<Thing> things;
-                std::vector<size_t> orders[2];
-                for (int side = 0; side < 2; ++side)
-                    for (auto* node = Object_Lookup(side == 0 ? a : b)->m_Instances.m_pFirst; node;
-                         node = node->m_pNext) {
+                std::vector<size_t> orders[3];
+                for (int side = 0; side < 3; ++side)
+                    for (auto* node = Object_Lookup(side == 0   ? a
+                                                    : side == 1 ? b
+                                                                : c)
+                                          ->m_Instances.m_pFirst;
+                         node; node = node->m_pNext) {
+                        CInstance* i = node->m_pItem;
                         orders[side].push_back(things.size());
-                        things.push_back({node->m_pItem, node->m_pItem->m_id, BoxOf(*node->m_pItem), false});
+                        things.push_back({i, i->m_id, int(i->m_x), int(i->m_y), BoxOf(*i), false});
                     }
                 ASSERT_EQ(orders[0].size(), size_t(na));
                 ASSERT_EQ(orders[1].size(), size_t(nb));
@@ -639,21 +651,26 @@ TEST_F(CollisionPassTest, EventsComeInTheOrderOfAPlainWalk) {
                 int planned = 0;
                 for (int pass = 0; pass < 3; ++pass) {
                     HandleCollision();
-                    for (size_t i : orders[0]) {
-                        if (things[i].gone) continue;
-                        for (size_t j : orders[1]) {
-                            const Box& p = things[i].box;
-                            const Box& q = things[j].box;
-                            if (things[j].gone || !Meet(p, q)) continue;
-                            want.emplace_back(things[i].id, things[j].id);
-                            const auto [dx, dy] = Shift(planned++);
-                            Box* moved = does == Does::kMoveSelf    ? &things[i].box
-                                         : does == Does::kMoveOther ? &things[j].box
-                                                                    : nullptr;
-                            if (moved) *moved = {moved->l + dx, moved->t + dy, moved->r + dx, moved->b + dy};
-                            if (does == Does::kDestroyOther) things[j].gone = true;
+                    for (int side = 1; side < 3; ++side)
+                        for (size_t i : orders[0]) {
+                            if (things[i].gone) continue;
+                            for (size_t j : orders[side]) {
+                                if (things[j].gone || !Meet(things[i].box, things[j].box)) continue;
+                                want.emplace_back(things[i].id, things[j].id);
+                                const auto [x, y] = Place(planned++);
+                                Thing* moved = does == Does::kMoveSelf    ? &things[i]
+                                               : does == Does::kMoveOther ? &things[j]
+                                                                          : nullptr;
+                                if (moved) {
+                                    const int dx = x - moved->x, dy = y - moved->y;
+                                    const Box& o = moved->box;
+                                    moved->box = {o.l + dx, o.t + dy, o.r + dx, o.b + dy};
+                                    moved->x = x;
+                                    moved->y = y;
+                                }
+                                if (does == Does::kDestroyOther) things[j].gone = true;
+                            }
                         }
-                    }
                     ASSERT_EQ(got, want) << "pass " << pass;
                 }
                 for (const Thing& t : things) {

@@ -577,8 +577,12 @@ protected:
         CollisionTest::SetUp();
     }
     static bool Meet(const Box& p, const Box& q) { return q.l <= p.r && p.l <= q.r && q.t <= p.b && p.t <= q.b; }
-    // Where the n-th event's move takes its instance: somewhere else in the room, mostly far.
-    static std::pair<int, int> Place(int n) { return {(n * 173) % 448, (n * 97 + 31) % 448}; }
+    // Where the n-th event's move takes its instance: every other one into the
+    // third object's corner, the rest anywhere in the room.
+    static std::pair<int, int> Place(int n) {
+        if (n % 2 == 0) return {(n * 37) % 96, (n * 53) % 96};
+        return {(n * 173) % 448, (n * 97 + 31) % 448};
+    }
 };
 
 TEST_F(CollisionPassTest, EventsComeInTheOrderOfAPlainWalk) {

@@ -606,8 +606,9 @@ TEST_F(CollisionPassTest, EventsComeInTheOrderOfAPlainWalk) {
                 for (int n = 0; n < std::max(na, nb); ++n)
                     for (int object : {a, b, c})
                         if (n < (object == a ? na : nb)) {
-                            // The third object's in one corner: the box around them all is small.
-                            const uint32_t span = object == c ? 96 : 448;
+                            // The third object's in one corner (the box around them all is
+                            // small), and the first object's first instance with them.
+                            const uint32_t span = object == c || (object == a && n == 0) ? 96 : 448;
                             room.instances.push_back(
                                 {.x = int32_t(random() % span), .y = int32_t(random() % span), .object = object});
                         }
@@ -653,7 +654,7 @@ TEST_F(CollisionPassTest, EventsComeInTheOrderOfAPlainWalk) {
 
                 std::vector<std::pair<int, int>> want;
                 int planned = 0;
-                for (int pass = 0; pass < 3; ++pass) {
+                for (int pass = 0; pass < 8; ++pass) {
                     HandleCollision();
                     for (int side = 1; side < 3; ++side)
                         for (size_t i : orders[0]) {

@@ -3,9 +3,11 @@
 // built-ins, and the collision index against a plain walk (differential).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <sstream>
+#include <utility>
 
 #include "Files/Code/Code_Function.h"
 #include "Files/Object/Collision_Grid.h"
@@ -557,6 +559,137 @@ TEST_F(CollisionIndexTest, ListsChangedBetweenQuestionsAnswerAsAPlainWalk) {
         EXPECT_NE(answers[0].find("1000"), std::string::npos);  // some questions met an instance
         EXPECT_EQ(answers[1], answers[0]) << "seed " << seed;
     }
+}
+
+// The collision pass against a plain walk worked out beside it: for each pair
+// of objects in turn, each instance of the first in list order, against each
+// of the second's in list order, meets it when their boxes overlap as they
+// stand at its turn. The
+// events record who met whom and, by the case, move self or other a long way
+// or destroy other, so what the pass read of the lists and boxes goes out of
+// date under it.
+class CollisionPassTest : public CollisionTest {
+protected:
+    enum class Does { kRecord, kMoveSelf, kMoveOther, kDestroyOther };
+    void Restart() {
+        CollisionTest::TearDown();
+        form_ = fw::Form();
+        CollisionTest::SetUp();
+    }
+    static bool Meet(const Box& p, const Box& q) { return q.l <= p.r && p.l <= q.r && q.t <= p.b && p.t <= q.b; }
+    // Where the n-th event's move takes its instance: every other one into the
+    // third object's corner, the rest anywhere in the room.
+    static std::pair<int, int> Place(int n) {
+        if (n % 2 == 0) return {(n * 37) % 96, (n * 53) % 96};
+        return {(n * 173) % 448, (n * 97 + 31) % 448};
+    }
+};
+
+TEST_F(CollisionPassTest, EventsComeInTheOrderOfAPlainWalk) {
+    const Does doings[] = {Does::kRecord, Does::kMoveSelf, Does::kMoveOther, Does::kDestroyOther};
+    bool gridSeen = false;
+    size_t busiest = 0;
+    for (uint32_t seed = 0; seed < 4; ++seed)
+        for (int na : {1, 3, 8, 20, 200})
+            for (int nb : {0, 1, 5, 40})  // 40: long enough for a grid
+                for (Does does : doings) {
+                    Restart();
+                    SCOPED_TRACE(testing::Message()
+                                 << na << " against " << nb << ", events doing " << int(does) << ", seed " << seed);
+                    AddSprites(form_);
+                    // The first object meets two others, one pair after the other.
+                    const int a = form_.addObject({.name = "o_first",
+                                                   .sprite = 1,
+                                                   .events = {{fw::ev_collision, 1, {1}}, {fw::ev_collision, 2, {1}}}});
+                    const int b = form_.addObject({.name = "o_second", .sprite = 1});
+                    const int c = form_.addObject({.name = "o_third", .sprite = 1});
+                    std::mt19937 random(seed * 1000003u + uint32_t(na * 1000 + nb * 10 + int(does)));
+                    fw::Room room{.name = "room_pass", .width = 480, .height = 480};
+                    for (int n = 0; n < std::max(na, nb); ++n)
+                        for (int object : {a, b, c})
+                            if (n < (object == a ? na : nb)) {
+                                // The third object's in one corner (the box around them all is
+                                // small), and the first object's first instance with them.
+                                const uint32_t span = object == c || (object == a && n == 0) ? 96 : 448;
+                                room.instances.push_back(
+                                    {.x = int32_t(random() % span), .y = int32_t(random() % span), .object = object});
+                            }
+                    form_.addRoom(room);
+                    std::vector<std::pair<int, int>> got;
+                    int events = 0;
+                    On(1, [&](CInstance* self, CInstance* other) {
+                        got.emplace_back(self->m_id, other->m_id);
+                        const auto [x, y] = Place(events++);
+                        if (does == Does::kMoveSelf) self->SetPosition(float(x), float(y));
+                        if (does == Does::kMoveOther) other->SetPosition(float(x), float(y));
+                        if (does == Does::kDestroyOther) Command_InstanceDestroy(other);
+                    });
+                    Load();
+                    StartGame();
+                    got.clear();
+                    events = 0;
+
+                    // The plain walk's world: each instance's id, place, box and whether it is gone.
+                    struct Thing {
+                        CInstance* instance;
+                        int id, x, y;
+                        Box box;
+                        bool gone;
+                    };
+                    std::vector<Thing> things;
+                    std::vector<size_t> orders[3];
+                    for (int side = 0; side < 3; ++side)
+                        for (auto* node = Object_Lookup(side == 0   ? a
+                                                        : side == 1 ? b
+                                                                    : c)
+                                              ->m_Instances.m_pFirst;
+                             node; node = node->m_pNext) {
+                            CInstance* i = node->m_pItem;
+                            orders[side].push_back(things.size());
+                            things.push_back({i, i->m_id, int(i->m_x), int(i->m_y), BoxOf(*i), false});
+                        }
+                    ASSERT_EQ(orders[0].size(), size_t(na));
+                    ASSERT_EQ(orders[1].size(), size_t(nb));
+                    const bool grid = Collision_GridForObjectList(&Object_Lookup(b)->m_Instances) != nullptr;
+                    EXPECT_EQ(grid, nb == 40);
+                    gridSeen |= grid;
+
+                    std::vector<std::pair<int, int>> want;
+                    int planned = 0;
+                    for (int pass = 0; pass < 8; ++pass) {
+                        HandleCollision();
+                        for (int side = 1; side < 3; ++side)
+                            for (size_t i : orders[0]) {
+                                if (things[i].gone) continue;
+                                for (size_t j : orders[side]) {
+                                    if (things[j].gone || !Meet(things[i].box, things[j].box)) continue;
+                                    want.emplace_back(things[i].id, things[j].id);
+                                    const auto [x, y] = Place(planned++);
+                                    Thing* moved = does == Does::kMoveSelf    ? &things[i]
+                                                   : does == Does::kMoveOther ? &things[j]
+                                                                              : nullptr;
+                                    if (moved) {
+                                        const int dx = x - moved->x, dy = y - moved->y;
+                                        const Box& o = moved->box;
+                                        moved->box = {o.l + dx, o.t + dy, o.r + dx, o.b + dy};
+                                        moved->x = x;
+                                        moved->y = y;
+                                    }
+                                    if (does == Does::kDestroyOther) things[j].gone = true;
+                                }
+                            }
+                        ASSERT_EQ(got, want) << "pass " << pass;
+                    }
+                    for (const Thing& t : things) {
+                        EXPECT_EQ(t.instance->m_marked, t.gone) << t.id;
+                        if (!t.gone) {
+                            EXPECT_EQ(BoxOf(*t.instance), t.box) << t.id;
+                        }
+                    }
+                    busiest = std::max(busiest, want.size());
+                }
+    EXPECT_TRUE(gridSeen);
+    EXPECT_GT(busiest, size_t(100));  // the crowded cases met often
 }
 
 }  // namespace

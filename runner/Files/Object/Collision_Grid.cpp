@@ -206,6 +206,7 @@ bool CollisionGrid::Sync(bool objectList, Walk walk) {
             }
         if (!reported) {
             m_cursor = g_Changes.size();
+            NoteChangesRead(m_cursor);
             return true;
         }
     }

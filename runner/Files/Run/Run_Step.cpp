@@ -126,10 +126,7 @@ void PerformAnimationEnd(CInstance* i) {
     if (object < 0) return Event_Perform(i, i, EV_OTHER, 7);
     for (size_t k = roads.size(); k <= size_t(object); ++k)
         roads.push_back({.objectIndex = static_cast<int32_t>(k), .kind = EV_OTHER, .subKind = 7});
-    EventOfObject& road = roads[size_t(object)];
-    // An object already looked up and found without the event has nothing to run.
-    if (road.version == g_ObjectEventsVersion && !road.event) return;
-    Event_PerformOf(i, i, &road);
+    Event_PerformOf(i, i, &roads[size_t(object)]);
 }
 
 // The frame count of an instance's image: the sprite's own, a skeleton's from
@@ -365,6 +362,12 @@ void CollideThroughGrid(CInstance* i, CSLinkedList<CInstance>* list, CollisionGr
     --depth;
 }
 
+// Whether two boxes of room pixels meet (their edges inclusive, as the
+// instances' own test takes them).
+bool BoxesMeet(const SpriteRect& a, const SpriteRect& b) {
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
 // The other object's instances as a walk of them finds them while no event
 // runs: every instance of a pair's first object walks the same list, and
 // between two meetings nothing a test reads of them changes. Each entry has
@@ -401,9 +404,7 @@ public:
         }
     }
     // False when `box` meets no entry's box: the walk would pass over every entry.
-    bool MayMeet(const SpriteRect& box) const {
-        return m_all.left <= box.right && box.left <= m_all.right && m_all.top <= box.bottom && box.top <= m_all.bottom;
-    }
+    bool MayMeet(const SpriteRect& box) const { return BoxesMeet(m_all, box); }
     void Forget() { m_list = nullptr; }
     size_t Count() const { return m_nodes.size(); }
     SLinkedListNode<CInstance>* Node(size_t n) const { return m_nodes[n]; }
@@ -414,10 +415,7 @@ public:
         const size_t count = m_boxes.size();
         // Boxes of room coordinates (within +-2^30) never reach the far
         // edges of the boxes that meet none or every one.
-        for (; n < count; ++n) {
-            const SpriteRect& b = boxes[n];
-            if (b.left <= box.right && box.left <= b.right && b.top <= box.bottom && box.top <= b.bottom) break;
-        }
+        while (n < count && !BoxesMeet(boxes[n], box)) ++n;
         return n;
     }
 
@@ -477,9 +475,7 @@ void CollideOnce(CInstance* i, CSLinkedList<CInstance>* list, uint64_t k) {
         CInstance* j = node->m_pItem;
         if (!Visitable(j, k) || j == i) continue;
         SpriteRect other;
-        if (boxed && Collision_BoxDecidesMiss(j, &other) &&
-            !(other.left <= box.right && box.left <= other.right && other.top <= box.bottom && box.top <= other.bottom))
-            continue;
+        if (boxed && Collision_BoxDecidesMiss(j, &other) && !BoxesMeet(other, box)) continue;
         if (!Collision_Instance(i, j, true)) {
             // The test may have brought i's box up to date.
             if (!boxed) boxed = Collision_BoxDecidesMiss(i, &box);

@@ -128,7 +128,6 @@ private:
     // from its items one by one than laid out: the layout (and the ordinal
     // table with it, m_tableOwed) is put off until the grid is asked often.
     void LayOutOwed();
-    int32_t ScanLimit() const;
     bool m_layoutOwed = false, m_tableOwed = false;
     uint32_t m_asked = 0;  // questions since the grid last went out of date
 };

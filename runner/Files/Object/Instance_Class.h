@@ -67,7 +67,7 @@ private:
 
 struct InstanceList;
 
-class CInstance {
+class alignas(64) CInstance {
 public:
     // A bare record with the field defaults: no object, no variables. The
     // world makes instances with the other constructor.
@@ -133,47 +133,58 @@ public:
     // The number of variable slots (0 with a variable list).
     int32_t GetSlotCount() const { return m_slotCount; }
 
+    // The fields every step's walks over the whole room read come first, in
+    // the instance's first cache line (the class is aligned to one): the link
+    // to the next instance, the flags a walk tests, the position and its
+    // previous values, the image's advance and the motion the movement pass
+    // applies. A room of thousands of instances is then walked a line an
+    // instance, not five.
+    CInstance* m_pNext = nullptr;
+    MarkedFlag m_marked;  // destroyed: dead everywhere, removed before drawing
+    bool m_deactivated = false;
+    bool m_timelineRunning = false;
+    int32_t m_spriteIndex = -1;
+    float m_x = 0, m_y = 0, m_xprevious = 0, m_yprevious = 0;
+    float m_imageIndex = 0, m_imageSpeed = 1;
+    int32_t m_pathIndex = -1;
+    float m_hspeed = 0, m_vspeed = 0, m_gravity = 0, m_friction = 0, m_speed = 0;
+    // Then what the events and the walk's visit test read.
+    float m_pathPosition = 0, m_pathPositionPrevious = 0;
+    uint64_t m_passStamp = 0;
+    int32_t m_id = 0;
+    int32_t m_objectIndex = 0;
+    CObject* m_pObject = nullptr;
     Value* m_pSlots = nullptr;  // compiled-variable slots; null when the variables are in a list
+    CVariableList* m_pVariables = nullptr;  // the variables when there are no slots
     BboxDirtyFlag m_bboxDirty{this};
     bool m_visible = true;
     bool m_solid = false;
     bool m_persistent = false;
-    MarkedFlag m_marked;         // destroyed: dead everywhere, removed before drawing
-    bool m_deactivated = false;
     bool m_destroyDone = false;
     bool m_carriedOver = false;
     bool m_created = false;
     bool m_activationPending = false;  // entered in PendingActivationChanges this pass
-    uint64_t m_passStamp = 0;
-    uint64_t m_collectStamp = 0;  // the last with-statement's gathering that took the instance
-    int32_t m_id = 0;
-    int32_t m_objectIndex = 0;
-    CObject* m_pObject = nullptr;
-    CPhysicsObject* m_pPhysicsBody = nullptr;
-    CSkeletonInstance* m_pSkeleton = nullptr;
-    int32_t m_spriteIndex = -1;
-    float m_imageIndex = 0, m_imageSpeed = 1, m_imageXscale = 1, m_imageYscale = 1, m_imageAngle = 0, m_imageAlpha = 1;
+    bool m_precise = false;
+    float m_imageXscale = 1, m_imageYscale = 1, m_imageAngle = 0, m_imageAlpha = 1;
     uint32_t m_imageBlend = 0xFFFFFF;
     int32_t m_maskIndex = -1;
-    bool m_precise = false;
-    float m_x = 0, m_y = 0, m_xstart = 0, m_ystart = 0, m_xprevious = 0, m_yprevious = 0;
-    float m_direction = 0, m_speed = 0, m_friction = 0, m_gravityDirection = 270, m_gravity = 0, m_hspeed = 0,
-          m_vspeed = 0;
     int32_t m_bboxLeft = 0, m_bboxTop = 0, m_bboxRight = 0, m_bboxBottom = 0;
+    float m_xstart = 0, m_ystart = 0;
+    float m_direction = 0, m_gravityDirection = 270;
+    uint64_t m_collectStamp = 0;  // the last with-statement's gathering that took the instance
+    CPhysicsObject* m_pPhysicsBody = nullptr;
+    CSkeletonInstance* m_pSkeleton = nullptr;
     int32_t m_alarm[INSTANCE_ALARM_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
-    CVariableList* m_pVariables = nullptr;  // the variables when there are no slots
-    int32_t m_pathIndex = -1;
-    float m_pathPosition = 0, m_pathPositionPrevious = 0, m_pathSpeed = 0, m_pathScale = 1, m_pathOrientation = 0;
+    float m_pathSpeed = 0, m_pathScale = 1, m_pathOrientation = 0;
     int32_t m_pathEndAction = 0;
     float m_pathXStart = 0, m_pathYStart = 0;
     int32_t m_timelineIndex = -1;
     float m_timelinePrevPosition = 0, m_timelinePosition = 0, m_timelineSpeed = 1;
-    bool m_timelineRunning = false, m_timelineLoop = false;
+    bool m_timelineLoop = false;
     bool m_outsideRoom = false;
     CCode* m_pCreationCode = nullptr;
     CObject* m_pListedObject = nullptr;  // after an object change: whose lists still hold the instance
     int32_t m_mouseState = 2;
-    CInstance* m_pNext = nullptr;
     CInstance* m_pPrev = nullptr;
     InstanceList* m_pList = nullptr;  // the list the instance functions chained it into (null: none)
     float m_depth = 0;

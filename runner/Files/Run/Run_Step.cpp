@@ -58,6 +58,8 @@ bool Visitable(const CInstance* i, uint64_t k) { return !i->m_marked && !i->m_de
 void PrefetchInstance(const CInstance* i) {
     const char* p = reinterpret_cast<const char*>(i);
     static_assert(offsetof(CInstance, m_pVariables) + sizeof(CVariableList*) <= 256);
+    // The whole room's walks below read the first line only (but for the path position).
+    static_assert(offsetof(CInstance, m_speed) + sizeof(float) <= 64);
     for (int k = 0; k < 256; k += 64) __builtin_prefetch(p + k);
     __builtin_prefetch(p + 255);
 }

@@ -90,7 +90,7 @@ namespace detail {
 // The value a variable of the instance's own list holds, when it is a real: null for a built-in
 // variable, an instance without a list, a variable not yet set and a value of another kind, all
 // of which go the runner's way.
-inline Value* StoredReal(CInstance* self, int32_t id) {
+[[gnu::always_inline]] inline Value* StoredReal(CInstance* self, int32_t id) {
     if (id < VARIABLE_BUILTIN_LIMIT || !self || !self->m_pVariables) return nullptr;
     Value* v = self->m_pVariables->Find(id);
     return v && v->Kind() == VALUE_REAL ? v : nullptr;

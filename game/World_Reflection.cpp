@@ -36,7 +36,7 @@ Value* twl_Script_handle_reflection(CInstance* self, CInstance* other, Value* re
     // A copy that no longer exists is left alone.
     const int32_t copy = ReflectionId(self);
     // The copy, an instance id, is looked up once; anything else it may name goes the with-block's way.
-    CInstance* single = copy >= kFirstInstanceId ? Find(copy) : nullptr;
+    CInstance* single = copy >= kFirstInstanceId ? Code_InstanceById(copy) : nullptr;
     if (!single && (copy >= kFirstInstanceId || !Exists(copy))) return result;
     // One random factor per call: the copy flickers between 0.3 and 0.75 of the owner's opacity.
     const double flicker = 0.3 + Random(self, 0.45);

@@ -90,7 +90,7 @@ namespace detail {
 // The value a variable of the instance's own list holds, when it is a real: null for a built-in
 // variable, an instance without a list, a variable not yet set and a value of another kind, all
 // of which go the runner's way.
-inline Value* StoredReal(CInstance* self, int32_t id) {
+[[gnu::always_inline]] inline Value* StoredReal(CInstance* self, int32_t id) {
     if (id < VARIABLE_BUILTIN_LIMIT || !self || !self->m_pVariables) return nullptr;
     Value* v = self->m_pVariables->Find(id);
     return v && v->Kind() == VALUE_REAL ? v : nullptr;
@@ -105,13 +105,17 @@ inline Val Get(CInstance* self, int row, int32_t index = ARRAY_INDEX_NONE) {
 }
 // A variable as a real: one the instance holds as a real is read in place (the list's read
 // leaves the access report clear, as here).
-inline double Real(CInstance* self, int row) {
+namespace detail {
+// Every other read of Real, out of line: the read in place stays small enough to be taken in line.
+[[gnu::noinline]] inline double RealThroughRunner(CInstance* self, int row) { return Get(self, row).Real(); }
+}  // namespace detail
+[[gnu::always_inline]] inline double Real(CInstance* self, int row) {
     if (const Value* v = detail::StoredReal(self, VarId(row))) {
         ArrayAccessError.failed = false;
         ArrayAccessError.variableMissing = false;
         return v->real;
     }
-    return Get(self, row).Real();
+    return detail::RealThroughRunner(self, row);
 }
 inline void Set(CInstance* self, int row, const Val& value, int32_t index = ARRAY_INDEX_NONE) {
     // A real over a real the instance holds is stored in place, as the list's copy stores it.
@@ -126,7 +130,7 @@ inline void Set(CInstance* self, int row, const Val& value, int32_t index = ARRA
     Variable_SetValue(self, VarId(row), index, copy.Raw());
 }
 // The same, by their short names: a variable as a real, and set.
-inline double V(CInstance* s, int row) { return Real(s, row); }
+[[gnu::always_inline]] inline double V(CInstance* s, int row) { return Real(s, row); }
 inline void SetV(CInstance* s, int row, const Val& v) { Set(s, row, v); }
 // One element of an array variable (view_xview[0], alarm[n] ...) as a real, and set.
 inline double VAt(CInstance* s, int row, int index) { return Get(s, row, index).Real(); }
@@ -284,7 +288,7 @@ inline void With(CInstance* self, CInstance* other, int32_t target, Body body) {
 
 // random(a): a real in [0, a).
 // random(a): drawn in place, as the built-in draws it.
-inline double Random(CInstance*, double a) { return Code_Random(a); }
+[[gnu::always_inline]] inline double Random(CInstance*, double a) { return Code_Random(a); }
 // Alarm `n` of an instance, in steps.
 inline void SetAlarm(CInstance* s, int n, double steps) { Set(s, VAR_alarm, steps, n); }
 // The game's sound effect script play_snd (with a pitch and a random spread added to it).
@@ -322,6 +326,7 @@ inline ViewArea View0(CInstance* s) {
 // index, as the runner reads a target; null for noone, the other keywords and a destroyed one.
 inline CInstance* Find(double id) {
     const int32_t target = Target(id);
+    if (target >= kFirstInstanceId) return Code_InstanceById(target);
     return target >= 0 ? Command_InstanceFind(target, 0) : nullptr;
 }
 // Whether a target names a live instance (instance_exists).

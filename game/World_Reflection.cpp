@@ -36,7 +36,7 @@ Value* twl_Script_handle_reflection(CInstance* self, CInstance* other, Value* re
     // A copy that no longer exists is left alone.
     const int32_t copy = ReflectionId(self);
     // The copy, an instance id, is looked up once; anything else it may name goes the with-block's way.
-    CInstance* single = copy >= kFirstInstanceId ? Find(copy) : nullptr;
+    CInstance* single = copy >= kFirstInstanceId ? Code_InstanceById(copy) : nullptr;
     if (!single && (copy >= kFirstInstanceId || !Exists(copy))) return result;
     // One random factor per call: the copy flickers between 0.3 and 0.75 of the owner's opacity.
     const double flicker = 0.3 + Random(self, 0.45);
@@ -45,16 +45,18 @@ Value* twl_Script_handle_reflection(CInstance* self, CInstance* other, Value* re
     // several times the copying.
     const float y = static_cast<float>(MirroredY(self->m_y)), x = self->m_x;
     const float alpha = static_cast<float>(self->m_imageAlpha * flicker);
+    // A setter given the value its field holds changes nothing, so those calls are left out (most
+    // copies stand still, at the scale they had).
     const auto mirror = [&](CInstance* target, CInstance*) {
-        target->SetPosition(x, y);
+        if (!(target->m_x == x && target->m_y == y)) target->SetPosition(x, y);
         // The same sprite again changes nothing but the box's dirty mark, which would send the
         // copy's box to the collision index every step (the frame it sets is set again below);
         // a skeleton is made anew by every setting, so a copy that has one always takes it.
         if (target->m_spriteIndex != self->m_spriteIndex || target->m_pSkeleton) target->SetSprite(self->m_spriteIndex);
         target->m_imageIndex = self->m_imageIndex;
         target->m_imageSpeed = self->m_imageSpeed;
-        target->SetImageXscale(self->m_imageXscale);
-        target->SetImageYscale(-self->m_imageYscale);
+        if (!(target->m_imageXscale == self->m_imageXscale)) target->SetImageXscale(self->m_imageXscale);
+        if (!(target->m_imageYscale == -self->m_imageYscale)) target->SetImageYscale(-self->m_imageYscale);
         target->m_imageBlend = self->m_imageBlend;
         target->m_imageAlpha = alpha;
         target->m_visible = self->m_visible;

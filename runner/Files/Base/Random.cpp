@@ -28,24 +28,6 @@ uint32_t Random_SetSeed(uint32_t seed) {
 
 uint32_t Random_GetSeed() { return g_RandomState.seed; }
 
-uint32_t Random_Next() {
-    uint32_t* state = g_RandomState.state;
-    uint32_t& index = g_RandomState.index;
-    uint32_t a = state[index];
-    uint32_t c = state[(index + 13) & 15];
-    uint32_t b = a ^ c ^ (a << 16) ^ (c << 15);
-    c = state[(index + 9) & 15];
-    c ^= (c >> 11);
-    a = state[index] = b ^ c;
-    uint32_t d = a ^ ((a << 5) & 0xDA442D24u);
-    index = (index + 15) & 15;
-    a = state[index];
-    state[index] = a ^ b ^ d ^ (a << 2) ^ (b << 18) ^ (c << 28);
-    return state[index];
-}
-
-double Random_Real(double x) { return static_cast<double>(Random_Next()) * (1.0 / 4294967296.0) * x; }
-
 uint32_t Random_Int(int32_t n) {
     // |INT32_MIN| does not fit an int32, so the magnitude is taken unsigned.
     uint32_t magnitude = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);

@@ -565,26 +565,10 @@ bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, Value* 
     return false;
 }
 
-namespace {
-// Every event but a native one without the profiler, out of line: the native run's call stays
-// free of this one's frame.
-[[gnu::noinline]] bool ExecuteEventGeneral(CInstance* self, CInstance* other, CCode* code) {
+bool Code_ExecuteEventGeneral(CInstance* self, CInstance* other, CCode* code) {
     // An event's code gives no result anyone reads: none is asked for, and whatever its last
     // item holds is released with the run.
     return Code_ExecuteChecked(self, other, code, nullptr);
-}
-}  // namespace
-
-bool Code_ExecuteEvent(CInstance* self, CInstance* other, CCode* code) {
-    // A native event, run as Code_Execute runs it while no profiler marks the run: its result
-    // would be the real nothing writes, freed unread.
-    if (code && (code->m_kind == CODE_PROGRAM || code->m_kind == CODE_EXPRESSION) && code->m_pNative &&
-        code->m_pNative->function && !g_VMDebug.profiling && (g_Switches.useBytecode || !code->m_standalone)) {
-        g_ErrorPending = false;
-        reinterpret_cast<LinkEventFunction>(code->m_pNative->function)(self, other);
-        return true;
-    }
-    return ExecuteEventGeneral(self, other, code);
 }
 
 bool Code_ExecuteForResult(CInstance* self, CInstance* other, CCode* code, Value* result) {

@@ -5,8 +5,12 @@
 
 #include <cstdint>
 
+#include "Files/Base/Form_State.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Node.h"
+#include "Files/Code/Code_VM.h"
 #include "Files/Code/Value.h"
+#include "Platform/Switches.h"
 
 class VMBuffer;
 class CInstance;
@@ -83,7 +87,25 @@ bool Code_IsExpression(const CCode* code);
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, Value* result);
 // As Code_Execute; a failure is shown without ending the game.
 bool Code_ExecuteChecked(CInstance* self, CInstance* other, CCode* code, Value* result);
-// As Code_ExecuteChecked with the result dropped: an event's run.
-bool Code_ExecuteEvent(CInstance* self, CInstance* other, CCode* code);
+// The native function Code_Execute calls for an event's code while no profiler marks the run;
+// null when the run goes another way (bytecode, the tree, the profiler's marks).
+inline LinkEventFunction Code_EventNativeFunction(const CCode* code) {
+    if (!code || (code->m_kind != CODE_PROGRAM && code->m_kind != CODE_EXPRESSION) || !code->m_pNative ||
+        !code->m_pNative->function || g_VMDebug.profiling || (!g_Switches.useBytecode && code->m_standalone))
+        return nullptr;
+    return reinterpret_cast<LinkEventFunction>(code->m_pNative->function);
+}
+// Every other run of an event's code (Code_ExecuteEvent's out-of-line part).
+bool Code_ExecuteEventGeneral(CInstance* self, CInstance* other, CCode* code);
+// As Code_ExecuteChecked with the result dropped: an event's run. A native event runs in line,
+// as Code_Execute runs it: its result would be the real nothing writes, freed unread.
+inline bool Code_ExecuteEvent(CInstance* self, CInstance* other, CCode* code) {
+    if (LinkEventFunction function = Code_EventNativeFunction(code)) {
+        g_ErrorPending = false;
+        function(self, other);
+        return true;
+    }
+    return Code_ExecuteEventGeneral(self, other, code);
+}
 // As Code_Execute; a failure makes the result the text "ERROR".
 bool Code_ExecuteForResult(CInstance* self, CInstance* other, CCode* code, Value* result);

@@ -12,6 +12,7 @@
 #include "Files/Code/Code_VM.h"            // VM_CallBuiltin, String_Duplicate/Concat, VM_Free, WithIterator
 #include "Files/Code/Value.h"              // Value and its element operations
 #include "Files/Object/Instance_Class.h"   // CInstance: its slots and built-in fields
+#include "Files/Object/Instance_Main.h"    // Instance_Lookup
 #include "Files/Run/Run_Command.h"         // Instance_Create/Destroy/Exists/Number, Room_GotoNext, Command_*
 #include "Files/Variable/Variable_Main.h"  // Variable_GetValue/SetValue for built-in variables by id
 #include "Platform/MemoryManager.h"        // Code_Alloc, Code_Free
@@ -33,5 +34,12 @@ inline Value* Code_InstanceSlot(CInstance* instance, int32_t slot) {
     return instance && slot >= 0 && slot < instance->GetSlotCount() ? &instance->m_pSlots[slot] : nullptr;
 }
 
+// The live instance an instance id (100000 and up) names, or null: Command_InstanceFind(id, 0)
+// for an id, without its call.
+inline CInstance* Code_InstanceById(int32_t id) {
+    CInstance* instance = Instance_Lookup(id);
+    return instance && instance->IsLive() ? instance : nullptr;
+}
+
 // random(x) without the built-in's call: uniform in [0, x), one draw of the same generator.
-inline double Code_Random(double x) { return Random_Real(1.0) * x; }
+[[gnu::always_inline]] inline double Code_Random(double x) { return Random_Real(1.0) * x; }

@@ -170,7 +170,7 @@ ValueArray* Array_Copy(const ValueArray* source, Value* owner) {
     return a;
 }
 
-void Value_Release(Value* v) {
+void Value_ReleaseBlock(Value* v) {
     switch (v->Kind()) {
         case VALUE_STRING: MemoryManager_Free(v->str); break;
         case VALUE_ARRAY: Array_Release(v->arr, v); break;
@@ -178,23 +178,11 @@ void Value_Release(Value* v) {
     }
 }
 
-void Value_Free(Value* v) {
-    Value_Release(v);
-    v->v64 = 0;
-    v->kind = VALUE_UNDEFINED;
-}
-
 void Value_Copy(Value* dest, const Value* src) {
     if (dest == src) return;
     Value tmp;
     TakeCopy(&tmp, src);
     PlaceCopy(dest, &tmp);
-}
-
-void Value_SetReal(Value* v, double d) {
-    Value_Release(v);
-    v->real = d;
-    v->kind = VALUE_REAL;
 }
 
 void Value_SetString(Value* v, const char* text) {

@@ -97,11 +97,21 @@ ValueArray* Array_Create(Value* owner);
 // One-level copy for copy on write: strings duplicated, nested arrays shared.
 ValueArray* Array_Copy(const ValueArray* source, Value* owner);
 
+// What Value_Release does for a string or an array, the kinds that hold a block.
+void Value_ReleaseBlock(Value* v);
+// Releases the payload only; kind and payload bits are left to the caller. In line: most values
+// hold no block, and values are released wherever one is written.
+inline void Value_Release(Value* v) {
+    const uint32_t kind = v->Kind();
+    if (kind == VALUE_STRING || kind == VALUE_ARRAY) Value_ReleaseBlock(v);
+}
 // Releases the payload and leaves the value VALUE_UNDEFINED (markers dropped,
 // flags kept).
-void Value_Free(Value* v);
-// Releases the payload only; kind and payload bits are left to the caller.
-void Value_Release(Value* v);
+inline void Value_Free(Value* v) {
+    Value_Release(v);
+    v->v64 = 0;
+    v->kind = VALUE_UNDEFINED;
+}
 // dest := a copy of src, releasing what dest held. Safe when src is dest or
 // lives inside dest's array.
 void Value_Copy(Value* dest, const Value* src);
@@ -109,7 +119,11 @@ void Value_Copy(Value* dest, const Value* src);
 // (variable-list copies).
 void Value_CopyInto(Value* dest, const Value* src);
 
-void Value_SetReal(Value* v, double d);
+inline void Value_SetReal(Value* v, double d) {
+    Value_Release(v);
+    v->real = d;
+    v->kind = VALUE_REAL;
+}
 // dest becomes a string holding a copy of text (null stays null).
 void Value_SetString(Value* v, const char* text);
 

@@ -3,6 +3,7 @@
 
 #include "Files/Base/Game_State.h"
 #include "Files/Code/Code_Error.h"
+#include "Files/Object/Event_Run.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
@@ -51,34 +52,16 @@ CEvent* Event_Lookup(int32_t objectIndex, int32_t kind, int32_t subKind, int32_t
     return nullptr;
 }
 
-namespace {
-
-// Runs the event found for (kind, subKind) in `found`'s table, with the
-// current event set and restored around it.
-void RunEvent(CInstance* self, CInstance* other, CEvent* e, int32_t found, int32_t kind, int32_t subKind) {
-    if (++g_EventRecursionDepth > EVENT_MAX_DEPTH) {
-        Error_ShowAction(
-            "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting", true);
-        --g_EventRecursionDepth;
-        return;
-    }
-    int savedType = g_CurrentEventType, savedNumber = g_CurrentEventNumber, savedObject = g_CurrentEventObject;
-    g_CurrentEventType = kind;
-    g_CurrentEventNumber = subKind;
-    g_CurrentEventObject = found;
-    e->Execute(self, other);
+void Event_ReportTooDeep() {
+    Error_ShowAction("PerformEvent recursion depth failure - check for infinite loops, check objects for parenting",
+                     true);
     --g_EventRecursionDepth;
-    g_CurrentEventType = savedType;
-    g_CurrentEventNumber = savedNumber;
-    g_CurrentEventObject = savedObject;
 }
-
-}  // namespace
 
 void PerformEvent(CInstance* self, CInstance* other, int32_t objectIndex, int32_t kind, int32_t subKind) {
     int32_t found = objectIndex;
     CEvent* e = Event_Lookup(objectIndex, kind, subKind, &found);
-    if (e) RunEvent(self, other, e, found, kind, subKind);
+    if (e) Event_Run(self, other, e, found, kind, subKind);
 }
 
 void Event_PerformOf(CInstance* self, CInstance* other, EventOfObject* road) {
@@ -92,7 +75,7 @@ void Event_PerformOf(CInstance* self, CInstance* other, EventOfObject* road) {
         road->event = Event_Lookup(road->objectIndex, road->kind, road->subKind, &road->found);
         road->version = g_ObjectEventsVersion;
     }
-    if (road->event) RunEvent(self, other, road->event, road->found, road->kind, road->subKind);
+    if (road->event) Event_Run(self, other, road->event, road->found, road->kind, road->subKind);
 }
 
 bool Event_AllowedWhileRoomPending(const CInstance* self, int32_t kind) {

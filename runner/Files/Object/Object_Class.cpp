@@ -126,14 +126,6 @@ bool CEvent::Compile() {
     return false;
 }
 
-bool CEvent::Execute(CInstance* self, CInstance* other) {
-    bool relative = g_ArgumentRelative;
-    g_ArgumentRelative = false;
-    const bool ok = Code_ExecuteEvent(self, other, m_pCode);
-    g_ArgumentRelative = relative;
-    return ok;
-}
-
 // ---- CObject ------------------------------------------------------------------------
 
 CObject::CObject(int32_t index) {

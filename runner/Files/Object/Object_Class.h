@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "Files/Code/Code_Main.h"
+#include "Files/Object/Event_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Platform/Hash.h"
 #include "Platform/SLinkedList.h"
@@ -49,7 +51,15 @@ public:
     // the current event; code from entries is compiled already. On a failure
     // "COMPILATION ERROR in <name>" and the compiler's text are shown and false returned.
     bool Compile();
-    bool Execute(CInstance* self, CInstance* other);
+    // Runs the code with argument_relative clear (every event of a pass comes this way, so the
+    // native run stays in line).
+    bool Execute(CInstance* self, CInstance* other) {
+        const bool relative = g_ArgumentRelative;
+        g_ArgumentRelative = false;
+        const bool ok = Code_ExecuteEvent(self, other, m_pCode);
+        g_ArgumentRelative = relative;
+        return ok;
+    }
     // Drops the event's code: it no longer counts as one the object has. The
     // code object stays until the event is deleted, so code that clears its
     // own event runs on.

@@ -16,6 +16,7 @@
 #include "Files/Object/Collision_Grid.h"
 #include "Files/Object/Collision_Main.h"
 #include "Files/Object/Event_Main.h"
+#include "Files/Object/Event_Run.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Class.h"
@@ -96,7 +97,7 @@ void RunPass(int32_t kind, int32_t subKind, uint64_t k, Test test) {
                 if (const CVariableList* vars = next->m_pItem->m_pVariables) vars->PrefetchChains();
             }
             CInstance* i = node->m_pItem;
-            if (Visitable(i, k) && test(i)) Event_PerformOf(i, i, &road);
+            if (Visitable(i, k) && test(i)) Event_PerformOfInLine(i, i, &road);
             node = next;
         }
     }

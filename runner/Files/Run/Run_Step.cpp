@@ -2,6 +2,7 @@
 #include "Files/Run/Run_Step.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -106,6 +107,10 @@ void SimplePass(int32_t kind, int32_t subKind) {
     RunPass(kind, subKind, BeginPass(), [](CInstance*) { return true; });
 }
 
+// A float's bits past the sign: zero for either zero, else not (a value that
+// is not a number too), as `v != 0` tells.
+uint32_t NonZeroBits(float v) { return std::bit_cast<uint32_t>(v) << 1; }
+
 bool HasShape(const CInstance* i) { return Sprite_Exists(i->m_spriteIndex) || Sprite_Exists(i->m_maskIndex); }
 
 // The animation end (other 7) of each object, looked up once per object while
@@ -113,28 +118,54 @@ bool HasShape(const CInstance* i) { return Sprite_Exists(i->m_spriteIndex) || Sp
 // steps (a one-frame image at speed 1 wraps every step).
 std::vector<EventOfObject> g_AnimationEndRoads;
 
-// Whether an instance's object is known to have no animation end: its image
-// wraps without a call.
-bool AnimationEndKnownAbsent(const CInstance* i) {
-    const int32_t object = i->m_objectIndex;
-    if (object < 0 || size_t(object) >= g_AnimationEndRoads.size()) return false;
-    const EventOfObject& road = g_AnimationEndRoads[size_t(object)];
-    return road.version == g_ObjectEventsVersion && !road.event;
+// The objects whose road above looked up no animation end, a byte an object
+// (1: none), for the objects' events at g_AnimationEndAbsentVersion. Every
+// instance whose image wraps asks, and reads one byte for the answer.
+std::vector<uint8_t> g_AnimationEndAbsent;
+uint64_t g_AnimationEndAbsentVersion = 0;
+
+struct KnownAbsent {
+    const uint8_t* bytes;
+    size_t count;
+    // A negative index converts to one past every count: not known.
+    bool Has(int32_t object) const { return static_cast<size_t>(object) < count && bytes[object]; }
+};
+
+// The table for the objects' events as they are now: emptied when they changed.
+KnownAbsent AnimationEndsKnownAbsent() {
+    if (g_AnimationEndAbsentVersion != g_ObjectEventsVersion) {
+        g_AnimationEndAbsent.clear();
+        g_AnimationEndAbsentVersion = g_ObjectEventsVersion;
+    }
+    return {g_AnimationEndAbsent.data(), g_AnimationEndAbsent.size()};
 }
 
 void PerformAnimationEnd(CInstance* i) {
     std::vector<EventOfObject>& roads = g_AnimationEndRoads;
     const int32_t object = i->m_objectIndex;
     if (object < 0) return Event_Perform(i, i, EV_OTHER, 7);
-    for (size_t k = roads.size(); k <= size_t(object); ++k)
+    const size_t slot = static_cast<size_t>(object);
+    for (size_t k = roads.size(); k <= slot; ++k)
         roads.push_back({.objectIndex = static_cast<int32_t>(k), .kind = EV_OTHER, .subKind = 7});
-    Event_PerformOf(i, i, &roads[size_t(object)]);
+    Event_PerformOf(i, i, &roads[slot]);
+    // A lookup that found none, in the events as they are after the call, is
+    // the answer for the object's instances from now on; the call runs nothing
+    // for them while it holds.
+    const EventOfObject& road = roads[slot];
+    AnimationEndsKnownAbsent();
+    if (road.version == g_ObjectEventsVersion && !road.event) {
+        if (g_AnimationEndAbsent.size() <= slot) g_AnimationEndAbsent.resize(slot + 1, 0);
+        g_AnimationEndAbsent[slot] = 1;
+    }
 }
 
 // The frame count of an instance's image: the sprite's own, a skeleton's from
 // the instance (as CInstance::GetImageNumber counts them).
 int ImageNumberOf(CInstance* i) {
-    const CSprite* sprite = Sprite_Get(i->m_spriteIndex);
+    // The table's count is never negative: one unsigned test takes the range.
+    const uint32_t index = static_cast<uint32_t>(i->m_spriteIndex);
+    if (index >= static_cast<uint32_t>(g_NumberOfSprites)) return 0;
+    const CSprite* sprite = g_ppSprites[index];
     if (!sprite) return 0;
     return sprite->m_kind == SPRITE_KIND_SKELETON ? i->GetImageNumber() : sprite->m_frameCount;
 }
@@ -668,9 +699,17 @@ bool HandleInstanceMovement(bool anyOnPath) {
     const uint64_t k = BeginPass();
     for (CInstance* i = Run_Room->m_Active.m_pFirst; i;) {
         CInstance* next = i->m_pNext;
+        // Most instances stand still: no gravity and no speed (a zero of either
+        // sign), no friction to apply or no speed for it, no path, and a
+        // position that is a number. Each call below would do nothing for them.
+        if ((NonZeroBits(i->m_gravity) | NonZeroBits(i->m_hspeed) | NonZeroBits(i->m_vspeed)) == 0 &&
+            i->m_pathIndex < 0 && (NonZeroBits(i->m_friction) == 0 || NonZeroBits(i->m_speed) == 0) &&
+            i->m_x == i->m_x && i->m_y == i->m_y) {
+            i = next;
+            continue;
+        }
         if (!i->m_marked && !i->m_deactivated) {
-            // Most instances stand still: each call below would do nothing for them, and the
-            // tests that tell so are the calls' own first ones.
+            // The tests that tell which call has anything to do are the calls' own first ones.
             if (i->m_gravity != 0 || (i->m_friction != 0 && i->m_speed != 0)) i->ApplyFrictionGravity();
             if (i->m_pathIndex >= 0 && i->StepPath() && i->m_passStamp <= k)
                 Event_Perform(i, i, EV_OTHER, 8);  // end of path
@@ -702,6 +741,7 @@ void DoAStep() {
     if (!Run_Room) return;
 
     bool anyTimeline = false, anyOnPath = false;
+    KnownAbsent absent = AnimationEndsKnownAbsent();
     for (CInstance* i = Run_Room->m_Active.m_pFirst; i;) {
         CInstance* next = i->m_pNext;
         i->m_xprevious = i->m_x;
@@ -709,13 +749,16 @@ void DoAStep() {
         i->m_pathPositionPrevious = i->m_pathPosition;
         i->m_imageIndex = static_cast<float>(double(i->m_imageIndex) + i->m_imageSpeed);
         const int n = ImageNumberOf(i);
-        const double index = std::trunc(i->m_imageIndex);
-        if (index >= n) {
-            i->m_imageIndex -= static_cast<float>(n);
-            if (!AnimationEndKnownAbsent(i)) PerformAnimationEnd(i);
-        } else if (i->m_imageIndex < 0) {
-            i->m_imageIndex += static_cast<float>(n);
-            if (!AnimationEndKnownAbsent(i)) PerformAnimationEnd(i);
+        const float image = i->m_imageIndex;  // (a skeleton's count is asked of the instance)
+        // The whole part of the index reaches a whole n exactly when the index
+        // does, but for a negative n and an index within one below it.
+        const bool past = double(image) >= n || (n < 0 && double(std::trunc(image)) >= n);
+        if (past || image < 0) {
+            i->m_imageIndex = past ? image - static_cast<float>(n) : image + static_cast<float>(n);
+            if (!absent.Has(i->m_objectIndex)) {
+                PerformAnimationEnd(i);
+                absent = AnimationEndsKnownAbsent();
+            }
         }
         anyTimeline |= i->m_timelineRunning;
         anyOnPath |= i->m_pathIndex >= 0;

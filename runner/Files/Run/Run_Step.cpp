@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "Files/Graphics_API/Graphics_Frame.h"
@@ -140,7 +141,8 @@ KnownAbsent AnimationEndsKnownAbsent() {
     return {g_AnimationEndAbsent.data(), g_AnimationEndAbsent.size()};
 }
 
-void PerformAnimationEnd(CInstance* i) {
+// Out of line: the image walk's registers are kept for the instances that wrap without one.
+[[gnu::noinline]] void PerformAnimationEnd(CInstance* i) {
     std::vector<EventOfObject>& roads = g_AnimationEndRoads;
     const int32_t object = i->m_objectIndex;
     if (object < 0) return Event_Perform(i, i, EV_OTHER, 7);
@@ -159,15 +161,15 @@ void PerformAnimationEnd(CInstance* i) {
     }
 }
 
-// The frame count of an instance's image: the sprite's own, a skeleton's from
-// the instance (as CInstance::GetImageNumber counts them).
-int ImageNumberOf(CInstance* i) {
+// The frame count of an image of sprite `index`, or kAskInstance for a
+// skeleton's, which the instance counts (CInstance::GetImageNumber).
+constexpr int64_t kAskInstance = INT64_MIN;
+int64_t SpriteFrameCount(int32_t index) {
     // The table's count is never negative: one unsigned test takes the range.
-    const uint32_t index = static_cast<uint32_t>(i->m_spriteIndex);
-    if (index >= static_cast<uint32_t>(g_NumberOfSprites)) return 0;
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(g_NumberOfSprites)) return 0;
     const CSprite* sprite = g_ppSprites[index];
     if (!sprite) return 0;
-    return sprite->m_kind == SPRITE_KIND_SKELETON ? i->GetImageNumber() : sprite->m_frameCount;
+    return sprite->m_kind == SPRITE_KIND_SKELETON ? kAskInstance : sprite->m_frameCount;
 }
 
 }  // namespace
@@ -742,14 +744,30 @@ void DoAStep() {
 
     bool anyTimeline = false, anyOnPath = false;
     KnownAbsent absent = AnimationEndsKnownAbsent();
+    // The last sprite's frame count: instances of one sprite often come one
+    // after the other. Sprites change only in game code, so it is kept until a
+    // call (one out of range of every sprite index: none yet).
+    constexpr int64_t kNoSprite = INT64_MIN;
+    int64_t lastSprite = kNoSprite;
+    int lastCount = 0;
     for (CInstance* i = Run_Room->m_Active.m_pFirst; i;) {
         CInstance* next = i->m_pNext;
         i->m_xprevious = i->m_x;
         i->m_yprevious = i->m_y;
         i->m_pathPositionPrevious = i->m_pathPosition;
         i->m_imageIndex = static_cast<float>(double(i->m_imageIndex) + i->m_imageSpeed);
-        const int n = ImageNumberOf(i);
-        const float image = i->m_imageIndex;  // (a skeleton's count is asked of the instance)
+        int n = lastCount;
+        if (i->m_spriteIndex != lastSprite) {
+            const int64_t count = SpriteFrameCount(i->m_spriteIndex);
+            if (count == kAskInstance) {
+                n = i->GetImageNumber();
+                lastSprite = kNoSprite;
+            } else {
+                n = lastCount = static_cast<int>(count);
+                lastSprite = i->m_spriteIndex;
+            }
+        }
+        const float image = i->m_imageIndex;  // (as the skeleton's count left it)
         // The whole part of the index reaches a whole n exactly when the index
         // does, but for a negative n and an index within one below it.
         const bool past = double(image) >= n || (n < 0 && double(std::trunc(image)) >= n);
@@ -758,6 +776,7 @@ void DoAStep() {
             if (!absent.Has(i->m_objectIndex)) {
                 PerformAnimationEnd(i);
                 absent = AnimationEndsKnownAbsent();
+                lastSprite = kNoSprite;
             }
         }
         anyTimeline |= i->m_timelineRunning;

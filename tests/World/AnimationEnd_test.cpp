@@ -15,14 +15,8 @@ using namespace world;
 
 namespace {
 
-class AnimationEnd : public WorldTest {
+class AnimationEnd : public RoomWorldTest {
 protected:
-    void TearDown() override {
-        Room_End(false);
-        Room_FreeLiveRooms();
-        Instance_FreePersistentCopies();
-        WorldTest::TearDown();
-    }
     // o_plain (no animation end) and o_end (animation end: handler 1), both of a one-frame
     // sprite: three plain instances, one of them running its image backwards, and one o_end.
     void Build() {

@@ -69,6 +69,29 @@ TEST_F(InputEventsTest, KeyboardEventsComeFromSDLKeys) {
     EXPECT_EQ(StepWithInput(), (Calls_{"h4"}));
 }
 
+// The keys are looked at in order, each as the events of the keys before it left them: a key's
+// event that clears the keys leaves the keys after it without events of their own this step.
+TEST_F(InputEventsTest, AKeysEventThatClearsTheKeysLeavesTheKeysAfterItWithoutEvents) {
+    int watcher = form_.addObject(
+        {.name = "o_watcher", .events = {{ev_keyboard, 65, {0}}, {ev_keyboard, 66, {1}}, {ev_keypress, 66, {2}}}});
+    form_.addRoom({.name = "room_a", .instances = {{.object = watcher}}});
+    Load();
+    StartGame();
+    StepWithInput();  // the run's first step
+
+    bool clear = true;
+    On(0, [&clear](CInstance*, CInstance*) {
+        if (clear) IO_ClearKeys();
+    });
+    input::InputTest::Key(SDL_SCANCODE_A, true);
+    input::InputTest::Key(SDL_SCANCODE_B, true);
+    EXPECT_EQ(StepWithInput(), (Calls_{"h0"}));
+    clear = false;
+    input::InputTest::Key(SDL_SCANCODE_A, true, true);
+    input::InputTest::Key(SDL_SCANCODE_B, true);
+    EXPECT_EQ(StepWithInput(), (Calls_{"h0", "h1", "h2"}));
+}
+
 // With pause-when-inactive on, a step while the window is inactive runs no
 // event; with it off, or with the window active again, the step runs.
 TEST_F(InputEventsTest, PauseWhenInactiveSkipsTheStep) {

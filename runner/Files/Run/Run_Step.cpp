@@ -192,7 +192,10 @@ void HandleAlarm() {
 
 void HandleKeyboard() {
     bool anyDown = false, anyPressed = false, anyReleased = false;
-    for (int key = 8; key < IO_KEY_COUNT; ++key) {
+    // A key with no state runs nothing: the walk goes from one with a state to
+    // the next, found after the events of the one before ran (they may press
+    // or clear keys).
+    for (int key = IO_NextKeyWithState(8); key < IO_KEY_COUNT; key = IO_NextKeyWithState(key + 1)) {
         if (IO_KeyDown(key) || IO_KeyPressed(key)) {
             SimplePass(EV_KEYBOARD, key);
             anyDown = true;

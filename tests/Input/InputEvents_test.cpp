@@ -44,6 +44,14 @@ protected:
         DoAStep();
         return Calls();
     }
+    // One instance of `watcher` in a room, the game started and its first step run.
+    void StartWatching(const fw::Object& watcher) {
+        const int object = form_.addObject(watcher);
+        form_.addRoom({.name = "room_a", .instances = {{.object = object}}});
+        Load();
+        StartGame();
+        StepWithInput();  // the run's first step
+    }
     int virtual_ = -1;
 };
 
@@ -72,13 +80,8 @@ TEST_F(InputEventsTest, KeyboardEventsComeFromSDLKeys) {
 // The keys are looked at in order, each as the events of the keys before it left them: a key's
 // event that clears the keys leaves the keys after it without events of their own this step.
 TEST_F(InputEventsTest, AKeysEventThatClearsTheKeysLeavesTheKeysAfterItWithoutEvents) {
-    int watcher = form_.addObject(
+    StartWatching(
         {.name = "o_watcher", .events = {{ev_keyboard, 65, {0}}, {ev_keyboard, 66, {1}}, {ev_keypress, 66, {2}}}});
-    form_.addRoom({.name = "room_a", .instances = {{.object = watcher}}});
-    Load();
-    StartGame();
-    StepWithInput();  // the run's first step
-
     bool clear = true;
     On(0, [&clear](CInstance*, CInstance*) {
         if (clear) IO_ClearKeys();
@@ -144,12 +147,8 @@ TEST_F(InputEventsTest, AltEnterSwitchesFullScreenWhenAllowed) {
 // Enter without Alt, or with Alt when the game does not allow the switch,
 // reaches the game as usual.
 TEST_F(InputEventsTest, TheEnterOfAnAltEnterSwitchNeverReachesTheGame) {
-    int watcher = form_.addObject(
+    StartWatching(
         {.name = "o_watcher", .events = {{ev_keypress, 13, {0}}, {ev_keyboard, 13, {1}}, {ev_keyrelease, 13, {2}}}});
-    form_.addRoom({.name = "room_a", .instances = {{.object = watcher}}});
-    Load();
-    StartGame();
-    StepWithInput();
     const GameOptions saved = g_GameOptions;
     Window_ResetState();
     struct Case {

@@ -745,14 +745,17 @@ void DoAStep() {
     if (g_GameOptions.pauseWhenInactive && !g_WindowState.focus) return;
     if (!Run_Room) return;
 
-    bool anyTimeline = false, anyOnPath = false;
+    bool anyTimeline = false;
+    int32_t allPaths = -1;  // every instance's path index and-ed: negative while none is on a path
     KnownAbsent absent = AnimationEndsKnownAbsent();
-    // The last sprite's frame count: instances of one sprite often come one
-    // after the other. Sprites change only in game code, so it is kept until a
-    // call (one out of range of every sprite index: none yet).
+    // The last sprite's frame count (0 or more; a skeleton's is the instance's
+    // and is never kept): instances of one sprite often come one after the
+    // other. Sprites change only in game code, so it is kept until a call (one
+    // out of range of every sprite index: none yet).
     constexpr int64_t kNoSprite = INT64_MIN;
     int64_t lastSprite = kNoSprite;
     int lastCount = 0;
+    double lastLimit = 0;
     for (CInstance* i = Run_Room->m_Active.m_pFirst; i;) {
         CInstance* next = i->m_pNext;
         i->m_xprevious = i->m_x;
@@ -760,20 +763,21 @@ void DoAStep() {
         i->m_pathPositionPrevious = i->m_pathPosition;
         i->m_imageIndex = static_cast<float>(double(i->m_imageIndex) + i->m_imageSpeed);
         int n = lastCount;
-        if (i->m_spriteIndex != lastSprite) {
+        bool past;
+        if (__builtin_expect(i->m_spriteIndex == lastSprite, 1)) {
+            past = double(i->m_imageIndex) >= lastLimit;
+        } else {
             const int64_t count = SpriteFrameCount(i->m_spriteIndex);
-            if (count == kAskInstance) {
-                n = i->GetImageNumber();
-                lastSprite = kNoSprite;
-            } else {
-                n = lastCount = static_cast<int>(count);
-                lastSprite = i->m_spriteIndex;
-            }
+            n = count == kAskInstance ? i->GetImageNumber() : static_cast<int>(count);
+            lastSprite = count == kAskInstance || n < 0 ? kNoSprite : i->m_spriteIndex;
+            lastCount = n;
+            lastLimit = n;
+            // The whole part of the index reaches a whole n exactly when the index
+            // does, but for a negative n and an index within one below it.
+            const float image = i->m_imageIndex;  // (as the skeleton's count left it)
+            past = double(image) >= n || (n < 0 && double(std::trunc(image)) >= n);
         }
-        const float image = i->m_imageIndex;  // (as the skeleton's count left it)
-        // The whole part of the index reaches a whole n exactly when the index
-        // does, but for a negative n and an index within one below it.
-        const bool past = double(image) >= n || (n < 0 && double(std::trunc(image)) >= n);
+        const float image = i->m_imageIndex;
         if (past || image < 0) {
             i->m_imageIndex = past ? image - static_cast<float>(n) : image + static_cast<float>(n);
             if (!absent.Has(i->m_objectIndex)) {
@@ -783,9 +787,10 @@ void DoAStep() {
             }
         }
         anyTimeline |= i->m_timelineRunning;
-        anyOnPath |= i->m_pathIndex >= 0;
+        allPaths &= i->m_pathIndex;
         i = next;
     }
+    const bool anyOnPath = allPaths >= 0;
 
     auto check = [] {
         UpdateActiveLists();

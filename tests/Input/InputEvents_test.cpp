@@ -44,6 +44,14 @@ protected:
         DoAStep();
         return Calls();
     }
+    // One instance of `watcher` in a room, the game started and its first step run.
+    void StartWatching(const fw::Object& watcher) {
+        const int object = form_.addObject(watcher);
+        form_.addRoom({.name = "room_a", .instances = {{.object = object}}});
+        Load();
+        StartGame();
+        StepWithInput();  // the run's first step
+    }
     int virtual_ = -1;
 };
 
@@ -67,6 +75,24 @@ TEST_F(InputEventsTest, KeyboardEventsComeFromSDLKeys) {
     // Keys above 128 have no per-event list: right Shift raises nothing of its own.
     input::InputTest::Key(SDL_SCANCODE_RSHIFT, true);
     EXPECT_EQ(StepWithInput(), (Calls_{"h4"}));
+}
+
+// The keys are looked at in order, each as the events of the keys before it left them: a key's
+// event that clears the keys leaves the keys after it without events of their own this step.
+TEST_F(InputEventsTest, AKeysEventThatClearsTheKeysLeavesTheKeysAfterItWithoutEvents) {
+    StartWatching(
+        {.name = "o_watcher", .events = {{ev_keyboard, 65, {0}}, {ev_keyboard, 66, {1}}, {ev_keypress, 66, {2}}}});
+    bool clear = true;
+    On(0, [&clear](CInstance*, CInstance*) {
+        if (clear) IO_ClearKeys();
+    });
+    input::InputTest::Key(SDL_SCANCODE_A, true);
+    input::InputTest::Key(SDL_SCANCODE_B, true);
+    EXPECT_EQ(StepWithInput(), (Calls_{"h0"}));
+    clear = false;
+    input::InputTest::Key(SDL_SCANCODE_A, true, true);
+    input::InputTest::Key(SDL_SCANCODE_B, true);
+    EXPECT_EQ(StepWithInput(), (Calls_{"h0", "h1", "h2"}));
 }
 
 // With pause-when-inactive on, a step while the window is inactive runs no
@@ -121,12 +147,8 @@ TEST_F(InputEventsTest, AltEnterSwitchesFullScreenWhenAllowed) {
 // Enter without Alt, or with Alt when the game does not allow the switch,
 // reaches the game as usual.
 TEST_F(InputEventsTest, TheEnterOfAnAltEnterSwitchNeverReachesTheGame) {
-    int watcher = form_.addObject(
+    StartWatching(
         {.name = "o_watcher", .events = {{ev_keypress, 13, {0}}, {ev_keyboard, 13, {1}}, {ev_keyrelease, 13, {2}}}});
-    form_.addRoom({.name = "room_a", .instances = {{.object = watcher}}});
-    Load();
-    StartGame();
-    StepWithInput();
     const GameOptions saved = g_GameOptions;
     Window_ResetState();
     struct Case {

@@ -13,14 +13,8 @@ using namespace world;
 
 namespace {
 
-class DestroyedInStep : public WorldTest {
+class DestroyedInStep : public RoomWorldTest {
 protected:
-    void TearDown() override {
-        Room_End(false);
-        Room_FreeLiveRooms();
-        Instance_FreePersistentCopies();
-        WorldTest::TearDown();
-    }
     // o_a (handler 1 on meeting o_b) and o_b (handler 2 on meeting o_a), one of each on one spot;
     // o_b's step is handler 3 and its end step handler 4.
     void Build() {

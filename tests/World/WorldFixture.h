@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "Files/Background/Background_Main.h"
+#include "Files/Base/Form_Image.h"
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Debug/DebugOverlay.h"
 #include "Files/Object/Collision_Grid.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Instance_Class.h"
@@ -20,9 +22,8 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_State.h"
-#include "Files/Base/Form_Image.h"
-#include "Files/Debug/DebugOverlay.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "FormImage.h"
@@ -130,6 +131,17 @@ protected:
     fw::Image image_;
     LinkRecord link_{};
     std::vector<LinkCodeEntry> entries_;
+};
+
+// A world whose test starts the game in a room: the room and what it left end with the test.
+class RoomWorldTest : public WorldTest {
+protected:
+    void TearDown() override {
+        Room_End(false);
+        Room_FreeLiveRooms();
+        Instance_FreePersistentCopies();
+        WorldTest::TearDown();
+    }
 };
 
 }  // namespace world

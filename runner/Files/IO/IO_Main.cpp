@@ -241,6 +241,25 @@ void IO_OnWheelDown() { g_IOLive.wheelDown = 1; }
 uint8_t IO_KeyDown(int key) { return ValidKey(key) ? g_IOStep.keyDown[key] : 0; }
 uint8_t IO_KeyPressed(int key) { return ValidKey(key) ? g_IOStep.keyPressed[key] : 0; }
 uint8_t IO_KeyReleased(int key) { return ValidKey(key) ? g_IOStep.keyReleased[key] : 0; }
+int IO_NextKeyWithState(int from) {
+    const IO_StepState& s = g_IOStep;
+    for (int k = from < 0 ? 0 : from; k < IO_KEY_COUNT;) {
+        // Eight keys at a time while none of them has a state.
+        if (k % 8 == 0 && k + 8 <= IO_KEY_COUNT) {
+            uint64_t down, pressed, released;
+            std::memcpy(&down, s.keyDown + k, 8);
+            std::memcpy(&pressed, s.keyPressed + k, 8);
+            std::memcpy(&released, s.keyReleased + k, 8);
+            if ((down | pressed | released) == 0) {
+                k += 8;
+                continue;
+            }
+        }
+        if (s.keyDown[k] | s.keyPressed[k] | s.keyReleased[k]) return k;
+        ++k;
+    }
+    return IO_KEY_COUNT;
+}
 int32_t IO_GetKeyboardKey() { return g_IOStep.key; }
 int32_t IO_GetKeyboardLastKey() { return g_IOStep.lastKey; }
 uint16_t IO_GetKeyboardLastChar() { return g_IOStep.lastChar; }

@@ -69,6 +69,8 @@ void IO_OnWheelDown();
 uint8_t IO_KeyDown(int key);
 uint8_t IO_KeyPressed(int key);
 uint8_t IO_KeyReleased(int key);
+// The first key from `from` on that is down, pressed or released this step; IO_KEY_COUNT when none.
+int IO_NextKeyWithState(int from);
 int32_t IO_GetKeyboardKey();
 int32_t IO_GetKeyboardLastKey();
 uint16_t IO_GetKeyboardLastChar();

@@ -2,8 +2,10 @@
 #include "Files/Run/Run_Step.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "Files/Graphics_API/Graphics_Frame.h"
@@ -107,6 +109,10 @@ void SimplePass(int32_t kind, int32_t subKind) {
     RunPass(kind, subKind, BeginPass(), [](CInstance*) { return true; });
 }
 
+// A float's bits past the sign: zero for either zero, else not (a value that
+// is not a number too), as `v != 0` tells.
+uint32_t NonZeroBits(float v) { return std::bit_cast<uint32_t>(v) << 1; }
+
 bool HasShape(const CInstance* i) { return Sprite_Exists(i->m_spriteIndex) || Sprite_Exists(i->m_maskIndex); }
 
 // The animation end (other 7) of each object, looked up once per object while
@@ -114,30 +120,57 @@ bool HasShape(const CInstance* i) { return Sprite_Exists(i->m_spriteIndex) || Sp
 // steps (a one-frame image at speed 1 wraps every step).
 std::vector<EventOfObject> g_AnimationEndRoads;
 
-// Whether an instance's object is known to have no animation end: its image
-// wraps without a call.
-bool AnimationEndKnownAbsent(const CInstance* i) {
-    const int32_t object = i->m_objectIndex;
-    if (object < 0 || size_t(object) >= g_AnimationEndRoads.size()) return false;
-    const EventOfObject& road = g_AnimationEndRoads[size_t(object)];
-    return road.version == g_ObjectEventsVersion && !road.event;
+// The objects whose road above looked up no animation end, a byte an object
+// (1: none), for the objects' events at g_AnimationEndAbsentVersion. Every
+// instance whose image wraps asks, and reads one byte for the answer.
+std::vector<uint8_t> g_AnimationEndAbsent;
+uint64_t g_AnimationEndAbsentVersion = 0;
+
+struct KnownAbsent {
+    const uint8_t* bytes;
+    size_t count;
+    // A negative index converts to one past every count: not known.
+    bool Has(int32_t object) const { return static_cast<size_t>(object) < count && bytes[object]; }
+};
+
+// The table for the objects' events as they are now: emptied when they changed.
+KnownAbsent AnimationEndsKnownAbsent() {
+    if (g_AnimationEndAbsentVersion != g_ObjectEventsVersion) {
+        g_AnimationEndAbsent.clear();
+        g_AnimationEndAbsentVersion = g_ObjectEventsVersion;
+    }
+    return {g_AnimationEndAbsent.data(), g_AnimationEndAbsent.size()};
 }
 
-void PerformAnimationEnd(CInstance* i) {
+// Out of line: the image walk's registers are kept for the instances that wrap without one.
+[[gnu::noinline]] void PerformAnimationEnd(CInstance* i) {
     std::vector<EventOfObject>& roads = g_AnimationEndRoads;
     const int32_t object = i->m_objectIndex;
     if (object < 0) return Event_Perform(i, i, EV_OTHER, 7);
-    for (size_t k = roads.size(); k <= size_t(object); ++k)
+    const size_t slot = static_cast<size_t>(object);
+    for (size_t k = roads.size(); k <= slot; ++k)
         roads.push_back({.objectIndex = static_cast<int32_t>(k), .kind = EV_OTHER, .subKind = 7});
-    Event_PerformOf(i, i, &roads[size_t(object)]);
+    Event_PerformOf(i, i, &roads[slot]);
+    // A lookup that found none, in the events as they are after the call, is
+    // the answer for the object's instances from now on; the call runs nothing
+    // for them while it holds.
+    const EventOfObject& road = roads[slot];
+    AnimationEndsKnownAbsent();
+    if (road.version == g_ObjectEventsVersion && !road.event) {
+        if (g_AnimationEndAbsent.size() <= slot) g_AnimationEndAbsent.resize(slot + 1, 0);
+        g_AnimationEndAbsent[slot] = 1;
+    }
 }
 
-// The frame count of an instance's image: the sprite's own, a skeleton's from
-// the instance (as CInstance::GetImageNumber counts them).
-int ImageNumberOf(CInstance* i) {
-    const CSprite* sprite = Sprite_Get(i->m_spriteIndex);
+// The frame count of an image of sprite `index`, or kAskInstance for a
+// skeleton's, which the instance counts (CInstance::GetImageNumber).
+constexpr int64_t kAskInstance = INT64_MIN;
+int64_t SpriteFrameCount(int32_t index) {
+    // The table's count is never negative: one unsigned test takes the range.
+    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(g_NumberOfSprites)) return 0;
+    const CSprite* sprite = g_ppSprites[index];
     if (!sprite) return 0;
-    return sprite->m_kind == SPRITE_KIND_SKELETON ? i->GetImageNumber() : sprite->m_frameCount;
+    return sprite->m_kind == SPRITE_KIND_SKELETON ? kAskInstance : sprite->m_frameCount;
 }
 
 }  // namespace
@@ -160,7 +193,10 @@ void HandleAlarm() {
 
 void HandleKeyboard() {
     bool anyDown = false, anyPressed = false, anyReleased = false;
-    for (int key = 8; key < IO_KEY_COUNT; ++key) {
+    // A key with no state runs nothing: the walk goes from one with a state to
+    // the next, found after the events of the one before ran (they may press
+    // or clear keys).
+    for (int key = IO_NextKeyWithState(8); key < IO_KEY_COUNT; key = IO_NextKeyWithState(key + 1)) {
         if (IO_KeyDown(key) || IO_KeyPressed(key)) {
             SimplePass(EV_KEYBOARD, key);
             anyDown = true;
@@ -669,9 +705,17 @@ bool HandleInstanceMovement(bool anyOnPath) {
     const uint64_t k = BeginPass();
     for (CInstance* i = Run_Room->m_Active.m_pFirst; i;) {
         CInstance* next = i->m_pNext;
+        // Most instances stand still: no gravity and no speed (a zero of either
+        // sign), no friction to apply or no speed for it, no path, and a
+        // position that is a number. Each call below would do nothing for them.
+        if ((NonZeroBits(i->m_gravity) | NonZeroBits(i->m_hspeed) | NonZeroBits(i->m_vspeed)) == 0 &&
+            i->m_pathIndex < 0 && (NonZeroBits(i->m_friction) == 0 || NonZeroBits(i->m_speed) == 0) &&
+            i->m_x == i->m_x && i->m_y == i->m_y) {
+            i = next;
+            continue;
+        }
         if (!i->m_marked && !i->m_deactivated) {
-            // Most instances stand still: each call below would do nothing for them, and the
-            // tests that tell so are the calls' own first ones.
+            // The tests that tell which call has anything to do are the calls' own first ones.
             if (i->m_gravity != 0 || (i->m_friction != 0 && i->m_speed != 0)) i->ApplyFrictionGravity();
             if (i->m_pathIndex >= 0 && i->StepPath() && i->m_passStamp <= k)
                 Event_Perform(i, i, EV_OTHER, 8);  // end of path
@@ -702,26 +746,52 @@ void DoAStep() {
     if (g_GameOptions.pauseWhenInactive && !g_WindowState.focus) return;
     if (!Run_Room) return;
 
-    bool anyTimeline = false, anyOnPath = false;
+    bool anyTimeline = false;
+    int32_t allPaths = -1;  // every instance's path index and-ed: negative while none is on a path
+    KnownAbsent absent = AnimationEndsKnownAbsent();
+    // The last sprite's frame count (0 or more; a skeleton's is the instance's
+    // and is never kept): instances of one sprite often come one after the
+    // other. Sprites change only in game code, so it is kept until a call (one
+    // out of range of every sprite index: none yet).
+    constexpr int64_t kNoSprite = INT64_MIN;
+    int64_t lastSprite = kNoSprite;
+    int lastCount = 0;
+    double lastLimit = 0;
     for (CInstance* i = Run_Room->m_Active.m_pFirst; i;) {
         CInstance* next = i->m_pNext;
         i->m_xprevious = i->m_x;
         i->m_yprevious = i->m_y;
         i->m_pathPositionPrevious = i->m_pathPosition;
         i->m_imageIndex = static_cast<float>(double(i->m_imageIndex) + i->m_imageSpeed);
-        const int n = ImageNumberOf(i);
-        const double index = std::trunc(i->m_imageIndex);
-        if (index >= n) {
-            i->m_imageIndex -= static_cast<float>(n);
-            if (!AnimationEndKnownAbsent(i)) PerformAnimationEnd(i);
-        } else if (i->m_imageIndex < 0) {
-            i->m_imageIndex += static_cast<float>(n);
-            if (!AnimationEndKnownAbsent(i)) PerformAnimationEnd(i);
+        int n = lastCount;
+        bool past;
+        if (__builtin_expect(i->m_spriteIndex == lastSprite, 1)) {
+            past = double(i->m_imageIndex) >= lastLimit;
+        } else {
+            const int64_t count = SpriteFrameCount(i->m_spriteIndex);
+            n = count == kAskInstance ? i->GetImageNumber() : static_cast<int>(count);
+            lastSprite = count == kAskInstance || n < 0 ? kNoSprite : i->m_spriteIndex;
+            lastCount = n;
+            lastLimit = n;
+            // The whole part of the index reaches a whole n exactly when the index
+            // does, but for a negative n and an index within one below it.
+            const float image = i->m_imageIndex;  // (as the skeleton's count left it)
+            past = double(image) >= n || (n < 0 && double(std::trunc(image)) >= n);
+        }
+        const float image = i->m_imageIndex;
+        if (past || image < 0) {
+            i->m_imageIndex = past ? image - static_cast<float>(n) : image + static_cast<float>(n);
+            if (!absent.Has(i->m_objectIndex)) {
+                PerformAnimationEnd(i);
+                absent = AnimationEndsKnownAbsent();
+                lastSprite = kNoSprite;
+            }
         }
         anyTimeline |= i->m_timelineRunning;
-        anyOnPath |= i->m_pathIndex >= 0;
+        allPaths &= i->m_pathIndex;
         i = next;
     }
+    const bool anyOnPath = allPaths >= 0;
 
     auto check = [] {
         UpdateActiveLists();

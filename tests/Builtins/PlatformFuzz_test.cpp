@@ -13,6 +13,7 @@
 
 #include "Builtins/PlatformTestUtil.h"
 #include "Files/Base/Game_State.h"
+#include "Files/IO/Async_Requests.h"
 #include "Files/Run/Run_Draw.h"
 #include "Files/Run/Run_State.h"
 #include "Files/Support/Support_Data_Structures.h"
@@ -99,6 +100,10 @@ TEST_F(PlatformFuzz, platform_HostileArgumentsThroughEveryPlatformBuiltin) {
     testing::internal::GetCapturedStdout();
     setenv("PATH", oldPath.c_str(), 1);
     Main_SetReleaseMode(releaseMode);
+    // The events the calls left queued (store, notifications, script calls) are delivered
+    // here, to no one, not to the next suite's first step.
+    Async_ProcessEvents();
+    Async_ClearRequests();
     Draw_ResetState();
     DS_FreeAll();
     // vvg_player_run asks for another game.

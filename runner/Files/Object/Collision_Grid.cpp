@@ -254,10 +254,12 @@ bool CollisionGrid::Sync(bool objectList, Walk walk) {
         Insert(ordinal);
     }
     NoteChangesRead(m_cursor);
-    if (m_overflow.size() > m_items.size() / 4 + 16) Rebuild();
+    // Every report read, the items' boxes are the instances' now: a layout
+    // made afresh takes them as they are.
+    if (m_overflow.size() > m_items.size() / 4 + 16) PlaceAll(false);
     // Boxes added one by one cost every query that meets their cells a second
     // look: once a quarter of the items moved, the layout is made afresh.
-    else if (m_spilled + m_takenOut > m_items.size() / 4 + 16) PlaceAll();
+    else if (m_spilled + m_takenOut > m_items.size() / 4 + 16) PlaceAll(false);
     return true;
 }
 
@@ -290,13 +292,13 @@ void CollisionGrid::Rebuild() {
     PlaceAll();
 }
 
-void CollisionGrid::PlaceAll() {
+void CollisionGrid::PlaceAll(bool readBoxes) {
     const size_t n = m_items.size();
     // Boxes, their extent and a cell of a power of two about twice the mean box size.
     int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
     double sumW = 0, sumH = 0;
     for (Entry& item : m_items) {
-        Instance_CurrentBox(item.instance, &item.box);
+        if (readBoxes) Instance_CurrentBox(item.instance, &item.box);
         minX = std::min(minX, item.box.left);
         minY = std::min(minY, item.box.top);
         maxX = std::max(maxX, item.box.right);

@@ -86,8 +86,9 @@ private:
     template <typename Walk>
     bool Sync(bool objectList, Walk walk);
     void Rebuild();
-    // Every box into the cells afresh (the ordinal table stays).
-    void PlaceAll();
+    // Every box into the cells afresh (the ordinal table stays); readBoxes:
+    // the instances' boxes are read first, else the items' are up to date.
+    void PlaceAll(bool readBoxes = true);
     void Insert(int32_t ordinal);
     void Remove(int32_t ordinal);
     bool CellRange(const CollisionBox& box, int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) const;

@@ -40,20 +40,46 @@ CollisionGrid* g_LastGrid = nullptr;
 // Reports taken off the front of the change list so far: report k of the
 // list is report g_ChangesBase + k of the run.
 uint64_t g_ChangesBase = 0;
-// Per object index: 1 + the place in the run of the last report of one of its
-// instances (0: none), so that a grid learns without reading the list that
-// none of its instances moved.
-std::vector<uint64_t> g_ObjectReported;
+// Per object index: the reports of its instances that are on the change list,
+// each with its place in the run, in order, so that a grid of a few objects
+// reads theirs only, not the change list.
+struct ObjectReport {
+    uint64_t place;
+    const CInstance* instance;
+};
+std::vector<std::vector<ObjectReport>> g_ObjectReports;
 
+// The report just put on the change list, on its object's list too.
 void NoteObjectReported(const CInstance* instance) {
     const int32_t object = instance->m_objectIndex;
     if (object < 0) return;  // a grid with such an instance reads every report
-    if (size_t(object) >= g_ObjectReported.size()) g_ObjectReported.resize(size_t(object) + 64, 0);
-    g_ObjectReported[size_t(object)] = g_ChangesBase + g_Changes.size();
+    if (size_t(object) >= g_ObjectReports.size()) g_ObjectReports.resize(size_t(object) + 64);
+    g_ObjectReports[size_t(object)].push_back({g_ChangesBase + g_Changes.size() - 1, instance});
+}
+
+// The object's reports from place `from` of the run on.
+std::pair<const ObjectReport*, const ObjectReport*> ObjectReportsFrom(int32_t object, uint64_t from) {
+    if (size_t(object) >= g_ObjectReports.size()) return {nullptr, nullptr};
+    const std::vector<ObjectReport>& reports = g_ObjectReports[size_t(object)];
+    const ObjectReport* end = reports.data() + reports.size();
+    const ObjectReport* first = end;
+    // Most grids read every step: their reports are the last few.
+    while (first != reports.data() && first[-1].place >= from) --first;
+    return {first, end};
+}
+
+// The objects' reports of places before the change list's first dropped.
+void ForgetObjectReports() {
+    for (std::vector<ObjectReport>& reports : g_ObjectReports) {
+        auto kept = std::find_if(reports.begin(), reports.end(),
+                                 [](const ObjectReport& r) { return r.place >= g_ChangesBase; });
+        reports.erase(reports.begin(), kept);
+    }
 }
 
 void ClearChanges() {
     g_ChangesBase += g_Changes.size();
+    ForgetObjectReports();
     g_Changes.clear();
     g_ChangesReadUpTo = 0;
     ++g_Generation;
@@ -102,6 +128,7 @@ void Collision_NoteBoxChange(CInstance* instance) {
         } else {
             g_Changes.erase(g_Changes.begin(), g_Changes.begin() + std::ptrdiff_t(read));
             g_ChangesBase += read;
+            ForgetObjectReports();
             g_ChangesReadUpTo = g_ChangesReadUpTo > read ? g_ChangesReadUpTo - read : 0;
             for (auto& [list, grid] : Grids()) grid->ForgetChanges(read);
         }
@@ -280,29 +307,37 @@ bool CollisionGrid::Sync(bool objectList, Walk walk) {
         NoteChangesRead(m_cursor);
         return true;
     }
-    if (m_objectsKnown) {
-        // No instance of the grid's objects reported since it last read: nothing to read.
-        const uint64_t readTo = g_ChangesBase + m_cursor;
-        bool reported = false;
-        for (int32_t object : m_objects)
-            if (size_t(object) < g_ObjectReported.size() && g_ObjectReported[size_t(object)] > readTo) {
-                reported = true;
-                break;
-            }
-        if (!reported) {
-            m_cursor = g_Changes.size();
-            NoteChangesRead(m_cursor);
-            return true;
-        }
-    }
     // The reports of the grid's own instances: most reports are of other
-    // instances, of other objects' lists, and are passed over here.
+    // instances, of other objects' lists, and are passed over here. The order
+    // they are read in does not matter: each gives its instance's box now.
     // When there are far more reports than boxes, laying them all out again is
     // the cheaper way.
     static std::vector<int32_t> reported;
     reported.clear();
-    const size_t pending = g_Changes.size() - m_cursor;
-    if (pending <= kReportsPerBoxRead * m_items.size() && !m_slots.empty()) {
+    size_t pending = g_Changes.size() - m_cursor;
+    if (m_objectsKnown) {
+        // Only the grid's objects' reports since it last read.
+        const uint64_t readTo = g_ChangesBase + m_cursor;
+        static std::vector<std::pair<const ObjectReport*, const ObjectReport*>> runs;
+        runs.clear();
+        pending = 0;
+        for (int32_t object : m_objects) {
+            const auto run = ObjectReportsFrom(object, readTo);
+            if (run.first == run.second) continue;
+            runs.push_back(run);
+            pending += size_t(run.second - run.first);
+        }
+        if (pending <= kReportsPerBoxRead * m_items.size() && !m_slots.empty())
+            for (const auto& [first, end] : runs) {
+                for (const ObjectReport* r = first; r != end && reported.size() <= m_items.size() / 2; ++r)
+                    if (const int32_t ordinal = OrdinalOf(r->instance); ordinal >= 0) reported.push_back(ordinal);
+            }
+        if (pending == 0) {
+            m_cursor = g_Changes.size();
+            NoteChangesRead(m_cursor);
+            return true;
+        }
+    } else if (pending <= kReportsPerBoxRead * m_items.size() && !m_slots.empty()) {
         const size_t bits = 4 * m_slots.size() - 1;
         for (size_t c = m_cursor; c < g_Changes.size(); ++c) {
             // Most are told apart by the bit table alone.

@@ -5,9 +5,11 @@
 //
 // The grid is kept exact by reports: every assignment of an instance's box-
 // dirty flag (BboxDirtyFlag) puts the instance on a change list the grids read
-// before they answer, and every change of an instance list (an instance added,
-// removed, re-ordered or deleted) makes the grid of that list rebuild; a change
-// reported without its list makes every grid rebuild. A grid's box of an
+// before they answer (a grid of a few objects reads only its objects' reports),
+// an instance appended to an object's list or taken out of it is followed item
+// by item, and any other change of an instance list (re-ordered, or deleted
+// with it) makes the grid of that list rebuild; a change reported without its
+// list makes every grid rebuild. A grid's box of an
 // instance is the box the collision tests would use at that moment: the
 // cached box, or the one Compute_BoundingBox would make when it is dirty.
 // So two reports add nothing over one: a report is left out when the same

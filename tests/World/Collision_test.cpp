@@ -369,6 +369,7 @@ protected:
         form_ = fw::Form();
         CollisionTest::SetUp();
     }
+    void ExpectListsAnswerAsAPlainWalk(std::initializer_list<uint32_t> seeds, int askEvery);
 };
 
 TEST_F(CollisionIndexTest, SameAnswersAndFirstHitsAsAPlainWalk) {
@@ -470,7 +471,9 @@ TEST_F(CollisionIndexTest, WallsMovedBetweenQuestionsAnswerAsAPlainWalk) {
 // when that list changed: each must still answer as the plain walk does,
 // whatever the other lists did, and an instance deleted (its memory maybe
 // taken by the next one made) must never be answered.
-std::string ChangingListsScript(uint32_t seed, bool* indexed) {
+// askEvery > 1: many instances move after each change, and the questions come
+// only after every askEvery-th, so that grids asked seldom follow the changes.
+std::string ChangingListsScript(uint32_t seed, bool* indexed, int askEvery = 1) {
     auto Id = [](const CInstance* i) { return i ? std::to_string(i->m_id) : std::string("none"); };
     constexpr int32_t kProbe = 0, kWall = 1, kMover = 2, kChild = 3;
     std::mt19937 random(seed);
@@ -525,6 +528,11 @@ std::string ChangingListsScript(uint32_t seed, bool* indexed) {
             case 5: probe->SetPosition(place(), place()); break;
             default: break;  // questions only
         }
+        if (askEvery > 1) {
+            for (int m = 0; m < 8; ++m)
+                if (CInstance* i = any(int32_t(1 + random() % 3))) i->SetPosition(place(), place());
+            if (op % askEvery != 0) continue;
+        }
         ask(probe->m_x, probe->m_y);
         ask(place(), place());
         if (op % 300 == 0) out << '\n';
@@ -532,8 +540,9 @@ std::string ChangingListsScript(uint32_t seed, bool* indexed) {
     return out.str();
 }
 
-TEST_F(CollisionIndexTest, ListsChangedBetweenQuestionsAnswerAsAPlainWalk) {
-    for (uint32_t seed : {8u, 9u}) {
+// The script run with the index off and on for each seed: the answers must be the same.
+void CollisionIndexTest::ExpectListsAnswerAsAPlainWalk(std::initializer_list<uint32_t> seeds, int askEvery) {
+    for (uint32_t seed : seeds) {
         std::string answers[2];
         for (int index = 0; index < 2; ++index) {
             Restart();
@@ -553,12 +562,20 @@ TEST_F(CollisionIndexTest, ListsChangedBetweenQuestionsAnswerAsAPlainWalk) {
             Load();
             StartGame();
             bool indexed = false;
-            answers[index] = ChangingListsScript(seed, &indexed);
+            answers[index] = ChangingListsScript(seed, &indexed, askEvery);
             EXPECT_EQ(indexed, index == 1);
         }
         EXPECT_NE(answers[0].find("1000"), std::string::npos);  // some questions met an instance
         EXPECT_EQ(answers[1], answers[0]) << "seed " << seed;
     }
+}
+
+TEST_F(CollisionIndexTest, ListsChangedBetweenQuestionsAnswerAsAPlainWalk) {
+    ExpectListsAnswerAsAPlainWalk({8u, 9u}, 1);
+}
+
+TEST_F(CollisionIndexTest, ListsChangedBetweenFewQuestionsAnswerAsAPlainWalk) {
+    ExpectListsAnswerAsAPlainWalk({10u, 11u}, 5);
 }
 
 // The collision pass against a plain walk worked out beside it: for each pair

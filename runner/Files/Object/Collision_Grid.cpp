@@ -22,6 +22,10 @@ constexpr size_t kReportsPerBoxRead = 16;
 // A grid out of date lays itself out at its third question; one asked more
 // than that many times while it was last in date lays itself out at once.
 constexpr uint32_t kAskedForLayout = 2;
+// A grid whose boxes are up to date without cells answers from them, a look
+// at each box, until asked this many times; one laid out that was asked no
+// more than that when a quarter of its items moved drops its cells.
+constexpr uint32_t kScansForLayout = 16;
 
 uint64_t g_ListEpoch = 1;   // moves on with every list change
 uint64_t g_GridEpoch = 1;   // moves on with every list change not reported with its list
@@ -36,20 +40,46 @@ CollisionGrid* g_LastGrid = nullptr;
 // Reports taken off the front of the change list so far: report k of the
 // list is report g_ChangesBase + k of the run.
 uint64_t g_ChangesBase = 0;
-// Per object index: 1 + the place in the run of the last report of one of its
-// instances (0: none), so that a grid learns without reading the list that
-// none of its instances moved.
-std::vector<uint64_t> g_ObjectReported;
+// Per object index: the reports of its instances that are on the change list,
+// each with its place in the run, in order, so that a grid of a few objects
+// reads theirs only, not the change list.
+struct ObjectReport {
+    uint64_t place;
+    const CInstance* instance;
+};
+std::vector<std::vector<ObjectReport>> g_ObjectReports;
 
+// The report just put on the change list, on its object's list too.
 void NoteObjectReported(const CInstance* instance) {
     const int32_t object = instance->m_objectIndex;
     if (object < 0) return;  // a grid with such an instance reads every report
-    if (size_t(object) >= g_ObjectReported.size()) g_ObjectReported.resize(size_t(object) + 64, 0);
-    g_ObjectReported[size_t(object)] = g_ChangesBase + g_Changes.size();
+    if (size_t(object) >= g_ObjectReports.size()) g_ObjectReports.resize(size_t(object) + 64);
+    g_ObjectReports[size_t(object)].push_back({g_ChangesBase + g_Changes.size() - 1, instance});
+}
+
+// The object's reports from place `from` of the run on.
+std::pair<const ObjectReport*, const ObjectReport*> ObjectReportsFrom(int32_t object, uint64_t from) {
+    if (size_t(object) >= g_ObjectReports.size()) return {nullptr, nullptr};
+    const std::vector<ObjectReport>& reports = g_ObjectReports[size_t(object)];
+    const ObjectReport* end = reports.data() + reports.size();
+    const ObjectReport* first = end;
+    // Most grids read every step: their reports are the last few.
+    while (first != reports.data() && first[-1].place >= from) --first;
+    return {first, end};
+}
+
+// The objects' reports of places before the change list's first dropped.
+void ForgetObjectReports() {
+    for (std::vector<ObjectReport>& reports : g_ObjectReports) {
+        auto kept = std::find_if(reports.begin(), reports.end(),
+                                 [](const ObjectReport& r) { return r.place >= g_ChangesBase; });
+        reports.erase(reports.begin(), kept);
+    }
 }
 
 void ClearChanges() {
     g_ChangesBase += g_Changes.size();
+    ForgetObjectReports();
     g_Changes.clear();
     g_ChangesReadUpTo = 0;
     ++g_Generation;
@@ -98,6 +128,7 @@ void Collision_NoteBoxChange(CInstance* instance) {
         } else {
             g_Changes.erase(g_Changes.begin(), g_Changes.begin() + std::ptrdiff_t(read));
             g_ChangesBase += read;
+            ForgetObjectReports();
             g_ChangesReadUpTo = g_ChangesReadUpTo > read ? g_ChangesReadUpTo - read : 0;
             for (auto& [list, grid] : Grids()) grid->ForgetChanges(read);
         }
@@ -120,6 +151,24 @@ void Collision_NoteListChanged(const void* list) {
     auto& grids = Grids();
     if (auto found = grids.find(list); found != grids.end()) found->second->NoteListChanged();
 }
+
+namespace {
+
+void NoteListEdit(const void* list, bool append, const CInstance* instance) {
+    ++g_ListEpoch;
+    if (list == g_LastList) {
+        g_LastGrid->NoteListEdit(append, instance);
+        return;
+    }
+    auto& grids = Grids();
+    if (auto found = grids.find(list); found != grids.end()) found->second->NoteListEdit(append, instance);
+}
+
+}  // namespace
+
+void Collision_NoteListAppend(const void* list, const CInstance* instance) { NoteListEdit(list, true, instance); }
+
+void Collision_NoteListRemove(const void* list, const CInstance* instance) { NoteListEdit(list, false, instance); }
 
 uint64_t Collision_ListEpoch() { return g_ListEpoch; }
 
@@ -144,7 +193,8 @@ void Collision_SetIndexEnabled(bool enabled) { g_IndexEnabled = enabled; }
 
 size_t CollisionGrid::ChangesRead() const {
     // A grid out of step reads the list again before it answers: it needs none.
-    if (!m_usable || m_listChanged || m_epoch != g_GridEpoch || m_generation != g_Generation || m_layoutOwed)
+    if (!m_usable || m_listChanged || m_epoch != g_GridEpoch || m_generation != g_Generation ||
+        (m_layoutOwed && !m_boxesKnown))
         return g_Changes.size();
     return m_cursor;
 }
@@ -152,13 +202,74 @@ size_t CollisionGrid::ChangesRead() const {
 void CollisionGrid::ForgetChanges(size_t count) { m_cursor = m_cursor >= count ? m_cursor - count : 0; }
 
 bool CollisionGrid::Stale() const {
-    return m_listChanged || m_epoch != g_GridEpoch || m_generation != g_Generation || m_cursor != g_Changes.size();
+    return m_listChanged || !m_edits.empty() || m_epoch != g_GridEpoch || m_generation != g_Generation ||
+           m_cursor != g_Changes.size();
+}
+
+void CollisionGrid::NoteListEdit(bool append, const CInstance* instance) {
+    if (m_listChanged) return;
+    // Followed item by item only by a grid in step with its list, and while
+    // the changes are few beside it.
+    if (!m_usable || m_epoch != g_GridEpoch || m_generation != g_Generation ||
+        m_edits.size() >= m_items.size() / 8 + 8) {
+        NoteListChanged();
+        return;
+    }
+    m_edits.emplace_back(append, instance);
+}
+
+bool CollisionGrid::ApplyEdits() {
+    // The list as it is now, item by item: an appended instance gets the next
+    // ordinal, one taken out keeps its ordinal, gone. No appended instance is
+    // looked at before every change is followed: it may be gone since.
+    static std::vector<int32_t> appended;
+    appended.clear();
+    for (const auto& [append, instance] : m_edits) {
+        if (append) {
+            if (OrdinalOf(instance) >= 0) return false;  // twice in the list
+            const auto ordinal = static_cast<int32_t>(m_items.size());
+            m_items.push_back({const_cast<CInstance*>(instance), {}, kGone});
+            if (!m_tableOwed) TableAdd(instance, ordinal);
+            appended.push_back(ordinal);
+            continue;
+        }
+        const int32_t ordinal = OrdinalOf(instance);
+        if (ordinal < 0) continue;  // not in the list: it stays as it was
+        Entry& item = m_items[size_t(ordinal)];
+        if (!m_layoutOwed && item.place != kGone) Remove(ordinal);
+        item.instance = nullptr;
+        item.place = kGone;
+        ++m_gone;
+        if (!m_tableOwed) TableErase(instance);
+        if (OrdinalOf(instance) >= 0) return false;  // it was in the list twice
+    }
+    m_edits.clear();
+    if (m_gone > (m_items.size() - m_gone) / 4 + 16) return false;  // read whole, the gone items left out
+    for (const int32_t ordinal : appended) {
+        Entry& item = m_items[size_t(ordinal)];
+        if (!item.instance) continue;
+        if (item.instance->m_pSkeleton) return false;
+        if (m_objectsKnown) {
+            const int32_t object = item.instance->m_objectIndex;
+            if (object < 0) m_objectsKnown = false;
+            else if (std::find(m_objects.begin(), m_objects.end(), object) == m_objects.end())
+                m_objects.push_back(object);
+            if (m_objects.size() > kMaxObjects) m_objectsKnown = false;
+        }
+        if (m_layoutOwed && !m_boxesKnown) continue;  // its box is read with the others'
+        Instance_CurrentBox(item.instance, &item.box);
+        if (!m_layoutOwed) Insert(ordinal);
+    }
+    return true;
 }
 
 template <typename Walk>
 bool CollisionGrid::Sync(bool objectList, Walk walk) {
+    if (!m_edits.empty() && !ApplyEdits()) NoteListChanged();
     if (m_listChanged || m_epoch != g_GridEpoch || m_generation != g_Generation) {
         m_items.clear();
+        m_edits.clear();
+        m_gone = 0;
         m_listChanged = false;
         bool usable = true;
         m_objects.clear();
@@ -183,41 +294,50 @@ bool CollisionGrid::Sync(bool objectList, Walk walk) {
                 Rebuild();
             } else {
                 m_layoutOwed = m_tableOwed = true;
+                m_boxesKnown = false;
             }
             m_asked = 0;
         }
         return m_usable;
     }
     if (!m_usable) return false;
-    if (m_layoutOwed) {
+    if (m_layoutOwed && !m_boxesKnown) {
         // Every box is read when the grid answers or is laid out: no report need be.
         m_cursor = g_Changes.size();
         NoteChangesRead(m_cursor);
         return true;
     }
-    if (m_objectsKnown) {
-        // No instance of the grid's objects reported since it last read: nothing to read.
-        const uint64_t readTo = g_ChangesBase + m_cursor;
-        bool reported = false;
-        for (int32_t object : m_objects)
-            if (size_t(object) < g_ObjectReported.size() && g_ObjectReported[size_t(object)] > readTo) {
-                reported = true;
-                break;
-            }
-        if (!reported) {
-            m_cursor = g_Changes.size();
-            NoteChangesRead(m_cursor);
-            return true;
-        }
-    }
     // The reports of the grid's own instances: most reports are of other
-    // instances, of other objects' lists, and are passed over here.
+    // instances, of other objects' lists, and are passed over here. The order
+    // they are read in does not matter: each gives its instance's box now.
     // When there are far more reports than boxes, laying them all out again is
     // the cheaper way.
     static std::vector<int32_t> reported;
     reported.clear();
-    const size_t pending = g_Changes.size() - m_cursor;
-    if (pending <= kReportsPerBoxRead * m_items.size() && !m_slots.empty()) {
+    size_t pending = g_Changes.size() - m_cursor;
+    if (m_objectsKnown) {
+        // Only the grid's objects' reports since it last read.
+        const uint64_t readTo = g_ChangesBase + m_cursor;
+        static std::vector<std::pair<const ObjectReport*, const ObjectReport*>> runs;
+        runs.clear();
+        pending = 0;
+        for (int32_t object : m_objects) {
+            const auto run = ObjectReportsFrom(object, readTo);
+            if (run.first == run.second) continue;
+            runs.push_back(run);
+            pending += size_t(run.second - run.first);
+        }
+        if (pending <= kReportsPerBoxRead * m_items.size() && !m_slots.empty())
+            for (const auto& [first, end] : runs) {
+                for (const ObjectReport* r = first; r != end && reported.size() <= m_items.size() / 2; ++r)
+                    if (const int32_t ordinal = OrdinalOf(r->instance); ordinal >= 0) reported.push_back(ordinal);
+            }
+        if (pending == 0) {
+            m_cursor = g_Changes.size();
+            NoteChangesRead(m_cursor);
+            return true;
+        }
+    } else if (pending <= kReportsPerBoxRead * m_items.size() && !m_slots.empty()) {
         const size_t bits = 4 * m_slots.size() - 1;
         for (size_t c = m_cursor; c < g_Changes.size(); ++c) {
             // Most are told apart by the bit table alone.
@@ -232,8 +352,13 @@ bool CollisionGrid::Sync(bool objectList, Walk walk) {
         // Most boxes moved: the cells are laid out again (the list, and so the
         // ordinals, are as they were), now or when the grid is asked often.
         NoteChangesRead(m_cursor);
-        if (m_asked > kAskedForLayout) PlaceAll();
-        else m_layoutOwed = true;
+        if (m_asked > kAskedForLayout) {
+            PlaceAll();
+            m_layoutOwed = false;
+        } else {
+            m_layoutOwed = true;
+            m_boxesKnown = false;
+        }
         m_asked = 0;
         return true;
     }
@@ -249,15 +374,29 @@ bool CollisionGrid::Sync(bool objectList, Walk walk) {
         if (box.left == item.box.left && box.top == item.box.top && box.right == item.box.right &&
             box.bottom == item.box.bottom)
             continue;
+        if (m_layoutOwed) {
+            item.box = box;
+            continue;
+        }
         Remove(ordinal);
         item.box = box;
         Insert(ordinal);
     }
     NoteChangesRead(m_cursor);
-    if (m_overflow.size() > m_items.size() / 4 + 16) Rebuild();
+    if (m_layoutOwed) return true;
     // Boxes added one by one cost every query that meets their cells a second
-    // look: once a quarter of the items moved, the layout is made afresh.
-    else if (m_spilled + m_takenOut > m_items.size() / 4 + 16) PlaceAll();
+    // look: once a quarter of the items moved, the layout is made afresh, or,
+    // for a grid asked seldom, dropped. Every report read, the items' boxes
+    // are the instances' now: a layout made afresh takes them as they are.
+    if (m_overflow.size() > m_items.size() / 4 + 16 || m_spilled + m_takenOut > m_items.size() / 4 + 16) {
+        if (m_asked > kScansForLayout) {
+            PlaceAll(false);
+        } else {
+            m_layoutOwed = true;
+            m_boxesKnown = true;
+        }
+        m_asked = 0;
+    }
     return true;
 }
 
@@ -274,29 +413,63 @@ bool CollisionGrid::SyncRoomList(InstanceList* list) {
 }
 
 void CollisionGrid::Rebuild() {
-    const size_t n = m_items.size();
-    // The instance -> ordinal table.
+    BuildTable();
+    PlaceAll();
+}
+
+void CollisionGrid::BuildTable() {
+    const size_t n = m_items.size() - m_gone;
     size_t capacity = 16;
     while (capacity < 2 * n) capacity <<= 1;
     m_slots.assign(capacity, {nullptr, -1});
     m_present.assign(capacity * 4 / 64 + 1, 0);
-    for (size_t k = 0; k < n; ++k) {
-        const size_t bit = HashPointer(m_items[k].instance, 4 * capacity - 1);
-        m_present[bit / 64] |= uint64_t(1) << (bit % 64);
-        size_t h = bit & (capacity - 1);
-        while (m_slots[h].first) h = (h + 1) & (capacity - 1);
-        m_slots[h] = {m_items[k].instance, static_cast<int32_t>(k)};
-    }
-    PlaceAll();
+    for (size_t k = 0; k < m_items.size(); ++k)
+        if (m_items[k].instance) TableAdd(m_items[k].instance, static_cast<int32_t>(k));
 }
 
-void CollisionGrid::PlaceAll() {
+void CollisionGrid::TableAdd(const CInstance* instance, int32_t ordinal) {
+    // Kept at most half full: made larger first when it would be fuller.
+    if (2 * (m_items.size() - m_gone) > m_slots.size()) {
+        BuildTable();
+        if (m_items[size_t(ordinal)].instance == instance) return;  // the new table has it
+    }
+    const size_t capacity = m_slots.size();
+    const size_t bit = HashPointer(instance, 4 * capacity - 1);
+    m_present[bit / 64] |= uint64_t(1) << (bit % 64);
+    size_t h = bit & (capacity - 1);
+    while (m_slots[h].first) h = (h + 1) & (capacity - 1);
+    m_slots[h] = {instance, ordinal};
+}
+
+void CollisionGrid::TableErase(const CInstance* instance) {
+    // The entry out, and the entries after it in its run moved up where their
+    // search would pass the hole (its bit in m_present stays: a bit set for
+    // no item only costs a look in the table).
+    const size_t mask = m_slots.size() - 1;
+    size_t hole = HashPointer(instance, 4 * mask + 3) & mask;
+    while (m_slots[hole].first != instance) {
+        if (!m_slots[hole].first) return;
+        hole = (hole + 1) & mask;
+    }
+    for (size_t j = (hole + 1) & mask; m_slots[j].first; j = (j + 1) & mask) {
+        const size_t home = HashPointer(m_slots[j].first, 4 * mask + 3) & mask;
+        // Stays when its home lies cyclically in (hole, j].
+        if (((j - home) & mask) < ((j - hole) & mask)) continue;
+        m_slots[hole] = m_slots[j];
+        hole = j;
+    }
+    m_slots[hole] = {nullptr, -1};
+}
+
+void CollisionGrid::PlaceAll(bool readBoxes) {
     const size_t n = m_items.size();
+    const size_t live = n - m_gone;
     // Boxes, their extent and a cell of a power of two about twice the mean box size.
     int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
     double sumW = 0, sumH = 0;
     for (Entry& item : m_items) {
-        Instance_CurrentBox(item.instance, &item.box);
+        if (!item.instance) continue;
+        if (readBoxes) Instance_CurrentBox(item.instance, &item.box);
         minX = std::min(minX, item.box.left);
         minY = std::min(minY, item.box.top);
         maxX = std::max(maxX, item.box.right);
@@ -304,11 +477,11 @@ void CollisionGrid::PlaceAll() {
         sumW += double(std::clamp<int64_t>(item.box.right - item.box.left + 1, 1, 4096));
         sumH += double(std::clamp<int64_t>(item.box.bottom - item.box.top + 1, 1, 4096));
     }
-    if (n == 0) minX = minY = maxX = maxY = 0;
-    const auto wanted = static_cast<int64_t>(2 * std::max(sumW, sumH) / double(std::max<size_t>(n, 1)));
+    if (live == 0) minX = minY = maxX = maxY = 0;
+    const auto wanted = static_cast<int64_t>(2 * std::max(sumW, sumH) / double(std::max<size_t>(live, 1)));
     m_shift = 3;
     while ((int64_t(1) << m_shift) < wanted) ++m_shift;
-    const int64_t maxCells = 4 * int64_t(n) + 64;
+    const int64_t maxCells = 4 * int64_t(live) + 64;
     for (;;) {
         m_columns = ((maxX - minX) >> m_shift) + 1;
         m_rows = ((maxY - minY) >> m_shift) + 1;
@@ -331,6 +504,7 @@ void CollisionGrid::PlaceAll() {
     size_t total = 0;
     for (size_t k = 0; k < n; ++k) {
         Entry& item = m_items[k];
+        if (!item.instance) continue;  // kGone
         int64_t x0, y0, x1, y1;
         if (!FitsCells(item.box, &x0, &y0, &x1, &y1)) {
             item.place = kOverflow;
@@ -349,7 +523,7 @@ void CollisionGrid::PlaceAll() {
     m_cellSlots.resize(total);
     for (size_t k = n; k-- > 0;) {
         Entry& item = m_items[k];
-        if (item.place == kOverflow) continue;
+        if (item.place != kInCells) continue;
         const CollisionBox& b = item.box;
         const Slot slot{static_cast<int32_t>(k), static_cast<int32_t>(b.left), static_cast<int32_t>(b.top),
                         static_cast<int32_t>(b.right), static_cast<int32_t>(b.bottom)};
@@ -444,7 +618,7 @@ int32_t CollisionGrid::OrdinalOf(const CInstance* instance) const {
 
 void CollisionGrid::LayOutOwed() {
     if (m_tableOwed) Rebuild();
-    else PlaceAll();
+    else PlaceAll(!m_boxesKnown);
     m_layoutOwed = m_tableOwed = false;
 }
 
@@ -452,11 +626,18 @@ bool CollisionGrid::Query(const CollisionBox& box, int32_t after, std::vector<in
     out->clear();
     if (!m_usable) return false;
     ++m_asked;
+    if (m_layoutOwed && m_boxesKnown && m_asked <= kScansForLayout) {
+        // The items' boxes are the instances' (every report read): a look at each.
+        for (size_t k = size_t(std::max(after + 1, 0)); k < m_items.size(); ++k)
+            if (m_items[k].instance && Meets(m_items[k].box, box)) out->push_back(static_cast<int32_t>(k));
+        return true;
+    }
     if (m_layoutOwed) {
-        if (m_asked <= kAskedForLayout) {
+        if (!m_boxesKnown && m_asked <= kAskedForLayout) {
             // The items one by one, their boxes as the layout would take them.
             for (size_t k = size_t(std::max(after + 1, 0)); k < m_items.size(); ++k) {
                 Entry& item = m_items[k];
+                if (!item.instance) continue;
                 if (item.instance->m_pSkeleton) {
                     // A skeleton given since the list was read: its box comes from the pose.
                     m_usable = false;
@@ -466,10 +647,13 @@ bool CollisionGrid::Query(const CollisionBox& box, int32_t after, std::vector<in
                 Instance_CurrentBox(item.instance, &item.box);
                 if (Meets(item.box, box)) out->push_back(static_cast<int32_t>(k));
             }
+            // Every box read now, and the ordinal table at hand to read the
+            // reports with: the boxes are kept up to date from here on.
+            m_boxesKnown = after < 0 && !m_tableOwed;
             return true;
         }
         for (const Entry& item : m_items)
-            if (item.instance->m_pSkeleton) {
+            if (item.instance && item.instance->m_pSkeleton) {
                 m_usable = false;
                 return false;
             }

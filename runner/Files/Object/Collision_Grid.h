@@ -5,9 +5,11 @@
 //
 // The grid is kept exact by reports: every assignment of an instance's box-
 // dirty flag (BboxDirtyFlag) puts the instance on a change list the grids read
-// before they answer, and every change of an instance list (an instance added,
-// removed, re-ordered or deleted) makes the grid of that list rebuild; a change
-// reported without its list makes every grid rebuild. A grid's box of an
+// before they answer (a grid of a few objects reads only its objects' reports),
+// an instance appended to an object's list or taken out of it is followed item
+// by item, and any other change of an instance list (re-ordered, or deleted
+// with it) makes the grid of that list rebuild; a change reported without its
+// list makes every grid rebuild. A grid's box of an
 // instance is the box the collision tests would use at that moment: the
 // cached box, or the one Compute_BoundingBox would make when it is dirty.
 // So two reports add nothing over one: a report is left out when the same
@@ -30,6 +32,11 @@ struct CollisionBox {
 void Collision_NoteListChange();
 // A change of one instance list (an object's or a room's): only its grid reads it again.
 void Collision_NoteListChanged(const void* list);
+// An object's list about to have the instance added at its end, or its first
+// node of the instance taken out (nothing, when it holds none): its grid
+// follows the change item by item where it can.
+void Collision_NoteListAppend(const void* list, const CInstance* instance);
+void Collision_NoteListRemove(const void* list, const CInstance* instance);
 // Moves on with every change of a room or object instance list.
 uint64_t Collision_ListEpoch();
 void Collision_NoteInstanceGone(CInstance* instance);
@@ -51,6 +58,9 @@ public:
     // `box`, ascending. False when the grid cannot answer this box (the
     // caller walks the list from after + 1).
     bool Query(const CollisionBox& box, int32_t after, std::vector<int32_t>* out);
+    // Ordinals run up to Count(); an item taken out of the list since the grid
+    // last read it whole keeps its ordinal, and Item gives null for it (the
+    // others keep theirs, so that ordinals stay in list order).
     int32_t Count() const { return static_cast<int32_t>(m_items.size()); }
     CInstance* Item(int32_t ordinal) const { return m_items[static_cast<size_t>(ordinal)].instance; }
     // The ordinal of an instance, -1 when it is not in the list.
@@ -63,13 +73,20 @@ public:
     size_t ChangesRead() const;
     void ForgetChanges(size_t count);
     // Its list changed: the grid reads it again before it answers.
-    void NoteListChanged() { m_listChanged = true; }
+    void NoteListChanged() {
+        m_listChanged = true;
+        m_edits.clear();
+    }
+    // Its list about to gain the instance at its end (append) or lose its
+    // first node of it: kept to be followed at the next Sync.
+    void NoteListEdit(bool append, const CInstance* instance);
 
 private:
     // Where an item's box is kept: in the cells laid out together, in the
     // cells' additions since then, or on the overflow list (too large or
     // outside the cells).
-    enum Place : uint8_t { kInCells, kInSpill, kOverflow };
+    // kGone: taken out of the list, in no cell.
+    enum Place : uint8_t { kInCells, kInSpill, kOverflow, kGone };
     struct Entry {
         CInstance* instance;
         CollisionBox box;
@@ -86,8 +103,16 @@ private:
     template <typename Walk>
     bool Sync(bool objectList, Walk walk);
     void Rebuild();
-    // Every box into the cells afresh (the ordinal table stays).
-    void PlaceAll();
+    // The instance -> ordinal table made afresh from the items.
+    void BuildTable();
+    void TableAdd(const CInstance* instance, int32_t ordinal);
+    void TableErase(const CInstance* instance);
+    // The list's changes since the last Sync, item by item; false when the
+    // grid must read its list whole instead.
+    bool ApplyEdits();
+    // Every box into the cells afresh (the ordinal table stays); readBoxes:
+    // the instances' boxes are read first, else the items' are up to date.
+    void PlaceAll(bool readBoxes = true);
     void Insert(int32_t ordinal);
     void Remove(int32_t ordinal);
     bool CellRange(const CollisionBox& box, int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1) const;
@@ -119,6 +144,9 @@ private:
     size_t m_cursor = 0;
     bool m_usable = false;
     bool m_listChanged = false;
+    // The list's appends (true) and removals since the last Sync, in order.
+    std::vector<std::pair<bool, const CInstance*>> m_edits;
+    size_t m_gone = 0;  // items taken out (kGone) since the list was last read whole
     // The object indices of the items, when an object list's (m_objectsKnown):
     // the reports of other objects' instances are passed over unread.
     std::vector<int32_t> m_objects;
@@ -129,6 +157,9 @@ private:
     // table with it, m_tableOwed) is put off until the grid is asked often.
     void LayOutOwed();
     bool m_layoutOwed = false, m_tableOwed = false;
+    // With the layout owed: the items' boxes are the instances' as of the
+    // reports read, kept so by the reports (the grid answers from them).
+    bool m_boxesKnown = false;
     uint32_t m_asked = 0;  // questions since the grid last went out of date
 };
 

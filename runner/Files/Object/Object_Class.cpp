@@ -306,19 +306,19 @@ bool CObject::HasAncestor(int32_t objectIndex) {
 }
 
 void CObject::AddInstance(CInstance* instance) {
-    Collision_NoteListChanged(&m_Instances);
+    Collision_NoteListAppend(&m_Instances, instance);
     m_Instances.Add(instance);
     for (CObject* o = this; o; o = o->m_pParentObject) {
-        Collision_NoteListChanged(&o->m_InstancesRecursive);
+        Collision_NoteListAppend(&o->m_InstancesRecursive, instance);
         o->m_InstancesRecursive.Add(instance);
     }
 }
 
 bool CObject::RemoveInstance(CInstance* instance) {
-    Collision_NoteListChanged(&m_Instances);
+    Collision_NoteListRemove(&m_Instances, instance);
     bool found = m_Instances.Remove(instance);
     for (CObject* o = this; o; o = o->m_pParentObject) {
-        Collision_NoteListChanged(&o->m_InstancesRecursive);
+        Collision_NoteListRemove(&o->m_InstancesRecursive, instance);
         o->m_InstancesRecursive.Remove(instance);
     }
     return found;

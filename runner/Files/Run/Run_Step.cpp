@@ -375,6 +375,7 @@ void CollideThroughGrid(CInstance* i, CSLinkedList<CInstance>* list, CollisionGr
         for (int32_t c : out) {
             if (!Visitable(i, k)) break;
             CInstance* j = grid->Item(c);
+            if (!j) continue;  // taken out of the list
             last = j;
             if (Visitable(j, k) && Collision_Instance(i, j, true)) {
                 CollisionMeet(i, j);

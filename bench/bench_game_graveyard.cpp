@@ -198,8 +198,15 @@ int Fight(int limit) {
     ParkPlayer();
     int steps = 1;
     double attack = 0;
+    // The boss is found by its id from step to step: a search of the room's thousands of
+    // instances each step would be timed with the fight.
+    double bossId = -1;
     while (game::Count(o_deather) > 0 && steps < limit && g_RunState.running) {
-        CInstance* boss = bench::GameTurn::First(o_deather);
+        CInstance* boss = game::Find(bossId);
+        if (!boss || boss->m_objectIndex != o_deather) {
+            boss = bench::GameTurn::First(o_deather);
+            bossId = boss ? boss->m_id : -1;
+        }
         const double action = game::V(boss, VAR_action);
         // A light touches the boss as each attack starts.
         if (!game::Eq(action, 0) && game::Eq(attack, 0)) twl_Object_o_deather_Collision_352(boss, boss);

@@ -28,6 +28,12 @@ protected:
     void TearDown() override {
         Script_Free();
         Form_Free();
+        // The load registered the built-ins (with the header chunk); they go with
+        // the game, as at the runner's game end. A table left here would be added
+        // to by the next test's load: another copy of every built-in per test, in
+        // every name lookup and game-structure reply after it. SetUp adds the
+        // test's own functions again.
+        Code_Function_Free();
         VMTest::TearDown();
     }
 

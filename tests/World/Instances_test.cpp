@@ -397,7 +397,8 @@ TEST(InstanceDepthOrder, InsertsMatchAStableSortByDepth) {
                          [](const CInstance* a, const CInstance* b) { return a->m_depth < b->m_depth; });
         std::vector<CInstance*> forward, backward;
         for (CInstance* i = list.m_pFirst; i; i = i->m_pNext) forward.push_back(i);
-        for (CInstance* i = list.m_pLast; i; i = i->m_pPrev) backward.insert(backward.begin(), i);
+        for (CInstance* i = list.m_pLast; i; i = i->m_pPrev) backward.push_back(i);
+        std::reverse(backward.begin(), backward.end());
         EXPECT_EQ(forward, expected) << testing::PrintToString(depths);
         EXPECT_EQ(backward, expected) << testing::PrintToString(depths);
         EXPECT_EQ(list.m_Count, static_cast<int32_t>(depths.size()));
@@ -429,7 +430,8 @@ TEST(InstanceDepthOrder, RunsAndRemovalsKeepTheStableOrder) {
                      [](const CInstance* a, const CInstance* b) { return a->m_depth < b->m_depth; });
     std::vector<CInstance*> forward, backward;
     for (CInstance* i = list.m_pFirst; i; i = i->m_pNext) forward.push_back(i);
-    for (CInstance* i = list.m_pLast; i; i = i->m_pPrev) backward.insert(backward.begin(), i);
+    for (CInstance* i = list.m_pLast; i; i = i->m_pPrev) backward.push_back(i);
+    std::reverse(backward.begin(), backward.end());
     EXPECT_EQ(forward, expected);
     EXPECT_EQ(backward, expected);
     EXPECT_EQ(list.m_Count, static_cast<int32_t>(held.size()));
@@ -507,7 +509,8 @@ TEST(InstanceDepthOrder, EveryChangeKeepsTheWalksOrder) {
             }
             std::vector<CInstance*> forward, backward;
             for (CInstance* i = list.m_pFirst; i; i = i->m_pNext) forward.push_back(i);
-            for (CInstance* i = list.m_pLast; i; i = i->m_pPrev) backward.insert(backward.begin(), i);
+            for (CInstance* i = list.m_pLast; i; i = i->m_pPrev) backward.push_back(i);
+            std::reverse(backward.begin(), backward.end());
             ASSERT_EQ(forward, model) << "case " << c.seed << ", change " << op;
             ASSERT_EQ(backward, model) << "case " << c.seed << ", change " << op;
             ASSERT_EQ(list.m_Count, static_cast<int32_t>(model.size()));

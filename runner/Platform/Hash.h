@@ -2,8 +2,10 @@
 // power-of-two bucket count. The bucket of a key is key AND mask; each bucket
 // is a doubly linked chain, new nodes at its tail, nodes from the memory manager.
 // Beside the buckets a key index (Platform/KeyIndex.h) leads from each key to
-// its first node, so a lookup costs the same however long the chains grow; the
-// buckets alone decide the order of a walk.
+// its first node and that node's value, so a lookup costs the same however long
+// the chains grow and reads neither bucket nor node; the buckets alone decide
+// the order of a walk. A node's value is changed through SetValue, which keeps
+// the index's copy.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +27,7 @@ struct HashNode {
     HashNode* m_pPrev;
     HashNode* m_pNext;
     int32_t m_Key;
-    T* m_pValue;
+    T* m_pValue;  // written by CHash only (SetValue): the key index holds a copy
 };
 
 template <typename T>
@@ -66,7 +68,8 @@ public:
         else b.m_pFirst = node;
         b.m_pLast = node;
         ++m_Count;
-        m_Index.Add(key, node);
+        auto* slot = m_Index.Add(key, node);
+        if (slot->node == node) slot->value = value;
     }
 
     // The first node of the key in its bucket's chain, or null.
@@ -76,8 +79,13 @@ public:
     }
     // The first value stored under the key, or null.
     T* Find(int32_t key) {
-        HashNode<T>* n = FindNode(key);
-        return n ? n->m_pValue : nullptr;
+        auto* slot = m_Index.Find(key);
+        return slot ? slot->value : nullptr;
+    }
+    // Gives a node of this hash another value.
+    void SetValue(HashNode<T>* node, T* value) {
+        node->m_pValue = value;
+        if (auto* slot = m_Index.Find(node->m_Key); slot && slot->node == node) slot->value = value;
     }
 
     // Unlinks the first node of the key; false when the key is absent.
@@ -90,6 +98,7 @@ public:
             HashNode<T>* next = n->m_pNext;
             while (next->m_Key != key) next = next->m_pNext;
             slot->node = next;
+            slot->value = next->m_pValue;
             --slot->count;
         } else {
             m_Index.Erase(slot);
@@ -131,7 +140,7 @@ public:
     int32_t m_Count = 0;
 
 private:
-    KeyIndex<int32_t, HashNode<T>> m_Index;
+    KeyIndex<int32_t, HashNode<T>, T> m_Index;
 
     static void FreeValue(T* value, int freeMode) {
         if (!value) return;

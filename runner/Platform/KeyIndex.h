@@ -5,6 +5,10 @@
 // own order; the index only makes "the first node of this key" cost the same
 // however long the container grows. Storage is the C heap, outside the
 // memory manager's count (it is the container's bookkeeping, not game data).
+// A container whose nodes carry a value pointer (V) may keep the first node's
+// value in its slot too, so that a lookup reads the slot and not the node; the
+// container then writes the slot's value whenever that node's value or the
+// key's first node changes.
 #pragma once
 
 #include <cstdint>
@@ -13,14 +17,25 @@
 
 #include "Platform/MemoryManager.h"
 
-template <typename K, typename N>
+// V for a slot that holds no value.
+struct KeyIndexNoValue;
+
+template <typename V>
+struct KeyIndexValue {
+    V* value;  // the value of the key's first node
+};
+template <>
+struct KeyIndexValue<KeyIndexNoValue> {};
+
+template <typename K, typename N, typename V = KeyIndexNoValue>
 class KeyIndex {
 public:
-    struct Slot {
+    struct Slot : KeyIndexValue<V> {
         N* node;  // null: the slot is empty
         K key;
         int32_t count;
     };
+    static constexpr bool kHoldsValue = !std::is_same_v<V, KeyIndexNoValue>;
 
     KeyIndex() = default;
     KeyIndex(const KeyIndex&) = delete;
@@ -37,14 +52,19 @@ public:
     }
     // A node of the key was added after any other of the key: the first stays
     // the first, the count grows.
-    void Add(K key, N* node) {
+    // Returns the key's slot (valid until the next Add or Erase).
+    Slot* Add(K key, N* node) {
         if (Slot* s = Find(key)) {
             ++s->count;
-            return;
+            return s;
         }
         if (!m_pSlots || (m_used + 1) * 2 > m_mask + 1) Grow();
-        Place(Slot{node, key, 1});
+        Slot entry{};
+        entry.node = node;
+        entry.key = key;
+        entry.count = 1;
         ++m_used;
+        return Place(entry);
     }
     void Erase(Slot* slot) {
         uint32_t hole = static_cast<uint32_t>(slot - m_pSlots);
@@ -76,10 +96,11 @@ private:
         else h = static_cast<uint32_t>(key);
         return static_cast<uint32_t>((h * 0x9E3779B97F4A7C15ull) >> 32) & m_mask;
     }
-    void Place(const Slot& entry) {
+    Slot* Place(const Slot& entry) {
         uint32_t i = Home(entry.key);
         while (m_pSlots[i].node) i = (i + 1) & m_mask;
         m_pSlots[i] = entry;
+        return &m_pSlots[i];
     }
     void Grow() {
         uint32_t old = m_pSlots ? m_mask + 1 : 0;

@@ -250,6 +250,45 @@ TEST(Containers, HashIndexFollowsDuplicatesAndLongChains) {
     EXPECT_EQ(hash.Find(100001), nullptr);
 }
 
+// A lookup answers from the key index's copy of the first node's value: a
+// value given through SetValue, to the first node or a later one of its key,
+// and the first node passing to the next on a delete, all show in Find.
+TEST(Containers, HashFindFollowsValueChanges) {
+    CHash<Tracked> hash(16);
+    Tracked a(1), b(2), c(3), d(4);
+    hash.Insert(5, &a);
+    hash.Insert(21, &d);  // same bucket, another key
+    hash.Insert(5, &b);
+    HashNode<Tracked>* first = hash.FindNode(5);
+    ASSERT_NE(first, nullptr);
+    HashNode<Tracked>* later = first->m_pNext->m_pNext;
+    ASSERT_EQ(later->m_pValue, &b);
+    hash.SetValue(later, &c);  // not the key's first node: Find unchanged
+    EXPECT_EQ(hash.Find(5), &a);
+    hash.SetValue(first, nullptr);
+    EXPECT_EQ(hash.Find(5), nullptr);
+    EXPECT_EQ(hash.FindNode(5), first);  // the key is still held
+    hash.SetValue(first, &d);
+    EXPECT_EQ(hash.Find(5), &d);
+    EXPECT_TRUE(hash.Delete(5));
+    EXPECT_EQ(hash.Find(5), &c);  // the next node's value
+    EXPECT_EQ(hash.FindNode(5), later);
+    EXPECT_EQ(hash.Find(21), &d);
+    // Many keys: the index grows and moves its slots, the values go with them.
+    std::vector<Tracked> items;
+    items.reserve(3000);
+    for (int k = 0; k < 3000; ++k) items.emplace_back(k);
+    for (int k = 0; k < 3000; ++k) hash.Insert(100000 + k, &items[k]);
+    for (int k = 0; k < 3000; k += 2) hash.SetValue(hash.FindNode(100000 + k), &items[2999 - k]);
+    for (int k = 0; k < 3000; k += 5) ASSERT_TRUE(hash.Delete(100000 + k));
+    for (int k = 0; k < 3000; ++k)
+        ASSERT_EQ(hash.Find(100000 + k), k % 5 == 0 ? nullptr : k % 2 == 0 ? &items[2999 - k] : &items[k]) << k;
+    EXPECT_EQ(hash.Find(5), &c);
+    hash.Clear(HASH_KEEP_VALUES);
+    EXPECT_EQ(hash.Find(5), nullptr);
+    EXPECT_EQ(hash.Find(100001), nullptr);
+}
+
 // Lists find their entries through an index: a repeated entry counts, and
 // removing entries of a long list in any order keeps the others' order.
 TEST(Containers, ListsFindEntriesInLongListsAndKeepOrder) {

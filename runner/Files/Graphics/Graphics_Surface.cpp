@@ -48,7 +48,7 @@ void DeleteRecord(int32_t id) {
     HashNode<SurfaceRecord>* n = Map().FindNode(id);
     if (!n) return;
     std::free(n->m_pValue);
-    n->m_pValue = nullptr;
+    Map().SetValue(n, nullptr);
     Map().Delete(id);
 }
 
@@ -157,7 +157,7 @@ void Surface_ReleaseAll() {
     for (int32_t b = 0; b < map.GetBucketCount(); ++b)
         for (HashNode<SurfaceRecord>* n = map.m_pBuckets[b].m_pFirst; n; n = n->m_pNext) {
             std::free(n->m_pValue);
-            n->m_pValue = nullptr;
+            map.SetValue(n, nullptr);
         }
     map.Clear(HASH_KEEP_VALUES);
     g_S.applicationId = SURFACE_NO_APPLICATION;
@@ -333,7 +333,7 @@ void Surface_ResetAll() {
         for (int32_t b = 0; b < g_S.map->GetBucketCount(); ++b)
             for (HashNode<SurfaceRecord>* n = g_S.map->m_pBuckets[b].m_pFirst; n; n = n->m_pNext) {
                 std::free(n->m_pValue);
-                n->m_pValue = nullptr;
+                g_S.map->SetValue(n, nullptr);
             }
         g_S.map->Clear(HASH_KEEP_VALUES);
     }

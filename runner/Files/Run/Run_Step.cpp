@@ -105,6 +105,64 @@ void RunPass(int32_t kind, int32_t subKind, uint64_t k, Test test) {
     }
 }
 
+// The order the last whole walk of the room's active list found, for the
+// next walk to ask for the instances a few hops ahead of it. Consecutive
+// instances of the list lie far apart, and a walk that only follows the links
+// waits for each instance's line before it learns where the next one is. The
+// walk still follows the links as ever: the order is only a guess at what
+// comes next, checked against the instance each hop reaches, and a wrong
+// guess (the list changed since, or the room did) costs a prefetch. The
+// entries are addresses only and are never read through: one of an instance
+// deleted since is a prefetch of memory the runner no longer uses.
+class ActiveWalk {
+public:
+    // Instances this many hops ahead are asked for.
+    static constexpr size_t kAhead = 16;
+    // How far past its place an instance is looked for, after the instances
+    // before it left the list, and how many places a walk looks at so in all
+    // for each instance of the last order (a new room's walk soon stops
+    // looking).
+    static constexpr size_t kReach = 256, kLooksEach = 4;
+
+    void Begin() {
+        m_order.clear();
+        m_at = 0;
+        m_looks = kLooksEach * m_last.size();
+    }
+    // The walk reached the instance: its place in the last order is found
+    // (it follows the last one found, or a few after that), and the instance
+    // kAhead places on is asked for, its first `lines` lines.
+    template <int lines, bool write>
+    void Reach(const CInstance* i) {
+        const auto address = reinterpret_cast<uintptr_t>(i);
+        m_order.push_back(address);
+        const size_t count = m_last.size();
+        size_t at = m_at;
+        if (at < count && m_last[at] != address) {
+            const size_t end = std::min({count, at + kReach + 1, at + 1 + m_looks});
+            size_t n = at + 1;
+            while (n < end && m_last[n] != address) ++n;
+            m_looks -= n - at - 1;
+            if (n == end) return;  // not in the last order near here: new, or moved
+            at = n;
+        }
+        m_at = ++at;
+        if (at + kAhead - 1 < count) {
+            const char* p = reinterpret_cast<const char*>(m_last[at + kAhead - 1]);
+            for (int l = 0; l < lines; ++l) __builtin_prefetch(p + 64 * l, write ? 1 : 0);
+        }
+    }
+    // The walk went through the whole list: its order is the next walk's guess.
+    void End() { std::swap(m_last, m_order); }
+
+private:
+    std::vector<uintptr_t> m_last, m_order;
+    size_t m_at = 0;     // the place in m_last after the last instance found there
+    size_t m_looks = 0;  // how many more places this walk may look at
+};
+
+ActiveWalk g_ActiveWalk;
+
 void SimplePass(int32_t kind, int32_t subKind) {
     RunPass(kind, subKind, BeginPass(), [](CInstance*) { return true; });
 }
@@ -704,8 +762,10 @@ bool HandleInstanceMovement(bool anyOnPath) {
         return true;
     }
     const uint64_t k = BeginPass();
+    g_ActiveWalk.Begin();
     for (CInstance* i = Run_Room->m_Active.m_pFirst; i;) {
         CInstance* next = i->m_pNext;
+        g_ActiveWalk.Reach<1, false>(i);
         // Most instances stand still: no gravity and no speed (a zero of either
         // sign), no friction to apply or no speed for it, no path, and a
         // position that is a number. Each call below would do nothing for them.
@@ -727,6 +787,7 @@ bool HandleInstanceMovement(bool anyOnPath) {
         }
         i = next;
     }
+    g_ActiveWalk.End();
     return false;
 }
 
@@ -758,8 +819,11 @@ void DoAStep() {
     int64_t lastSprite = kNoSprite;
     int lastCount = 0;
     double lastLimit = 0;
+    g_ActiveWalk.Begin();
     for (CInstance* i = Run_Room->m_Active.m_pFirst; i;) {
         CInstance* next = i->m_pNext;
+        // (the path position is on the second line)
+        g_ActiveWalk.Reach<2, true>(i);
         i->m_xprevious = i->m_x;
         i->m_yprevious = i->m_y;
         i->m_pathPositionPrevious = i->m_pathPosition;
@@ -792,6 +856,7 @@ void DoAStep() {
         allPaths &= i->m_pathIndex;
         i = next;
     }
+    g_ActiveWalk.End();
     const bool anyOnPath = allPaths >= 0;
 
     auto check = [] {

@@ -67,9 +67,14 @@ void PrefetchInstance(const CInstance* i) {
     __builtin_prefetch(p + 255);
 }
 
+// How a pass asks the caches for what lies ahead of it: an event's data, for a
+// pass whose visits mostly run the event; only the list and the instances, for
+// a pass whose test mostly turns the event down (an alarm's countdown).
+enum class Ahead { kEventData, kInstancesOnly };
+
 // The pass skeleton over the per-event list of (kind, subKind): every visitable
 // instance of each listed object gets the event when `test` lets it.
-template <typename Test>
+template <Ahead ahead = Ahead::kEventData, typename Test>
 void RunPass(int32_t kind, int32_t subKind, uint64_t k, Test test) {
     EventObjectList* list = Object_GetEventList(kind, subKind);
     if (!list) return;
@@ -94,9 +99,11 @@ void RunPass(int32_t kind, int32_t subKind, uint64_t k, Test test) {
                         PrefetchInstance(third->m_pItem);
                         __builtin_prefetch(third->m_pNext);
                     }
-                    if (const CVariableList* vars = after->m_pItem->m_pVariables) __builtin_prefetch(vars);
+                    if constexpr (ahead == Ahead::kEventData)
+                        if (const CVariableList* vars = after->m_pItem->m_pVariables) __builtin_prefetch(vars);
                 }
-                if (const CVariableList* vars = next->m_pItem->m_pVariables) vars->PrefetchChains();
+                if constexpr (ahead == Ahead::kEventData)
+                    if (const CVariableList* vars = next->m_pItem->m_pVariables) vars->PrefetchChains();
             }
             CInstance* i = node->m_pItem;
             if (Visitable(i, k) && test(i)) Event_PerformOfInLine(i, i, &road);
@@ -242,7 +249,7 @@ void HandleAlarm() {
     ProfileScope mark(PROFILE_SECTION, PROFILE_HANDLE_ALARM);
     uint64_t k = BeginPass();
     for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a)
-        RunPass(EV_ALARM, a, k, [a](CInstance* i) {
+        RunPass<Ahead::kInstancesOnly>(EV_ALARM, a, k, [a](CInstance* i) {
             if (i->m_alarm[a] < 0) return false;
             --i->m_alarm[a];
             return i->m_alarm[a] == 0;

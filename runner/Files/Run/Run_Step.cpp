@@ -61,8 +61,6 @@ bool Visitable(const CInstance* i, uint64_t k) { return !i->m_marked && !i->m_de
 void PrefetchInstance(const CInstance* i) {
     const char* p = reinterpret_cast<const char*>(i);
     static_assert(offsetof(CInstance, m_pVariables) + sizeof(CVariableList*) <= 256);
-    // The whole room's walks below read the first line only (but for the path position).
-    static_assert(offsetof(CInstance, m_speed) + sizeof(float) <= 64);
     for (int k = 0; k < 256; k += 64) __builtin_prefetch(p + k);
     __builtin_prefetch(p + 255);
 }
@@ -169,6 +167,9 @@ private:
 };
 
 ActiveWalk g_ActiveWalk;
+// The walks ask for the first line of an instance (the step's first pass the second too, for
+// the path position): the fields they read lie in it.
+static_assert(offsetof(CInstance, m_speed) + sizeof(float) <= 64);
 
 void SimplePass(int32_t kind, int32_t subKind) {
     RunPass(kind, subKind, BeginPass(), [](CInstance*) { return true; });
@@ -231,9 +232,7 @@ KnownAbsent AnimationEndsKnownAbsent() {
 // skeleton's, which the instance counts (CInstance::GetImageNumber).
 constexpr int64_t kAskInstance = INT64_MIN;
 int64_t SpriteFrameCount(int32_t index) {
-    // The table's count is never negative: one unsigned test takes the range.
-    if (static_cast<uint32_t>(index) >= static_cast<uint32_t>(g_NumberOfSprites)) return 0;
-    const CSprite* sprite = g_ppSprites[index];
+    const CSprite* sprite = Sprite_Get(index);
     if (!sprite) return 0;
     return sprite->m_kind == SPRITE_KIND_SKELETON ? kAskInstance : sprite->m_frameCount;
 }
@@ -649,6 +648,13 @@ void HandleCollision() {
         uint64_t k = BeginPass();
         // No instance of b: no test, no meeting (the pass still counts).
         if (!b->m_Instances.m_pFirst) continue;
+        // i against b's instances, by b's grid when it has one.
+        const auto collide = [&](CInstance* i) {
+            if (CollisionGrid* grid = Collision_GridForObjectList(&b->m_Instances))
+                CollideThroughGrid(i, &b->m_Instances, grid, k);
+            else if (a->m_Instances.GetCount() == 1) CollideOnce(i, &b->m_Instances, k);
+            else CollideWalking(i, &b->m_Instances, k, &walk);
+        };
         auto* ni = a->m_Instances.m_pFirst;
         if (a->m_Instances.GetCount() >= kFirstWalkMinItems && !Collision_GridForObjectList(&b->m_Instances)) {
             // The instances of a whose boxes miss the box around all of b's
@@ -662,11 +668,7 @@ void HandleCollision() {
                 auto* node = first.Node(n);
                 auto* nextI = node->m_pNext;
                 CInstance* i = node->m_pItem;
-                if (Visitable(i, k)) {
-                    if (CollisionGrid* grid = Collision_GridForObjectList(&b->m_Instances))
-                        CollideThroughGrid(i, &b->m_Instances, grid, k);
-                    else CollideWalking(i, &b->m_Instances, k, &walk);
-                }
+                if (Visitable(i, k)) collide(i);
                 if (g_Meetings != meetings) {
                     // The events may change anything: the rest of the list is walked as it stands.
                     ni = nextI;
@@ -677,12 +679,7 @@ void HandleCollision() {
         for (; ni;) {
             auto* nextI = ni->m_pNext;
             CInstance* i = ni->m_pItem;
-            if (Visitable(i, k)) {
-                if (CollisionGrid* grid = Collision_GridForObjectList(&b->m_Instances))
-                    CollideThroughGrid(i, &b->m_Instances, grid, k);
-                else if (a->m_Instances.GetCount() == 1) CollideOnce(i, &b->m_Instances, k);
-                else CollideWalking(i, &b->m_Instances, k, &walk);
-            }
+            if (Visitable(i, k)) collide(i);
             ni = nextI;
         }
     }

@@ -35,7 +35,6 @@ public:
         K key;
         int32_t count;
     };
-    static constexpr bool kHoldsValue = !std::is_same_v<V, KeyIndexNoValue>;
 
     KeyIndex() = default;
     KeyIndex(const KeyIndex&) = delete;

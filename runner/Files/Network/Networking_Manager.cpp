@@ -20,6 +20,10 @@ NetSocketSlot g_NetSlots[NET_SLOT_COUNT];
 
 namespace {
 
+// One past the highest slot ever taken: the slots past it were never in use, so
+// the step's poll stops there rather than reading the whole table every step.
+int32_t g_SlotsEnd = 0;
+
 constexpr int32_t EV_OTHER = 7;
 
 struct NetEvent {
@@ -111,6 +115,7 @@ int32_t NetSocket_AllocSlot() {
         if (!g_NetSlots[i].inUse) {
             g_NetSlots[i] = NetSocketSlot{};
             g_NetSlots[i].inUse = true;
+            if (i >= g_SlotsEnd) g_SlotsEnd = i + 1;
             return i;
         }
     return -1;
@@ -171,7 +176,7 @@ void Network_PollServers() {
 }
 
 void Network_Tick() {
-    for (int32_t i = 0; i < NET_SLOT_COUNT; ++i) {
+    for (int32_t i = 0; i < g_SlotsEnd; ++i) {
         NetSocketSlot& slot = g_NetSlots[i];
         if (!slot.inUse) continue;
         if (slot.socket) slot.socket->PollConnect();

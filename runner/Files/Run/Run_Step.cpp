@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Files/Graphics_API/Graphics_Frame.h"
@@ -130,10 +131,12 @@ public:
     // Instances this many hops ahead are asked for.
     static constexpr size_t kAhead = 16;
     // How far past its place an instance is looked for, after the instances
-    // before it left the list, and how many places a walk looks at so in all
-    // for each instance of the last order (a new room's walk soon stops
-    // looking).
-    static constexpr size_t kReach = 256, kLooksEach = 4;
+    // before it left the list: kFirstReach places, twice as many for each
+    // instance in a row not found (most of those are new, and the next is
+    // found in its place), kReach at most. And how many places a walk looks
+    // at so in all for each instance of the last order (a new room's walk
+    // soon stops looking).
+    static constexpr size_t kFirstReach = 8, kReach = 256, kLooksEach = 4;
 
     // The order ends in kAhead nulls: a walk's place never passes its end,
     // and the entry kAhead - 1 on is always there to read (a prefetch of null
@@ -146,16 +149,17 @@ public:
         explicit Guess(const ActiveWalk& walk)
             : m_at(walk.m_last.data()),
               m_end(walk.m_last.data() + walk.m_lastCount),
-              m_looks(kLooksEach * walk.m_lastCount) {}
-        // The walk reached the instance: its place in the last order is found
-        // (it follows the last one found, or a few after that), and the
-        // instance kAhead places on is asked for, its first line (for writing
-        // when `write`).
+              m_looks(kLooksEach * walk.m_lastCount),
+              m_since(walk.m_lastSince) {}
+        // The walk reached the instance, whose link leads to `next`: its
+        // place in the last order is found (it follows the last one found, or
+        // a few after that), and the instance kAhead places on is asked for,
+        // its first line (for writing when `write`).
         template <bool write>
-        void Reach(const CInstance* i) {
+        void Reach(const CInstance* i, const CInstance* next) {
             const auto address = reinterpret_cast<uintptr_t>(i);
             if (*m_at != address) [[unlikely]] {
-                if (!Find(address)) return;
+                if (!Find(i, reinterpret_cast<uintptr_t>(next))) return;
             }
             ++m_at;
             __builtin_prefetch(reinterpret_cast<const void*>(m_at[kAhead - 1]), write ? 1 : 0);
@@ -163,20 +167,34 @@ public:
 
     private:
         // Looks past the place for the address; the place is then its own.
-        bool Find(uintptr_t address) {
+        // Found further on than the next place, it is taken only when the
+        // instance after it there comes after it now too: the instances
+        // between left the list. Else it is one that moved back in the list,
+        // and the walk goes on through the instances it moved past from the
+        // place it had.
+        bool Find(const CInstance* i, uintptr_t next) {
             if (m_at >= m_end) return false;  // (a null there matched no instance)
-            const uintptr_t* end = m_at + 1 + std::min(kReach, m_looks);
+            // An instance made since the order was recorded is not in it.
+            if (i->m_passStamp > m_since) return false;
+            const auto address = reinterpret_cast<uintptr_t>(i);
+            const uintptr_t* end = m_at + 1 + std::min(m_reach, m_looks);
             if (end > m_end) end = m_end;
             const uintptr_t* n = m_at + 1;
             while (n < end && *n != address) ++n;
             m_looks -= static_cast<size_t>(n - m_at - 1);
-            if (n == end) return false;  // not in the last order near here: new, or moved
+            if (n == end || (n > m_at + 1 && n[1] != next)) {  // not in the last order near here: new, or moved
+                m_reach = std::min(2 * m_reach, kReach);
+                return false;
+            }
+            m_reach = kFirstReach;
             m_at = n;
             return true;
         }
-        const uintptr_t* m_at;   // the entry after the last instance found
-        const uintptr_t* m_end;  // the first of the nulls
-        size_t m_looks;          // how many more places the walk may look at
+        const uintptr_t* m_at;         // the entry after the last instance found
+        const uintptr_t* m_end;        // the first of the nulls
+        size_t m_looks;                // how many more places the walk may look at
+        size_t m_reach = kFirstReach;  // how far the next look goes
+        uint64_t m_since;              // the pass count when the order was recorded
     };
 
     // The order a walk goes through, for the next walks' guess: the first
@@ -184,7 +202,7 @@ public:
     // made during it are left out once it is full).
     class Record {
     public:
-        Record(ActiveWalk& walk, size_t capacity) : m_capacity(capacity) {
+        Record(ActiveWalk& walk, size_t capacity) : m_capacity(capacity), m_since(g_EventPassCounter) {
             walk.m_order.resize(capacity + kAhead);
             m_order = walk.m_order.data();
         }
@@ -199,17 +217,22 @@ public:
         uintptr_t* m_order;
         size_t m_count = 0;
         size_t m_capacity;
+        uint64_t m_since;
     };
     // The recorded walk went through the whole list: its order is the guess of the walks after it.
     void Keep(const Record& record) {
         std::fill_n(record.m_order + record.m_count, kAhead, uintptr_t{0});
         std::swap(m_last, m_order);
         m_lastCount = record.m_count;
+        m_lastSince = record.m_since;
     }
 
 private:
     std::vector<uintptr_t> m_last, m_order;
     size_t m_lastCount = 0;  // the entries of m_last before its nulls
+    // The pass count when m_last was recorded: an instance made since has a
+    // later pass stamp.
+    uint64_t m_lastSince = 0;
 };
 
 ActiveWalk g_ActiveWalk;
@@ -223,9 +246,20 @@ void SimplePass(int32_t kind, int32_t subKind) {
     RunPass(kind, subKind, BeginPass(), [](CInstance*) { return true; });
 }
 
-// A float's bits past the sign: zero for either zero, else not (a value that
-// is not a number too), as `v != 0` tells.
-uint32_t NonZeroBits(float v) { return std::bit_cast<uint32_t>(v) << 1; }
+// The bits past the signs of the four motion values the movement pass tests,
+// two floats to a word: zero exactly when hspeed, vspeed, gravity and speed
+// are all zero of either sign (a value that is not a number is not zero, as
+// `v != 0` tells).
+uint64_t MotionBits(const CInstance* i) {
+    static_assert(offsetof(CInstance, m_vspeed) == offsetof(CInstance, m_hspeed) + 4 &&
+                  offsetof(CInstance, m_gravity) == offsetof(CInstance, m_hspeed) + 8 &&
+                  offsetof(CInstance, m_speed) == offsetof(CInstance, m_hspeed) + 12);
+    const char* p = reinterpret_cast<const char*>(i) + offsetof(CInstance, m_hspeed);
+    uint64_t speeds, more;
+    std::memcpy(&speeds, p, sizeof speeds);
+    std::memcpy(&more, p + 8, sizeof more);
+    return (speeds | more) & 0x7FFFFFFF7FFFFFFFull;
+}
 
 bool HasShape(const CInstance* i) { return Sprite_Exists(i->m_spriteIndex) || Sprite_Exists(i->m_maskIndex); }
 
@@ -817,15 +851,13 @@ bool HandleInstanceMovement(bool anyOnPath) {
     ActiveWalk::Guess guess(g_ActiveWalk);
     for (CInstance* i = Run_Room->m_Active.m_pFirst; i;) {
         CInstance* next = i->m_pNext;
-        guess.Reach<false>(i);
+        guess.Reach<false>(i, next);
         // Most instances stand still: no gravity, no speed of either kind (a
         // zero of either sign; friction needs a speed to apply), no path, and
         // a position that is a number. Each call below would do nothing for
         // them. The rest, a speed without components among them, are tested
         // call by call.
-        if ((NonZeroBits(i->m_gravity) | NonZeroBits(i->m_hspeed) | NonZeroBits(i->m_vspeed) |
-             NonZeroBits(i->m_speed)) == 0 &&
-            i->m_pathIndex < 0 && i->m_x == i->m_x && i->m_y == i->m_y) {
+        if (MotionBits(i) == 0 && i->m_pathIndex < 0 && i->m_x == i->m_x && i->m_y == i->m_y) {
             i = next;
             continue;
         }
@@ -870,13 +902,13 @@ void DoAStep() {
     // out of range of every sprite index: none yet).
     constexpr int64_t kNoSprite = INT64_MIN;
     int64_t lastSprite = kNoSprite;
-    int lastCount = 0;
+    float lastFrames = 0;  // (the count as a float, for the wrap)
     double lastLimit = 0;
     ActiveWalk::Guess guess(g_ActiveWalk);
     ActiveWalk::Record record(g_ActiveWalk, static_cast<size_t>(std::max(Run_Room->m_Active.m_Count, 0)));
     for (CInstance* i = Run_Room->m_Active.m_pFirst; i;) {
         CInstance* next = i->m_pNext;
-        guess.Reach<true>(i);
+        guess.Reach<true>(i, next);
         record.Note(i);
         i->m_xprevious = i->m_x;
         i->m_yprevious = i->m_y;
@@ -887,15 +919,16 @@ void DoAStep() {
             i->m_pathPositionWritten = false;
         }
         i->m_imageIndex = static_cast<float>(double(i->m_imageIndex) + i->m_imageSpeed);
-        int n = lastCount;
+        float frames = lastFrames;
         bool past;
         if (__builtin_expect(i->m_spriteIndex == lastSprite, 1)) {
             past = double(i->m_imageIndex) >= lastLimit;
         } else {
             const int64_t count = SpriteFrameCount(i->m_spriteIndex);
-            n = count == kAskInstance ? i->GetImageNumber() : static_cast<int>(count);
+            const int n = count == kAskInstance ? i->GetImageNumber() : static_cast<int>(count);
             lastSprite = count == kAskInstance || n < 0 ? kNoSprite : i->m_spriteIndex;
-            lastCount = n;
+            frames = static_cast<float>(n);
+            lastFrames = frames;
             lastLimit = n;
             // The whole part of the index reaches a whole n exactly when the index
             // does, but for a negative n and an index within one below it.
@@ -904,7 +937,7 @@ void DoAStep() {
         }
         const float image = i->m_imageIndex;
         if (past || image < 0) {
-            i->m_imageIndex = past ? image - static_cast<float>(n) : image + static_cast<float>(n);
+            i->m_imageIndex = past ? image - frames : image + frames;
             if (!absent.Has(i->m_objectIndex)) {
                 PerformAnimationEnd(i);
                 absent = AnimationEndsKnownAbsent();

@@ -896,14 +896,18 @@ void DoAStep() {
     bool anyTimeline = false;
     int32_t allPaths = -1;  // every instance's path index and-ed: negative while none is on a path
     KnownAbsent absent = AnimationEndsKnownAbsent();
-    // The last sprite's frame count (0 or more; a skeleton's is the instance's
-    // and is never kept): instances of one sprite often come one after the
-    // other. Sprites change only in game code, so it is kept until a call (one
-    // out of range of every sprite index: none yet).
+    // The frame counts of the last two sprites (0 or more; a skeleton's is
+    // the instance's and is never kept): instances of one sprite often come
+    // one after the other, or two sprites take turns. Sprites change only in
+    // game code, so they are kept until a call (a sprite out of range of
+    // every sprite index: none yet).
     constexpr int64_t kNoSprite = INT64_MIN;
-    int64_t lastSprite = kNoSprite;
-    float lastFrames = 0;  // (the count as a float, for the wrap)
-    double lastLimit = 0;
+    struct KeptCount {
+        int64_t sprite = kNoSprite;
+        float frames = 0;  // (the count as a float, for the wrap)
+        double limit = 0;
+    };
+    KeptCount last, before;
     ActiveWalk::Guess guess(g_ActiveWalk);
     ActiveWalk::Record record(g_ActiveWalk, static_cast<size_t>(std::max(Run_Room->m_Active.m_Count, 0)));
     for (CInstance* i = Run_Room->m_Active.m_pFirst; i;) {
@@ -919,17 +923,23 @@ void DoAStep() {
             i->m_pathPositionWritten = false;
         }
         i->m_imageIndex = static_cast<float>(double(i->m_imageIndex) + i->m_imageSpeed);
-        float frames = lastFrames;
+        float frames;
         bool past;
-        if (__builtin_expect(i->m_spriteIndex == lastSprite, 1)) {
-            past = double(i->m_imageIndex) >= lastLimit;
+        if (__builtin_expect(i->m_spriteIndex == last.sprite, 1)) {
+            frames = last.frames;
+            past = double(i->m_imageIndex) >= last.limit;
+        } else if (i->m_spriteIndex == before.sprite) {
+            std::swap(last, before);
+            frames = last.frames;
+            past = double(i->m_imageIndex) >= last.limit;
         } else {
             const int64_t count = SpriteFrameCount(i->m_spriteIndex);
             const int n = count == kAskInstance ? i->GetImageNumber() : static_cast<int>(count);
-            lastSprite = count == kAskInstance || n < 0 ? kNoSprite : i->m_spriteIndex;
+            before = last;
+            last.sprite = count == kAskInstance || n < 0 ? kNoSprite : i->m_spriteIndex;
             frames = static_cast<float>(n);
-            lastFrames = frames;
-            lastLimit = n;
+            last.frames = frames;
+            last.limit = n;
             // The whole part of the index reaches a whole n exactly when the index
             // does, but for a negative n and an index within one below it.
             const float image = i->m_imageIndex;  // (as the skeleton's count left it)
@@ -941,7 +951,7 @@ void DoAStep() {
             if (!absent.Has(i->m_objectIndex)) {
                 PerformAnimationEnd(i);
                 absent = AnimationEndsKnownAbsent();
-                lastSprite = kNoSprite;
+                last.sprite = before.sprite = kNoSprite;
             }
         }
         anyTimeline |= i->m_timelineRunning;

@@ -3,6 +3,7 @@
 // step with its end actions and the end-of-path event.
 #include <cmath>
 
+#include "Files/Buffer/IBuffer.h"
 #include "MotionFixture.h"
 
 using namespace world;
@@ -263,6 +264,79 @@ TEST_F(MotionGame, FollowingAPathReadsSpeedZeroAndTheWayOfTravel) {
     EXPECT_EQ(i->m_pathPositionPrevious, 0);
     DoAStep();
     EXPECT_FLOAT_EQ(i->m_pathPositionPrevious, 0.1f);
+}
+
+// The step's first pass copies path_position to path_positionprevious only
+// for an instance one of them was written to since the last copy: each way of
+// writing them is followed by the copy on the next step.
+TEST_F(MotionGame, EveryPathPositionWriteIsCopiedOnTheNextStep) {
+    Start();
+    CInstance* i = First();
+    auto previous = [&](CInstance* of) { return Get(of, "path_positionprevious"); };
+    auto position = [&](CInstance* of) { return Get(of, "path_position"); };
+    DoAStep();
+    ASSERT_EQ(previous(i), 0);
+
+    Set(i, "path_position", 0.4);
+    EXPECT_EQ(previous(i), 0);  // not before the step
+    DoAStep();
+    EXPECT_FLOAT_EQ(previous(i), 0.4f);
+    DoAStep();
+    EXPECT_FLOAT_EQ(previous(i), 0.4f);
+
+    Set(i, "path_positionprevious", 0.7);
+    EXPECT_FLOAT_EQ(previous(i), 0.7f);
+    DoAStep();  // the copy puts the position back
+    EXPECT_FLOAT_EQ(previous(i), 0.4f);
+
+    Call("action_path_position", i, {0.6});
+    DoAStep();
+    EXPECT_FLOAT_EQ(previous(i), 0.6f);
+
+    // On a path (0.1 a step along p_line): the position before each step's
+    // advance, then the last one after the path is left.
+    Call("path_start", i, {0, 10, 0, 0});
+    EXPECT_EQ(position(i), 0);
+    EXPECT_FLOAT_EQ(previous(i), 0);
+    Set(i, "path_position", 0.3);
+    DoAStep();
+    EXPECT_FLOAT_EQ(previous(i), 0.3f);
+    EXPECT_FLOAT_EQ(position(i), 0.4f);
+    Call("path_end", i);
+    DoAStep();
+    EXPECT_FLOAT_EQ(previous(i), 0.4f);
+    DoAStep();
+    EXPECT_FLOAT_EQ(previous(i), 0.4f);
+    // A path run to its end with the stop action leaves it at 1.
+    Call("path_start", i, {0, 10, 0, 0});
+    Set(i, "path_position", 0.95);
+    DoAStep();
+    EXPECT_EQ(position(i), 1);
+    EXPECT_EQ(i->m_pathIndex, -1);
+    EXPECT_FLOAT_EQ(previous(i), 0.95f);
+    DoAStep();
+    EXPECT_EQ(previous(i), 1);
+
+    // A copy takes both values as they are, written or not.
+    Set(i, "path_position", 0.2);
+    CInstance* copy = Instance_Lookup(static_cast<int32_t>(CallReal("instance_copy", i, {0})));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(previous(copy), 1);
+    DoAStep();
+    EXPECT_FLOAT_EQ(previous(copy), 0.2f);
+    EXPECT_FLOAT_EQ(previous(i), 0.2f);
+
+    // A record read back: its two values differ until the next step.
+    Set(i, "path_position", 0.9);
+    Buffer_Standard saved(16, BUFFER_GROW, 1);
+    i->Serialise(&saved);
+    DoAStep();
+    EXPECT_FLOAT_EQ(previous(i), 0.9f);
+    saved.Seek(0, 0);
+    ASSERT_TRUE(i->Deserialise(&saved, false));
+    EXPECT_FLOAT_EQ(previous(i), 0.2f);
+    DoAStep();
+    EXPECT_FLOAT_EQ(previous(i), 0.9f);
 }
 
 TEST_F(MotionGame, PathsThatCannotBeFollowed) {

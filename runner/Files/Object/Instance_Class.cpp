@@ -188,8 +188,14 @@ namespace {
 float Clamp01(float v) { return v < 0 ? 0.0f : (v > 1 ? 1.0f : v); }
 }  // namespace
 
-void CInstance::SetPathPosition(float v) { m_pathPosition = Clamp01(v); }
-void CInstance::SetPathPositionPrevious(float v) { m_pathPositionPrevious = Clamp01(v); }
+void CInstance::SetPathPosition(float v) {
+    m_pathPosition = Clamp01(v);
+    m_pathPositionWritten = true;
+}
+void CInstance::SetPathPositionPrevious(float v) {
+    m_pathPositionPrevious = Clamp01(v);
+    m_pathPositionWritten = true;
+}
 
 bool CInstance::SetupPhysicsFixture(CPhysicsFixture* fixture, float scale, float* offsetX, float* offsetY) {
     const CObject* o = m_pObject;
@@ -314,6 +320,7 @@ void CInstance::CopyFrom(const CInstance* s, bool link) {
     m_pathIndex = s->m_pathIndex;
     m_pathPosition = s->m_pathPosition;
     m_pathPositionPrevious = s->m_pathPositionPrevious;
+    m_pathPositionWritten = true;
     m_pathSpeed = s->m_pathSpeed;
     m_pathScale = s->m_pathScale;
     m_pathOrientation = s->m_pathOrientation;
@@ -435,6 +442,7 @@ bool CInstance::Deserialise(IBuffer* b, bool link) {
     m_pathIndex = GetInt(b);
     for (float* f : {&m_pathPosition, &m_pathPositionPrevious, &m_pathSpeed, &m_pathScale, &m_pathOrientation})
         *f = GetFloat(b);
+    m_pathPositionWritten = true;
     m_pathEndAction = GetInt(b);
     m_pathXStart = GetFloat(b);
     m_pathYStart = GetFloat(b);

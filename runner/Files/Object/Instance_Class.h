@@ -136,23 +136,30 @@ public:
     // The fields every step's walks over the whole room read come first, in
     // the instance's first cache line (the class is aligned to one): the link
     // to the next instance, the flags a walk tests, the position and its
-    // previous values, the image's advance and the motion the movement pass
-    // applies. A room of thousands of instances is then walked a line an
-    // instance, not five.
+    // previous values, the image's advance and the object whose animation
+    // end a wrap asks for, and the motion the movement pass tests (friction
+    // only matters with a speed, and lies further on). A room of thousands of
+    // instances is then walked a line an instance, not five.
     CInstance* m_pNext = nullptr;
     MarkedFlag m_marked;  // destroyed: dead everywhere, removed before drawing
     bool m_deactivated = false;
     bool m_timelineRunning = false;
+    // Set by every write of m_pathPosition or m_pathPositionPrevious: while
+    // it is clear the two are equal, and the step's first pass, which copies
+    // the one to the other and clears it, leaves their line unread.
+    bool m_pathPositionWritten = false;
     int32_t m_spriteIndex = -1;
     float m_x = 0, m_y = 0, m_xprevious = 0, m_yprevious = 0;
     float m_imageIndex = 0, m_imageSpeed = 1;
     int32_t m_pathIndex = -1;
-    float m_hspeed = 0, m_vspeed = 0, m_gravity = 0, m_friction = 0, m_speed = 0;
-    // Then what the events and the walk's visit test read.
+    float m_hspeed = 0, m_vspeed = 0, m_gravity = 0, m_speed = 0;
+    int32_t m_objectIndex = 0;
+    // Then what the events and the walk's visit test read. A write of either
+    // path position sets m_pathPositionWritten.
     float m_pathPosition = 0, m_pathPositionPrevious = 0;
     uint64_t m_passStamp = 0;
     int32_t m_id = 0;
-    int32_t m_objectIndex = 0;
+    float m_friction = 0;
     CObject* m_pObject = nullptr;
     Value* m_pSlots = nullptr;  // compiled-variable slots; null when the variables are in a list
     CVariableList* m_pVariables = nullptr;  // the variables when there are no slots

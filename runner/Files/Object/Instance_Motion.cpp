@@ -106,6 +106,7 @@ void CInstance::StartPath(int32_t index, float speed, float scale, float orienta
     m_pathSpeed = speed;
     m_pathPosition = speed >= 0 ? 0.0f : 1.0f;
     m_pathPositionPrevious = m_pathPosition;
+    m_pathPositionWritten = true;
     m_pathScale = scale;
     if (scale < 0) {
         m_pathIndex = -1;
@@ -178,6 +179,7 @@ bool CInstance::StepPath() {
         }
     }
     m_pathPosition = position;
+    m_pathPositionWritten = true;
 
     path->GetPosition(m_pathPosition, &px, &py, &unused);
     const double dx = px - x0, dy = py - y0;

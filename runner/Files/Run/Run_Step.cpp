@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "Files/Graphics_API/Graphics_Frame.h"
@@ -110,8 +111,8 @@ void RunPass(int32_t kind, int32_t subKind, uint64_t k, Test test) {
     }
 }
 
-// The order the last whole walk of the room's active list found, for the
-// next walk to ask for the instances a few hops ahead of it. Consecutive
+// The order the last recorded walk of the room's active list found, for the
+// next walks to ask for the instances a few hops ahead of them. Consecutive
 // instances of the list lie far apart, and a walk that only follows the links
 // waits for each instance's line before it learns where the next one is. The
 // walk still follows the links as ever: the order is only a guess at what
@@ -119,65 +120,146 @@ void RunPass(int32_t kind, int32_t subKind, uint64_t k, Test test) {
 // guess (the list changed since, or the room did) costs a prefetch. The
 // entries are addresses only and are never read through: one of an instance
 // deleted since is a prefetch of memory the runner no longer uses.
+//
+// The step's first pass records its order; the movement pass later in the
+// step, whose list seldom changed since, and the next step's first pass
+// guess from it. A walk keeps its place (and the record its length) in a
+// local of its own, which stays in registers through the loop: the fields of
+// a global would be read again after every store through an instance.
 class ActiveWalk {
 public:
     // Instances this many hops ahead are asked for.
     static constexpr size_t kAhead = 16;
     // How far past its place an instance is looked for, after the instances
-    // before it left the list, and how many places a walk looks at so in all
-    // for each instance of the last order (a new room's walk soon stops
-    // looking).
-    static constexpr size_t kReach = 256, kLooksEach = 4;
+    // before it left the list: kFirstReach places, twice as many for each
+    // instance in a row not found (most of those are new, and the next is
+    // found in its place), kReach at most. And how many places a walk looks
+    // at so in all for each instance of the last order (a new room's walk
+    // soon stops looking).
+    static constexpr size_t kFirstReach = 8, kReach = 256, kLooksEach = 4;
 
-    void Begin() {
-        m_order.clear();
-        m_at = 0;
-        m_looks = kLooksEach * m_last.size();
-    }
-    // The walk reached the instance: its place in the last order is found
-    // (it follows the last one found, or a few after that), and the instance
-    // kAhead places on is asked for, its first `lines` lines.
-    template <int lines, bool write>
-    void Reach(const CInstance* i) {
-        const auto address = reinterpret_cast<uintptr_t>(i);
-        m_order.push_back(address);
-        const size_t count = m_last.size();
-        size_t at = m_at;
-        if (at < count && m_last[at] != address) {
-            const size_t end = std::min({count, at + kReach + 1, at + 1 + m_looks});
-            size_t n = at + 1;
-            while (n < end && m_last[n] != address) ++n;
-            m_looks -= n - at - 1;
-            if (n == end) return;  // not in the last order near here: new, or moved
-            at = n;
+    // The order ends in kAhead nulls: a walk's place never passes its end,
+    // and the entry kAhead - 1 on is always there to read (a prefetch of null
+    // asks for nothing).
+    ActiveWalk() : m_last(kAhead, 0) {}
+
+    // A walk's place in the last order.
+    class Guess {
+    public:
+        explicit Guess(const ActiveWalk& walk)
+            : m_at(walk.m_last.data()),
+              m_end(walk.m_last.data() + walk.m_lastCount),
+              m_looks(kLooksEach * walk.m_lastCount),
+              m_since(walk.m_lastSince) {}
+        // The walk reached the instance, whose link leads to `next`: its
+        // place in the last order is found (it follows the last one found, or
+        // a few after that), and the instance kAhead places on is asked for,
+        // its first line (for writing when `write`).
+        template <bool write>
+        void Reach(const CInstance* i, const CInstance* next) {
+            const auto address = reinterpret_cast<uintptr_t>(i);
+            if (*m_at != address) [[unlikely]] {
+                if (!Find(i, reinterpret_cast<uintptr_t>(next))) return;
+            }
+            ++m_at;
+            __builtin_prefetch(reinterpret_cast<const void*>(m_at[kAhead - 1]), write ? 1 : 0);
         }
-        m_at = ++at;
-        if (at + kAhead - 1 < count) {
-            const char* p = reinterpret_cast<const char*>(m_last[at + kAhead - 1]);
-            for (int l = 0; l < lines; ++l) __builtin_prefetch(p + 64 * l, write ? 1 : 0);
+
+    private:
+        // Looks past the place for the address; the place is then its own.
+        // Found further on than the next place, it is taken only when the
+        // instance after it there comes after it now too: the instances
+        // between left the list. Else it is one that moved back in the list,
+        // and the walk goes on through the instances it moved past from the
+        // place it had.
+        bool Find(const CInstance* i, uintptr_t next) {
+            if (m_at >= m_end) return false;  // (a null there matched no instance)
+            // An instance made since the order was recorded is not in it.
+            if (i->m_passStamp > m_since) return false;
+            const auto address = reinterpret_cast<uintptr_t>(i);
+            const uintptr_t* end = m_at + 1 + std::min(m_reach, m_looks);
+            if (end > m_end) end = m_end;
+            const uintptr_t* n = m_at + 1;
+            while (n < end && *n != address) ++n;
+            m_looks -= static_cast<size_t>(n - m_at - 1);
+            if (n == end || (n > m_at + 1 && n[1] != next)) {  // not in the last order near here: new, or moved
+                m_reach = std::min(2 * m_reach, kReach);
+                return false;
+            }
+            m_reach = kFirstReach;
+            m_at = n;
+            return true;
         }
+        const uintptr_t* m_at;         // the entry after the last instance found
+        const uintptr_t* m_end;        // the first of the nulls
+        size_t m_looks;                // how many more places the walk may look at
+        size_t m_reach = kFirstReach;  // how far the next look goes
+        uint64_t m_since;              // the pass count when the order was recorded
+    };
+
+    // The order a walk goes through, for the next walks' guess: the first
+    // `capacity` instances (the list's length when the walk began; instances
+    // made during it are left out once it is full).
+    class Record {
+    public:
+        Record(ActiveWalk& walk, size_t capacity) : m_capacity(capacity), m_since(g_EventPassCounter) {
+            walk.m_order.resize(capacity + kAhead);
+            m_order = walk.m_order.data();
+        }
+        // One more slot than the capacity takes what comes after it is full.
+        void Note(const CInstance* i) {
+            m_order[m_count] = reinterpret_cast<uintptr_t>(i);
+            m_count += m_count < m_capacity;
+        }
+
+    private:
+        friend class ActiveWalk;
+        uintptr_t* m_order;
+        size_t m_count = 0;
+        size_t m_capacity;
+        uint64_t m_since;
+    };
+    // The recorded walk went through the whole list: its order is the guess of the walks after it.
+    void Keep(const Record& record) {
+        std::fill_n(record.m_order + record.m_count, kAhead, uintptr_t{0});
+        std::swap(m_last, m_order);
+        m_lastCount = record.m_count;
+        m_lastSince = record.m_since;
     }
-    // The walk went through the whole list: its order is the next walk's guess.
-    void End() { std::swap(m_last, m_order); }
 
 private:
     std::vector<uintptr_t> m_last, m_order;
-    size_t m_at = 0;     // the place in m_last after the last instance found there
-    size_t m_looks = 0;  // how many more places this walk may look at
+    size_t m_lastCount = 0;  // the entries of m_last before its nulls
+    // The pass count when m_last was recorded: an instance made since has a
+    // later pass stamp.
+    uint64_t m_lastSince = 0;
 };
 
 ActiveWalk g_ActiveWalk;
-// The walks ask for the first line of an instance (the step's first pass the second too, for
-// the path position): the fields they read lie in it.
+// The walks ask for the first line of an instance: the fields they read lie
+// in it (the first pass reads the path positions only after their flag).
+static_assert(offsetof(CInstance, m_objectIndex) + sizeof(int32_t) <= 64);
 static_assert(offsetof(CInstance, m_speed) + sizeof(float) <= 64);
+static_assert(offsetof(CInstance, m_pathPositionWritten) < 64);
 
 void SimplePass(int32_t kind, int32_t subKind) {
     RunPass(kind, subKind, BeginPass(), [](CInstance*) { return true; });
 }
 
-// A float's bits past the sign: zero for either zero, else not (a value that
-// is not a number too), as `v != 0` tells.
-uint32_t NonZeroBits(float v) { return std::bit_cast<uint32_t>(v) << 1; }
+// The bits past the signs of the four motion values the movement pass tests,
+// two floats to a word: zero exactly when hspeed, vspeed, gravity and speed
+// are all zero of either sign (a value that is not a number is not zero, as
+// `v != 0` tells).
+uint64_t MotionBits(const CInstance* i) {
+    static_assert(offsetof(CInstance, m_vspeed) == offsetof(CInstance, m_hspeed) + 4 &&
+                  offsetof(CInstance, m_gravity) == offsetof(CInstance, m_hspeed) + 8 &&
+                  offsetof(CInstance, m_speed) == offsetof(CInstance, m_hspeed) + 12);
+    const char* p = reinterpret_cast<const char*>(i) + offsetof(CInstance, m_hspeed);
+    uint64_t speeds, more;
+    std::memcpy(&speeds, p, sizeof speeds);
+    std::memcpy(&more, p + 8, sizeof more);
+    return (speeds | more) & 0x7FFFFFFF7FFFFFFFull;
+}
 
 bool HasShape(const CInstance* i) { return Sprite_Exists(i->m_spriteIndex) || Sprite_Exists(i->m_maskIndex); }
 
@@ -766,16 +848,16 @@ bool HandleInstanceMovement(bool anyOnPath) {
         return true;
     }
     const uint64_t k = BeginPass();
-    g_ActiveWalk.Begin();
+    ActiveWalk::Guess guess(g_ActiveWalk);
     for (CInstance* i = Run_Room->m_Active.m_pFirst; i;) {
         CInstance* next = i->m_pNext;
-        g_ActiveWalk.Reach<1, false>(i);
-        // Most instances stand still: no gravity and no speed (a zero of either
-        // sign), no friction to apply or no speed for it, no path, and a
-        // position that is a number. Each call below would do nothing for them.
-        if ((NonZeroBits(i->m_gravity) | NonZeroBits(i->m_hspeed) | NonZeroBits(i->m_vspeed)) == 0 &&
-            i->m_pathIndex < 0 && (NonZeroBits(i->m_friction) == 0 || NonZeroBits(i->m_speed) == 0) &&
-            i->m_x == i->m_x && i->m_y == i->m_y) {
+        guess.Reach<false>(i, next);
+        // Most instances stand still: no gravity, no speed of either kind (a
+        // zero of either sign; friction needs a speed to apply), no path, and
+        // a position that is a number. Each call below would do nothing for
+        // them. The rest, a speed without components among them, are tested
+        // call by call.
+        if (MotionBits(i) == 0 && i->m_pathIndex < 0 && i->m_x == i->m_x && i->m_y == i->m_y) {
             i = next;
             continue;
         }
@@ -791,7 +873,6 @@ bool HandleInstanceMovement(bool anyOnPath) {
         }
         i = next;
     }
-    g_ActiveWalk.End();
     return false;
 }
 
@@ -815,33 +896,50 @@ void DoAStep() {
     bool anyTimeline = false;
     int32_t allPaths = -1;  // every instance's path index and-ed: negative while none is on a path
     KnownAbsent absent = AnimationEndsKnownAbsent();
-    // The last sprite's frame count (0 or more; a skeleton's is the instance's
-    // and is never kept): instances of one sprite often come one after the
-    // other. Sprites change only in game code, so it is kept until a call (one
-    // out of range of every sprite index: none yet).
+    // The frame counts of the last two sprites (0 or more; a skeleton's is
+    // the instance's and is never kept): instances of one sprite often come
+    // one after the other, or two sprites take turns. Sprites change only in
+    // game code, so they are kept until a call (a sprite out of range of
+    // every sprite index: none yet).
     constexpr int64_t kNoSprite = INT64_MIN;
-    int64_t lastSprite = kNoSprite;
-    int lastCount = 0;
-    double lastLimit = 0;
-    g_ActiveWalk.Begin();
+    struct KeptCount {
+        int64_t sprite = kNoSprite;
+        float frames = 0;  // (the count as a float, for the wrap)
+        double limit = 0;
+    };
+    KeptCount last, before;
+    ActiveWalk::Guess guess(g_ActiveWalk);
+    ActiveWalk::Record record(g_ActiveWalk, static_cast<size_t>(std::max(Run_Room->m_Active.m_Count, 0)));
     for (CInstance* i = Run_Room->m_Active.m_pFirst; i;) {
         CInstance* next = i->m_pNext;
-        // (the path position is on the second line)
-        g_ActiveWalk.Reach<2, true>(i);
+        guess.Reach<true>(i, next);
+        record.Note(i);
         i->m_xprevious = i->m_x;
         i->m_yprevious = i->m_y;
-        i->m_pathPositionPrevious = i->m_pathPosition;
+        // The path positions' line is read only when one was written since
+        // the last copy (else they are equal already).
+        if (i->m_pathPositionWritten) [[unlikely]] {
+            i->m_pathPositionPrevious = i->m_pathPosition;
+            i->m_pathPositionWritten = false;
+        }
         i->m_imageIndex = static_cast<float>(double(i->m_imageIndex) + i->m_imageSpeed);
-        int n = lastCount;
+        float frames;
         bool past;
-        if (__builtin_expect(i->m_spriteIndex == lastSprite, 1)) {
-            past = double(i->m_imageIndex) >= lastLimit;
+        if (__builtin_expect(i->m_spriteIndex == last.sprite, 1)) {
+            frames = last.frames;
+            past = double(i->m_imageIndex) >= last.limit;
+        } else if (i->m_spriteIndex == before.sprite) {
+            std::swap(last, before);
+            frames = last.frames;
+            past = double(i->m_imageIndex) >= last.limit;
         } else {
             const int64_t count = SpriteFrameCount(i->m_spriteIndex);
-            n = count == kAskInstance ? i->GetImageNumber() : static_cast<int>(count);
-            lastSprite = count == kAskInstance || n < 0 ? kNoSprite : i->m_spriteIndex;
-            lastCount = n;
-            lastLimit = n;
+            const int n = count == kAskInstance ? i->GetImageNumber() : static_cast<int>(count);
+            before = last;
+            last.sprite = count == kAskInstance || n < 0 ? kNoSprite : i->m_spriteIndex;
+            frames = static_cast<float>(n);
+            last.frames = frames;
+            last.limit = n;
             // The whole part of the index reaches a whole n exactly when the index
             // does, but for a negative n and an index within one below it.
             const float image = i->m_imageIndex;  // (as the skeleton's count left it)
@@ -849,18 +947,18 @@ void DoAStep() {
         }
         const float image = i->m_imageIndex;
         if (past || image < 0) {
-            i->m_imageIndex = past ? image - static_cast<float>(n) : image + static_cast<float>(n);
+            i->m_imageIndex = past ? image - frames : image + frames;
             if (!absent.Has(i->m_objectIndex)) {
                 PerformAnimationEnd(i);
                 absent = AnimationEndsKnownAbsent();
-                lastSprite = kNoSprite;
+                last.sprite = before.sprite = kNoSprite;
             }
         }
         anyTimeline |= i->m_timelineRunning;
         allPaths &= i->m_pathIndex;
         i = next;
     }
-    g_ActiveWalk.End();
+    g_ActiveWalk.Keep(record);
     const bool anyOnPath = allPaths >= 0;
 
     auto check = [] {

@@ -85,8 +85,7 @@ public:
     // The first value stored under the key, or null.
     T* Find(int32_t key) {
         if (m_Pages.Holds(key)) return m_Pages.Get(key);
-        auto* slot = m_Index.Find(key);
-        return slot ? slot->value : nullptr;
+        return FindInIndex(key);
     }
     // Gives a node of this hash another value.
     void SetValue(HashNode<T>* node, T* value) {
@@ -153,6 +152,12 @@ private:
     Index m_Index;
     KeyPages<T> m_Pages;
 
+    // A key the pages do not hold, out of line: the look-up taken in line is
+    // the pages' few loads.
+    [[gnu::noinline]] T* FindInIndex(int32_t key) {
+        auto* slot = m_Index.Find(key);
+        return slot ? slot->value : nullptr;
+    }
     // The key's first node, or its value, changed: both copies follow.
     void SetFirstValue(typename Index::Slot* slot, T* value) {
         slot->value = value;

@@ -36,8 +36,6 @@ void Instance_TakeDestroyed(std::vector<CInstance*>* out) {
 
 void InstanceIdHash_Insert(int32_t id, CInstance* instance) { InstanceIdHash.Insert(id, instance); }
 
-CInstance* Instance_Lookup(int32_t id) { return id < 0 ? nullptr : InstanceIdHash.Find(id); }
-
 bool InstanceIdHash_Remove(CHash<CInstance>* hash, int32_t id, int mode) { return hash->Delete(id, mode); }
 
 void InstanceIdHash_Clear(CHash<CInstance>* hash, int mode) { hash->Clear(mode); }

@@ -414,8 +414,6 @@ void Object_LinkParents() {
 
 bool Object_Exists(int32_t index) { return Object_Lookup(index) != nullptr; }
 
-CObject* Object_Lookup(int32_t index) { return g_ObjectHash.Find(index); }
-
 const char* Object_GetName(int index) {
     CObject* o = Object_Lookup(index);
     return o && o->m_pName ? o->m_pName : "<undefined>";

@@ -274,6 +274,9 @@ bool Code_Variable_IsUser(int32_t id) {
 
 // ---- CVariableList ----------------------------------------------------------
 
+static_assert(offsetof(CVariableList::Node, id) + sizeof(int32_t) <= 32,
+              "a look-up's fields in a node's first 32 bytes");
+
 CVariableList::CVariableList() = default;
 
 CVariableList::~CVariableList() {

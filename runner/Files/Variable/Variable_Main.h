@@ -64,11 +64,14 @@ class alignas(64) CVariableList {
 public:
     static constexpr int BUCKETS = 64;       // the chains of the order
     static constexpr int SMALL_BUCKETS = 8;  // the chains of a list of few variables
+    // What a look-up reads (the chain's link, the value, the id) comes first:
+    // in the first 32 bytes, which a node of the memory manager's usual place
+    // (32 bytes into a line) holds in one line.
     struct Node {
         Node* nextInBucket;
-        Node* nextInAll;  // also the free list's link
         Value value;
         int32_t id;
+        Node* nextInAll;  // also the free list's link
     };
 
     CVariableList();

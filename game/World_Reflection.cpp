@@ -14,7 +14,7 @@ double MirroredY(double y) {
     return edge + (edge - y);
 }
 
-int32_t ReflectionId(CInstance* self) { return Target(V(self, VAR__reflection)); }
+[[gnu::always_inline]] inline int32_t ReflectionId(CInstance* self) { return Target(V(self, VAR__reflection)); }
 
 }  // namespace
 
@@ -32,37 +32,57 @@ Value* twl_Script_create_reflection(CInstance* self, CInstance* other, Value* re
     return result;
 }
 
-Value* twl_Script_handle_reflection(CInstance* self, CInstance* other, Value* result, int, Value**) {
-    // A copy that no longer exists is left alone.
-    const int32_t copy = ReflectionId(self);
-    // The copy, an instance id, is looked up once; anything else it may name goes the with-block's way.
-    CInstance* single = copy >= kFirstInstanceId ? Code_InstanceById(copy) : nullptr;
-    if (!single && (copy >= kFirstInstanceId || !Exists(copy))) return result;
-    // One random factor per call: the copy flickers between 0.3 and 0.75 of the owner's opacity.
+namespace {
+
+// What a copy takes from its owner each step: the mirrored position and the opacity with one
+// random factor (the copy flickers between 0.3 and 0.75 of the owner's opacity), one draw a call.
+struct MirrorLook {
+    float x, y, alpha;
+};
+[[gnu::always_inline]] inline MirrorLook TakeLook(CInstance* self) {
     const double flicker = 0.3 + Random(self, 0.45);
-    // The owner's fields are written into the copy's directly, through the setters their variables
-    // use: every mirrored instance does this every step, and the variables' lookups by id cost
-    // several times the copying.
-    const float y = static_cast<float>(MirroredY(self->m_y)), x = self->m_x;
-    const float alpha = static_cast<float>(self->m_imageAlpha * flicker);
-    // A setter given the value its field holds changes nothing, so those calls are left out (most
-    // copies stand still, at the scale they had).
-    const auto mirror = [&](CInstance* target, CInstance*) {
-        if (!(target->m_x == x && target->m_y == y)) target->SetPosition(x, y);
-        // The same sprite again changes nothing but the box's dirty mark, which would send the
-        // copy's box to the collision index every step (the frame it sets is set again below);
-        // a skeleton is made anew by every setting, so a copy that has one always takes it.
-        if (target->m_spriteIndex != self->m_spriteIndex || target->m_pSkeleton) target->SetSprite(self->m_spriteIndex);
-        target->m_imageIndex = self->m_imageIndex;
-        target->m_imageSpeed = self->m_imageSpeed;
-        if (!(target->m_imageXscale == self->m_imageXscale)) target->SetImageXscale(self->m_imageXscale);
-        if (!(target->m_imageYscale == -self->m_imageYscale)) target->SetImageYscale(-self->m_imageYscale);
-        target->m_imageBlend = self->m_imageBlend;
-        target->m_imageAlpha = alpha;
-        target->m_visible = self->m_visible;
-    };
-    if (single) mirror(single, self);
-    else With(self, other, copy, mirror);
+    return {self->m_x, static_cast<float>(MirroredY(self->m_y)), static_cast<float>(self->m_imageAlpha * flicker)};
+}
+
+// The owner's fields are written into the copy's directly, through the setters their variables
+// use: every mirrored instance does this every step, and the variables' lookups by id cost
+// several times the copying. A setter given the value its field holds changes nothing, so those
+// calls are left out (most copies stand still, at the scale they had).
+[[gnu::always_inline]] inline void MirrorInto(CInstance* target, const CInstance* self, const MirrorLook& look) {
+    if (!(target->m_x == look.x && target->m_y == look.y)) target->SetPosition(look.x, look.y);
+    // The same sprite again changes nothing but the box's dirty mark, which would send the
+    // copy's box to the collision index every step (the frame it sets is set again below);
+    // a skeleton is made anew by every setting, so a copy that has one always takes it.
+    if (target->m_spriteIndex != self->m_spriteIndex || target->m_pSkeleton) target->SetSprite(self->m_spriteIndex);
+    target->m_imageIndex = self->m_imageIndex;
+    target->m_imageSpeed = self->m_imageSpeed;
+    if (!(target->m_imageXscale == self->m_imageXscale)) target->SetImageXscale(self->m_imageXscale);
+    if (!(target->m_imageYscale == -self->m_imageYscale)) target->SetImageYscale(-self->m_imageYscale);
+    target->m_imageBlend = self->m_imageBlend;
+    target->m_imageAlpha = look.alpha;
+    target->m_visible = self->m_visible;
+}
+
+// A copy named by something other than an instance id (an object, all) goes the with-block's
+// way, out of line: the copies the game makes are named by their ids.
+[[gnu::noinline]] void MirrorThroughWith(CInstance* self, CInstance* other, int32_t copy) {
+    if (!Exists(copy)) return;
+    const MirrorLook look = TakeLook(self);
+    With(self, other, copy, [&](CInstance* target, CInstance*) { MirrorInto(target, self, look); });
+}
+
+}  // namespace
+
+Value* twl_Script_handle_reflection(CInstance* self, CInstance* other, Value* result, int, Value**) {
+    const int32_t copy = ReflectionId(self);
+    if (copy < kFirstInstanceId) {
+        MirrorThroughWith(self, other, copy);
+        return result;
+    }
+    // The copy, an instance id, is looked up once; a copy that no longer exists is left alone.
+    CInstance* single = Code_InstanceById(copy);
+    if (!single) return result;
+    MirrorInto(single, self, TakeLook(self));
     return result;
 }
 

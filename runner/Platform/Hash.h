@@ -5,7 +5,10 @@
 // its first node and that node's value, so a lookup costs the same however long
 // the chains grow and reads neither bucket nor node; the buckets alone decide
 // the order of a walk. A node's value is changed through SetValue, which keeps
-// the index's copy.
+// the index's copy. A hash given a window of keys (ids handed out one after
+// another) also keeps those keys' first values in pages by key (KeyPages), and
+// a lookup of such a key reads them there: a run of keys is then a run of
+// memory rather than slots all over the index.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +43,9 @@ template <typename T>
 class CHash {
 public:
     // bucketCount is rounded up to a power of two.
-    explicit CHash(int32_t bucketCount) {
+    explicit CHash(int32_t bucketCount) : CHash(bucketCount, 0, 0) {}
+    // The keys from pagedFirst on, pagedSpan of them, are also kept in pages.
+    CHash(int32_t bucketCount, int32_t pagedFirst, uint32_t pagedSpan) : m_Pages(pagedFirst, pagedSpan) {
         int32_t n = 1;
         while (n < bucketCount) n <<= 1;
         m_pBuckets = static_cast<HashBucket<T>*>(
@@ -69,7 +74,7 @@ public:
         b.m_pLast = node;
         ++m_Count;
         auto* slot = m_Index.Add(key, node);
-        if (slot->node == node) slot->value = value;
+        if (slot->node == node) SetFirstValue(slot, value);
     }
 
     // The first node of the key in its bucket's chain, or null.
@@ -79,13 +84,13 @@ public:
     }
     // The first value stored under the key, or null.
     T* Find(int32_t key) {
-        auto* slot = m_Index.Find(key);
-        return slot ? slot->value : nullptr;
+        if (m_Pages.Holds(key)) return m_Pages.Get(key);
+        return FindInIndex(key);
     }
     // Gives a node of this hash another value.
     void SetValue(HashNode<T>* node, T* value) {
         node->m_pValue = value;
-        if (auto* slot = m_Index.Find(node->m_Key); slot && slot->node == node) slot->value = value;
+        if (auto* slot = m_Index.Find(node->m_Key); slot && slot->node == node) SetFirstValue(slot, value);
     }
 
     // Unlinks the first node of the key; false when the key is absent.
@@ -98,10 +103,10 @@ public:
             HashNode<T>* next = n->m_pNext;
             while (next->m_Key != key) next = next->m_pNext;
             slot->node = next;
-            slot->value = next->m_pValue;
+            SetFirstValue(slot, next->m_pValue);
             --slot->count;
         } else {
-            m_Index.Erase(slot);
+            Erase(slot);
         }
         HashBucket<T>& b = Bucket(key);
         if (n->m_pPrev) n->m_pPrev->m_pNext = n->m_pNext;
@@ -123,7 +128,7 @@ public:
             b.m_pFirst = b.m_pLast = nullptr;
             // The whole chain leaves at once: none of its keys is found any more.
             for (HashNode<T>* k = n; k; k = k->m_pNext)
-                if (auto* slot = m_Index.Find(k->m_Key)) m_Index.Erase(slot);
+                if (auto* slot = m_Index.Find(k->m_Key)) Erase(slot);
             while (n) {
                 HashNode<T>* next = n->m_pNext;
                 FreeValue(n->m_pValue, freeMode);
@@ -132,7 +137,10 @@ public:
                 n = next;
             }
         }
-        if (m_Count == 0) m_Index.Reset();
+        if (m_Count == 0) {
+            m_Index.Reset();
+            m_Pages.Reset();
+        }
     }
 
     HashBucket<T>* m_pBuckets = nullptr;
@@ -140,7 +148,25 @@ public:
     int32_t m_Count = 0;
 
 private:
-    KeyIndex<int32_t, HashNode<T>, T> m_Index;
+    using Index = KeyIndex<int32_t, HashNode<T>, T>;
+    Index m_Index;
+    KeyPages<T> m_Pages;
+
+    // A key the pages do not hold, out of line: the look-up taken in line is
+    // the pages' few loads.
+    [[gnu::noinline]] T* FindInIndex(int32_t key) {
+        auto* slot = m_Index.Find(key);
+        return slot ? slot->value : nullptr;
+    }
+    // The key's first node, or its value, changed: both copies follow.
+    void SetFirstValue(typename Index::Slot* slot, T* value) {
+        slot->value = value;
+        m_Pages.Put(slot->key, value);
+    }
+    void Erase(typename Index::Slot* slot) {
+        m_Pages.Put(slot->key, nullptr);
+        m_Index.Erase(slot);
+    }
 
     static void FreeValue(T* value, int freeMode) {
         if (!value) return;

@@ -117,3 +117,93 @@ private:
     uint32_t m_mask = 0;
     uint32_t m_used = 0;
 };
+
+// KeyPages: beside a key index, a copy of the values of the keys of a window
+// [first, first + span), in pages of consecutive keys, for a container whose
+// keys are mostly handed out one after another (instance ids): the key index
+// scatters a run of keys over its whole table, so each look-up of a run is a
+// cache miss of its own, where here a run's values share lines. A key outside
+// the window, or past the last page made, is not held here at all (the key
+// index answers for it). A page is made at the first value put into it and
+// freed when its last value leaves; the page table grows to the highest page
+// made. Storage is the C heap, as the key index's.
+template <typename V>
+class KeyPages {
+public:
+    static constexpr uint32_t kPageBits = 9;
+    static constexpr uint32_t kPageSize = 1u << kPageBits;
+
+    // No window: nothing is ever held.
+    KeyPages() = default;
+    // The window's keys are first and the span - 1 after it (whole pages: a
+    // span's part page is left to the key index).
+    KeyPages(int32_t first, uint32_t span) : m_first(static_cast<uint32_t>(first)), m_span(span & ~(kPageSize - 1)) {}
+    KeyPages(const KeyPages&) = delete;
+    KeyPages& operator=(const KeyPages&) = delete;
+    ~KeyPages() { Reset(); }
+
+    // Whether the key's value is kept here: Get is then its value (null for a
+    // key without one).
+    bool Holds(int32_t key) const { return ((static_cast<uint32_t>(key) - m_first) >> kPageBits) < m_pageCount; }
+    V* Get(int32_t key) const {
+        const uint32_t at = static_cast<uint32_t>(key) - m_first;
+        const Page* page = m_pPages[at >> kPageBits];
+        return page ? page->values[at & (kPageSize - 1)] : nullptr;
+    }
+    // The key's value is now `value` (null: it has none); a key outside the
+    // window is left to the key index.
+    void Put(int32_t key, V* value) {
+        const uint32_t at = static_cast<uint32_t>(key) - m_first;
+        if (at >= m_span) return;
+        const uint32_t p = at >> kPageBits;
+        if (p >= m_pageCount) {
+            if (!value) return;
+            GrowTable(p + 1);
+        }
+        Page*& page = m_pPages[p];
+        if (!page) {
+            if (!value) return;
+            page = static_cast<Page*>(std::calloc(1, sizeof(Page)));
+            if (!page) MemoryManager_OutOfMemory();
+        }
+        V*& slot = page->values[at & (kPageSize - 1)];
+        page->used += (value != nullptr) - (slot != nullptr);
+        slot = value;
+        if (page->used == 0) {
+            std::free(page);
+            page = nullptr;
+        }
+    }
+    // Forgets every value and returns the storage.
+    void Reset() {
+        for (uint32_t p = 0; p < m_pageCount; ++p) std::free(m_pPages[p]);
+        std::free(m_pPages);
+        m_pPages = nullptr;
+        m_pageCount = 0;
+    }
+
+private:
+    struct Page {
+        V* values[kPageSize];
+        uint32_t used;  // how many of the values are not null
+    };
+    void GrowTable(uint32_t count) {
+        // Doubled, so that a window filled page by page grows the table
+        // seldom, and never past the window: every page of the table holds
+        // only the window's keys.
+        const uint32_t most = m_span >> kPageBits;
+        uint32_t size = m_pageCount ? m_pageCount : 16;
+        while (size < count) size *= 2;
+        if (size > most) size = most;
+        auto** pages = static_cast<Page**>(std::realloc(m_pPages, size * sizeof(Page*)));
+        if (!pages) MemoryManager_OutOfMemory();
+        for (uint32_t p = m_pageCount; p < size; ++p) pages[p] = nullptr;
+        m_pPages = pages;
+        m_pageCount = size;
+    }
+
+    Page** m_pPages = nullptr;
+    uint32_t m_pageCount = 0;  // the page table's length
+    uint32_t m_first = 0;
+    uint32_t m_span = 0;
+};

@@ -289,6 +289,89 @@ TEST(Containers, HashFindFollowsValueChanges) {
     EXPECT_EQ(hash.Find(100001), nullptr);
 }
 
+// A hash with a window of keys in pages answers every lookup as one without:
+// keys inside the window, at its edges and far outside it (negative, the
+// largest), repeated keys whose first node leaves or takes another value, a
+// page emptied and filled again, and a clear, all read the same in both.
+TEST(Containers, HashPagesAnswerAsTheIndexDoes) {
+    constexpr int32_t kFirst = 100000;
+    constexpr uint32_t kSpan = 8 * KeyPages<Tracked>::kPageSize + 5;  // the part page stays outside
+    CHash<Tracked> paged(64, kFirst, kSpan), plain(64);
+    std::vector<Tracked> items;
+    items.reserve(64);
+    for (int k = 0; k < 64; ++k) items.emplace_back(k);
+    const int32_t page = static_cast<int32_t>(KeyPages<Tracked>::kPageSize);
+    std::vector<int32_t> keys = {kFirst - 1,        kFirst,
+                                 kFirst + 1,        kFirst + page - 1,
+                                 kFirst + page,     kFirst + 8 * page - 1,
+                                 kFirst + 8 * page, kFirst + 8 * page + 4,
+                                 kFirst + 100000,   -1,
+                                 -kFirst,           0,
+                                 2147483647,        -2147483647 - 1};
+    for (int32_t k = 0; k < 3 * page; k += 7) keys.push_back(kFirst + k);
+    const auto same = [&](const char* stage) {
+        for (int32_t key : keys) {
+            ASSERT_EQ(paged.Find(key), plain.Find(key)) << stage << " key " << key;
+            ASSERT_EQ(paged.FindNode(key) != nullptr, plain.FindNode(key) != nullptr) << stage << " key " << key;
+        }
+        ASSERT_EQ(paged.GetCount(), plain.GetCount()) << stage;
+    };
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (int op = 0; op < 4000; ++op) {
+            const int32_t key = keys[next(static_cast<uint32_t>(keys.size()))];
+            Tracked* value = next(9) == 0 ? nullptr : &items[next(64)];
+            switch (next(4)) {
+                case 0:
+                case 1:
+                    paged.Insert(key, value);
+                    plain.Insert(key, value);
+                    break;
+                case 2: ASSERT_EQ(paged.Delete(key), plain.Delete(key)) << key; break;
+                default:
+                    // A value for the key's first node, or for its last (another node of the key).
+                    if (HashNode<Tracked>* a = paged.FindNode(key)) {
+                        HashNode<Tracked>* b = plain.FindNode(key);
+                        const bool last = next(2) == 0;
+                        if (last) {
+                            for (HashNode<Tracked>* n = a->m_pNext; n; n = n->m_pNext)
+                                if (n->m_Key == key) a = n;
+                            for (HashNode<Tracked>* n = b->m_pNext; n; n = n->m_pNext)
+                                if (n->m_Key == key) b = n;
+                        }
+                        paged.SetValue(a, value);
+                        plain.SetValue(b, value);
+                    }
+                    break;
+            }
+        }
+        same("after the changes");
+        // Every key of the first page out, then in again.
+        for (int32_t k = 0; k < 3 * page; k += 7)
+            while (paged.Delete(kFirst + k)) ASSERT_TRUE(plain.Delete(kFirst + k));
+        same("after the pages emptied");
+        for (int32_t k = 0; k < 3 * page; k += 14) {
+            paged.Insert(kFirst + k, &items[k % 64]);
+            plain.Insert(kFirst + k, &items[k % 64]);
+        }
+        same("after the pages filled again");
+        if (round == 1) {
+            paged.Clear(HASH_KEEP_VALUES);
+            plain.Clear(HASH_KEEP_VALUES);
+            same("after a clear");
+        }
+    }
+    // Deleted from the other end: the page table and the index part in the same state.
+    for (int32_t key : keys)
+        while (paged.Delete(key)) ASSERT_TRUE(plain.Delete(key));
+    same("after every delete");
+    EXPECT_EQ(paged.GetCount(), 0);
+}
+
 // Lists find their entries through an index: a repeated entry counts, and
 // removing entries of a long list in any order keeps the others' order.
 TEST(Containers, ListsFindEntriesInLongListsAndKeepOrder) {

@@ -3,6 +3,7 @@
 #include "Files/Object/Instance_Class.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "Files/Base/Common.h"
@@ -24,6 +25,12 @@
 #include "Files/Sprite/Sprite_Skeleton.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
+
+// The drawing fields, the box and the skeleton share the instance's third line:
+// whatever sets an instance's look (a mirrored copy takes its owner's every
+// step) or reads its box for the collision index asks for that line alone.
+static_assert(offsetof(CInstance, m_visible) / 64 == 2 && offsetof(CInstance, m_imageBlend) / 64 == 2 &&
+              offsetof(CInstance, m_pSkeleton) / 64 == 2 && offsetof(CInstance, m_bboxBottom) / 64 == 2);
 
 CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool link) {
     m_passStamp = g_EventPassCounter;

@@ -7,7 +7,10 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Destroyed.h"
 
-CHash<CInstance> InstanceIdHash(512);
+// Ids are handed out one after another from 100000 (the data file's and the
+// room files' ids lie there too): the ids from there on are also kept in pages,
+// so that instances made one after another are looked up in nearby memory.
+CHash<CInstance> InstanceIdHash(512, 100000, 1u << 26);
 int32_t g_MarkedInstanceCount = 0;
 CList<CInstance> PendingObjectChanges;
 CList<CInstance> PendingDepthChanges;
@@ -32,8 +35,6 @@ void Instance_TakeDestroyed(std::vector<CInstance*>* out) {
 }
 
 void InstanceIdHash_Insert(int32_t id, CInstance* instance) { InstanceIdHash.Insert(id, instance); }
-
-CInstance* Instance_Lookup(int32_t id) { return id < 0 ? nullptr : InstanceIdHash.Find(id); }
 
 bool InstanceIdHash_Remove(CHash<CInstance>* hash, int32_t id, int mode) { return hash->Delete(id, mode); }
 

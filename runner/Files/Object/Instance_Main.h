@@ -35,7 +35,7 @@ extern CList<CInstance> PendingActivationChanges;
 // Appends a node for the id (no test for an existing key).
 void InstanceIdHash_Insert(int32_t id, CInstance* instance);
 // The instance of an id; null for a negative id or when absent.
-CInstance* Instance_Lookup(int32_t id);
+inline CInstance* Instance_Lookup(int32_t id) { return id < 0 ? nullptr : InstanceIdHash.Find(id); }
 // Unlinks the id's first node: mode HASH_FREE_VALUES_C also deletes its
 // instance. False when the id is absent.
 bool InstanceIdHash_Remove(CHash<CInstance>* hash, int32_t id, int mode);

@@ -23,7 +23,9 @@
 #include "Platform/MemoryManager.h"
 #include "Platform/MemoryManager_Grow.h"
 
-CHash<CObject> g_ObjectHash(512);
+// Object indices run from 0: they are also kept in pages by index, looked up
+// without the key index's hashing.
+CHash<CObject> g_ObjectHash(512, 0, 1u << 17);
 int32_t g_ObjectCount = 0;
 uint32_t g_ObjectMarker = 0;
 
@@ -411,8 +413,6 @@ void Object_LinkParents() {
 }
 
 bool Object_Exists(int32_t index) { return Object_Lookup(index) != nullptr; }
-
-CObject* Object_Lookup(int32_t index) { return g_ObjectHash.Find(index); }
 
 const char* Object_GetName(int index) {
     CObject* o = Object_Lookup(index);

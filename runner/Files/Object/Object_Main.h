@@ -27,7 +27,7 @@ bool Object_Prepare();
 void Object_LinkParents();
 bool Object_Exists(int32_t index);
 // The object with that index, or null.
-CObject* Object_Lookup(int32_t index);
+inline CObject* Object_Lookup(int32_t index) { return g_ObjectHash.Find(index); }
 // The object's name, or "<undefined>" for an empty or out-of-range index.
 const char* Object_GetName(int index);
 int32_t Object_Find(const char* name);

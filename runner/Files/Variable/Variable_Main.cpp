@@ -274,11 +274,14 @@ bool Code_Variable_IsUser(int32_t id) {
 
 // ---- CVariableList ----------------------------------------------------------
 
+static_assert(offsetof(CVariableList::Node, id) + sizeof(int32_t) <= 32,
+              "a look-up's fields in a node's first 32 bytes");
+
 CVariableList::CVariableList() = default;
 
 CVariableList::~CVariableList() {
     Clear();
-    MemoryManager_Free(m_buckets);
+    if (m_buckets != m_small) MemoryManager_Free(m_buckets);
 }
 
 CVariableList::Node* CVariableList::NewNode(int32_t id) {
@@ -291,7 +294,7 @@ CVariableList::Node* CVariableList::NewNode(int32_t id) {
     node->value = Value();
     node->id = id;
     if (!m_buckets) {
-        m_buckets = static_cast<Node**>(MemoryManager_Alloc(sizeof(Node*) * SMALL_BUCKETS, __FILE__, __LINE__, true));
+        m_buckets = m_small;
         m_mask = SMALL_BUCKETS - 1;
     } else if (m_mask + 1 < BUCKETS && m_count >= 2 * SMALL_BUCKETS) {
         Grow();
@@ -335,7 +338,6 @@ void CVariableList::Grow() {
     });
     for (Node* tail : tails)
         if (tail) tail->nextInBucket = nullptr;
-    MemoryManager_Free(m_buckets);
     m_buckets = chains;
     m_mask = BUCKETS - 1;
 }

@@ -57,17 +57,21 @@ bool Code_Variable_IsUser(int32_t id);
 // come from one free list shared by every list and are never returned to the
 // heap. The chains are made at the first variable: a list that never holds one
 // (most instances' of objects without variables) costs only its own few words;
-// a list of few variables keeps 8 chains (one cache line, not eight), which
-// become the 64 when it holds 16 variables.
-class CVariableList {
+// a list of few variables keeps 8 chains (one cache line, not eight) inside the
+// list itself, beside the words a look-up reads first, and takes 64 from the
+// heap when it holds 16 variables.
+class alignas(64) CVariableList {
 public:
     static constexpr int BUCKETS = 64;       // the chains of the order
     static constexpr int SMALL_BUCKETS = 8;  // the chains of a list of few variables
+    // What a look-up reads (the chain's link, the value, the id) comes first:
+    // in the first 32 bytes, which a node of the memory manager's usual place
+    // (32 bytes into a line) holds in one line.
     struct Node {
         Node* nextInBucket;
-        Node* nextInAll;  // also the free list's link
         Value value;
         int32_t id;
+        Node* nextInAll;  // also the free list's link
     };
 
     CVariableList();
@@ -111,10 +115,11 @@ private:
     void ForEachInOrder(F f) const;
     // From SMALL_BUCKETS chains to BUCKETS, each chain's order kept.
     void Grow();
-    Node** m_buckets = nullptr;  // m_mask + 1 chains, made by the first NewNode
+    Node** m_buckets = nullptr;  // m_mask + 1 chains: m_small from the first NewNode, then the heap's
     Node* m_all = nullptr;
     int32_t m_count = 0;
     uint32_t m_mask = 0;  // the number of chains - 1
+    Node* m_small[SMALL_BUCKETS] = {};
 };
 
 // Globals.

@@ -308,6 +308,7 @@ bool CObject::HasAncestor(int32_t objectIndex) {
 void CObject::AddInstance(CInstance* instance) {
     Collision_NoteListAppend(&m_Instances, instance);
     m_Instances.Add(instance);
+    m_alarmsMaybeSet |= static_cast<uint16_t>(instance->m_alarm.SetBits());
     for (CObject* o = this; o; o = o->m_pParentObject) {
         Collision_NoteListAppend(&o->m_InstancesRecursive, instance);
         o->m_InstancesRecursive.Add(instance);

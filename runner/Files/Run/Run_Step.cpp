@@ -70,9 +70,32 @@ void PrefetchInstance(const CInstance* i) {
 // a pass whose test mostly turns the event down (an alarm's countdown).
 enum class Ahead { kEventData, kInstancesOnly };
 
+// The walk of an object's list goes from node to instance to its variables,
+// their chains and on to the next node through memory the caches rarely hold
+// in a large room. Each step of that chain is asked for one event before the
+// next step reads it: while this instance's event runs (`next` is the node
+// after its own), the node three ahead and its instance, the variable list two
+// ahead (its instance asked for one event ago) and the chains and newest
+// variable of the next one (its list asked for one event ago). Each event then
+// finds the data it starts with in the caches.
+template <Ahead ahead>
+[[gnu::always_inline]] inline void PrefetchAhead(const SLinkedListNode<CInstance>* next) {
+    if (!next) return;
+    if (auto* after = next->m_pNext) {
+        if (auto* third = after->m_pNext) {
+            PrefetchInstance(third->m_pItem);
+            __builtin_prefetch(third->m_pNext);
+        }
+        if constexpr (ahead == Ahead::kEventData)
+            if (const CVariableList* vars = after->m_pItem->m_pVariables) __builtin_prefetch(vars);
+    }
+    if constexpr (ahead == Ahead::kEventData)
+        if (const CVariableList* vars = next->m_pItem->m_pVariables) vars->PrefetchChains();
+}
+
 // The pass skeleton over the per-event list of (kind, subKind): every visitable
 // instance of each listed object gets the event when `test` lets it.
-template <Ahead ahead = Ahead::kEventData, typename Test>
+template <typename Test>
 void RunPass(int32_t kind, int32_t subKind, uint64_t k, Test test) {
     EventObjectList* list = Object_GetEventList(kind, subKind);
     if (!list) return;
@@ -82,31 +105,51 @@ void RunPass(int32_t kind, int32_t subKind, uint64_t k, Test test) {
         EventOfObject road{.objectIndex = list->indices[n], .kind = kind, .subKind = subKind};
         for (auto* node = object->m_Instances.m_pFirst; node;) {
             auto* next = node->m_pNext;
-            // The walk goes from node to instance to its variables, their
-            // chains and on to the next node through memory the caches rarely
-            // hold in a large room. Each step of that chain is asked for one
-            // event before the next step reads it: while this instance's event
-            // runs, the node three ahead and its instance, the variable list
-            // two ahead (its instance asked for one event ago) and the chains
-            // and newest variable of the next one (its list asked for one
-            // event ago). Each event then finds the data it starts with in the
-            // caches.
-            if (next) {
-                if (auto* after = next->m_pNext) {
-                    if (auto* third = after->m_pNext) {
-                        PrefetchInstance(third->m_pItem);
-                        __builtin_prefetch(third->m_pNext);
-                    }
-                    if constexpr (ahead == Ahead::kEventData)
-                        if (const CVariableList* vars = after->m_pItem->m_pVariables) __builtin_prefetch(vars);
-                }
-                if constexpr (ahead == Ahead::kEventData)
-                    if (const CVariableList* vars = next->m_pItem->m_pVariables) vars->PrefetchChains();
-            }
+            PrefetchAhead<Ahead::kEventData>(next);
             CInstance* i = node->m_pItem;
             if (Visitable(i, k) && test(i)) Event_PerformOfInLine(i, i, &road);
             node = next;
         }
+    }
+}
+
+// The pass of alarm `a`: each set alarm of a visitable instance of each object
+// with the alarm's event counts down, and the event runs when it reaches 0.
+// An object none of whose instances may have the alarm set (its note,
+// CObject::m_alarmsMaybeSet) is passed over: its walk would change nothing.
+// The walk notes again whether it left one set; an event that sets one during
+// the walk notes it itself.
+void AlarmPass(int32_t a, uint64_t k) {
+    EventObjectList* list = Object_GetEventList(EV_ALARM, a);
+    if (!list) return;
+    const auto bit = static_cast<uint16_t>(1u << a);
+    for (int32_t n = 0; n < list->count; ++n) {
+        const int32_t index = list->indices[n];
+        CObject* object = Object_Lookup(index);
+        if (!object || !(object->m_alarmsMaybeSet & bit)) continue;
+        object->m_alarmsMaybeSet &= static_cast<uint16_t>(~bit);
+        EventOfObject road{.objectIndex = index, .kind = EV_ALARM, .subKind = a};
+        const uint64_t version = g_ObjectEventsVersion;
+        bool leftSet = false;
+        for (auto* node = object->m_Instances.m_pFirst; node;) {
+            auto* next = node->m_pNext;
+            PrefetchAhead<Ahead::kInstancesOnly>(next);
+            CInstance* i = node->m_pItem;
+            if (i->m_alarm[a] >= 0) {
+                if (Visitable(i, k)) {
+                    const int32_t left = i->CountDownAlarm(a);
+                    leftSet |= left >= 0;
+                    if (left == 0) Event_PerformOfInLine(i, i, &road);
+                } else {
+                    leftSet = true;
+                }
+            }
+            node = next;
+        }
+        if (!leftSet) continue;
+        // An event may have deleted the object (the version moves on then): it is looked up again.
+        if (g_ObjectEventsVersion != version) object = Object_Lookup(index);
+        if (object) object->m_alarmsMaybeSet |= bit;
     }
 }
 
@@ -247,12 +290,7 @@ void HandleStep(int32_t stepKind) {
 void HandleAlarm() {
     ProfileScope mark(PROFILE_SECTION, PROFILE_HANDLE_ALARM);
     uint64_t k = BeginPass();
-    for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a)
-        RunPass<Ahead::kInstancesOnly>(EV_ALARM, a, k, [a](CInstance* i) {
-            if (i->m_alarm[a] < 0) return false;
-            --i->m_alarm[a];
-            return i->m_alarm[a] == 0;
-        });
+    for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a) AlarmPass(a, k);
 }
 
 void HandleKeyboard() {

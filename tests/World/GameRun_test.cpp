@@ -508,6 +508,101 @@ TEST_F(GameRunTest, AnAlarmSetInEveryWayRunsOnTime) {
     }
 }
 
+// A step pass passes over an object whose list it found empty until an
+// instance joins it again, in every way one does. o_stepper 0 (step: handler
+// 0), o_plain 1, one of each in the persistent room_a; room_b is empty. Each
+// case empties o_stepper's list for two steps, brings an instance back and
+// lists the steps on which handler 0 ran.
+TEST_F(GameRunTest, AnObjectsStepEventsRunAgainOnceAnInstanceJoinsItsEmptiedList) {
+    struct Run {
+        CInstance *stepper, *plain;
+        int step = 0;
+        std::vector<int> ran;
+        void Steps(int n) {
+            for (int s = 0; s < n; ++s) {
+                ++step;
+                DoAStep();
+            }
+        }
+        void Destroy() {
+            Command_InstanceDestroy(stepper);
+            stepper = nullptr;
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Run&)> act;
+        std::vector<int> ran;
+    };
+    const Case cases[] = {
+        {"an instance made",
+         [](Run& r) {
+             r.Destroy();
+             r.Steps(2);
+             Command_InstanceCreate(0, 0, 0);
+             r.Steps(1);
+         },
+         {3}},
+        {"an object change",
+         [](Run& r) {
+             r.Destroy();
+             r.Steps(2);
+             Command_InstanceChange(r.plain, 0, false);
+             r.Steps(1);
+         },
+         {3}},
+        {"deactivated and activated again",
+         [](Run& r) {
+             Instance_SetDeactivated(r.stepper, true);
+             UpdateActiveLists();
+             r.Steps(2);
+             Instance_SetDeactivated(r.stepper, false);
+             UpdateActiveLists();
+             r.Steps(1);
+         },
+         {3}},
+        {"the persistent room left and come back to",
+         [](Run& r) {
+             Room_Goto(1);
+             r.Steps(2);
+             Room_Goto(0);
+             r.Steps(1);
+         },
+         {3}},
+        {"a saved game loaded",
+         [](Run& r) {
+             const double buffer = CallBuiltin("buffer_create", r.plain, {1024, 1, 1});
+             CallBuiltin("game_save_buffer", r.plain, {buffer});
+             r.Destroy();
+             r.Steps(2);
+             CallBuiltin("buffer_seek", r.plain, {buffer, 0, 0});  // to the start
+             CallBuiltin("game_load_buffer", r.plain, {buffer});
+             r.Steps(1);  // the load is carried out at the step's start
+         },
+         {3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        form_ = fw::Form();
+        SetUp();
+        form_.addObject({.name = "o_stepper", .events = {{ev_step, 0, {0}}}});
+        form_.addObject({.name = "o_plain"});
+        form_.addRoom({.name = "room_a", .persistent = true, .instances = {{.object = 0}, {.object = 1}}});
+        form_.addRoom({.name = "room_b"});
+        Run r{};
+        On(0, [&r](CInstance*, CInstance*) { r.ran.push_back(r.step); });
+        Load();
+        StartGame();
+        for (CInstance* i = Run_Room->m_Active.m_pFirst; i; i = i->m_pNext)
+            (i->m_objectIndex == 0 ? r.stepper : r.plain) = i;
+        ASSERT_TRUE(r.stepper && r.plain);
+        c.act(r);
+        EXPECT_EQ(r.ran, c.ran);
+        EXPECT_FALSE(g_ErrorOccurred) << LastError();
+    }
+}
+
 TEST_F(GameRunTest, PassesRunInTheirOrder) {
     int every = form_.addObject({.name = "o_every",
                                  .events = {{ev_create, 0, {4}}, {ev_step, 1, {0}}, {ev_alarm, 0, {1}},

@@ -16,6 +16,7 @@
 #include "Files/Object/Instance_Destroyed.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Main.h"
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -192,8 +193,8 @@ void CInstance::NoteAlarmsSet(uint32_t bits) {
     // is noted by CObject::AddInstance when it joins one.
     if (!bits) return;
     const auto set = static_cast<uint16_t>(bits);
-    if (m_pObject) m_pObject->m_alarmsMaybeSet |= set;
-    if (m_pListedObject) m_pListedObject->m_alarmsMaybeSet |= set;
+    if (m_pObject) Object_NoteListHints(m_pObject->m_index, set);
+    if (m_pListedObject) Object_NoteListHints(m_pListedObject->m_index, set);
 }
 
 namespace {

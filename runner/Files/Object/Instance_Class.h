@@ -67,7 +67,7 @@ private:
 
 // An instance's alarms, each a countdown of steps (-1 or less: not set). Read
 // like an array; written only through CInstance, which notes each alarm it
-// sets in the object whose lists hold the instance (CObject::m_alarmsMaybeSet),
+// sets for the object whose lists hold the instance (Object_ListHints),
 // so that the alarm pass can pass over an object none of whose instances has
 // that alarm set.
 class InstanceAlarms {

@@ -137,10 +137,6 @@ public:
     ShapePoint* m_pShapePoints = nullptr;
     CObject* m_pParentObject = nullptr;
     EventTable m_events[EVENT_KIND_COUNT];
-    // Bit a: an instance of m_Instances may have alarm a set. Never clear
-    // while one has (CInstance::SetAlarm and AddInstance set the bits); the
-    // alarm pass clears a bit when its walk of the list found none.
-    uint16_t m_alarmsMaybeSet = 0;
     // The object's own instances, and those of it and every descendant.
     CSLinkedList<CInstance> m_Instances;
     CSLinkedList<CInstance> m_InstancesRecursive;

@@ -94,15 +94,23 @@ template <Ahead ahead>
 }
 
 // The pass skeleton over the per-event list of (kind, subKind): every visitable
-// instance of each listed object gets the event when `test` lets it.
+// instance of each listed object gets the event when `test` lets it. About half
+// the listed objects have no instance in a large room: one whose hint tells its
+// list empty is passed over without a lookup, and one found empty gets the hint.
 template <typename Test>
 void RunPass(int32_t kind, int32_t subKind, uint64_t k, Test test) {
     EventObjectList* list = Object_GetEventList(kind, subKind);
     if (!list) return;
     for (int32_t n = 0; n < list->count; ++n) {
-        CObject* object = Object_Lookup(list->indices[n]);
+        const int32_t index = list->indices[n];
+        if (!(Object_ListHints(index) & OBJECT_HINT_INSTANCES)) continue;
+        CObject* object = Object_Lookup(index);
         if (!object) continue;
-        EventOfObject road{.objectIndex = list->indices[n], .kind = kind, .subKind = subKind};
+        if (!object->m_Instances.m_pFirst) {
+            Object_ClearListHints(index, OBJECT_HINT_INSTANCES);
+            continue;
+        }
+        EventOfObject road{.objectIndex = index, .kind = kind, .subKind = subKind};
         for (auto* node = object->m_Instances.m_pFirst; node;) {
             auto* next = node->m_pNext;
             PrefetchAhead<Ahead::kEventData>(next);
@@ -115,8 +123,8 @@ void RunPass(int32_t kind, int32_t subKind, uint64_t k, Test test) {
 
 // The pass of alarm `a`: each set alarm of a visitable instance of each object
 // with the alarm's event counts down, and the event runs when it reaches 0.
-// An object none of whose instances may have the alarm set (its note,
-// CObject::m_alarmsMaybeSet) is passed over: its walk would change nothing.
+// An object none of whose instances may have the alarm set (its hint,
+// Object_ListHints) is passed over: its walk would change nothing.
 // The walk notes again whether it left one set; an event that sets one during
 // the walk notes it itself.
 void AlarmPass(int32_t a, uint64_t k) {
@@ -125,11 +133,11 @@ void AlarmPass(int32_t a, uint64_t k) {
     const auto bit = static_cast<uint16_t>(1u << a);
     for (int32_t n = 0; n < list->count; ++n) {
         const int32_t index = list->indices[n];
+        if (!(Object_ListHints(index) & bit)) continue;
         CObject* object = Object_Lookup(index);
-        if (!object || !(object->m_alarmsMaybeSet & bit)) continue;
-        object->m_alarmsMaybeSet &= static_cast<uint16_t>(~bit);
+        if (!object) continue;
+        Object_ClearListHints(index, bit);
         EventOfObject road{.objectIndex = index, .kind = EV_ALARM, .subKind = a};
-        const uint64_t version = g_ObjectEventsVersion;
         bool leftSet = false;
         for (auto* node = object->m_Instances.m_pFirst; node;) {
             auto* next = node->m_pNext;
@@ -146,10 +154,7 @@ void AlarmPass(int32_t a, uint64_t k) {
             }
             node = next;
         }
-        if (!leftSet) continue;
-        // An event may have deleted the object (the version moves on then): it is looked up again.
-        if (g_ObjectEventsVersion != version) object = Object_Lookup(index);
-        if (object) object->m_alarmsMaybeSet |= bit;
+        if (leftSet) Object_NoteListHints(index, bit);
     }
 }
 

@@ -82,6 +82,31 @@ protected:
         Value_Free(&result);
         delete code;
     }
+    // Game steps numbered from 1: `step` is the last one run.
+    struct StepCounter {
+        int step = 0;
+        void Steps(int n) {
+            for (int s = 0; s < n; ++s) {
+                ++step;
+                DoAStep();
+            }
+        }
+    };
+    static void SetDeactivatedNow(CInstance* instance, bool deactivated) {
+        Instance_SetDeactivated(instance, deactivated);
+        UpdateActiveLists();
+    }
+    // The game saved in a new buffer; the buffer's index.
+    static double SaveInBuffer(CInstance* self) {
+        const double buffer = CallBuiltin("buffer_create", self, {1024, 1, 1});
+        CallBuiltin("game_save_buffer", self, {buffer});
+        return buffer;
+    }
+    // Queues the load of a game saved by SaveInBuffer: the next step's start carries it out.
+    static void QueueLoad(CInstance* self, double buffer) {
+        CallBuiltin("buffer_seek", self, {buffer, 0, 0});  // to the start
+        CallBuiltin("game_load_buffer", self, {buffer});
+    }
     int CountInstancesOf(int32_t object) {
         int n = 0;
         for (CInstance* i = Run_Room ? Run_Room->m_Active.m_pFirst : nullptr; i; i = i->m_pNext)
@@ -323,17 +348,10 @@ TEST_F(GameRunTest, AlarmThreeFiresOnTheThirdStep) {
 // passes have walked them with nothing set since); then each case sets an alarm
 // its own way and lists the steps on which handler 0 ran.
 TEST_F(GameRunTest, AnAlarmSetInEveryWayRunsOnTime) {
-    struct Run {
+    struct Run : StepCounter {
         CInstance *setter, *timer, *plain, *keeper;
-        int step = 0;
         std::vector<int> fired;                  // the steps on which handler 0 ran
         std::function<void(CInstance*)> onFire;  // what handler 0 does besides
-        void Steps(int n) {
-            for (int s = 0; s < n; ++s) {
-                ++step;
-                DoAStep();
-            }
-        }
     };
     struct Case {
         const char* what;
@@ -426,8 +444,7 @@ TEST_F(GameRunTest, AnAlarmSetInEveryWayRunsOnTime) {
         {"a copy of a deactivated instance",
          [](Run& r) {
              r.timer->SetAlarm(3, 2);
-             Instance_SetDeactivated(r.timer, true);
-             UpdateActiveLists();
+             SetDeactivatedNow(r.timer, true);
              r.Steps(3);
              Command_InstanceCopy(r.timer, false);
              r.Steps(4);
@@ -452,24 +469,20 @@ TEST_F(GameRunTest, AnAlarmSetInEveryWayRunsOnTime) {
         {"deactivated and activated again",
          [](Run& r) {
              r.timer->SetAlarm(3, 2);
-             Instance_SetDeactivated(r.timer, true);
-             UpdateActiveLists();
+             SetDeactivatedNow(r.timer, true);
              r.Steps(3);
-             Instance_SetDeactivated(r.timer, false);
-             UpdateActiveLists();
+             SetDeactivatedNow(r.timer, false);
              r.Steps(4);
          },
          {5}},
         {"a saved game loaded",
          [](Run& r) {
              r.timer->SetAlarm(3, 2);
-             const double buffer = CallBuiltin("buffer_create", r.timer, {1024, 1, 1});
-             CallBuiltin("game_save_buffer", r.timer, {buffer});
+             const double buffer = SaveInBuffer(r.timer);
              r.timer->SetAlarm(3, -1);
              r.Steps(3);
-             CallBuiltin("buffer_seek", r.timer, {buffer, 0, 0});  // to the start
-             CallBuiltin("game_load_buffer", r.timer, {buffer});
-             r.Steps(4);  // the load is carried out at the start of the first
+             QueueLoad(r.plain, buffer);
+             r.Steps(4);
          },
          {5}},
     };
@@ -514,16 +527,9 @@ TEST_F(GameRunTest, AnAlarmSetInEveryWayRunsOnTime) {
 // case empties o_stepper's list for two steps, brings an instance back and
 // lists the steps on which handler 0 ran.
 TEST_F(GameRunTest, AnObjectsStepEventsRunAgainOnceAnInstanceJoinsItsEmptiedList) {
-    struct Run {
+    struct Run : StepCounter {
         CInstance *stepper, *plain;
-        int step = 0;
         std::vector<int> ran;
-        void Steps(int n) {
-            for (int s = 0; s < n; ++s) {
-                ++step;
-                DoAStep();
-            }
-        }
         void Destroy() {
             Command_InstanceDestroy(stepper);
             stepper = nullptr;
@@ -553,11 +559,9 @@ TEST_F(GameRunTest, AnObjectsStepEventsRunAgainOnceAnInstanceJoinsItsEmptiedList
          {3}},
         {"deactivated and activated again",
          [](Run& r) {
-             Instance_SetDeactivated(r.stepper, true);
-             UpdateActiveLists();
+             SetDeactivatedNow(r.stepper, true);
              r.Steps(2);
-             Instance_SetDeactivated(r.stepper, false);
-             UpdateActiveLists();
+             SetDeactivatedNow(r.stepper, false);
              r.Steps(1);
          },
          {3}},
@@ -571,13 +575,11 @@ TEST_F(GameRunTest, AnObjectsStepEventsRunAgainOnceAnInstanceJoinsItsEmptiedList
          {3}},
         {"a saved game loaded",
          [](Run& r) {
-             const double buffer = CallBuiltin("buffer_create", r.plain, {1024, 1, 1});
-             CallBuiltin("game_save_buffer", r.plain, {buffer});
+             const double buffer = SaveInBuffer(r.plain);
              r.Destroy();
              r.Steps(2);
-             CallBuiltin("buffer_seek", r.plain, {buffer, 0, 0});  // to the start
-             CallBuiltin("game_load_buffer", r.plain, {buffer});
-             r.Steps(1);  // the load is carried out at the step's start
+             QueueLoad(r.plain, buffer);
+             r.Steps(1);
          },
          {3}},
     };

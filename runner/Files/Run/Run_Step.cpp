@@ -57,17 +57,30 @@ bool Visitable(const CInstance* i, uint64_t k) { return !i->m_marked && !i->m_de
 
 // Asks the caches for the lines of an instance that a step event and its
 // built-ins read: its flags, object and sprite, its position and box, and its
-// variable list's pointer (the first 256 bytes, five lines at most).
+// variable list's pointer (the first 256 bytes: four lines, as an instance
+// begins a line).
 void PrefetchInstance(const CInstance* i) {
     const char* p = reinterpret_cast<const char*>(i);
+    static_assert(alignof(CInstance) % 64 == 0);
     static_assert(offsetof(CInstance, m_pVariables) + sizeof(CVariableList*) <= 256);
     for (int k = 0; k < 256; k += 64) __builtin_prefetch(p + k);
-    __builtin_prefetch(p + 255);
+}
+
+// The lines of an instance that an alarm pass reads: the flags and pass stamp
+// of the visit test, the object of an event's run, and alarm `a`.
+void PrefetchAlarm(const CInstance* i, int a) {
+    const char* p = reinterpret_cast<const char*>(i);
+    static_assert(offsetof(CInstance, m_marked) < 64 && offsetof(CInstance, m_deactivated) < 64);
+    static_assert(offsetof(CInstance, m_passStamp) >= 64 && offsetof(CInstance, m_objectIndex) < 128);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + 64);
+    __builtin_prefetch(i->m_alarm.begin() + a);
 }
 
 // How a pass asks the caches for what lies ahead of it: an event's data, for a
-// pass whose visits mostly run the event; only the list and the instances, for
-// a pass whose test mostly turns the event down (an alarm's countdown).
+// pass whose visits mostly run the event; only the list and the lines of the
+// instances its test reads, for a pass whose test mostly turns the event down
+// (an alarm's countdown).
 enum class Ahead { kEventData, kInstancesOnly };
 
 // The walk of an object's list goes from node to instance to its variables,
@@ -77,13 +90,15 @@ enum class Ahead { kEventData, kInstancesOnly };
 // after its own), the node three ahead and its instance, the variable list two
 // ahead (its instance asked for one event ago) and the chains and newest
 // variable of the next one (its list asked for one event ago). Each event then
-// finds the data it starts with in the caches.
+// finds the data it starts with in the caches. An alarm pass asks for the
+// lines of alarm `alarm` (and the visit test's) only.
 template <Ahead ahead>
-[[gnu::always_inline]] inline void PrefetchAhead(const SLinkedListNode<CInstance>* next) {
+[[gnu::always_inline]] inline void PrefetchAhead(const SLinkedListNode<CInstance>* next, int alarm = 0) {
     if (!next) return;
     if (auto* after = next->m_pNext) {
         if (auto* third = after->m_pNext) {
-            PrefetchInstance(third->m_pItem);
+            if constexpr (ahead == Ahead::kEventData) PrefetchInstance(third->m_pItem);
+            else PrefetchAlarm(third->m_pItem, alarm);
             __builtin_prefetch(third->m_pNext);
         }
         if constexpr (ahead == Ahead::kEventData)
@@ -141,7 +156,7 @@ void AlarmPass(int32_t a, uint64_t k) {
         bool leftSet = false;
         for (auto* node = object->m_Instances.m_pFirst; node;) {
             auto* next = node->m_pNext;
-            PrefetchAhead<Ahead::kInstancesOnly>(next);
+            PrefetchAhead<Ahead::kInstancesOnly>(next, a);
             CInstance* i = node->m_pItem;
             if (i->m_alarm[a] >= 0) {
                 if (Visitable(i, k)) {

@@ -114,10 +114,10 @@ public:
     void SetPosition(float x, float y);
     int GetAlarm(int index) const;
     // Sets alarm `index` (0 to 11; any other index is ignored) and, for a value
-    // of 0 or more, notes it in the object whose lists hold the instance.
+    // of 0 or more, notes it in the list hints of the instance's object.
     void SetAlarm(int index, int value);
     // The alarm pass's countdown of a set alarm `index`: the pass keeps the
-    // object's note of it itself. Returns the alarm's new value.
+    // list hint of it itself. Returns the alarm's new value.
     int32_t CountDownAlarm(int index) { return --m_alarm.m_steps[index]; }
     void SetPathPosition(float v);
     void SetPathPositionPrevious(float v);
@@ -224,6 +224,7 @@ public:
 private:
     // Mask, depth, flags and sprite from the object.
     void TakeObjectDefaults();
-    // Notes the alarms in `bits` in the objects that hold or will hold the instance.
+    // Notes the alarms in `bits` in the list hints of the objects whose lists
+    // hold or will hold the instance.
     void NoteAlarmsSet(uint32_t bits);
 };

@@ -48,8 +48,8 @@ void Object_ClearInstanceLists();
 // instance of the list may have alarm a set, OBJECT_HINT_INSTANCES that the
 // list may hold an instance. A bit is set by every change that could make it
 // so (CObject::AddInstance, and for the alarms CInstance's writes of them),
-// and cleared only by a pass whose walk of the list found it otherwise: a
-// clear bit is always true. An index past the table has none set.
+// and cleared only by a pass whose walk of the list found it otherwise, so a
+// clear bit is never wrong. An index past the table has none set.
 constexpr uint16_t OBJECT_HINT_INSTANCES = 1u << 15;
 extern std::vector<uint16_t> g_ObjectListHints;
 inline uint16_t Object_ListHints(int32_t index) {

@@ -408,7 +408,7 @@ TEST_F(JellyCombat, TheCountdownShowsTheSecondsToTheNextChargeRoundedAndClamped)
     };
     for (const Case& c :
          {Case{300, 9}, Case{270, 9}, Case{100, 3}, Case{50, 2}, Case{40, 1}, Case{10, 0}, Case{-1, 0}}) {
-        boss->m_alarm[2] = c.alarm;
+        boss->SetAlarm(2, c.alarm);
         twl_Object_o_jelly_countdown_Step_0(countdown, countdown);
         EXPECT_DOUBLE_EQ(Var(countdown, VAR_secs), c.secs) << c.alarm;
     }

@@ -28,7 +28,7 @@ protected:
     // Starts the game in its first room with the music player and nothing else choosing music.
     void StartPlayer() {
         Start();
-        if (CInstance* loader = First(o_loader)) loader->m_alarm[0] = -1;  // stay in this room
+        if (CInstance* loader = First(o_loader)) loader->SetAlarm(0, -1);  // stay in this room
         SetGlobal(GLOBAL_MUSIC, -1);
         player_ = First(o_music_player);
         ASSERT_NE(player_, nullptr);

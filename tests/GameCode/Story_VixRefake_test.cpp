@@ -92,8 +92,8 @@ TEST_F(VixRefake, FourPulsesThenTheSlash) {
     CInstance* vix = Vix();
     Frames(20);
     for (CInstance* s : Exactly(o_vix_refake_slash)) Command_InstanceDestroy(s);
-    vix->m_alarm[0] = -1;
-    vix->m_alarm[1] = 1;
+    vix->SetAlarm(0, -1);
+    vix->SetAlarm(1, 1);
     std::vector<int> pulses;
     int slashSprite = -1, beam = -1, walking = -1;
     double x = -1;
@@ -170,7 +170,8 @@ TEST_F(VixRefake, TheTurnTowardsTheGlutton) {
 // pixels beyond its right edge.
 TEST_F(VixRefake, TheTurnPointsAtTheViewsEdges) {
     CInstance* vix = Vix();
-    vix->m_alarm[0] = vix->m_alarm[1] = -1;
+    vix->SetAlarm(0, -1);
+    vix->SetAlarm(1, -1);
     // The arrival's beam and its shake gone, the view stands still over the player.
     for (CInstance* beam : Exactly(o_vix_refake_slash)) Command_InstanceDestroy(beam);
     if (CInstance* camera = First(o_viewer)) game::SetV(camera, VAR_shake, 0);
@@ -199,7 +200,7 @@ TEST_F(VixRefake, TheTurnPointsAtTheViewsEdges) {
 // slash or turn follows.
 TEST_F(VixRefake, TheFinalBlowTurnsHerAlarmsOff) {
     CInstance* vix = Vix();
-    vix->m_alarm[1] = 1;
+    vix->SetAlarm(1, 1);
     Frames(1);
     ASSERT_EQ(Pulses(), 1);
     UserEvent(vix, 1);
@@ -222,7 +223,7 @@ TEST_F(VixRefake, OnceTheFightIsOverSheLeavesToTheLeft) {
     for (bool grab : {true, false}) {
         SCOPED_TRACE(grab ? "the grab" : "the boss gone");
         CInstance* vix = Vix();
-        vix->m_alarm[1] = 1;
+        vix->SetAlarm(1, 1);
         Frames(1);
         ASSERT_DOUBLE_EQ(Var(vix, VAR_action), 1);
         CInstance* beam = game::Make(o_vix_refake_slash, vix->m_x, y_);

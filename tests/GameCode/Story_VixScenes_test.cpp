@@ -343,8 +343,8 @@ TEST_F(VixScenes, TheTeleportTable) {
         CInstance* vix = game::Make(o_vix_underground_1, 9000, 1000);
         CInstance* control = game::Make(o_jelly_power_control, 9000 + c.dx, 1000);
         game::Call(vix, vix, FUNC_event_user, {0});
-        vix->m_alarm[0] = -1;
-        vix->m_alarm[1] = 1;
+        vix->SetAlarm(0, -1);
+        vix->SetAlarm(1, 1);
         Frames(1);
         EXPECT_DOUBLE_EQ(vix->m_x, 9000 + std::fabs(c.dx));
         EXPECT_EQ(Exactly(o_vix_shade).size(), c.shades);
@@ -354,7 +354,7 @@ TEST_F(VixScenes, TheTeleportTable) {
     }
     CInstance* vix = game::Make(o_vix_underground_1, 9000, 1000);
     game::SetPlayersControl(player_, 0);
-    vix->m_alarm[1] = 1;
+    vix->SetAlarm(1, 1);
     Frames(1);
     EXPECT_DOUBLE_EQ(vix->m_x, 9000) << "nowhere to go";
     EXPECT_TRUE(Exactly(o_vix_shade).empty());

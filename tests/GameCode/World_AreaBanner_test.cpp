@@ -27,7 +27,7 @@ TEST_F(WorldAreaBanner, TheBandSpansTheViewAtItsTextsHeight) {
 
     // Blinking: drawn on one step, not on the next.
     game::SetV(banner, VAR_act, 2);
-    banner->m_alarm[0] = 100;
+    banner->SetAlarm(0, 100);
     int drawn = 0;
     for (int step = 0; step < 4; ++step) {
         DrawnFrame();

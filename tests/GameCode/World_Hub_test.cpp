@@ -227,7 +227,7 @@ TEST_F(WorldHub, TheWatcherDriftsWithinTwentyFourPixels) {
     CInstance* watcher = Watcher();
     for (double ff : {1.0, -1.0}) {
         game::SetV(watcher, VAR_ff, ff);
-        watcher->m_alarm[0] = 1000;
+        watcher->SetAlarm(0, 1000);
         Frames(100);
         EXPECT_DOUBLE_EQ(watcher->m_x, kWatcherX + 24 * ff);
     }

@@ -47,13 +47,18 @@ protected:
         WorldTest::TearDown();
     }
     std::vector<std::string> Ran() const { return Calls(); }
-    static void CallBuiltin(const char* name, CInstance* self, std::vector<double> args = {}) {
+    // Returns the call's result as a real.
+    static double CallBuiltin(const char* name, CInstance* self, std::vector<double> args = {}) {
         int32_t id = -1;
-        ASSERT_TRUE(Code_Function_Find(name, &id)) << name;
+        EXPECT_TRUE(Code_Function_Find(name, &id)) << name;
+        if (id < 0) return 0;
         std::vector<Value> values(args.size());
         for (size_t i = 0; i < args.size(); ++i) Value_SetReal(&values[i], args[i]);
         Value result;
         g_BuiltinFunctions[id].routine(&result, self, self, static_cast<int>(values.size()), values.data());
+        const double real = result.real;
+        Value_Free(&result);
+        return real;
     }
     struct NameCase {
         const char* name;
@@ -76,6 +81,31 @@ protected:
         EXPECT_TRUE(Code_Execute(self, self, code, &result));
         Value_Free(&result);
         delete code;
+    }
+    // Game steps numbered from 1: `step` is the last one run.
+    struct StepCounter {
+        int step = 0;
+        void Steps(int n) {
+            for (int s = 0; s < n; ++s) {
+                ++step;
+                DoAStep();
+            }
+        }
+    };
+    static void SetDeactivatedNow(CInstance* instance, bool deactivated) {
+        Instance_SetDeactivated(instance, deactivated);
+        UpdateActiveLists();
+    }
+    // The game saved in a new buffer; the buffer's index.
+    static double SaveInBuffer(CInstance* self) {
+        const double buffer = CallBuiltin("buffer_create", self, {1024, 1, 1});
+        CallBuiltin("game_save_buffer", self, {buffer});
+        return buffer;
+    }
+    // Queues the load of a game saved by SaveInBuffer: the next step's start carries it out.
+    static void QueueLoad(CInstance* self, double buffer) {
+        CallBuiltin("buffer_seek", self, {buffer, 0, 0});  // to the start
+        CallBuiltin("game_load_buffer", self, {buffer});
     }
     int CountInstancesOf(int32_t object) {
         int n = 0;
@@ -307,6 +337,272 @@ TEST_F(GameRunTest, AlarmThreeFiresOnTheThirdStep) {
     EXPECT_EQ(Ran(), (Calls_{"h0"}));
     DoAStep();
     EXPECT_EQ(Ran(), (Calls_{"h0"}));
+}
+
+// Every way an alarm comes to be set gets it counted down and its event run on
+// time, however the alarm pass keeps track of the objects whose instances may
+// have an alarm set. o_setter 0 (alarm 3: handler 2), o_timer 1 (alarm 0:
+// handler 1, alarm 3: handler 0), o_plain 2 (no events), o_keeper 3
+// (persistent, alarm 3: handler 0), one of each in the persistent room_a;
+// room_b is empty. The timer's and the keeper's alarm 3 first runs out (so the
+// passes have walked them with nothing set since); then each case sets an alarm
+// its own way and lists the steps on which handler 0 ran.
+TEST_F(GameRunTest, AnAlarmSetInEveryWayRunsOnTime) {
+    struct Run : StepCounter {
+        CInstance *setter, *timer, *plain, *keeper;
+        std::vector<int> fired;                  // the steps on which handler 0 ran
+        std::function<void(CInstance*)> onFire;  // what handler 0 does besides
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Run&)> act;
+        std::vector<int> fired;
+    };
+    const Case cases[] = {
+        {"the instance's setter",
+         [](Run& r) {
+             r.timer->SetAlarm(3, 2);
+             r.Steps(4);
+         },
+         {2}},
+        {"a variable write in code",
+         [](Run& r) {
+             Variable_InitBuiltIns();
+             RunSource("alarm[3] = 2;", r.timer);
+             r.Steps(4);
+         },
+         {2}},
+        {"action_set_alarm",
+         [](Run& r) {
+             CallBuiltin("action_set_alarm", r.timer, {2, 3});
+             r.Steps(4);
+         },
+         {2}},
+        {"an earlier alarm's event in the same step",
+         [this](Run& r) {
+             On(1, [](CInstance* self, CInstance*) { self->SetAlarm(3, 1); });
+             r.timer->SetAlarm(0, 1);
+             r.Steps(3);
+         },
+         {1}},
+        {"its own event",
+         [](Run& r) {
+             r.onFire = [again = true](CInstance* self) mutable {
+                 if (std::exchange(again, false)) self->SetAlarm(3, 2);
+             };
+             r.timer->SetAlarm(3, 2);
+             r.Steps(6);
+         },
+         {2, 4}},
+        {"an event of an object before it in the same pass",
+         [this](Run& r) {
+             CInstance* timer = r.timer;
+             On(2, [timer](CInstance*, CInstance*) { timer->SetAlarm(3, 1); });
+             r.setter->SetAlarm(3, 1);
+             r.Steps(3);
+         },
+         {1}},
+        {"an event of an earlier alarm that changes the instance's object",
+         [this](Run& r) {
+             // Until the relink, the instance is in its old object's lists, and walked with them.
+             On(1, [](CInstance* self, CInstance*) {
+                 Command_InstanceChange(self, 3, false);
+                 self->SetAlarm(3, 1);
+             });
+             r.timer->SetAlarm(0, 1);
+             r.Steps(3);
+         },
+         {1}},
+        {"an instance made during the pass",
+         [this](Run& r) {
+             On(2, [](CInstance*, CInstance*) { Command_InstanceCreate(1, 0, 0)->SetAlarm(3, 2); });
+             r.setter->SetAlarm(3, 1);
+             r.Steps(5);
+         },
+         {3}},
+        {"set before an object change",
+         [](Run& r) {
+             r.plain->SetAlarm(3, 2);
+             Command_InstanceChange(r.plain, 1, false);
+             r.Steps(4);
+         },
+         {2}},
+        {"set between an object change and its relink",
+         [](Run& r) {
+             Command_InstanceChange(r.plain, 1, false);
+             r.plain->SetAlarm(3, 2);
+             r.Steps(4);
+         },
+         {2}},
+        {"an instance copy",
+         [](Run& r) {
+             r.timer->SetAlarm(3, 2);
+             Command_InstanceCopy(r.timer, false);
+             r.Steps(4);
+         },
+         {2, 2}},
+        {"a copy of a deactivated instance",
+         [](Run& r) {
+             r.timer->SetAlarm(3, 2);
+             SetDeactivatedNow(r.timer, true);
+             r.Steps(3);
+             Command_InstanceCopy(r.timer, false);
+             r.Steps(4);
+         },
+         {5}},
+        {"the persistent room left and come back to",
+         [](Run& r) {
+             r.timer->SetAlarm(3, 2);
+             Room_Goto(1);
+             r.Steps(3);
+             Room_Goto(0);
+             r.Steps(4);
+         },
+         {5}},
+        {"a persistent instance carried to another room",
+         [](Run& r) {
+             r.keeper->SetAlarm(3, 2);
+             Room_Goto(1);
+             r.Steps(4);
+         },
+         {2}},
+        {"deactivated and activated again",
+         [](Run& r) {
+             r.timer->SetAlarm(3, 2);
+             SetDeactivatedNow(r.timer, true);
+             r.Steps(3);
+             SetDeactivatedNow(r.timer, false);
+             r.Steps(4);
+         },
+         {5}},
+        {"a saved game loaded",
+         [](Run& r) {
+             r.timer->SetAlarm(3, 2);
+             const double buffer = SaveInBuffer(r.timer);
+             r.timer->SetAlarm(3, -1);
+             r.Steps(3);
+             QueueLoad(r.plain, buffer);
+             r.Steps(4);
+         },
+         {5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        form_ = fw::Form();
+        SetUp();
+        form_.addObject({.name = "o_setter", .events = {{ev_alarm, 3, {2}}}});
+        form_.addObject({.name = "o_timer", .events = {{ev_alarm, 0, {1}}, {ev_alarm, 3, {0}}}});
+        form_.addObject({.name = "o_plain"});
+        form_.addObject({.name = "o_keeper", .persistent = true, .events = {{ev_alarm, 3, {0}}}});
+        form_.addRoom({.name = "room_a",
+                       .persistent = true,
+                       .instances = {{.object = 0}, {.object = 1}, {.object = 2}, {.object = 3}}});
+        form_.addRoom({.name = "room_b"});
+        Run r{};
+        On(0, [&r](CInstance* self, CInstance*) {
+            r.fired.push_back(r.step);
+            if (r.onFire) r.onFire(self);
+        });
+        Load();
+        StartGame();
+        CInstance** of[] = {&r.setter, &r.timer, &r.plain, &r.keeper};
+        for (CInstance* i = Run_Room->m_Active.m_pFirst; i; i = i->m_pNext) *of[i->m_objectIndex] = i;
+        ASSERT_TRUE(r.setter && r.timer && r.plain && r.keeper);
+        r.timer->SetAlarm(3, 1);
+        r.keeper->SetAlarm(3, 1);
+        r.Steps(3);
+        ASSERT_EQ(r.fired, (std::vector<int>{1, 1}));
+        r.fired.clear();
+        r.step = 0;
+        c.act(r);
+        EXPECT_EQ(r.fired, c.fired);
+        EXPECT_FALSE(g_ErrorOccurred) << LastError();
+    }
+}
+
+// A step pass passes over an object whose list it found empty until an
+// instance joins it again, in every way one does. o_stepper 0 (step: handler
+// 0), o_plain 1, one of each in the persistent room_a; room_b is empty. Each
+// case empties o_stepper's list for two steps, brings an instance back and
+// lists the steps on which handler 0 ran.
+TEST_F(GameRunTest, AnObjectsStepEventsRunAgainOnceAnInstanceJoinsItsEmptiedList) {
+    struct Run : StepCounter {
+        CInstance *stepper, *plain;
+        std::vector<int> ran;
+        void Destroy() {
+            Command_InstanceDestroy(stepper);
+            stepper = nullptr;
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Run&)> act;
+        std::vector<int> ran;
+    };
+    const Case cases[] = {
+        {"an instance made",
+         [](Run& r) {
+             r.Destroy();
+             r.Steps(2);
+             Command_InstanceCreate(0, 0, 0);
+             r.Steps(1);
+         },
+         {3}},
+        {"an object change",
+         [](Run& r) {
+             r.Destroy();
+             r.Steps(2);
+             Command_InstanceChange(r.plain, 0, false);
+             r.Steps(1);
+         },
+         {3}},
+        {"deactivated and activated again",
+         [](Run& r) {
+             SetDeactivatedNow(r.stepper, true);
+             r.Steps(2);
+             SetDeactivatedNow(r.stepper, false);
+             r.Steps(1);
+         },
+         {3}},
+        {"the persistent room left and come back to",
+         [](Run& r) {
+             Room_Goto(1);
+             r.Steps(2);
+             Room_Goto(0);
+             r.Steps(1);
+         },
+         {3}},
+        {"a saved game loaded",
+         [](Run& r) {
+             const double buffer = SaveInBuffer(r.plain);
+             r.Destroy();
+             r.Steps(2);
+             QueueLoad(r.plain, buffer);
+             r.Steps(1);
+         },
+         {3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        form_ = fw::Form();
+        SetUp();
+        form_.addObject({.name = "o_stepper", .events = {{ev_step, 0, {0}}}});
+        form_.addObject({.name = "o_plain"});
+        form_.addRoom({.name = "room_a", .persistent = true, .instances = {{.object = 0}, {.object = 1}}});
+        form_.addRoom({.name = "room_b"});
+        Run r{};
+        On(0, [&r](CInstance*, CInstance*) { r.ran.push_back(r.step); });
+        Load();
+        StartGame();
+        for (CInstance* i = Run_Room->m_Active.m_pFirst; i; i = i->m_pNext)
+            (i->m_objectIndex == 0 ? r.stepper : r.plain) = i;
+        ASSERT_TRUE(r.stepper && r.plain);
+        c.act(r);
+        EXPECT_EQ(r.ran, c.ran);
+        EXPECT_FALSE(g_ErrorOccurred) << LastError();
+    }
 }
 
 TEST_F(GameRunTest, PassesRunInTheirOrder) {

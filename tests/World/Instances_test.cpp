@@ -183,7 +183,7 @@ TEST_F(InstancesTest, SavedLayoutIsFieldExact) {
     i.m_bboxRight = 3;
     i.m_bboxBottom = 4;
     i.m_bboxDirty = false;  // the box as given is the saved one
-    i.m_alarm[11] = 40;
+    i.SetAlarm(11, 40);
     i.m_pathXStart = 7.25f;
     i.m_timelineLoop = true;
     i.m_outsideRoom = true;
@@ -335,7 +335,7 @@ TEST_F(InstancesTest, CopyFromTakesTheStateButNotTheStamp) {
     Load();
     CInstance source(5, 6, 100001, 1, true);
     source.m_passStamp = 9;
-    source.m_alarm[2] = 8;
+    source.SetAlarm(2, 8);
     source.m_mouseState = 1;
     Value v;
     Value_SetReal(&v, 3);

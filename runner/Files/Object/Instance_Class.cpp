@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
@@ -18,6 +17,7 @@
 #include "Files/Object/Instance_Destroyed.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Main.h"
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -188,7 +188,20 @@ int CInstance::GetAlarm(int index) const {
 }
 
 void CInstance::SetAlarm(int index, int value) {
-    if (index >= 0 && index < INSTANCE_ALARM_COUNT) m_alarm[index] = value;
+    if (index < 0 || index >= INSTANCE_ALARM_COUNT) return;
+    m_alarm.m_steps[index] = value;
+    if (value >= 0) NoteAlarmsSet(1u << index);
+}
+
+void CInstance::NoteAlarmsSet(uint32_t bits) {
+    // The lists that hold the instance are its listed object's during an
+    // object change and its object's otherwise; both are noted, as the
+    // object's are the ones the relink moves it to. An instance in no list yet
+    // is noted by CObject::AddInstance when it joins one.
+    if (!bits) return;
+    const auto set = static_cast<uint16_t>(bits);
+    if (m_pObject) Object_NoteListHints(m_pObject->m_index, set);
+    if (m_pListedObject) Object_NoteListHints(m_pListedObject->m_index, set);
 }
 
 namespace {
@@ -316,7 +329,8 @@ void CInstance::CopyFrom(const CInstance* s, bool link) {
     m_objectIndex = s->m_objectIndex;
     m_pObject = s->m_pObject;
     if (link && m_pObject) m_pObject->AddInstance(this);
-    std::memcpy(m_alarm, s->m_alarm, sizeof m_alarm);
+    m_alarm = s->m_alarm;
+    NoteAlarmsSet(m_alarm.SetBits());
     if (m_pVariables && s->m_pVariables) m_pVariables->CopyFrom(s->m_pVariables);
     if (m_pSlots && s->m_pSlots) {
         int32_t n = m_slotCount < s->m_slotCount ? m_slotCount : s->m_slotCount;
@@ -444,7 +458,8 @@ bool CInstance::Deserialise(IBuffer* b, bool link) {
         *f = GetFloat(b);
     for (int32_t* v : {&m_bboxLeft, &m_bboxRight, &m_bboxTop, &m_bboxBottom}) *v = GetInt(b);
     for (bool* v : {&m_visible, &m_solid, &m_persistent}) *v = GetBool(b);
-    for (int32_t& a : m_alarm) a = GetInt(b);
+    for (int32_t& a : m_alarm.m_steps) a = GetInt(b);
+    NoteAlarmsSet(m_alarm.SetBits());
     m_marked = GetBool(b);
     m_pathIndex = GetInt(b);
     for (float* f : {&m_pathPosition, &m_pathPositionPrevious, &m_pathSpeed, &m_pathScale, &m_pathOrientation})

@@ -65,6 +65,28 @@ private:
     bool m_value = false;
 };
 
+// An instance's alarms, each a countdown of steps (-1 or less: not set). Read
+// like an array; written only through CInstance, which notes each alarm it
+// sets for the object whose lists hold the instance (Object_ListHints),
+// so that the alarm pass can pass over an object none of whose instances has
+// that alarm set.
+class InstanceAlarms {
+public:
+    int32_t operator[](int index) const { return m_steps[index]; }
+    const int32_t* begin() const { return m_steps; }
+    const int32_t* end() const { return m_steps + INSTANCE_ALARM_COUNT; }
+    // Bit a: alarm a is set (0 or more).
+    uint32_t SetBits() const {
+        uint32_t bits = 0;
+        for (int a = 0; a < INSTANCE_ALARM_COUNT; ++a) bits |= static_cast<uint32_t>(m_steps[a] >= 0) << a;
+        return bits;
+    }
+
+private:
+    friend class CInstance;
+    int32_t m_steps[INSTANCE_ALARM_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+};
+
 struct InstanceList;
 
 class alignas(64) CInstance {
@@ -91,7 +113,12 @@ public:
     void SetImageAngle(float v);
     void SetPosition(float x, float y);
     int GetAlarm(int index) const;
+    // Sets alarm `index` (0 to 11; any other index is ignored) and, for a value
+    // of 0 or more, notes it in the list hints of the instance's object.
     void SetAlarm(int index, int value);
+    // The alarm pass's countdown of a set alarm `index`: the pass keeps the
+    // list hint of it itself. Returns the alarm's new value.
+    int32_t CountDownAlarm(int index) { return --m_alarm.m_steps[index]; }
     void SetPathPosition(float v);
     void SetPathPositionPrevious(float v);
     void SetPathSpeed(float v) { m_pathSpeed = v; }
@@ -183,7 +210,7 @@ public:
     uint64_t m_collectStamp = 0;  // the last with-statement's gathering that took the instance
     CPhysicsObject* m_pPhysicsBody = nullptr;
     float m_xstart = 0, m_ystart = 0;
-    int32_t m_alarm[INSTANCE_ALARM_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    InstanceAlarms m_alarm;
     float m_pathSpeed = 0, m_pathScale = 1, m_pathOrientation = 0;
     int32_t m_pathEndAction = 0;
     float m_pathXStart = 0, m_pathYStart = 0;
@@ -206,4 +233,7 @@ public:
 private:
     // Mask, depth, flags and sprite from the object.
     void TakeObjectDefaults();
+    // Notes the alarms in `bits` in the list hints of the objects whose lists
+    // hold or will hold the instance.
+    void NoteAlarmsSet(uint32_t bits);
 };

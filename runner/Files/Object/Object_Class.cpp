@@ -310,6 +310,7 @@ bool CObject::HasAncestor(int32_t objectIndex) {
 void CObject::AddInstance(CInstance* instance) {
     Collision_NoteListAppend(&m_Instances, instance);
     m_Instances.Add(instance);
+    Object_NoteListHints(m_index, static_cast<uint16_t>(OBJECT_HINT_INSTANCES | instance->m_alarm.SetBits()));
     for (CObject* o = this; o; o = o->m_pParentObject) {
         Collision_NoteListAppend(&o->m_InstancesRecursive, instance);
         o->m_InstancesRecursive.Add(instance);
@@ -476,6 +477,15 @@ bool Object_SetParent(int32_t index, int32_t parent) {
     for (auto* n = o->m_InstancesRecursive.m_pFirst; n; n = n->m_pNext)
         for (CObject* a = o->m_pParentObject; a; a = a->m_pParentObject) a->m_InstancesRecursive.Add(n->m_pItem);
     return true;
+}
+
+std::vector<uint16_t> g_ObjectListHints;
+
+void Object_NoteListHints(int32_t index, uint16_t bits) {
+    if (index < 0 || !bits) return;
+    const auto slot = static_cast<size_t>(index);
+    if (slot >= g_ObjectListHints.size()) g_ObjectListHints.resize(slot + 1, 0);
+    g_ObjectListHints[slot] |= bits;
 }
 
 void Object_ClearInstanceLists() {

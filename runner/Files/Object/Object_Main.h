@@ -1,7 +1,9 @@
 // The object table, the per-event object lists and the collision pairs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Platform/Hash.h"
 
@@ -39,6 +41,24 @@ bool Object_Delete(int32_t index);
 // per-event lists must be rebuilt afterwards.
 bool Object_SetParent(int32_t index, int32_t parent);
 void Object_ClearInstanceLists();
+
+// What the step's passes may find in an object's own instance list, a word an
+// object index, beside the objects so that a pass tells an object it has
+// nothing to do for without reading the object: bit a (0 to 11) that an
+// instance of the list may have alarm a set, OBJECT_HINT_INSTANCES that the
+// list may hold an instance. A bit is set by every change that could make it
+// so (CObject::AddInstance, and for the alarms CInstance's writes of them),
+// and cleared only by a pass whose walk of the list found it otherwise, so a
+// clear bit is never wrong. An index past the table has none set.
+constexpr uint16_t OBJECT_HINT_INSTANCES = 1u << 15;
+extern std::vector<uint16_t> g_ObjectListHints;
+inline uint16_t Object_ListHints(int32_t index) {
+    return static_cast<size_t>(index) < g_ObjectListHints.size() ? g_ObjectListHints[index] : 0;
+}
+void Object_NoteListHints(int32_t index, uint16_t bits);
+inline void Object_ClearListHints(int32_t index, uint16_t bits) {
+    if (static_cast<size_t>(index) < g_ObjectListHints.size()) g_ObjectListHints[index] &= static_cast<uint16_t>(~bits);
+}
 
 // Per-event object lists, for every (kind, sub-kind 0..255): the ascending
 // indices of the objects that have the event themselves or through a parent.

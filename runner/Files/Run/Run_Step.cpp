@@ -58,56 +58,119 @@ bool Visitable(const CInstance* i, uint64_t k) { return !i->m_marked && !i->m_de
 
 // Asks the caches for the lines of an instance that a step event and its
 // built-ins read: its flags, object and sprite, its position and box, and its
-// variable list's pointer (the first 256 bytes, five lines at most).
+// variable list's pointer (the first 256 bytes: four lines, as an instance
+// begins a line).
 void PrefetchInstance(const CInstance* i) {
     const char* p = reinterpret_cast<const char*>(i);
+    static_assert(alignof(CInstance) % 64 == 0);
     static_assert(offsetof(CInstance, m_pVariables) + sizeof(CVariableList*) <= 256);
     for (int k = 0; k < 256; k += 64) __builtin_prefetch(p + k);
-    __builtin_prefetch(p + 255);
+}
+
+// The lines of an instance that an alarm pass reads: the flags and pass stamp
+// of the visit test, the object of an event's run, and alarm `a`.
+void PrefetchAlarm(const CInstance* i, int a) {
+    const char* p = reinterpret_cast<const char*>(i);
+    static_assert(offsetof(CInstance, m_marked) < 64 && offsetof(CInstance, m_deactivated) < 64);
+    static_assert(offsetof(CInstance, m_passStamp) >= 64 && offsetof(CInstance, m_objectIndex) < 128);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + 64);
+    __builtin_prefetch(i->m_alarm.begin() + a);
 }
 
 // How a pass asks the caches for what lies ahead of it: an event's data, for a
-// pass whose visits mostly run the event; only the list and the instances, for
-// a pass whose test mostly turns the event down (an alarm's countdown).
+// pass whose visits mostly run the event; only the list and the lines of the
+// instances its test reads, for a pass whose test mostly turns the event down
+// (an alarm's countdown).
 enum class Ahead { kEventData, kInstancesOnly };
 
+// The walk of an object's list goes from node to instance to its variables,
+// their chains and on to the next node through memory the caches rarely hold
+// in a large room. Each step of that chain is asked for one event before the
+// next step reads it: while this instance's event runs (`next` is the node
+// after its own), the node three ahead and its instance, the variable list two
+// ahead (its instance asked for one event ago) and the chains and newest
+// variable of the next one (its list asked for one event ago). Each event then
+// finds the data it starts with in the caches. An alarm pass asks for the
+// lines of alarm `alarm` (and the visit test's) only.
+template <Ahead ahead>
+[[gnu::always_inline]] inline void PrefetchAhead(const SLinkedListNode<CInstance>* next, int alarm = 0) {
+    if (!next) return;
+    if (auto* after = next->m_pNext) {
+        if (auto* third = after->m_pNext) {
+            if constexpr (ahead == Ahead::kEventData) PrefetchInstance(third->m_pItem);
+            else PrefetchAlarm(third->m_pItem, alarm);
+            __builtin_prefetch(third->m_pNext);
+        }
+        if constexpr (ahead == Ahead::kEventData)
+            if (const CVariableList* vars = after->m_pItem->m_pVariables) __builtin_prefetch(vars);
+    }
+    if constexpr (ahead == Ahead::kEventData)
+        if (const CVariableList* vars = next->m_pItem->m_pVariables) vars->PrefetchChains();
+}
+
 // The pass skeleton over the per-event list of (kind, subKind): every visitable
-// instance of each listed object gets the event when `test` lets it.
-template <Ahead ahead = Ahead::kEventData, typename Test>
+// instance of each listed object gets the event when `test` lets it. About half
+// the listed objects have no instance in a large room: one whose hint tells its
+// list empty is passed over without a lookup, and one found empty gets the hint.
+template <typename Test>
 void RunPass(int32_t kind, int32_t subKind, uint64_t k, Test test) {
     EventObjectList* list = Object_GetEventList(kind, subKind);
     if (!list) return;
     for (int32_t n = 0; n < list->count; ++n) {
-        CObject* object = Object_Lookup(list->indices[n]);
+        const int32_t index = list->indices[n];
+        if (!(Object_ListHints(index) & OBJECT_HINT_INSTANCES)) continue;
+        CObject* object = Object_Lookup(index);
         if (!object) continue;
-        EventOfObject road{.objectIndex = list->indices[n], .kind = kind, .subKind = subKind};
+        if (!object->m_Instances.m_pFirst) {
+            Object_ClearListHints(index, OBJECT_HINT_INSTANCES);
+            continue;
+        }
+        EventOfObject road{.objectIndex = index, .kind = kind, .subKind = subKind};
         for (auto* node = object->m_Instances.m_pFirst; node;) {
             auto* next = node->m_pNext;
-            // The walk goes from node to instance to its variables, their
-            // chains and on to the next node through memory the caches rarely
-            // hold in a large room. Each step of that chain is asked for one
-            // event before the next step reads it: while this instance's event
-            // runs, the node three ahead and its instance, the variable list
-            // two ahead (its instance asked for one event ago) and the chains
-            // and newest variable of the next one (its list asked for one
-            // event ago). Each event then finds the data it starts with in the
-            // caches.
-            if (next) {
-                if (auto* after = next->m_pNext) {
-                    if (auto* third = after->m_pNext) {
-                        PrefetchInstance(third->m_pItem);
-                        __builtin_prefetch(third->m_pNext);
-                    }
-                    if constexpr (ahead == Ahead::kEventData)
-                        if (const CVariableList* vars = after->m_pItem->m_pVariables) __builtin_prefetch(vars);
-                }
-                if constexpr (ahead == Ahead::kEventData)
-                    if (const CVariableList* vars = next->m_pItem->m_pVariables) vars->PrefetchChains();
-            }
+            PrefetchAhead<Ahead::kEventData>(next);
             CInstance* i = node->m_pItem;
             if (Visitable(i, k) && test(i)) Event_PerformOfInLine(i, i, &road);
             node = next;
         }
+    }
+}
+
+// The pass of alarm `a`: each set alarm of a visitable instance of each object
+// with the alarm's event counts down, and the event runs when it reaches 0.
+// An object none of whose instances may have the alarm set (its hint,
+// Object_ListHints) is passed over: its walk would change nothing.
+// The walk notes again whether it left one set; an event that sets one during
+// the walk notes it itself.
+void AlarmPass(int32_t a, uint64_t k) {
+    EventObjectList* list = Object_GetEventList(EV_ALARM, a);
+    if (!list) return;
+    const auto bit = static_cast<uint16_t>(1u << a);
+    for (int32_t n = 0; n < list->count; ++n) {
+        const int32_t index = list->indices[n];
+        if (!(Object_ListHints(index) & bit)) continue;
+        CObject* object = Object_Lookup(index);
+        if (!object) continue;
+        Object_ClearListHints(index, bit);
+        EventOfObject road{.objectIndex = index, .kind = EV_ALARM, .subKind = a};
+        bool leftSet = false;
+        for (auto* node = object->m_Instances.m_pFirst; node;) {
+            auto* next = node->m_pNext;
+            PrefetchAhead<Ahead::kInstancesOnly>(next, a);
+            CInstance* i = node->m_pItem;
+            if (i->m_alarm[a] >= 0) {
+                if (Visitable(i, k)) {
+                    const int32_t left = i->CountDownAlarm(a);
+                    leftSet |= left >= 0;
+                    if (left == 0) Event_PerformOfInLine(i, i, &road);
+                } else {
+                    leftSet = true;
+                }
+            }
+            node = next;
+        }
+        if (leftSet) Object_NoteListHints(index, bit);
     }
 }
 
@@ -329,12 +392,7 @@ void HandleStep(int32_t stepKind) {
 void HandleAlarm() {
     ProfileScope mark(PROFILE_SECTION, PROFILE_HANDLE_ALARM);
     uint64_t k = BeginPass();
-    for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a)
-        RunPass<Ahead::kInstancesOnly>(EV_ALARM, a, k, [a](CInstance* i) {
-            if (i->m_alarm[a] < 0) return false;
-            --i->m_alarm[a];
-            return i->m_alarm[a] == 0;
-        });
+    for (int32_t a = 0; a < INSTANCE_ALARM_COUNT; ++a) AlarmPass(a, k);
 }
 
 void HandleKeyboard() {

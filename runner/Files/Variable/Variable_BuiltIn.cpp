@@ -175,7 +175,7 @@ bool GV_Alarm(CInstance* self, int32_t i, Value* out) {
 bool SV_Alarm(CInstance* self, int32_t i, Value* v) {
     if (!self) return false;
     if (i < 0 || i >= INSTANCE_ALARM_COUNT) i = 0;
-    self->m_alarm[i] = RoundInstance(v);
+    self->SetAlarm(i, RoundInstance(v));
     return true;
 }
 bool SV_PathEndAction(CInstance* self, int32_t, Value* v) {

@@ -169,11 +169,13 @@ public:
     uint32_t m_imageBlend = 0xFFFFFF;
     int32_t m_maskIndex = -1;
     int32_t m_bboxLeft = 0, m_bboxTop = 0, m_bboxRight = 0, m_bboxBottom = 0;
-    float m_xstart = 0, m_ystart = 0;
+    // Beside the box, on its line: whether the box decides a collision test
+    // is asked of thousands of instances a step.
+    CSkeletonInstance* m_pSkeleton = nullptr;
     float m_direction = 0, m_gravityDirection = 270;
     uint64_t m_collectStamp = 0;  // the last with-statement's gathering that took the instance
     CPhysicsObject* m_pPhysicsBody = nullptr;
-    CSkeletonInstance* m_pSkeleton = nullptr;
+    float m_xstart = 0, m_ystart = 0;
     int32_t m_alarm[INSTANCE_ALARM_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     float m_pathSpeed = 0, m_pathScale = 1, m_pathOrientation = 0;
     int32_t m_pathEndAction = 0;

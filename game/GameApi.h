@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <type_traits>
 
 #include "game_index.h"
 
@@ -196,6 +197,14 @@ inline Val CallBuiltin(CInstance* self, CInstance* other, int row, Value** args,
     VM_CallBuiltin(self, other, result.Raw(), argc, g_LinkFunctions[row].index, args);
     return result;
 }
+// A Val is laid out as the one Value it holds: an array of them is the
+// arguments side by side, handed over without a pointer to each.
+static_assert(sizeof(Val) == sizeof(Value) && std::is_standard_layout_v<Val>);
+inline Val CallBuiltinValues(CInstance* self, CInstance* other, int row, const Val* args, size_t argc) {
+    Val result;
+    VM_CallBuiltinValues(self, other, result.Raw(), static_cast<int>(argc), g_LinkFunctions[row].index, args);
+    return result;
+}
 inline Val CallScript(NativeScript script, CInstance* self, CInstance* other, Value** args, int argc) {
     Val result;
     script(self, other, result.Raw(), argc, args);
@@ -212,14 +221,12 @@ inline Val Call(CInstance* self, CInstance* other, int row, NoArgs = {}) {
 template <size_t N>
 inline Val Call(CInstance* self, CInstance* other, int row, const Val (&args)[N]) {
     static_assert(N <= kMaxArgs, "a call passes more than kMaxArgs arguments");
-    detail::Pointers p(args);
-    return detail::CallBuiltin(self, other, row, p.at, p.n);
+    return detail::CallBuiltinValues(self, other, row, args, N);
 }
 template <detail::ValList List>
 inline Val Call(CInstance* self, CInstance* other, int row, const List& args) {
     if (detail::Refused(args.size())) return Val();
-    detail::Pointers p(args);
-    return detail::CallBuiltin(self, other, row, p.at, p.n);
+    return detail::CallBuiltinValues(self, other, row, args.begin(), args.size());
 }
 
 // Calls a built-in function by its FUNC_ row with values held elsewhere, without copying them

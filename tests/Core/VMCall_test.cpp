@@ -658,6 +658,40 @@ TEST_F(VMTest, CallBuiltinCopiesTheArgumentsShallowly) {
     EXPECT_EQ(LastVMError(), "Calling built-in function -1: there is no such function");
 }
 
+// The values side by side give what pointers to them give: the result, the
+// caller's values untouched, past the routine's own room, and the errors.
+TEST_F(VMTest, CallBuiltinWithValuesSideBySideAnswersAsWithPointers) {
+    int32_t sum, text;
+    ASSERT_TRUE(Code_Function_Find("vmtest_sum", &sum));
+    ASSERT_TRUE(Code_Function_Find("vmtest_text", &text));
+    constexpr int kCount = SCRIPT_ARGUMENT_COUNT + 4;
+    Value values[kCount];
+    Value* pointers[kCount];
+    for (int k = 0; k < kCount; ++k) {
+        Value_SetReal(&values[k], 0.5 * k - 3);
+        pointers[k] = &values[k];
+    }
+    for (int argc : {0, 2, SCRIPT_ARGUMENT_COUNT, kCount}) {
+        SCOPED_TRACE(argc);
+        ScopedValue byPointers("old"), sideBySide("old");
+        VM_CallBuiltin(nullptr, nullptr, &byPointers.v, argc, sum, pointers);
+        VM_CallBuiltinValues(nullptr, nullptr, &sideBySide.v, argc, sum, values);
+        EXPECT_EQ(Describe(sideBySide.v), Describe(byPointers.v));
+        for (int k = 0; k < kCount; ++k) EXPECT_EQ(Describe(values[k]), Describe(*pointers[k]));
+    }
+    EXPECT_EQ(Describe(values[3]), "real -1.5");
+    ScopedValue result;
+    VM_CallBuiltin(nullptr, nullptr, &result.v, 1, text, pointers);
+    const std::string countError = LastVMError();
+    EXPECT_NE(countError.find("vmtest_text with 1 arguments"), std::string::npos) << countError;
+    ResetErrors();
+    VM_CallBuiltinValues(nullptr, nullptr, &result.v, 1, text, values);
+    EXPECT_EQ(LastVMError(), countError);
+    ResetErrors();
+    VM_CallBuiltinValues(nullptr, nullptr, &result.v, 0, -1, nullptr);
+    EXPECT_EQ(LastVMError(), "Calling built-in function -1: there is no such function");
+}
+
 TEST(VMStrings, DuplicateAndConcat) {
     EXPECT_EQ(String_Duplicate(nullptr), nullptr);
     EXPECT_EQ(String_Concat(nullptr, nullptr), nullptr);

@@ -239,6 +239,10 @@ static_assert((VM_PUMP_INTERVAL & VM_PUMP_MASK) == 0, "the pump interval is a po
 // Calls built-in function `index` with argc arguments (pointers to Values the
 // caller keeps). result is released first.
 Value* VM_CallBuiltin(CInstance* self, CInstance* other, Value* result, int argc, int32_t index, Value** args);
+// The same with the argc arguments side by side in the caller's memory (an
+// array of Values, or of objects laid out as one Value each).
+Value* VM_CallBuiltinValues(CInstance* self, CInstance* other, Value* result, int argc, int32_t index,
+                            const void* values);
 char* String_Duplicate(const char* text);
 char* String_Concat(const char* a, const char* b);
 void VM_Free(void* block);

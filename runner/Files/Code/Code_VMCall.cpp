@@ -616,7 +616,12 @@ uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* c) 
 
 // ---- Entry points of natively compiled game code -------------------------------------------
 
-Value* VM_CallBuiltin(CInstance* self, CInstance* other, Value* result, int argc, int32_t index, Value** args) {
+namespace {
+
+// A built-in's call: its checks, then `copy` puts the argc arguments in the
+// routine's array.
+template <typename Copy>
+Value* CallBuiltin(CInstance* self, CInstance* other, Value* result, int argc, int32_t index, Copy copy) {
     Value_Free(result);
     if (index < 0 || index >= g_BuiltinFunctionCount || !g_BuiltinFunctions[index].routine) {
         Error_Raise("Calling built-in function %d: there is no such function", index);
@@ -636,10 +641,25 @@ Value* VM_CallBuiltin(CInstance* self, CInstance* other, Value* result, int argc
                        ? reinterpret_cast<Value*>(local)
                        : static_cast<Value*>(
                              MemoryManager_Alloc(sizeof(Value) * static_cast<size_t>(argc), __FILE__, __LINE__, false));
-    for (int k = 0; k < argc; ++k) std::memcpy(static_cast<void*>(&array[k]), args[k], sizeof(Value));
+    copy(array, argc);
     g_BuiltinFunctions[index].routine(result, self, other, argc, array);
     if (array != reinterpret_cast<Value*>(local)) MemoryManager_Free(array);
     return result;
+}
+
+}  // namespace
+
+Value* VM_CallBuiltin(CInstance* self, CInstance* other, Value* result, int argc, int32_t index, Value** args) {
+    return CallBuiltin(self, other, result, argc, index, [args](Value* array, int count) {
+        for (int k = 0; k < count; ++k) std::memcpy(static_cast<void*>(&array[k]), args[k], sizeof(Value));
+    });
+}
+
+Value* VM_CallBuiltinValues(CInstance* self, CInstance* other, Value* result, int argc, int32_t index,
+                            const void* values) {
+    return CallBuiltin(self, other, result, argc, index, [values](Value* array, int count) {
+        if (count > 0) std::memcpy(static_cast<void*>(array), values, sizeof(Value) * static_cast<size_t>(count));
+    });
 }
 
 char* String_Duplicate(const char* text) { return String_CopyName(text); }

@@ -265,6 +265,12 @@ bool CollisionGrid::ApplyEdits() {
 
 template <typename Walk>
 bool CollisionGrid::Sync(bool objectList, Walk walk) {
+    if (!Stale()) {
+        // Nothing changed since the last Sync (a grid is asked for again and
+        // again between two changes): the answer of the walk below, without it.
+        if (!m_usable) return false;
+        if (m_objectsKnown || m_layoutOwed) return true;
+    }
     if (!m_edits.empty() && !ApplyEdits()) NoteListChanged();
     if (m_listChanged || m_epoch != g_GridEpoch || m_generation != g_Generation) {
         m_items.clear();

@@ -204,7 +204,9 @@ public:
     int32_t m_maskIndex = -1;
     int32_t m_bboxLeft = 0, m_bboxTop = 0, m_bboxRight = 0, m_bboxBottom = 0;
     // Beside the drawing fields and the box, in the instance's third line: a
-    // sprite setting and the collision index's box reads ask for it with them.
+    // sprite setting and the collision index's box reads ask for it with them
+    // (whether the box decides a collision test is asked of thousands of
+    // instances a step).
     CSkeletonInstance* m_pSkeleton = nullptr;
     float m_direction = 0, m_gravityDirection = 270;
     uint64_t m_collectStamp = 0;  // the last with-statement's gathering that took the instance

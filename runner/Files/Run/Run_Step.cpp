@@ -686,14 +686,16 @@ void MeetThenWalkTheRest(CInstance* i, CInstance* j, CSLinkedList<CInstance>::No
 
 // Instance i against the list of the pair's other object, in list order. While
 // i's box decides a miss, the entries whose boxes miss it are passed over: the
-// test of each would answer false and write nothing.
-void CollideWalking(CInstance* i, CSLinkedList<CInstance>* list, uint64_t k, ListWalk* walk) {
+// test of each would answer false and write nothing. *boxed and *box come in
+// as Collision_BoxDecidesMiss answers for i, and go out so when no meeting
+// came (a test may have brought i's box up to date meanwhile).
+void CollideWalking(CInstance* i, CSLinkedList<CInstance>* list, uint64_t k, ListWalk* walk, SpriteRect* boxOf,
+                    bool* boxed) {
     walk->Read(list, k);
-    SpriteRect box;
-    bool boxed = Collision_BoxDecidesMiss(i, &box);
-    if (boxed && !walk->MayMeet(box)) return;
+    const SpriteRect& box = *boxOf;
+    if (*boxed && !walk->MayMeet(box)) return;
     for (size_t n = 0, count = walk->Count(); n < count; ++n) {
-        if (boxed && (n = walk->NextMeeting(n, box)) == count) break;
+        if (*boxed && (n = walk->NextMeeting(n, box)) == count) break;
         const ListWalk::Kind kind = walk->KindOf(n);
         if (kind == ListWalk::kPassed) continue;
         auto* node = walk->Node(n);
@@ -701,7 +703,7 @@ void CollideWalking(CInstance* i, CSLinkedList<CInstance>* list, uint64_t k, Lis
         if (j == i) continue;  // no test of an instance against itself
         if (!Collision_Instance(i, j, true)) {
             // The test may have brought i's box up to date.
-            if (!boxed) boxed = Collision_BoxDecidesMiss(i, &box);
+            if (!*boxed) *boxed = Collision_BoxDecidesMiss(i, boxOf);
             continue;
         }
         MeetThenWalkTheRest(i, j, node->m_pNext, k);
@@ -744,22 +746,36 @@ public:
         m_epoch = Collision_ListEpoch();
         m_nodes.clear();
         m_boxes.clear();
+        m_decides.clear();
         for (auto* node = list->m_pFirst; node; node = node->m_pNext) {
             SpriteRect box;
             // One whose box does not decide a miss meets every box here: it takes the whole way.
-            if (!Collision_BoxDecidesMiss(node->m_pItem, &box)) box = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+            const bool decides = Collision_BoxDecidesMiss(node->m_pItem, &box);
+            if (!decides) box = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
             m_nodes.push_back(node);
             m_boxes.push_back(box);
+            m_decides.push_back(decides);
         }
     }
     void Forget() { m_list = nullptr; }
     size_t Count() const { return m_nodes.size(); }
     SLinkedListNode<CInstance>* Node(size_t n) const { return m_nodes[n]; }
     const SpriteRect& Box(size_t n) const { return m_boxes[n]; }
+    // Whether Box(n) is the one Collision_BoxDecidesMiss gives: it stays so
+    // while no event runs (the tests of a pair only bring dirty boxes up to
+    // date, and those are not such boxes).
+    bool Decides(size_t n) const { return m_decides[n] != 0; }
+    // Entry n's instance found to have a box that decides a miss (a pair's
+    // tests brought it up to date): the pairs after take it.
+    void Decided(size_t n, const SpriteRect& box) {
+        m_boxes[n] = box;
+        m_decides[n] = 1;
+    }
 
 private:
     std::vector<SLinkedListNode<CInstance>*> m_nodes;
     std::vector<SpriteRect> m_boxes;
+    std::vector<uint8_t> m_decides;
     CSLinkedList<CInstance>* m_list = nullptr;
     uint64_t m_meetings = 0, m_epoch = 0;
 };
@@ -783,7 +799,7 @@ void HandleCollision() {
     for (int32_t p = 0; p < g_CollisionPairCount; ++p) {
         const CollisionPair& pair = g_CollisionPairs[p];
         CObject* a = pair.objectA ? pair.objectA : Object_Lookup(pair.a);
-        CObject* b = Object_Lookup(pair.b);
+        CObject* b = pair.objectB ? pair.objectB : Object_Lookup(pair.b);
         if (!a || !b || !a->m_Instances.m_pFirst) continue;
         uint64_t k = BeginPass();
         // No instance of b: no test, no meeting (the pass still counts).
@@ -793,7 +809,11 @@ void HandleCollision() {
             if (CollisionGrid* grid = Collision_GridForObjectList(&b->m_Instances))
                 CollideThroughGrid(i, &b->m_Instances, grid, k);
             else if (a->m_Instances.GetCount() == 1) CollideOnce(i, &b->m_Instances, k);
-            else CollideWalking(i, &b->m_Instances, k, &walk);
+            else {
+                SpriteRect box;
+                bool boxed = Collision_BoxDecidesMiss(i, &box);
+                CollideWalking(i, &b->m_Instances, k, &walk, &box, &boxed);
+            }
         };
         auto* ni = a->m_Instances.m_pFirst;
         if (a->m_Instances.GetCount() >= kFirstWalkMinItems && !Collision_GridForObjectList(&b->m_Instances)) {
@@ -804,11 +824,22 @@ void HandleCollision() {
             const uint64_t meetings = g_Meetings;
             ni = nullptr;
             for (size_t n = 0, count = first.Count(); n < count; ++n) {
-                if (!walk.MayMeet(first.Box(n))) continue;
+                SpriteRect box = first.Box(n);
+                if (!walk.MayMeet(box)) continue;
+                // A box that decides a miss and meets none of b's: CollideWalking
+                // would pass over every entry, so the instance is not looked at.
+                bool boxed = first.Decides(n);
+                if (boxed && walk.NextMeeting(0, box) == walk.Count()) continue;
                 auto* node = first.Node(n);
                 auto* nextI = node->m_pNext;
                 CInstance* i = node->m_pItem;
-                if (Visitable(i, k)) collide(i);
+                // b has no grid and a holds more than one instance: collide(i) walks.
+                if (Visitable(i, k)) {
+                    const bool known = boxed;
+                    if (!boxed) boxed = Collision_BoxDecidesMiss(i, &box);
+                    CollideWalking(i, &b->m_Instances, k, &walk, &box, &boxed);
+                    if (g_Meetings == meetings && boxed && !known) first.Decided(n, box);
+                }
                 if (g_Meetings != meetings) {
                     // The events may change anything: the rest of the list is walked as it stands.
                     ni = nextI;

@@ -85,7 +85,10 @@ Value* twl_Script_handle_reflection(CInstance* self, CInstance* other, Value* re
 }
 
 Value* twl_Script_remove_reflection(CInstance* self, CInstance* other, Value* result, int, Value**) {
-    With(self, other, ReflectionId(self), [](CInstance* target, CInstance*) { Destroy(target); });
+    // The copy, an instance id, is looked up directly; anything else goes the with-block's way.
+    const int32_t copy = ReflectionId(self);
+    if (copy >= kFirstInstanceId) Destroy(Code_InstanceById(copy));
+    else With(self, other, copy, [](CInstance* target, CInstance*) { Destroy(target); });
     return result;
 }
 

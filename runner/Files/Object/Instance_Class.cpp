@@ -25,36 +25,6 @@
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 
-namespace {
-
-// The blocks of removed instances, each holding the address of the next.
-struct FreeInstanceBlock {
-    FreeInstanceBlock* next;
-};
-FreeInstanceBlock* g_FreeInstanceBlocks = nullptr;
-
-}  // namespace
-
-void* CInstance::operator new(std::size_t size, std::align_val_t alignment) {
-    if (size == sizeof(CInstance) && g_FreeInstanceBlocks) {
-        FreeInstanceBlock* block = g_FreeInstanceBlocks;
-        g_FreeInstanceBlocks = block->next;
-        return block;
-    }
-    return ::operator new(size, alignment);
-}
-
-void CInstance::operator delete(void* block, std::size_t size, std::align_val_t alignment) noexcept {
-    if (!block) return;
-    if (size != sizeof(CInstance)) {
-        ::operator delete(block, size, alignment);
-        return;
-    }
-    auto* kept = static_cast<FreeInstanceBlock*>(block);
-    kept->next = g_FreeInstanceBlocks;
-    g_FreeInstanceBlocks = kept;
-}
-
 CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool link) {
     m_passStamp = g_EventPassCounter;
     int32_t slots = g_Form.link ? g_Form.link->instanceSlots : 0;

@@ -1,9 +1,7 @@
 // CInstance: an object's live copy in a room.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <new>
 
 struct Value;
 class CVariableList;
@@ -81,10 +79,6 @@ public:
     ~CInstance();
     CInstance(const CInstance&) = delete;
     CInstance& operator=(const CInstance&) = delete;
-    // A room at play makes and removes instances by the thousand (shots, bubbles, their mirrored
-    // copies): the block of a removed instance is kept for the next one made, not handed back.
-    static void* operator new(std::size_t size, std::align_val_t alignment);
-    static void operator delete(void* block, std::size_t size, std::align_val_t alignment) noexcept;
 
     void SetObject(int32_t objectIndex, bool link);
     void ChangeObject(int32_t objectIndex);

@@ -362,6 +362,12 @@ inline double CollisionLine(CInstance* s, double x1, double y1, double x2, doubl
                                                    static_cast<float>(x2), static_cast<float>(y2), object, false,
                                                    false));
 }
+// The first instance of `object` whose mask holds the point; noone when none does
+// (collision_point, not precise, self included).
+inline double CollisionPoint(CInstance* s, double x, double y, int object) {
+    return detail::IdOrNoone(
+        Command_CollisionPoint(s, static_cast<float>(x), static_cast<float>(y), object, false, false));
+}
 // Whether the instance placed at (x, y) meets one of `object` (place_meeting).
 inline bool PlaceMeeting(CInstance* s, double x, double y, int object) {
     return Command_PlaceMeeting(s, object, static_cast<float>(x), static_cast<float>(y));

@@ -147,7 +147,7 @@ TEST_F(GameApiHelperTest, RoomQuestionsEqualTheBuiltins) {
     ASSERT_NE(probe, nullptr);
     EXPECT_TRUE(HelperBitsEqual(game::RoomWidth(), game::Get(probe, VAR_room_width).Real()));
     EXPECT_TRUE(HelperBitsEqual(game::RoomHeight(), game::Get(probe, VAR_room_height).Real()));
-    // A few walls about the probe, and the segment, box and place tests against them from many places.
+    // A few walls about the probe, and the segment, box, point and place tests against them from many places.
     std::uniform_real_distribution<double> place(0, 400);
     for (int k = 0; k < 30; ++k) ASSERT_NE(game::Make(o_wall, place(gen_), place(gen_)), nullptr);
     int hits = 0;
@@ -157,6 +157,8 @@ TEST_F(GameApiHelperTest, RoomQuestionsEqualTheBuiltins) {
         ASSERT_TRUE(HelperBitsEqual(line, Builtin("collision_line", {x1, y1, x2, y2, o_wall, 0, 0}, probe).Real()));
         const double box = game::CollisionRect(probe, x1, y1, x2, y2, o_wall);
         ASSERT_TRUE(HelperBitsEqual(box, Builtin("collision_rectangle", {x1, y1, x2, y2, o_wall, 0, 0}, probe).Real()));
+        const double point = game::CollisionPoint(probe, x1, y1, o_wall);
+        ASSERT_TRUE(HelperBitsEqual(point, Builtin("collision_point", {x1, y1, o_wall, 0, 0}, probe).Real()));
         const bool meets = game::PlaceMeeting(probe, x1, y1, o_wall);
         ASSERT_EQ(meets, game::Flag(Builtin("place_meeting", {x1, y1, o_wall}, probe)));
         hits += line != game::noone;

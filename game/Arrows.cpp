@@ -36,7 +36,7 @@ void FollowMirror(CInstance* self) { Script(twl_Script_handle_reflection, self, 
 // Whether an arrow's box lies wholly outside the room.
 bool OutsideTheRoom(CInstance* self) {
     const double x = self->m_x, y = self->m_y;
-    return x + kArrowHalf < 0 || x - kArrowHalf > V(self, VAR_room_width) || y < 0 || y > V(self, VAR_room_height);
+    return x + kArrowHalf < 0 || x - kArrowHalf > RoomWidth() || y < 0 || y > RoomHeight();
 }
 
 }  // namespace

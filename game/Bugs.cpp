@@ -27,7 +27,7 @@ bool InView(CInstance* self, double margin) { return Flag(Script(twl_Script_in_v
 
 // The first instance of `object` on the segment along the bug's row.
 double OnSegment(CInstance* self, double x1, double x2, int object) {
-    return Call(self, self, FUNC_collision_line, {x1, self->m_y, x2, self->m_y, object, 0, 0}).Real();
+    return CollisionLine(self, x1, self->m_y, x2, self->m_y, object);
 }
 
 void Walk(CInstance* self) {

@@ -16,10 +16,7 @@ std::string Text(CInstance* s, const Val& v) {
     return t.Text() ? t.Text() : "";
 }
 // The vertical bob of `amplitude` pixels at the phase `dir`.
-double Bob(CInstance* s, double amplitude) {
-    const double radians = Call(s, s, FUNC_degtorad, {V(s, VAR_dir)}).Real();
-    return Call(s, s, FUNC_round, {Call(s, s, FUNC_sin, {radians}).Real() * amplitude}).Real();
-}
+double Bob(CInstance* s, double amplitude) { return Round(SinRadians(DegToRad(V(s, VAR_dir))) * amplitude); }
 void DrawBobbing(CInstance* s, double amplitude) {
     Call(s, s, FUNC_draw_sprite_ext,
          {s->m_spriteIndex, std::trunc(s->m_imageIndex), s->m_x, s->m_y + Bob(s, amplitude), 1, 1, 0,

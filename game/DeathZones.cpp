@@ -10,9 +10,7 @@ namespace {
 constexpr double kLaserOn = 60, kLaserOff = 90;
 constexpr double kLastBlinks = 10;  // the switched-off light blinks in its last steps
 
-double FireColour(CInstance* self) {
-    return Call(self, self, FUNC_choose, {c_maroon, c_red, c_orange, c_yellow}).Real();
-}
+double FireColour() { return ChooseReal({c_maroon, c_red, c_orange, c_yellow}); }
 
 }  // namespace
 
@@ -29,7 +27,7 @@ void twl_Object_o_nowhere_death_light_Step_0(CInstance* self, CInstance*) {
         SetBlend(self, Call(self, self, FUNC_choose, {c_white, c_gray, c_red}).Real());
         if (left <= kLastBlinks) SetVisible(self, !self->m_visible);
     } else {
-        SetBlend(self, FireColour(self));
+        SetBlend(self, FireColour());
     }
 }
 
@@ -52,7 +50,7 @@ void twl_Object_o_nowhere_death_time_Alarm_0(CInstance* self, CInstance* other) 
         Sound(self, snd_autumn_lasers);
 }
 
-void twl_Object_o_nowhere_death_time_Step_0(CInstance* self, CInstance*) { SetBlend(self, FireColour(self)); }
+void twl_Object_o_nowhere_death_time_Step_0(CInstance* self, CInstance*) { SetBlend(self, FireColour()); }
 
 void twl_Object_o_kill_screen_Create_0(CInstance* self, CInstance* other) {
     SetV(self, VAR_alpha, 0);

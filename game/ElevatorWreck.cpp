@@ -23,9 +23,7 @@ constexpr double kWireSegment = 32, kLampEvery = 10;
 
 double OnWire(CInstance* self, int object) {
     const double half = kWireSegment * V(self, VAR_height);
-    return Call(self, self, FUNC_collision_line,
-                {self->m_x, self->m_y - half, self->m_x, self->m_y + half, object, 0, 0})
-        .Real();
+    return CollisionLine(self, self->m_x, self->m_y - half, self->m_x, self->m_y + half, object);
 }
 
 }  // namespace

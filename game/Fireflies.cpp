@@ -25,8 +25,7 @@ void twl_Object_o_firefly_Create_0(CInstance* self, CInstance*) {
 void twl_Object_o_firefly_Step_0(CInstance* self, CInstance*) {
     Script(twl_Script_twist, self, self, {kTurn});
     const double dir = V(self, VAR_dir);
-    MoveTo(self, self->m_xstart + Call(self, self, FUNC_lengthdir_x, {kRadius, dir}).Real(),
-           self->m_ystart + Call(self, self, FUNC_lengthdir_y, {kRadius, dir}).Real());
+    MoveTo(self, self->m_xstart + LengthdirX(kRadius, dir), self->m_ystart + LengthdirY(kRadius, dir));
 }
 
 // The flare.

@@ -44,14 +44,14 @@ void SwimmerCreate(CInstance* self, const Kind& k) {
 }
 
 void SwimmerBubble(CInstance* self, const Kind& k) {
-    const double dy = Call(self, self, FUNC_irandom, {k.spread}).Real() - k.spread / 2;
+    const double dy = IRandom(k.spread) - k.spread / 2;
     if (CInstance* bubble = Make(o_bubble, self->m_x, self->m_y + dy)) SetBlend(bubble, self->m_imageBlend);
     SetAlarm(self, 0, kBubbleEvery);
 }
 
 bool Blocked(CInstance* self, double x0, double x1, int object) {
     const double y = self->m_y;
-    return Exists(Call(self, self, FUNC_collision_line, {x0, y, x1, y, object, 0, 0}).Real());
+    return Exists(CollisionLine(self, x0, y, x1, y, object));
 }
 
 // A frame of the turn towards the side it swims to; the look-ahead; the bobbing; the copy.

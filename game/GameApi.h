@@ -130,6 +130,18 @@ inline void Set(CInstance* self, int row, const Val& value, int32_t index = ARRA
     Val copy(value);
     Variable_SetValue(self, VarId(row), index, copy.Raw());
 }
+// A variable the instance holds as a real, read and set again in place as Real and Set do it,
+// the variable found once: the new value is change(old value). False, with nothing done, for any
+// variable that is not such a real (which Get and Set then serve).
+template <typename Change>
+[[gnu::always_inline]] inline bool UpdateReal(CInstance* self, int row, Change change) {
+    Value* v = detail::StoredReal(self, VarId(row));
+    if (!v) return false;
+    ArrayAccessError.failed = false;
+    ArrayAccessError.variableMissing = false;
+    v->real = change(v->real);
+    return true;
+}
 // The same, by their short names: a variable as a real, and set.
 [[gnu::always_inline]] inline double V(CInstance* s, int row) { return Real(s, row); }
 inline void SetV(CInstance* s, int row, const Val& v) { Set(s, row, v); }
@@ -296,6 +308,35 @@ inline void With(CInstance* self, CInstance* other, int32_t target, Body body) {
 // random(a): a real in [0, a).
 // random(a): drawn in place, as the built-in draws it.
 [[gnu::always_inline]] inline double Random(CInstance*, double a) { return Code_Random(a); }
+// irandom(n): an integer from 0 to n (from n to 0 for a negative n), drawn in place as the
+// built-in draws it.
+inline double IRandom(double n) {
+    const double side = n < 0 ? -1.0 : 1.0;
+    return static_cast<double>(Random_Int64Below(Common_TruncToInt64(n + side)));
+}
+// merge_colour(a, b, amount), computed in place as the built-in computes it.
+inline double MergeColour(double a, double b, double amount) {
+    return static_cast<double>(static_cast<uint32_t>(
+        Colour_Merge(Common_RoundToInt32(a), Common_RoundToInt32(b), static_cast<float>(amount))));
+}
+// choose(items...) over reals: one of them, drawn in place as the built-in draws it.
+template <size_t N>
+inline double ChooseReal(const double (&items)[N]) {
+    static_assert(N > 0 && N <= kMaxArgs, "choose takes 1 to kMaxArgs items");
+    uint32_t index = Random_Int(static_cast<int32_t>(N));
+    if (index > N - 1) index = N - 1;
+    return items[index];
+}
+// round, degtorad, sin, lengthdir_x and lengthdir_y, computed in place as the built-ins compute them.
+inline double Round(double x) { return Common_RoundToInt32(x); }
+inline double DegToRad(double degrees) { return Math_DegToRad(degrees); }
+inline double SinRadians(double radians) { return Math_Sin(radians); }
+inline double LengthdirX(double length, double direction) {
+    return Math_LengthdirX(static_cast<float>(length), static_cast<float>(direction));
+}
+inline double LengthdirY(double length, double direction) {
+    return Math_LengthdirY(static_cast<float>(length), static_cast<float>(direction));
+}
 // Alarm `n` of an instance, in steps.
 inline void SetAlarm(CInstance* s, int n, double steps) { Set(s, VAR_alarm, steps, n); }
 // The game's sound effect script play_snd (with a pitch and a random spread added to it).
@@ -309,15 +350,43 @@ inline bool Pressed(CInstance* s, const char* action) { return Flag(Script(twl_S
 // A keyboard key (vk_ code) pressed this step.
 inline bool KeyPressed(CInstance* s, double key) { return Flag(Call(s, s, FUNC_keyboard_check_pressed, {key})); }
 
-// The first instance of `object` (children included) whose bounding box overlaps the rectangle;
-// noone when none does (collision_rectangle, not precise, self included).
+// The room's collision questions asked without a built-in's call, with the built-ins' results.
+// `object` is an object index (its children included) or an instance id, never self or other.
+namespace detail {
+inline double IdOrNoone(const CInstance* found) { return found ? found->m_id : noone; }
+}  // namespace detail
+// The first instance of `object` whose bounding box overlaps the rectangle; noone when none does
+// (collision_rectangle, not precise, self included).
 inline double CollisionRect(CInstance* s, double x1, double y1, double x2, double y2, int object) {
-    return Call(s, s, FUNC_collision_rectangle, {x1, y1, x2, y2, object, 0, 0}).Real();
+    return detail::IdOrNoone(Command_CollisionRectangle(s, static_cast<float>(x1), static_cast<float>(y1),
+                                                        static_cast<float>(x2), static_cast<float>(y2), object, false,
+                                                        false));
+}
+// The first instance of `object` the segment meets; noone when none does (collision_line, not
+// precise, self included).
+inline double CollisionLine(CInstance* s, double x1, double y1, double x2, double y2, int object) {
+    return detail::IdOrNoone(Command_CollisionLine(s, static_cast<float>(x1), static_cast<float>(y1),
+                                                   static_cast<float>(x2), static_cast<float>(y2), object, false,
+                                                   false));
+}
+// The first instance of `object` whose mask holds the point; noone when none does
+// (collision_point, not precise, self included).
+inline double CollisionPoint(CInstance* s, double x, double y, int object) {
+    return detail::IdOrNoone(
+        Command_CollisionPoint(s, static_cast<float>(x), static_cast<float>(y), object, false, false));
+}
+// Whether the instance placed at (x, y) meets one of `object` (place_meeting).
+inline bool PlaceMeeting(CInstance* s, double x, double y, int object) {
+    return Command_PlaceMeeting(s, object, static_cast<float>(x), static_cast<float>(y));
 }
 // Gives or takes the player's control (every o_player instance's `control`).
 inline void SetPlayersControl(CInstance* self, double control) {
     With(self, self, o_player, [control](CInstance* p, CInstance*) { Set(p, VAR_control, control); });
 }
+
+// room_width and room_height as their variables read them: 0 with no room.
+inline double RoomWidth() { return Run_Room ? Run_Room->m_width : 0; }
+inline double RoomHeight() { return Run_Room ? Run_Room->m_height : 0; }
 
 // View 0 of the room: its left, top, width and height in room pixels.
 struct ViewArea {

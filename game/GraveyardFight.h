@@ -43,7 +43,7 @@ inline void BulletPair(double x, double y) {
 // The line from (x1, y1) to (x2, y2) meets an instance of `object` (its children too): the first
 // one, or null.
 inline CInstance* LineHit(CInstance* s, double x1, double y1, double x2, double y2, int object) {
-    return Find(Call(s, s, FUNC_collision_line, {x1, y1, x2, y2, object, 0, 0}).Real());
+    return Find(CollisionLine(s, x1, y1, x2, y2, object));
 }
 
 // The graveyard's figure as the opening, the boss and its closing scene draw it: its body, then

@@ -24,7 +24,7 @@ void FrontCreate(CInstance* self) {
 }
 
 void FrontStep(CInstance* self) {
-    const bool behind = Flag(Call(self, self, FUNC_place_meeting, {self->m_x, self->m_y, o_player}));
+    const bool behind = PlaceMeeting(self, self->m_x, self->m_y, o_player);
     const double alpha = self->m_imageAlpha;
     // Alpha is kept in single precision, whose drift over 40 steps would take one step more past
     // either bound: each step stops at the bound.

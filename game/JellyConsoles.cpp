@@ -29,7 +29,7 @@ double Merge(CInstance* s, double a, double b, double amount) {
 double Choose(CInstance* s, std::initializer_list<Val> items) { return Call(s, s, FUNC_choose, items).Real(); }
 double Last(CInstance* s) { return s->GetImageNumber() - 1; }
 bool Meets(CInstance* s, double x1, double y1, double x2, double y2, int object) {
-    return Call(s, s, FUNC_collision_line, {x1, y1, x2, y2, object, 0, 0}).Real() > 0;
+    return CollisionLine(s, x1, y1, x2, y2, object) > 0;
 }
 void DrawFrame(CInstance* s, double frame, double xscale, double colour, double alpha) {
     Call(s, s, FUNC_draw_sprite_ext,

@@ -19,7 +19,6 @@ constexpr double kBobTurn = 5;      // degrees of the bobbing phase per step
 void Mirror(CInstance* self, int copy) { Script(twl_Script_create_reflection, self, self, {copy}); }
 void FollowMirror(CInstance* self) { Script(twl_Script_handle_reflection, self, self); }
 void RemoveMirror(CInstance* self) { Script(twl_Script_remove_reflection, self, self); }
-double Irandom(CInstance* self, double n) { return Call(self, self, FUNC_irandom, {n}).Real(); }
 
 }  // namespace
 
@@ -27,7 +26,7 @@ double Irandom(CInstance* self, double n) { return Call(self, self, FUNC_irandom
 void twl_Object_o_medusa_Create_0(CInstance* self, CInstance*) {
     SetImageSpeed(self, 0.2);
     SetBlend(self, c_red);
-    SetFrame(self, Irandom(self, self->GetImageNumber()));
+    SetFrame(self, IRandom(self->GetImageNumber()));
     Mirror(self, o_enemy);
     SetBlend(self, c_aqua);
     SetV(self, VAR_dir, Random(self, 360));
@@ -60,7 +59,7 @@ void twl_Object_o_bubble_Create_0(CInstance* self, CInstance*) {
     SetBlend(self, c_aqua);
     SetAlpha(self, 0.5);
     SetImageSpeed(self, 0.1);
-    SetFrame(self, Irandom(self, self->GetImageNumber()));
+    SetFrame(self, IRandom(self->GetImageNumber()));
     Mirror(self, o_visuals);
     SetVspeed(self, -0.1);
 }

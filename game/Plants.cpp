@@ -16,13 +16,10 @@ void Start(CInstance* self, double speed, double blend) {
     SetImageSpeed(self, speed);
     SetBlend(self, blend);
 }
-void RandomFrame(CInstance* self) { SetFrame(self, Call(self, self, FUNC_irandom, {self->GetImageNumber()}).Real()); }
+void RandomFrame(CInstance* self) { SetFrame(self, IRandom(self->GetImageNumber())); }
 void Mirror(CInstance* self, int copy) { Script(twl_Script_create_reflection, self, self, {copy}); }
 void FollowMirror(CInstance* self) { Script(twl_Script_handle_reflection, self, self); }
 bool Copied(CInstance* self) { return self->m_x < kCopiesBelow; }
-double Merge(CInstance* self, double a, double b, double amount) {
-    return Call(self, self, FUNC_merge_colour, {a, b, amount}).Real();
-}
 
 // A plant without a copy.
 void Plain(CInstance* self, double speed, double blend) {
@@ -38,8 +35,8 @@ void Mirrored(CInstance* self, double speed, double blend, int copy, bool copied
 }  // namespace
 
 void twl_Object_o_grass_blue_Create_0(CInstance* self, CInstance*) {
-    double blend = Merge(self, c_blue, c_aqua, 0.6);
-    if (self->m_x > kHotFrom) blend = Merge(self, c_orange, c_red, 0.5);
+    double blend = MergeColour(c_blue, c_aqua, 0.6);
+    if (self->m_x > kHotFrom) blend = MergeColour(c_orange, c_red, 0.5);
     Mirrored(self, 0.15, blend, o_visuals, Copied(self));
 }
 void twl_Object_o_grass_blue_Step_0(CInstance* self, CInstance*) {

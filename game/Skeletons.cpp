@@ -25,7 +25,7 @@ constexpr double kStillLife = 90;  // steps a bullet with no speed stays
 constexpr double kPi = 3.14159265358979323846;
 
 bool Meets(CInstance* self, double x1, double y1, double x2, double y2, int object) {
-    return Target(Call(self, self, FUNC_collision_line, {x1, y1, x2, y2, object, 0, 0}).Real()) != noone;
+    return Target(CollisionLine(self, x1, y1, x2, y2, object)) != noone;
 }
 
 // A marker or a wall on the probe turns the patrol; else it walks on.
@@ -52,7 +52,7 @@ double Sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
 bool OutsideTheRoom(CInstance* self) {
     const double x = self->m_x, y = self->m_y;
-    return x < 0 || y < 0 || x > V(self, VAR_room_width) || y > V(self, VAR_room_height);
+    return x < 0 || y < 0 || x > RoomWidth() || y > RoomHeight();
 }
 
 }  // namespace

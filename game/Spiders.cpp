@@ -26,8 +26,7 @@ constexpr double kBreak = 10;  // steps from a landing on a thread to its end
 CInstance* WallAlongTheRow(CInstance* self, double step) {
     const double y = self->m_y, width = V(self, VAR_room_width);
     for (double probe = self->m_x; probe >= 0 && probe <= width; probe += step)
-        if (CInstance* wall = Find(Call(self, self, FUNC_collision_point, {probe, y, o_wall, 0, 0}).Real()))
-            return wall;
+        if (CInstance* wall = Find(CollisionPoint(self, probe, y, o_wall))) return wall;
     return nullptr;
 }
 

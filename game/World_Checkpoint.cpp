@@ -30,20 +30,29 @@ void GlowCreate(CInstance* self, CInstance* other, double colour) {
 }
 
 // The active checkpoint animates and brightens over 10 steps; an inactive one stands still and fades.
-void GlowStep(CInstance* self, CInstance* other, double colour) {
+// A glow's blends: its colour a fifth dimmed while active, half dimmed at rest, merged once.
+struct Glow {
+    double active, resting;
+};
+Glow GlowOf(double colour) { return {MergeColour(colour, c_black, 0.2), MergeColour(colour, c_black, 0.5)}; }
+const Glow kHolyGlow = GlowOf(c_aqua), kGraveGlow = GlowOf(c_red);
+
+// Every checkpoint does this every step: the built-in fields are written directly, as their
+// variables write them (a merged colour has no bits above 24, so it is stored exactly).
+void GlowStep(CInstance* self, const Glow& glow) {
     const double alpha = V(self, VAR_alpha);
     if (Flag(V(self, VAR_active))) {
-        Set(self, VAR_image_speed, 0.5);
-        Set(self, VAR_image_blend, Call(self, other, FUNC_merge_colour, {colour, c_black, 0.2}));
+        SetImageSpeed(self, 0.5);
+        SetBlend(self, glow.active);
         if (Below(alpha, 1)) Set(self, VAR_alpha, alpha + 0.1);
     } else {
-        Set(self, VAR_image_speed, 0);
-        Set(self, VAR_image_index, 0);
-        Set(self, VAR_image_blend, Call(self, other, FUNC_merge_colour, {colour, c_black, 0.5}));
+        SetImageSpeed(self, 0);
+        SetFrame(self, 0);
+        SetBlend(self, glow.resting);
         if (Above(alpha, 0)) Set(self, VAR_alpha, alpha - 0.1);
     }
     // On the reflected side a checkpoint flickers like a reflection.
-    if (Below(V(self, VAR_image_yscale), 0)) Set(self, VAR_image_alpha, 0.3 + Random(self, 0.45));
+    if (Below(self->m_imageYscale, 0)) SetAlpha(self, 0.3 + Random(self, 0.45));
 }
 
 void GlowDraw(CInstance* self, CInstance* other) {
@@ -104,10 +113,10 @@ void twl_Object_o_checkpoint_Other_4(CInstance* self, CInstance* other) {
 }
 
 void twl_Object_o_checkpoint_holy_Create_0(CInstance* self, CInstance* other) { GlowCreate(self, other, c_aqua); }
-void twl_Object_o_checkpoint_holy_Step_0(CInstance* self, CInstance* other) { GlowStep(self, other, c_aqua); }
+void twl_Object_o_checkpoint_holy_Step_0(CInstance* self, CInstance*) { GlowStep(self, kHolyGlow); }
 void twl_Object_o_checkpoint_holy_Draw_0(CInstance* self, CInstance* other) { GlowDraw(self, other); }
 void twl_Object_o_checkpoint_grave_Create_0(CInstance* self, CInstance* other) { GlowCreate(self, other, c_red); }
-void twl_Object_o_checkpoint_grave_Step_0(CInstance* self, CInstance* other) { GlowStep(self, other, c_red); }
+void twl_Object_o_checkpoint_grave_Step_0(CInstance* self, CInstance*) { GlowStep(self, kGraveGlow); }
 void twl_Object_o_checkpoint_grave_Draw_0(CInstance* self, CInstance* other) { GlowDraw(self, other); }
 
 // The floating label: rises and slows for 45 steps, blinks for 30, then goes.

@@ -21,8 +21,26 @@ double MirroredY(double y) {
 Value* twl_Script_create_reflection(CInstance* self, CInstance* other, Value* result, int argc, Value** args) {
     CInstance* twin = Make(Target(ArgReal(argc, args, 0)), self->m_x, MirroredY(self->m_y));
     Set(self, VAR__reflection, twin ? twin->m_id : -1);
-    // Each variable goes to the copy by its id, one at a time, the y scale negated.
     const int32_t copy = ReflectionId(self);
+    // The copy, an instance id, is looked up once and its fields written as their variables write
+    // them, in the same order, the y scale negated (the blend goes through single precision as the
+    // variable's setter takes it); the depth goes the variable's way, which re-sorts the copy.
+    if (copy >= kFirstInstanceId) {
+        if (CInstance* target = Code_InstanceById(copy)) {
+            target->SetSprite(self->m_spriteIndex);
+            target->m_imageIndex = self->m_imageIndex;
+            target->m_imageSpeed = self->m_imageSpeed;
+            target->SetImageXscale(self->m_imageXscale);
+            target->SetImageYscale(-self->m_imageYscale);
+            target->m_imageBlend =
+                static_cast<uint32_t>(Common_RoundToInt32(static_cast<float>(static_cast<double>(self->m_imageBlend))));
+            target->m_imageAlpha = self->m_imageAlpha;
+            Set(target, VAR_depth, static_cast<double>(self->m_depth));
+            target->m_visible = self->m_visible;
+        }
+        return result;
+    }
+    // Anything else the variable names gets each variable by its id, one at a time.
     for (const int row : {VAR_sprite_index, VAR_image_index, VAR_image_speed, VAR_image_xscale, VAR_image_yscale,
                           VAR_image_blend, VAR_image_alpha, VAR_depth, VAR_visible}) {
         Val value = Get(self, row);
@@ -87,11 +105,28 @@ Value* twl_Script_handle_reflection(CInstance* self, CInstance* other, Value* re
 }
 
 Value* twl_Script_remove_reflection(CInstance* self, CInstance* other, Value* result, int, Value**) {
-    With(self, other, ReflectionId(self), [](CInstance* target, CInstance*) { Destroy(target); });
+    // The copy, an instance id, is looked up directly; anything else goes the with-block's way.
+    const int32_t copy = ReflectionId(self);
+    if (copy >= kFirstInstanceId) Destroy(Code_InstanceById(copy));
+    else With(self, other, copy, [](CInstance* target, CInstance*) { Destroy(target); });
     return result;
 }
 
+namespace {
+
+// One wrap per call: 360 itself stays.
+double Wrapped(double d) {
+    if (Above(d, 360)) d -= 360.0;
+    if (Below(d, 0)) d += 360.0;
+    return d;
+}
+
+}  // namespace
+
 Value* twl_Script_twist(CInstance* self, CInstance*, Value* result, int argc, Value** args) {
+    // Many objects turn their angle every step, nearly always a real the instance holds: read and
+    // stored in place, the amount as the general path reads it.
+    if (UpdateReal(self, VAR_dir, [&](double dir) { return Wrapped(dir + ArgReal(argc, args, 0)); })) return result;
     Val dir = Get(self, VAR_dir);
     const Val amount = Arg(argc, args, 0);
     if (dir.IsString()) {
@@ -105,11 +140,7 @@ Value* twl_Script_twist(CInstance* self, CInstance*, Value* result, int argc, Va
         VM_Free(joined);
         return result;
     }
-    double d = dir.Real() + amount.Real();
-    // One wrap per call: 360 itself stays.
-    if (Above(d, 360)) d -= 360.0;
-    if (Below(d, 0)) d += 360.0;
-    Set(self, VAR_dir, d);
+    Set(self, VAR_dir, Wrapped(dir.Real() + amount.Real()));
     return result;
 }
 

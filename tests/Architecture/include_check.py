@@ -38,6 +38,10 @@ MODULES = 4
 CROSSINGS = {
     ("Files/Code/Code_Native.h", "Files/Run/Run_Command.h"):
         "the header of compiled code gathers every entry point game code calls, the game loop's too",
+    ("Files/Code/Code_Native.h", "Files/Run/Run_Collision.h"):
+        "the header of compiled code gathers the room's collision questions game code asks every step",
+    ("Files/Code/Code_Native.h", "Files/Function/Function_Math.h"):
+        "the header of compiled code gathers the math built-ins' entry points for plain numbers",
     ("Files/Variable/Variable_BuiltIn.cpp", "Files/Run/Run_Command.h"):
         "setting the room variable is a room change (Command_RoomGoto)",
     ("Files/Motion/Motion_Collision.h", "Files/Run/Run_Collision.h"):

@@ -306,6 +306,7 @@ TEST_F(BuiltinsMath, EntryPointsEqualBuiltins) {
         ASSERT_TRUE(SameBits(Real("lengthdir_y", {fa, fb}), Math_LengthdirY(fa, fb))) << fa << " " << fb;
         ASSERT_TRUE(SameBits(Real("sign", {a}), Math_Sign(a)));
         ASSERT_TRUE(SameBits(Real("degtorad", {a}), Math_DegToRad(a)));
+        ASSERT_TRUE(SameBits(Real("sin", {a}), Math_Sin(a))) << a;
         ASSERT_TRUE(SameBits(Math_Abs(a), std::fabs(a)));  // abs itself rounds to a float
         const double cosine = std::cos(a);
         ASSERT_TRUE(SameBits(Math_Cos(a), std::fabs(cosine) < 9.999999747378752e-06 ? 0.0 : cosine));

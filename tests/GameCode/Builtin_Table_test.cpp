@@ -1,6 +1,13 @@
 // The built-in table the started game runs with: every name registered once, each with a
 // routine, and a row of every front end with the count (and the further optional arguments)
-// its registrar gives.
+// its registrar gives. And the helpers of GameApi.h that compute in place what a built-in
+// function or variable gives: they give exactly that, bit for bit, over many inputs, the random
+// ones from the same generator state and leaving it where the built-in leaves it, the room's
+// questions for the same instance and place.
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <unordered_map>
 
@@ -72,3 +79,91 @@ TEST_F(GameTest, EveryBuiltinIsRegisteredOnceWithItsCount) {
         EXPECT_EQ(f.optionalCount, row.optional) << row.name;
     }
 }
+
+namespace {
+
+bool HelperBitsEqual(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
+class GameApiHelperTest : public GameTest {
+protected:
+    // An input of one of several kinds: wide, whole angles, multiples of 45, zero, small.
+    double Pick(int i) {
+        switch (i % 6) {
+            case 0: return wide_(gen_);
+            case 1: return std::round(angle_(gen_));
+            case 2: return std::round(wide_(gen_) / 100) * 45;
+            case 3: return 0.0;
+            case 4: return angle_(gen_) / 1000;
+            default: return std::round(wide_(gen_)) + 0.5;
+        }
+    }
+    std::mt19937_64 gen_{77};
+    std::uniform_real_distribution<double> wide_{-1e4, 1e4}, angle_{-720, 720};
+};
+
+TEST_F(GameApiHelperTest, RandomDrawsEqualTheBuiltins) {
+    Start();
+    for (int i = 0; i < 5000; ++i) {
+        const double n = Pick(i), a = Pick(i + 1), b = Pick(i + 2);
+        const uint32_t seed = static_cast<uint32_t>(gen_());
+        Random_SetSeed(seed);
+        const double drawn = Builtin("irandom", {n}).Real();
+        const uint32_t after = Random_Next();
+        Random_SetSeed(seed);
+        ASSERT_TRUE(HelperBitsEqual(game::IRandom(n), drawn)) << n;
+        ASSERT_EQ(Random_Next(), after) << n;
+
+        Random_SetSeed(seed);
+        const double chosen = Builtin("choose", {a, b, n}).Real();
+        const uint32_t afterChoice = Random_Next();
+        Random_SetSeed(seed);
+        ASSERT_TRUE(HelperBitsEqual(game::ChooseReal({a, b, n}), chosen)) << a << " " << b << " " << n;
+        ASSERT_EQ(Random_Next(), afterChoice);
+    }
+}
+
+TEST_F(GameApiHelperTest, NumbersEqualTheBuiltins) {
+    Start();
+    for (int i = 0; i < 20000; ++i) {
+        const double a = Pick(i), b = Pick(i + 1), c = Pick(i + 2);
+        ASSERT_TRUE(HelperBitsEqual(game::Round(a), Builtin("round", {a}).Real())) << a;
+        ASSERT_TRUE(HelperBitsEqual(game::DegToRad(a), Builtin("degtorad", {a}).Real())) << a;
+        ASSERT_TRUE(HelperBitsEqual(game::SinRadians(a), Builtin("sin", {a}).Real())) << a;
+        ASSERT_TRUE(HelperBitsEqual(game::LengthdirX(a, b), Builtin("lengthdir_x", {a, b}).Real())) << a << " " << b;
+        ASSERT_TRUE(HelperBitsEqual(game::LengthdirY(a, b), Builtin("lengthdir_y", {a, b}).Real())) << a << " " << b;
+        // Colours of 24 bits and beyond, amounts inside and outside 0..1.
+        const double colour1 = std::fabs(std::round(a * 1677)), colour2 = std::fabs(std::round(b * 997));
+        const double amount = c / 5000;
+        ASSERT_TRUE(HelperBitsEqual(game::MergeColour(colour1, colour2, amount),
+                                    Builtin("merge_colour", {colour1, colour2, amount}).Real()))
+            << colour1 << " " << colour2 << " " << amount;
+    }
+}
+
+TEST_F(GameApiHelperTest, RoomQuestionsEqualTheBuiltins) {
+    Start();
+    ASSERT_NE(Run_Room, nullptr);
+    CInstance* probe = game::Make(o_visuals, 100, 100);
+    ASSERT_NE(probe, nullptr);
+    EXPECT_TRUE(HelperBitsEqual(game::RoomWidth(), game::Get(probe, VAR_room_width).Real()));
+    EXPECT_TRUE(HelperBitsEqual(game::RoomHeight(), game::Get(probe, VAR_room_height).Real()));
+    // A few walls about the probe, and the segment, box, point and place tests against them from many places.
+    std::uniform_real_distribution<double> place(0, 400);
+    for (int k = 0; k < 30; ++k) ASSERT_NE(game::Make(o_wall, place(gen_), place(gen_)), nullptr);
+    int hits = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const double x1 = place(gen_), y1 = place(gen_), x2 = place(gen_), y2 = place(gen_);
+        const double line = game::CollisionLine(probe, x1, y1, x2, y2, o_wall);
+        ASSERT_TRUE(HelperBitsEqual(line, Builtin("collision_line", {x1, y1, x2, y2, o_wall, 0, 0}, probe).Real()));
+        const double box = game::CollisionRect(probe, x1, y1, x2, y2, o_wall);
+        ASSERT_TRUE(HelperBitsEqual(box, Builtin("collision_rectangle", {x1, y1, x2, y2, o_wall, 0, 0}, probe).Real()));
+        const double point = game::CollisionPoint(probe, x1, y1, o_wall);
+        ASSERT_TRUE(HelperBitsEqual(point, Builtin("collision_point", {x1, y1, o_wall, 0, 0}, probe).Real()));
+        const bool meets = game::PlaceMeeting(probe, x1, y1, o_wall);
+        ASSERT_EQ(meets, game::Flag(Builtin("place_meeting", {x1, y1, o_wall}, probe)));
+        hits += line != game::noone;
+    }
+    EXPECT_GT(hits, 100);
+}
+
+}  // namespace

@@ -457,6 +457,8 @@ double Math_Sign(double x) {
     return x == 0 ? 0.0 : 1.0;
 }
 
+double Math_Sin(double radians) { return SnapTrig(SinF(static_cast<float>(radians))); }
+
 double Math_Cos(double radians) {
     const double c = std::cos(radians);
     return std::fabs(c) < COS_SNAP ? 0.0 : c;

@@ -19,6 +19,8 @@ double Math_Sign(double x);
 // cos in double precision, 0 when its magnitude is below 1e-5 (as a float).
 double Math_Cos(double radians);
 double Math_DegToRad(double degrees);
+// sin of radians as the built-in takes it: in single precision, 0 when below 1e-5 in magnitude.
+double Math_Sin(double radians);
 float Math_PointDirection(float x1, float y1, float x2, float y2);
 float Math_LengthdirX(float length, float direction);
 float Math_LengthdirY(float length, float direction);

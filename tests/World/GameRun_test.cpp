@@ -483,6 +483,7 @@ TEST_F(GameRunTest, AnAlarmSetInEveryWayRunsOnTime) {
              r.Steps(3);
              QueueLoad(r.plain, buffer);
              r.Steps(4);
+             CallBuiltin("buffer_delete", r.plain, {buffer});
          },
          {5}},
     };
@@ -580,6 +581,7 @@ TEST_F(GameRunTest, AnObjectsStepEventsRunAgainOnceAnInstanceJoinsItsEmptiedList
              r.Steps(2);
              QueueLoad(r.plain, buffer);
              r.Steps(1);
+             CallBuiltin("buffer_delete", r.plain, {buffer});
          },
          {3}},
     };

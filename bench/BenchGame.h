@@ -54,7 +54,12 @@ inline bool LoadGame(const fw::Image& image, const Handlers& handlers) {
     entries.clear();
     for (LinkEventFunction h : handlers) entries.push_back({"handler", reinterpret_cast<void (*)()>(h)});
     g_Form.link = new LinkRecord{};
-    g_Form.link->codes = entries.data();
+    g_Form.ownsLink = true;  // Form_Free deletes it with the rest of the load
+    // A record with a code table makes the game a compiled one: its events run
+    // the table's handlers and its source text is never compiled. No handlers
+    // is a source game, whose record has no table; the emptied vector keeps the
+    // storage of an earlier load's handlers, so its data() is no null pointer then.
+    g_Form.link->codes = entries.empty() ? nullptr : entries.data();
     g_Form.link->codeCount = static_cast<int32_t>(entries.size());
     g_Form.image = static_cast<uint8_t*>(MemoryManager_Alloc(image.size(), __FILE__, __LINE__, false));
     std::memcpy(g_Form.image, image.data(), image.size());

@@ -142,29 +142,27 @@ void Collision_NoteListChange() {
     ++g_GridEpoch;
 }
 
-void Collision_NoteListChanged(const void* list) {
-    ++g_ListEpoch;
-    if (list == g_LastList) {
-        g_LastGrid->NoteListChanged();
-        return;
-    }
-    auto& grids = Grids();
-    if (auto found = grids.find(list); found != grids.end()) found->second->NoteListChanged();
-}
-
 namespace {
+
+// The grid made for the list, or null: the last one asked for without a search.
+CollisionGrid* GridOf(const void* list) {
+    if (list == g_LastList) return g_LastGrid;
+    auto& grids = Grids();
+    const auto found = grids.find(list);
+    return found != grids.end() ? found->second.get() : nullptr;
+}
 
 void NoteListEdit(const void* list, bool append, const CInstance* instance) {
     ++g_ListEpoch;
-    if (list == g_LastList) {
-        g_LastGrid->NoteListEdit(append, instance);
-        return;
-    }
-    auto& grids = Grids();
-    if (auto found = grids.find(list); found != grids.end()) found->second->NoteListEdit(append, instance);
+    if (CollisionGrid* grid = GridOf(list)) grid->NoteListEdit(append, instance);
 }
 
 }  // namespace
+
+void Collision_NoteListChanged(const void* list) {
+    ++g_ListEpoch;
+    if (CollisionGrid* grid = GridOf(list)) grid->NoteListChanged();
+}
 
 void Collision_NoteListAppend(const void* list, const CInstance* instance) { NoteListEdit(list, true, instance); }
 
@@ -218,6 +216,14 @@ void CollisionGrid::NoteListEdit(bool append, const CInstance* instance) {
     m_edits.emplace_back(append, instance);
 }
 
+void CollisionGrid::NoteObjectOf(const CInstance* instance) {
+    if (!m_objectsKnown) return;
+    const int32_t object = instance->m_objectIndex;
+    if (object < 0) m_objectsKnown = false;
+    else if (std::find(m_objects.begin(), m_objects.end(), object) == m_objects.end()) m_objects.push_back(object);
+    if (m_objects.size() > kMaxObjects) m_objectsKnown = false;
+}
+
 bool CollisionGrid::ApplyEdits() {
     // The list as it is now, item by item: an appended instance gets the next
     // ordinal, one taken out keeps its ordinal, gone. No appended instance is
@@ -249,13 +255,7 @@ bool CollisionGrid::ApplyEdits() {
         Entry& item = m_items[size_t(ordinal)];
         if (!item.instance) continue;
         if (item.instance->m_pSkeleton) return false;
-        if (m_objectsKnown) {
-            const int32_t object = item.instance->m_objectIndex;
-            if (object < 0) m_objectsKnown = false;
-            else if (std::find(m_objects.begin(), m_objects.end(), object) == m_objects.end())
-                m_objects.push_back(object);
-            if (m_objects.size() > kMaxObjects) m_objectsKnown = false;
-        }
+        NoteObjectOf(item.instance);
         if (m_layoutOwed && !m_boxesKnown) continue;  // its box is read with the others'
         Instance_CurrentBox(item.instance, &item.box);
         if (!m_layoutOwed) Insert(ordinal);
@@ -283,11 +283,7 @@ bool CollisionGrid::Sync(bool objectList, Walk walk) {
         walk([&](CInstance* i) {
             if (i->m_pSkeleton) usable = false;  // skeleton boxes come from the pose at test time
             m_items.push_back({i, {}, kOverflow});
-            if (!m_objectsKnown) return;
-            if (i->m_objectIndex < 0) m_objectsKnown = false;
-            else if (std::find(m_objects.begin(), m_objects.end(), i->m_objectIndex) == m_objects.end())
-                m_objects.push_back(i->m_objectIndex);
-            if (m_objects.size() > kMaxObjects) m_objectsKnown = false;
+            NoteObjectOf(i);
         });
         m_usable = usable && static_cast<int32_t>(m_items.size()) >= kMinItems;
         m_epoch = g_GridEpoch;
@@ -535,7 +531,8 @@ void CollisionGrid::PlaceAll(bool readBoxes) {
                         static_cast<int32_t>(b.right), static_cast<int32_t>(b.bottom)};
         const auto [x0, y0, x1, y1] = ranges[k];
         for (int64_t cy = y0; cy <= y1; ++cy)
-            for (int64_t cx = x0; cx <= x1; ++cx) m_cellSlots[size_t(--m_cellStart[size_t(cy * m_columns + cx)])] = slot;
+            for (int64_t cx = x0; cx <= x1; ++cx)
+                m_cellSlots[size_t(--m_cellStart[size_t(cy * m_columns + cx)])] = slot;
     }
     // The overflow list in ascending ordinals too.
     for (size_t k = 0; k < n; ++k)

@@ -151,6 +151,9 @@ private:
     // the reports of other objects' instances are passed over unread.
     std::vector<int32_t> m_objects;
     bool m_objectsKnown = false;
+    // The item's object taken into m_objects while they are known (too many,
+    // or an instance of no object, and they are not).
+    void NoteObjectOf(const CInstance* instance);
     // A grid out of date that is asked only once or twice before it goes out
     // of date again (a list of movers asked once a step) costs less answered
     // from its items one by one than laid out: the layout (and the ordinal

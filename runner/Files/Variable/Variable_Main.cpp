@@ -19,9 +19,9 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Class.h"
-#include "Platform/Process.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/MemoryManager_Grow.h"
+#include "Platform/Process.h"
 
 BuiltinVariable g_BuiltinVariables[BUILTIN_VARIABLE_ROWS];
 int32_t g_BuiltinVariableCount = 0;
@@ -67,7 +67,8 @@ void ResizeGlobalVarFlags(int32_t count) {
     // Grown bytes are zero; a smaller count keeps the block and zeroes the tail.
     // The block at least doubles when it grows (the count keeps its steps).
     MemoryManager_GrowT(g_GlobalVarFlags, static_cast<size_t>(count), __FILE__, __LINE__);
-    if (count < g_GlobalVarFlagCount) std::memset(g_GlobalVarFlags + count, 0, static_cast<size_t>(g_GlobalVarFlagCount - count));
+    if (count < g_GlobalVarFlagCount)
+        std::memset(g_GlobalVarFlags + count, 0, static_cast<size_t>(g_GlobalVarFlagCount - count));
     g_GlobalVarFlagCount = count;
 }
 
@@ -268,9 +269,7 @@ const char* Code_Variable_GetName(int32_t id) {
     return i < g_UserNameCount ? g_UserNames[i] : "<unknown variable>";
 }
 
-bool Code_Variable_IsUser(int32_t id) {
-    return id >= VARIABLE_USER_BASE && id - VARIABLE_USER_BASE < g_UserNameCount;
-}
+bool Code_Variable_IsUser(int32_t id) { return id >= VARIABLE_USER_BASE && id - VARIABLE_USER_BASE < g_UserNameCount; }
 
 // ---- CVariableList ----------------------------------------------------------
 
@@ -293,12 +292,7 @@ CVariableList::Node* CVariableList::NewNode(int32_t id) {
     }
     node->value = Value();
     node->id = id;
-    if (!m_buckets) {
-        m_buckets = m_small;
-        m_mask = SMALL_BUCKETS - 1;
-    } else if (m_mask + 1 < BUCKETS && m_count >= 2 * SMALL_BUCKETS) {
-        Grow();
-    }
+    if (m_mask + 1 < BUCKETS && m_count >= 2 * SMALL_BUCKETS) Grow();
     Node*& bucket = m_buckets[static_cast<uint32_t>(id) & m_mask];
     node->nextInBucket = bucket;
     bucket = node;
@@ -310,7 +304,7 @@ CVariableList::Node* CVariableList::NewNode(int32_t id) {
 
 template <typename F>
 void CVariableList::ForEachInOrder(F f) const {
-    if (!m_buckets) return;
+    if (!m_all) return;  // no nodes: the chains are empty
     if (m_mask + 1 == BUCKETS) {
         for (uint32_t b = 0; b < BUCKETS; ++b)
             for (Node* n = m_buckets[b]; n; n = n->nextInBucket) f(n);
@@ -546,8 +540,7 @@ void DebugPrintAt(tagIConsole* console, const Value* v, int depth, int32_t* budg
             double r = std::nearbyint(v->real);
             if (r >= -2147483648.0 && r <= 2147483647.0 && v->real == r)
                 console->Output("%d", static_cast<int32_t>(v->real));
-            else
-                console->Output("%f", v->real);
+            else console->Output("%f", v->real);
             break;
         }
         case VALUE_STRING: console->Output("\"%s\"", v->str ? v->str : ""); break;

@@ -6,8 +6,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "Files/Code/Value.h"
 
@@ -55,11 +55,9 @@ bool Code_Variable_IsUser(int32_t id);
 // A small hash map from variable id to Value. Its order (what copies, saves and
 // dumps walk) is that of 64 chains by id modulo 64, newest first in each. Nodes
 // come from one free list shared by every list and are never returned to the
-// heap. The chains are made at the first variable: a list that never holds one
-// (most instances' of objects without variables) costs only its own few words;
-// a list of few variables keeps 8 chains (one cache line, not eight) inside the
-// list itself, beside the words a look-up reads first, and takes 64 from the
-// heap when it holds 16 variables.
+// heap. A list of few variables keeps 8 chains (one cache line, not eight)
+// inside the list itself, beside the words a look-up reads first, and takes 64
+// from the heap when it holds 16 variables.
 class alignas(64) CVariableList {
 public:
     static constexpr int BUCKETS = 64;       // the chains of the order
@@ -94,7 +92,6 @@ public:
     int32_t Count() const { return m_count; }
     // The node's value, or null. Inline: the interpreter's fast loop asks it per access.
     Value* Find(int32_t id) const {
-        if (!m_buckets) return nullptr;
         for (Node* n = m_buckets[static_cast<uint32_t>(id) & m_mask]; n; n = n->nextInBucket)
             if (n->id == id) return &n->value;
         return nullptr;
@@ -115,10 +112,10 @@ private:
     void ForEachInOrder(F f) const;
     // From SMALL_BUCKETS chains to BUCKETS, each chain's order kept.
     void Grow();
-    Node** m_buckets = nullptr;  // m_mask + 1 chains: m_small from the first NewNode, then the heap's
+    Node** m_buckets = m_small;  // m_mask + 1 chains: m_small, then the heap's once grown
     Node* m_all = nullptr;
     int32_t m_count = 0;
-    uint32_t m_mask = 0;  // the number of chains - 1
+    uint32_t m_mask = SMALL_BUCKETS - 1;  // the number of chains - 1
     Node* m_small[SMALL_BUCKETS] = {};
 };
 

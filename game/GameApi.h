@@ -104,12 +104,12 @@ inline Val Get(CInstance* self, int row, int32_t index = ARRAY_INDEX_NONE) {
     Variable_GetValue(self, VarId(row), index, out.Raw());
     return out;
 }
-// A variable as a real: one the instance holds as a real is read in place (the list's read
-// leaves the access report clear, as here).
 namespace detail {
 // Every other read of Real, out of line: the read in place stays small enough to be taken in line.
 [[gnu::noinline]] inline double RealThroughRunner(CInstance* self, int row) { return Get(self, row).Real(); }
 }  // namespace detail
+// A variable as a real: one the instance holds as a real is read in place (the list's read
+// leaves the access report clear, as here).
 [[gnu::always_inline]] inline double Real(CInstance* self, int row) {
     if (const Value* v = detail::StoredReal(self, VarId(row))) {
         ArrayAccessError.failed = false;
@@ -305,15 +305,11 @@ inline void With(CInstance* self, CInstance* other, int32_t target, Body body) {
 
 // ---- The built-ins and scripts the game calls everywhere ---------------------------------------
 
-// random(a): a real in [0, a).
-// random(a): drawn in place, as the built-in draws it.
+// random(a): a real in [0, a), drawn in place as the built-in draws it.
 [[gnu::always_inline]] inline double Random(CInstance*, double a) { return Code_Random(a); }
 // irandom(n): an integer from 0 to n (from n to 0 for a negative n), drawn in place as the
 // built-in draws it.
-inline double IRandom(double n) {
-    const double side = n < 0 ? -1.0 : 1.0;
-    return static_cast<double>(Random_Int64Below(Common_TruncToInt64(n + side)));
-}
+inline double IRandom(double n) { return Math_IrandomReal(n); }
 // merge_colour(a, b, amount), computed in place as the built-in computes it.
 inline double MergeColour(double a, double b, double amount) {
     return static_cast<double>(static_cast<uint32_t>(
@@ -323,9 +319,7 @@ inline double MergeColour(double a, double b, double amount) {
 template <size_t N>
 inline double ChooseReal(const double (&items)[N]) {
     static_assert(N > 0 && N <= kMaxArgs, "choose takes 1 to kMaxArgs items");
-    uint32_t index = Random_Int(static_cast<int32_t>(N));
-    if (index > N - 1) index = N - 1;
-    return items[index];
+    return items[Random_Int(static_cast<int32_t>(N))];  // below N
 }
 // round, degtorad, sin, lengthdir_x and lengthdir_y, computed in place as the built-ins compute them.
 inline double Round(double x) { return Common_RoundToInt32(x); }

@@ -16,9 +16,8 @@
 #include "Files/Code/Value.h"
 #include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Register.h"
-#include "Platform/Timing.h"
-
 #include "Files/Function/Function_String.h"
+#include "Platform/Timing.h"
 
 namespace {
 
@@ -76,8 +75,8 @@ void GetElement(Value* result, Value* array, int32_t index) {
 
 // row * 32000 + column, refused (and reported) when it leaves the int32 range.
 bool PackIndex(Value* args, int first, int32_t* index) {
-    const int64_t packed = static_cast<int64_t>(Code_GetArgInt32(args, first)) * ARRAY_ROW_STRIDE +
-                           Code_GetArgInt32(args, first + 1);
+    const int64_t packed =
+        static_cast<int64_t>(Code_GetArgInt32(args, first)) * ARRAY_ROW_STRIDE + Code_GetArgInt32(args, first + 1);
     if (packed < INT32_MIN + 1 || packed > INT32_MAX) {
         Error_ShowAction("array index out of range", false);
         return false;
@@ -160,9 +159,7 @@ void F_RandomRange(Value* result, CInstance*, CInstance*, int, Value* args) {
 }
 
 void F_Irandom(Value* result, CInstance*, CInstance*, int, Value* args) {
-    const double x = Number(args, 0);
-    const double s = x < 0 ? -1.0 : 1.0;
-    SetReal(result, static_cast<double>(Random_Int64Below(Common_TruncToInt64(x + s))));
+    SetReal(result, Math_IrandomReal(Number(args, 0)));
 }
 
 void F_IrandomRange(Value* result, CInstance*, CInstance*, int, Value* args) {
@@ -455,6 +452,11 @@ double Math_Abs(double x) { return std::fabs(x); }
 double Math_Sign(double x) {
     if (x < 0 || std::isnan(x)) return -1.0;
     return x == 0 ? 0.0 : 1.0;
+}
+
+double Math_IrandomReal(double x) {
+    const double s = x < 0 ? -1.0 : 1.0;
+    return static_cast<double>(Random_Int64Below(Common_TruncToInt64(x + s)));
 }
 
 double Math_Sin(double radians) { return SnapTrig(SinF(static_cast<float>(radians))); }

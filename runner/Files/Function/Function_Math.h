@@ -14,6 +14,8 @@ constexpr double MATH_PI_F = 3.1415927410125732;
 double Math_Random(double x);
 // irandom(n), n = 0 counting as positive: 0 .. n for n >= 0, n .. 0 below.
 int64_t Math_Irandom(int32_t n);
+// irandom(x) of a real, as the built-in draws it: an integer from 0 to x (from x to 0 for a negative x).
+double Math_IrandomReal(double x);
 double Math_Abs(double x);
 double Math_Sign(double x);
 // cos in double precision, 0 when its magnitude is below 1e-5 (as a float).

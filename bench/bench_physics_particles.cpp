@@ -8,6 +8,7 @@
 
 #include <box2d/box2d.h>
 
+#include <cmath>
 #include <random>
 #include <set>
 #include <utility>
@@ -48,6 +49,20 @@ bool GridMatchesEveryPair() {
     return grid == all && grid.size() == contacts.size();
 }
 
+// 30 steps to settle, then the timed steps: one library step of the world and
+// the solver's step after it.
+void WarmThenTime(benchmark::State& state, b2World& world, CPhysicsParticleSystem& particles) {
+    for (int warm = 0; warm < 30; ++warm) {
+        world.Step(DT, 8, 3);
+        particles.Step(DT);
+    }
+    for (auto _ : state) {
+        world.Step(DT, 8, 3);
+        particles.Step(DT);
+    }
+    state.counters["particles"] = particles.Count();
+}
+
 void BM_ParticleStep10000InATank(benchmark::State& state) {
     if (!GridMatchesEveryPair()) {
         state.SkipWithError("the grid's neighbours differ from every pair's");
@@ -64,17 +79,47 @@ void BM_ParticleStep10000InATank(benchmark::State& state) {
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x)
             particles.CreateParticle(0, b2Vec2(-7.5f + x * stride, 8.8f - y * stride), b2Vec2(0, 0), 0, 0);
-    for (int warm = 0; warm < 30; ++warm) {
-        world.Step(DT, 8, 3);
-        particles.Step(DT);
-    }
-    for (auto _ : state) {
-        world.Step(DT, 8, 3);
-        particles.Step(DT);
-    }
-    state.counters["particles"] = particles.Count();
+    WarmThenTime(state, world, particles);
 }
 BENCHMARK(BM_ParticleStep10000InATank)->Unit(benchmark::kMillisecond);
+
+// One behaviour at a time (the flag word is the first argument: 0 plain fluid,
+// then spring, elastic, viscous, powder, tensile and colour mixing) over a
+// group of about 2,000 or 10,000 particles (the second argument) settling in a
+// tank as wide as the group: the cost a particle should be the same at both
+// counts (the counter time_per_particle).
+void BM_ParticleBehaviour(benchmark::State& state) {
+    const uint32_t flags = static_cast<uint32_t>(state.range(0));
+    const int64_t wanted = state.range(1);
+    b2World world(b2Vec2(0, 10));
+    CPhysicsParticleSystem particles(&world);
+    particles.m_radius = 0.1f;
+    // A square group of the count at the lattice's spacing, resting on the floor.
+    const float side = std::sqrt(static_cast<float>(wanted)) * particles.Stride();
+    StaticBox(world, 0, 10, side + 2, 1);  // floor, top at y 9
+    StaticBox(world, -side / 2 - 1.5f, 0, 1, 10);
+    StaticBox(world, side / 2 + 1.5f, 0, 1, 10);
+    b2PolygonShape shape;
+    shape.SetAsBox(side / 2, side / 2);
+    PhysicsParticleGroupDef def;
+    def.flags = flags;
+    def.position.Set(0, 8.9f - side / 2);
+    def.shape = &shape;
+    def.colour = 0xFF204080u;
+    if (particles.CreateGroup(def) < 0) {
+        state.SkipWithError("the group was not made");
+        return;
+    }
+    WarmThenTime(state, world, particles);
+    state.counters["time_per_particle"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(particles.Count()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ParticleBehaviour)
+    ->ArgsProduct({{0, PARTICLE_FLAG_SPRING, PARTICLE_FLAG_ELASTIC, PARTICLE_FLAG_VISCOUS, PARTICLE_FLAG_POWDER,
+                    PARTICLE_FLAG_TENSILE, PARTICLE_FLAG_COLOUR_MIXING},
+                   {2000, 10000}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

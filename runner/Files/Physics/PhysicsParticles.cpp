@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "Files/Physics/Physics_Guard.h"
 
@@ -215,6 +216,7 @@ int32_t CPhysicsParticleSystem::CreateGroup(const PhysicsParticleGroupDef& def) 
         m_group.back() = slot;
     }
     group->count = Count() - group->first;
+    Connect(group->first, group->first, Count(), std::clamp(def.strength, 0.0f, 1.0f));
     m_groups[static_cast<size_t>(slot)] = std::move(group);
     return slot;
 }
@@ -226,19 +228,121 @@ void CPhysicsParticleSystem::JoinGroups(int32_t a, int32_t b) {
     const int32_t a0 = ga->first, a1 = ga->first + ga->count, b0 = gb->first, b1 = gb->first + gb->count;
     const int32_t moved = gb->count;
     // B's run moves next to A's; the runs between shift by its length.
+    // rotate(first, middle, last) carries [middle, last) to first and
+    // [first, middle) after it.
+    auto rotate = [&](int32_t first, int32_t middle, int32_t last) {
+        EachArray(*this, [&](auto& v) { std::rotate(v.begin() + first, v.begin() + middle, v.begin() + last); });
+        if (m_pairs.empty() && m_triads.empty()) return;
+        std::vector<int32_t> newIndex(static_cast<size_t>(Count()));
+        for (int32_t i = 0; i < Count(); ++i)
+            newIndex[static_cast<size_t>(i)] = i < first || i >= last ? i
+                                               : i >= middle          ? first + (i - middle)
+                                                                      : i + (last - middle);
+        Renumber(newIndex);
+    };
+    int32_t split = 0;
     if (b0 >= a1) {
-        EachArray(*this, [&](auto& v) { std::rotate(v.begin() + a1, v.begin() + b0, v.begin() + b1); });
+        rotate(a1, b0, b1);
         for (auto& g : m_groups)
             if (g && g.get() != gb && g->first >= a1 && g->first < b0) g->first += moved;
+        split = a1;
     } else {
-        EachArray(*this, [&](auto& v) { std::rotate(v.begin() + b0, v.begin() + b1, v.begin() + a0); });
+        rotate(b0, b1, a0);
         for (auto& g : m_groups)
             if (g && g.get() != gb && g->first >= b1 && g->first < a0) g->first -= moved;
         ga->first -= moved;
+        split = a0;
     }
     ga->count += moved;
     for (int32_t i = ga->first; i < ga->first + ga->count; ++i) m_group[static_cast<size_t>(i)] = a;
+    // Springs and elastic triangles across the join hold the two together.
+    Connect(ga->first, split, ga->first + ga->count, std::clamp(ga->strength, 0.0f, 1.0f));
     FreeSlot(b);
+}
+
+void CPhysicsParticleSystem::Connect(int32_t from, int32_t split, int32_t to, float strength) {
+    constexpr uint32_t CONNECTED = PARTICLE_FLAG_SPRING | PARTICLE_FLAG_ELASTIC;
+    bool any = false;
+    for (int32_t i = from; i < to && !any; ++i) any = m_flags[static_cast<size_t>(i)] & CONNECTED;
+    if (!any) return;
+    // Neighbours within a reach of one and a half lattice spacings (a square
+    // of the lattice and its diagonal), found through a map of cells that wide.
+    const float reach = 1.5f * Stride(), reach2 = reach * reach;
+    const float diameter = 2 * m_radius, diameter2 = diameter * diameter;
+    const double inverse = 1.0 / static_cast<double>(reach);
+    auto keyOf = [](int64_t x, int64_t y) {
+        return static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32 | static_cast<uint32_t>(y);
+    };
+    std::unordered_map<uint64_t, std::vector<int32_t>> cells;
+    for (int32_t i = from; i < to; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        if ((m_flags[k] & CONNECTED) && !(m_flags[k] & PARTICLE_FLAG_ZOMBIE))
+            cells[keyOf(CellOf(m_position[k].x, inverse), CellOf(m_position[k].y, inverse))].push_back(i);
+    }
+    const bool whole = split <= from || split >= to;
+    auto side = [&](int32_t i) { return i < split; };
+    std::vector<int32_t> near;
+    for (int32_t i = from; i < to; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        const uint32_t fi = m_flags[k];
+        if (!(fi & CONNECTED) || (fi & PARTICLE_FLAG_ZOMBIE)) continue;
+        const b2Vec2 pi = m_position[k];
+        const int64_t cx = CellOf(pi.x, inverse), cy = CellOf(pi.y, inverse);
+        near.clear();
+        for (int64_t dy = -1; dy <= 1; ++dy)
+            for (int64_t dx = -1; dx <= 1; ++dx) {
+                const auto found = cells.find(keyOf(cx + dx, cy + dy));
+                if (found == cells.end()) continue;
+                for (int32_t j : found->second)
+                    if (j > i && b2DistanceSquared(pi, m_position[static_cast<size_t>(j)]) < reach2) near.push_back(j);
+            }
+        std::sort(near.begin(), near.end());
+        if (fi & PARTICLE_FLAG_SPRING)
+            for (int32_t j : near) {
+                const b2Vec2 pj = m_position[static_cast<size_t>(j)];
+                if ((m_flags[static_cast<size_t>(j)] & PARTICLE_FLAG_SPRING) && (whole || side(i) != side(j)) &&
+                    b2DistanceSquared(pi, pj) < diameter2)
+                    m_pairs.push_back({i, j, b2Distance(pi, pj), strength});
+            }
+        if (!(fi & PARTICLE_FLAG_ELASTIC)) continue;
+        for (size_t m = 0; m < near.size(); ++m) {
+            const int32_t j = near[m];
+            if (!(m_flags[static_cast<size_t>(j)] & PARTICLE_FLAG_ELASTIC)) continue;
+            const b2Vec2 pj = m_position[static_cast<size_t>(j)];
+            for (size_t q = m + 1; q < near.size(); ++q) {
+                const int32_t l = near[q];
+                const b2Vec2 pl = m_position[static_cast<size_t>(l)];
+                if (!(m_flags[static_cast<size_t>(l)] & PARTICLE_FLAG_ELASTIC) || b2DistanceSquared(pj, pl) >= reach2)
+                    continue;
+                if (!whole && side(i) == side(j) && side(j) == side(l)) continue;
+                // Three in a row hold no shape.
+                if (std::fabs(b2Cross(pj - pi, pl - pi)) < 0.25f * Stride() * Stride()) continue;
+                const b2Vec2 centre = (1.0f / 3.0f) * (pi + pj + pl);
+                m_triads.push_back({i, j, l, strength, pi - centre, pj - centre, pl - centre});
+            }
+        }
+    }
+}
+
+void CPhysicsParticleSystem::Renumber(const std::vector<int32_t>& newIndex) {
+    auto at = [&](int32_t i) { return newIndex[static_cast<size_t>(i)]; };
+    size_t kept = 0;
+    for (const PhysicsParticlePair& p : m_pairs) {
+        PhysicsParticlePair q = p;
+        q.a = at(p.a), q.b = at(p.b);
+        if (q.a < 0 || q.b < 0) continue;
+        if (q.a > q.b) std::swap(q.a, q.b);
+        m_pairs[kept++] = q;
+    }
+    m_pairs.resize(kept);
+    kept = 0;
+    for (const PhysicsParticleTriad& t : m_triads) {
+        PhysicsParticleTriad u = t;
+        u.a = at(t.a), u.b = at(t.b), u.c = at(t.c);
+        if (u.a < 0 || u.b < 0 || u.c < 0) continue;
+        m_triads[kept++] = u;
+    }
+    m_triads.resize(kept);
 }
 
 void CPhysicsParticleSystem::DestroyGroup(int32_t slot) {
@@ -301,12 +405,17 @@ void CPhysicsParticleSystem::Compact() {
     if (!m_hasZombies) return;
     m_hasZombies = false;
     size_t kept = 0;
+    const bool connected = !m_pairs.empty() || !m_triads.empty();
+    std::vector<int32_t> newIndex(connected ? m_flags.size() : 0);
     for (size_t i = 0; i < m_flags.size(); ++i) {
-        if (m_flags[i] & PARTICLE_FLAG_ZOMBIE) continue;
+        const bool dead = m_flags[i] & PARTICLE_FLAG_ZOMBIE;
+        if (connected) newIndex[i] = dead ? -1 : static_cast<int32_t>(kept);
+        if (dead) continue;
         EachArray(*this, [&](auto& v) { v[kept] = v[i]; });
         ++kept;
     }
     EachArray(*this, [&](auto& v) { v.resize(kept); });
+    if (connected) Renumber(newIndex);
     // The runs stay in order: each group starts at its first survivor.
     for (auto& g : m_groups)
         if (g) g->count = 0;
@@ -512,8 +621,8 @@ void CPhysicsParticleSystem::CollideWithFixtures() {
     m_fixtures.clear();
     FixtureCollector collect(&m_fixtures);
     b2AABB all;
-    all.lowerBound = m_lower - b2Vec2(m_radius, m_radius);
-    all.upperBound = m_upper + b2Vec2(m_radius, m_radius);
+    all.lowerBound = m_lower - b2Vec2(2 * m_radius, 2 * m_radius);
+    all.upperBound = m_upper + b2Vec2(2 * m_radius, 2 * m_radius);
     m_pWorld->QueryAABB(&collect, all);
     // A fixture reported for several of its children comes once.
     std::sort(m_fixtures.begin(), m_fixtures.end());
@@ -531,13 +640,27 @@ void CPhysicsParticleSystem::CollideWithFixture(b2Fixture* fixture) {
     auto collide = [&](int32_t child, int32_t i) {
         const size_t k = static_cast<size_t>(i);
         if (m_flags[k] & (PARTICLE_FLAG_ZOMBIE | PARTICLE_FLAG_WALL)) return;
-        float distance = 0;
-        b2Vec2 normal;
-        if (!Separation(shape, child, b2MulT(xf, m_position[k]), r, &distance, &normal)) return;
-        const b2Vec2 n = b2Mul(xf.q, normal);
-        const float depth = r - distance;
         const b2Vec2 before = m_position[k];
-        m_position[k] += depth * n;
+        // A centre whose path since the step began crossed into the fixture
+        // (or through it) goes back to where it entered, a radius out along
+        // the surface's normal there: the nearest face of a thin fixture may
+        // be the far one.
+        b2RayCastOutput entry;
+        const b2RayCastInput path{m_start[k], m_position[k], 1};
+        float depth = 0;
+        b2Vec2 n;
+        if (m_start[k] != m_position[k] && shape->RayCast(&entry, path, xf, child)) {
+            n = entry.normal;
+            m_position[k] = m_start[k] + entry.fraction * (m_position[k] - m_start[k]) + r * n;
+            depth = r;
+        } else {
+            float distance = 0;
+            b2Vec2 normal;
+            if (!Separation(shape, child, b2MulT(xf, m_position[k]), r, &distance, &normal)) return;
+            n = b2Mul(xf.q, normal);
+            depth = r - distance;
+            m_position[k] += depth * n;
+        }
         // Sliding along the surface is held back by the fixture's friction,
         // in proportion to how hard the particle was pushed out.
         const b2Vec2 moved = m_position[k] - m_start[k] - m_step * body->GetLinearVelocityFromWorldPoint(m_start[k]);
@@ -551,8 +674,10 @@ void CPhysicsParticleSystem::CollideWithFixture(b2Fixture* fixture) {
     for (int32_t child = 0; child < shape->GetChildCount(); ++child) {
         b2AABB box;
         shape->ComputeAABB(&box, xf, child);
-        const b2Vec2 lo = b2Max(box.lowerBound - b2Vec2(r, r), m_lower);
-        const b2Vec2 hi = b2Min(box.upperBound + b2Vec2(r, r), m_upper);
+        // A diameter around the fixture: as far as a centre that passed
+        // through it in this step can be.
+        const b2Vec2 lo = b2Max(box.lowerBound - b2Vec2(2 * r, 2 * r), m_lower);
+        const b2Vec2 hi = b2Min(box.upperBound + b2Vec2(2 * r, 2 * r), m_upper);
         if (lo.x > hi.x || lo.y > hi.y) continue;
         const int64_t x0 = CellOf(lo.x, m_cellInverse), x1 = CellOf(hi.x, m_cellInverse);
         const int64_t y0 = CellOf(lo.y, m_cellInverse), y1 = CellOf(hi.y, m_cellInverse);
@@ -583,16 +708,9 @@ void CPhysicsParticleSystem::MoveRigidGroups(float dt) {
     }
 }
 
-void CPhysicsParticleSystem::Step(float dt) {
-    Compact();
-    if (m_position.empty() || !(dt > 0)) return;
-    const size_t n = m_position.size();
-    const float diameter = 2 * m_radius, stride = Stride();
-    m_step = dt;
-    // Velocities: gravity, then the approach of neighbours damped.
-    const b2Vec2 gravity = m_pWorld ? m_gravityScale * m_pWorld->GetGravity() : b2Vec2(0, 0);
-    for (size_t i = 0; i < n; ++i) m_velocity[i] += dt * gravity;
-    FindContacts(&m_contacts);
+// The velocities' part of the neighbours: an approach is damped, and viscous
+// particles take a share of their neighbours' velocities.
+void CPhysicsParticleSystem::SmoothVelocities() {
     for (const PhysicsParticleContact& c : m_contacts) {
         const size_t a = static_cast<size_t>(c.a), b = static_cast<size_t>(c.b);
         const float vn = b2Dot(m_velocity[b] - m_velocity[a], c.normal);
@@ -601,7 +719,114 @@ void CPhysicsParticleSystem::Step(float dt) {
             m_velocity[a] += d;
             m_velocity[b] -= d;
         }
+        if ((m_flags[a] | m_flags[b]) & PARTICLE_FLAG_VISCOUS) {
+            const b2Vec2 d = (0.5f * std::min(1.0f, m_viscous * c.weight)) * (m_velocity[b] - m_velocity[a]);
+            m_velocity[a] += d;
+            m_velocity[b] -= d;
+        }
     }
+}
+
+// The positions' part of the neighbours, over the moved positions: pressure
+// moves neighbours closer than the lattice's spacing apart (powder closer than
+// a diameter, more strongly), and cohesion draws those farther than the
+// spacing together (tensile pairs more strongly; powder not at all). Wall
+// particles stay put; a wall's neighbour takes the whole move.
+void CPhysicsParticleSystem::SeparateAndDraw() {
+    const float diameter = 2 * m_radius, stride = Stride();
+    const float pressure = std::clamp(20 * m_pressure, 0.0f, 1.0f) * 0.5f;
+    const float powder = std::clamp(m_powder, 0.0f, 1.0f) * 0.5f;
+    const float cohesion = std::clamp(m_cohesion, 0.0f, 1.0f) * 0.5f;
+    const float tensile = std::clamp(m_tensile, 0.0f, 1.0f) * 0.5f;
+    for (const PhysicsParticleContact& c : m_contacts) {
+        const size_t a = static_cast<size_t>(c.a), b = static_cast<size_t>(c.b);
+        const uint32_t fa = m_flags[a], fb = m_flags[b];
+        const bool wa = fa & PARTICLE_FLAG_WALL, wb = fb & PARTICLE_FLAG_WALL;
+        if (wa && wb) continue;
+        const float gap = (1 - c.weight) * diameter;
+        const bool isPowder = (fa | fb) & PARTICLE_FLAG_POWDER;
+        float move = 0;  // along the normal, apart when positive
+        if (isPowder) move = powder * (diameter - gap);
+        else if (gap < stride) move = pressure * (stride - gap);
+        else move = -((fa & fb & PARTICLE_FLAG_TENSILE) ? tensile : cohesion) * (gap - stride);
+        if (move == 0) continue;
+        const b2Vec2 push = move * c.normal;
+        if (!wa) m_position[a] -= (wb ? 2.0f : 1.0f) * push;
+        if (!wb) m_position[b] += (wa ? 2.0f : 1.0f) * push;
+    }
+}
+
+// Springs pull their particles back to their rest length and elastic
+// triangles turn and stretch back to their rest shape, each by its share.
+void CPhysicsParticleSystem::KeepPairsAndTriads() {
+    auto movable = [&](int32_t i) { return !(m_flags[static_cast<size_t>(i)] & PARTICLE_FLAG_WALL); };
+    const float spring = std::clamp(m_spring, 0.0f, 1.0f);
+    for (const PhysicsParticlePair& p : m_pairs) {
+        const size_t a = static_cast<size_t>(p.a), b = static_cast<size_t>(p.b);
+        if (!(m_flags[a] & m_flags[b] & PARTICLE_FLAG_SPRING)) continue;
+        const b2Vec2 d = m_position[b] - m_position[a];
+        const float length = d.Length();
+        if (length <= b2_epsilon) continue;
+        const bool ma = movable(p.a), mb = movable(p.b);
+        if (!ma && !mb) continue;
+        const b2Vec2 fix = (spring * p.strength * (p.rest - length) / length) * d;
+        if (ma) m_position[a] -= (mb ? 0.5f : 1.0f) * fix;
+        if (mb) m_position[b] += (ma ? 0.5f : 1.0f) * fix;
+    }
+    const float elastic = std::clamp(m_elastic, 0.0f, 1.0f);
+    for (const PhysicsParticleTriad& t : m_triads) {
+        const size_t a = static_cast<size_t>(t.a), b = static_cast<size_t>(t.b), c = static_cast<size_t>(t.c);
+        if (!(m_flags[a] & m_flags[b] & m_flags[c] & PARTICLE_FLAG_ELASTIC)) continue;
+        const b2Vec2 centre = (1.0f / 3.0f) * (m_position[a] + m_position[b] + m_position[c]);
+        const b2Vec2 qa = m_position[a] - centre, qb = m_position[b] - centre, qc = m_position[c] - centre;
+        // The turn that best lays the rest shape over the present one.
+        const float sine = b2Cross(t.ra, qa) + b2Cross(t.rb, qb) + b2Cross(t.rc, qc);
+        const float cosine = b2Dot(t.ra, qa) + b2Dot(t.rb, qb) + b2Dot(t.rc, qc);
+        const float norm = std::sqrt(sine * sine + cosine * cosine);
+        if (!(norm > b2_epsilon)) continue;
+        b2Rot turn;
+        turn.s = sine / norm;
+        turn.c = cosine / norm;
+        const float k = elastic * t.strength;
+        if (movable(t.a)) m_position[a] += k * (centre + b2Mul(turn, t.ra) - m_position[a]);
+        if (movable(t.b)) m_position[b] += k * (centre + b2Mul(turn, t.rb) - m_position[b]);
+        if (movable(t.c)) m_position[c] += k * (centre + b2Mul(turn, t.rc) - m_position[c]);
+    }
+}
+
+// Touching colour-mixing particles each take a share of the difference of
+// their colours, channel by channel (alpha too).
+void CPhysicsParticleSystem::MixColours() {
+    const int32_t share = static_cast<int32_t>(std::clamp(m_colourMixing, 0.0f, 0.5f) * 256);
+    if (share == 0) return;
+    for (const PhysicsParticleContact& c : m_contacts) {
+        const size_t a = static_cast<size_t>(c.a), b = static_cast<size_t>(c.b);
+        if (!(m_flags[a] & m_flags[b] & PARTICLE_FLAG_COLOUR_MIXING)) continue;
+        uint32_t ca = m_colour[a], cb = m_colour[b];
+        uint32_t na = 0, nb = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const int32_t x = static_cast<int32_t>((ca >> shift) & 0xFF),
+                          y = static_cast<int32_t>((cb >> shift) & 0xFF);
+            const int32_t d = (y - x) * share / 256;
+            na |= static_cast<uint32_t>(x + d) << shift;
+            nb |= static_cast<uint32_t>(y - d) << shift;
+        }
+        m_colour[a] = na;
+        m_colour[b] = nb;
+    }
+}
+
+void CPhysicsParticleSystem::Step(float dt) {
+    Compact();
+    if (m_position.empty() || !(dt > 0)) return;
+    const size_t n = m_position.size();
+    const float diameter = 2 * m_radius;
+    m_step = dt;
+    // Velocities: gravity, then the neighbours' damping and viscosity.
+    const b2Vec2 gravity = m_pWorld ? m_gravityScale * m_pWorld->GetGravity() : b2Vec2(0, 0);
+    for (size_t i = 0; i < n; ++i) m_velocity[i] += dt * gravity;
+    FindContacts(&m_contacts);
+    SmoothVelocities();
     MoveRigidGroups(dt);
     // Where each particle would go; a step never carries one further than a
     // diameter, so that nothing passes through a fixture or a neighbour.
@@ -617,21 +842,13 @@ void CPhysicsParticleSystem::Step(float dt) {
             m_velocity[i] = speed > 0 && std::isfinite(speed) ? (fastest / speed) * m_velocity[i] : b2Vec2(0, 0);
         m_position[i] += dt * m_velocity[i];
     }
-    // Pressure: neighbours closer than the lattice's spacing are moved apart
-    // (wall particles stay put), by a share of the overlap that grows with the
-    // pressure strength; the grid is that of the moved positions.
+    // The neighbours of the moved positions push, draw and mix.
     FindContacts(&m_contacts);
-    const float share = std::clamp(20 * m_pressure, 0.0f, 1.0f) * 0.5f;
-    for (const PhysicsParticleContact& c : m_contacts) {
-        const size_t a = static_cast<size_t>(c.a), b = static_cast<size_t>(c.b);
-        const float gap = (1 - c.weight) * diameter;
-        if (gap >= stride) continue;
-        const bool wa = m_flags[a] & PARTICLE_FLAG_WALL, wb = m_flags[b] & PARTICLE_FLAG_WALL;
-        if (wa && wb) continue;
-        const b2Vec2 push = (share * (stride - gap)) * c.normal;
-        if (!wa) m_position[a] -= (wb ? 2.0f : 1.0f) * push;
-        if (!wb) m_position[b] += (wa ? 2.0f : 1.0f) * push;
-    }
+    SeparateAndDraw();
+    KeepPairsAndTriads();
+    MixColours();
+    // The fixtures meet the particles where the passes above left them.
+    BuildGrid();
     CollideWithFixtures();
     // The velocities are what the positions did.
     const float inverse = 1.0f / dt;
@@ -640,5 +857,14 @@ void CPhysicsParticleSystem::Step(float dt) {
         m_velocity[i] = inverse * (m_position[i] - m_start[i]);
         if (!Physics_IsUsable(m_position[i].x) || !Physics_IsUsable(m_position[i].y))
             DestroyParticle(static_cast<int32_t>(i));
+    }
+    // The fluid's own viscosity: touching fluid particles (not powder) share
+    // a little of their velocities, so that a splash calms.
+    for (const PhysicsParticleContact& c : m_contacts) {
+        const size_t a = static_cast<size_t>(c.a), b = static_cast<size_t>(c.b);
+        if ((m_flags[a] | m_flags[b]) & (PARTICLE_FLAG_POWDER | PARTICLE_FLAG_WALL)) continue;
+        const b2Vec2 d = (0.5f * std::min(1.0f, m_fluidViscosity * c.weight)) * (m_velocity[b] - m_velocity[a]);
+        m_velocity[a] += d;
+        m_velocity[b] -= d;
     }
 }

@@ -8,16 +8,20 @@
 // close up; a group that empties then goes with it unless it may be empty.
 //
 // The solver moves positions and takes the velocities from what they did:
-// gravity times the gravity scale and a damping of neighbours' approach act on
-// the velocities; each particle then moves, neighbours closer than the
-// lattice's spacing are pushed apart (the pressure), and particles inside the
-// world's fixtures (circles, polygons, edges and chains) are pushed out to
-// their radius, slowed by the fixture's friction, their push passed to
-// dynamic bodies. Neighbours come from a uniform grid of cells one particle
-// diameter wide (hashed, so that the room may be any size), never from testing
-// every pair. Rigid groups move as one body; wall particles stay still. Spring, elastic,
-// viscous, powder, tensile and colour-mixing behaviour is not simulated: those
-// flag bits are kept as given.
+// gravity times the gravity scale, a damping of neighbours' approach and the
+// viscous particles' smoothing of their neighbours' velocities act on the
+// velocities; each particle then moves, neighbours closer than the lattice's
+// spacing are pushed apart (the pressure; powder keeps a whole diameter), and
+// neighbours farther than it draw together a little (the fluid's cohesion,
+// stronger for tensile particles, none for powder). Spring pairs keep their
+// rest lengths and elastic triangles their rest shapes (both made when a group
+// is made or joined, as strong as its strength); colour-mixing neighbours
+// blend their colours. Last, particles inside the world's fixtures (circles,
+// polygons, edges and chains) are pushed out to their radius, slowed by the
+// fixture's friction, their push passed to dynamic bodies. Neighbours come
+// from a uniform grid of cells one particle diameter wide (hashed, so that the
+// room may be any size), never from testing every pair. Rigid groups move as
+// one body; wall particles stay still.
 #pragma once
 
 #include <box2d/b2_math.h>
@@ -34,6 +38,12 @@ class b2World;
 // Particle behaviour bits the solver reads.
 constexpr uint32_t PARTICLE_FLAG_ZOMBIE = 1u << 1;
 constexpr uint32_t PARTICLE_FLAG_WALL = 1u << 2;
+constexpr uint32_t PARTICLE_FLAG_SPRING = 1u << 3;
+constexpr uint32_t PARTICLE_FLAG_ELASTIC = 1u << 4;
+constexpr uint32_t PARTICLE_FLAG_VISCOUS = 1u << 5;
+constexpr uint32_t PARTICLE_FLAG_POWDER = 1u << 6;
+constexpr uint32_t PARTICLE_FLAG_TENSILE = 1u << 7;
+constexpr uint32_t PARTICLE_FLAG_COLOUR_MIXING = 1u << 8;
 // Group bits the solver reads.
 constexpr uint32_t PARTICLE_GROUP_RIGID = 1u << 1;
 constexpr uint32_t PARTICLE_GROUP_CAN_BE_EMPTY = 1u << 2;
@@ -69,6 +79,20 @@ struct PhysicsParticleContact {
     int32_t a, b;
     float weight;
     b2Vec2 normal;
+};
+
+// A spring between two particles (a < b) and the distance it keeps.
+struct PhysicsParticlePair {
+    int32_t a, b;
+    float rest, strength;
+};
+
+// An elastic triangle: its particles and their places around its centre
+// when it was made.
+struct PhysicsParticleTriad {
+    int32_t a, b, c;
+    float strength;
+    b2Vec2 ra, rb, rc;
 };
 
 class CPhysicsParticleSystem {
@@ -116,12 +140,26 @@ public:
     float m_damping = 1;
     float m_gravityScale = 1;
     float m_pressure = 0.05f;
+    // Shares of a step's correction: the fluid's cohesion and viscosity, the tensile
+    // particles' and powder's push, viscosity, springs and elastic shapes (times
+    // the group's strength), and the share of the difference of two touching
+    // colour-mixing particles' colours each takes from the other.
+    float m_cohesion = 0.1f;
+    float m_fluidViscosity = 0.3f;
+    float m_tensile = 0.2f;
+    float m_powder = 0.5f;
+    float m_viscous = 1.0f;
+    float m_spring = 0.25f;
+    float m_elastic = 0.25f;
+    float m_colourMixing = 0.25f;
 
     std::vector<uint32_t> m_flags;
     std::vector<b2Vec2> m_position, m_velocity;
     std::vector<uint32_t> m_colour;
     std::vector<int32_t> m_userData;
     std::vector<int32_t> m_group;  // slot, -1 for none
+    std::vector<PhysicsParticlePair> m_pairs;
+    std::vector<PhysicsParticleTriad> m_triads;
 
 private:
     int32_t Limit() const;
@@ -139,6 +177,16 @@ private:
     void CollideWithFixtures();
     void CollideWithFixture(b2Fixture* fixture);
     void MoveRigidGroups(float dt);
+    // The pairs and triangles of the spring and elastic particles in [from,
+    // to) (only those that join the runs [from, split) and [split, to) when
+    // split lies inside), as strong as `strength`.
+    void Connect(int32_t from, int32_t split, int32_t to, float strength);
+    // After the arrays moved: particle i is now newIndex[i] (-1: gone).
+    void Renumber(const std::vector<int32_t>& newIndex);
+    void SmoothVelocities();
+    void SeparateAndDraw();
+    void KeepPairsAndTriads();
+    void MixColours();
 
     b2World* m_pWorld;
     std::vector<std::unique_ptr<PhysicsParticleGroup>> m_groups;

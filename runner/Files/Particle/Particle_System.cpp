@@ -138,11 +138,48 @@ void VectorToMotion(CParticle& p, float dx, float dy) {
     p.speed = std::sqrt(dx * dx + dy * dy);
 }
 
-// Ages every particle, lets the dead spawn their death particles and the living
-// their step particles, then closes the gaps the dead left, keeping the order.
-// Particles spawned here are visited in the same pass; the spawn budget bounds
-// how many, so a type whose death makes itself cannot keep the pass going.
-void AgeAndSpawn(CParticleSystem& s) {
+// Motion, then size, colour and alpha, of one aged particle.
+void MoveAndAppear(CParticle& p, const CParticleType& t) {
+    p.xprevious = p.x;
+    p.yprevious = p.y;
+    p.speed += t.speedIncrease;
+    if (p.speed < 0.0f) p.speed = 0.0f;
+    p.direction += t.directionIncrease;
+    p.angle += t.orientationIncrease;
+    if (t.gravityAmount != 0.0f) {
+        const float d = p.direction * DEG, g = t.gravityDirection * DEG;
+        const float dx = std::cos(d) * p.speed + std::cos(g) * t.gravityAmount;
+        const float dy = -std::sin(d) * p.speed - std::sin(g) * t.gravityAmount;
+        VectorToMotion(p, dx, dy);
+    }
+    float direction = p.direction, speed = p.speed;
+    if (t.directionWiggle != 0.0f)
+        direction += t.directionWiggle * Wave((p.age + 3 * static_cast<int64_t>(p.random)) % 24, 6);
+    if (t.speedWiggle != 0.0f) speed += t.speedWiggle * Wave((p.age + 4 * static_cast<int64_t>(p.random)) % 20, 5);
+    const float r = direction * DEG;
+    p.x += std::cos(r) * speed;
+    p.y -= std::sin(r) * speed;
+
+    p.size += t.sizeIncrease;
+    if (p.size < 0.0f) p.size = 0.0f;
+    if (t.colourMode == 1 || t.colourMode == 2) Particle_ComputeColour(p, t);
+    if (p.life > 0) {
+        const float f = 2.0f * static_cast<float>(p.age) / static_cast<float>(p.life);
+        p.alpha = f < 1.0f ? (1.0f - f) * t.alpha1 + f * t.alpha2 : (2.0f - f) * t.alpha2 + (f - 1.0f) * t.alpha3;
+    } else {
+        p.alpha = t.alpha2;
+    }
+}
+
+// One walk over the particles: each is aged; a dead one spawns its death
+// particles and leaves; a living one spawns its step particles (where it stood
+// before it moves), then moves and takes its size, colour and alpha; the gaps
+// the dead left close, keeping the order. Particles spawned here are appended
+// and visited in the same walk (aged and moved as the others); the spawn
+// budget bounds how many, so a type whose death makes itself cannot keep the
+// walk going. The motion draws no random numbers, so the draws come in the
+// order of the spawns as a walk for the spawns alone would make them.
+void UpdateParticles(CParticleSystem& s) {
     const std::vector<CParticleType*>& types = Particle_TypeTable();
     g_SpawnBudget = PARTICLE_SPAWNS_PER_UPDATE;
     int32_t reports = 0;
@@ -170,56 +207,19 @@ void AgeAndSpawn(CParticleSystem& s) {
                 if (reports++ < PARTICLE_SELF_SPAWN_REPORTS)
                     Error_ShowAction("Error: a particle cannot spawn another of the same type", false);
             } else if (const CParticleType* st = Particle_TypeGet(t->stepType)) {
+                // Spawning may move the array: the particle is found again below.
                 MakeParticles(s, x, y, t->stepType, *st, n);
             } else {
                 LogConsole.Output("%s", TYPE_MISSING);
             }
         }
-        if (write != i) s.particles[write] = s.particles[i];
+        CParticle& moved = s.particles[i];
+        MoveAndAppear(moved, *t);
+        if (write != i) s.particles[write] = moved;
         ++write;
     }
     s.particles.resize(write);
     g_SpawnBudget = -1;
-}
-
-// Motion, then size, colour and alpha, particle by particle.
-void MoveAndAppear(CParticleSystem& s) {
-    const std::vector<CParticleType*>& types = Particle_TypeTable();
-    for (CParticle& p : s.particles) {
-        const CParticleType* t = ParticleTable_Get(types, p.type);
-        if (!t) continue;
-        p.xprevious = p.x;
-        p.yprevious = p.y;
-        p.speed += t->speedIncrease;
-        if (p.speed < 0.0f) p.speed = 0.0f;
-        p.direction += t->directionIncrease;
-        p.angle += t->orientationIncrease;
-        if (t->gravityAmount != 0.0f) {
-            const float d = p.direction * DEG, g = t->gravityDirection * DEG;
-            const float dx = std::cos(d) * p.speed + std::cos(g) * t->gravityAmount;
-            const float dy = -std::sin(d) * p.speed - std::sin(g) * t->gravityAmount;
-            VectorToMotion(p, dx, dy);
-        }
-        float direction = p.direction, speed = p.speed;
-        if (t->directionWiggle != 0.0f)
-            direction += t->directionWiggle * Wave((p.age + 3 * static_cast<int64_t>(p.random)) % 24, 6);
-        if (t->speedWiggle != 0.0f)
-            speed += t->speedWiggle * Wave((p.age + 4 * static_cast<int64_t>(p.random)) % 20, 5);
-        const float r = direction * DEG;
-        p.x += std::cos(r) * speed;
-        p.y -= std::sin(r) * speed;
-
-        p.size += t->sizeIncrease;
-        if (p.size < 0.0f) p.size = 0.0f;
-        if (t->colourMode == 1 || t->colourMode == 2) Particle_ComputeColour(p, *t);
-        if (p.life > 0) {
-            const float f = 2.0f * static_cast<float>(p.age) / static_cast<float>(p.life);
-            p.alpha =
-                f < 1.0f ? (1.0f - f) * t->alpha1 + f * t->alpha2 : (2.0f - f) * t->alpha2 + (f - 1.0f) * t->alpha3;
-        } else {
-            p.alpha = t->alpha2;
-        }
-    }
 }
 
 struct Corner {
@@ -458,8 +458,7 @@ void Particle_Free() {
 void Particle_SystemUpdate(int32_t system) {
     CParticleSystem* s = Particle_SystemGet(system);
     if (!s) return;
-    AgeAndSpawn(*s);
-    MoveAndAppear(*s);
+    UpdateParticles(*s);
     for (size_t i = 0; i < s->emitters.size(); ++i) {
         const CParticleEmitter& e = s->emitters[i];
         if (e.inUse && e.streamNumber != 0)

@@ -266,13 +266,18 @@ void ReadBones(SkSkeletonData* d, json_object* root) {
     }
 }
 
+// Calls `read` with each object of the array `key` of root (none when it is absent).
+template <typename Read>
+void ForEachObject(json_object* root, const char* key, const char* what, Read read) {
+    json_object* list = Member(root, key);
+    if (!list) return;
+    Expect(list, json_type_array, key);
+    const size_t n = Count(list, key);
+    for (size_t i = 0; i < n; ++i) read(Expect(json_object_array_get_idx(list, i), json_type_object, what));
+}
+
 void ReadSlots(SkSkeletonData* d, json_object* root) {
-    json_object* slots = Member(root, "slots");
-    if (!slots) return;
-    Expect(slots, json_type_array, "slots");
-    const size_t n = Count(slots, "slots");
-    for (size_t i = 0; i < n; ++i) {
-        json_object* s = Expect(json_object_array_get_idx(slots, i), json_type_object, "a slot");
+    ForEachObject(root, "slots", "a slot", [d](json_object* s) {
         SkSlotData slot;
         slot.name = Text(Member(s, "name"), "a slot's name");
         const std::string where = "slot " + slot.name;
@@ -288,18 +293,13 @@ void ReadSlots(SkSkeletonData* d, json_object* root) {
             }
         }
         d->slots.push_back(slot);
-    }
+    });
 }
 
 // IK constraints: a name, one bone or a parent and its child, a target bone
 // that hangs from neither, a mix and a bend direction; kept in their order.
 void ReadIk(SkSkeletonData* d, json_object* root) {
-    json_object* list = Member(root, "ik");
-    if (!list) return;
-    Expect(list, json_type_array, "ik");
-    const size_t n = Count(list, "ik");
-    for (size_t i = 0; i < n; ++i) {
-        json_object* o = Expect(json_object_array_get_idx(list, i), json_type_object, "an IK constraint");
+    ForEachObject(root, "ik", "an IK constraint", [d](json_object* o) {
         SkIkConstraintData ik;
         ik.name = Text(Member(o, "name"), "an IK constraint's name");
         const std::string where = "IK constraint " + ik.name;
@@ -326,7 +326,7 @@ void ReadIk(SkSkeletonData* d, json_object* root) {
         ik.mix = Mix(o, where);
         ik.bendDirection = BendDirection(o, where);
         d->ikConstraints.push_back(std::move(ik));
-    }
+    });
     std::stable_sort(d->ikConstraints.begin(), d->ikConstraints.end(),
                      [](const SkIkConstraintData& a, const SkIkConstraintData& b) { return a.order < b.order; });
 }

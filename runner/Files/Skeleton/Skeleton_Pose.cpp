@@ -222,26 +222,33 @@ const SkAttachment* SkSkeleton::GetAttachment(int32_t slot, const std::string& n
 namespace {
 
 // A bone's world transform from its parent's (or, for a root, the skeleton's
-// place and flips) with its local values and the given rotation.
-void PlaceBone(SkBone& b, const SkBone* p, float rotation, float x, float y, float fx, float fy) {
-    b.appliedRotation = rotation;
-    const float r = rotation * kDegrees, c = std::cos(r), s = std::sin(r);
-    const float la = c * b.scaleX, lb = -s * b.scaleY, lc = s * b.scaleX, ld = c * b.scaleY;
+// place and flips) and its local matrix.
+void PlaceBone(SkBone& b, const SkBone* p, float x, float y, float fx, float fy) {
     if (!p) {
-        b.a = fx * la;
-        b.b = fx * lb;
-        b.c = fy * lc;
-        b.d = fy * ld;
+        b.a = fx * b.la;
+        b.b = fx * b.lb;
+        b.c = fy * b.lc;
+        b.d = fy * b.ld;
         b.worldX = x + fx * b.x;
         b.worldY = y + fy * b.y;
         return;
     }
     b.worldX = p->a * b.x + p->b * b.y + p->worldX;
     b.worldY = p->c * b.x + p->d * b.y + p->worldY;
-    b.a = p->a * la + p->b * lc;
-    b.b = p->a * lb + p->b * ld;
-    b.c = p->c * la + p->d * lc;
-    b.d = p->c * lb + p->d * ld;
+    b.a = p->a * b.la + p->b * b.lc;
+    b.b = p->a * b.lb + p->b * b.ld;
+    b.c = p->c * b.la + p->d * b.lc;
+    b.d = p->c * b.lb + p->d * b.ld;
+}
+
+// The local matrix of the bone's scales turned by `rotation`.
+void TurnBone(SkBone& b, float rotation) {
+    b.appliedRotation = rotation;
+    const float r = rotation * kDegrees, c = std::cos(r), s = std::sin(r);
+    b.la = c * b.scaleX;
+    b.lb = -s * b.scaleY;
+    b.lc = s * b.scaleX;
+    b.ld = c * b.scaleY;
 }
 
 constexpr float kRadians = 180.0f / 3.14159265358979323846f;
@@ -254,7 +261,10 @@ float AimRotation(float degrees, float scaleX) { return scaleX < 0 ? degrees + 1
 
 void SkSkeleton::UpdateWorldTransform() {
     const float fx = flipX ? -1.0f : 1.0f, fy = (flipY ? -1.0f : 1.0f) * (g_YDown ? -1.0f : 1.0f);
-    for (SkBone& b : bones) PlaceBone(b, b.parent < 0 ? nullptr : &bones[size_t(b.parent)], b.rotation, x, y, fx, fy);
+    for (SkBone& b : bones) {
+        TurnBone(b, b.rotation);
+        PlaceBone(b, b.parent < 0 ? nullptr : &bones[size_t(b.parent)], x, y, fx, fy);
+    }
     for (const SkIkConstraint& ik : ikConstraints)
         if (ik.mix > 0) ApplyIk(ik);
 }
@@ -313,8 +323,9 @@ void SkSkeleton::ApplyIk(const SkIkConstraint& ik) {
         const bool under = b.parent >= 0 && moved_[size_t(b.parent)];
         if (!moved_[i] && !under) continue;
         moved_[i] = 1;
-        const float r = &b == &first ? firstRotation : &b == second ? secondRotation : b.rotation;
-        PlaceBone(b, b.parent < 0 ? nullptr : &bones[size_t(b.parent)], r, x, y, fx, fy);
+        if (&b == &first) TurnBone(b, firstRotation);
+        else if (&b == second) TurnBone(b, secondRotation);
+        PlaceBone(b, b.parent < 0 ? nullptr : &bones[size_t(b.parent)], x, y, fx, fy);
     }
 }
 
@@ -472,7 +483,7 @@ const SkAnimation* SkAnimationState::Current(int32_t track) const {
 namespace {
 
 // Loops passed in one update beyond which the earlier ones' events are not fired.
-constexpr double kMaxEventLoops = 64;
+constexpr int kMaxEventLoops = 64;
 
 // Fires the animation's event keys met from time `from` (included on the
 // entry's first update) to time `to`, a looping animation's keys once in each
@@ -487,12 +498,11 @@ void FireEvents(SkAnimationState* state, int32_t track, const SkTrackEntry& e, d
             if (met(std::min(double(ev.time), d))) state->listener(state, track, ev);
         return;
     }
-    double first = std::max(0.0, std::floor(from / d) - 1);
     const double last = std::floor(to / d);
-    first = std::max(first, last - kMaxEventLoops);
-    for (double loop = first; loop <= last; ++loop)
+    const double first = std::max({0.0, std::floor(from / d) - 1, last - kMaxEventLoops});
+    for (int n = 0; n <= kMaxEventLoops && first + n <= last; ++n)
         for (const SkEvent& ev : a.events)
-            if (met(loop * d + ev.time)) state->listener(state, track, ev);
+            if (met((first + n) * d + ev.time)) state->listener(state, track, ev);
 }
 
 }  // namespace

@@ -217,7 +217,8 @@ struct SkBone {
     const SkBoneData* data = nullptr;
     int32_t parent = -1;
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1;  // local
-    float appliedRotation = 0;  // the rotation the world transform used (an IK constraint's own)
+    float appliedRotation = 0;             // the rotation the world transform used (an IK constraint's own)
+    float la = 1, lb = 0, lc = 0, ld = 1;  // the local matrix it made of that rotation and the scales
     float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;  // world
 };
 

@@ -15,20 +15,32 @@ namespace {
 
 using namespace skeleton;
 
+// The skeleton read as the data file's entries are (the page hook then takes
+// the page from the entry's own blob, which the fixture keeps).
 class SkeletonTimelinesTest : public testing::Test {
 protected:
     void SetUp() override {
-        std::string error;
-        atlas_ = SkAtlas_Create(kAtlas, std::strlen(kAtlas), "", &error);
-        ASSERT_TRUE(atlas_) << error;
-        data_ = SkJson_ReadSkeletonData(atlas_.get(), kTimelinesJson, std::strlen(kTimelinesJson), &error);
-        ASSERT_TRUE(data_) << error;
-        sk_ = std::make_unique<SkSkeleton>(data_.get());
+        blob_ = Blob(kTimelinesJson);
+        sprite_ = FromBlob(blob_);
+        ASSERT_TRUE(sprite_->IsValid()) << (sprite_->jsonReader ? sprite_->jsonReader->error : "no reader");
+        data_ = sprite_->skeletonData.get();
+        sk_ = std::make_unique<SkSkeleton>(data_);
         SkBone_SetYDown(true);
         sk_->x = 100;
         sk_->y = 100;
     }
-    void TearDown() override { SkBone_SetYDown(false); }
+    void TearDown() override {
+        SkBone_SetYDown(false);
+        sk_.reset();
+        sprite_.reset();
+        Texture_FreeAll();
+    }
+    // The reader's error for a JSON text ("" when it reads).
+    static std::string ReadError(const std::string& json) {
+        const std::vector<uint8_t> blob = Blob(json);
+        auto sprite = FromBlob(blob);
+        return sprite->IsValid() ? std::string() : sprite->jsonReader ? sprite->jsonReader->error : "no reader";
+    }
 
     // The skeleton posed at a time of an animation (none: the setup pose).
     void Pose(const char* animation, float time) {
@@ -54,8 +66,9 @@ protected:
         return out;
     }
 
-    std::unique_ptr<SkAtlas> atlas_;
-    std::unique_ptr<SkSkeletonData> data_;
+    std::vector<uint8_t> blob_;
+    std::unique_ptr<CSkeletonSprite> sprite_;
+    const SkSkeletonData* data_ = nullptr;
     std::unique_ptr<SkSkeleton> sk_;
 };
 
@@ -166,7 +179,7 @@ TEST_F(SkeletonTimelinesTest, DeformKeysMoveTheMeshsVertices) {
 }
 
 TEST_F(SkeletonTimelinesTest, MixesBlendIkMixAndDeformAndSwitchDrawOrderHalfway) {
-    SkAnimationStateData mixes(data_.get());
+    SkAnimationStateData mixes(data_);
     ASSERT_TRUE(mixes.SetMixByName("rest", "bend", 0.4f));
     ASSERT_TRUE(mixes.SetMixByName("rest", "wobble", 0.4f));
     ASSERT_TRUE(mixes.SetMixByName("ease", "order", 1));
@@ -237,7 +250,7 @@ TEST_F(SkeletonEventsTest, EventsFireOnceWhenTheirKeyIsPassed) {
     }
 }
 
-TEST(SkeletonTimelinesReader, BadTimelinesAreRefusedWithTheirReason) {
+TEST_F(SkeletonTimelinesTest, BadTimelinesAreRefusedWithTheirReason) {
     const std::string bones = R"("bones": [{"name": "a"}, {"name": "b", "parent": "a"}, {"name": "c", "parent": "b"}],
         "slots": [{"name": "s", "bone": "a"}, {"name": "t", "bone": "a"}])";
     struct Case {
@@ -266,13 +279,9 @@ TEST(SkeletonTimelinesReader, BadTimelinesAreRefusedWithTheirReason) {
         {"deform of nothing", R"("animations": {"w": {"deform": {"default": {"s": {"m": [{"time": 0}]}}}}})",
          "Deform attachment not found"},
     };
-    std::string error;
-    auto atlas = SkAtlas_Create(kAtlas, std::strlen(kAtlas), "", &error);
-    ASSERT_TRUE(atlas);
     for (const Case& c : cases) {
-        const std::string json = "{" + bones + ", " + c.rest + "}";
-        error.clear();
-        EXPECT_FALSE(SkJson_ReadSkeletonData(atlas.get(), json.data(), json.size(), &error)) << c.name;
+        const std::string error = ReadError("{" + bones + ", " + c.rest + "}");
+        EXPECT_NE(error, "") << c.name;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
     }
 }

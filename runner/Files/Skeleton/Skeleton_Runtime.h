@@ -1,8 +1,10 @@
 // The skeleton animation runtime: texture atlases (pages and regions), skeleton
-// data read from JSON (bones, slots, skins with their attachments, animations
-// with their timelines), and the posed state of one skeleton (bones with their
-// world transforms, slots, an animation state with tracks and mixes, and the
-// bounding polygons of its bounding-box attachments).
+// data read from JSON (bones, slots, IK constraints, skins with their
+// attachments, events, animations with their timelines), and the posed state of
+// one skeleton (bones with their world transforms, slots in their draw order
+// with their deformed vertices, IK constraints, an animation state with tracks
+// and mixes that fires the event keys it passes, and the bounding polygons of
+// its bounding-box attachments).
 //
 // Everything read here comes from outside the runner: the readers refuse what
 // they cannot use with an error text and never keep a half-made result.

@@ -1,6 +1,9 @@
 // Skeletons: one frame's pose and draw of 200 instances of a 40-bone skeleton
 // (a chain of bones, a region on each, one weighted mesh and a bounding box)
-// on the recording device; target under 3 ms a frame. And 1,000 point tests on
+// on the recording device; target under 3 ms a frame. The same beside it with
+// IK and deform keys (three two-bone and one one-bone IK constraint along the
+// chain with a mix timeline, and a deform timeline on the mesh); target within
+// 1.5 times the cost of the skeleton without them. And 1,000 point tests on
 // an instance already posed for the frame, which must not pose it again;
 // target under 1 ms.
 #include <benchmark/benchmark.h>
@@ -20,7 +23,7 @@ namespace {
 
 constexpr int BONES = 40, INSTANCES = 200;
 
-std::string Json() {
+std::string Json(bool ikAndDeform) {
     std::string bones = "{\"name\": \"b0\"}", slots, skin, rotate;
     for (int i = 1; i < BONES; ++i) {
         bones += ", {\"name\": \"b" + std::to_string(i) + "\", \"parent\": \"b" + std::to_string(i - 1) +
@@ -52,8 +55,29 @@ std::string Json() {
     skin += ", \"mesh\": {\"m\": {\"type\": \"mesh\", \"path\": \"r\", \"uvs\": [" + uvs + "], \"vertices\": [" +
             vertices + "], \"triangles\": [" + triangles + "]}}";
     skin += ", \"hit\": {\"box\": {\"type\": \"boundingbox\", \"vertices\": [-20, -20, 20, -20, 20, 20, -20, 20]}}";
-    return "{\"bones\": [" + bones + "], \"slots\": [" + slots + "], \"skins\": {\"default\": {" + skin +
-           "}}, \"animations\": {\"wave\": {\"bones\": {" + rotate + "}}}}";
+    std::string ik, keys;
+    if (ikAndDeform) {
+        // Targets on the root, out beside the chain; the constraints' mix eased from 1 to 1/2.
+        const int chains[4][2] = {{9, 10}, {19, 20}, {29, 30}, {39, -1}};
+        for (int c = 0; c < 4; ++c) {
+            const std::string n = std::to_string(c), first = "b" + std::to_string(chains[c][0]);
+            bones += ", {\"name\": \"t" + n + "\", \"parent\": \"b0\", \"x\": " + std::to_string(60 * (c + 1)) +
+                     ", \"y\": 30}";
+            ik += std::string(c ? ", " : "") + "{\"name\": \"k" + n + "\", \"order\": " + n + ", \"bones\": [\"" +
+                  first + "\"" + (chains[c][1] >= 0 ? ", \"b" + std::to_string(chains[c][1]) + "\"" : "") +
+                  "], \"target\": \"t" + n + "\", \"bendPositive\": " + (c % 2 ? "false" : "true") + "}";
+            keys += std::string(c ? ", " : "") + "\"k" + n +
+                    "\": [{\"time\": 0, \"curve\": [0.25, 0, 0.75, 1]}, {\"time\": 1, \"mix\": 0.5}]";
+        }
+        // The mesh's 16 weighted entries moved and back.
+        std::string offsets;
+        for (int v = 0; v < 32; ++v) offsets += std::string(v ? ", " : "") + std::to_string(v % 5 - 2);
+        keys = ", \"ik\": {" + keys + "}, \"deform\": {\"default\": {\"mesh\": {\"m\": [{\"time\": 0}, " +
+               "{\"time\": 0.5, \"vertices\": [" + offsets + "]}, {\"time\": 1}]}}}";
+        ik = ", \"ik\": [" + ik + "]";
+    }
+    return "{\"bones\": [" + bones + "], \"slots\": [" + slots + "]" + ik + ", \"skins\": {\"default\": {" + skin +
+           "}}, \"animations\": {\"wave\": {\"bones\": {" + rotate + "}" + keys + "}}}";
 }
 
 const char* const kAtlas = "page.png\nsize: 8, 8\nr\n  xy: 0, 0\n  size: 8, 8\n";
@@ -63,7 +87,7 @@ struct Scene {
     std::unique_ptr<CSkeletonSprite> sprite = std::make_unique<CSkeletonSprite>();
     std::vector<std::unique_ptr<CSkeletonInstance>> instances;
     int32_t texture = -1;
-    Scene() {
+    explicit Scene(bool ikAndDeform = false) {
         room.m_speed = 60;
         Run_Room = &room;
         std::string error;
@@ -72,7 +96,7 @@ struct Scene {
         texture = Texture_CreateFromData(8, 8, white.data(), white.size() * 4);
         sprite->atlas->pages[0].texture = texture;
         sprite->jsonReader = std::make_unique<SkSkeletonJson>();
-        const std::string json = Json();
+        const std::string json = Json(ikAndDeform);
         sprite->skeletonData = SkJson_ReadSkeletonData(sprite->atlas.get(), json.data(), json.size(), &error);
         if (!sprite->IsValid()) return;
         for (int i = 0; i < INSTANCES; ++i) instances.push_back(std::make_unique<CSkeletonInstance>(sprite.get()));
@@ -85,13 +109,13 @@ struct Scene {
     }
 };
 
-void BM_SkeletonPoseAndDraw200(benchmark::State& state) {
+void PoseAndDraw200(benchmark::State& state, bool ikAndDeform) {
     if (!bench::StartDevice(bench::Recording)) {
         state.SkipWithError("no device");
         return;
     }
     {
-        Scene scene;
+        Scene scene(ikAndDeform);
         if (scene.instances.empty()) state.SkipWithError("the skeleton was not read");
         SkBone_SetYDown(true);
         int32_t frame = 0;
@@ -107,7 +131,12 @@ void BM_SkeletonPoseAndDraw200(benchmark::State& state) {
     }
     bench::StopDevice();
 }
+
+void BM_SkeletonPoseAndDraw200(benchmark::State& state) { PoseAndDraw200(state, false); }
 BENCHMARK(BM_SkeletonPoseAndDraw200)->Unit(benchmark::kMillisecond);
+
+void BM_SkeletonPoseAndDraw200IkDeform(benchmark::State& state) { PoseAndDraw200(state, true); }
+BENCHMARK(BM_SkeletonPoseAndDraw200IkDeform)->Unit(benchmark::kMillisecond);
 
 void BM_SkeletonPointTests1000(benchmark::State& state) {
     Scene scene;

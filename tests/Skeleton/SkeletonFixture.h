@@ -55,6 +55,56 @@ inline const char* const kJson = R"({
  }
 })";
 
+// Bones: "upper" and "lower" (10 long each, lower at the end of upper) reach
+// for "goal" at (10, 10) through the two-bone constraint "reach"; "spin" aims
+// at the goal through the one-bone constraint "aim" and carries the curve
+// keys. Slots: "back" and "front" (regions 5 left and 5 right of the root)
+// and "sheet" (a mesh triangle (0, 0), (10, 0), (0, 10) on the root).
+inline const char* const kTimelinesJson = R"({
+ "bones": [
+  {"name": "root"},
+  {"name": "upper", "parent": "root", "length": 10},
+  {"name": "lower", "parent": "upper", "x": 10, "length": 10},
+  {"name": "goal", "parent": "root", "x": 10, "y": 10},
+  {"name": "spin", "parent": "root"},
+  {"name": "slide", "parent": "root"}
+ ],
+ "slots": [
+  {"name": "back", "bone": "root", "attachment": "torso"},
+  {"name": "front", "bone": "root", "attachment": "torso_red"},
+  {"name": "sheet", "bone": "root", "attachment": "sheet"}
+ ],
+ "ik": [
+  {"name": "aim", "order": 1, "bones": ["spin"], "target": "goal"},
+  {"name": "reach", "order": 0, "bones": ["upper", "lower"], "target": "goal", "bendPositive": true}
+ ],
+ "events": {"step": {"int": 1, "float": 0.5, "string": "left"}, "start": {}},
+ "skins": {"default": {
+  "back": {"torso": {"x": -5, "width": 2, "height": 2}},
+  "front": {"torso_red": {"x": 5, "width": 2, "height": 2}},
+  "sheet": {"sheet": {"type": "mesh", "path": "torso", "uvs": [0, 0, 1, 0, 0, 1], "triangles": [0, 1, 2],
+                      "vertices": [0, 0, 10, 0, 0, 10]}}
+ }},
+ "animations": {
+  "ease": {"bones": {
+   "slide": {"rotate": [{"time": 0, "angle": 0, "curve": [0.25, 0, 0.75, 1]}, {"time": 1, "angle": 90}],
+             "translate": [{"time": 0, "x": 0, "curve": "stepped"}, {"time": 1, "x": 10}]}
+  }},
+  "order": {"drawOrder": [{"time": 0.5, "offsets": [{"slot": "back", "offset": 1}]}, {"time": 0.75}, {"time": 1}]},
+  "beat": {
+   "bones": {"slide": {"rotate": [{"time": 0}, {"time": 1, "angle": 10}]}},
+   "events": [{"time": 0, "name": "start"}, {"time": 0.5, "name": "step", "int": 7}]
+  },
+  "bend": {"ik": {"reach": [{"time": 0, "mix": 1}, {"time": 1, "mix": 0, "bendPositive": false}]}},
+  "flipbend": {"ik": {"reach": [{"time": 0, "bendPositive": false}]}},
+  "rest": {"ik": {"reach": [{"time": 0, "mix": 0}, {"time": 1, "mix": 0}]}},
+  "far": {"bones": {"goal": {"translate": [{"time": 0, "x": -10, "y": 20}]}}},
+  "wobble": {"deform": {"default": {"sheet": {"sheet": [
+   {"time": 0, "offset": 2, "vertices": [4, 2], "curve": [0.25, 0, 0.75, 1]}, {"time": 1}
+  ]}}}}
+ }
+})";
+
 inline const char* const kAtlas =
     "hero.png\n"
     "size: 4, 4\n"

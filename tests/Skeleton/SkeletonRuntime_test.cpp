@@ -102,14 +102,15 @@ TEST(SkeletonReader, BadTextsAreRefusedWithTheirReason) {
 }
 
 // Damaged texts (bytes changed, cut short, spliced) must be refused or read
-// into data that poses, animates, mixes and bounds without a fault.
+// into data that poses, animates, mixes, fires events and bounds without a fault.
 TEST(SkeletonReaderFuzz, DamagedJsonAndAtlasNeverCrash) {
     std::mt19937 rng(87);
-    const std::string json = kJson, atlas = kAtlas;
+    const std::string atlas = kAtlas;
     const char specials[] = "{}[]\":,-.0123456789eE \n\tabcnlu";
     int read = 0;
+    // Every other round damages the text with IK, event, draw-order and deform timelines.
     for (int round = 0; round < 3000; ++round) {
-        std::string j = json, a = atlas;
+        std::string j = round % 2 ? kTimelinesJson : kJson, a = atlas;
         std::string& t = round % 3 == 0 ? a : j;
         switch (rng() % 4) {
             case 0: t.resize(rng() % (t.size() + 1)); break;
@@ -137,11 +138,13 @@ TEST(SkeletonReaderFuzz, DamagedJsonAndAtlasNeverCrash) {
         SkSkeleton sk(data.get());
         SkAnimationStateData mixes(data.get());
         SkAnimationState state(&mixes);
+        state.listener = [](SkAnimationState*, int32_t, const SkEvent& e) { ASSERT_NE(e.data, nullptr); };
         for (const auto& anim : data->animations) {
             mixes.SetMixByName(data->animations[0]->name, anim->name, 0.2f);
             state.SetAnimation(0, anim.get(), true);
             state.Update(0.3f);
             state.Apply(&sk);
+            sk.UpdateWorldTransform();
         }
         for (const auto& skin : data->skins) sk.SetSkin(skin.get());
         sk.SetSlotsToSetupPose();

@@ -373,6 +373,40 @@ TEST_F(SkeletonWorldTest, AttachmentsMadeFromSprites) {
     gem->m_frameCount = 0;
 }
 
+// The slots are drawn in the draw order the animation keys: "back" (5 left
+// of the root) behind "front" (5 right), then after the key at 0.5 s in front.
+TEST_F(SkeletonWorldTest, SlotsAreDrawnInTheKeyedDrawOrder) {
+    const std::vector<uint8_t> blob = Blob(kTimelinesJson);
+    auto sprite = FromBlob(blob);
+    ASSERT_TRUE(sprite->IsValid()) << sprite->jsonReader->error;
+    CSkeletonInstance i(sprite.get());
+    i.SetAnimation("order");
+    SkBone_SetYDown(true);
+    // The two regions' mean x in the order drawn.
+    auto drawnAt = [&](int32_t frame) {
+        i.Update(frame, 100, 100, 1, 1, 0, nullptr);
+        i.Draw(0xFFFFFF, 1);
+        const auto v = Drawn();
+        std::vector<float> at;
+        for (size_t k = 0; k + 6 <= v.size() && at.size() < 2; k += 6) {
+            float x = 0;
+            for (size_t n = k; n < k + 6; ++n) x += v[n].x / 6;
+            at.push_back(x);
+        }
+        return at;
+    };
+    const struct {
+        int32_t frame;
+        float first, second;
+    } cases[] = {{5, 95, 105}, {10, 105, 95}, {15, 95, 105}};
+    for (const auto& c : cases) {
+        const std::vector<float> at = drawnAt(c.frame);
+        ASSERT_EQ(at.size(), 2u) << c.frame;
+        EXPECT_NEAR(at[0], c.first, 1e-3) << c.frame;
+        EXPECT_NEAR(at[1], c.second, 1e-3) << c.frame;
+    }
+}
+
 // ---- files ------------------------------------------------------------------------
 
 class SkeletonFileTest : public FilesFixture {

@@ -2,17 +2,24 @@
 //   "bones": [{"name", "parent", "length", "x", "y", "rotation", "scaleX", "scaleY"}, ...]
 //     (a parent is named before its children),
 //   "slots": [{"name", "bone", "color" ("rrggbbaa"), "attachment"}, ...],
+//   "ik": [{"name", "order", "bones" (one, or a parent and its child), "target", "mix", "bendPositive"}],
 //   "skins": {skin name: {slot name: {attachment name: {fields}}}} ("default" is the default skin);
 //     an attachment's "type" is "region" (the default; "x", "y", "rotation", "scaleX", "scaleY",
 //     "width", "height", "color", "path"), "boundingbox" ("vertexCount", "vertices") or "mesh"
 //     ("uvs", "triangles", "vertices", "color", "path");
+//   "events": {name: {"int", "float", "string"}},
 //   "animations": {name: {"bones": {bone: {"rotate": [{"time", "angle"}], "translate": [{"time",
 //     "x", "y"}], "scale": [...]}}, "slots": {slot: {"attachment": [{"time", "name"}],
-//     "color": [{"time", "color"}]}}}}, a key's "curve": "stepped" holding its value.
+//     "color": [{"time", "color"}]}}, "ik": {constraint: [{"time", "mix", "bendPositive"}]},
+//     "deform": {skin: {slot: {attachment: [{"time", "offset", "vertices"}]}}},
+//     "drawOrder": [{"time", "offsets": [{"slot", "offset"}]}], "events": [{"time", "name", "int",
+//     "float", "string"}]}}; a key's "curve" is "stepped" (the value held to the next key) or the
+//     Bezier curve's four control values, else the value goes linearly to the next key's.
 // Everything is checked: a wrong kind, a name that names nothing, an index out
 // of range or a number that is not finite refuses the text with its reason.
 #include <json-c/json.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -24,6 +31,8 @@ namespace {
 // from asking for huge allocations.
 constexpr size_t kMaxItems = 10000;
 constexpr size_t kMaxVertices = 65536;
+// The numbers of one deform timeline's keys together.
+constexpr size_t kMaxDeformValues = size_t(1) << 22;
 
 struct Fail {
     std::string text;
@@ -205,6 +214,33 @@ std::unique_ptr<SkAttachment> ReadAttachment(const SkAtlas* atlas, const SkSkele
     throw Fail{where + " has an unknown type \"" + type + "\""};
 }
 
+// A whole number of a field (the fallback when it is absent) within int32's range.
+int32_t IntOr(json_object* o, const char* key, int32_t fallback, const std::string& where) {
+    json_object* v = Member(o, key);
+    if (!v) return fallback;
+    const float n = Number(v, where + " " + key);
+    if (n != std::floor(n) || std::fabs(n) > 2.0e9f) throw Fail{where + " " + key + " is not a whole number"};
+    return int32_t(n);
+}
+
+std::string TextOr(json_object* o, const char* key, const std::string& fallback, const std::string& where) {
+    json_object* v = Member(o, key);
+    return v ? Text(v, where + " " + key) : fallback;
+}
+
+float Mix(json_object* o, const std::string& where) {
+    const float m = NumberOr(o, "mix", 1, where);
+    if (m < 0 || m > 1) throw Fail{where + " mix is not from 0 to 1"};
+    return m;
+}
+
+int32_t BendDirection(json_object* o, const std::string& where) {
+    json_object* b = Member(o, "bendPositive");
+    if (!b) return 1;
+    if (json_object_get_type(b) != json_type_boolean) throw Fail{where + " bendPositive is not true or false"};
+    return json_object_get_boolean(b) ? 1 : -1;
+}
+
 void ReadBones(SkSkeletonData* d, json_object* root) {
     json_object* bones = Expect(Member(root, "bones"), json_type_array, "bones");
     const size_t n = Count(bones, "bones");
@@ -230,13 +266,18 @@ void ReadBones(SkSkeletonData* d, json_object* root) {
     }
 }
 
+// Calls `read` with each object of the array `key` of root (none when it is absent).
+template <typename Read>
+void ForEachObject(json_object* root, const char* key, const char* what, Read read) {
+    json_object* list = Member(root, key);
+    if (!list) return;
+    Expect(list, json_type_array, key);
+    const size_t n = Count(list, key);
+    for (size_t i = 0; i < n; ++i) read(Expect(json_object_array_get_idx(list, i), json_type_object, what));
+}
+
 void ReadSlots(SkSkeletonData* d, json_object* root) {
-    json_object* slots = Member(root, "slots");
-    if (!slots) return;
-    Expect(slots, json_type_array, "slots");
-    const size_t n = Count(slots, "slots");
-    for (size_t i = 0; i < n; ++i) {
-        json_object* s = Expect(json_object_array_get_idx(slots, i), json_type_object, "a slot");
+    ForEachObject(root, "slots", "a slot", [d](json_object* s) {
         SkSlotData slot;
         slot.name = Text(Member(s, "name"), "a slot's name");
         const std::string where = "slot " + slot.name;
@@ -252,6 +293,59 @@ void ReadSlots(SkSkeletonData* d, json_object* root) {
             }
         }
         d->slots.push_back(slot);
+    });
+}
+
+// IK constraints: a name, one bone or a parent and its child, a target bone
+// that hangs from neither, a mix and a bend direction; kept in their order.
+void ReadIk(SkSkeletonData* d, json_object* root) {
+    ForEachObject(root, "ik", "an IK constraint", [d](json_object* o) {
+        SkIkConstraintData ik;
+        ik.name = Text(Member(o, "name"), "an IK constraint's name");
+        const std::string where = "IK constraint " + ik.name;
+        if (d->FindIkConstraint(ik.name) >= 0) throw Fail{where + " is named twice"};
+        ik.order = IntOr(o, "order", 0, where);
+        json_object* bones = Expect(Member(o, "bones"), json_type_array, where + " bones");
+        const size_t count = json_object_array_length(bones);
+        if (count < 1 || count > 2) throw Fail{where + " does not have one or two bones"};
+        for (size_t b = 0; b < count; ++b) {
+            const std::string name = Text(json_object_array_get_idx(bones, b), where + " bone");
+            const int32_t bone = d->FindBone(name);
+            if (bone < 0) throw Fail{"IK bone not found: " + name};
+            ik.bones.push_back(bone);
+        }
+        if (count == 2 && d->bones[size_t(ik.bones[1])].parent != ik.bones[0])
+            throw Fail{where + " bone " + d->bones[size_t(ik.bones[1])].name + " is not a child of " +
+                       d->bones[size_t(ik.bones[0])].name};
+        const std::string target = Text(Member(o, "target"), where + " target");
+        ik.target = d->FindBone(target);
+        if (ik.target < 0) throw Fail{"IK target bone not found: " + target};
+        // A target moved by the constraint's own bones would chase itself.
+        for (int32_t b = ik.target; b >= 0; b = d->bones[size_t(b)].parent)
+            if (b == ik.bones[0]) throw Fail{where + " target " + target + " hangs from its own bones"};
+        ik.mix = Mix(o, where);
+        ik.bendDirection = BendDirection(o, where);
+        d->ikConstraints.push_back(std::move(ik));
+    });
+    std::stable_sort(d->ikConstraints.begin(), d->ikConstraints.end(),
+                     [](const SkIkConstraintData& a, const SkIkConstraintData& b) { return a.order < b.order; });
+}
+
+// The events the animations fire: {name: {"int", "float", "string"}}.
+void ReadEvents(SkSkeletonData* d, json_object* root) {
+    json_object* events = Member(root, "events");
+    if (!events) return;
+    Expect(events, json_type_object, "events");
+    json_object_object_foreach(events, name, value) {
+        if (d->events.size() >= kMaxItems) throw Fail{"events has too many entries"};
+        const std::string where = std::string("event ") + name;
+        Expect(value, json_type_object, where);
+        auto e = std::make_unique<SkEventData>();
+        e->name = name;
+        e->intValue = IntOr(value, "int", 0, where);
+        e->floatValue = NumberOr(value, "float", 0, where);
+        e->stringValue = TextOr(value, "string", "", where);
+        d->events.push_back(std::move(e));
     }
 }
 
@@ -280,6 +374,32 @@ void ReadSkins(SkSkeletonData* d, json_object* root, const SkAtlas* atlas) {
     }
 }
 
+// A key's "curve": "stepped", "linear" (also any other text, and none), or
+// the Bezier curve's four control values [cx1, cy1, cx2, cy2], given as an
+// array or as "curve", "c2", "c3", "c4".
+void ReadCurve(json_object* k, SkTimeline* t, const std::string& where) {
+    json_object* c = Member(k, "curve");
+    float control[4] = {0, 0, 1, 1};
+    uint8_t kind = SK_CURVE_LINEAR;
+    if (c && json_object_get_type(c) == json_type_string) {
+        if (std::strcmp(json_object_get_string(c), "stepped") == 0) kind = SK_CURVE_STEPPED;
+    } else if (c && json_object_get_type(c) == json_type_array) {
+        if (json_object_array_length(c) != 4) throw Fail{where + " curve is not four control values"};
+        for (size_t i = 0; i < 4; ++i) control[i] = Number(json_object_array_get_idx(c, i), where + " curve");
+        kind = SK_CURVE_BEZIER;
+    } else if (c) {
+        control[0] = Number(c, where + " curve");
+        control[1] = NumberOr(k, "c2", 0, where);
+        control[2] = NumberOr(k, "c3", 1, where);
+        control[3] = NumberOr(k, "c4", 1, where);
+        kind = SK_CURVE_BEZIER;
+    }
+    if (kind == SK_CURVE_BEZIER && !(control[0] >= 0 && control[0] <= 1 && control[2] >= 0 && control[2] <= 1))
+        throw Fail{where + " curve's time controls are not from 0 to 1"};
+    t->curves.push_back(kind);
+    t->bezier.insert(t->bezier.end(), control, control + 4);
+}
+
 // One timeline of keys; `read` takes a key's values.
 template <typename ReadKey>
 SkTimeline ReadKeys(json_object* keys, SkTimelineKind kind, int32_t target, const std::string& where, ReadKey read,
@@ -294,15 +414,101 @@ SkTimeline ReadKeys(json_object* keys, SkTimelineKind kind, int32_t target, cons
         const float time = NumberOr(k, "time", 0, where);
         if (time < 0 || (!t.times.empty() && time < t.times.back())) throw Fail{where + " has keys out of time order"};
         t.times.push_back(time);
-        bool stepped = false;
-        if (json_object* c = Member(k, "curve"))
-            stepped =
-                json_object_get_type(c) == json_type_string && std::strcmp(json_object_get_string(c), "stepped") == 0;
-        t.stepped.push_back(stepped);
+        ReadCurve(k, &t, where);
         read(k, &t);
         if (time > *duration) *duration = time;
     }
     return t;
+}
+
+// A draw-order key's slot order: each listed slot moved by its offset from
+// its setup place, the others filling the places left in their setup order.
+// None listed: empty, the setup order.
+std::vector<int32_t> DrawOrder(const SkSkeletonData& d, json_object* offsets, const std::string& where) {
+    if (!offsets) return {};
+    Expect(offsets, json_type_array, where + " offsets");
+    const size_t n = d.slots.size(), count = Count(offsets, where + " offsets");
+    std::vector<int32_t> order(n, -1);
+    std::vector<uint8_t> listed(n, 0);
+    for (size_t i = 0; i < count; ++i) {
+        json_object* o = Expect(json_object_array_get_idx(offsets, i), json_type_object, where + " offset");
+        const std::string name = Text(Member(o, "slot"), where + " slot");
+        const int32_t slot = d.FindSlot(name);
+        if (slot < 0) throw Fail{"Draw order slot not found: " + name};
+        if (listed[size_t(slot)]) throw Fail{where + " moves slot " + name + " twice"};
+        listed[size_t(slot)] = 1;
+        const int64_t at = int64_t(slot) + IntOr(o, "offset", 0, where);
+        if (at < 0 || at >= int64_t(n) || order[size_t(at)] >= 0)
+            throw Fail{where + " moves slot " + name + " outside the draw order or onto another slot's place"};
+        order[size_t(at)] = slot;
+    }
+    size_t next = 0;
+    for (int32_t& place : order) {
+        if (place >= 0) continue;
+        while (listed[next]) ++next;
+        place = int32_t(next++);
+    }
+    return order;
+}
+
+// Deform timelines: {skin: {slot: {attachment: [keys]}}}, a key's "vertices"
+// the offsets from the setup vertices from its "offset" on (none: no offsets).
+void ReadDeform(SkSkeletonData* d, SkAnimation* anim, json_object* deform, const std::string& where) {
+    Expect(deform, json_type_object, where + " deform");
+    json_object_object_foreach(deform, skinName, slots) {
+        Expect(slots, json_type_object, where + " deform " + skinName);
+        json_object_object_foreach(slots, slotName, attachments) {
+            Expect(attachments, json_type_object, where + " deform " + skinName + " " + slotName);
+            json_object_object_foreach(attachments, attachmentName, keys) {
+                const std::string w = where + " deform " + skinName + " " + slotName + " " + attachmentName;
+                const SkSkin* skin = d->FindSkin(skinName);
+                const int32_t slot = d->FindSlot(slotName);
+                const SkAttachment* a = skin && slot >= 0 ? skin->Get(slot, attachmentName) : nullptr;
+                if (!a || a->type == SK_ATTACHMENT_REGION)
+                    throw Fail{std::string("Deform attachment not found: ") + skinName + "/" + slotName + "/" +
+                               attachmentName};
+                const size_t n = a->vertices.DeformLength();
+                SkTimeline t = ReadKeys(
+                    keys, SK_TIMELINE_DEFORM, slot, w,
+                    [&](json_object* k, SkTimeline* tl) {
+                        const size_t at = tl->values.size();
+                        if (at + n > kMaxDeformValues) throw Fail{w + " has too many vertices"};
+                        tl->values.resize(at + n, 0);
+                        json_object* vs = Member(k, "vertices");
+                        if (!vs) return;
+                        const std::vector<float> offsets = Floats(vs, w + " vertices", kMaxVertices * 8);
+                        const int32_t offset = IntOr(k, "offset", 0, w);
+                        if (offset < 0 || size_t(offset) + offsets.size() > n)
+                            throw Fail{w + " key's vertices run past the attachment's"};
+                        std::copy(offsets.begin(), offsets.end(), tl->values.begin() + ptrdiff_t(at) + offset);
+                    },
+                    &anim->duration);
+                t.attachment = a;
+                anim->timelines.push_back(std::move(t));
+            }
+        }
+    }
+}
+
+// Event keys: {"time", "name", and the event's "int", "float" and "string" when the key has its own}.
+void ReadEventKeys(SkSkeletonData* d, SkAnimation* anim, json_object* keys, const std::string& where) {
+    Expect(keys, json_type_array, where);
+    const size_t n = Count(keys, where, kMaxVertices);
+    for (size_t i = 0; i < n; ++i) {
+        json_object* k = Expect(json_object_array_get_idx(keys, i), json_type_object, where + " key");
+        SkEvent e;
+        e.time = NumberOr(k, "time", 0, where);
+        if (e.time < 0 || (!anim->events.empty() && e.time < anim->events.back().time))
+            throw Fail{where + " has keys out of time order"};
+        const std::string name = Text(Member(k, "name"), where + " name");
+        e.data = d->FindEvent(name);
+        if (!e.data) throw Fail{"Event not found: " + name};
+        e.intValue = IntOr(k, "int", e.data->intValue, where);
+        e.floatValue = NumberOr(k, "float", e.data->floatValue, where);
+        e.stringValue = TextOr(k, "string", e.data->stringValue, where);
+        anim->duration = std::max(anim->duration, e.time);
+        anim->events.push_back(std::move(e));
+    }
 }
 
 void ReadAnimations(SkSkeletonData* d, json_object* root) {
@@ -376,6 +582,34 @@ void ReadAnimations(SkSkeletonData* d, json_object* root) {
                 }
             }
         }
+        json_object* order = Member(value, "drawOrder");
+        if (!order) order = Member(value, "draworder");
+        if (order) {
+            const std::string w = where + " drawOrder";
+            anim->timelines.push_back(ReadKeys(
+                order, SK_TIMELINE_DRAW_ORDER, 0, w,
+                [&](json_object* k, SkTimeline* t) { t->drawOrders.push_back(DrawOrder(*d, Member(k, "offsets"), w)); },
+                &anim->duration));
+        }
+        if (json_object* events = Member(value, "events")) ReadEventKeys(d, anim.get(), events, where + " events");
+        if (json_object* ik = Member(value, "ik")) {
+            Expect(ik, json_type_object, where + " ik");
+            json_object_object_foreach(ik, ikName, keys) {
+                const int32_t index = d->FindIkConstraint(ikName);
+                if (index < 0) throw Fail{std::string("IK constraint not found: ") + ikName};
+                const std::string w = where + " ik " + ikName;
+                anim->timelines.push_back(ReadKeys(
+                    keys, SK_TIMELINE_IK, index, w,
+                    [&](json_object* k, SkTimeline* t) {
+                        t->values.push_back(Mix(k, w));
+                        t->values.push_back(float(BendDirection(k, w)));
+                    },
+                    &anim->duration));
+            }
+        }
+        json_object* deform = Member(value, "deform");
+        if (!deform) deform = Member(value, "ffd");
+        if (deform) ReadDeform(d, anim.get(), deform, where);
         d->animations.push_back(std::move(anim));
     }
 }
@@ -414,7 +648,9 @@ std::unique_ptr<SkSkeletonData> SkJson_ReadSkeletonData(const SkAtlas* atlas, co
     try {
         ReadBones(data.get(), json.root);
         ReadSlots(data.get(), json.root);
+        ReadIk(data.get(), json.root);
         ReadSkins(data.get(), json.root, atlas);
+        ReadEvents(data.get(), json.root);
         ReadAnimations(data.get(), json.root);
     } catch (const Fail& f) {
         *error = f.text;

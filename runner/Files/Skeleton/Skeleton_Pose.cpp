@@ -25,14 +25,39 @@ struct KeyAt {
     bool before;     // time lies before the first key
 };
 
+// The mix (y) of a Bezier key's curve from (0, 0) to (1, 1) at a fraction of
+// its time (x), the control points' x within 0..1 so that x only grows.
+float BezierMix(const float* c, float fraction) {
+    const double x1 = c[0], y1 = c[1], x2 = c[2], y2 = c[3], f = fraction;
+    auto at = [](double p1, double p2, double u) {
+        const double v = 1 - u;
+        return 3 * v * v * u * p1 + 3 * v * u * u * p2 + u * u * u;
+    };
+    // The curve's parameter at that x: Newton's steps kept within a bisected bracket.
+    double lo = 0, hi = 1, u = f;
+    for (int i = 0; i < 20; ++i) {
+        const double x = at(x1, x2, u) - f;
+        if (std::fabs(x) < 1e-9) break;
+        if (x < 0) lo = u;
+        else hi = u;
+        const double v = 1 - u;
+        const double slope = 3 * v * v * x1 + 6 * v * u * (x2 - x1) + 3 * u * u * (1 - x2);
+        double next = slope > 1e-12 ? u - x / slope : (lo + hi) / 2;
+        if (!(next > lo && next < hi)) next = (lo + hi) / 2;
+        u = next;
+    }
+    return float(at(y1, y2, u));
+}
+
 KeyAt FindKey(const SkTimeline& t, float time) {
     if (t.times.empty() || time < t.times[0]) return {0, 0, true};
     const size_t last = t.times.size() - 1;
     if (time >= t.times[last]) return {last, 0, false};
     const size_t k = size_t(std::upper_bound(t.times.begin(), t.times.end(), time) - t.times.begin()) - 1;
     const float span = t.times[k + 1] - t.times[k];
-    const float f = t.stepped[k] || !(span > 0) ? 0.0f : (time - t.times[k]) / span;
-    return {k, f, false};
+    if (t.curves[k] == SK_CURVE_STEPPED || !(span > 0)) return {k, 0, false};
+    const float f = (time - t.times[k]) / span;
+    return {k, t.curves[k] == SK_CURVE_BEZIER ? BezierMix(&t.bezier[4 * k], f) : f, false};
 }
 
 float Lerp(float a, float b, float f) { return a + (b - a) * f; }
@@ -101,6 +126,16 @@ const SkAnimation* SkSkeletonData::FindAnimation(const std::string& name) const 
         if (a->name == name) return a.get();
     return nullptr;
 }
+const SkEventData* SkSkeletonData::FindEvent(const std::string& name) const {
+    for (const auto& e : events)
+        if (e->name == name) return e.get();
+    return nullptr;
+}
+int32_t SkSkeletonData::FindIkConstraint(const std::string& name) const {
+    for (size_t i = 0; i < ikConstraints.size(); ++i)
+        if (ikConstraints[i].name == name) return int32_t(i);
+    return -1;
+}
 
 // ---- the skeleton ----------------------------------------------------------
 
@@ -118,6 +153,8 @@ SkSkeleton::SkSkeleton(const SkSkeletonData* d) : data(d) {
         slots[i].data = &d->slots[i];
         slots[i].bone = d->slots[i].bone;
     }
+    ikConstraints.resize(d->ikConstraints.size());
+    for (size_t i = 0; i < ikConstraints.size(); ++i) ikConstraints[i].data = &d->ikConstraints[i];
     SetBonesToSetupPose();
     SetSlotsToSetupPose();
 }
@@ -130,14 +167,22 @@ void SkSkeleton::SetBonesToSetupPose() {
         b.scaleX = b.data->scaleX;
         b.scaleY = b.data->scaleY;
     }
+    for (SkIkConstraint& ik : ikConstraints) {
+        ik.mix = ik.data->mix;
+        ik.bendDirection = ik.data->bendDirection;
+    }
 }
 
 void SkSkeleton::SetSlotsToSetupPose() {
     for (size_t i = 0; i < slots.size(); ++i) {
         SkSlot& s = slots[i];
         s.colour = s.data->colour;
-        s.attachment = s.data->hasAttachment ? GetAttachment(int32_t(i), s.data->attachment) : nullptr;
+        s.SetAttachment(s.data->hasAttachment ? GetAttachment(int32_t(i), s.data->attachment) : nullptr);
+        s.deform.clear();
+        s.deformFor = nullptr;
     }
+    drawOrder.resize(slots.size());
+    for (size_t i = 0; i < slots.size(); ++i) drawOrder[i] = int32_t(i);
 }
 
 bool SkSkeleton::SetSkinByName(const std::string& name) {
@@ -155,7 +200,7 @@ void SkSkeleton::SetSkin(const SkSkin* newSkin) {
             if (!shown) continue;
             for (const auto& [key, a] : skin->attachments)
                 if (a.get() == shown) {
-                    if (const SkAttachment* other = newSkin->Get(int32_t(i), key.second)) slots[i].attachment = other;
+                    if (const SkAttachment* other = newSkin->Get(int32_t(i), key.second)) slots[i].SetAttachment(other);
                     break;
                 }
         }
@@ -163,7 +208,7 @@ void SkSkeleton::SetSkin(const SkSkin* newSkin) {
         for (size_t i = 0; i < slots.size(); ++i)
             if (slots[i].data->hasAttachment)
                 if (const SkAttachment* a = newSkin->Get(int32_t(i), slots[i].data->attachment))
-                    slots[i].attachment = a;
+                    slots[i].SetAttachment(a);
     }
     skin = newSkin;
 }
@@ -174,27 +219,113 @@ const SkAttachment* SkSkeleton::GetAttachment(int32_t slot, const std::string& n
     return data->defaultSkin ? data->defaultSkin->Get(slot, name) : nullptr;
 }
 
+namespace {
+
+// A bone's world transform from its parent's (or, for a root, the skeleton's
+// place and flips) and its local matrix.
+void PlaceBone(SkBone& b, const SkBone* p, float x, float y, float fx, float fy) {
+    if (!p) {
+        b.a = fx * b.la;
+        b.b = fx * b.lb;
+        b.c = fy * b.lc;
+        b.d = fy * b.ld;
+        b.worldX = x + fx * b.x;
+        b.worldY = y + fy * b.y;
+        return;
+    }
+    b.worldX = p->a * b.x + p->b * b.y + p->worldX;
+    b.worldY = p->c * b.x + p->d * b.y + p->worldY;
+    b.a = p->a * b.la + p->b * b.lc;
+    b.b = p->a * b.lb + p->b * b.ld;
+    b.c = p->c * b.la + p->d * b.lc;
+    b.d = p->c * b.lb + p->d * b.ld;
+}
+
+// The local matrix of the bone's scales turned by `rotation`.
+void TurnBone(SkBone& b, float rotation) {
+    b.appliedRotation = rotation;
+    const float r = rotation * kDegrees, c = std::cos(r), s = std::sin(r);
+    b.la = c * b.scaleX;
+    b.lb = -s * b.scaleY;
+    b.lc = s * b.scaleX;
+    b.ld = c * b.scaleY;
+}
+
+constexpr float kRadians = 180.0f / 3.14159265358979323846f;
+
+// The rotation that turns a bone of that x scale so its x axis points along
+// `degrees` in its parent's space.
+float AimRotation(float degrees, float scaleX) { return scaleX < 0 ? degrees + 180 : degrees; }
+
+}  // namespace
+
 void SkSkeleton::UpdateWorldTransform() {
     const float fx = flipX ? -1.0f : 1.0f, fy = (flipY ? -1.0f : 1.0f) * (g_YDown ? -1.0f : 1.0f);
     for (SkBone& b : bones) {
-        const float r = b.rotation * kDegrees, c = std::cos(r), s = std::sin(r);
-        const float la = c * b.scaleX, lb = -s * b.scaleY, lc = s * b.scaleX, ld = c * b.scaleY;
-        if (b.parent < 0) {
-            b.a = fx * la;
-            b.b = fx * lb;
-            b.c = fy * lc;
-            b.d = fy * ld;
-            b.worldX = x + fx * b.x;
-            b.worldY = y + fy * b.y;
-            continue;
+        TurnBone(b, b.rotation);
+        PlaceBone(b, b.parent < 0 ? nullptr : &bones[size_t(b.parent)], x, y, fx, fy);
+    }
+    for (const SkIkConstraint& ik : ikConstraints)
+        if (ik.mix > 0) ApplyIk(ik);
+}
+
+void SkSkeleton::ApplyIk(const SkIkConstraint& ik) {
+    const SkIkConstraintData& d = *ik.data;
+    SkBone& first = bones[size_t(d.bones[0])];
+    const SkBone& target = bones[size_t(d.target)];
+    const float fx = flipX ? -1.0f : 1.0f, fy = (flipY ? -1.0f : 1.0f) * (g_YDown ? -1.0f : 1.0f);
+    // The target in the space of the first bone's parent (the skeleton's for a root).
+    const SkBone* parent = first.parent < 0 ? nullptr : &bones[size_t(first.parent)];
+    const double pa = parent ? parent->a : fx, pb = parent ? parent->b : 0, pc = parent ? parent->c : 0,
+                 pd = parent ? parent->d : fy, px = parent ? parent->worldX : x, py = parent ? parent->worldY : y;
+    const double det = pa * pd - pb * pc;
+    if (!(std::fabs(det) > 1e-12)) return;
+    const double wx = target.worldX - px, wy = target.worldY - py;
+    const double tx = (pd * wx - pb * wy) / det - first.x, ty = (pa * wy - pc * wx) / det - first.y;
+    const float mix = std::min(ik.mix, 1.0f);
+    auto blend = [mix](float from, float to) { return from + Wrap(to - from) * mix; };
+    float firstRotation = first.rotation, secondRotation = 0;
+    SkBone* second = d.bones.size() > 1 ? &bones[size_t(d.bones[1])] : nullptr;
+    if (!second) {
+        firstRotation = blend(first.rotation, AimRotation(float(std::atan2(ty, tx) * kRadians), first.scaleX));
+    } else {
+        // The first bone's end is the child's origin, u in the parent's space
+        // (the first bone's scales applied); the child reaches its own length
+        // further. Two sides of a triangle with the target line as its third.
+        const double ux = double(first.scaleX) * second->x, uy = double(first.scaleY) * second->y;
+        const double l1 = std::hypot(ux, uy);
+        const double l2 = std::fabs(double(second->data->length) * second->scaleX * first.scaleX);
+        const double dist2 = tx * tx + ty * ty;
+        secondRotation = second->rotation;
+        if (l1 > 1e-6 && l2 > 1e-6) {
+            const double cos2 = std::clamp((dist2 - l1 * l1 - l2 * l2) / (2 * l1 * l2), -1.0, 1.0);
+            const double bend = std::acos(cos2) * (ik.bendDirection < 0 ? -1 : 1);
+            const double a1 = std::atan2(ty, tx) - std::atan2(l2 * std::sin(bend), l1 + l2 * std::cos(bend));
+            const double r1 = (a1 - std::atan2(uy, ux)) * kRadians;
+            // The child's x axis along a1 + bend in the parent's space: through
+            // the first bone's turn and scales back to the child's own rotation.
+            const double along = a1 + bend - r1 / kRadians;
+            const double sx = second->scaleX < 0 ? -1 : 1;
+            const double r2 = std::atan2(std::sin(along) / (sx * first.scaleY), std::cos(along) / (sx * first.scaleX));
+            firstRotation = blend(first.rotation, float(r1));
+            secondRotation = blend(second->rotation, float(r2 * kRadians));
+        } else if (l2 > 1e-6 || l1 > 1e-6) {
+            firstRotation = blend(first.rotation, float((std::atan2(ty, tx) - std::atan2(uy, ux)) * kRadians));
         }
-        const SkBone& p = bones[size_t(b.parent)];
-        b.worldX = p.a * b.x + p.b * b.y + p.worldX;
-        b.worldY = p.c * b.x + p.d * b.y + p.worldY;
-        b.a = p.a * la + p.b * lc;
-        b.b = p.a * lb + p.b * ld;
-        b.c = p.c * la + p.d * lc;
-        b.d = p.c * lb + p.d * ld;
+    }
+    // Place the constrained bones again, and every bone that hangs from them.
+    moved_.assign(bones.size(), 0);
+    const size_t from = size_t(d.bones[0]);
+    moved_[from] = 1;
+    if (second) moved_[size_t(d.bones[1])] = 1;
+    for (size_t i = from; i < bones.size(); ++i) {
+        SkBone& b = bones[i];
+        const bool under = b.parent >= 0 && moved_[size_t(b.parent)];
+        if (!moved_[i] && !under) continue;
+        moved_[i] = 1;
+        if (&b == &first) TurnBone(b, firstRotation);
+        else if (&b == second) TurnBone(b, secondRotation);
+        PlaceBone(b, b.parent < 0 ? nullptr : &bones[size_t(b.parent)], x, y, fx, fy);
     }
 }
 
@@ -209,18 +340,23 @@ void SkSkeleton::ComputeWorldVertices(const SkSlot& slot, const SkAttachment& at
         return;
     }
     const SkVertices& v = att.vertices;
+    // Deformed positions replace the setup ones while this attachment is shown.
+    const float* deformed =
+        slot.deformFor == &att && slot.deform.size() == v.DeformLength() ? slot.deform.data() : nullptr;
     if (!v.weighted) {
-        for (int32_t i = 0; i < v.count; ++i) place(bone, v.values[2 * i], v.values[2 * i + 1], out + 2 * i);
+        const float* xy = deformed ? deformed : v.values.data();
+        for (int32_t i = 0; i < v.count; ++i) place(bone, xy[2 * i], xy[2 * i + 1], out + 2 * i);
         return;
     }
-    size_t b = 0, value = 0;
+    size_t b = 0, value = 0, entry = 0;
     for (int32_t i = 0; i < v.count; ++i) {
         const int32_t n = v.bones[b++];
         float wx = 0, wy = 0;
-        for (int32_t k = 0; k < n; ++k) {
+        for (int32_t k = 0; k < n; ++k, ++entry) {
             const SkBone& w = bones[size_t(v.bones[b++])];
             float p[2];
-            place(w, v.values[value], v.values[value + 1], p);
+            if (deformed) place(w, deformed[2 * entry], deformed[2 * entry + 1], p);
+            else place(w, v.values[value], v.values[value + 1], p);
             const float weight = v.values[value + 2];
             wx += p[0] * weight;
             wy += p[1] * weight;
@@ -270,7 +406,35 @@ void SkAnimation_Apply(const SkAnimation& anim, SkSkeleton* sk, float time, bool
             case SK_TIMELINE_ATTACHMENT: {
                 if (alpha < 0.5f) break;
                 SkSlot& s = sk->slots[size_t(t.target)];
-                s.attachment = t.hasName[at.key] ? sk->GetAttachment(t.target, t.names[at.key]) : nullptr;
+                s.SetAttachment(t.hasName[at.key] ? sk->GetAttachment(t.target, t.names[at.key]) : nullptr);
+                break;
+            }
+            case SK_TIMELINE_DRAW_ORDER: {
+                if (alpha < 0.5f) break;
+                const std::vector<int32_t>& order = t.drawOrders[at.key];
+                if (order.empty())
+                    for (size_t i = 0; i < sk->drawOrder.size(); ++i) sk->drawOrder[i] = int32_t(i);
+                else sk->drawOrder = order;
+                break;
+            }
+            case SK_TIMELINE_IK: {
+                SkIkConstraint& ik = sk->ikConstraints[size_t(t.target)];
+                ik.mix += (KeyValue(t, at, 2, 0) - ik.mix) * alpha;
+                if (alpha >= 0.5f) ik.bendDirection = t.values[at.key * 2 + 1] < 0 ? -1 : 1;
+                break;
+            }
+            case SK_TIMELINE_DEFORM: {
+                SkSlot& s = sk->slots[size_t(t.target)];
+                if (s.attachment != t.attachment) break;
+                const SkVertices& v = t.attachment->vertices;
+                const size_t n = v.DeformLength();
+                if (s.deformFor != t.attachment || s.deform.size() != n) {
+                    s.deform.resize(n);
+                    for (size_t i = 0; i < n; ++i) s.deform[i] = v.DeformSetup(i);
+                    s.deformFor = t.attachment;
+                }
+                for (size_t i = 0; i < n; ++i)
+                    s.deform[i] += (v.DeformSetup(i) + KeyValue(t, at, n, i) - s.deform[i]) * alpha;
                 break;
             }
         }
@@ -316,16 +480,49 @@ const SkAnimation* SkAnimationState::Current(int32_t track) const {
     return track >= 0 && size_t(track) < tracks.size() ? tracks[size_t(track)].animation : nullptr;
 }
 
+namespace {
+
+// Loops passed in one update beyond which the earlier ones' events are not fired.
+constexpr int kMaxEventLoops = 64;
+
+// Fires the animation's event keys met from time `from` (included on the
+// entry's first update) to time `to`, a looping animation's keys once in each
+// loop passed.
+void FireEvents(SkAnimationState* state, int32_t track, const SkTrackEntry& e, double from, double to) {
+    const SkAnimation& a = *e.animation;
+    if (a.events.empty() || !state->listener) return;
+    const double d = a.duration;
+    auto met = [&](double at) { return at <= to && (at > from || (!e.eventsStarted && at == from)); };
+    if (!e.loop || !(d > 0)) {
+        for (const SkEvent& ev : a.events)
+            if (met(std::min(double(ev.time), d))) state->listener(state, track, ev);
+        return;
+    }
+    const double last = std::floor(to / d);
+    const double first = std::max({0.0, std::floor(from / d) - 1, last - kMaxEventLoops});
+    for (int n = 0; n <= kMaxEventLoops && first + n <= last; ++n)
+        for (const SkEvent& ev : a.events)
+            if (met((first + n) * d + ev.time)) state->listener(state, track, ev);
+}
+
+}  // namespace
+
 void SkAnimationState::Update(float delta) {
     if (!std::isfinite(delta)) return;
-    for (SkTrackEntry& e : tracks) {
+    for (size_t track = 0; track < tracks.size(); ++track) {
+        SkTrackEntry& e = tracks[track];
         if (!e.animation) continue;
+        const float from = e.time;
         e.time += delta;
         if (e.previous) {
             e.previousTime += delta;
             e.mixTime += delta;
             if (e.mixTime >= e.mixDuration) e.previous = nullptr;
         }
+        // The listener may set animations on this state: it is given a copy.
+        const SkTrackEntry entry = e;
+        e.eventsStarted = true;
+        FireEvents(this, int32_t(track), entry, from, entry.time);
     }
 }
 

@@ -1,8 +1,10 @@
 // The skeleton animation runtime: texture atlases (pages and regions), skeleton
-// data read from JSON (bones, slots, skins with their attachments, animations
-// with their timelines), and the posed state of one skeleton (bones with their
-// world transforms, slots, an animation state with tracks and mixes, and the
-// bounding polygons of its bounding-box attachments).
+// data read from JSON (bones, slots, IK constraints, skins with their
+// attachments, events, animations with their timelines), and the posed state of
+// one skeleton (bones with their world transforms, slots in their draw order
+// with their deformed vertices, IK constraints, an animation state with tracks
+// and mixes that fires the event keys it passes, and the bounding polygons of
+// its bounding-box attachments).
 //
 // Everything read here comes from outside the runner: the readers refuse what
 // they cannot use with an error text and never keep a half-made result.
@@ -83,6 +85,10 @@ struct SkVertices {
     bool weighted = false;
     std::vector<float> values;   // plain: 2 * count; weighted: x, y, weight per bone entry
     std::vector<int32_t> bones;  // weighted: per vertex the count, then the bone indices
+    // The x, y values a deform key moves: 2 per vertex, or 2 per weighted bone entry.
+    size_t DeformLength() const { return weighted ? values.size() / 3 * 2 : values.size(); }
+    // The setup value `i` of those.
+    float DeformSetup(size_t i) const { return weighted ? values[i / 2 * 3 + i % 2] : values[i]; }
 };
 
 struct SkAttachment {
@@ -120,23 +126,66 @@ enum SkTimelineKind {
     SK_TIMELINE_TRANSLATE,
     SK_TIMELINE_SCALE,
     SK_TIMELINE_ATTACHMENT,
-    SK_TIMELINE_COLOUR
+    SK_TIMELINE_COLOUR,
+    SK_TIMELINE_DRAW_ORDER,
+    SK_TIMELINE_IK,
+    SK_TIMELINE_DEFORM
 };
+
+// How a key's value goes over to the next key's.
+enum SkCurve : uint8_t { SK_CURVE_LINEAR, SK_CURVE_STEPPED, SK_CURVE_BEZIER };
 
 struct SkTimeline {
     SkTimelineKind kind = SK_TIMELINE_ROTATE;
-    int32_t target = 0;  // bone or slot index
+    int32_t target = 0;  // bone, slot or IK constraint index
     std::vector<float> times;
-    std::vector<float> values;       // per key: rotate 1, translate/scale 2, colour 4
-    std::vector<uint8_t> stepped;    // per key: hold the value until the next key
+    // Per key: rotate 1, translate/scale 2, colour 4, IK 2 (mix, bend direction
+    // +1 or -1), deform the attachment's deform length (offsets from its setup
+    // vertices).
+    std::vector<float> values;
+    std::vector<uint8_t> curves;     // per key, an SkCurve
+    std::vector<float> bezier;       // per key: cx1, cy1, cx2, cy2 (used by Bezier keys)
     std::vector<std::string> names;  // attachment keys: the name ("" with hasName 0: none)
     std::vector<uint8_t> hasName;
+    // Draw-order keys: the slot indices in drawing order, or empty for the setup order.
+    std::vector<std::vector<int32_t>> drawOrders;
+    const SkAttachment* attachment = nullptr;  // deform: the mesh or bounding box it moves
+};
+
+// An event the animations fire, with its default values.
+struct SkEventData {
+    std::string name;
+    int32_t intValue = 0;
+    float floatValue = 0;
+    std::string stringValue;
+};
+
+// An event key: its time and values (the event's defaults unless the key gives its own).
+struct SkEvent {
+    const SkEventData* data = nullptr;
+    float time = 0;
+    int32_t intValue = 0;
+    float floatValue = 0;
+    std::string stringValue;
 };
 
 struct SkAnimation {
     std::string name;
     float duration = 0;
     std::vector<SkTimeline> timelines;
+    std::vector<SkEvent> events;  // in time order
+};
+
+// Turns one bone, or a parent and its child, so that the end of the last
+// reaches the target bone. Mix is how far (0 to 1); the bend direction (+1 or
+// -1) chooses which way a two-bone chain bends.
+struct SkIkConstraintData {
+    std::string name;
+    int32_t order = 0;
+    std::vector<int32_t> bones;  // one bone, or a parent and its child
+    int32_t target = 0;
+    float mix = 1;
+    int32_t bendDirection = 1;
 };
 
 struct SkSkeletonData {
@@ -145,11 +194,15 @@ struct SkSkeletonData {
     std::vector<std::unique_ptr<SkSkin>> skins;
     SkSkin* defaultSkin = nullptr;
     std::vector<std::unique_ptr<SkAnimation>> animations;
+    std::vector<std::unique_ptr<SkEventData>> events;
+    std::vector<SkIkConstraintData> ikConstraints;  // applied in this order
 
     int32_t FindBone(const std::string& name) const;
     int32_t FindSlot(const std::string& name) const;
     const SkSkin* FindSkin(const std::string& name) const;
     const SkAnimation* FindAnimation(const std::string& name) const;
+    const SkEventData* FindEvent(const std::string& name) const;
+    int32_t FindIkConstraint(const std::string& name) const;
 };
 
 // Reads skeleton data from JSON text; the atlas gives region attachments their
@@ -166,6 +219,8 @@ struct SkBone {
     const SkBoneData* data = nullptr;
     int32_t parent = -1;
     float x = 0, y = 0, rotation = 0, scaleX = 1, scaleY = 1;  // local
+    float appliedRotation = 0;             // the rotation the world transform used (an IK constraint's own)
+    float la = 1, lb = 0, lc = 0, ld = 1;  // the local matrix it made of that rotation and the scales
     float a = 1, b = 0, c = 0, d = 1, worldX = 0, worldY = 0;  // world
 };
 
@@ -174,6 +229,23 @@ struct SkSlot {
     int32_t bone = 0;
     SkColour colour;
     const SkAttachment* attachment = nullptr;
+    // The deformed vertices of the attachment deformFor (as its vertex values:
+    // x, y per vertex, or per weighted bone entry); used while it is shown.
+    std::vector<float> deform;
+    const SkAttachment* deformFor = nullptr;
+    // Shows an attachment; a change drops the deformed vertices.
+    void SetAttachment(const SkAttachment* a) {
+        if (a == attachment) return;
+        attachment = a;
+        deform.clear();
+        deformFor = nullptr;
+    }
+};
+
+struct SkIkConstraint {
+    const SkIkConstraintData* data = nullptr;
+    float mix = 1;
+    int32_t bendDirection = 1;
 };
 
 struct SkSkeleton {
@@ -181,12 +253,16 @@ struct SkSkeleton {
     const SkSkeletonData* data;
     std::vector<SkBone> bones;
     std::vector<SkSlot> slots;
+    std::vector<int32_t> drawOrder;  // slot indices, back to front
+    std::vector<SkIkConstraint> ikConstraints;
     const SkSkin* skin = nullptr;
     SkColour colour;
     float x = 0, y = 0;
     bool flipX = false, flipY = false;
 
+    // Bones and IK constraints to their setup values.
     void SetBonesToSetupPose();
+    // Slots to their setup colours and attachments, undeformed, in the setup draw order.
     void SetSlotsToSetupPose();
     // The skin of that name; false (and no change) when there is none.
     bool SetSkinByName(const std::string& name);
@@ -195,10 +271,16 @@ struct SkSkeleton {
     const SkAttachment* GetAttachment(int32_t slot, const std::string& name) const;
     int32_t FindBone(const std::string& name) const { return data->FindBone(name); }
     int32_t FindSlot(const std::string& name) const { return data->FindSlot(name); }
+    // The bones' world transforms, then each IK constraint in order turning its
+    // bones (and so moving what hangs from them).
     void UpdateWorldTransform();
     // World positions of an attachment's vertices (2 floats each) on a slot;
-    // for a region, its four corners.
+    // for a region, its four corners. A mesh or box the slot deforms is placed deformed.
     void ComputeWorldVertices(const SkSlot& slot, const SkAttachment& attachment, float* out) const;
+
+private:
+    void ApplyIk(const SkIkConstraint& ik);
+    std::vector<uint8_t> moved_;  // IK: the bones to place again
 };
 
 // ---- Animation state ------------------------------------------------------
@@ -222,17 +304,25 @@ struct SkTrackEntry {
     bool previousLoop = false;
     float previousTime = 0;
     float mixTime = 0, mixDuration = 0;
+    bool eventsStarted = false;  // the first update fires the keys at its start time too
 };
+
+struct SkAnimationState;
+// Called for each event key an update passes, on the track of the animation.
+using SkEventListener = void (*)(SkAnimationState* state, int32_t track, const SkEvent& event);
 
 struct SkAnimationState {
     explicit SkAnimationState(const SkAnimationStateData* data) : data(data) {}
     const SkAnimationStateData* data;
     std::vector<SkTrackEntry> tracks;  // an entry with no animation is an empty track
     void* rendererObject = nullptr;
+    SkEventListener listener = nullptr;
 
     void SetAnimation(int32_t track, const SkAnimation* animation, bool loop);
     void ClearTrack(int32_t track);
     const SkAnimation* Current(int32_t track) const;
+    // Moves every track on; the event keys passed fire through the listener
+    // (those of an animation mixing out do not).
     void Update(float delta);
     void Apply(SkSkeleton* skeleton) const;
 };

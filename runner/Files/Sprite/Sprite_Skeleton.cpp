@@ -278,7 +278,8 @@ void Skeleton_DrawSkeleton(const SkSkeleton& sk, int32_t colour, float alpha) {
     const float cr = float(colour & 0xFF) / 255.0f, cg = float((colour >> 8) & 0xFF) / 255.0f,
                 cb = float((colour >> 16) & 0xFF) / 255.0f;
     std::vector<float> world;
-    for (const SkSlot& slot : sk.slots) {
+    for (const int32_t index : sk.drawOrder) {
+        const SkSlot& slot = sk.slots[size_t(index)];
         const SkAttachment* att = slot.attachment;
         if (!att || att->type == SK_ATTACHMENT_BOUNDING_BOX) continue;
         auto channel = [](float v) { return uint32_t(std::clamp(v, 0.0f, 1.0f) * 255.0f); };

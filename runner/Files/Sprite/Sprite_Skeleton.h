@@ -87,6 +87,9 @@ void Skeleton_PerformPoseEvent(CInstance* instance);
 // Implemented by the rooms: the current room's speed, 30 without a room.
 int32_t Skeleton_RoomSpeed();
 
+// The listener of every instance's animation state (the event keys passed).
+void Skeleton_AnimationListener(SkAnimationState* state, int32_t track, const SkEvent& event);
+
 // Draws a posed skeleton's attachments through the vertex batch, and its bounds as lines.
 void Skeleton_DrawSkeleton(const SkSkeleton& skeleton, int32_t colour, float alpha);
 void Skeleton_DrawBounds(const SkBounds& bounds);

@@ -52,6 +52,10 @@ int64_t TruncBox(float v) {
 
 }  // namespace
 
+// The animation state's listener: the event keys an update passes come here.
+// Game code has no event of its own for them, so they end here.
+void Skeleton_AnimationListener(SkAnimationState*, int32_t, const SkEvent&) {}
+
 CSkeletonInstance::CSkeletonInstance(const CSkeletonSprite* sprite) {
     if (sprite && sprite->skeletonData) Init(sprite->skeletonData.get());
 }
@@ -67,6 +71,7 @@ void CSkeletonInstance::Init(const SkSkeletonData* data) {
     stateData = std::make_unique<SkAnimationStateData>(data);
     state = std::make_unique<SkAnimationState>(stateData.get());
     state->rendererObject = this;
+    state->listener = Skeleton_AnimationListener;
     if (!data->animations.empty()) {
         currentAnimation = data->FindAnimation(data->animations[0]->name);
         lastFrame = 0;
@@ -208,17 +213,17 @@ void CSkeletonInstance::SetAttachment(const char* slotName, const char* name) {
     const int32_t slot = skeleton->FindSlot(slotName);
     if (slot < 0) return;
     if (!name) {
-        skeleton->slots[size_t(slot)].attachment = nullptr;
+        skeleton->slots[size_t(slot)].SetAttachment(nullptr);
         return;
     }
     for (const auto& skin : skeletonData->skins)
         if (const SkAttachment* a = skin->Get(slot, name)) {
-            skeleton->slots[size_t(slot)].attachment = a;
+            skeleton->slots[size_t(slot)].SetAttachment(a);
             return;
         }
     for (const Created& c : created)
         if (c.attachment->name == name) {
-            skeleton->slots[size_t(slot)].attachment = c.attachment.get();
+            skeleton->slots[size_t(slot)].SetAttachment(c.attachment.get());
             return;
         }
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "Files/IO/Http_Requests.h"
 
@@ -22,14 +23,17 @@ constexpr size_t MAX_RESERVE = size_t(16) << 20;
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<HttpTransfer*>(user);
     const size_t n = size * count;
-    if (t->reply.size() + n > HTTP_MAX_REPLY) {
-        t->error = "reply larger than the largest kept";
+    const size_t limit = t->limits.maxReply;
+    // What fits under the limit is kept: a failed transfer delivers what came.
+    const size_t kept = std::min(n, limit - std::min(limit, t->reply.size()));
+    if (t->reply.capacity() < t->reply.size() + kept)
+        t->reply.reserve(std::min(limit, std::max(t->reply.size() + kept, t->reply.capacity() * 3 / 2)));
+    t->reply.insert(t->reply.end(), data, data + kept);
+    t->received.store(int32_t(t->reply.size()), std::memory_order_relaxed);
+    if (kept < n) {
+        t->error = "reply larger than " + std::to_string(limit) + " bytes, the largest kept";
         return 0;  // ends the transfer
     }
-    if (t->reply.capacity() < t->reply.size() + n)
-        t->reply.reserve(std::max(t->reply.size() + n, t->reply.capacity() * 3 / 2));
-    t->reply.insert(t->reply.end(), data, data + n);
-    t->received.store(int32_t(t->reply.size()), std::memory_order_relaxed);
     return n;
 }
 
@@ -57,7 +61,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
         if (curl_easy_getinfo(c->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK) length = -1;
         if (length > INT32_MAX) length = INT32_MAX;
         t->contentLength.store(int32_t(length), std::memory_order_relaxed);
-        if (length > 0) t->reply.reserve(std::min(size_t(length) + 1, MAX_RESERVE));
+        if (length > 0) t->reply.reserve(std::min({size_t(length) + 1, MAX_RESERVE, t->limits.maxReply}));
         t->phase.store(2, std::memory_order_release);
         return n;
     }
@@ -97,7 +101,14 @@ void Run(HttpTransfer* t) {
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, t);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
+    // A server that accepts and never answers, stops half-way or trickles ends
+    // the transfer failed instead of holding the worker.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(t->limits.connectTimeoutMs));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, long(t->limits.lowSpeedBytes));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(t->limits.lowSpeedSeconds));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(t->limits.totalTimeoutMs));
+    // A reply that announces more than is kept fails before its body comes.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(t->limits.maxReply));
 
     curl_slist* headers = nullptr;
     if (t->formPost) headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded");

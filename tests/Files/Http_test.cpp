@@ -462,4 +462,13 @@ TEST_F(http_requests, AMethodHoldingALineBreakIsRefused) {
     EXPECT_EQ(g_pHttpHead, nullptr);
 }
 
+TEST_F(http_requests, AReplyHeaderLineWithoutAColonIsSkipped) {
+    const Event e = Final(Id(Call("http_get", {server_.Url("/nocolon")})));
+    EXPECT_EQ(e.Real("status"), 0.0);
+    EXPECT_EQ(e.Real("http_status"), 200.0);
+    EXPECT_EQ(e.Text("result"), "hello");
+    ASSERT_TRUE(e.hasHeaders);
+    EXPECT_EQ(e.headers.count("X-After"), 1u);
+}
+
 }  // namespace

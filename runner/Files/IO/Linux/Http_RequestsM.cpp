@@ -4,11 +4,13 @@
 //
 // libcurl gives up a whole transfer on a reply header line without a colon
 // ("Header without colon"), and none of its options skips such a line. So a
-// plain HTTP connection runs through a relay of the worker's own: libcurl gets
-// one end of a socket pair, the relay connects to the server and passes the
-// bytes both ways, leaving out the reply's header lines without a colon. Bytes
-// that do not begin with a status line (TLS after a redirect to HTTPS) pass
-// as they came: an encrypted reply's lines cannot be seen.
+// plain HTTP transfer runs through a relay of the worker's own: libcurl
+// connects to it on the loopback (in place of the URL's host and port), the
+// relay connects to the server and passes the bytes both ways, leaving out the
+// reply's header lines without a colon. Bytes that do not begin with a status
+// line pass as they came. HTTPS replies are encrypted on the way: such a line
+// in one still fails its transfer. (libcurl's own way in, a socket of the
+// caller's marked already connected, is connected again by this libcurl.)
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <errno.h>
@@ -172,7 +174,9 @@ public:
     ~HeadRelay() {
         m_stop = true;
         // The byte is never read: every poll of the relay's threads wakes at once.
-        if (m_wake[1] >= 0 && write(m_wake[1], "x", 1) < 0) {}
+        if (m_wake[1] >= 0) {
+            [[maybe_unused]] const ssize_t woke = write(m_wake[1], "x", 1);
+        }
         if (m_accept.joinable()) m_accept.join();
         for (std::thread& t : m_threads) t.join();
         for (int fd : {m_listener, m_wake[0], m_wake[1]})

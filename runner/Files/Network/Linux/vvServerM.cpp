@@ -190,8 +190,10 @@ void vvServer::DropSilentClients() {
     const int64_t now = Net_Now();
     const int64_t limit = int64_t(g_NetSettings.timeoutMs) * 1000;
     std::vector<vvSocket*> silent;
+    // A client whose answer has come but is not read yet (a full event queue) is not silent.
     for (vvSocket* s : m_set)
-        if (s != m_listener && s->m_state == NET_STATE_WAIT_REPLY && now - s->m_stepStart > limit) silent.push_back(s);
+        if (s != m_listener && s->m_state == NET_STATE_WAIT_REPLY && now - s->m_stepStart > limit && !s->Readable())
+            silent.push_back(s);
     for (vvSocket* s : silent) {
         LogConsole.Output("Client(%d) did not answer the hello in time: %s\n", s->m_socketId, s->m_peerAddress.c_str());
         RemoveClient(s);

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -164,6 +165,42 @@ bool SendSome(int fd, std::string* pending) {
     return n >= 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
 }
 
+// A name looked up on a thread of its own, waited for only until the connect
+// time-out or the transfer's end: a name server that never answers cannot hold
+// the worker (the thread is left to finish, and the record goes with its last owner).
+struct Lookup {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    int error = 0;
+    addrinfo* found = nullptr;
+
+    ~Lookup() {
+        if (found) freeaddrinfo(found);
+    }
+    static std::shared_ptr<Lookup> Start(const std::string& host, const std::string& port) {
+        auto lookup = std::make_shared<Lookup>();
+        auto run = [lookup, host, port] {
+            addrinfo hints{};
+            hints.ai_family = AF_UNSPEC;
+            hints.ai_socktype = SOCK_STREAM;
+            addrinfo* found = nullptr;
+            const int error = getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+            std::lock_guard<std::mutex> lock(lookup->mutex);
+            lookup->found = found;
+            lookup->error = error;
+            lookup->finished = true;
+            lookup->done.notify_all();
+        };
+        try {
+            std::thread(run).detach();
+        } catch (const std::system_error&) {
+            run();  // no thread to spare: looked up here
+        }
+        return lookup;
+    }
+};
+
 // The relay of one plain HTTP transfer: a listener on the loopback that libcurl
 // is sent to in place of the URL's host and port (CURLOPT_CONNECT_TO), and a
 // thread for each connection that connects to the server and passes the bytes.
@@ -234,17 +271,20 @@ private:
 
     // A socket connected to the server within the connect time-out, or -1.
     int ConnectServer() {
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        if (const int error = getaddrinfo(m_host.c_str(), m_port.c_str(), &hints, &found)) {
-            Fail("Could not resolve host: " + m_host + " (" + gai_strerror(error) + ")");
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_connectMs);
+        const std::shared_ptr<Lookup> lookup = Lookup::Start(m_host, m_port);
+        std::unique_lock<std::mutex> lock(lookup->mutex);
+        while (!lookup->finished && !Stopped() && std::chrono::steady_clock::now() < limit)
+            lookup->done.wait_for(lock, std::chrono::milliseconds(100));
+        if (!lookup->finished || lookup->error) {
+            Fail("Could not resolve host: " + m_host + " (" +
+                 (lookup->finished ? gai_strerror(lookup->error) : "no answer in time") + ")");
             return -1;
         }
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_connectMs);
+        const addrinfo* found = lookup->found;
+        lock.unlock();
         int result = -1, error = ETIMEDOUT;
-        for (addrinfo* at = found; at && result < 0 && !Stopped(); at = at->ai_next) {
+        for (const addrinfo* at = found; at && result < 0 && !Stopped(); at = at->ai_next) {
             const int fd = socket(at->ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, at->ai_protocol);
             if (fd < 0) continue;
             error = connect(fd, at->ai_addr, at->ai_addrlen) == 0 ? 0 : errno;
@@ -257,7 +297,6 @@ private:
             if (error == 0) result = fd;
             else close(fd);
         }
-        freeaddrinfo(found);
         if (result < 0)
             Fail("Failed to connect to " + m_host + " port " + m_port + ": " +
                  std::strerror(error == EINPROGRESS ? ETIMEDOUT : error));

@@ -2,6 +2,11 @@
 // one thread per connection, one request per connection, canned routes. The
 // routes /slow, /chunked and /hold stop half-way until the test lets them go on
 // (Release), so that a test sees a transfer in progress without timing it.
+// The hostile routes: /silent reads the request and never answers, /cutstatus
+// stops inside the status line, /shortbody sends 10 of its 107 bytes and stops,
+// /cutclose sends 10 of its 1000 bytes and closes, /endless sends a body that
+// never ends, /nocolon sends a header line without a colon; all but /cutclose
+// hold on until the client goes or the server stops.
 #pragma once
 
 #include <arpa/inet.h>
@@ -120,6 +125,16 @@ private:
                "\r\nConnection: close\r\n" + extra + "\r\n" + body;
     }
 
+    // Waits until the server stops (the client's end of the connection is not watched).
+    void Hang() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [this] { return stopping_; });
+    }
+    bool Stopping() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return stopping_;
+    }
+
     // Waits for a Release; false when the server is stopping.
     bool Stop() {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -201,6 +216,22 @@ private:
                 !Stop())
                 return;
             SendAll(fd, "6\r\nchunk2\r\n0\r\n\r\n");
+        } else if (path == "/silent") {
+            Hang();
+        } else if (path == "/cutstatus") {
+            if (SendAll(fd, "HTTP/1.1 20")) Hang();
+        } else if (path == "/shortbody") {
+            if (SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 107\r\n\r\n0123456789")) Hang();
+        } else if (path == "/cutclose") {
+            SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n0123456789");
+        } else if (path == "/endless") {
+            const std::string block(16384, 'x');
+            if (SendAll(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"))
+                while (!Stopping() && SendAll(fd, block)) {}
+        } else if (path == "/nocolon") {
+            SendAll(fd,
+                    "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nThis line has no colon\r\nX-After: yes\r\n"
+                    "Connection: close\r\n\r\nhello");
         } else if (path == "/hold") {
             if (Stop()) SendAll(fd, Reply("200 OK", "held"));
         } else SendAll(fd, Reply("400 Bad Request", "unknown route"));

@@ -80,9 +80,11 @@ protected:
         Async_ClearRequests();
         Events().clear();
         Async_SetEventObserver(Observe);
+        saved_ = g_HttpSettings;
         ASSERT_NE(server_.Port(), 0);
     }
     void TearDown() override {
+        g_HttpSettings = saved_;
         server_.Release(100);
         Async_ClearRequests();
         Async_SetEventObserver(nullptr);
@@ -115,6 +117,23 @@ protected:
         EXPECT_TRUE(came) << "no result for request " << id;
         return found;
     }
+    // The final events of the requests, pumping until every one has come.
+    static std::vector<Event> Finals(const std::vector<int32_t>& ids) {
+        std::vector<Event> found(ids.size());
+        const bool came = PumpUntil([&] {
+            size_t have = 0;
+            for (size_t i = 0; i < ids.size(); ++i)
+                for (const Event& e : Events())
+                    if (e.Real("id") == ids[i] && !e.Progress()) {
+                        found[i] = e;
+                        ++have;
+                        break;
+                    }
+            return have == ids.size();
+        });
+        EXPECT_TRUE(came) << "not every request had its result";
+        return found;
+    }
     static int32_t Id(const Result& r) { return int32_t(r.Real()); }
 
     static int32_t HeaderMap(std::initializer_list<std::pair<const char*, const char*>> entries) {
@@ -124,6 +143,7 @@ protected:
     }
 
     HttpTestServer server_;
+    HttpSettings saved_;
 };
 
 TEST_F(http_requests, RepliesOfEveryShapeReachTheEvent) {
@@ -337,6 +357,118 @@ TEST_F(http_requests, GameEndDeletesARequestWhoseWorkerStillRuns) {
     EXPECT_EQ(Http_WorkerCount(), 0);
     Http_ReapWorkers();
     EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(http_requests, StalledServersEndWithTheFailureEventAndLaterRequestsStillStart) {
+    g_HttpSettings.totalTimeoutMs = 300;
+    struct Case {
+        const char* target;
+        double httpStatus;
+        const char* result;  // what came before the stall
+    };
+    const Case cases[] = {
+        {"/silent", 0, ""},                 // accepts and never answers
+        {"/cutstatus", 0, ""},              // stops inside the status line
+        {"/shortbody", 200, "0123456789"},  // 97 bytes short of its length
+    };
+    // Eight stalled transfers take every worker; the ninth waits for one of them.
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 8; ++i)
+        ids.push_back(
+            Id(Call("http_get", {server_.Url(std::string(cases[i % 3].target) + "?n=" + std::to_string(i))})));
+    ids.push_back(Id(Call("http_get", {server_.Url("/len")})));
+    const std::vector<Event> finals = Finals(ids);
+    ASSERT_EQ(finals.size(), 9u);
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(cases[i % 3].target);
+        EXPECT_EQ(finals[i].Real("status"), -1.0);
+        EXPECT_EQ(finals[i].Real("http_status"), cases[i % 3].httpStatus);
+        EXPECT_EQ(finals[i].Text("result"), cases[i % 3].result);
+    }
+    EXPECT_EQ(finals[8].Text("result"), "hello") << "a later request still starts and ends";
+    EXPECT_EQ(finals[8].Real("status"), 0.0);
+    EXPECT_NE(Log().find("HttpError:"), std::string::npos);
+    EXPECT_EQ(Http_WorkerCount(), 0);
+}
+
+// The low-speed limit is counted in whole seconds: this test takes about one.
+TEST_F(http_requests, AServerThatSendsNothingIsEndedByTheLowSpeedLimit) {
+    g_HttpSettings.lowSpeedSeconds = 1;
+    const Event e = Final(Id(Call("http_get", {server_.Url("/silent")})));
+    EXPECT_EQ(e.Real("status"), -1.0);
+    EXPECT_NE(Log().find("HttpError:"), std::string::npos);
+}
+
+TEST_F(http_requests, AFailedTransferIsDeliveredAsFailedWithTheBytesThatCame) {
+    g_HttpSettings.maxReply = 100000;
+    struct Case {
+        const char* target;
+        size_t size;  // of the result
+        const char* log;
+    };
+    for (const Case c : {Case{"/cutclose", 10, "HttpError:"}, Case{"/endless", 100000, "the largest kept"}}) {
+        SCOPED_TRACE(c.target);
+        Log().clear();
+        const Event e = Final(Id(Call("http_get", {server_.Url(c.target)})));
+        EXPECT_EQ(e.Real("status"), -1.0) << "cut short is no success";
+        EXPECT_EQ(e.Real("http_status"), 200.0) << "what the server said";
+        EXPECT_EQ(e.Text("result").size(), c.size);
+        EXPECT_EQ(e.Text("result").substr(0, 10), c.size == 10 ? "0123456789" : std::string(10, 'x'));
+        EXPECT_NE(Log().find(c.log), std::string::npos) << Log();
+    }
+    // Into a buffer: the bytes that came, reported failed.
+    const int32_t buffer = Buffer_Create(4, BUFFER_GROW, 1);
+    const int32_t headers = HeaderMap({});
+    const Event e = Final(Id(Call("http_request", {server_.Url("/cutclose"), "GET", headers, buffer})));
+    DS_DestroyMap(headers);
+    EXPECT_EQ(e.Real("status"), -1.0);
+    EXPECT_EQ(e.Real("sizeDownloaded"), 10.0);
+    EXPECT_EQ(std::string(static_cast<const char*>(Buffer_Get(buffer)->GetData()), 10), "0123456789");
+}
+
+TEST_F(http_requests, HttpGetFileNeverReplacesAnEarlierDownloadWithAFailedOne) {
+    g_HttpSettings.maxReply = 100000;
+    const std::string path = save + "dl/kept.txt";
+    ASSERT_EQ(Final(Id(Call("http_get_file", {server_.Url("/len"), "dl/kept.txt"}))).Real("status"), 0.0);
+    ASSERT_EQ(Get(path), "hello");
+    std::string refused;
+    {
+        HttpTestServer closed;
+        refused = closed.Url("/len");
+    }
+    for (const std::string& url :
+         {server_.Url("/cutclose"), server_.Url("/missing"), server_.Url("/endless"), refused}) {
+        SCOPED_TRACE(url);
+        const Event e = Final(Id(Call("http_get_file", {url, "dl/kept.txt"})));
+        EXPECT_EQ(e.Real("status"), -1.0);
+        EXPECT_EQ(e.Text("result"), path);
+        EXPECT_EQ(Get(path), "hello") << "the earlier download is kept";
+    }
+    g_HttpSettings.maxReply = saved_.maxReply;
+    ASSERT_EQ(Final(Id(Call("http_get_file", {server_.Url("/large"), "dl/kept.txt"}))).Real("status"), 0.0);
+    EXPECT_TRUE(Get(path) == HttpTestServer::LargeBody());
+}
+
+TEST_F(http_requests, AMethodHoldingALineBreakIsRefused) {
+    const int32_t before = g_HttpRequestCounter;
+    const int32_t headers = HeaderMap({});
+    for (const char* method : {"GET / HTTP/1.1\r\nX: y", "GET\n", "PO\rST"}) {
+        SCOPED_TRACE(method);
+        EXPECT_EQ(Call("http_request", {server_.Url("/echo"), method, headers, "body"}).Real(), -1.0);
+        EXPECT_NE(TakeError().find("line break"), std::string::npos);
+    }
+    DS_DestroyMap(headers);
+    EXPECT_EQ(g_HttpRequestCounter, before);
+    EXPECT_EQ(g_pHttpHead, nullptr);
+}
+
+TEST_F(http_requests, AReplyHeaderLineWithoutAColonIsSkipped) {
+    const Event e = Final(Id(Call("http_get", {server_.Url("/nocolon")})));
+    EXPECT_EQ(e.Real("status"), 0.0);
+    EXPECT_EQ(e.Real("http_status"), 200.0);
+    EXPECT_EQ(e.Text("result"), "hello");
+    ASSERT_TRUE(e.hasHeaders);
+    EXPECT_EQ(e.headers.count("X-After"), 1u);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // indices and kinds, saving, and mutated image files through the loaders.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -251,6 +253,48 @@ TEST_F(ResourceTest, AFailedAddGivesItsIndexToTheNextOne) {
     ASSERT_EQ(pixels.size(), 4u);
     EXPECT_EQ(pixels[0], 0xFFFF0000u);
     EXPECT_EQ(pixels[1], 0xFF0000FFu);
+}
+
+TEST_F(ResourceTest, ABrokenPngIsRefusedWithItsReasonInTheLog) {
+    const std::vector<uint8_t> good = Png(4, 4, 0xFF102030);
+    // The header chunk: its fields at 16 to 28, its check value at 29.
+    auto withHeader = [&](int at, uint8_t value) {
+        std::vector<uint8_t> b = good;
+        b[size_t(at)] = value;
+        const uLong crc = crc32(0L, b.data() + 12, 17);
+        for (int i = 0; i < 4; ++i) b[size_t(29 + i)] = uint8_t(crc >> (24 - 8 * i));
+        return b;
+    };
+    std::vector<uint8_t> badCrc = good, badSignature = good;
+    badCrc[29] ^= 0xFF;
+    badSignature[1] = 'p';
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"crc.png", badCrc, "IHDR: CRC error"},
+        {"colour.png", withHeader(25, 1), "Invalid IHDR data"},  // colour type 1
+        {"depth.png", withHeader(24, 3), "Invalid IHDR data"},   // bit depth 3
+        {"cut.png", std::vector<uint8_t>(good.begin(), good.begin() + 40), "read past the end of the data"},
+        {"sig.png", badSignature, "not a PNG, JPEG or GIF image"},
+    };
+    const int32_t sprites = Sprite_GetCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PutBytes(game + "/" + c.name, c.bytes);
+        Log().clear();
+        EXPECT_EQ(Call("sprite_add", {c.name, 1, 0, 0, 0, 0}).Real(), -1);
+        EXPECT_NE(Log().find(std::string("Sprite_Add: ") + c.name + " refused: " + c.reason + "\n"), std::string::npos)
+            << Log();
+        Log().clear();
+        EXPECT_EQ(Call("background_add", {c.name, 0, 0}).Real(), -1);
+        EXPECT_NE(Log().find(std::string("Failed to decode background data in ") + c.name + ": " + c.reason + "\n"),
+                  std::string::npos)
+            << Log();
+    }
+    EXPECT_EQ(Sprite_GetCount(), sprites) << "no slot is kept for a refused file";
 }
 
 TEST_F(ResourceTest, ReplacingWithAnUndecodableFileLosesTheTexture) {
@@ -1069,6 +1113,7 @@ TEST_F(ResourceTest, UrlsAreDownloadedAndDecodedByTheImageLoadedEvent) {
     const std::vector<uint8_t> png = Png(6, 4, 0xFF00FF00);
     server.Route("/pic.png", std::string(png.begin(), png.end()));
     server.Route("/junk.png", "not an image");
+    server.Route("/cut.png", std::string(png.begin(), png.begin() + 40));
     ImageEvents().clear();
     Async_SetEventObserver(ObserveImage);
     struct Case {
@@ -1079,8 +1124,10 @@ TEST_F(ResourceTest, UrlsAreDownloadedAndDecodedByTheImageLoadedEvent) {
     };
     const Case cases[] = {
         {"/pic.png", 200, 0, 6, nullptr},
-        {"/missing", 404, 0, 0, nullptr},  // a body came back, but no image: the sprite stays empty
-        {"/junk.png", 200, 0, 0, "Failed to decode data in Sprite_Add "},
+        // A body came back, but no image: the sprite stays empty and the event says it failed.
+        {"/missing", 404, -1, 0, nullptr},
+        {"/junk.png", 200, -1, 0, "Failed to decode data in Sprite_Add "},
+        {"/cut.png", 200, -1, 0, "Failed to decode data in Sprite_Add "},  // a PNG cut at 40 bytes
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);

@@ -168,3 +168,105 @@ TEST_F(NetworkHostile, AGameSocketThatReceivesARefusedLengthIsClosed) {
 }
 
 }  // namespace
+
+namespace {
+
+int64_t g_FakeNow = 0;
+int64_t FakeClock() { return g_FakeNow; }
+
+}  // namespace
+
+TEST_F(NetworkHostile, ARawPeersLastBytesThatBeginLikeAHeaderArriveWhenItCloses) {
+    Peer peer;
+    RawServerWithPeer(peer);
+    // Five bytes that could begin a framed header wait for the rest of it...
+    const std::string last = U32(NET_PACKET_MAGIC) + std::string(1, '\x0c');
+    peer.Send(last);
+    Settle();
+    EXPECT_EQ(events_.size(), 1u);
+    // ...and are the peer's last bytes once it closes: delivered before its disconnect.
+    peer.Close();
+    ASSERT_TRUE(TickUntilEvents(3));
+    EXPECT_EQ(events_[1].type(), NET_EVENT_DATA);
+    EXPECT_EQ(events_[1].bytes, last);
+    EXPECT_EQ(events_[2].type(), NET_EVENT_DISCONNECT);
+}
+
+TEST_F(NetworkHostile, ClientsThatNeverAnswerTheHelloLoseTheirSlotsAfterTheTimeOut) {
+    g_FakeNow = 1000000;
+    Timing_SetClock(FakeClock);
+    g_NetSettings.timeoutMs = 2000;
+    const int32_t server = Server(NET_TCP, 64);
+    std::vector<Peer> silent(64);
+    for (size_t i = 0; i < silent.size(); ++i) {
+        // One at a time: the listener's queue is short.
+        ASSERT_TRUE(silent[i].ConnectTcp(ServerPort(server)));
+        ASSERT_TRUE(TickUntil([&] { return g_NetSlots[server].server->m_count == int32_t(i + 1); }));
+    }
+    Peer late;
+    ASSERT_TRUE(late.ConnectTcp(ServerPort(server)));
+    EXPECT_EQ(AwaitBytes(late, 6), "TW:BYE") << "the server is full while they wait";
+
+    g_FakeNow += 1999000;
+    Settle(5);
+    EXPECT_EQ(g_NetSlots[server].server->m_count, 64) << "not yet";
+    g_FakeNow += 2000;
+    Settle(5);
+    EXPECT_EQ(g_NetSlots[server].server->m_count, 0);
+    EXPECT_EQ(SlotsInUse(), 1) << "only the server's own";
+    for (Peer& p : silent) {
+        p.Receive(18, 100);  // the hello they never answered
+        EXPECT_TRUE(p.ClosedByPeer());
+    }
+    EXPECT_NE(LogText().find("did not answer the hello in time"), std::string::npos);
+
+    // A real client gets in and is connected.
+    Peer real;
+    ASSERT_TRUE(Handshake(real, ServerPort(server)));
+    ASSERT_TRUE(TickUntilEvents(1));
+    EXPECT_EQ(events_[0].type(), NET_EVENT_CONNECT);
+}
+
+TEST_F(NetworkHostile, ASilentConnectionToTheDebuggerLinkGivesWayToTheRealDebugger) {
+    g_FakeNow = 1000000;
+    Timing_SetClock(FakeClock);
+    g_NetSettings.timeoutMs = 2000;
+    static int connected = 0;
+    connected = 0;
+    g_NetDebugLink.connected = [](vvSocket*) { ++connected; };
+    // The link's server: one debugger at a time, its connections in no socket slot.
+    vvServer link(false);
+    ASSERT_EQ(link.Start(NET_TCP, 0, 1, true, "127.0.0.1"), 0);
+    const int port = link.m_listener->m_peerPort;
+    auto poll = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            link.Poll();
+            usleep(1000);
+        }
+    };
+    Peer silent;
+    ASSERT_TRUE(silent.ConnectTcp(port));
+    poll(20);
+    ASSERT_EQ(link.m_count, 1);
+    g_FakeNow += 2001000;
+    poll(5);
+    EXPECT_EQ(link.m_count, 0);
+    silent.Receive(18, 100);
+    EXPECT_TRUE(silent.ClosedByPeer());
+
+    Peer debugger;
+    ASSERT_TRUE(debugger.ConnectTcp(port));
+    std::string hello;
+    for (int i = 0; i < 2000 && hello.size() < 18; ++i) {
+        poll(1);
+        hello += debugger.Receive(18 - hello.size(), 0);
+    }
+    ASSERT_EQ(hello, std::string(NET_HELLO, 18));
+    debugger.Send(Reply());
+    for (int i = 0; i < 2000 && !connected; ++i) poll(1);
+    EXPECT_EQ(connected, 1);
+    for (vvSocket* s : link.m_set)
+        if (s != link.m_listener) delete s;
+    link.m_set.assign(1, link.m_listener);
+    g_NetDebugLink = NetDebugLinkHooks();
+}

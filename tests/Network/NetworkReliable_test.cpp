@@ -1,5 +1,7 @@
 // Reliable UDP with a clock of the test's own and a test peer that drops,
 // repeats and damages datagrams.
+#include <algorithm>
+
 #include "Files/Base/Crc32.h"
 #include "NetworkFixture.h"
 #include "Platform/Timing.h"
@@ -174,6 +176,46 @@ TEST_F(NetworkReliable, PendingPacketsAreBoundedInCountAndBytes) {
     const std::vector<uint8_t> small(1, 1);
     for (size_t i = 0; i < NET_RELY_MAX_PENDING + 10; ++i) Net_SendReliable(-1, "127.0.0.1", port_, small.data(), 1);
     EXPECT_EQ(Net_ReliablePendingCount(), NET_RELY_MAX_PENDING);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NetworkReliable, APeersPacketsAreDeliveredOnceWhileItMaySendThemAgainWhateverOtherPeersCome) {
+    const int port = SocketPort(socket_);
+    auto sendRun = [&] {
+        for (uint32_t n = 7000; n < 7005; ++n) peer_.SendTo(port, Packet(NET_RELY_DATA, n, "p" + std::to_string(n)));
+    };
+    auto deliveredRun = [&] {
+        return std::count_if(events_.begin(), events_.end(), [](const Seen& e) { return e.bytes.rfind("p7", 0) == 0; });
+    };
+    sendRun();
+    Deliver(5);
+    // Three hundred other source ports, more than the table holds.
+    std::vector<Peer> others(300);
+    for (size_t i = 0; i < others.size(); ++i) {
+        others[i].BindUdp();
+        others[i].SendTo(port, Packet(NET_RELY_DATA, 1, "other"));
+        if (i % 50 == 49) Settle(3);
+    }
+    Settle();
+    EXPECT_LE(Net_ReliablePeerCount(), NET_RELY_MAX_PEERS);
+    // The first peer sends its packets again (its acknowledgements were lost): none is new.
+    sendRun();
+    Settle();
+    EXPECT_EQ(deliveredRun(), 5);
+    EXPECT_NE(LogText().find("too many peers"), std::string::npos);
+
+    // Once every peer has been silent past the last resend they could make, new peers are taken.
+    Advance(double(NET_RELY_PEER_LIFE_US) / 1e6 + 1);
+    const size_t before = events_.size();
+    Peer fresh;
+    fresh.BindUdp();
+    fresh.SendTo(port, Packet(NET_RELY_DATA, 1, "fresh"));
+    Deliver(before + 1);
+    EXPECT_EQ(events_.back().bytes, "fresh");
+    EXPECT_LE(Net_ReliablePeerCount(), NET_RELY_MAX_PEERS);
 }
 
 }  // namespace

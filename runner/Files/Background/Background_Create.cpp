@@ -147,6 +147,7 @@ bool CBackground::LoadFromFile(const char* path, bool removeBackground, bool smo
 
 bool CBackground::LoadFromData(const char* name, const uint8_t* b, size_t n, bool removeBackground, bool smooth,
                                bool preload, bool keepAlpha) {
+    Image_SetFailure("not a PNG, JPEG or GIF image");
     switch (Image_FormatOf(b, n)) {
         case ImageFormat::JPEG:
             if (LoadFromJPEGData(b, n, removeBackground, smooth, preload, keepAlpha)) return true;
@@ -159,7 +160,7 @@ bool CBackground::LoadFromData(const char* name, const uint8_t* b, size_t n, boo
             break;
         default: break;
     }
-    LogConsole.Output("Failed to decode background data in %s\n", name ? name : "");
+    LogConsole.Output("Failed to decode background data in %s: %s\n", name ? name : "", Image_LastFailure());
     return false;
 }
 
@@ -191,7 +192,10 @@ bool CBackground::LoadFromGIFData(const uint8_t* b, size_t n, bool removeBackgro
 bool CBackground::LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t height, bool removeBackground,
                                  bool smooth, bool preload, bool keepAlpha) {
     BitmapLoader* loader = BitmapLoader_Create(pixels, width, height);
-    if (!loader) return false;  // a size the runner does not hold
+    if (!loader) {
+        Image_SetFailure("an image size the runner does not hold");
+        return false;
+    }
     TBitmap* image = loader->GetImage(0);
     CreateFromBitmap(image, removeBackground, smooth, preload, keepAlpha);
     delete image;

@@ -253,16 +253,19 @@ struct BackgroundRequest {
 constexpr int32_t EVENT_IMAGE_LOADED = 60;
 
 // The image-loaded event of a download; a complete reply (status 200, some
-// bytes) is decoded into the background when its slot still holds one.
+// bytes) is decoded into the background when its slot still holds one. The
+// event's status says whether an image came: it is made after the decoding.
 int32_t Background_HttpLoaded(HTTP_REQ_CONTEXT* request, void* user, int32_t* outMap) {
     const auto* r = static_cast<const BackgroundRequest*>(user);
     const char* url = request->m_url ? request->m_url : "";
-    *outMap = Http_MakeImageLoadedMap(request, r->index);
-    if (!Http_ReplyComplete(request) || r->index >= g_NumberOfBackgrounds || !g_ppBackgrounds[r->index])
-        return EVENT_IMAGE_LOADED;
-    if (!g_ppBackgrounds[r->index]->LoadFromData(url, request->m_data, size_t(request->m_received), r->removeBackground,
-                                                 r->smooth, r->preload, !r->removeBackground))
-        LogConsole.Output("Failed to decode data in Background_Add %s\n", url);
+    bool decoded = false;
+    if (Http_ReplyComplete(request) && r->index < g_NumberOfBackgrounds && g_ppBackgrounds[r->index]) {
+        decoded =
+            g_ppBackgrounds[r->index]->LoadFromData(url, request->m_data, size_t(request->m_received),
+                                                    r->removeBackground, r->smooth, r->preload, !r->removeBackground);
+        if (!decoded) LogConsole.Output("Failed to decode data in Background_Add %s\n", url);
+    }
+    *outMap = Http_MakeImageLoadedMap(request, r->index, decoded);
     return EVENT_IMAGE_LOADED;
 }
 

@@ -38,6 +38,10 @@ const char* UrlArg(int argc, Value* args) {
 
 const char* Url(const HTTP_REQ_CONTEXT* r) { return r->m_url ? r->m_url : ""; }
 
+// A reply the game gets as a success: some bytes, and a transfer that did not
+// fail (a cut one carries only what came before the failure).
+bool Delivered(const HTTP_REQ_CONTEXT* r) { return !r->m_failed && r->m_received > 0; }
+
 int32_t HttpResult_Text(HTTP_REQ_CONTEXT* r, void*, int32_t* outMap) {
     const char* none = nullptr;
     // The block holds one byte more than the reply, a zero: a body with zero
@@ -48,15 +52,21 @@ int32_t HttpResult_Text(HTTP_REQ_CONTEXT* r, void*, int32_t* outMap) {
                     strnlen(reinterpret_cast<const char*>(r->m_data), size_t(r->m_received)));
     *outMap = DS_MapCreateFromPairs(6, "id", double(r->m_id), none, "url", 0.0, Url(r), "result", 0.0, text.c_str(),
                                     "http_status", double(r->m_httpStatus), none, "response_headers",
-                                    double(r->m_responseHeaders), none, "status", r->m_received > 0 ? 0.0 : -1.0, none);
+                                    double(r->m_responseHeaders), none, "status", Delivered(r) ? 0.0 : -1.0, none);
     return EVENT_HTTP;
 }
 
+// Only a whole transfer that the server answered with success becomes the file:
+// a failed or cut transfer, or an error page, never replaces an earlier download.
+// The file is written beside its place and renamed over it once whole.
 int32_t HttpResult_File(HTTP_REQ_CONTEXT* r, void* user, int32_t* outMap) {
     const char* none = nullptr;
     auto* path = static_cast<char*>(user);
-    File_CreateDirectoryOfPath(path);
-    const bool written = LoadSave_WriteWholeFile(path, r->m_data, size_t(r->m_received));
+    bool written = false;
+    if (!r->m_failed && r->m_httpStatus >= 200 && r->m_httpStatus < 300) {
+        File_CreateDirectoryOfPath(path);
+        written = LoadSave_WriteWholeFile(path, r->m_data, size_t(r->m_received));
+    }
     *outMap = DS_MapCreateFromPairs(6, "id", double(r->m_id), none, "url", 0.0, Url(r), "result", 0.0, path,
                                     "http_status", double(r->m_httpStatus), none, "response_headers",
                                     double(r->m_responseHeaders), none, "status", written ? 0.0 : -1.0, none);
@@ -90,7 +100,8 @@ int32_t HttpResult_Buffer(HTTP_REQ_CONTEXT* r, void* user, int32_t* outMap) {
     *outMap = DS_MapCreateFromPairs(8, "id", double(r->m_id), none, "url", 0.0, Url(r), "result", position, none,
                                     "http_status", double(r->m_httpStatus), none, "response_headers",
                                     double(r->m_responseHeaders), none, "contentLength", double(r->m_received), none,
-                                    "sizeDownloaded", double(r->m_received), none, "status", stored ? 0.0 : -1.0, none);
+                                    "sizeDownloaded", double(r->m_received), none, "status",
+                                    stored && Delivered(r) ? 0.0 : -1.0, none);
     return EVENT_HTTP;
 }
 
@@ -184,6 +195,11 @@ void F_HttpRequest(Value* result, CInstance*, CInstance*, int argc, Value* args)
     const char* url = UrlArg(argc, args);
     const char* method = TextArg(argc, args, 1);
     if (!url || !method) return;
+    // A method with a line break would put a second line on the wire.
+    if (BreaksLine(method)) {
+        Error_ShowAction("http_request: the method holds a line break", false);
+        return;
+    }
     const int32_t id = g_HttpRequestCounter;
     if (const char* text = TextArg(argc, args, 3)) {
         Http_Request(url, method, headers, text, -1, HttpResult_Text, nullptr, nullptr);

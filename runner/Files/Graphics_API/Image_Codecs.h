@@ -52,6 +52,10 @@ bool PNG_ReadSize(const void* data, size_t size, int32_t* width, int32_t* height
 // pixels are freed). On failure the sizes are -1 and the result null.
 uint8_t* PNG_LoadImage(const void* data, size_t size, int32_t* width, int32_t* height);
 void PNG_FreeImage();
+// Why the last image that failed to load on this thread failed ("IHDR: CRC
+// error", "not a PNG, JPEG or GIF image", ...), for the loaders' log lines.
+const char* Image_LastFailure();
+void Image_SetFailure(const char* reason);
 
 // JPEG and GIF from memory; both refuse input that ends early, images larger
 // than the runner's limits (Image_Limits.h) and colour indices outside the
@@ -71,7 +75,10 @@ bool Image_DecodeAndUse(uint32_t* (*decode)(const void*, size_t, int32_t*, int32
                         Use use) {
     int32_t w = 0, h = 0;
     uint32_t* pixels = decode(data, size, &w, &h);
-    if (!pixels) return false;
+    if (!pixels) {
+        Image_SetFailure(decode == GIF_Decode ? "GIF data that do not decode" : "JPEG data that do not decode");
+        return false;
+    }
     const bool ok = use(static_cast<const uint32_t*>(pixels), w, h);
     MemoryManager_Free(pixels);
     return ok;

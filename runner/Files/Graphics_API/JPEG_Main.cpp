@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "Files/Base/Console.h"
 #include "Files/Graphics_API/Image_Codecs.h"
@@ -32,7 +33,13 @@ void ReadFromMemory(png_structp png, png_bytep out, size_t count) {
     reader->left -= count;
 }
 
-void QuietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+// Why the last decode on this thread failed, for the loaders' log lines.
+thread_local std::string t_Failure;
+
+void QuietError(png_structp png, png_const_charp message) {
+    t_Failure = message ? message : "a PNG error";
+    png_longjmp(png, 1);
+}
 void QuietWarning(png_structp, png_const_charp) {}
 
 DecodedPNG g_Held;
@@ -64,7 +71,10 @@ void PNG_FreeBuffer(PNGBuffer* buffer) {
 
 bool ReadPNG(DecodedPNG* r) {
     if (!r) return false;
-    auto fail = [r]() {
+    t_Failure = "a PNG error";
+    // The reason, when given, replaces what libpng said (or the default above).
+    auto fail = [r](const char* reason = nullptr) {
+        if (reason) t_Failure = reason;
         PNG_FreeRecord(r);
         r->status = 1;
         LogConsole.Output("ReadPNG :: a PNG error occured\n");
@@ -72,16 +82,16 @@ bool ReadPNG(DecodedPNG* r) {
     };
     if (!r->data || r->size < 8 || std::memcmp(r->data, PNG_SIGNATURE, 8) != 0) {
         LogConsole.Output("Not a PNG\n");
-        return fail();
+        return fail("not a PNG, JPEG or GIF image");
     }
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, QuietWarning);
-    if (!png) return fail();
+    if (!png) return fail("no memory for the decoder");
     r->decoder = png;
     png_infop info = png_create_info_struct(png);
     r->info = info;
     png_infop end = info ? png_create_info_struct(png) : nullptr;
     r->endInfo = end;
-    if (!info || !end) return fail();
+    if (!info || !end) return fail("no memory for the decoder");
     // Nothing below this point owns memory that a libpng error (longjmp) would
     // skip: everything allocated hangs off the record.
     MemoryReader reader{r->data + 8, r->size - 8};
@@ -96,10 +106,10 @@ bool ReadPNG(DecodedPNG* r) {
     const int depth = png_get_bit_depth(png, info);
     const int type = png_get_color_type(png, info);
     const int channels = png_get_channels(png, info);
-    if (!Image_LoadFitsInMemory(width, height)) return fail();
+    if (!Image_LoadFitsInMemory(width, height)) return fail("an image larger than the runner holds");
     const uint64_t rawRow = (static_cast<uint64_t>(width) * channels * depth + 7) / 8 + 1;
     if (static_cast<uint64_t>(height) * rawRow > static_cast<uint64_t>(r->size) * INFLATE_MAX_RATIO + 4096)
-        return fail();
+        return fail("an image size its data cannot hold");
 
     const bool transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
@@ -112,7 +122,7 @@ bool ReadPNG(DecodedPNG* r) {
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     const size_t rowBytes = png_get_rowbytes(png, info);
-    if (rowBytes != static_cast<size_t>(width) * 4) return fail();
+    if (rowBytes != static_cast<size_t>(width) * 4) return fail("a pixel format it cannot read");
 
     r->width = static_cast<int32_t>(width);
     r->height = static_cast<int32_t>(height);
@@ -125,7 +135,7 @@ bool ReadPNG(DecodedPNG* r) {
     }
     r->pixels = r->reuse ? r->reuse->block : static_cast<uint8_t*>(std::malloc(bytes));
     r->rows = static_cast<uint8_t**>(std::malloc(sizeof(uint8_t*) * height));
-    if (!r->pixels || !r->rows) return fail();
+    if (!r->pixels || !r->rows) return fail("no memory for the pixels");
     for (png_uint_32 y = 0; y < height; ++y) r->rows[y] = r->pixels + rowBytes * y;
     png_read_image(png, r->rows);
     return true;
@@ -164,6 +174,9 @@ uint8_t* PNG_LoadImage(const void* data, size_t size, int32_t* width, int32_t* h
     if (height) *height = g_Held.height;
     return g_Held.pixels;
 }
+
+const char* Image_LastFailure() { return t_Failure.c_str(); }
+void Image_SetFailure(const char* reason) { t_Failure = reason ? reason : ""; }
 
 void PNG_FreeImage() {
     PNG_FreeRecord(&g_Held);

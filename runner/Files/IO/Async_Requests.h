@@ -40,6 +40,8 @@ struct HTTP_REQ_CONTEXT {
     int32_t m_capacity = 0;
     int32_t m_received = 0;
     int32_t m_contentLength = -1;
+    // The transfer ended with an error: the bytes are only what came before it.
+    bool m_failed = false;
 };
 
 extern HTTP_REQ_CONTEXT* g_pHttpHead;

@@ -11,6 +11,8 @@
 #include "Files/Support/Support_Data_Structures.h"
 #include "Platform/MemoryManager.h"
 
+HttpSettings g_HttpSettings;
+
 namespace {
 
 enum WorkerKind { WORKER_GET, WORKER_POST, WORKER_REQUEST };
@@ -128,6 +130,7 @@ void TakeReply(HttpRequestRecord* r) {
     r->m_received = int32_t(t.reply.size());
     r->m_contentLength = t.contentLength.load();
     r->m_httpStatus = t.httpStatus;
+    r->m_failed = !t.error.empty();
     if (!t.replyHeaders.empty() || t.httpStatus != 0) {
         r->m_responseHeaders = DS_CreateMap();
         for (const auto& [key, value] : t.replyHeaders)
@@ -150,6 +153,7 @@ bool Make(const char* url, WorkerKind kind, AsyncProcessCallback process, AsyncC
           Fill fill) {
     if (!OpenSession()) return false;
     auto* r = new HttpRequestRecord(url, kind, process, cleanup, user);
+    r->transfer.limits = g_HttpSettings;
     fill(r->transfer);
     Start(r);
     return true;
@@ -205,10 +209,12 @@ void Http_ReapWorkers() {
 
 int32_t Http_WorkerCount() { return g_WorkerCount; }
 
-int32_t Http_MakeImageLoadedMap(const HTTP_REQ_CONTEXT* r, int32_t index) {
+int32_t Http_MakeImageLoadedMap(const HTTP_REQ_CONTEXT* r, int32_t index, bool decoded) {
     const char* none = nullptr;
     return DS_MapCreateFromPairs(4, "filename", 0.0, r->m_url ? r->m_url : "", "id", double(index), none, "http_status",
-                                 double(r->m_httpStatus), none, "status", r->m_received < 1 ? -1.0 : 0.0, none);
+                                 double(r->m_httpStatus), none, "status", decoded ? 0.0 : -1.0, none);
 }
 
-bool Http_ReplyComplete(const HTTP_REQ_CONTEXT* r) { return r->m_httpStatus == 200 && r->m_received > 0; }
+bool Http_ReplyComplete(const HTTP_REQ_CONTEXT* r) {
+    return !r->m_failed && r->m_httpStatus == 200 && r->m_received > 0;
+}

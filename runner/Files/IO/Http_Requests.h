@@ -23,14 +23,28 @@ enum HttpWorkerState : int32_t {
 };
 
 constexpr int32_t HTTP_MAX_WORKERS = 8;
-// The largest reply kept; a longer one ends the transfer with an error.
-constexpr size_t HTTP_MAX_REPLY = size_t(1) << 30;
+
+// The limits of every transfer, taken by a request when it is made. A server
+// that stalls, trickles or never ends its reply cannot hold a worker, nor make
+// the runner keep more than the largest reply: the transfer ends failed.
+struct HttpSettings {
+    int32_t connectTimeoutMs = 30000;
+    // Slower than lowSpeedBytes a second for lowSpeedSeconds on end: failed.
+    int32_t lowSpeedBytes = 1;
+    int32_t lowSpeedSeconds = 30;
+    // The longest a whole transfer may take, redirects included.
+    int32_t totalTimeoutMs = 300000;
+    // The largest reply kept (eight run at once); a longer one ends failed.
+    size_t maxReply = size_t(32) << 20;
+};
+extern HttpSettings g_HttpSettings;
 
 // One request as its worker sees it. The worker owns everything but the
 // atomics until `done` is set; the main thread reads the atomics for the
 // progress events and the rest after the worker has ended.
 struct HttpTransfer {
     std::string url;
+    HttpSettings limits;
     std::string method;                // "GET", "POST" or another method
     bool formPost = false;             // adds the form Content-Type
     std::vector<std::string> headers;  // "Name: value" lines, no CR or LF
@@ -41,7 +55,7 @@ struct HttpTransfer {
     // The final reply's header lines holding ": ", first value of a name kept.
     std::vector<std::pair<std::string, std::string>> replyHeaders;
     int32_t httpStatus = 0;  // 0 when no status was read
-    std::string error;       // empty when nothing failed
+    std::string error;       // empty when nothing failed: the transfer is whole
 
     // 0 started, 1 sending, 2 headers read and the body arriving.
     std::atomic<int32_t> phase{0};
@@ -70,15 +84,17 @@ bool Http_Request(const char* url, const char* method, const std::vector<std::st
                   int32_t bodyLength, AsyncProcessCallback process, AsyncCleanupCallback cleanup, void* user);
 
 // Once per step (from the asynchronous pass): completes the records whose
-// workers ended, logging "HttpError:%s\n" for a failed one, and starts waiting
-// requests in the freed places.
+// workers ended, logging "HttpError:%s\n" for a failed one (marked m_failed,
+// with the bytes that came before the failure), and starts waiting requests in
+// the freed places.
 void Http_ReapWorkers();
 // Workers running now.
 int32_t Http_WorkerCount();
 // The image-loaded event map of a resource download into slot `index`:
-// "filename" (the URL), "id", "http_status", "status" (-1 when nothing came).
-int32_t Http_MakeImageLoadedMap(const HTTP_REQ_CONTEXT* request, int32_t index);
-// True when the reply is one to decode: status 200 with some bytes.
+// "filename" (the URL), "id", "http_status", "status" (0 when the image was
+// decoded, else -1).
+int32_t Http_MakeImageLoadedMap(const HTTP_REQ_CONTEXT* request, int32_t index, bool decoded);
+// True when the reply is one to decode: a whole transfer, status 200, some bytes.
 bool Http_ReplyComplete(const HTTP_REQ_CONTEXT* request);
 // True for a text that begins with "http://" or "https://" (exact case).
 bool Http_IsHttpUrl(const char* url);

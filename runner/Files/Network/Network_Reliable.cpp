@@ -34,6 +34,7 @@ struct Peer {
     // Numbers received and not acknowledged yet (at most 255).
     std::vector<uint32_t> waiting;
     int64_t flushedAt = 0;
+    int64_t heardAt = 0;  // the last datagram from the peer
 };
 
 uint32_t g_Sequence = 1;
@@ -102,6 +103,7 @@ Peer* FindPeer(int32_t socketId, const std::string& address, int32_t port) {
 bool NoteReceived(int32_t socketId, const std::string& address, int32_t port, uint32_t sequence, bool acknowledge) {
     Peer* peer = FindPeer(socketId, address, port);
     if (peer) {
+        peer->heardAt = Net_Now();
         for (int32_t n = 0; n < peer->seenCount; ++n)
             if (peer->seen[n] == sequence) {
                 LogConsole.Output("Already received packet %d from %s:%d\n", static_cast<int>(sequence),
@@ -113,8 +115,20 @@ bool NoteReceived(int32_t socketId, const std::string& address, int32_t port, ui
                 return false;
             }
     } else {
-        // Peers are kept for the process; the longest-known gives way when too many are known.
-        if (g_Peers.size() >= NET_RELY_MAX_PEERS) g_Peers.pop_front();
+        // A peer record lives while its peer may still send a packet again: a
+        // record forgotten earlier would take a resent packet as new. When the
+        // table is full of such peers a new peer's packet is not taken (its
+        // sender sends it again later).
+        if (g_Peers.size() >= NET_RELY_MAX_PEERS) {
+            auto quiet = std::min_element(g_Peers.begin(), g_Peers.end(),
+                                          [](const Peer& a, const Peer& b) { return a.heardAt < b.heardAt; });
+            if (Net_Now() - quiet->heardAt <= NET_RELY_PEER_LIFE_US) {
+                LogConsole.Output("RELY: too many peers, packet %d from %s:%d not taken\n", static_cast<int>(sequence),
+                                  address.c_str(), port);
+                return false;
+            }
+            g_Peers.erase(quiet);
+        }
         g_Peers.emplace_back();
         peer = &g_Peers.back();
         peer->address = address;
@@ -122,6 +136,7 @@ bool NoteReceived(int32_t socketId, const std::string& address, int32_t port, ui
         peer->socketId = socketId;
         peer->flushedAt = Net_Now();
     }
+    peer->heardAt = Net_Now();
     peer->seen[peer->seenNext] = sequence;
     peer->seenNext = (peer->seenNext + 1) % NET_RELY_RING;
     if (peer->seenCount < NET_RELY_RING) ++peer->seenCount;

@@ -11,7 +11,9 @@
 // would otherwise trade acknowledgements for ever); a lost one is made good
 // because a duplicate data packet is acknowledged again. A packet is sent again
 // at most NET_RELY_MAX_RESENDS times, and the lists are bounded, so a vanished
-// or hostile peer cannot make them grow without end.
+// or hostile peer cannot make them grow without end. A peer's record is kept
+// while the peer may still resend (NET_RELY_PEER_LIFE_US after its last
+// datagram): a full table of live peers takes no packet from a new one.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,9 @@ constexpr int32_t NET_RELY_MAX_RESENDS = 10;
 constexpr size_t NET_RELY_MAX_PENDING = 65536;
 constexpr size_t NET_RELY_MAX_PENDING_BYTES = 32 * 1024 * 1024;
 constexpr size_t NET_RELY_MAX_PEERS = 256;
+// How long a peer's record outlives its last datagram: past the last resend a
+// sender makes of its packets, so that no resent packet is delivered twice.
+constexpr int64_t NET_RELY_PEER_LIFE_US = (NET_RELY_MAX_RESENDS + 2) * NET_RELY_RESEND_US;
 
 enum NetReliableType : uint32_t { NET_RELY_PLAIN = 0, NET_RELY_DATA = 1, NET_RELY_ACKS = 2 };
 

@@ -146,7 +146,7 @@ public:
     bool m_handshaking = false;
     bool m_reliable = false;
     int32_t m_handshakeStep = 0;
-    int64_t m_stepStart = 0;
+    int64_t m_stepStart = 0;  // also when a server's client was sent the hello
     int64_t m_connectStart = 0;
     std::vector<uint8_t> m_receive;  // its size is the capacity
     int32_t m_socketId = -1;
@@ -198,6 +198,9 @@ private:
     void Refuse(vvSocket* client);
     void Disconnect(vvSocket* client);
     void FreeDoomed();
+    // Closes and frees the clients that have not answered the hello within the
+    // network time-out: a silent peer cannot hold a slot for good.
+    void DropSilentClients();
 
     std::vector<vvSocket*> m_doomed;  // clients refused mid-read, freed after it
 };

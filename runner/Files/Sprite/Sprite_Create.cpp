@@ -210,26 +210,34 @@ bool CSprite::LoadFromFile(const char* path, int32_t frames, bool precise, bool 
     size_t size = 0;
     void* bytes = LoadSave_ReadSaveFile(path, &size);
     if (!bytes) bytes = LoadSave_ReadBundleFile(path, &size);
-    if (!bytes) return false;
+    if (!bytes) {
+        Image_SetFailure("the file cannot be read");
+        return false;
+    }
     const bool ok = LoadFromData(static_cast<const uint8_t*>(bytes), size, frames, precise, removeBackground, smooth,
                                  xOrigin, yOrigin, keepAlpha);
     MemoryManager_Free(bytes);
     return ok;
 }
 
-bool CSprite::LoadFromData(const uint8_t* b, size_t n, int32_t frames, bool precise, bool removeBackground,
-                           bool smooth, int32_t xo, int32_t yo, bool keepAlpha) {
+bool CSprite::LoadFromData(const uint8_t* b, size_t n, int32_t frames, bool precise, bool removeBackground, bool smooth,
+                           int32_t xo, int32_t yo, bool keepAlpha) {
+    std::string refused;  // why a JPEG or GIF did not load, kept past the PNG decoder's try
     switch (Image_FormatOf(b, n)) {
         case ImageFormat::JPEG:
             if (LoadFromJPEGData(b, n, frames, precise, removeBackground, smooth, xo, yo, keepAlpha)) return true;
+            refused = Image_LastFailure();
             break;
         case ImageFormat::GIF:
             if (LoadFromGIFData(b, n, frames, precise, removeBackground, smooth, xo, yo, keepAlpha)) return true;
+            refused = Image_LastFailure();
             break;
         default: break;
     }
     // Anything else goes to the PNG decoder, which logs why it is not one.
-    return LoadFromPNGData(b, n, frames, precise, removeBackground, smooth, xo, yo, keepAlpha);
+    const bool ok = LoadFromPNGData(b, n, frames, precise, removeBackground, smooth, xo, yo, keepAlpha);
+    if (!ok && !refused.empty()) Image_SetFailure(refused.c_str());
+    return ok;
 }
 
 bool CSprite::LoadFromPNGData(const uint8_t* b, size_t n, int32_t frames, bool precise, bool removeBackground,
@@ -260,7 +268,10 @@ bool CSprite::LoadFromGIFData(const uint8_t* b, size_t n, int32_t frames, bool p
 bool CSprite::LoadFromPixels(const uint32_t* pixels, int32_t width, int32_t height, int32_t frames, bool precise,
                              bool removeBackground, bool smooth, int32_t xo, int32_t yo, bool keepAlpha) {
     BitmapLoader* loader = BitmapLoader_Create(pixels, width, height);
-    if (!loader) return false;  // a size the runner does not hold
+    if (!loader) {
+        Image_SetFailure("an image size the runner does not hold");
+        return false;
+    }
     LoadStrip(loader, removeBackground, smooth, frames, keepAlpha);
     delete loader;
     m_xOrigin = xo;

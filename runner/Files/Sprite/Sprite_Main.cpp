@@ -12,6 +12,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/Form_Image.h"
 #include "Files/Base/SlotNameIndex.h"
+#include "Files/Graphics_API/Image_Codecs.h"
 #include "Files/IO/Http_Requests.h"
 #include "Files/IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
@@ -197,21 +198,20 @@ struct SpriteRequest {
 constexpr int32_t EVENT_IMAGE_LOADED = 60;
 
 // The image-loaded event of a download; a complete reply (status 200, some
-// bytes) is decoded into the sprite when its slot still holds one.
+// bytes) is decoded into the sprite when its slot still holds one. The event's
+// status says whether an image came: it is made after the decoding.
 int32_t Sprite_HttpLoaded(HTTP_REQ_CONTEXT* request, void* user, int32_t* outMap) {
     const auto* r = static_cast<const SpriteRequest*>(user);
     const char* url = request->m_url ? request->m_url : "";
-    *outMap = Http_MakeImageLoadedMap(request, r->index);
-    if (!Http_ReplyComplete(request) || r->index >= g_NumberOfSprites || !g_ppSprites[r->index])
-        return EVENT_IMAGE_LOADED;
-    CSprite* s = g_ppSprites[r->index];
-    if (s->LoadFromData(request->m_data, size_t(request->m_received), r->frames, r->precise, r->removeBackground,
-                        r->smooth, r->xOrigin, r->yOrigin, !r->removeBackground))
+    bool decoded = false;
+    if (Http_ReplyComplete(request) && r->index < g_NumberOfSprites && g_ppSprites[r->index]) {
+        CSprite* s = g_ppSprites[r->index];
+        decoded = s->LoadFromData(request->m_data, size_t(request->m_received), r->frames, r->precise,
+                                  r->removeBackground, r->smooth, r->xOrigin, r->yOrigin, !r->removeBackground);
         Restore(r->index);
-    else {
-        Restore(r->index);
-        LogConsole.Output("Failed to decode data in Sprite_Add %s\n", url);
+        if (!decoded) LogConsole.Output("Failed to decode data in Sprite_Add %s\n", url);
     }
+    *outMap = Http_MakeImageLoadedMap(request, r->index, decoded);
     return EVENT_IMAGE_LOADED;
 }
 
@@ -241,13 +241,15 @@ int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool removeBa
     if (!LoadSave_LocalFileExists(name)) return -1;
     const int32_t index = AppendSlot();
     CSprite* s = g_ppSprites[index];
-    const bool ok = IsVectorFile(name) ? s->LoadFromVectorFile(name, xOrigin, yOrigin)
-                                       : s->LoadFromFile(name, frames, precise, removeBackground, smooth, preload,
-                                                         xOrigin, yOrigin, !removeBackground);
+    const bool vector = IsVectorFile(name);
+    const bool ok = vector ? s->LoadFromVectorFile(name, xOrigin, yOrigin)
+                           : s->LoadFromFile(name, frames, precise, removeBackground, smooth, preload, xOrigin, yOrigin,
+                                             !removeBackground);
     if (ok) {
         Restore(index);
         return index;
     }
+    if (!vector) LogConsole.Output("Sprite_Add: %s refused: %s\n", name, Image_LastFailure());
     DropLastSlot();
     return -1;
 }

@@ -137,6 +137,7 @@ void vvServer::Accept() {
     client->m_peerPort = m_listener->m_peerPort;
     if (!m_raw) {
         client->m_state = NET_STATE_WAIT_REPLY;
+        client->m_stepStart = Net_Now();  // the hello's answer is due within the network time-out
         if (send(client->m_socket, NET_HELLO, NET_HELLO_SIZE, MSG_NOSIGNAL) < NET_HELLO_SIZE) {
             RemoveClient(client);
             LogConsole.Output("send error\n");
@@ -181,6 +182,24 @@ void vvServer::PollTcp() {
             if (std::find(m_set.begin(), m_set.end(), s) != m_set.end()) Disconnect(s);
         }
         FreeDoomed();
+    }
+    DropSilentClients();
+}
+
+void vvServer::DropSilentClients() {
+    const int64_t now = Net_Now();
+    const int64_t limit = int64_t(g_NetSettings.timeoutMs) * 1000;
+    std::vector<vvSocket*> silent;
+    // A client whose answer has come but is not read yet (a full event queue) is not silent.
+    for (vvSocket* s : m_set)
+        if (s != m_listener && s->m_state == NET_STATE_WAIT_REPLY && now - s->m_stepStart > limit && !s->Readable())
+            silent.push_back(s);
+    for (vvSocket* s : silent) {
+        LogConsole.Output("Client(%d) did not answer the hello in time: %s\n", s->m_socketId, s->m_peerAddress.c_str());
+        RemoveClient(s);
+        s->CloseSocket();
+        s->m_state = NET_STATE_CLOSED;
+        if (s->m_debugLink || NetSocket_FreeSlotOfSocket(s) < 0) delete s;
     }
 }
 

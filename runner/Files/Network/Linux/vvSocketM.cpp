@@ -534,6 +534,14 @@ bool vvSocket::ReadPackets(vvServer* handler) {
             // m_packetReceived counts the bytes of a header that came in part.
             const ssize_t n = recv(m_socket, m_receive.data() + m_packetReceived,
                                    static_cast<size_t>(NET_HEADER_SIZE - m_packetReceived), MSG_DONTWAIT);
+            if (n == 0 && m_packetReceived > 0) {
+                // The peer closed after bytes that looked like the start of a header:
+                // no header follows, they are its last raw bytes.
+                const int32_t size = static_cast<int32_t>(m_packetReceived);
+                m_packetReceived = 0;
+                Dispatch(handler, size);
+                break;
+            }
             if (n <= 0) break;
             any = true;
             budget -= n;

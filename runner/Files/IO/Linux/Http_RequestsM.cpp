@@ -256,6 +256,13 @@ private:
             if (poll(p, 2, 100) <= 0 || !(p[0].revents & POLLIN)) continue;
             const int client = accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (client < 0) continue;
+            // The transfer's own connections: its request and a redirect's to the
+            // same server each (the transfer follows at most 20). Anything past
+            // that is no connection of libcurl's and gets no thread.
+            if (m_threads.size() >= MAX_CONNECTIONS) {
+                close(client);
+                continue;
+            }
             try {
                 m_threads.emplace_back([this, client] { Serve(client); });
             } catch (const std::system_error&) {
@@ -360,6 +367,7 @@ private:
     int m_listener = -1;
     int m_wake[2] = {-1, -1};  // written once, at the end: wakes every poll
     std::thread m_accept;
+    static constexpr size_t MAX_CONNECTIONS = 24;
     std::vector<std::thread> m_threads;  // the accepting thread's until it has ended
     std::mutex m_mutex;
     std::string m_failure;

@@ -238,8 +238,7 @@ TEST_F(GlLooks, WhatKillsAloneIsDrawnInTheWarmColours) {
     }
     // Shared with what does not kill: the crosses (the menu's marker and the player's own shot),
     // the cabins of every kind, the ally's running figure (its shade), and invisible masks.
-    const std::set<std::string> shared = {"spr_death_cross", "spr_frame_cabine", "spr_vix_run_l", "mask_white16",
-                                          "spr_acid_explosion"};
+    const std::set<std::string> shared = {"spr_death_cross", "spr_frame_cabine", "spr_vix_run_l", "mask_white16"};
     for (int32_t o = 0; o < kObjectCount; ++o) {
         const CObject* object = Object_Lookup(o);
         if (!object || !IsChildOf(o, o_enemy) || object->m_spriteIndex < 0) continue;

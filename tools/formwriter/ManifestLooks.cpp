@@ -310,12 +310,6 @@ void Ticket(Canvas& c) {  // a card with a notch on each side and a torn (perfor
     c.rect(w * 0.15, h * 0.35, w * 0.55, h * 0.4, Rgb(60, 110, 110));
     c.rect(w * 0.15, h * 0.55, w * 0.45, h * 0.6, Rgb(60, 110, 110));
 }
-void Flag(Canvas& c) {  // a pole with a pennant
-    const double w = c.w(), h = c.h();
-    c.rect(w * 0.2, 0, w * 0.2 + std::max(1.0, w / 12), h - 1, Rgb(200, 200, 210));
-    c.triangle(w * 0.25, h * 0.05, w - 1, h * 0.22, w * 0.25, h * 0.42, Rgb(90, 200, 120));
-    c.outline();
-}
 void Grave(Canvas& c) {  // a round-topped stone with an inscription line
     const double w = c.w(), h = c.h();
     const uint32_t stone = Rgb(150, 150, 160);
@@ -367,9 +361,8 @@ const std::map<std::string, LookEntry>& Looks() {
         {"liquid", {Liquid, true}},  {"beam", {Beam, true}},        {"saw", {Saw, true}},
         {"bullet", {Bullet, true}},  {"arrow", {Arrow, true}},      {"wall", {Wall, false}},
         {"plank", {Plank, false}},   {"gem", {Gem, false}},         {"key", {Key, false}},
-        {"ticket", {Ticket, false}}, {"flag", {Flag, false}},       {"grave", {Grave, false}},
-        {"cross", {Cross, false}},   {"ring", {Ring, false}},       {"post", {Post, false}},
-        {"glow", {Glow, false}},
+        {"ticket", {Ticket, false}}, {"grave", {Grave, false}},     {"cross", {Cross, false}},
+        {"ring", {Ring, false}},     {"post", {Post, false}},       {"glow", {Glow, false}},
     };
     return looks;
 }
@@ -433,6 +426,9 @@ std::vector<Picture> Assets_LookFrames(const std::string& look, char face, int32
             it->second.draw(c);
             p = c.take();
         }
+        // A frame too small for the shape still shows what kills: the family's colour over it all.
+        if (it->second.kills && std::none_of(p.pixels.begin(), p.pixels.end(), Assets_IsKillColour))
+            std::fill(p.pixels.begin(), p.pixels.end(), kKillBody);
         Canvas out(width, height);
         for (int32_t y = 0; y < height; ++y)
             for (int32_t x = 0; x < width; ++x) out.put(x, y, p.pixels[static_cast<size_t>(y) * width + x]);

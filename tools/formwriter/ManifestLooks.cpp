@@ -17,8 +17,10 @@ namespace {
 constexpr uint32_t kClear = 0;
 constexpr uint32_t kInk = 0xFF101018;  // outlines and pupils
 
-// The kill family: hot red, orange and its dark edge.
-constexpr uint32_t kKillBody = 0xFFE8281E, kKillLight = 0xFFFF8C28, kKillDark = 0xFF8C1410;
+// The kill family: hot red, orange and its dark edge; and the white-hot core of the shapes the game
+// tints as it draws them (spikes, pools), which keeps their points and surface bright under any
+// tint, since a tint multiplies the picture and takes the red out of it.
+constexpr uint32_t kKillBody = 0xFFE8281E, kKillLight = 0xFFFF8C28, kKillDark = 0xFF8C1410, kKillCore = 0xFFFFF0C8;
 
 uint32_t Rgb(int r, int g, int b) { return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
 
@@ -203,7 +205,7 @@ void Spikes(Canvas& c) {  // a row of points standing on the frame's bottom
     c.rect(0, h - std::max(1.0, h / 8), w - 1, h - 1, kKillDark);
     for (int32_t i = 0; i < n; ++i) {
         c.triangle(i * step, h - 1, (i + 1) * step, h - 1, (i + 0.5) * step, 0, kKillBody);
-        c.line((i + 0.5) * step, 1, (i + 0.5) * step, h * 0.6, kKillLight);
+        c.line((i + 0.5) * step, 1, (i + 0.5) * step, h * 0.6, kKillCore);
     }
 }
 void Liquid(Canvas& c) {  // a pool with a wavy surface at the top, bubbles in it
@@ -213,7 +215,7 @@ void Liquid(Canvas& c) {  // a pool with a wavy surface at the top, bubbles in i
     for (int32_t x = 0; x < c.w(); ++x)
         for (int32_t y = 0; y < c.h(); ++y)
             if (c.at(x, y) != kClear) {
-                c.put(x, y, kKillLight);  // the bright surface line
+                c.put(x, y, kKillCore);  // the bright surface line
                 break;
             }
     c.ellipse(w * 0.3, h * 0.65, std::max(1.0, w * 0.08), std::max(1.0, h * 0.08), kKillLight);
@@ -225,7 +227,7 @@ void Beam(Canvas& c) {  // bright lines along the long side, hot at the core
     const double mid = thick / 2;
     for (double d = -thick * 0.35; d <= thick * 0.35; d += 1) {
         const uint32_t col =
-            std::fabs(d) < thick * 0.12 + 0.5 ? 0xFFFFF0C8 : (std::fabs(d) < thick * 0.25 ? kKillLight : kKillBody);
+            std::fabs(d) < thick * 0.12 + 0.5 ? kKillCore : (std::fabs(d) < thick * 0.25 ? kKillLight : kKillBody);
         if (across) c.line(0, mid + d, len - 1, mid + d, col);
         else c.line(mid + d, 0, mid + d, len - 1, col);
     }

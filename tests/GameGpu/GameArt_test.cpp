@@ -72,6 +72,21 @@ TEST_F(GlTitle, TheTitleLooksAsKept) {
     ToMainMenu();
     Frames(30);
     EXPECT_TRUE(MatchesReference(WindowPicture(), "title"));
+    // The decor, drawn in front of the menu, starts below the last item's line (Exit, at y 154
+    // in f_main, half its height above and below).
+    game::Call(menu_, menu_, FUNC_draw_set_font, {f_main});
+    const double lastLine =
+        90 + 16 * (VarReal(menu_, "max_menu") - 1) + game::Call(menu_, menu_, FUNC_string_height, {"Exit"}).Real() / 2;
+    int decor = 0;
+    for (int32_t object : {o_mirror_edge, o_grass_green, o_grass_blue})
+        for (CInstance* i : InstancesOf(object)) {
+            ++decor;
+            const CSprite* sprite = Sprite_Get(i->m_spriteIndex);
+            ASSERT_NE(sprite, nullptr);
+            EXPECT_GE(i->m_y - sprite->m_yOrigin * i->m_imageYscale, lastLine)
+                << Object_GetName(object) << " at " << i->m_x << " covers the menu's last item";
+        }
+    EXPECT_EQ(decor, 26);
 }
 
 // ---- The looks, read back from the data file's texture pages.

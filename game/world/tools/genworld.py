@@ -1914,7 +1914,8 @@ def write_root():
     w.add("room menu_room index=1 width=360 height=180 speed=30 persistent=0 colour=0 showColour=1 flags=1")
     w.add("  view 0 visible=1 xview=0 yview=0 wview=360 hview=180 xport=0 yport=0 wport=720 hport=360")
     w.add("  instance object=o_menu_control x=0 y=0")
-    # Decor along the bottom edge, below the menu's items.
+    # Decor along the bottom edge, below the menu's items (the last, Exit, ends at y 159; the decor
+    # draws in front of them): the grass from y 164, the mirror tiles half past the edge.
     for i in range(14):
         w.add("  instance object=o_mirror_edge x=%d y=180" % (8 + 26 * i))
     for i in range(6):

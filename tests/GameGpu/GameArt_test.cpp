@@ -1,5 +1,5 @@
 // The game's placeholder art as a player sees it, drawn on the OpenGL device: four moments of
-// play compared with the pictures kept in docs/art (a new journey's first step, the first spike
+// play compared with the pictures kept in docs/art (a new journey's start, the first spike
 // row, the castle fight, the title menu), and the looks themselves read back from the data file's
 // texture pages: one picture per family (written for docs/ART.md), no two families alike, and the
 // warm colours of what kills on what kills alone.
@@ -114,7 +114,7 @@ std::map<std::string, std::vector<Member>> LooksOfTheManifest() {
     return looks;
 }
 
-// The sprite that shows its family on the docs page: the one a player meets first.
+// The sprite that shows its family on the docs page: a typical one, else the first.
 std::string Representative(const std::string& look, const std::vector<Member>& members) {
     static const std::map<std::string, std::string> preferred = {
         {"hero", "spr_hero_stand_r"},   {"vampire", "spr_vamp_stand_r"},

@@ -28,6 +28,17 @@ constexpr double kOpening = 0, kHeld = 1, kBlinking = 2, kClosing = 3;
 // How far the border rows open (pieces per side) and the banner's hold and blink times.
 constexpr double kFullLength = 12;
 constexpr double kHoldSteps = 60, kBlinkSteps = 10, kCloseSteps = 30, kPushedOutSteps = 15;
+// The border rows stand this far outside the band when open; the pieces are 16 pixels high.
+constexpr double kRowGap = 8, kPieceHalf = 8;
+
+// The band's text top and bottom in room rows, for a text `h` high in the banner's font.
+struct Band {
+    double top, bottom;
+};
+Band BandOf(CInstance* banner, const ViewArea& v, double h) {
+    const double offY = V(banner, VAR_off_y), offB = V(banner, VAR_off_b);
+    return {v.y + offY - h * 0.5 - offB, v.y + offY + h * 0.5 + offB};
+}
 
 }  // namespace
 
@@ -145,8 +156,8 @@ void twl_Object_o_location_text_Draw_0(CInstance* self, CInstance*) {
     const Val text = Get(self, VAR_text);
     Font(self, f_location);
     const double h = TextHeight(self, text);
-    const double alpha = V(self, VAR_alpha), offY = V(self, VAR_off_y), offB = V(self, VAR_off_b);
-    const double top = v.y + offY - h * 0.5 - offB, bottom = v.y + offY + h * 0.5 + offB;
+    const double alpha = V(self, VAR_alpha), offY = V(self, VAR_off_y);
+    const auto [top, bottom] = BandOf(self, v, h);
     Alpha(self, alpha);
     Colour(self, c_black);
     Rect(self, v.x - 10, top, v.x + v.w + 10, bottom);
@@ -160,7 +171,7 @@ void twl_Object_o_location_text_Draw_0(CInstance* self, CInstance*) {
     const double len = V(self, VAR_len), hgt = V(self, VAR_hgt);
     for (int i = 0; i < static_cast<int>(kFullLength); ++i) {
         const double a = std::clamp(len - i, 0.0, 1.0);
-        const double upper = top - 8 - hgt + hgt * a, lower = bottom + 8 + hgt - hgt * a;
+        const double upper = top - kRowGap - hgt + hgt * a, lower = bottom + kRowGap + hgt - hgt * a;
         const double left = cx - 8 - 16 * i, right = cx + 8 + 16 * i;
         auto piece = [&](double frame, double x, double y) {
             Call(self, self, FUNC_draw_sprite_ext, {sprite, frame, x, y, 1, 1, 0, colour, a});
@@ -177,4 +188,9 @@ void twl_Object_o_location_text_Draw_0(CInstance* self, CInstance*) {
     Alpha(self, 1);
     Colour(self, c_white);
     Align(self, fa_left, fa_top);
+}
+
+double menu::LocationBannerBottom(CInstance* banner) {
+    Font(banner, f_location);
+    return BandOf(banner, View0(banner), TextHeight(banner, Get(banner, VAR_text))).bottom + kRowGap + kPieceHalf;
 }

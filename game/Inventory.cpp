@@ -12,6 +12,7 @@ namespace {
 
 bool QuestFlag(CInstance* self, const char* flag) { return Flag(Script(twl_Script_Q_check, self, self, {flag})); }
 double Location() { return GlobalReal(GLOBAL_CURRENT_LOCATION); }
+constexpr double kSurfaceArea = 0;  // the surface's area number (o_surface_player)
 
 // The objective: every row whose flag is set replaces the text, so the last one set decides.
 const char* Objective(CInstance* self) {
@@ -125,8 +126,10 @@ void twl_Object_o_inventory_Draw_0(CInstance* self, CInstance*) {
     Colour(self, c_white);
     Text(self, cx, v.y + 58 - 72 * k, Get(self, VAR_objective));
     Font(self, f_header);
-    // Before the first area is entered CURRENT_LOCATION is -1: the area line is empty then.
-    const Val area = GlobalAt(GLOBAL_LOCATION_TXT, static_cast<int32_t>(std::floor(Location())));
+    // Before the first area marker is met CURRENT_LOCATION is -1. A journey starts on the surface,
+    // left of the surface's marker, so the line names the surface then rather than nothing.
+    const double shown = Below(Location(), 0) ? kSurfaceArea : Location();
+    const Val area = GlobalAt(GLOBAL_LOCATION_TXT, static_cast<int32_t>(std::floor(shown)));
     Text(self, cx, v.y + 24 - 56 * k, area.IsString() ? area : Val(""));
 
     const auto count = static_cast<int32_t>(V(self, VAR_count));

@@ -41,6 +41,10 @@ inline double MergeColour(CInstance* self, double a, double b, double amount) {
     return game::Call(self, self, FUNC_merge_colour, {a, b, amount}).Real();
 }
 
+// The lowest room row an area banner (o_location_text) draws on while it shows: the bottom of
+// its lower row of border pieces once they are open. Sets the draw font to the banner's.
+double LocationBannerBottom(CInstance* banner);
+
 // The controls page of o_menu_control (MenuControls.cpp): its tables, set up by the menu's
 // Create, and its part of the menu's Step; true when the step ends there.
 void ControlsSetUp(CInstance* self);

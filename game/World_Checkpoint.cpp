@@ -1,9 +1,10 @@
 // Checkpoints: each registers its area (an area zone with the area's index and music), the one named
 // by CHECKPOINT places the player at room start, the active one glows; and the floating label.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "GameApi.h"
+#include "MenuCommon.h"
 
 using namespace game;
 
@@ -141,16 +142,21 @@ void twl_Object_o_checkpoint_text_Step_0(CInstance* self, CInstance*) {
     if (Flag(V(self, VAR_die))) Set(self, VAR_visible, Flag(V(self, VAR_visible)) ? 0 : 1);
 }
 
+// Drawn where it floats, but never under an area banner shown at the same moment (the banner
+// draws in front of it): a label that rises into the banner's rows is drawn just below them.
 void twl_Object_o_checkpoint_text_Draw_0(CInstance* self, CInstance* other) {
     const double px = std::floor(V(self, VAR_x));
-    const double py = std::floor(V(self, VAR_y));
+    double py = std::floor(V(self, VAR_y));
     const Val text = Get(self, VAR_text);
+    CInstance* banner = Find(o_location_text);
+    const double below = banner ? std::ceil(menu::LocationBannerBottom(banner)) + 1 : -1e9;
     Call(self, other, FUNC_draw_set_font, {f_main});
     Call(self, other, FUNC_draw_set_colour, {c_black});
     Call(self, other, FUNC_draw_set_alpha, {1});
     Call(self, other, FUNC_draw_set_halign, {fa_center});
     const double w = Call(self, other, FUNC_string_width, {text}).Real();
     const double h = Call(self, other, FUNC_string_height, {text}).Real();
+    py = std::max(py, below + h / 2 + 3);
     Call(self, other, FUNC_draw_rectangle, {px - w / 2 - 3, py - h / 2 - 3, px + w / 2 + 3, py + h / 2 + 3, 0});
     Call(self, other, FUNC_draw_set_colour, {c_white});
     Call(self, other, FUNC_draw_text, {px, py - h / 2, text});

@@ -201,6 +201,8 @@ TEST(GameManifest, RefusalsNameTheFileAndLine) {
         {"sound s streamed=1 file-name=../s.ogg\n", "line 1: file-name: \"../s.ogg\" is not a plain file name"},
         {"sprite s width=0 height=4\n", "line 1: width and height must be 1 to 16384"},
         {"sprite s width=4 height=4 frames=0\n", "line 1: frames must be 1 to 4096"},
+        {"sprite s width=4 height=4 look=blob\n", "line 1: look: no look named \"blob\""},
+        {"sprite s width=4 height=4 look=hero face=x\n", "line 1: face: face must be r, l, u, d or n"},
         {"sprite s width=4 height=4 file=none.png\n", "line 1: file: cannot read {D}/none.png"},
         {"font f file=none.ttf\n", "line 1: file: cannot read {D}/none.ttf"},
         {"sound s file=none.wav\n", "line 1: file: cannot read {D}/none.wav"},
@@ -370,6 +372,86 @@ TEST(GameManifest, PicturesAreMadeAtBuildTime) {
     EXPECT_EQ(r.table(r.at("SPRT")).size(), 3u);
     EXPECT_EQ(r.table(r.at("SPRT"))[2], 0u);
     EXPECT_EQ(r.table(r.at("TPAG")).size(), 2u + 1 + 1 + 1);  // 2 strip frames, the box, the sheet, the glyphs
+}
+
+// A placeholder's look is a picture only: a precise sprite's masks stay its whole frames as the
+// flat box gave them, whatever the look leaves clear. Faces mirror a look; frame k still shows k
+// dots; only the looks of what kills hold the warm colours, and no name's flat colour is one of
+// them. A labelled background carries its caption; a brick sheet is not the flat one.
+TEST(GameManifest, LooksArePicturesOnly) {
+    std::vector<std::optional<SpriteSpec>> sprites(2);
+    sprites[0].emplace();
+    sprites[0]->record = Sprite{.name = "spr_spikes", .width = 16, .height = 16, .precise = true};
+    sprites[0]->frames = 3;
+    sprites[0]->look = "spikes";
+    sprites[1].emplace();
+    sprites[1]->record = Sprite{.name = "spr_hero", .width = 16, .height = 24};
+    sprites[1]->look = "hero";
+    sprites[1]->face = 'l';
+    std::vector<std::optional<BackgroundSpec>> backgrounds(3);
+    for (int i = 0; i < 3; ++i) {
+        backgrounds[i].emplace();
+        backgrounds[i]->record.name = "bg" + std::to_string(i);
+        backgrounds[i]->width = 64;
+        backgrounds[i]->height = 32;
+    }
+    backgrounds[1]->label = "AB";
+    backgrounds[2]->tile = 16;
+    backgrounds[2]->bricks = true;
+    std::vector<std::optional<FontSpec>> fonts;
+    Form form;
+    ASSERT_EQ(Assets_AddPictures(form, sprites, backgrounds, fonts), "");
+    const Sprite& spikes = sprites[0]->record;
+    ASSERT_EQ(spikes.masks.size(), 3u);
+    for (const auto& m : spikes.masks) EXPECT_EQ(m, std::vector<uint8_t>(256, 1)) << "the whole frame";
+
+    const auto spikeFrames = Assets_LookFrames("spikes", 'n', 16, 16, 3);
+    ASSERT_EQ(spikeFrames.size(), 3u);
+    int clear = 0;
+    for (uint32_t p : spikeFrames[0].pixels) clear += (p >> 24) == 0;
+    EXPECT_GT(clear, 40) << "points, not a box";
+    int changed = 0;
+    for (size_t i = 0; i < 256; ++i) changed += spikeFrames[2].pixels[i] != spikeFrames[0].pixels[i];
+    EXPECT_EQ(changed, 2) << "frame 2: two dots";
+    const auto down = Assets_LookFrames("spikes", 'd', 16, 16, 1), right = Assets_LookFrames("hero", 'r', 16, 24, 1),
+               left = Assets_LookFrames("hero", 'l', 16, 24, 1);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) ASSERT_EQ(down[0].pixels[y * 16 + x], spikeFrames[0].pixels[(15 - y) * 16 + x]);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 16; ++x) ASSERT_EQ(left[0].pixels[y * 16 + x], right[0].pixels[y * 16 + 15 - x]);
+    EXPECT_NE(right[0].pixels, left[0].pixels) << "the eyes look one way";
+
+    for (const std::string& look : Assets_LookNames())
+        for (auto [w, h] : {std::pair{16, 16}, {6, 6}, {48, 32}, {16, 2}}) {
+            int warm = 0;
+            for (const Picture& f : Assets_LookFrames(look, 'n', w, h, 1))
+                for (uint32_t p : f.pixels) warm += Assets_IsKillColour(p);
+            if (Assets_LookKills(look)) {
+                EXPECT_GT(warm, 0) << look << " " << w << "x" << h;
+            } else {
+                EXPECT_EQ(warm, 0) << look << " " << w << "x" << h;
+            }
+        }
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_FALSE(Assets_IsKillColour(Assets_NameColour("spr_" + std::to_string(i)))) << i;
+    EXPECT_TRUE(Assets_IsKillColour(0xFFE8281E));
+    EXPECT_FALSE(Assets_IsKillColour(0xFF8C7860)) << "a wooden plank's brown is too pale";
+
+    Image image = form.build();
+    ASSERT_EQ(form.error(), "");
+    FormReader r(image);
+    EXPECT_EQ(r.table(r.at("BGND")).size(), 3u);
+    // The labelled picture holds white glyph pixels over its fill; the brick sheet its mortar.
+    Picture flat{64, 32, std::vector<uint32_t>(64 * 32, 0xFF336699)};
+    std::string error;
+    ASSERT_TRUE(Assets_Label(flat, "AB", 16, error)) << error;
+    int white = 0;
+    for (uint32_t p : flat.pixels) white += p == 0xFFFFFFFFu;
+    EXPECT_GT(white, 20);
+    Picture sheet{32, 32, std::vector<uint32_t>(32 * 32, 0)};
+    Assets_LookTileSheet(sheet, 16);
+    std::set<uint32_t> colours(sheet.pixels.begin(), sheet.pixels.end());
+    EXPECT_GE(colours.size(), 4u) << "faces and mortar";
 }
 
 // A sprite asked to keep its frames apart gets a texture page the size of each frame, and the

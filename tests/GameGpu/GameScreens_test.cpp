@@ -122,7 +122,7 @@ TEST_F(GlInventoryTest, TheInventoryShadesTheViewAndShowsItsItems) {
     EXPECT_TRUE(Near(shot.At(second - 14, y), border.Tinted(0x404040))) << "the other frame, dark grey";
     EXPECT_TRUE(Near(shot.At(first + 1, y + 1), Placeholder("spr_vampire_ability").Tinted(0xC0C0C0)))
         << "the selected icon in its own colour (silver)";
-    EXPECT_TRUE(Near(shot.At(second + 1, y + 1), Placeholder("spr_ticket").Tinted(0x004040)))
+    EXPECT_TRUE(Near(shot.At(second + 1, y + 1), LookPixel("ticket", 16, 16, 9, 9).Tinted(0x004040)))
         << "the other icon, its colour (aqua) three quarters towards black";
     EXPECT_TRUE(Near(shot.At(first - 20, y), shade)) << "left of the first frame";
     // The texts: the headings in grey, the objective, the area, the title and description in white.
@@ -135,4 +135,18 @@ TEST_F(GlInventoryTest, TheInventoryShadesTheViewAndShowsItsItems) {
     EXPECT_TRUE(Near(shot.Brightest(180, 168, 60, 4), white, 8)) << "its description";
     EXPECT_TRUE(Near(shot.Brightest(180, 90, 60, 8), shade)) << "nothing between the objective and the title";
     if (HasFailure()) shot.Save("GlInventoryTest");
+}
+
+// Before the player meets the first area marker (a journey starts left of the surface's) the area
+// line names the surface, not nothing.
+TEST_F(GlInventoryTest, TheAreaLineNamesTheSurfaceBeforeAnyMarker) {
+    ASSERT_NE(MakePlayer(300, 40), nullptr);
+    SetGlobal(GLOBAL_CURRENT_LOCATION, -1);
+    CInstance* inv = Make(o_inventory);
+    ASSERT_TRUE(FramesUntil([&] { return inv->m_imageAlpha >= 1.0f - 1e-6f; }, 10));
+    Frames(1);
+    const Shot shot = Shot::Take();
+    ASSERT_FALSE(shot.Empty()) << "no application surface";
+    EXPECT_TRUE(Near(shot.Brightest(180, 24, 30, 5), Rgb::Of(0xFFFFFF), 8)) << "the area";
+    if (HasFailure()) shot.Save("GlInventoryNoArea");
 }

@@ -47,6 +47,12 @@ inline testing::AssertionResult Near(const Rgb& seen, const Rgb& want, int toler
 // The flat colour of a placeholder picture of the data file.
 inline Rgb Placeholder(const char* name) { return Rgb::Of(formwriter::Assets_NameColour(name)); }
 
+// The colour of pixel (x, y) of frame 0 of a placeholder look (ManifestLooks.cpp) drawn w x h.
+inline Rgb LookPixel(const char* look, int w, int h, int x, int y) {
+    const auto frames = formwriter::Assets_LookFrames(look, 'n', w, h, 1);
+    return frames.empty() ? Rgb{-1, -1, -1} : Rgb::Of(frames[0].pixels[static_cast<size_t>(y) * w + x]);
+}
+
 // What the window shows: the application surface read back after a frame, 0xAARRGGBB words.
 class Shot {
 public:

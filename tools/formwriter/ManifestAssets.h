@@ -26,6 +26,8 @@ struct SpriteSpec {
     std::string file{};  // a PNG strip of `frames` frames, or empty for the placeholder
     std::optional<uint32_t> colour{};
     bool ownPages = false;  // each frame on a texture page of its own, so a repeat wraps that frame alone
+    std::string look{};     // a placeholder's look (Assets_LookNames); empty: the flat box
+    char face = 'n';        // which way the look faces: r, l, u (up), d (down), n as the look is drawn
 };
 
 // A background line.
@@ -33,7 +35,9 @@ struct BackgroundSpec {
     Background record{};
     int32_t width = 64;
     int32_t height = 64;
-    int32_t tile = 0;  // > 0: a sheet of tile x tile cells
+    int32_t tile = 0;     // > 0: a sheet of tile x tile cells
+    bool bricks = false;  // a placeholder tile sheet whose cells are brick faces
+    std::string label{};  // a placeholder's caption, drawn across its middle in white
     std::string file{};
     std::optional<uint32_t> colour{};
 };
@@ -68,6 +72,23 @@ bool Assets_ReadPNG(const std::string& path, Picture& out, std::string& error);
 
 // The placeholder frames: a flat colour, a 1-pixel darker outline and k dots on frame k.
 std::vector<Picture> Assets_PlaceholderFrames(int32_t width, int32_t height, int32_t frames, uint32_t colour);
+
+// The looks a placeholder sprite can take, each one family's picture (a figure, spikes, a pool,
+// bricks, a gem ...), and whether it is a look of something that kills: those, and only those,
+// are drawn in the warm, strong colours Assets_IsKillColour accepts.
+std::vector<std::string> Assets_LookNames();
+bool Assets_KnownLook(const std::string& look);
+bool Assets_LookKills(const std::string& look);
+bool Assets_IsKillColour(uint32_t argb);
+// The frames of a look in the given size (transparent round the shape), facing `face`, with k
+// dots on frame k; empty for an unknown look.
+std::vector<Picture> Assets_LookFrames(const std::string& look, char face, int32_t width, int32_t height,
+                                       int32_t frames);
+// Writes `text` across the middle of a picture, centred, in white DejaVu Sans of about `size`
+// points (smaller when it would not fit); false with `error` set when the font cannot be read.
+bool Assets_Label(Picture& picture, const std::string& text, int32_t size, std::string& error);
+// Repaints a tile sheet's cells as brick faces, cell k shaded by k % 4 and marked with k % 16 dots.
+void Assets_LookTileSheet(Picture& sheet, int32_t tile);
 
 // Rasterises the font's characters first..last into a glyph sheet (white, coverage in alpha) and
 // fills its glyph records with positions on that sheet.

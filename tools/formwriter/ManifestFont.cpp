@@ -25,7 +25,8 @@ bool Assets_RasteriseFont(FontSpec& font, Picture& sheet, std::string& error) {
     const int32_t ascent = static_cast<int32_t>(std::ceil(face->size->metrics.ascender / 64.0));
     const int32_t descent = static_cast<int32_t>(std::ceil(-face->size->metrics.descender / 64.0));
     const int32_t lineHeight = std::max(1, ascent + descent);
-    const FT_Int32 flags = FT_LOAD_RENDER | (r.antialias ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME);
+    const FT_Int32 flags =
+        FT_LOAD_RENDER | (r.antialias ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME);
 
     struct Cell {
         uint16_t character;
@@ -40,8 +41,13 @@ bool Assets_RasteriseFont(FontSpec& font, Picture& sheet, std::string& error) {
         if (FT_Load_Glyph(face, index, flags) != 0) continue;
         const FT_GlyphSlot g = face->glyph;
         const FT_Bitmap& b = g->bitmap;
-        Cell cell{static_cast<uint16_t>(c), static_cast<int32_t>(b.width), g->bitmap_left, g->bitmap_top,
-                  static_cast<int32_t>((g->advance.x + 63) / 64), {}, static_cast<int32_t>(b.rows)};
+        Cell cell{static_cast<uint16_t>(c),
+                  static_cast<int32_t>(b.width),
+                  g->bitmap_left,
+                  g->bitmap_top,
+                  static_cast<int32_t>((g->advance.x + 63) / 64),
+                  {},
+                  static_cast<int32_t>(b.rows)};
         cell.coverage.assign(static_cast<size_t>(b.width) * b.rows, 0);
         for (unsigned y = 0; y < b.rows; ++y)
             for (unsigned x = 0; x < b.width; ++x) {
@@ -85,8 +91,53 @@ bool Assets_RasteriseFont(FontSpec& font, Picture& sheet, std::string& error) {
                     static_cast<uint32_t>(c.coverage[static_cast<size_t>(row) * c.width + col]) << 24 | 0xFFFFFFu;
         }
         auto s = [](int32_t v) { return static_cast<int16_t>(v); };
-        r.glyphs.push_back(Glyph{c.character, s(gx), s(gy), s(std::max(1, c.width)), s(lineHeight), s(c.advance),
-                                 s(c.left), {}});
+        r.glyphs.push_back(
+            Glyph{c.character, s(gx), s(gy), s(std::max(1, c.width)), s(lineHeight), s(c.advance), s(c.left), {}});
+    }
+    return true;
+}
+
+bool Assets_Label(Picture& picture, const std::string& text, int32_t size, std::string& error) {
+    for (; size >= 4; size = size * 3 / 4) {
+        FontSpec font;
+        font.record.size = size;
+        font.record.first = 32;
+        font.record.last = 127;
+        Picture sheet;
+        if (!Assets_RasteriseFont(font, sheet, error)) return false;
+        auto glyphOf = [&](unsigned char c) -> const Glyph* {
+            for (const std::optional<Glyph>& g : font.record.glyphs)
+                if (g && g->character == c) return &*g;
+            return nullptr;
+        };
+        int32_t width = 0, height = 0;
+        for (unsigned char c : text)
+            if (const Glyph* g = glyphOf(c)) {
+                width += g->shift;
+                height = std::max<int32_t>(height, g->height);
+            }
+        if ((width > picture.width - 4 || height > picture.height) && size * 3 / 4 >= 4) continue;
+        int32_t x = (picture.width - width) / 2;
+        const int32_t y = (picture.height - height) / 2;
+        for (unsigned char c : text) {
+            const Glyph* g = glyphOf(c);
+            if (!g) continue;
+            for (int32_t gy = 0; gy < g->height; ++gy)
+                for (int32_t gx = 0; gx < g->width; ++gx) {
+                    const int32_t px = x + g->offset + gx, py = y + gy;
+                    if (px < 0 || py < 0 || px >= picture.width || py >= picture.height) continue;
+                    const uint32_t a = sheet.pixels[static_cast<size_t>(g->y + gy) * sheet.width + g->x + gx] >> 24;
+                    uint32_t& under = picture.pixels[static_cast<size_t>(py) * picture.width + px];
+                    uint32_t out = under & 0xFF000000u;
+                    for (int shift : {0, 8, 16}) {
+                        const uint32_t u = under >> shift & 0xFF;
+                        out |= (u + (255 - u) * a / 255) << shift;
+                    }
+                    under = out;
+                }
+            x += g->shift;
+        }
+        return true;
     }
     return true;
 }

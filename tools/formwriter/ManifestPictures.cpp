@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "ManifestAssets.h"
 
@@ -124,8 +125,8 @@ std::vector<TexturePage> Pack(std::vector<Placed>& items) {
 PageEntry EntryFor(const Placed& it) {
     auto s = [](int32_t v) { return static_cast<int16_t>(v); };
     const Picture& p = *it.picture;
-    return PageEntry{s(it.x), s(it.y), s(p.width), s(p.height), 0, 0, s(p.width), s(p.height),
-                     s(p.width), s(p.height), s(it.page)};
+    return PageEntry{s(it.x),    s(it.y),     s(p.width), s(p.height), 0,         0,
+                     s(p.width), s(p.height), s(p.width), s(p.height), s(it.page)};
 }
 
 Picture Crop(const Picture& strip, int32_t x0, int32_t w, int32_t h) {
@@ -143,6 +144,8 @@ uint32_t Assets_NameColour(const std::string& name) {
     for (unsigned char c : name) h = (h ^ c) * 16777619u;
     // Each channel in 64..223: never black, never white, so the outline and the dots show.
     uint32_t r = 64 + (h & 0xFF) % 160, g = 64 + (h >> 8 & 0xFF) % 160, b = 64 + (h >> 16 & 0xFF) % 160;
+    // A hot red or orange is kept for what kills (the looks): such a colour turns blue or violet.
+    if (Assets_IsKillColour(0xFF000000u | r << 16 | g << 8 | b)) std::swap(r, b);
     return 0xFF000000u | r << 16 | g << 8 | b;
 }
 
@@ -201,17 +204,26 @@ std::string Assets_AddPictures(Form& form, std::vector<std::optional<SpriteSpec>
             if (strip.width < r.width * s.frames || strip.height < r.height)
                 return "sprite \"" + name + "\": " + s.file + " is smaller than " + std::to_string(s.frames) +
                        " frames of " + std::to_string(r.width) + "x" + std::to_string(r.height);
-            for (int32_t k = 0; k < s.frames; ++k) spriteFrames[i].push_back(Crop(strip, k * r.width, r.width, r.height));
+            for (int32_t k = 0; k < s.frames; ++k)
+                spriteFrames[i].push_back(Crop(strip, k * r.width, r.width, r.height));
+        } else if (!s.look.empty()) {
+            spriteFrames[i] = Assets_LookFrames(s.look, s.face, r.width, r.height, s.frames);
         } else {
-            spriteFrames[i] = Assets_PlaceholderFrames(r.width, r.height, s.frames, s.colour.value_or(Assets_NameColour(name)));
+            spriteFrames[i] =
+                Assets_PlaceholderFrames(r.width, r.height, s.frames, s.colour.value_or(Assets_NameColour(name)));
         }
         r.bboxLeft = std::clamp(s.bboxLeft.value_or(0), 0, r.width - 1);
         r.bboxRight = std::clamp(s.bboxRight.value_or(r.width - 1), 0, r.width - 1);
         r.bboxTop = std::clamp(s.bboxTop.value_or(0), 0, r.height - 1);
         r.bboxBottom = std::clamp(s.bboxBottom.value_or(r.height - 1), 0, r.height - 1);
-        // A precise mask per frame (its non-transparent pixels); otherwise one mask of the box.
+        // A precise mask per frame (its non-transparent pixels); otherwise one mask of the box. A
+        // placeholder's precise mask is its whole frame, whatever its look draws: the look is only
+        // a picture, and the shapes things collide with stay what the flat boxes gave.
         r.masks.clear();
-        if (r.precise) {
+        if (r.precise && s.file.empty()) {
+            for (size_t k = 0; k < spriteFrames[i].size(); ++k)
+                r.masks.push_back(std::vector<uint8_t>(static_cast<size_t>(r.width) * r.height, 1));
+        } else if (r.precise) {
             for (const Picture& f : spriteFrames[i]) {
                 std::vector<uint8_t> m(f.pixels.size());
                 for (size_t p = 0; p < m.size(); ++p) m[p] = (f.pixels[p] >> 24) != 0;
@@ -239,6 +251,12 @@ std::string Assets_AddPictures(Form& form, std::vector<std::optional<SpriteSpec>
         p = Picture{b.width, b.height, std::vector<uint32_t>(static_cast<size_t>(b.width) * b.height)};
         if (b.tile <= 0) {
             Fill(p, 0, 0, b.width, b.height, colour, Darker(colour, 60));
+            if (!b.label.empty() && !Assets_Label(p, b.label, std::max(8, b.height / 2), error))
+                return "background \"" + name + "\": " + error;
+            continue;
+        }
+        if (b.bricks) {
+            Assets_LookTileSheet(p, b.tile);
             continue;
         }
         // A tile sheet: cell k shaded by k and marked with k % 16 dots.
@@ -277,7 +295,8 @@ std::string Assets_AddPictures(Form& form, std::vector<std::optional<SpriteSpec>
         }
         Sprite& r = sprites[i]->record;
         r.frames.clear();
-        for (size_t k = 0; k < spriteFrames[i].size(); ++k) r.frames.push_back(form.addPageEntry(EntryFor(items[next++])));
+        for (size_t k = 0; k < spriteFrames[i].size(); ++k)
+            r.frames.push_back(form.addPageEntry(EntryFor(items[next++])));
         form.addSprite(r);
     }
     // A background or a font: its one picture's page entry, or an empty slot.

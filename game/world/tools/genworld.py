@@ -66,9 +66,69 @@ def fmt_num(v):
 OWN_PAGES = ("spr_light_high", "spr_light_low")
 
 
+# ---------------------------------------------------------------- placeholder looks
+
+# The placeholder look of each family (tools/formwriter's Assets_LookNames), shared by every
+# sprite of the family, with the way it faces (r, l, u, d; r when not given). What kills (the
+# o_enemy family) takes a look drawn in the warm, strong colours; the rest keep clear of them.
+# Sprites not named here (masks, screens, the menu, effects) stay flat boxes of their name's colour.
+LOOK_FAMILIES = {
+    "hero": ["spr_hero_%s_%s" % (a, f) for a in ("stand", "run", "jump", "die") for f in "lr"]
+    + ["o_hero_friend"],
+    "vampire": ["spr_vamp_%s_%s" % (a, f) for a in ("stand", "run", "jump") for f in "lr"],
+    "ally": ["spr_vix_%s_%s" % (a, f) for a in ("stand", "run", "jump", "charge", "slash") for f in "lr"],
+    "enemy": ["spr_bug", "spr_silkspider", "spr_gasspider", "spr_fish", "spr_moonfish", "spr_lightfish",
+              "spr_jelly_small", "spr_para_sceleton", "spr_medusa", "spr_mushroom", "spr_heaven_shooter",
+              "spr_canon_left:l", "spr_canon_right", "spr_anemona_bottom", "spr_anemona_top:d", "spr_death_eater"],
+    "boss": ["spr_vampire_stand", "spr_giantjelly", "spr_seller_stand", "spr_seller_float", "spr_seller_fly",
+             "spr_seller_teleport", "spr_souleater", "spr_souleater_appear", "spr_angel", "spr_death_std",
+             "spr_smscreen_face_normal", "spr_hellevator", "spr_refake_appear", "spr_refake_eater",
+             "spr_refake_damage", "spr_gluttony"],
+    "drill": ["spr_vampire_drill", "spr_vampire_morph_drill"],
+    "bat": ["spr_vampire_bat", "spr_vampire_morph_bat"],
+    "pillar": ["spr_vampire_stick", "spr_pillar_noise", "mask_noise_pillar"],
+    "spikes": ["spr_spikes_bottom", "spr_spikes_top:d", "spr_castle_spikes_bottom", "spr_castle_spikes_top:d",
+               "spr_RRR_spikes", "spr_refake_spike", "spr_smscreen_trap", "spr_explosion_ground"],
+    "liquid": ["spr_acid_bottom", "spr_acid_top:d", "spr_blood", "spr_solar_water", "spr_gas"],
+    "beam": ["spr_electro", "spr_RRR_electro", "spr_jelly_elec_shard", "spr_jelly_engine", "spr_cube_electricity",
+             "spr_wire_electricity", "spr_end_map", "spr_noise_wall", "spr_big_noise"],
+    "saw": ["spr_apple", "spr_dark_void", "spr_jelly_shield", "spr_hellevator_bomb", "spr_heaven_bomb",
+            "spr_RRR_bomb", "spr_RRR_bomb_claster", "spr_seller_big_explosion"],
+    "bullet": ["spr_bug_shoot", "spr_heaven_bulet", "spr_death_bullet", "spr_jelly_elec_spark"],
+    "arrow": ["spr_arrow"],
+    "wall": ["spr_wall", "spr_wall_armored", "spr_death_wall", "spr_death_wall_side"],
+    "plank": ["spr_platfrom", "spr_platform_2"],
+    "gem": ["spr_mirror_shard", "spr_mirror_dust"],
+    "key": ["spr_pass"],
+    "ticket": ["spr_ticket"],
+    "grave": ["spr_dark_checkpoint"],
+    "cross": ["spr_light_checkpoint"],
+    "ring": ["spr_portal", "spr_void_portal", "spr_RRR_server_portal", "spr_teleporter"],
+    "post": ["spr_link_station", "spr_power_station"],
+    "glow": ["spr_lamp", "spr_lamp_big", "spr_candle", "spr_candle_off", "spr_light_permanent", "spr_light_round",
+             "spr_candle_light", "spr_firefly_on", "spr_firefly_off"],
+}
+
+
+def sprite_looks():
+    """sprite name -> ' look=NAME face=F' (the keys a sprite line gets)."""
+    out = {}
+    for look, names in LOOK_FAMILIES.items():
+        for entry in names:
+            name, _, face = entry.partition(":")
+            if name.endswith("_l") and not face:
+                face = "l"
+            assert name not in out, "two looks for " + name
+            out[name] = " look=%s" % look + (" face=%s" % face if face else "")
+    return out
+
+
 def write_sprites():
     w = Writer("sprites.manifest", "Sprites: size, origin, frames and mask; placeholder pixels made at build time.")
     rows = table("sprites.tsv")
+    looks = sprite_looks()
+    missing = set(looks) - set(r[0] for r in rows)
+    assert not missing, "looks for sprites that do not exist: %s" % sorted(missing)
     for name, width, height, xo, yo, frames, precise, bbox in rows:
         line = "sprite %s width=%s height=%s xOrigin=%s yOrigin=%s frames=%s" % (name, width, height, xo, yo, frames)
         if precise == "1":
@@ -78,7 +138,7 @@ def write_sprites():
             line += " bboxLeft=%s bboxTop=%s bboxRight=%s bboxBottom=%s" % (l, t, r, b)
         if name in OWN_PAGES:
             line += " ownPages=1"
-        line += " placeholder"
+        line += looks.get(name, "") + " placeholder"
         w.add(line)
     w.save()
     return [r[0] for r in rows]
@@ -101,11 +161,16 @@ TILE_FLOOR = (16, 0)     # cell of a floor's top row
 TILE_MEDUSA = (32, 0)    # cell under the jelly arena's breakable walls
 
 
+def background_label(name):
+    """The caption a placeholder background carries: the game's name on the title's logo."""
+    return " label=TARNWICK" if name in ("bg_logo", "bg_logo_outline") else ""
+
+
 def write_backgrounds():
     w = Writer("backgrounds.manifest", "Backgrounds and the tile sheet of room_game.")
     for name, width, height in BACKGROUNDS:
-        w.add("background %s width=%d height=%d placeholder" % (name, width, height))
-    w.add("background %s width=128 height=128 tile=16 placeholder" % TILESET)
+        w.add("background %s width=%d height=%d%s placeholder" % (name, width, height, background_label(name)))
+    w.add("background %s width=128 height=128 tile=16 bricks=1 placeholder" % TILESET)
     w.save()
 
 
@@ -1849,12 +1914,13 @@ def write_root():
     w.add("room menu_room index=1 width=360 height=180 speed=30 persistent=0 colour=0 showColour=1 flags=1")
     w.add("  view 0 visible=1 xview=0 yview=0 wview=360 hview=180 xport=0 yport=0 wport=720 hport=360")
     w.add("  instance object=o_menu_control x=0 y=0")
-    # Decor along the bottom edge, below the menu's items.
+    # Decor along the bottom edge, below the menu's items (the last, Exit, ends at y 159; the decor
+    # draws in front of them): the grass from y 164, the mirror tiles half past the edge.
     for i in range(14):
-        w.add("  instance object=o_mirror_edge x=%d y=172" % (8 + 26 * i))
+        w.add("  instance object=o_mirror_edge x=%d y=180" % (8 + 26 * i))
     for i in range(6):
-        w.add("  instance object=o_grass_green x=%d y=164" % (20 + 60 * i))
-        w.add("  instance object=o_grass_blue x=%d y=164" % (50 + 60 * i))
+        w.add("  instance object=o_grass_green x=%d y=172" % (20 + 60 * i))
+        w.add("  instance object=o_grass_blue x=%d y=172" % (50 + 60 * i))
     w.add("")
     w.add("include room_game.manifest")
     w.save()

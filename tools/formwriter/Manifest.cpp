@@ -116,18 +116,18 @@ std::string ReadSourceFile(const std::string& v, const std::string& dir, std::st
 // The event kinds by their manifest names, and as the handler names spell them.
 const std::map<std::string, int32_t>& EventKinds() {
     static const std::map<std::string, int32_t> kinds = {
-        {"create", ev_create},     {"destroy", ev_destroy},   {"alarm", ev_alarm},   {"step", ev_step},
-        {"collision", ev_collision}, {"keyboard", ev_keyboard}, {"mouse", ev_mouse}, {"other", ev_other},
-        {"draw", ev_draw},         {"keypress", ev_keypress}, {"keyrelease", ev_keyrelease}};
+        {"create", ev_create},       {"destroy", ev_destroy},   {"alarm", ev_alarm},          {"step", ev_step},
+        {"collision", ev_collision}, {"keyboard", ev_keyboard}, {"mouse", ev_mouse},          {"other", ev_other},
+        {"draw", ev_draw},           {"keypress", ev_keypress}, {"keyrelease", ev_keyrelease}};
     return kinds;
 }
-const char* const kHandlerKinds[] = {"Create", "Destroy", "Alarm", "Step", "Collision", "Keyboard",
+const char* const kHandlerKinds[] = {"Create", "Destroy", "Alarm", "Step",     "Collision",  "Keyboard",
                                      "Mouse",  "Other",   "Draw",  "KeyPress", "KeyRelease", "Event11"};
 
 // The resource kinds whose lines declare a named slot. "code" entries come from code lines and
 // from native events and scripts.
-const char* const kResourceKinds[] = {"object", "room",  "script", "path",  "timeline", "sprite",
-                                      "background", "font", "sound", "global", "code"};
+const char* const kResourceKinds[] = {"object",     "room", "script", "path",   "timeline", "sprite",
+                                      "background", "font", "sound",  "global", "code"};
 
 bool IsResourceKind(const std::string& kind) {
     return std::find(std::begin(kResourceKinds), std::end(kResourceKinds), kind) != std::end(kResourceKinds);
@@ -305,10 +305,10 @@ private:
     std::vector<Line> lines_;
     std::map<std::string, Table> tables_;
     const Names& names(const char* kind) { return tables_[kind].names; }
-    std::string block_;  // the kind of the record that sub-records attach to
+    std::string block_;     // the kind of the record that sub-records attach to
     int32_t current_ = -1;  // its slot
     std::vector<std::optional<Code>> codes_;
-    std::vector<std::string> variables_, functions_;  // declared without references
+    std::vector<std::string> variables_, functions_;                 // declared without references
     std::unordered_set<std::string> variableNames_, functionNames_;  // a name given again is its first row
     std::vector<std::optional<Script>> scripts_;
     std::vector<std::optional<Object>> objects_;
@@ -324,7 +324,7 @@ private:
     // plays none of them) unless its options line gives flags of its own.
     Options options_{.flags = Options{}.flags | OptionFlag::NewAudio};
     int32_t instanceSlots_ = 0;
-    std::map<std::string, ManifestCode::Kind> codeKinds_;  // of entries that native events and scripts make
+    std::map<std::string, ManifestCode::Kind> codeKinds_;             // of entries that native events and scripts make
     std::vector<std::pair<std::string, const Line*>> implicitCodes_;  // those that no code line names
 };
 
@@ -487,7 +487,8 @@ std::string Reader::collectNames() {
         if (!d.explicitCode) implicitCodes_.push_back({d.name, d.line});
     if (std::string e = assign("code", code); !e.empty()) return e;
     const Names& codeNames = tables_["code"].names;
-    for (auto& [line, name] : implicit) (line->tokens[0] == "script" ? line->codeSlot : line->slot) = codeNames.at(name);
+    for (auto& [line, name] : implicit)
+        (line->tokens[0] == "script" ? line->codeSlot : line->slot) = codeNames.at(name);
     return "";
 }
 
@@ -595,7 +596,8 @@ std::string Reader::topLevel(Line& line) {
             s.code = line.codeSlot;
             return "";
         }
-        return Fields(*this).index("code", s.code, names("code"))
+        return Fields(*this)
+            .index("code", s.code, names("code"))
             .text("source", s.source)
             .sourceFile("file", s.source, dir)
             .apply(t, 2);
@@ -647,7 +649,10 @@ std::string Reader::topLevel(Line& line) {
         f.integer("yOrigin", r.yOrigin).integer("frames", s.frames).optional("bboxLeft", s.bboxLeft);
         f.optional("bboxRight", s.bboxRight).optional("bboxTop", s.bboxTop).optional("bboxBottom", s.bboxBottom);
         f.integer("bboxMode", r.bboxMode).flag("precise", r.precise).flag("transparent", r.transparent);
-        f.flag("smooth", r.smooth).flag("preload", r.preload).path("file", s.file, dir).custom("colour", colour(s.colour));
+        f.flag("smooth", r.smooth)
+            .flag("preload", r.preload)
+            .path("file", s.file, dir)
+            .custom("colour", colour(s.colour));
         f.flag("ownPages", s.ownPages);
         std::vector<std::string> rest = bare("placeholder");
         rest.insert(rest.begin(), {t[0], t[1]});
@@ -675,7 +680,8 @@ std::string Reader::topLevel(Line& line) {
             for (const std::string& k : t) sized = sized || k.rfind("width=", 0) == 0 || k.rfind("height=", 0) == 0;
             if (!sized) b.width = b.height = 8 * b.tile;  // eight by eight cells unless sized
         }
-        if (b.width < 1 || b.height < 1 || b.width > 16384 || b.height > 16384 || int64_t{b.width} * b.height > kMostPixels)
+        if (b.width < 1 || b.height < 1 || b.width > 16384 || b.height > 16384 ||
+            int64_t{b.width} * b.height > kMostPixels)
             return "width and height must be 1 to 16384, together at most 2^26 pixels";
         return "";
     }
@@ -713,9 +719,10 @@ std::string Reader::topLevel(Line& line) {
     if (what == "empty") {
         block_.clear();
         if (t.size() != 2) return "empty needs one resource kind";
-        static const char* const kinds[] = {"object", "room", "script", "path", "timeline",
-                                            "sprite", "background", "font", "sound"};
-        if (std::find_if(std::begin(kinds), std::end(kinds), [&](const char* k) { return t[1] == k; }) == std::end(kinds))
+        static const char* const kinds[] = {"object", "room",       "script", "path", "timeline",
+                                            "sprite", "background", "font",   "sound"};
+        if (std::find_if(std::begin(kinds), std::end(kinds), [&](const char* k) { return t[1] == k; }) ==
+            std::end(kinds))
             return "no empty slots of \"" + t[1] + "\"";
         return "";  // the slot stays empty
     }
@@ -830,7 +837,9 @@ std::string Reader::subRecord(const Line& line) {
         Fields f(*this);
         if (what == "background") {
             RoomBackground& b = r.backgrounds[i];
-            f.flag("visible", b.visible).flag("foreground", b.foreground).index("background", b.background, names("background"));
+            f.flag("visible", b.visible)
+                .flag("foreground", b.foreground)
+                .index("background", b.background, names("background"));
             f.integer("x", b.x).integer("y", b.y).flag("tileH", b.tileH).flag("tileV", b.tileV);
             f.integer("hspeed", b.hspeed).integer("vspeed", b.vspeed).flag("stretch", b.stretch);
         } else {
@@ -901,8 +910,8 @@ std::string Reader::check() {
             auto from = std::find(walk.begin(), walk.end(), o);
             for (auto it = from; it != walk.end(); ++it) cycle += *objects_[static_cast<size_t>(*it)]->name + " -> ";
             cycle += *objects_[static_cast<size_t>(o)]->name;
-            return where(*objectLines_[static_cast<size_t>(o)]) + ": object \"" + *objects_[static_cast<size_t>(o)]->name +
-                   "\" is its own ancestor (" + cycle + ")";
+            return where(*objectLines_[static_cast<size_t>(o)]) + ": object \"" +
+                   *objects_[static_cast<size_t>(o)]->name + "\" is its own ancestor (" + cycle + ")";
         }
         for (int32_t w : walk) state[static_cast<size_t>(w)] = 2;
     }
@@ -917,7 +926,8 @@ std::string Reader::check() {
     }
     for (size_t c = 0; c < codes_.size(); ++c)
         if (codes_[c] && codes_[c]->name.rfind("twl_RoomCC_", 0) == 0 && !used[c])
-            return where(*codes_[c]->line) + ": creation code \"" + codes_[c]->name + "\" is used by no room or instance";
+            return where(*codes_[c]->line) + ": creation code \"" + codes_[c]->name +
+                   "\" is used by no room or instance";
     return "";
 }
 
@@ -1000,7 +1010,7 @@ bool Reader::finishAll(std::string& error, ManifestResult* result) {
     const Names& codeNames = tables_["code"].names;
     for (auto& [name, line] : implicitCodes_)
         codes_[static_cast<size_t>(codeNames.at(name))] = Code{name, true, {}, {}, codeKinds_[name], line};
-    static const char* const kSubRecords[] = {"words", "var",  "func", "event", "shapePoint",
+    static const char* const kSubRecords[] = {"words", "var",      "func", "event", "shapePoint",
                                               "view",  "instance", "tile", "point", "moment"};
     for (Line& line : lines_) {
         bool sub = IsLayerLine(line.tokens) ||
@@ -1020,10 +1030,10 @@ bool Reader::finishAll(std::string& error, ManifestResult* result) {
             continue;
         }
         const SoundSpec& s = *slot;
-        Sound sound{.name = s.name, .type = s.ext, .file = s.fileName, .volume = s.volume, .pitch = s.pitch,
-                    .group = s.group};
-        sound.flags = s.kind > 0 ? static_cast<uint32_t>(s.kind)
-                      : s.streamed ? SoundKind::Streamed
+        Sound sound{
+            .name = s.name, .type = s.ext, .file = s.fileName, .volume = s.volume, .pitch = s.pitch, .group = s.group};
+        sound.flags = s.kind > 0        ? static_cast<uint32_t>(s.kind)
+                      : s.streamed      ? SoundKind::Streamed
                       : s.ext == ".ogg" ? SoundKind::Compressed
                                         : SoundKind::Plain;
         if (!s.streamed) sound.audio = form_.addAudio({s.audio});
@@ -1056,5 +1066,7 @@ bool Manifest_ReadFile(const std::string& path, Form& form, std::string& error, 
     Reader reader(form);
     return reader.readFile(path, error) && reader.finishAll(error, result);
 }
+
+const std::map<std::string, int32_t>& Manifest_EventKinds() { return EventKinds(); }
 
 }  // namespace formwriter

@@ -424,7 +424,8 @@ void WriteEvents(const fs::path& lines, const fs::path& out, std::vector<std::st
             auto k = keys.find(name == "other" ? row->fields[1] : "");
             if (k == keys.end()) continue;
             for (const Row* key : k->second)
-                w << "  - `async_load[? \"" << key->fields[1] << "\"]`: " << Escape(key->fields[2]) << "\n";
+                w << "  - `ds_map_find_value(async_load, \"" << key->fields[1] << "\")`: " << Escape(key->fields[2])
+                  << "\n";
         }
         w << "\n";
     }

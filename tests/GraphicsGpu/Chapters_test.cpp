@@ -82,7 +82,8 @@ double Number(const std::map<std::string, std::string>& report, const std::strin
 void ExpectThePageShowsTheFiles(const std::string& chapter) {
     const std::string page = testsupport::ReadWholeFile(kDocs / "WRITING_A_GAME.md");
     std::vector<std::vector<std::string>> blocks = docpage::FencedBlocks(page, "manifest");
-    for (const auto& b : docpage::FencedBlocks(page, "twk")) blocks.push_back(b);
+    for (const char* language : {"twk", "json", "text"})
+        for (const auto& b : docpage::FencedBlocks(page, language)) blocks.push_back(b);
     for (const auto& entry : fs::directory_iterator(kDocs / "examples" / chapter)) {
         std::vector<std::string> lines;
         std::istringstream in(testsupport::ReadWholeFile(entry.path()));
@@ -206,6 +207,45 @@ TEST(Chapters, RoomsAndAViewThatFollows) {
     EXPECT_EQ(report["world.came_from"], "room_title");
     EXPECT_EQ(Number(report, "world.view_x"), 640) << "the view followed to the room's right edge";
     EXPECT_EQ(Number(report, "world.view_w"), 320);
+}
+
+TEST(Chapters, SoundsMusicLoopsAndTheEffectEnds) {
+    ExpectThePageShowsTheFiles("sounds");
+    Chapter game("sounds");
+    std::string error;
+    ASSERT_TRUE(game.Build(&error)) << error;
+    EXPECT_TRUE(fs::exists(game.dir() / "mus_loop.ogg")) << "the streamed track beside the data file";
+    auto r = game.Run();
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    auto report = game.Report("sounds_demo");
+    EXPECT_EQ(Number(report, "audio.music_playing"), 1);
+    EXPECT_EQ(Number(report, "audio.blip_playing"), 0);
+    EXPECT_NEAR(Number(report, "audio.blip_seconds"), 0.15, 0.01);
+}
+
+TEST(Chapters, ParticlesOfAFountainLiveTheirTime) {
+    ExpectThePageShowsTheFiles("particles");
+    Chapter game("particles");
+    std::string error;
+    ASSERT_TRUE(game.Build(&error)) << error;
+    auto r = game.Run();
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const double alive = Number(game.Report("particles_demo"), "sparks.alive");
+    EXPECT_GT(alive, 90) << "four a step for a second, none dead before 30 steps";
+    EXPECT_LE(alive, 4 * 31) << "no more than were made";
+}
+
+TEST(Chapters, ASkeletonSpriteLoadsAndAnimates) {
+    ExpectThePageShowsTheFiles("skeleton");
+    Chapter game("skeleton");
+    std::string error;
+    ASSERT_TRUE(game.Build(&error)) << error;
+    auto r = game.Run();
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    auto report = game.Report("skeleton_demo");
+    EXPECT_EQ(Number(report, "hero.sprite"), 1);
+    EXPECT_EQ(report["hero.animation"], "wave");
+    EXPECT_EQ(Number(report, "hero.duration"), 1);
 }
 
 }  // namespace

@@ -22,8 +22,10 @@ using docpage::FencedBlocks;
 using docpage::Words;
 
 TEST(WritingAGame, TheDocumentedExampleShowsItsSpritesAndText) {
-    const std::string page = testsupport::ReadWholeFile(kPage);
+    // The first example: the page up to its next chapters (Chapters_test.cpp runs those).
+    std::string page = testsupport::ReadWholeFile(kPage);
     ASSERT_FALSE(page.empty()) << kPage;
+    page = page.substr(0, page.find("\n# The next chapters"));
     const std::vector<std::string> manifest = FencedBlock(page, "manifest");
     const std::vector<std::string> commands = FencedBlock(page, "sh");
     ASSERT_FALSE(manifest.empty()) << "the page's manifest";

@@ -208,11 +208,9 @@ std::string CountText(const Builtin& b) {
 
 void CheckArguments(const std::string& name, const std::string& args, const Builtin& b, const std::string& where) {
     const Spelled s = SpellArguments(args);
-    if (b.count < 0) {
-        if (!s.variadic && !s.none && s.optional == 0)
-            Problem(where + ": " + name + " takes any number of arguments: write \"...\" or [optional] ones");
-        return;
-    }
+    // A built-in registered for any number of arguments checks its count itself: its line's list
+    // is not checked.
+    if (b.count < 0) return;
     const bool match =
         !s.variadic && (s.none ? b.count == 0 && b.optional == 0 : s.required == b.count && s.optional == b.optional);
     if (!match)

@@ -266,18 +266,26 @@ int WriteFunctions(const fs::path& lines, const fs::path& out, std::vector<std::
     if (static_cast<int>(waiting.size()) > pending.limit)
         Problem("undescribed.txt: " + std::to_string(waiting.size()) + " built-ins without a line, more than its " +
                 "@limit of " + std::to_string(pending.limit) + ": the list may only shrink");
-    Writer w(out / "functions-undescribed.md");
-    w << kGeneratedNote << "# Built-ins without a line yet\n\n"
-      << "Registered and callable, their lines still to be written; each is named with the number of "
-         "arguments it takes.\n\n";
+    std::vector<std::string> missing;
     for (const auto& [name, b] : registered) {
         if (described.count(name)) continue;
         if (!waiting.count(name))
             Problem(name + ": a registered built-in without a line (docs/reference/lines/functions/)");
-        w << "- `" << name << "`: " << CountText(b) << "\n";
+        missing.push_back("- `" + name + "`: " + CountText(b) + "\n");
     }
-    index.push_back("- [Built-ins without a line yet](functions-undescribed.md): " +
-                    std::to_string(registered.size() - described.size()));
+    // Written only while some built-in waits for its line.
+    const fs::path page = out / "functions-undescribed.md";
+    if (missing.empty()) {
+        fs::remove(page);
+    } else {
+        Writer w(page);
+        w << kGeneratedNote << "# Built-ins without a line yet\n\n"
+          << "Registered and callable, their lines still to be written; each is named with the number of "
+             "arguments it takes.\n\n";
+        for (const std::string& item : missing) w << item;
+        index.push_back("- [Built-ins without a line yet](functions-undescribed.md): " +
+                        std::to_string(missing.size()));
+    }
     return static_cast<int>(registered.size());
 }
 

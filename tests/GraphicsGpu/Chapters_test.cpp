@@ -31,28 +31,41 @@ const fs::path kDocs = fs::path(TEST_SOURCE_DIR) / ".." / "docs";
 // A chapter's game copied out of docs/examples/ into a folder of its own, built, and run there.
 class Chapter {
 public:
-    explicit Chapter(const std::string& name) : name_(name) {
+    // NAME is the folder and the manifest's name, PROJECT the save folder the game names.
+    Chapter(const std::string& name, const std::string& project) : name_(name), project_(project) {
         for (const auto& entry : fs::directory_iterator(kDocs / "examples" / name))
             fs::copy_file(entry.path(), dir_ / entry.path().filename());
     }
     const fs::path& dir() const { return dir_.path(); }
     fs::path manifest() const { return dir_ / (name_ + ".manifest"); }
-    // Builds NAME.win from NAME.manifest; false (with the message) when mkform refuses it.
-    bool Build(std::string* error) const {
+    // Builds NAME.win from NAME.manifest; false (the test failed with mkform's message) when refused.
+    bool Build() const {
         auto r = testsupport::RunProcess({MKFORM_BINARY, name_ + ".manifest", name_ + ".win"}, dir_.path());
-        *error = r.out + r.err;
+        if (r.exitCode != 0) ADD_FAILURE() << "mkform refused " << name_ << ".manifest: " << r.out << r.err;
         return r.exitCode == 0;
     }
-    testsupport::ProcessResult Run(const std::vector<std::string>& more = {}) const {
+    // Runs the game to its end; its report, empty (the test failed) when it did not end with 0.
+    std::map<std::string, std::string> Play(const std::vector<std::string>& more = {}) const {
+        auto r = Run(more);
+        if (r.exitCode != 0) {
+            ADD_FAILURE() << name_ << " ended with " << r.exitCode << "\n" << r.out << r.err;
+            return {};
+        }
+        return Report();
+    }
+    fs::path SaveFolder() const { return dir_ / "xdg" / project_; }
+
+private:
+    testsupport::ProcessResult Run(const std::vector<std::string>& more) const {
         std::vector<std::string> env = {"CI=1", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
                                         "XDG_DATA_HOME=" + (dir_ / "xdg").string()};
         env.insert(env.end(), more.begin(), more.end());
         return testsupport::RunProcess({RUNNER_BINARY, "-game", name_ + ".win"}, dir_.path(), env, 60);
     }
     // report.ini of the game's save folder, as key=number or key=text pairs ("section.key").
-    std::map<std::string, std::string> Report(const std::string& project) const {
+    std::map<std::string, std::string> Report() const {
         std::map<std::string, std::string> values;
-        std::istringstream in(testsupport::ReadWholeFile(dir_ / "xdg" / project / "report.ini"));
+        std::istringstream in(testsupport::ReadWholeFile(SaveFolder() / "report.ini"));
         std::string section;
         for (std::string line; std::getline(in, line);) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -66,10 +79,8 @@ public:
         }
         return values;
     }
-    fs::path SaveFolder(const std::string& project) const { return dir_ / "xdg" / project; }
-
-private:
     std::string name_;
+    std::string project_;
     testsupport::TempDir dir_;
 };
 
@@ -95,12 +106,9 @@ void ExpectThePageShowsTheFiles(const std::string& chapter) {
 
 TEST(Chapters, PhysicsBodiesCollideWhereAnEventSaysAndTheJointHolds) {
     ExpectThePageShowsTheFiles("physics");
-    Chapter game("physics");
-    std::string error;
-    ASSERT_TRUE(game.Build(&error)) << error;
-    auto r = game.Run();
-    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    auto report = game.Report("physics_demo");
+    Chapter game("physics", "physics_demo");
+    ASSERT_TRUE(game.Build());
+    auto report = game.Play();
     EXPECT_EQ(Number(report, "crate.landed"), 1) << "the crate's collision event with the floor ran";
     EXPECT_NEAR(Number(report, "crate.y"), 192, 2) << "the crate rests on the floor";
     EXPECT_NEAR(Number(report, "bob.rod"), 60, 1) << "the distance joint keeps the bob 60 pixels away";
@@ -112,10 +120,8 @@ TEST(Chapters, PhysicsBodiesCollideWhereAnEventSaysAndTheJointHolds) {
     ASSERT_NE(text.find(line), std::string::npos);
     text.erase(text.find(line), line.size());
     std::ofstream(game.manifest()) << text;
-    ASSERT_TRUE(game.Build(&error)) << error;
-    r = game.Run();
-    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    report = game.Report("physics_demo");
+    ASSERT_TRUE(game.Build());
+    report = game.Play();
     EXPECT_EQ(Number(report, "crate.landed"), 0);
     EXPECT_GT(Number(report, "crate.y"), 240) << "out of the room, through the floor";
 }
@@ -167,42 +173,32 @@ private:
 
 TEST(Chapters, HttpReplyArrivesInTheAsyncEvent) {
     ExpectThePageShowsTheFiles("http");
-    Chapter game("http");
-    std::string error;
-    ASSERT_TRUE(game.Build(&error)) << error;
+    Chapter game("http", "fetch_demo");
+    ASSERT_TRUE(game.Build());
     HelloServer server;
     ASSERT_GT(server.port(), 0);
-    auto r = game.Run({"HELLO_PORT=" + std::to_string(server.port())});
-    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    auto report = game.Report("fetch_demo");
+    auto report = game.Play({"HELLO_PORT=" + std::to_string(server.port())});
     EXPECT_EQ(report["http.reply"], "Hello from the server");
     EXPECT_EQ(Number(report, "http.status"), 200);
 }
 
 TEST(Chapters, SavingTheFirstRunLoadsInTheSecond) {
     ExpectThePageShowsTheFiles("saving");
-    Chapter game("saving");
-    std::string error;
-    ASSERT_TRUE(game.Build(&error)) << error;
-    auto first = game.Run();
-    ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
-    EXPECT_TRUE(fs::exists(game.SaveFolder("saving_demo") / "progress.sav"));
-    EXPECT_FALSE(fs::exists(game.SaveFolder("saving_demo") / "report.ini")) << "the first run only saves";
-    auto second = game.Run();
-    ASSERT_EQ(second.exitCode, 0) << second.out << second.err;
-    auto report = game.Report("saving_demo");
+    Chapter game("saving", "saving_demo");
+    ASSERT_TRUE(game.Build());
+    game.Play();
+    EXPECT_TRUE(fs::exists(game.SaveFolder() / "progress.sav"));
+    EXPECT_FALSE(fs::exists(game.SaveFolder() / "report.ini")) << "the first run only saves";
+    auto report = game.Play();
     EXPECT_EQ(Number(report, "loaded.x"), 200);
     EXPECT_EQ(Number(report, "loaded.coins"), 7);
 }
 
 TEST(Chapters, RoomsAndAViewThatFollows) {
     ExpectThePageShowsTheFiles("rooms");
-    Chapter game("rooms");
-    std::string error;
-    ASSERT_TRUE(game.Build(&error)) << error;
-    auto r = game.Run();
-    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    auto report = game.Report("rooms_demo");
+    Chapter game("rooms", "rooms_demo");
+    ASSERT_TRUE(game.Build());
+    auto report = game.Play();
     EXPECT_EQ(report["world.room"], "room_world");
     EXPECT_EQ(report["world.came_from"], "room_title");
     EXPECT_EQ(Number(report, "world.view_x"), 640) << "the view followed to the room's right edge";
@@ -211,13 +207,10 @@ TEST(Chapters, RoomsAndAViewThatFollows) {
 
 TEST(Chapters, SoundsMusicLoopsAndTheEffectEnds) {
     ExpectThePageShowsTheFiles("sounds");
-    Chapter game("sounds");
-    std::string error;
-    ASSERT_TRUE(game.Build(&error)) << error;
+    Chapter game("sounds", "sounds_demo");
+    ASSERT_TRUE(game.Build());
     EXPECT_TRUE(fs::exists(game.dir() / "mus_loop.ogg")) << "the streamed track beside the data file";
-    auto r = game.Run();
-    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    auto report = game.Report("sounds_demo");
+    auto report = game.Play();
     EXPECT_EQ(Number(report, "audio.music_playing"), 1);
     EXPECT_EQ(Number(report, "audio.blip_playing"), 0);
     EXPECT_NEAR(Number(report, "audio.blip_seconds"), 0.15, 0.01);
@@ -225,24 +218,18 @@ TEST(Chapters, SoundsMusicLoopsAndTheEffectEnds) {
 
 TEST(Chapters, ParticlesOfAFountainLiveTheirTime) {
     ExpectThePageShowsTheFiles("particles");
-    Chapter game("particles");
-    std::string error;
-    ASSERT_TRUE(game.Build(&error)) << error;
-    auto r = game.Run();
-    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    const double alive = Number(game.Report("particles_demo"), "sparks.alive");
+    Chapter game("particles", "particles_demo");
+    ASSERT_TRUE(game.Build());
+    const double alive = Number(game.Play(), "sparks.alive");
     EXPECT_GT(alive, 90) << "four a step for a second, none dead before 30 steps";
     EXPECT_LE(alive, 4 * 31) << "no more than were made";
 }
 
 TEST(Chapters, ASkeletonSpriteLoadsAndAnimates) {
     ExpectThePageShowsTheFiles("skeleton");
-    Chapter game("skeleton");
-    std::string error;
-    ASSERT_TRUE(game.Build(&error)) << error;
-    auto r = game.Run();
-    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    auto report = game.Report("skeleton_demo");
+    Chapter game("skeleton", "skeleton_demo");
+    ASSERT_TRUE(game.Build());
+    auto report = game.Play();
     EXPECT_EQ(Number(report, "hero.sprite"), 1);
     EXPECT_EQ(report["hero.animation"], "wave");
     EXPECT_EQ(Number(report, "hero.duration"), 1);

@@ -10,6 +10,7 @@
 // printed on stderr. With --check the exit code is then 1; without, the pages are written all the
 // same (the build does not stop for a missing line: the test does).
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,12 @@ std::vector<std::string> SplitTabs(const std::string& line) {
         start = tab + 1;
     }
     return fields;
+}
+
+// True for a text that is one identifier (a built-in's name), nothing more.
+bool IsOneName(const std::string& text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
 }
 
 // One data line of a lines file: its fields and where it stands.
@@ -250,7 +257,14 @@ int WriteFunctions(const fs::path& lines, const fs::path& out, std::vector<std::
             }
             described.insert(name);
             CheckArguments(name, row.fields[1], found->second, row.where);
-            w << "- " << Call(name, row.fields[1]) << ": " << Escape(row.fields[2]) << "\n";
+            // A line that is one name only: the built-in is another name of that one.
+            const std::string& text = row.fields[2];
+            if (IsOneName(text)) {
+                if (!registered.count(text)) Problem(row.where + ": " + text + " is not a registered built-in");
+                w << "- " << Call(name, row.fields[1]) << ": the same as `" << text << "`\n";
+            } else {
+                w << "- " << Call(name, row.fields[1]) << ": " << Escape(text) << "\n";
+            }
         }
         index.push_back("- [" + file.title + "](" + page + "): " + std::to_string(file.rows.size()) + " built-ins");
     }

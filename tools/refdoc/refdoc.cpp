@@ -339,8 +339,9 @@ void WriteVariables(const fs::path& lines, const fs::path& out, std::vector<std:
 }
 
 // ---------------------------------------------------------------------------------------------
-// Constants, by family: a row's key is a prefix ending in '*' or a whole name; a constant takes
-// the line of its whole name, else of the longest prefix that starts it.
+// Constants, by family: a row's key is a prefix ending in '*' (a family) or a whole name. A
+// constant belongs to the family of the longest prefix that starts it; a whole name's row is that
+// constant's own line within its family, or a section of its own where no family fits it.
 
 std::string ValueText(const Value& v) {
     if (v.Kind() == VALUE_STRING) {
@@ -354,7 +355,12 @@ std::string ValueText(const Value& v) {
 
 void WriteConstants(const fs::path& lines, const fs::path& out, std::vector<std::string>& index) {
     const LinesFile file = ReadLines(lines / "constants.txt", 2);
-    std::map<std::string, std::vector<std::pair<std::string, std::string>>> byFamily;
+    struct Member {
+        std::string name, value;
+        const Row* own;  // the constant's own line, if it has one
+    };
+    std::map<std::string, std::vector<Member>> byFamily;  // a section's key: its row's first field
+    std::set<const Row*> used;
     std::set<std::string> seen;
     int total = 0;
     for (int i = 0; i < Code_Constant_Count(); ++i) {
@@ -362,34 +368,44 @@ void WriteConstants(const fs::path& lines, const fs::path& out, std::vector<std:
         const char* name = Code_Constant_At(i, &value);
         if (!name || !seen.insert(name).second) continue;  // the newest of a name wins; listed once
         ++total;
-        const Row* best = nullptr;
-        size_t bestLength = 0;
+        const Row* family = nullptr;
+        const Row* own = nullptr;
+        size_t familyLength = 0;
         for (const Row& row : file.rows) {
             const std::string& key = row.fields[0];
-            const bool prefix = key.back() == '*';
-            const std::string stem = prefix ? key.substr(0, key.size() - 1) : key;
-            const bool fits = prefix ? std::strncmp(name, stem.c_str(), stem.size()) == 0 : stem == name;
-            const size_t length = prefix ? stem.size() : SIZE_MAX;
-            if (fits && length >= bestLength) {
-                best = &row;
-                bestLength = length;
+            if (key.back() != '*') {
+                if (key == name) own = &row;
+                continue;
+            }
+            const size_t stem = key.size() - 1;
+            if (stem >= familyLength && std::strncmp(name, key.c_str(), stem) == 0) {
+                family = &row;
+                familyLength = stem;
             }
         }
         const Value* newest = Code_Constant_Find(name);
-        if (!best) Problem(std::string("constant ") + name + ": no family line in constants.txt");
-        else byFamily[best->fields[0]].emplace_back(name, ValueText(newest ? *newest : *value));
+        const Row* section = family ? family : own;
+        if (!section) {
+            Problem(std::string("constant ") + name + ": no family line in constants.txt");
+            continue;
+        }
+        used.insert(section);
+        if (own) used.insert(own);
+        byFamily[section->fields[0]].push_back({name, ValueText(newest ? *newest : *value), family ? own : nullptr});
     }
     Writer w(out / "constants.md");
     w << kGeneratedNote;
     WriteIntro(w, file);
     for (const Row& row : file.rows) {
+        if (!used.count(&row)) Problem(row.where + ": " + row.fields[0] + " names no registered constant");
         auto members = byFamily.find(row.fields[0]);
-        if (members == byFamily.end()) {
-            Problem(row.where + ": " + row.fields[0] + " names no registered constant");
-            continue;
-        }
+        if (members == byFamily.end()) continue;
         w << "## `" << row.fields[0] << "`\n\n" << Escape(row.fields[1]) << "\n\n";
-        for (const auto& [name, value] : members->second) w << "- `" << name << "` = " << value << "\n";
+        for (const Member& m : members->second) {
+            w << "- `" << m.name << "` = " << m.value;
+            if (m.own) w << ": " << Escape(m.own->fields[1]);
+            w << "\n";
+        }
         w << "\n";
     }
     index.push_back("- [Constants](constants.md): " + std::to_string(total) + " constants");

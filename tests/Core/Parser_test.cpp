@@ -31,10 +31,13 @@ TEST_F(ParserTest, Programs) {
         {"{ v = 1 }", "block(assign101(var:v(-6),1))"},
         {"v = 1;;; w = 2", "block(assign101(var:v(-6),1),assign101(var:w(-6),2))"},
         {"; v = 1", "block(-1(),assign101(var:v(-6),1))"},
-        {"if a = 1 then v = 1 else v = 2", "block(13(bin101(var:a(-6),1),assign101(var:v(-6),1),assign101(var:v(-6),2)))"},
-        {"if (a = 1) v = 1; else v = 2;", "block(13(bin101(var:a(-6),1),assign101(var:v(-6),1),assign101(var:v(-6),2)))"},
+        {"if a = 1 then v = 1 else v = 2",
+         "block(13(bin101(var:a(-6),1),assign101(var:v(-6),1),assign101(var:v(-6),2)))"},
+        {"if (a = 1) v = 1; else v = 2;",
+         "block(13(bin101(var:a(-6),1),assign101(var:v(-6),1),assign101(var:v(-6),2)))"},
         {"for (i = 0; i < 10; i += 1) v = i",
-         "block(18(assign101(var:i(-6),0),bin204(var:i(-6),10),assign102(var:i(-6),1),assign101(var:v(-6),var:i(-6))))"},
+         "block(18(assign101(var:i(-6),0),bin204(var:i(-6),10),assign102(var:i(-6),1),assign101(var:v(-6),var:i(-6)))"
+         ")"},
         {"while a do v := 1", "block(16(var:a(-6),assign101(var:v(-6),1)))"},
         {"do v += 1 until v > 3", "block(17(assign102(var:v(-6),1),bin209(var:v(-6),3)))"},
         {"repeat 3 { sum(1) }", "block(20(3,block(call:0(1))))"},
@@ -76,8 +79,8 @@ TEST_F(ParserTest, PositionsOfNodes) {
     SourceCode source("if  v  w = 1", false);
     ASSERT_TRUE(source.Compile());
     const CodeNode& ifNode = source.code->m_tree.children[0];
-    EXPECT_EQ(ifNode.position, 4);                 // the token after the keyword
-    EXPECT_EQ(ifNode.children[1].position, 7);     // the assignment's first token
+    EXPECT_EQ(ifNode.position, 4);                                      // the token after the keyword
+    EXPECT_EQ(ifNode.children[1].position, 7);                          // the assignment's first token
     EXPECT_EQ(ifNode.children[1].children[0].children[0].position, 9);  // the -6 at the next token
 }
 
@@ -105,6 +108,11 @@ TEST_F(ParserTest, Messages) {
         {"v = (1", "Symbol ) expected."},
         {"do v = 1 while 1", "Keyword until expected."},
         {"1 = 2", "Variable name expected."},
+        // A lone constant's (or resource's) name on the left is named.
+        {"pi = 3", "Variable name expected: \"pi\" is the name of a resource or constant, which cannot be assigned."},
+        {"c_red += 1",
+         "Variable name expected: \"c_red\" is the name of a resource or constant, which cannot be assigned."},
+        {"pi.x = 1; 2 = 3", "Variable name expected."},
         {"v = a. 1", "Variable name expected."},
         {"v = a.(b)", "Variable name expected."},
         {"a == 1", "Assignment operator expected."},
@@ -159,7 +167,8 @@ TEST_F(ParserTest, DeepNestingIsRefused) {
             return s + "v = 1";
         }(),
     };
-    for (const std::string& text : deep) EXPECT_EQ(Parse(text), "error: Code is nested too deeply.") << text.substr(0, 20);
+    for (const std::string& text : deep)
+        EXPECT_EQ(Parse(text), "error: Code is nested too deeply.") << text.substr(0, 20);
     // Moderate nesting is fine.
     EXPECT_EQ(Parse("v = " + std::string(100, '(') + "1" + std::string(100, ')')), "block(assign101(var:v(-6),1))");
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "GraphicsGpu/DocPage.h"
 #include "GraphicsGpu/PngFile.h"
 #include "TestProcess.h"
 
@@ -16,40 +17,15 @@ namespace {
 
 const char* const kPage = TEST_SOURCE_DIR "/../docs/WRITING_A_GAME.md";
 
-// The lines of every fenced block of the language, in page order.
-std::vector<std::vector<std::string>> FencedBlocks(const std::string& page, const std::string& language) {
-    std::istringstream in(page);
-    std::vector<std::vector<std::string>> blocks;
-    bool inside = false;
-    for (std::string line; std::getline(in, line);) {
-        if (!inside && line == "```" + language) {
-            inside = true;
-            blocks.emplace_back();
-        } else if (inside && line == "```") {
-            inside = false;
-        } else if (inside) {
-            blocks.back().push_back(line);
-        }
-    }
-    return blocks;
-}
-
-// The lines of the first fenced block of the language, or none.
-std::vector<std::string> FencedBlock(const std::string& page, const std::string& language) {
-    auto blocks = FencedBlocks(page, language);
-    return blocks.empty() ? std::vector<std::string>{} : blocks.front();
-}
-
-std::vector<std::string> Words(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;) words.push_back(w);
-    return words;
-}
+using docpage::FencedBlock;
+using docpage::FencedBlocks;
+using docpage::Words;
 
 TEST(WritingAGame, TheDocumentedExampleShowsItsSpritesAndText) {
-    const std::string page = testsupport::ReadWholeFile(kPage);
+    // The first example: the page up to its next chapters (Chapters_test.cpp runs those).
+    std::string page = testsupport::ReadWholeFile(kPage);
     ASSERT_FALSE(page.empty()) << kPage;
+    page = page.substr(0, page.find("\n# The next chapters"));
     const std::vector<std::string> manifest = FencedBlock(page, "manifest");
     const std::vector<std::string> commands = FencedBlock(page, "sh");
     ASSERT_FALSE(manifest.empty()) << "the page's manifest";

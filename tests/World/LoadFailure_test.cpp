@@ -24,11 +24,30 @@ TEST(LoadFailure, StderrNamesTheChunkThatFailed) {
         ASSERT_TRUE(f.write((dir / "game.win").string())) << f.error();
         std::vector<std::string> args = {RUNNER_BINARY, "-game", "game.win"};
         if (headless) args.push_back("-headless");
-        auto r = testsupport::RunProcess(args, dir.path(), {"CI=1", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"},
-                                         60);
+        auto r = testsupport::RunProcess(args, dir.path(),
+                                         {"CI=1", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"}, 60);
         EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
         EXPECT_NE(r.err.find("Failed to load the game (chunk ZZZZ)"), std::string::npos)
-            << "headless " << headless << "\n" << r.err;
+            << "headless " << headless << "\n"
+            << r.err;
+    }
+}
+
+// The source origins' chunk is checked as every other: a count past its end, or a text reference
+// outside the file, ends the load naming the chunk.
+TEST(LoadFailure, ABrokenSourceOriginChunkIsRefusedByName) {
+    for (const std::vector<uint8_t>& content :
+         {std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0x0F},
+          std::vector<uint8_t>{1, 0, 0, 0, 0xF0, 0xFF, 0xFF, 0x7F, 0, 0, 0, 0, 1, 0, 0, 0}}) {
+        Form f;
+        f.addRoom({.name = "room_only"});
+        f.setChunk("SRCL", content);
+        testsupport::TempDir dir;
+        ASSERT_TRUE(f.write((dir / "game.win").string())) << f.error();
+        auto r = testsupport::RunProcess({RUNNER_BINARY, "-game", "game.win"}, dir.path(),
+                                         {"CI=1", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"}, 60);
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_NE(r.err.find("SRCL"), std::string::npos) << r.err;
     }
 }
 
@@ -56,39 +75,56 @@ TEST(LoadFailure, AGameWithoutARoomEndsWithAMessage) {
     }
 }
 
-// A compile error in an event's source text is printed once, on stderr, and names the file mkform
-// read the text from and the line there; an inline text names its event alone.
+// A compile error in source text is printed once, on stderr, and names where the text was written:
+// the file mkform read it from and the line there, or the manifest's file and the line that holds
+// it (an inline event, a script, a room's or an instance's creation code, a timeline moment).
 TEST(LoadFailure, ACompileErrorIsPrintedOnceWithItsFileAndLine) {
     testsupport::TempDir dir;
-    std::ofstream(dir / "game.manifest") << "object o_a\n"
-                                            "  event create 0 file=code/create.twk\n"
-                                            "room r\n"
-                                            "  instance x=0 y=0 object=o_a\n";
     std::filesystem::create_directories(dir / "code");
     std::ofstream(dir / "code/create.twk") << "a = 1;\nb = 2 +;\nc = 3;\n";
-    std::ofstream(dir / "inline.manifest") << "object o_a\n"
-                                              "  event create 0 source=\"b = 2 +;\"\n"
-                                              "room r\n"
-                                              "  instance x=0 y=0 object=o_a\n";
+    std::ofstream(dir / "code/scr_bad.twk") << "// scr_bad\nreturn (;\n";
+    const std::string object = "object o_a\n  event create 0 source=\"a = 1;\"\n";
+    const std::string room = "room r\n  instance x=0 y=0 object=o_a\n";
     struct Case {
         const char* manifest;
+        std::string text;
         std::string report;
     };
-    for (const Case& c :
-         {Case{"game.manifest",
-               "COMPILATION ERROR in Object.o_a.Create.0 (code/create.twk, line 2)\n"
-               "Error in code at line 2:\n"},
-          Case{"inline.manifest", "COMPILATION ERROR in Object.o_a.Create.0\nError in code at line 1:\n"}}) {
+    for (const Case& c : {
+             Case{"file.manifest", "object o_a\n  event create 0 file=code/create.twk\n" + room,
+                  "COMPILATION ERROR in Object.o_a.Create.0 (code/create.twk, line 2)\nError in code at line 2:\n"},
+             Case{"inline.manifest", "object o_a\n  event create 0 source=\"b = 2 +;\"\n" + room,
+                  "COMPILATION ERROR in Object.o_a.Create.0 (inline.manifest, line 2)\nError in code at line 1:\n"},
+             Case{"script.manifest", "script scr_bad source=\"return (;\"\n" + object + room,
+                  "COMPILATION ERROR in Script: scr_bad (script.manifest, line 1)\n"},
+             Case{"scriptfile.manifest", "# the script\nscript scr_bad file=code/scr_bad.twk\n" + object + room,
+                  "COMPILATION ERROR in Script: scr_bad (code/scr_bad.twk, line 2)\n"},
+             Case{"room.manifest", object + "room r source=\"x = ;\"\n  instance x=0 y=0 object=o_a\n",
+                  "COMPILATION ERROR in room script of r (room.manifest, line 3)\n"},
+             Case{"instance.manifest",
+                  object + "room r\n  instance x=0 y=0 object=o_a\n"
+                           "  instance x=0 y=0 object=o_a source=\"y = ;\"\n",
+                  "COMPILATION ERROR in room script of r, instance 1 (instance.manifest, line 5)\n"},
+             Case{"moment.manifest", object + "timeline tl_a\n  moment 2 source=\"if (\"\n" + room,
+                  "COMPILATION ERROR in Timeline.tl_a.2 (moment.manifest, line 4)\n"},
+             // Setting a room's name is refused with the name.
+             Case{"roomname.manifest", "object o_a\n  event create 0 source=\"r = 2;\"\n" + room,
+                  "COMPILATION ERROR in Object.o_a.Create.0 (roomname.manifest, line 2)\nError in code at line 1:\n"},
+         }) {
+        std::ofstream(dir / c.manifest) << c.text;
         auto made = testsupport::RunProcess({MKFORM_BINARY, c.manifest, "game.win"}, dir.path());
-        ASSERT_EQ(made.exitCode, 0) << made.err;
+        ASSERT_EQ(made.exitCode, 0) << c.manifest << ": " << made.err;
         auto r = testsupport::RunProcess({RUNNER_BINARY, "-game", "game.win"}, dir.path(),
                                          {"CI=1", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"}, 60);
-        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_EQ(r.exitCode, 1) << c.manifest << ": " << r.err;
         std::string err = r.err;
         std::erase(err, '\r');
-        EXPECT_EQ(Count(err, "COMPILATION ERROR"), 1u) << err;
-        EXPECT_EQ(Count(r.out, "COMPILATION ERROR"), 0u) << r.out;
-        EXPECT_NE(err.find(c.report), std::string::npos) << err;
+        EXPECT_EQ(Count(err, "COMPILATION ERROR"), 1u) << c.manifest << ": " << err;
+        EXPECT_EQ(Count(r.out, "COMPILATION ERROR"), 0u) << c.manifest << ": " << r.out;
+        EXPECT_NE(err.find(c.report), std::string::npos) << c.manifest << ": " << err;
+        if (std::string(c.manifest) == "roomname.manifest") {
+            EXPECT_NE(err.find("\"r\" is the name of a resource or constant"), std::string::npos) << err;
+        }
     }
 }
 

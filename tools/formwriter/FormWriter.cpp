@@ -1,12 +1,12 @@
 // Lays a game description out as a FORM file: one writer per chunk, then the references patched.
 #include "FormWriter.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-
-#include <zlib.h>
 
 namespace formwriter {
 
@@ -140,6 +140,7 @@ const Form::ChunkKind Form::kChunkKinds[] = {
     {"TMLN", &Form::hasTMLN, &Form::writeTMLN},
     {"OBJT", &Form::hasOBJT, &Form::writeOBJT},
     {"ROOM", &Form::hasROOM, &Form::writeROOM},
+    {"SRCL", &Form::hasSRCL, &Form::writeSRCL},
     {"DAFL", nullptr, nullptr},
     {"TPAG", &Form::hasTPAG, &Form::writeTPAG},
     {"CODE", &Form::hasCODE, &Form::writeCODE},
@@ -185,8 +186,7 @@ int32_t Form::addCode(std::string name, std::vector<uint32_t> words, std::vector
         if (!(words[r.word] & kOperandFollows)) return fail(where + "instruction has no operand"), -1;
         if (i > 0 && refs[i - 1].word == r.word) return fail(where + "two references"), -1;
     }
-    for (const CodeRef& r : refs)
-        noteName(r.kind == CodeRef::Kind::Variable ? variables_ : functions_, r.name);
+    for (const CodeRef& r : refs) noteName(r.kind == CodeRef::Kind::Variable ? variables_ : functions_, r.name);
     code_.push_back({std::move(name), std::move(words), std::move(refs), false});
     return static_cast<int32_t>(code_.size() - 1);
 }
@@ -450,28 +450,28 @@ void Form::writeOPTN(Chunk& c) const {
         c.u32(o.scale);                       // 5
         bit(5);
         bit(6);
-        c.u32(o.windowColour);                // 8
+        c.u32(o.windowColour);  // 8
         bit(7);
-        c.u32(o.colourDepth);                 // 10
+        c.u32(o.colourDepth);  // 10
         c.u32(o.resolution);
         c.u32(o.frequency);
-        bit(8);                               // 13
-        c.u32(o.word9);                       // 14
-        for (int b = 9; b <= 14; ++b) bit(b); // 15-20
-        c.u32(o.word10);                      // 21
-        bit(15);                              // 22
+        bit(8);                                // 13
+        c.u32(o.word9);                        // 14
+        for (int b = 9; b <= 14; ++b) bit(b);  // 15-20
+        c.u32(o.word10);                       // 21
+        bit(15);                               // 22
         bit(16);
-        c.u32(0);                             // 24, 25: not read
+        c.u32(0);  // 24, 25: not read
         c.u32(0);
-        c.str(o.word13);                      // 26
+        c.str(o.word13);  // 26
         bit(17);
-        c.flag(o.word14);                     // 28
+        c.flag(o.word14);  // 28
         bit(18);
-        c.u32(0);                             // 30: not read
-        bit(20);                              // 31
+        c.u32(0);  // 30: not read
+        bit(20);   // 31
         bit(21);
         bit(22);
-        bit(23);                              // 34
+        bit(23);  // 34
     }
     c.u32(static_cast<uint32_t>(o.constants.size()));
     for (const Constant& k : o.constants) {
@@ -480,15 +480,29 @@ void Form::writeOPTN(Chunk& c) const {
     }
 }
 
+void Form::addSourceOrigin(const std::string& text, const std::string& file, int32_t line) {
+    for (const SourceOrigin& o : sourceOrigins_)
+        if (o.text == text) return;
+    sourceOrigins_.push_back({text, file, line});
+}
+
+// SRCL: the count, then per text its string reference, its file's and the line.
+void Form::writeSRCL(Chunk& c) const {
+    c.u32(static_cast<uint32_t>(sourceOrigins_.size()));
+    for (const SourceOrigin& o : sourceOrigins_) {
+        c.str(o.text);
+        c.str(o.file);
+        c.u32(static_cast<uint32_t>(o.line));
+    }
+}
+
 void Form::writeSCPT(Chunk& c) const {
     c.list(scripts_.size(), [&](size_t i) {
         const auto& s = scripts_[i];
         if (!s) return false;
         c.str(s->name);
-        if (s->source)
-            c.str(s->source);
-        else
-            c.i32(s->code);
+        if (s->source) c.str(s->source);
+        else c.i32(s->code);
         return true;
     });
 }
@@ -579,10 +593,8 @@ void Form::writeROOM(Chunk& c) const {
         c.flag(room->persistent);
         c.u32(room->colour);
         c.flag(room->showColour);
-        if (room->source)
-            c.str(room->source);
-        else
-            c.i32(room->code);
+        if (room->source) c.str(room->source);
+        else c.i32(room->code);
         c.u32(room->flags);
         size_t backgrounds = c.reserve(), views = c.reserve();
         size_t instances = c.reserve(), tiles = c.reserve();
@@ -612,8 +624,8 @@ void Form::writeROOM(Chunk& c) const {
         c.list(room->views.size(), [&](size_t i) {
             const RoomView& w = room->views[i];
             c.flag(w.visible);
-            for (int32_t x : {w.xview, w.yview, w.wview, w.hview, w.xport, w.yport, w.wport, w.hport,
-                              w.hborder, w.vborder, w.hspeed, w.vspeed, w.object})
+            for (int32_t x : {w.xview, w.yview, w.wview, w.hview, w.xport, w.yport, w.wport, w.hport, w.hborder,
+                              w.vborder, w.hspeed, w.vspeed, w.object})
                 c.i32(x);
             return true;
         });
@@ -624,10 +636,8 @@ void Form::writeROOM(Chunk& c) const {
             c.i32(n.y);
             c.i32(n.object);
             c.i32(instanceIds_[r][i]);
-            if (n.source)
-                c.str(n.source);
-            else
-                c.i32(n.code);
+            if (n.source) c.str(n.source);
+            else c.i32(n.code);
             c.f32(n.xscale);
             c.f32(n.yscale);
             c.u32(n.colour);
@@ -637,8 +647,7 @@ void Form::writeROOM(Chunk& c) const {
         c.pointHere(tiles);
         c.list(room->tiles.size(), [&](size_t i) {
             const RoomTile& t = room->tiles[i];
-            for (int32_t x : {t.x, t.y, t.background, t.left, t.top, t.width, t.height, t.depth})
-                c.i32(x);
+            for (int32_t x : {t.x, t.y, t.background, t.left, t.top, t.width, t.height, t.depth}) c.i32(x);
             c.i32(tileIds_[r][i]);
             c.f32(t.xscale);
             c.f32(t.yscale);
@@ -721,7 +730,8 @@ void Form::writeSPRT(Chunk& c) const {
         const size_t pageTable = 4 + 4 * pageEntries_.size();
         for (int32_t f : s->frames) {
             size_t at = c.reserve();
-            if (f >= 0 && static_cast<size_t>(f) < pageEntries_.size()) c.pointInto(at, "TPAG", pageTable + 22 * size_t(f));
+            if (f >= 0 && static_cast<size_t>(f) < pageEntries_.size())
+                c.pointInto(at, "TPAG", pageTable + 22 * size_t(f));
         }
         c.i32(s->maskCountWord.value_or(static_cast<int32_t>(s->masks.size())));
         const size_t w = s->width > 0 ? static_cast<size_t>(s->width) : 0;

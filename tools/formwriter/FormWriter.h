@@ -74,11 +74,11 @@ struct Header {
     std::array<uint8_t, 16> bytes4C{};
     int32_t word5C = 0;
     uint32_t word60 = 0;
-    Str displayName = "game";       // version 10 and later
-    uint64_t value68 = 0;           // version 11 and later: low word first
-    uint64_t GameFeatureMask = ~0ull;  // version 12 and later: low word first
-    uint32_t steamAppId = 0;        // version 13 and later
-    uint32_t debuggerPort = 6502;   // version 14 and later
+    Str displayName = "game";                         // version 10 and later
+    uint64_t value68 = 0;                             // version 11 and later: low word first
+    uint64_t GameFeatureMask = ~0ull;                 // version 12 and later: low word first
+    uint32_t steamAppId = 0;                          // version 13 and later
+    uint32_t debuggerPort = 6502;                     // version 14 and later
     std::optional<std::vector<int32_t>> roomOrder{};  // unset: every room slot in index order
 };
 
@@ -147,12 +147,8 @@ struct CodeRef {
     std::string name;
     uint32_t word;
 };
-inline CodeRef VariableRef(std::string name, uint32_t word) {
-    return {CodeRef::Kind::Variable, std::move(name), word};
-}
-inline CodeRef FunctionRef(std::string name, uint32_t word) {
-    return {CodeRef::Kind::Function, std::move(name), word};
-}
+inline CodeRef VariableRef(std::string name, uint32_t word) { return {CodeRef::Kind::Variable, std::move(name), word}; }
+inline CodeRef FunctionRef(std::string name, uint32_t word) { return {CodeRef::Kind::Function, std::move(name), word}; }
 
 // A script slot (SCPT): the code entry that holds its code, or its source text.
 struct Script {
@@ -244,7 +240,7 @@ struct RoomInstance {
     int32_t y = 0;
     int32_t object = 0;
     std::optional<int32_t> id{};  // unset: the next id after the highest one given
-    int32_t code = -1;          // creation code entry, -1 none
+    int32_t code = -1;            // creation code entry, -1 none
     Str source{};                 // when set, written in place of the code index
     float xscale = 1;
     float yscale = 1;
@@ -284,9 +280,9 @@ struct Room {
     bool persistent = false;
     uint32_t colour = 0xC0C0C0;
     bool showColour = true;
-    int32_t code = -1;  // creation code entry, -1 none
-    Str source{};         // when set, written in place of the code index
-    uint32_t flags = 0; // RoomFlag bits
+    int32_t code = -1;   // creation code entry, -1 none
+    Str source{};        // when set, written in place of the code index
+    uint32_t flags = 0;  // RoomFlag bits
     bool physics = false;
     std::array<uint32_t, 4> words15{};
     float gravityX = 0;
@@ -538,6 +534,10 @@ public:
     int32_t addAudioGroup(const std::string& name);
     int32_t addShader(const Shader& shader);
     int32_t addExtensionPackage(const ExtensionPackage& package);
+    // Where a source text (a script's, an event's, a room's or an instance's) was written: the file
+    // and the line there where the text starts (SRCL), so that the runner's compile errors name
+    // them. A text given twice keeps its first origin.
+    void addSourceOrigin(const std::string& text, const std::string& file, int32_t line);
     // An empty slot (reference 0) in the table of "SCPT", "OBJT", "ROOM", "PATH", "TMLN", "SPRT",
     // "BGND", "FONT", "SOND", "AUDO", "SHDR" or "EXTN".
     int32_t addEmptySlot(std::string_view tag);
@@ -551,8 +551,8 @@ public:
     void omitChunk(std::string_view tag);
 
     // Damage on purpose, for bad-input tests.
-    void setFrameTag(std::string_view tag);  // "MROF", or anything else
-    void setLengthWord(uint32_t value);      // in place of total size - 8
+    void setFrameTag(std::string_view tag);                       // "MROF", or anything else
+    void setLengthWord(uint32_t value);                           // in place of total size - 8
     void setChunkSizeWord(std::string_view tag, uint32_t value);  // the content stays as it is
     void truncateChunk(std::string_view tag, uint32_t keep);      // cut the content to `keep` bytes
 
@@ -601,6 +601,7 @@ private:
     void writeAGRP(Chunk& c) const;
     void writeSHDR(Chunk& c) const;
     void writeEXTN(Chunk& c) const;
+    void writeSRCL(Chunk& c) const;
     bool hasOPTN() const { return options_.has_value(); }
     bool hasSCPT() const { return !scripts_.empty(); }
     bool hasCODE() const;
@@ -618,6 +619,7 @@ private:
     bool hasAGRP() const { return !audioGroups_.empty(); }
     bool hasSHDR() const { return !shaders_.empty(); }
     bool hasEXTN() const { return !extensions_.empty(); }
+    bool hasSRCL() const { return !sourceOrigins_.empty(); }
     void writeChain(Chunk& c, const std::vector<std::string>& names, CodeRef::Kind kind) const;
     void layoutCode(CodeLayout& layout) const;
     void assignIds();
@@ -643,6 +645,11 @@ private:
     std::vector<std::string> audioGroups_;
     std::vector<std::optional<Shader>> shaders_;
     std::vector<std::optional<ExtensionPackage>> extensions_;
+    struct SourceOrigin {
+        std::string text, file;
+        int32_t line;
+    };
+    std::vector<SourceOrigin> sourceOrigins_;
 
     // Filled by build(): ids given to the stored instances and tiles, room by room.
     std::vector<std::vector<int32_t>> instanceIds_;

@@ -218,10 +218,10 @@ private:
             return *this;
         }
         // Source text read from a file named relative to the file that holds the line.
-        Fields& sourceFile(const char* key, Str& field, const std::string& dir) {
-            setters_[key] = [&field, dir](const std::string& v) -> std::string {
+        Fields& sourceFile(const char* key, Str& field, const std::string& dir, std::string* path) {
+            setters_[key] = [&field, dir, path](const std::string& v) -> std::string {
                 std::string text;
-                if (std::string e = ReadSourceFile(v, dir, text); !e.empty()) return e;
+                if (std::string e = ReadSourceFile(v, dir, text, path); !e.empty()) return e;
                 field = std::move(text);
                 return "";
             };
@@ -277,6 +277,14 @@ private:
         int32_t count = 0;
     };
 
+    // A source text's origin for the runner's compile errors: the file it was read from (its first
+    // line), else the manifest line that holds it (a manifest read from a text has no file).
+    void noteOrigin(const Str& text, const Line& line, const std::string& file = "") {
+        const std::string& display = files_[static_cast<size_t>(line.file)].display;
+        if (!text || text->empty() || (file.empty() && display.empty())) return;
+        if (file.empty()) form_.addSourceOrigin(*text, display, line.number);
+        else form_.addSourceOrigin(*text, file, 1);
+    }
     std::string where(const Line& line) const {
         const SourceFile& f = files_[static_cast<size_t>(line.file)];
         return (f.display.empty() ? "" : f.display + ": ") + "line " + std::to_string(line.number);
@@ -596,11 +604,14 @@ std::string Reader::topLevel(Line& line) {
             s.code = line.codeSlot;
             return "";
         }
-        return Fields(*this)
-            .index("code", s.code, names("code"))
-            .text("source", s.source)
-            .sourceFile("file", s.source, dir)
-            .apply(t, 2);
+        std::string path;
+        std::string e = Fields(*this)
+                            .index("code", s.code, names("code"))
+                            .text("source", s.source)
+                            .sourceFile("file", s.source, dir, &path)
+                            .apply(t, 2);
+        if (e.empty()) noteOrigin(s.source, line, path);
+        return e;
     }
     if (what == "object") {
         if (auto e = needName(); !e.empty()) return e;
@@ -625,7 +636,9 @@ std::string Reader::topLevel(Line& line) {
         f.flag("showColour", r.showColour).index("code", r.code, names("code")).text("source", r.source);
         f.integer("flags", r.flags).flag("physics", r.physics).real("gravityX", r.gravityX);
         f.real("gravityY", r.gravityY).real("pixelToMetre", r.pixelToMetre);
-        return f.apply(t, 2);
+        std::string e = f.apply(t, 2);
+        if (e.empty()) noteOrigin(r.source, line);
+        return e;
     }
     if (what == "path") {
         if (auto e = needName(); !e.empty()) return e;
@@ -780,6 +793,7 @@ std::string Reader::subRecord(const Line& line) {
             if (t[i].rfind("source=", 0) == 0) {
                 sources.push_back(t[i].substr(7));
                 sourceFiles.emplace_back();
+                noteOrigin(sources.back(), line);
                 continue;
             }
             if (t[i].rfind("file=", 0) == 0) {
@@ -870,7 +884,9 @@ std::string Reader::subRecord(const Line& line) {
         f.integer("x", n.x).integer("y", n.y).index("object", n.object, names("object")).optional("id", n.id);
         f.index("code", n.code, names("code")).text("source", n.source).real("xscale", n.xscale);
         f.real("yscale", n.yscale).integer("colour", n.colour).real("angle", n.angle);
-        return f.apply(t, 1);
+        std::string e = f.apply(t, 1);
+        if (e.empty()) noteOrigin(n.source, line);
+        return e;
     }
     if (what == "tile") {
         if (!owner("room")) return misplaced(" room");
@@ -1077,5 +1093,7 @@ bool Manifest_ReadFile(const std::string& path, Form& form, std::string& error, 
     Reader reader(form);
     return reader.readFile(path, error) && reader.finishAll(error, result);
 }
+
+const std::map<std::string, int32_t>& Manifest_EventKinds() { return EventKinds(); }
 
 }  // namespace formwriter

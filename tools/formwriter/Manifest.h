@@ -1,6 +1,7 @@
 // Reads a game description from a manifest, a line-based text (see README.md), into a Form.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,10 +29,10 @@ struct ManifestTable {
 // What the generated C++ and the files beside the data file need.
 struct ManifestResult {
     std::vector<ManifestTable> tables{};
-    std::vector<ManifestCode> codes{};         // in code-index order
-    std::vector<std::string> globals{};        // in slot order ("" for a gap)
-    std::vector<std::string> variables{};      // the link record's variable names
-    std::vector<std::string> functions{};      // the link record's function names
+    std::vector<ManifestCode> codes{};     // in code-index order
+    std::vector<std::string> globals{};    // in slot order ("" for a gap)
+    std::vector<std::string> variables{};  // the link record's variable names
+    std::vector<std::string> functions{};  // the link record's function names
     int32_t instanceSlots = 0;
     std::vector<std::optional<SoundSpec>> sounds{};  // in slot order, their audio made
 };
@@ -44,5 +45,8 @@ bool Manifest_Read(std::string_view text, Form& form, std::string& error, Manife
 // The same for a manifest file: includes and file paths are relative to the file that names them,
 // and an error reads "FILE: line N: what is wrong" with the file that holds the line.
 bool Manifest_ReadFile(const std::string& path, Form& form, std::string& error, ManifestResult* result = nullptr);
+
+// The event kinds an `event` line names, by their manifest names, with their numbers.
+const std::map<std::string, int32_t>& Manifest_EventKinds();
 
 }  // namespace formwriter

@@ -81,17 +81,8 @@ bool ParseNumber(const std::string& text, double* out) {
 // finds nothing.
 using ResourceFinder = int32_t (*)(const char*);
 const ResourceFinder RESOURCE_FINDERS[] = {
-    Object_Find,
-    Sprite_Find,
-    Sound_Find,
-    Audio_Find,
-    Background_Find,
-    Path_Find,
-    Font_Find,
-    TimeLine_Find,
-    Script_Find,
-    Room_Find,
-    Shader_Find,
+    Object_Find, Sprite_Find,   Sound_Find,  Audio_Find, Background_Find, Path_Find,
+    Font_Find,   TimeLine_Find, Script_Find, Room_Find,  Shader_Find,
 };
 
 }  // namespace
@@ -159,7 +150,8 @@ bool Code_Constant_Define(const char* nameText, const char* valueText) {
         value.real = number;
     } else if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front()) {
         Value_SetString(&value, text.substr(1, text.size() - 2).c_str());
-    } else if (const Value* existing = Code_Constant_IsValidName(text.c_str()) ? Code_Constant_Find(text.c_str()) : nullptr) {
+    } else if (const Value* existing =
+                   Code_Constant_IsValidName(text.c_str()) ? Code_Constant_Find(text.c_str()) : nullptr) {
         Value_Copy(&value, existing);
     }
     Code_Constant_Add(name, &value);
@@ -206,3 +198,9 @@ void Code_Constant_Free() {
 }
 
 int Code_Constant_Count() { return g_ConstantCount; }
+
+const char* Code_Constant_At(int index, const Value** value) {
+    if (index < 0 || index >= g_ConstantCount) return nullptr;
+    if (value) *value = &g_ConstantValues[index];
+    return g_ConstantNames[index];
+}

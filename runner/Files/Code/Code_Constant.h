@@ -24,3 +24,6 @@ bool Code_Constant_Prepare();
 bool Code_Constant_LookupResource(const char* name, Value* out);
 void Code_Constant_Free();
 int Code_Constant_Count();
+// The name of constant `index` in registration order and, through `value`, its
+// value; null past the end (the reference pages list the table this way).
+const char* Code_Constant_At(int index, const Value** value);

@@ -2,7 +2,9 @@
 #include "Files/Code/Code_Main.h"
 
 #include <cctype>
+#include <climits>
 #include <cstring>
+#include <unordered_map>
 
 #include "Files/Base/Common.h"
 #include "Files/Base/Form_Image.h"
@@ -16,6 +18,13 @@ CCode* g_pCodeList = nullptr;
 int32_t g_CodeListCount = 0;
 
 namespace {
+
+// Each text of the data file that has a known origin: its file (a string of the data file) and line.
+struct SourceOrigin {
+    const char* file;
+    int32_t line;
+};
+std::unordered_map<const char*, SourceOrigin> g_SourceOrigins;
 
 CCode** g_CodeRegistry = nullptr;
 int32_t g_CodeRegistryCount = 0;
@@ -53,8 +62,42 @@ CCode* CCode::CCodeFromSource(const char* text, bool expression) {
     code->m_kind = expression ? CODE_EXPRESSION : CODE_PROGRAM;
     code->m_pText = text ? text : "";
     code->m_pSource = text;
+    Code_NoteSourceOrigin(code, text);
     return code;
 }
+
+void Code_NoteSourceOrigin(CCode* code, const char* formText) {
+    if (!code || !formText) return;
+    if (auto found = g_SourceOrigins.find(formText); found != g_SourceOrigins.end()) {
+        code->m_pSourceFile = found->second.file;
+        code->m_sourceLine = found->second.line;
+    }
+}
+
+std::string CCode::DescribeOrigin(int32_t line) const {
+    if (!m_pSourceFile) return "";
+    if (line <= 0) return std::string(" (") + m_pSourceFile + ")";
+    return std::string(" (") + m_pSourceFile + ", line " + std::to_string(int64_t(m_sourceLine) + line - 1) + ")";
+}
+
+// SRCL: a count, then per text three words: the text's string reference, its file's string
+// reference and the line (from 1). An entry naming no text or no file is skipped.
+void Code_LoadSourceOrigins(uint64_t content, uint64_t size) {
+    g_SourceOrigins.clear();
+    if (size < 4) return;
+    const uint32_t count = Form_Count(content, 12);
+    if (4 + uint64_t(count) * 12 > size) Form_Corrupt("the source origins run past their chunk");
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t at = content + 4 + uint64_t(i) * 12;
+        const char* text = Form_String(Form_U32(at));
+        const char* file = Form_String(Form_U32(at + 4));
+        const uint32_t line = Form_U32(at + 8);
+        if (!text || !file || !*file || line == 0 || line > INT32_MAX) continue;
+        g_SourceOrigins.emplace(text, SourceOrigin{file, static_cast<int32_t>(line)});
+    }
+}
+
+void Code_FreeSourceOrigins() { g_SourceOrigins.clear(); }
 
 CCode* CCode::CCodeFromEntry(int32_t entryIndex, bool expression) {
     CCode* code = new CCode();
@@ -138,12 +181,10 @@ int32_t Code_AddCode(int32_t entry, bool expression) {
     }
     CCode* code = nullptr;
     // -1 is no code in either form (no text can start at that offset).
-    if (entry == -1)
-        code = nullptr;
+    if (entry == -1) code = nullptr;
     else if (Code_GameIsSource())
         code = CCode::CCodeFromSource(entry ? Form_String(static_cast<uint32_t>(entry)) : nullptr, expression);
-    else
-        code = CCode::CCodeFromEntry(entry, expression);
+    else code = CCode::CCodeFromEntry(entry, expression);
     g_CodeRegistry[g_CodeRegistryCount] = code;
     return g_CodeRegistryCount++;
 }

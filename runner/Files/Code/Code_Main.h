@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Files/Base/Form_State.h"
 #include "Files/Code/Code_Error.h"
@@ -45,15 +46,28 @@ struct CCode {
     VMBuffer* m_pCode = nullptr;
     VMBuffer* m_pLineTable = nullptr;
     const char* m_pSource = nullptr;  // what reports and the debugger show
-    // The file that source text was read from when the game was made (not owned), or null: a
-    // compile error names it.
+    // The file that source text was read from when the game was made (not owned), or null, and
+    // the line of that file where the text's first line stands: a compile error names them.
     const char* m_pSourceFile = nullptr;
+    int32_t m_sourceLine = 1;
+    // " (FILE, line N)" for an error at line `line` of the text (0: unknown, " (FILE)"), or ""
+    // when the text's file is not known.
+    std::string DescribeOrigin(int32_t line) const;
     char* m_pName = nullptr;
     bool m_ownsName = false;
     int32_t m_index = -1;  // code entry index; -1 for code made from text
     LinkCodeEntry* m_pNative = nullptr;
     bool m_standalone = true;
 };
+
+// The origins of the game's source texts (the SRCL chunk, written by mkform): for a text of the
+// data file, the file it was written in and the line there where it starts. Loading replaces the
+// table; a text made by code at run time has none.
+void Code_LoadSourceOrigins(uint64_t content, uint64_t size);
+void Code_FreeSourceOrigins();
+// Gives `code` the origin of `formText`, a text of the data file it was copied from (code over the
+// data file's own text finds its origin when it is made).
+void Code_NoteSourceOrigin(CCode* code, const char* formText);
 
 // Every code object made from a code entry, newest first.
 extern CCode* g_pCodeList;

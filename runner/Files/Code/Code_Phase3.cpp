@@ -1,10 +1,13 @@
 // The parser: resolved tokens into a parse tree, by recursive descent.
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstring>
+#include <string>
 
 #include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Node.h"
 #include "Files/Code/Code_Token.h"
 #include "Files/Variable/Variable_Main.h"
@@ -102,6 +105,25 @@ private:
     int32_t Kind(int32_t i) const { return Tok(i).kind; }
     int32_t Pos(int32_t i) const { return Tok(i).position; }
     void Error(int32_t position, const char* message) { Code_ReportError(m_code, position, message); }
+    // The target of an assignment, tokens first..end-1, is not a variable. A lone name of a
+    // constant, a resource or a function is named in the message (setting a room's name is a
+    // common slip), anything else gets the plain message.
+    void NotAVariable(int32_t first, int32_t end) {
+        const char* text = m_code ? m_code->GetText() : nullptr;
+        const int32_t kind = Kind(first), at = Pos(first);
+        std::string name;
+        if (end == first + 1 && (kind == TOKEN_CONSTANT || kind == TOKEN_FUNCTION) && text && at >= 0 &&
+            static_cast<size_t>(at) < std::strlen(text))
+            for (const char* p = text + at; std::isalnum(static_cast<unsigned char>(*p)) || *p == '_'; ++p) name += *p;
+        if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) {
+            Error(Pos(end), "Variable name expected.");
+            return;
+        }
+        const std::string message = "Variable name expected: \"" + name + "\" is the name of " +
+                                    (kind == TOKEN_FUNCTION ? "a function or script" : "a resource or constant") +
+                                    ", which cannot be assigned.";
+        Error(Pos(end), message.c_str());
+    }
     // An expression taller than the limit is refused.
     bool CheckHeight(int32_t position) {
         if (m_height <= CODE_MAX_TREE_DEPTH) return true;
@@ -288,15 +310,22 @@ int32_t Parser::Assignment(int32_t i, CodeNode* node) {
     node->kind = NODE_ASSIGN;
     node->position = Pos(i);
     CodeNode* target = CodeNode_AddChild(node, Pos(i));
+    const int32_t first = i;
     i = Dot(i, target);
     if (Failed()) return i;
     if (node->children[0].kind != NODE_VARIABLE) {
-        Error(Pos(i), "Variable name expected.");
+        NotAVariable(first, i);
         return i;
     }
     switch (Kind(i)) {
-        case TOKEN_ASSIGN: case TOKEN_ADD_ASSIGN: case TOKEN_SUB_ASSIGN: case TOKEN_MUL_ASSIGN:
-        case TOKEN_DIV_ASSIGN: case TOKEN_OR_ASSIGN: case TOKEN_AND_ASSIGN: case TOKEN_XOR_ASSIGN: break;
+        case TOKEN_ASSIGN:
+        case TOKEN_ADD_ASSIGN:
+        case TOKEN_SUB_ASSIGN:
+        case TOKEN_MUL_ASSIGN:
+        case TOKEN_DIV_ASSIGN:
+        case TOKEN_OR_ASSIGN:
+        case TOKEN_AND_ASSIGN:
+        case TOKEN_XOR_ASSIGN: break;
         default: Error(Pos(i), "Assignment operator expected."); return i;
     }
     node->id = Kind(i);

@@ -98,9 +98,9 @@ bool CEvent::Load(uint64_t actions) {
 
 namespace {
 // Event kinds as code names give them (the twelfth kind has no name of its own).
-const char* const kEventKindNames[EVENT_KIND_COUNT] = {"Create", "Destroy", "Alarm", "Step",
-                                                       "Collision", "Keyboard", "Mouse", "Other",
-                                                       "Draw", "KeyPress", "KeyRelease", "Event11"};
+const char* const kEventKindNames[EVENT_KIND_COUNT] = {"Create",    "Destroy",  "Alarm",      "Step",
+                                                       "Collision", "Keyboard", "Mouse",      "Other",
+                                                       "Draw",      "KeyPress", "KeyRelease", "Event11"};
 }  // namespace
 
 bool CEvent::Compile() {
@@ -115,15 +115,9 @@ bool CEvent::Compile() {
                       known ? kEventKindNames[g_CurrentEventType] : "Event", g_CurrentEventNumber);
     }
     if (m_pCode->Compile(name)) return true;
-    // Text read from a file names that file, and the line there, which is the line of the text.
-    char from[1200] = "";
-    if (m_pCode->m_pSourceFile) {
-        if (g_ErrorPendingLine > 0)
-            std::snprintf(from, sizeof from, " (%s, line %d)", m_pCode->m_pSourceFile, g_ErrorPendingLine);
-        else std::snprintf(from, sizeof from, " (%s)", m_pCode->m_pSourceFile);
-    }
-    std::string message =
-        std::string("COMPILATION ERROR in ") + name + from + "\n" + (g_ErrorPendingText ? g_ErrorPendingText : "");
+    // Text read from a file, or written on a manifest line, names that file and the line there.
+    std::string message = std::string("COMPILATION ERROR in ") + name + m_pCode->DescribeOrigin(g_ErrorPendingLine) +
+                          "\n" + (g_ErrorPendingText ? g_ErrorPendingText : "");
     Error_ShowCompile(message.c_str(), false);
     return false;
 }
@@ -208,13 +202,14 @@ bool CObject::Load(uint64_t entry) {
             m_kinematic = Form_U32(at + 8) != 0;
             at += 12;
         }
-        if (!Form_InImage(at, static_cast<uint64_t>(points) * 8)) Form_Corrupt("an object's shape points run past the file");
+        if (!Form_InImage(at, static_cast<uint64_t>(points) * 8))
+            Form_Corrupt("an object's shape points run past the file");
         MemoryManager_Free(m_pShapePoints);
         m_pShapePoints = nullptr;
         m_shapePointCount = static_cast<int32_t>(points);
         if (points > 0) {
-            m_pShapePoints = static_cast<ShapePoint*>(
-                MemoryManager_Alloc(sizeof(ShapePoint) * points, __FILE__, __LINE__, true));
+            m_pShapePoints =
+                static_cast<ShapePoint*>(MemoryManager_Alloc(sizeof(ShapePoint) * points, __FILE__, __LINE__, true));
             for (uint32_t i = 0; i < points; ++i) {
                 m_pShapePoints[i].x = Form_F32(at + 8ull * i);
                 m_pShapePoints[i].y = Form_F32(at + 8ull * i + 4);

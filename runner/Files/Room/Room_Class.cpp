@@ -29,7 +29,8 @@ namespace {
 template <typename T>
 T* CopyRecords(const T* source, int32_t count) {
     if (count <= 0 || !source) return nullptr;
-    auto* copy = static_cast<T*>(MemoryManager_Alloc(sizeof(T) * static_cast<size_t>(count), __FILE__, __LINE__, false));
+    auto* copy =
+        static_cast<T*>(MemoryManager_Alloc(sizeof(T) * static_cast<size_t>(count), __FILE__, __LINE__, false));
     std::memcpy(copy, source, sizeof(T) * static_cast<size_t>(count));
     return copy;
 }
@@ -125,8 +126,10 @@ bool CRoom::LoadFromChunk(uint32_t entry) {
         String_Assign(&m_pCreationCodeText, "");
         if (code != -1) m_pCreationCode = CCode::CCodeFromEntry(code, false);
     } else if (code != 0 && code != -1) {  // -1 is no code in either form
-        String_Assign(&m_pCreationCodeText, Form_String(static_cast<uint32_t>(code)));
+        const char* text = Form_String(static_cast<uint32_t>(code));
+        String_Assign(&m_pCreationCodeText, text);
         m_pCreationCode = CCode::CCodeFromSource(m_pCreationCodeText, false);
+        Code_NoteSourceOrigin(m_pCreationCode, text);
     }
     uint32_t flags = Form_U32(e + 36);
     m_enableViews = (flags & 1) != 0;
@@ -190,8 +193,8 @@ bool CRoom::LoadFromChunk(uint32_t entry) {
     if (instances != 0) {
         uint32_t count = Form_Count(instances, 4);
         if (count > 0) {
-            m_pDefinition->instances = static_cast<RoomInstance*>(
-                MemoryManager_Alloc(sizeof(RoomInstance) * count, __FILE__, __LINE__, true));
+            m_pDefinition->instances =
+                static_cast<RoomInstance*>(MemoryManager_Alloc(sizeof(RoomInstance) * count, __FILE__, __LINE__, true));
             m_pDefinition->instanceCount = static_cast<int32_t>(count);
         }
         ForEachRecord(instances, count, [&](uint32_t i, uint64_t r) {
@@ -263,9 +266,20 @@ void CRoom::CopyFrom(CRoom* source, bool createInstances) {
             TilesMoved();
             for (int32_t i = 0; i < def->tileCount; ++i) {
                 const RoomTile& t = def->tiles[i];
-                m_pTiles[i] = {static_cast<float>(t.x), static_cast<float>(t.y), t.background, t.left, t.top,
-                               t.width, t.height, static_cast<float>(t.depth), t.id, t.xscale, t.yscale,
-                               t.colour & 0xFFFFFF, static_cast<float>((t.colour >> 24) / 255.0), true};
+                m_pTiles[i] = {static_cast<float>(t.x),
+                               static_cast<float>(t.y),
+                               t.background,
+                               t.left,
+                               t.top,
+                               t.width,
+                               t.height,
+                               static_cast<float>(t.depth),
+                               t.id,
+                               t.xscale,
+                               t.yscale,
+                               t.colour & 0xFFFFFF,
+                               static_cast<float>((t.colour >> 24) / 255.0),
+                               true};
             }
         }
         if (def->instanceCount > 0)
@@ -317,8 +331,8 @@ int32_t CRoom::AddInstanceRecord(float x, float y, int32_t objectIndex) {
     RoomDefinition& d = *m_pDefinition;
     int32_t id = Instance_TakeNextId();
     MemoryManager_GrowT(d.instances, static_cast<size_t>(d.instanceCount) + 1, __FILE__, __LINE__);
-    d.instances[d.instanceCount++] = {Common_TruncToInt32(x), Common_TruncToInt32(y), objectIndex, id, -1, 1, 1,
-                                      0xFFFFFFFFu, 0};
+    d.instances[d.instanceCount++] = {
+        Common_TruncToInt32(x), Common_TruncToInt32(y), objectIndex, id, -1, 1, 1, 0xFFFFFFFFu, 0};
     return id;
 }
 
@@ -328,8 +342,18 @@ int32_t CRoom::AddTile(int32_t background, int32_t left, int32_t top, int32_t wi
     RoomDefinition& d = *m_pDefinition;
     int32_t id = Tile_TakeNextId();
     MemoryManager_GrowT(d.tiles, static_cast<size_t>(d.tileCount) + 1, __FILE__, __LINE__);
-    d.tiles[d.tileCount++] = {Common_TruncToInt32(x), Common_TruncToInt32(y), background, left, top, width, height,
-                              depth, id, xscale, yscale, colour};
+    d.tiles[d.tileCount++] = {Common_TruncToInt32(x),
+                              Common_TruncToInt32(y),
+                              background,
+                              left,
+                              top,
+                              width,
+                              height,
+                              depth,
+                              id,
+                              xscale,
+                              yscale,
+                              colour};
     return id;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unordered_set>
 
 #include "Files/Base/Common.h"
@@ -93,8 +94,8 @@ void Room_ReadOrder() {
     g_RoomOrder = nullptr;
     g_RoomOrderCount = static_cast<int32_t>(order.size());
     if (g_RoomOrderCount > 0) {
-        g_RoomOrder = static_cast<int32_t*>(
-            MemoryManager_Alloc(sizeof(int32_t) * order.size(), __FILE__, __LINE__, false));
+        g_RoomOrder =
+            static_cast<int32_t*>(MemoryManager_Alloc(sizeof(int32_t) * order.size(), __FILE__, __LINE__, false));
         std::memcpy(g_RoomOrder, order.data(), sizeof(int32_t) * order.size());
     }
 }
@@ -109,6 +110,17 @@ void Room_CheckOrder() {
         }
 }
 
+namespace {
+// A room's creation code (instance -1) or one of its instances' that does not compile: the room,
+// the instance and the file and line the text came from, then the compiler's message.
+void ShowRoomCompileError(const CCode* code, const char* roomName, int32_t instance) {
+    std::string message = std::string("COMPILATION ERROR in room script of ") + roomName;
+    if (instance >= 0) message += ", instance " + std::to_string(instance);
+    message += code->DescribeOrigin(g_ErrorPendingLine) + "\n" + (g_ErrorPendingText ? g_ErrorPendingText : "");
+    Error_ShowCompile(message.c_str(), false);
+}
+}  // namespace
+
 bool Room_Prepare() {
     if (!Code_GameIsSource()) return true;
     bool result = true;
@@ -121,10 +133,7 @@ bool Room_Prepare() {
             std::snprintf(name, sizeof name, "Room.%s", roomName);
             result = room->m_pCreationCode->Compile(name);
             if (!result) {
-                char message[2048];
-                std::snprintf(message, sizeof message, "COMPILATION ERROR in room script\n%s",
-                              g_ErrorPendingText ? g_ErrorPendingText : "");
-                Error_ShowCompile(message, false);
+                ShowRoomCompileError(room->m_pCreationCode, roomName, -1);
                 return false;
             }
         }
@@ -135,10 +144,7 @@ bool Room_Prepare() {
             std::snprintf(name, sizeof name, "Instance.%s.%d", roomName, i);
             result = code->Compile(name);
             if (!result) {
-                char message[2048];
-                std::snprintf(message, sizeof message, "COMPILATION ERROR in room script\n%s",
-                              g_ErrorPendingText ? g_ErrorPendingText : "");
-                Error_ShowCompile(message, false);
+                ShowRoomCompileError(code, roomName, i);
                 break;
             }
         }

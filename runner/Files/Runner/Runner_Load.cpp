@@ -112,10 +112,9 @@ void FailedName(const char* format, const char* name) {
 // instruction word whose operand links to the next reference. Every step stays
 // inside the CODE chunk and the number of steps is bounded by the count.
 template <typename Patch>
-void WalkReferences(uint32_t content, uint32_t size, const char* what, int32_t (*resolve)(const char*),
-                    Patch patch) {
+void WalkReferences(uint32_t content, uint32_t size, const char* what, int32_t (*resolve)(const char*), Patch patch) {
     const char* format = std::strcmp(what, "VARI") == 0 ? "Error on load\nUnable to find variable %s\n"
-                                                         : "Error on load\nUnable to find function %s\n";
+                                                        : "Error on load\nUnable to find function %s\n";
     for (uint64_t e = content; e + 12 <= static_cast<uint64_t>(content) + size; e += 12) {
         const char* name = Form_String(Form_U32(e));
         uint32_t count = Form_U32(e + 4);
@@ -310,8 +309,13 @@ void GEN8_Load(uint32_t content, uint32_t size) {
         return static_cast<uint64_t>(low) | (static_cast<uint64_t>(high | signExtension) << 32);
     };
     // The fields of each version must lie inside the chunk.
-    const uint32_t fields = v >= 14 ? 0x80 : v == 13 ? 0x7C : v == 12 ? 0x78 : v == 11 ? 0x70 : v == 10 ? 0x68
-                          : v >= 8 ? 0x64 : 0x3C;
+    const uint32_t fields = v >= 14   ? 0x80
+                            : v == 13 ? 0x7C
+                            : v == 12 ? 0x78
+                            : v == 11 ? 0x70
+                            : v == 10 ? 0x68
+                            : v >= 8  ? 0x64
+                                      : 0x3C;
     if (size < fields) Form_Corrupt("the header is too short for its version");
     if (v >= 8) {
         h.windowWidth = Form_U32(c + 0x3C);
@@ -379,8 +383,7 @@ void CODE_Scan(uint32_t content, uint32_t size) {
             // break-out and the break words are none).
             if (VM_HasBranchTarget(word)) {
                 int64_t target = VM_BranchTarget(word, static_cast<uint32_t>(pc));
-                if (target < 0 || target > static_cast<int64_t>(length))
-                    Form_Corrupt("a branch leaves its code");
+                if (target < 0 || target > static_cast<int64_t>(length)) Form_Corrupt("a branch leaves its code");
             }
             if (VM_Opcode(word) == VM_PUSH && VM_Type1(word) == VM_TYPE_STRING && VM_HasOperand(word) &&
                 Form_U32(start + pc + 4) >= g_Form.stringCount)
@@ -392,8 +395,7 @@ void CODE_Scan(uint32_t content, uint32_t size) {
                 Form_Corrupt("a variable reference names no variable");
             // The argument count of a call is the 16-bit field; its function is
             // checked when it runs (the function chains are resolved later).
-            if (VM_Opcode(word) == VM_CALL && !VM_CallWellFormed(word))
-                Form_Corrupt("a call instruction is malformed");
+            if (VM_Opcode(word) == VM_CALL && !VM_CallWellFormed(word)) Form_Corrupt("a call instruction is malformed");
             pc += next;
         }
     }
@@ -418,20 +420,29 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
 
     if (!g_Form.globalSlots && g_Form.link && g_Form.link->globalSlots > 0) {
         g_Form.globalSlotCount = g_Form.link->globalSlots;
-        g_Form.globalSlots = static_cast<Value*>(MemoryManager_Alloc(
-            sizeof(Value) * static_cast<size_t>(g_Form.globalSlotCount), __FILE__, __LINE__, true));
+        g_Form.globalSlots = static_cast<Value*>(
+            MemoryManager_Alloc(sizeof(Value) * static_cast<size_t>(g_Form.globalSlotCount), __FILE__, __LINE__, true));
     }
 
     bool result = true;
     Form_SetImage(image, size);
+    Code_FreeSourceOrigins();
     if (LengthWordMatches(image, size)) {
+        // The source texts' origins first: the loaders below make the code of the texts.
+        for (const Chunk& c : Chunks(size))
+            if (c.tag == Tag("SRCL") && c.size > 0) {
+                Form_SetCurrentChunk("SRCL");
+                Code_LoadSourceOrigins(c.content, c.size);
+            }
         for (const Chunk& c : Chunks(size)) {
             std::string tag = TagText(c.tag);
             LogConsole.Output("Process Chunk: %s   %d\n", tag.c_str(), static_cast<int>(c.size));
             if (c.size == 0) continue;
             Form_SetCurrentChunk(tag.c_str());
             switch (c.tag) {
-                case Tag("GEN8"): case Tag("GEN7"): case Tag("GENL"):
+                case Tag("GEN8"):
+                case Tag("GEN7"):
+                case Tag("GENL"):
                     GEN8_Load(c.content, c.size);
                     g_GameHeader.generation = HeaderGeneration(c.tag);
                     Instance_SetNextId(static_cast<int32_t>(g_GameHeader.instanceIdStart));
@@ -443,13 +454,19 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
                 case Tag("OBJT"): Object_Load(c.content, c.size); break;
                 case Tag("ROOM"): Room_Load(c.content, c.size); break;
                 case Tag("OPTN"): Option_Load(c.content, c.size); break;
-                case Tag("TPAG"): g_Form.tpagChunk = c.content; TPAG_Load(c.content, c.size); break;
+                case Tag("TPAG"):
+                    g_Form.tpagChunk = c.content;
+                    TPAG_Load(c.content, c.size);
+                    break;
                 case Tag("CODE"): CODE_Scan(c.content, c.size); break;
                 case Tag("FUNC"): FUNC_Load(c.content, c.size); break;
                 case Tag("SCPT"): Script_Load(c.content, c.size); break;
                 case Tag("SPRT"): Sprite_Load(c.content, c.size); break;
                 case Tag("BGND"): Background_Load(c.content, c.size); break;
-                case Tag("FONT"): Font_Init(); Font_Load(c.content, c.size); break;
+                case Tag("FONT"):
+                    Font_Init();
+                    Font_Load(c.content, c.size);
+                    break;
                 case Tag("TXTR"): TXTR_Load(c.content, c.size); break;
                 // Resources whose loaders arrive with their modules.
                 // The audio engine's sounds; a game of the older sound interface keeps them for it.
@@ -461,14 +478,22 @@ bool Form_ProcessChunks(uint8_t* image, size_t size) {
                     if (Audio_IsNewSystem()) Audio_WAVs(c.content, c.size, image, 0);
                     else Wave_Init(c.content, c.size, image);
                     break;
-                case Tag("AGRP"): if (Audio_IsNewSystem()) AudioGroup_Load(c.content, c.size); break;
+                case Tag("AGRP"):
+                    if (Audio_IsNewSystem()) AudioGroup_Load(c.content, c.size);
+                    break;
                 case Tag("SHDR"): Shader_Load(c.content, c.size); break;
                 case Tag("EXTN"): Extension_Load(c.content, c.size); break;
-                case Tag("DAFL"): case Tag("STRG"): case Tag("VARI"): case Tag("STAT"): case Tag("HELP"): break;
+                case Tag("DAFL"):
+                case Tag("STRG"):
+                case Tag("VARI"):
+                case Tag("STAT"):
+                case Tag("HELP"):
+                case Tag("SRCL"): break;
                 default:
                     LogConsole.Output("unknown Chunk %s:%d\n", tag.c_str(), static_cast<int32_t>(c.tag));
                     // The load fails: stderr names the chunk, as a corrupt file's message does.
-                    if (result) std::fprintf(stderr, "Failed to load the game (chunk %s): the chunk is unknown\n", tag.c_str());
+                    if (result)
+                        std::fprintf(stderr, "Failed to load the game (chunk %s): the chunk is unknown\n", tag.c_str());
                     result = false;
                     break;
             }

@@ -33,7 +33,8 @@ bool CScript::LoadFromChunk(uint32_t entry) {
     m_pText = nullptr;
     uint32_t second = Form_U32(entry + 4ull);
     if (Code_GameIsSource()) {
-        m_pText = String_Duplicate(second ? Form_String(second) : "");
+        m_pFormText = second ? Form_String(second) : nullptr;
+        m_pText = String_Duplicate(m_pFormText ? m_pFormText : "");
         m_codeIndex = -1;
     } else {
         m_codeIndex = static_cast<int32_t>(second);
@@ -53,6 +54,7 @@ bool CScript::Compile() {
         return true;
     }
     m_pCode = CCode::CCodeFromSource(GetText(), false);
+    Code_NoteSourceOrigin(m_pCode, m_pFormText);
     char name[256 + 8];
     std::snprintf(name, sizeof name, "Script.%.256s", GetName());
     return m_pCode->Compile(name);

@@ -30,7 +30,8 @@ public:
 
     CCode* m_pCode = nullptr;
     LinkCodeEntry* m_pNative = nullptr;
-    char* m_pText = nullptr;  // owned; only in games that carry source texts
+    char* m_pText = nullptr;            // owned; only in games that carry source texts
+    const char* m_pFormText = nullptr;  // the text in the data file, by which its origin is found
     int32_t m_codeIndex = -1;
     const char* m_pName = nullptr;  // in the data file
 };

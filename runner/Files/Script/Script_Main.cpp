@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Files/Base/Common.h"
 #include "Files/Base/Form_Image.h"
@@ -50,10 +51,10 @@ void Script_Shutdown() { FreeTable(); }
 bool Script_Load(uint32_t content, uint32_t /*size*/) {
     FreeTable();
     uint32_t count = Form_Count(content, 4);
-    g_Scripts = static_cast<CScript**>(
-        MemoryManager_Alloc(sizeof(CScript*) * (count ? count : 1), __FILE__, __LINE__, true));
-    g_ScriptNames = static_cast<char**>(
-        MemoryManager_Alloc(sizeof(char*) * (count ? count : 1), __FILE__, __LINE__, true));
+    g_Scripts =
+        static_cast<CScript**>(MemoryManager_Alloc(sizeof(CScript*) * (count ? count : 1), __FILE__, __LINE__, true));
+    g_ScriptNames =
+        static_cast<char**>(MemoryManager_Alloc(sizeof(char*) * (count ? count : 1), __FILE__, __LINE__, true));
     g_ScriptCount = static_cast<int32_t>(count);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t entry = Form_U32(content + 4ull + 4ull * i);
@@ -72,12 +73,11 @@ bool Script_Prepare() {
     for (int32_t i = 0; i < g_ScriptCount; ++i) {
         CScript* script = g_Scripts[i];
         if (!script || script->Compile()) continue;
-        const char* why = g_ErrorPendingText ? g_ErrorPendingText : "";
-        size_t length = std::strlen(why) + std::strlen(script->GetName()) + 64;
-        char* text = static_cast<char*>(MemoryManager_Alloc(length, __FILE__, __LINE__, false));
-        std::snprintf(text, length, "COMPILATION ERROR in Script: %s\n%s", script->GetName(), why);
-        Error_ShowCompile(text, true);
-        MemoryManager_Free(text);
+        const CCode* code = script->GetCode();
+        const std::string text = std::string("COMPILATION ERROR in Script: ") + script->GetName() +
+                                 (code ? code->DescribeOrigin(g_ErrorPendingLine) : "") + "\n" +
+                                 (g_ErrorPendingText ? g_ErrorPendingText : "");
+        Error_ShowCompile(text.c_str(), true);
         return false;
     }
     return true;

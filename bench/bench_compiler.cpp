@@ -6,7 +6,7 @@
 // one more that sums it), text built from 200,000 numbers (string() of each
 // and a comma, in lines of 100 pieces, so no text grows past a few hundred
 // bytes), and a ds_map given 300,000 numeric keys, each found again, then
-// destroyed; each run as bytecode and as a tree. Also the compile time of a
+// destroyed (whole keys, and keys with a half); each run as bytecode and as a tree. Also the compile time of a
 // 10,000-line source text.
 //
 // bench/compare_lua.sh runs this program and the same programs in Lua 5.4
@@ -73,6 +73,11 @@ const Program kPrograms[] = {
     {"dsmap300k",
      "var m, i, t; m = ds_map_create(); for (i = 0; i < 300000; i += 1) ds_map_add(m, i, i); "
      "t = 0; for (i = 0; i < 300000; i += 1) t += ds_map_find_value(m, i); ds_map_destroy(m); r = t",
+     44999850000.0},
+    // The same with keys i + 0.5, which a Lua table keeps in its hash part.
+    {"dsmap300k_half",
+     "var m, i, t; m = ds_map_create(); for (i = 0; i < 300000; i += 1) ds_map_add(m, i + 0.5, i); "
+     "t = 0; for (i = 0; i < 300000; i += 1) t += ds_map_find_value(m, i + 0.5); ds_map_destroy(m); r = t",
      44999850000.0},
 };
 

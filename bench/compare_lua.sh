@@ -79,11 +79,19 @@ local programs = {
         m = nil
         return t
     end,
+    -- Keys with a half: the table's hash part holds them.
+    dsmap300k_half = function()
+        local m, t = {}, 0
+        for i = 0, 299999 do m[i + 0.5] = i end
+        for i = 0, 299999 do t = t + m[i + 0.5] end
+        m = nil
+        return t
+    end,
 }
 local expected = {loop10M = 49999995000000, fib27 = 196418, string100k = 100000, array1M = 499999500000,
                   sieve1M = 78498, call3_1M = 500002500000, with1M = 1000000, text200k = 1288890,
-                  dsmap300k = 44999850000}
-local order = {"loop10M", "fib27", "string100k", "array1M", "sieve1M", "call3_1M", "with1M", "text200k", "dsmap300k"}
+                  dsmap300k = 44999850000, dsmap300k_half = 44999850000}
+local order = {"loop10M", "fib27", "string100k", "array1M", "sieve1M", "call3_1M", "with1M", "text200k", "dsmap300k", "dsmap300k_half"}
 for _, name in ipairs(order) do
     local r
     local ms = best(function() r = programs[name]() end)

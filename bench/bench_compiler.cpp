@@ -3,8 +3,11 @@
 // pieces, filling and summing an array of 1,000,000, a sieve to 1,000,000 and
 // 1,000,000 calls of a script with 3 arguments, and 1,000 with-statements
 // over the 1,000 instances of one object, each adding 1 to a variable (then
-// one more that sums it); each run as bytecode and as a tree. Also the compile time of
-// a 10,000-line source text.
+// one more that sums it), text built from 200,000 numbers (string() of each
+// and a comma, in lines of 100 pieces, so no text grows past a few hundred
+// bytes), and a ds_map given 300,000 numeric keys, each found again, then
+// destroyed (whole keys, and keys with a half); each run as bytecode and as a tree. Also the compile time of a
+// 10,000-line source text.
 //
 // bench/compare_lua.sh runs this program and the same programs in Lua 5.4
 // side by side and prints the ratios. It needs the Debian package lua5.4
@@ -21,18 +24,21 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_VM.h"
+#include "Files/Base/Form_Image.h"
 #include "Files/Code/Code_Constant.h"
+#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Code/Code_VM.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Base/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Linux/Main_CommandLine.h"
+
+void InitMathFunctions();
+void InitDSFunctions();
 
 namespace {
 
@@ -49,14 +55,30 @@ const Program kPrograms[] = {
     // Rows of 1,000: an index of one row stays below 32,000.
     {"array1M",
      "var i, j, t; t = 0; for (j = 0; j < 1000; j += 1) for (i = 0; i < 1000; i += 1) a[j, i] = j * 1000 + i; "
-     "for (j = 0; j < 1000; j += 1) for (i = 0; i < 1000; i += 1) t += a[j, i]; r = t", 499999500000.0},
+     "for (j = 0; j < 1000; j += 1) for (i = 0; i < 1000; i += 1) t += a[j, i]; r = t",
+     499999500000.0},
     {"sieve1M",
      "var n, i, m, c; n = 1000000; for (i = 0; i < n; i += 1) f[i div 1000, i mod 1000] = 1; "
      "c = 0; for (i = 2; i < n; i += 1) if f[i div 1000, i mod 1000] { c += 1; "
-     "for (m = i * i; m < n; m += i) f[m div 1000, m mod 1000] = 0 } r = c", 78498},
+     "for (m = i * i; m < n; m += i) f[m div 1000, m mod 1000] = 0 } r = c",
+     78498},
     {"call3_1M", "var i, t; t = 0; for (i = 0; i < 1000000; i += 1) t += s_add3(i, 1, 2); r = t", 500002500000.0},
     {"with1M", "var k, t; with (7) v = 0; for (k = 0; k < 1000; k += 1) with (7) v += 1; t = 0; with (7) t += v; r = t",
      1000000},
+    // 100,000 numbers of up to 5 digits and 100,000 of 6, a comma after each.
+    {"text200k",
+     "var i, j, s, n; n = 0; for (i = 0; i < 2000; i += 1) { s = ''; "
+     "for (j = 0; j < 100; j += 1) s += string(i * 100 + j) + ','; n += string_length(s) } r = n",
+     1288890},
+    {"dsmap300k",
+     "var m, i, t; m = ds_map_create(); for (i = 0; i < 300000; i += 1) ds_map_add(m, i, i); "
+     "t = 0; for (i = 0; i < 300000; i += 1) t += ds_map_find_value(m, i); ds_map_destroy(m); r = t",
+     44999850000.0},
+    // The same with keys i + 0.5, which a Lua table keeps in its hash part.
+    {"dsmap300k_half",
+     "var m, i, t; m = ds_map_create(); for (i = 0; i < 300000; i += 1) ds_map_add(m, i + 0.5, i); "
+     "t = 0; for (i = 0; i < 300000; i += 1) t += ds_map_find_value(m, i + 0.5); ds_map_destroy(m); r = t",
+     44999850000.0},
 };
 
 // The instances the with-statements visit: 1,000 of object 7, each with its
@@ -140,6 +162,8 @@ void Prepare(bool bytecode) {
         Code_Constant_Init();
         Variable_InitBuiltIns();
         Variable_InitGlobals();
+        InitMathFunctions();  // string(), string_length()
+        InitDSFunctions();
     }
     g_Switches.useBytecode = bytecode;
     LoadScripts();
@@ -163,9 +187,9 @@ void BM_Run(benchmark::State& state, const Program* program, bool bytecode) {
         // A string result is checked by its length.
         bool got = Variable_GetValue(&self, Code_Variable_FindUser("r"), ARRAY_INDEX_NONE, &r);
         double value = r.Kind() == VALUE_STRING ? static_cast<double>(r.str ? std::strlen(r.str) : 0)
-                       : r.Kind() == VALUE_REAL ? r.real : -1;
-        if (!got || value != program->expected)
-            state.SkipWithError("wrong result");
+                       : r.Kind() == VALUE_REAL ? r.real
+                                                : -1;
+        if (!got || value != program->expected) state.SkipWithError("wrong result");
         Value_Free(&r);
     }
     delete code;
@@ -183,11 +207,12 @@ std::string TenThousandLines(bool lua, int lines = 10000) {
         int v = k % 97;
         if (lua)
             std::snprintf(line, sizeof line,
-                          "a%d = b%d * 3 + %d; if a%d > 10 then c = 'text' .. d else c = (a%d + %d) %% 7 end\n", v,
-                          v, k, v, v, k);
+                          "a%d = b%d * 3 + %d; if a%d > 10 then c = 'text' .. d else c = (a%d + %d) %% 7 end\n", v, v,
+                          k, v, v, k);
         else
-            std::snprintf(line, sizeof line, "a%d = b%d * 3 + %d; if a%d > 10 { c = 'text' + d } else c = (a%d + %d) mod 7\n",
-                          v, v, k, v, v, k);
+            std::snprintf(line, sizeof line,
+                          "a%d = b%d * 3 + %d; if a%d > 10 { c = 'text' + d } else c = (a%d + %d) mod 7\n", v, v, k, v,
+                          v, k);
         s += line;
     }
     return s;

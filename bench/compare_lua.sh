@@ -4,10 +4,10 @@
 # sides count processor time (Lua's os.clock, the benchmarks' CPU column), so
 # a busy machine slows neither side's figure by the time it waits for a core.
 # Needs lua5.4 and luac5.4 on PATH (Debian package lua5.4).
-#   bench/compare_lua.sh [build-dir]      (default build-rel)
+#   bench/compare_lua.sh [build-dir]      (default build-release)
 set -eu
 cd "$(dirname "$0")/.."
-build=${1:-build-rel}
+build=${1:-build-release}
 bin=$build/bench_compiler
 for tool in lua5.4 luac5.4; do
     command -v "$tool" >/dev/null || { echo "$tool not found (apt-get install lua5.4)" >&2; exit 1; }
@@ -62,10 +62,36 @@ local programs = {
         for k = 1, #instances do t = t + instances[k].v end
         return t
     end,
+    text200k = function()
+        local n = 0
+        for i = 0, 1999 do
+            local s = ""
+            for j = 0, 99 do s = s .. tostring(i * 100 + j) .. "," end
+            n = n + #s
+        end
+        return n
+    end,
+    -- A table is Lua's map: integer keys, so its array part holds them.
+    dsmap300k = function()
+        local m, t = {}, 0
+        for i = 0, 299999 do m[i] = i end
+        for i = 0, 299999 do t = t + m[i] end
+        m = nil
+        return t
+    end,
+    -- Keys with a half: the table's hash part holds them.
+    dsmap300k_half = function()
+        local m, t = {}, 0
+        for i = 0, 299999 do m[i + 0.5] = i end
+        for i = 0, 299999 do t = t + m[i + 0.5] end
+        m = nil
+        return t
+    end,
 }
 local expected = {loop10M = 49999995000000, fib27 = 196418, string100k = 100000, array1M = 499999500000,
-                  sieve1M = 78498, call3_1M = 500002500000, with1M = 1000000}
-local order = {"loop10M", "fib27", "string100k", "array1M", "sieve1M", "call3_1M", "with1M"}
+                  sieve1M = 78498, call3_1M = 500002500000, with1M = 1000000, text200k = 1288890,
+                  dsmap300k = 44999850000, dsmap300k_half = 44999850000}
+local order = {"loop10M", "fib27", "string100k", "array1M", "sieve1M", "call3_1M", "with1M", "text200k", "dsmap300k", "dsmap300k_half"}
 for _, name in ipairs(order) do
     local r
     local ms = best(function() r = programs[name]() end)

@@ -56,6 +56,12 @@ const Case kCases[] = {
     {"var l; l = ''; for (i = 0; i < 200; i += 1) { l += 'ab'; c = l; c += '!' } r = string_length(c); "
      "s = string_copy(c, 399, 3); t = string_length(l)",
      "r=401 s=ab! t=400"},
+    // Locals given a finished text take it whole; the texts stay apart after.
+    {"var l, m; l = string(12) + ','; m = l; l += string(-0.5); m += string(100000 * 100000 * 100000 * 100000); r = l; "
+     "s = m; t = l + m",
+     "r=12,-0.50 s=12,100000000000000000000.00 t=12,-0.5012,100000000000000000000.00"},
+    {"var l, m; m = ''; for (i = 0; i < 3; i += 1) { l = string(i) + ':'; l += string(i / 4); m += l } r = l; s = m",
+     "r=2:0.50 s=0:01:0.252:0.50 t=0"},
     // A string appended to itself, and joined with itself.
     {"a = 'ab'; a += a; a += a; r = a; b = a + a; s = string_length(b)", "r=abababab s=16 t=0"},
     // A long text: its length, its parts, where a piece is, and how it compares.

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Files/Buffer/IBuffer.h"
+#include "Files/Function/Function_String.h"
 #include "ValueTestUtil.h"
 
 namespace {
@@ -46,13 +47,8 @@ TEST_F(ValueConvertTest, TextOfScalars) {
     for (const Case& c : cases) EXPECT_EQ(TextOf(&c.v), c.text);
 
     const std::pair<double, const char*> reals[] = {
-        {3.0, "3"},
-        {-2.5, "-2.50"},
-        {0.5, "0.50"},
-        {1e20, "100000000000000000000.00"},
-        {-0.0, "0"},
-        {std::nan(""), "NaN"},
-        {1.0 / 3.0, "0.33"},
+        {3.0, "3"},  {-2.5, "-2.50"},       {0.5, "0.50"},       {1e20, "100000000000000000000.00"},
+        {-0.0, "0"}, {std::nan(""), "NaN"}, {1.0 / 3.0, "0.33"},
     };
     for (const auto& [d, text] : reals) {
         ScopedValue v(d);
@@ -60,6 +56,78 @@ TEST_F(ValueConvertTest, TextOfScalars) {
     }
     ScopedValue s("as \"is\"");
     EXPECT_EQ(TextOf(&s.v), "as \"is\"");
+}
+
+// The text of numbers at the edges, pinned as the formatting gives it: whole
+// numbers inside the 64-bit range as integers, everything else (fractions,
+// wholes past that range, infinities) with two decimals rounded from the exact
+// binary value, NaN as a word, negative zero as 0 but a small negative
+// fraction keeping its sign. Checked through the appending path, the one text
+// string() makes (whose recorded length must match), and inside an array.
+TEST_F(ValueConvertTest, TextOfNumberEdgeCases) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double dmax = std::numeric_limits<double>::max();
+    const double two63 = 9223372036854775808.0;
+    const std::pair<double, const char*> reals[] = {
+        {inf, "inf"},
+        {-inf, "-inf"},
+        {-std::nan(""), "NaN"},
+        {0.005, "0.01"},
+        {-0.005, "-0.01"},
+        {-0.001, "-0.00"},
+        {0.125, "0.12"},  // an exact half rounds to even
+        {0.375, "0.38"},
+        {2.675, "2.67"},  // just below the half in binary
+        {0.995, "0.99"},
+        {9.999, "10.00"},
+        {-9.995, "-9.99"},
+        {123456.785, "123456.79"},
+        {1e15 + 0.5, "1000000000000000.50"},
+        {4503599627370495.5, "4503599627370495.50"},
+        {9007199254740994.0, "9007199254740994"},
+        {two63 - 1024, "9223372036854774784"},
+        {two63, "9223372036854775808.00"},
+        {-two63, "-9223372036854775808"},
+        {-two63 - 2048, "-9223372036854777856.00"},
+        {1e22, "10000000000000000000000.00"},
+        {1e23, "99999999999999991611392.00"},
+        {dmax,
+         "179769313486231570814527423731704356798070567525844996598917476803157260780028538760589558632766878171"
+         "540458953514382464234321326889464182768467546703537516986049910576551282076245490090389328944075868508"
+         "455133942304583236903222948165808559332123348274797826204144723168738177180919299881250404026184124858"
+         "368.00"},
+        {std::numeric_limits<double>::min(), "0.00"},
+        {-std::numeric_limits<double>::denorm_min(), "-0.00"},
+        {1.0, "1"},
+        {-1.0, "-1"},
+        {1e-300, "0.00"},
+    };
+    for (const auto& [d, text] : reals) {
+        ScopedValue v(d);
+        EXPECT_EQ(TextOf(&v.v), text) << d;
+        char* made = Value_ToString(&v.v);
+        ASSERT_NE(made, nullptr);
+        EXPECT_STREQ(made, text) << d;
+        EXPECT_EQ(String_Length(made), std::strlen(text)) << d;
+        MemoryManager_Free(made);
+        ScopedValue row;
+        Value_SetRealArray(&row.v, 2, d, d);
+        EXPECT_EQ(TextOf(&row.v), std::string("{ { ") + text + "," + text + " },  }") << d;
+    }
+    const std::pair<Value, const char*> integers[] = {
+        {Make(VALUE_INT64, std::numeric_limits<int64_t>::min()), "-9223372036854775808"},
+        {Make(VALUE_INT64, std::numeric_limits<int64_t>::max()), "9223372036854775807"},
+        {Make(VALUE_INT32, static_cast<uint32_t>(std::numeric_limits<int32_t>::min())), "-2147483648"},
+        {Make(VALUE_INT32, std::numeric_limits<int32_t>::max()), "2147483647"},
+        {Make(VALUE_INT32, 0), "0"},
+    };
+    for (const auto& [v, text] : integers) {
+        EXPECT_EQ(TextOf(&v), text);
+        char* made = Value_ToString(&v);
+        ASSERT_NE(made, nullptr);
+        EXPECT_STREQ(made, text);
+        MemoryManager_Free(made);
+    }
 }
 
 TEST_F(ValueConvertTest, TextOfArrays) {
@@ -142,10 +210,12 @@ TEST_F(ValueConvertTest, Equality) {
         bool equal;
     };
     const Case cases[] = {
-        {&one.v, &nearlyOne.v, true},  {&one.v, &two.v, false},      {&ab.v, &ab2.v, true},
-        {&ab.v, &empty.v, false},      {&nullA, &nullB, true},        {&nullA, &empty.v, false},
-        {&array.v, &array.v, false},   {&undefinedA, &undefinedB, true}, {&one.v, &i32, false},
-        {&markedOne, &one.v, true},    {&vecA, &vecB, false},
+        {&one.v, &nearlyOne.v, true}, {&one.v, &two.v, false},
+        {&ab.v, &ab2.v, true},        {&ab.v, &empty.v, false},
+        {&nullA, &nullB, true},       {&nullA, &empty.v, false},
+        {&array.v, &array.v, false},  {&undefinedA, &undefinedB, true},
+        {&one.v, &i32, false},        {&markedOne, &one.v, true},
+        {&vecA, &vecB, false},
     };
     for (const Case& c : cases) EXPECT_EQ(Value_Equals(c.a, c.b), c.equal) << TextOf(c.a) << " / " << TextOf(c.b);
 
@@ -201,7 +271,7 @@ TEST_F(SerialiseTest, RoundTrips) {
     Value undefinedValue = Make(VALUE_UNDEFINED, 0);
     ScopedValue markedMap("key");
     markedMap.v.kind |= VALUE_MARK_MAP;  // the top bit of the stored kind word
-    const Value* cases[] = {&real.v, &text.v, &nullString.v, &ragged.v,      &i32,
+    const Value* cases[] = {&real.v, &text.v, &nullString.v, &ragged.v,    &i32,
                             &i64,    &ptr,    &markedList,   &markedMap.v, &undefinedValue};
     for (const Value* in : cases) {
         SCOPED_TRACE(TextOf(in));

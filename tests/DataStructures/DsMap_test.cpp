@@ -40,9 +40,9 @@ TEST_F(DsMap, ReadKeepsRepeatedKeysAndRefusesDamagedText) {
     EXPECT_EQ(Call("ds_map_size", {m}).real(), 2);
     EXPECT_EQ(Call("ds_map_find_value", {m, "a"}).real(), 1);  // the first one
     std::string before = Call("ds_map_write", {m}).str();
-    const char* bad[] = {"1:6:3FF0",       "4:61:3FF0",  "1:61",         "1:61:3FF",  "0:3FF0000000000000AA:1",
-                         "1:6g:3FF0",      "1:61:3ff0",  "x",            "1:61:3FF0:", "1:61:3FF0,,",
-                         "1-61:3FF0",      "0:::"};
+    const char* bad[] = {"1:6:3FF0",  "4:61:3FF0", "1:61", "1:61:3FF",   "0:3FF0000000000000AA:1",
+                         "1:6g:3FF0", "1:61:3ff0", "x",    "1:61:3FF0:", "1:61:3FF0,,",
+                         "1-61:3FF0", "0:::"};
     for (const char* text : bad) {
         Call("ds_map_read", {m, text});
         EXPECT_EQ(Call("ds_map_write", {m}).str(), before) << text;
@@ -149,6 +149,48 @@ TEST_F(DsMap, NestedListsAndMaps) {
     EXPECT_FALSE(DS_Exists(child, ds_type_map));
 }
 
+// Entries live in pooled blocks and the index grows from itself: a repeated
+// key read from map text stays found first however often the index grows
+// after it, deleted entries' places are taken again without disturbing the
+// order, and a cleared map (its blocks freed whole, nested lists destroyed)
+// fills again.
+TEST_F(DsMap, RepeatedKeysDeletesAndClearsAcrossIndexGrowth) {
+    int m = Id("ds_map_create", {8});
+    Call("ds_map_read", {m, "1:61:3FF0,1:61:4000"});  // "a" -> 1, then "a" -> 2
+    for (int i = 0; i < 5000; ++i) Call("ds_map_add", {m, i, i});
+    EXPECT_EQ(Call("ds_map_find_value", {m, "a"}).real(), 1);
+    Call("ds_map_delete", {m, "a"});
+    EXPECT_EQ(Call("ds_map_find_value", {m, "a"}).real(), 2);
+    for (int i = 0; i < 5000; i += 2) Call("ds_map_delete", {m, i});
+    for (int i = 5000; i < 7500; ++i) Call("ds_map_add", {m, i, i});
+    ASSERT_EQ(Call("ds_map_size", {m}).real(), 5001);
+    // Bucket by bucket, and in each bucket in insertion order.
+    CDS_Map* map = DS_GetMap(m);
+    uint32_t lastBucket = 0;
+    double lastInBucket = -1;
+    int seen = 0;
+    for (DSMapEntry* e = map->FindFirst(); e; e = map->Next(e), ++seen) {
+        if (e->key.Kind() != VALUE_REAL) continue;
+        uint32_t bucket = DS_HashKey(&e->key) & 7u;
+        ASSERT_GE(bucket, lastBucket);
+        if (bucket != lastBucket) lastInBucket = -1;
+        EXPECT_GT(e->key.real, lastInBucket);
+        EXPECT_EQ(e->value.real, e->key.real);
+        lastBucket = bucket;
+        lastInBucket = e->key.real;
+    }
+    EXPECT_EQ(seen, 5001);
+    for (int i = 1; i < 7500; i += 2) ASSERT_EQ(Call("ds_map_find_value", {m, i}).real(), i) << i;
+    int list = Id("ds_list_create");
+    Call("ds_map_add_list", {m, "l", list});
+    Call("ds_map_clear", {m});
+    EXPECT_EQ(Call("ds_exists", {list, ds_type_list}).real(), 0);
+    EXPECT_EQ(Call("ds_map_size", {m}).real(), 0);
+    for (int i = 0; i < 3000; ++i) Call("ds_map_add", {m, i, -i});
+    EXPECT_EQ(Call("ds_map_find_value", {m, 2999}).real(), -2999);
+    EXPECT_EQ(Call("ds_map_size", {m}).real(), 3000);
+}
+
 TEST_F(DsMap, BucketCounts) {
     int m16 = Id("ds_map_create", {16});
     int m0 = Id("ds_map_create", {0});
@@ -193,8 +235,9 @@ TEST_F(DsMap, LookupsAgreeWithAReferenceMap) {
         ASSERT_NE(e, nullptr) << key;
         EXPECT_EQ(e->value.real, value);
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const std::string& a, const std::string& b) { return (Crc32_String(a.c_str()) & 63) < (Crc32_String(b.c_str()) & 63); });
+    std::stable_sort(order.begin(), order.end(), [](const std::string& a, const std::string& b) {
+        return (Crc32_String(a.c_str()) & 63) < (Crc32_String(b.c_str()) & 63);
+    });
     size_t i = 0;
     for (DSMapEntry* e = map.FindFirst(); e; e = map.Next(e), ++i) {
         ASSERT_LT(i, order.size());
@@ -289,7 +332,8 @@ TEST_F(DsMap, MapsMadeOnOtherThreadsGetTheirOwnSlots) {
     for (int t = 0; t < 4; ++t)
         workers.emplace_back([t, &made] {
             for (int i = 0; i < 200; ++i)
-                made[t].push_back(DS_MapCreateFromPairs(1, "header", static_cast<double>(t), static_cast<const char*>(nullptr)));
+                made[t].push_back(
+                    DS_MapCreateFromPairs(1, "header", static_cast<double>(t), static_cast<const char*>(nullptr)));
         });
     for (int i = 0; i < 200; ++i) {
         int id = DS_CreateMap();

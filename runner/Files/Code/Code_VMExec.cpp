@@ -927,10 +927,10 @@ uint8_t* Pop(uint32_t word, uint8_t* sp, const uint8_t* operand, VMExecContext* 
             else ok = Variable_SetValue(c->self, id, index, &value);
             break;
         case TARGET_LOCAL:
-            if (c->locals) c->locals->Set(id, index, &value);
+            if (c->locals) c->locals->SetTaking(id, index, &value);
             break;
         case -8:
-            if (c->locals && c->locals->Exists(id)) c->locals->Set(id, index, &value);
+            if (c->locals && c->locals->Exists(id)) c->locals->SetTaking(id, index, &value);
             else if (c->self) ok = Variable_SetValue(c->self, id, index, &value);
             break;
         default:

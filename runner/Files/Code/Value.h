@@ -17,9 +17,9 @@ struct ValueArray;
 
 // Kinds: the low 24 bits of the kind word.
 enum : uint32_t {
-    VALUE_REAL = 0,       // 64-bit float
-    VALUE_STRING = 1,     // owned zero-terminated UTF-8 text; null is an empty text
-    VALUE_ARRAY = 2,      // shared ValueArray
+    VALUE_REAL = 0,    // 64-bit float
+    VALUE_STRING = 1,  // owned zero-terminated UTF-8 text; null is an empty text
+    VALUE_ARRAY = 2,   // shared ValueArray
     VALUE_INT64 = 3,
     VALUE_INT32 = 4,      // low 4 bytes of the payload
     VALUE_UNDEFINED = 5,  // no payload
@@ -165,6 +165,9 @@ void Value_SetRealArray(Value* result, int count, ...);
 void TextBuffer_Append(char** cursor, char** buffer, size_t* capacity, const char* text);
 // Appends the value's text form (what string() prints).
 void Value_AppendText(char** cursor, char** buffer, size_t* capacity, const Value* v);
+// A new block holding the value's text form, its length recorded; null for
+// the empty text.
+char* Value_TextBlock(const Value* v);
 
 // The number a real, int64, int32 or pointer value holds, without messages;
 // false (and 0) for other kinds.

@@ -1,4 +1,5 @@
 // Values as text and numbers, equality, and the stored form of a value.
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -24,44 +25,98 @@ bool WholeInt64(double d, int64_t* out) {
     return true;
 }
 
-void AppendText(char** cursor, char** buffer, size_t* capacity, const Value* v, int depth) {
-    char scratch[512];
+// Room for the longest text of a scalar: the largest double with two
+// decimals is 312 characters.
+constexpr size_t SCALAR_TEXT = 512;
+
+// The text of a real: NaN as a word, whole numbers that fit an int64 as
+// integers (negative zero as 0), anything else with two decimals rounded from
+// the exact binary value (infinities as inf and -inf), as "%.2f" gives it in
+// the C locale. Written into `out` without a terminator; returns its length.
+size_t RealText(double d, char* out) {
+    int64_t whole;
+    if (std::isnan(d)) {
+        std::memcpy(out, "NaN", 3);
+        return 3;
+    }
+    std::to_chars_result r = WholeInt64(d, &whole)
+                                 ? std::to_chars(out, out + SCALAR_TEXT, whole)
+                                 : std::to_chars(out, out + SCALAR_TEXT, d, std::chars_format::fixed, 2);
+    return static_cast<size_t>(r.ptr - out);
+}
+
+// The text of a value that is not an array, in `scratch` (SCALAR_TEXT bytes)
+// or in the value's own string; *length is its length.
+const char* ScalarText(const Value* v, char* scratch, size_t* length) {
     const char* text = scratch;
-    scratch[0] = 0;
+    size_t n = 0;
     switch (v->Kind()) {
-        case VALUE_REAL: {
-            int64_t whole;
-            if (std::isnan(v->real)) text = "NaN";
-            else if (WholeInt64(v->real, &whole)) std::snprintf(scratch, sizeof scratch, "%" PRId64, whole);
-            else std::snprintf(scratch, sizeof scratch, "%.2f", v->real);
+        case VALUE_REAL: n = RealText(v->real, scratch); break;
+        case VALUE_STRING:
+            text = v->str ? v->str : "";
+            n = std::strlen(text);
+            break;
+        case VALUE_INT64:
+            n = static_cast<size_t>(std::to_chars(scratch, scratch + SCALAR_TEXT, v->v64).ptr - scratch);
+            break;
+        case VALUE_INT32:
+            n = static_cast<size_t>(std::to_chars(scratch, scratch + SCALAR_TEXT, v->v32).ptr - scratch);
+            break;
+        case VALUE_UNDEFINED:
+            text = "undefined";
+            n = 9;
+            break;
+        case VALUE_PTR: {
+            int written = std::snprintf(scratch, SCALAR_TEXT, "%p", reinterpret_cast<void*>(v->ptr));
+            n = written > 0 ? static_cast<size_t>(written) : 0;
             break;
         }
-        case VALUE_STRING: text = v->str; break;
-        case VALUE_ARRAY: {
-            TextBuffer_Append(cursor, buffer, capacity, "{ ");
-            const ValueArray* a = v->arr;
-            if (a && depth >= VALUE_MAX_NESTING) {
-                TextBuffer_Append(cursor, buffer, capacity, "...");
-                a = nullptr;
-            }
-            for (int32_t r = 0; a && r < a->rowCount; ++r) {
-                TextBuffer_Append(cursor, buffer, capacity, "{ ");
-                for (int32_t c = 0; c < a->rows[r].length; ++c) {
-                    if (c > 0) TextBuffer_Append(cursor, buffer, capacity, ",");
-                    AppendText(cursor, buffer, capacity, &a->rows[r].elements[c], depth + 1);
-                }
-                TextBuffer_Append(cursor, buffer, capacity, " }, ");
-            }
-            text = " }";
-            break;
-        }
-        case VALUE_INT64: std::snprintf(scratch, sizeof scratch, "%" PRId64, v->v64); break;
-        case VALUE_INT32: std::snprintf(scratch, sizeof scratch, "%d", v->v32); break;
-        case VALUE_UNDEFINED: text = "undefined"; break;
-        case VALUE_PTR: std::snprintf(scratch, sizeof scratch, "%p", reinterpret_cast<void*>(v->ptr)); break;
         default: break;  // vec3, matrix: no text
     }
-    TextBuffer_Append(cursor, buffer, capacity, text);
+    *length = n;
+    return text;
+}
+
+// TextBuffer_Append of a text whose length is known.
+void AppendBytes(char** cursor, char** buffer, size_t* capacity, const char* text, size_t n) {
+    size_t used = 1;  // the terminator
+    if (*buffer) used += static_cast<size_t>(*cursor - *buffer);
+    else *capacity = 0;
+    if (*capacity < n + used) {
+        size_t grown = n + used + 1;
+        if (*capacity * 2 > grown) grown = *capacity * 2;
+        *buffer = static_cast<char*>(MemoryManager_ReAlloc(*buffer, grown, __FILE__, __LINE__));
+        *capacity = grown;
+        *cursor = *buffer + used - 1;
+    }
+    std::memcpy(*cursor, text, n);
+    (*cursor)[n] = 0;
+    *cursor += n;
+}
+
+void AppendText(char** cursor, char** buffer, size_t* capacity, const Value* v, int depth) {
+    if (v->Kind() != VALUE_ARRAY) {
+        char scratch[SCALAR_TEXT];
+        size_t n;
+        const char* text = ScalarText(v, scratch, &n);
+        AppendBytes(cursor, buffer, capacity, text, n);
+        return;
+    }
+    TextBuffer_Append(cursor, buffer, capacity, "{ ");
+    const ValueArray* a = v->arr;
+    if (a && depth >= VALUE_MAX_NESTING) {
+        TextBuffer_Append(cursor, buffer, capacity, "...");
+        a = nullptr;
+    }
+    for (int32_t r = 0; a && r < a->rowCount; ++r) {
+        TextBuffer_Append(cursor, buffer, capacity, "{ ");
+        for (int32_t c = 0; c < a->rows[r].length; ++c) {
+            if (c > 0) TextBuffer_Append(cursor, buffer, capacity, ",");
+            AppendText(cursor, buffer, capacity, &a->rows[r].elements[c], depth + 1);
+        }
+        TextBuffer_Append(cursor, buffer, capacity, " }, ");
+    }
+    TextBuffer_Append(cursor, buffer, capacity, " }");
 }
 
 // A double converted to int64 and back gives the integer it came from.
@@ -105,8 +160,8 @@ void Serialise(const Value* v, IBuffer* b, int depth) {
     const bool marked = (v->kind & ~VALUE_KIND_MASK) != 0;
     // The plain layout stores no payload for integers, pointers and marked
     // kinds; those are stored with VALUE_SERIAL_PAYLOAD and their payload.
-    const bool flagged = kind == VALUE_INT64 || kind == VALUE_INT32 || kind == VALUE_PTR ||
-                         (marked && kind <= VALUE_ARRAY);
+    const bool flagged =
+        kind == VALUE_INT64 || kind == VALUE_INT32 || kind == VALUE_PTR || (marked && kind <= VALUE_ARRAY);
     const uint32_t word = v->kind | (flagged ? VALUE_SERIAL_PAYLOAD : 0u);
     WriteNumber(b, BUFFER_S32, static_cast<double>(static_cast<int32_t>(word)));
     if (marked && !flagged) return;
@@ -202,23 +257,34 @@ bool DeserialiseAt(Value* v, IBuffer* b, int depth) {
 
 void TextBuffer_Append(char** cursor, char** buffer, size_t* capacity, const char* text) {
     if (!text) text = "";
-    const size_t n = std::strlen(text);
-    size_t used = 1;  // the terminator
-    if (*buffer) used += static_cast<size_t>(*cursor - *buffer);
-    else *capacity = 0;
-    if (*capacity < n + used) {
-        size_t grown = n + used + 1;
-        if (*capacity * 2 > grown) grown = *capacity * 2;
-        *buffer = static_cast<char*>(MemoryManager_ReAlloc(*buffer, grown, __FILE__, __LINE__));
-        *capacity = grown;
-        *cursor = *buffer + used - 1;
-    }
-    std::memcpy(*cursor, text, n + 1);
-    *cursor += n;
+    AppendBytes(cursor, buffer, capacity, text, std::strlen(text));
 }
 
 void Value_AppendText(char** cursor, char** buffer, size_t* capacity, const Value* v) {
     AppendText(cursor, buffer, capacity, v, 0);
+}
+
+char* Value_TextBlock(const Value* v) {
+    if (v->Kind() == VALUE_ARRAY) {
+        char* buffer = nullptr;
+        char* cursor = nullptr;
+        size_t capacity = 0;
+        AppendText(&cursor, &buffer, &capacity, v, 0);
+        MemoryManager_SetTextLength(buffer, static_cast<size_t>(cursor - buffer));
+        return buffer;
+    }
+    char scratch[SCALAR_TEXT];
+    size_t n;
+    const char* text = ScalarText(v, scratch, &n);
+    if (n == 0) return nullptr;
+    // A little room past the text, so that a short piece appended to it (a
+    // separator) fits without growing the block.
+    const size_t size = n + 1 < 16 ? 16 : n + 1;
+    char* block = static_cast<char*>(MemoryManager_Alloc(size, __FILE__, __LINE__, false));
+    std::memcpy(block, text, n);
+    block[n] = 0;
+    MemoryManager_SetTextLength(block, n);
+    return block;
 }
 
 bool Value_GetNumber(const Value* v, double* out) {
@@ -243,9 +309,7 @@ double Value_ToReal(const Value* v) {
             if (!RoundTrips(i, d)) Error_Raise("%s conversion results in loss of data", g_CurrentBuiltinName);
             return d;
         }
-        default:
-            Error_Raise("%s argument incorrect type", g_CurrentBuiltinName);
-            return 0.0;
+        default: Error_Raise("%s argument incorrect type", g_CurrentBuiltinName); return 0.0;
     }
 }
 
@@ -256,9 +320,7 @@ int64_t Value_ToInt64(const Value* v) {
         case VALUE_INT64: return v->v64;
         case VALUE_INT32: return v->v32;
         case VALUE_PTR: return static_cast<int64_t>(v->ptr);
-        default:
-            Error_Raise("%s argument incorrect type", g_CurrentBuiltinName);
-            return 0;
+        default: Error_Raise("%s argument incorrect type", g_CurrentBuiltinName); return 0;
     }
 }
 
@@ -270,9 +332,7 @@ intptr_t Value_ToPointer(const Value* v) {
         case VALUE_INT64: return static_cast<intptr_t>(v->v64);
         case VALUE_INT32: return v->v32;
         case VALUE_PTR: return v->ptr;
-        default:
-            Error_Raise("%s argument incorrect type", g_CurrentBuiltinName);
-            return 0;
+        default: Error_Raise("%s argument incorrect type", g_CurrentBuiltinName); return 0;
     }
 }
 

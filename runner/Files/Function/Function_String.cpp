@@ -227,17 +227,7 @@ void F_StringCount(Value* result, CInstance*, CInstance*, int, Value* args) {
 
 }  // namespace
 
-char* Value_ToString(const Value* value) {
-    char* buffer = nullptr;
-    char* cursor = nullptr;
-    size_t capacity = 0;
-    Value_AppendText(&cursor, &buffer, &capacity, value);
-    if (buffer && !*buffer) {
-        MemoryManager_Free(buffer);
-        return nullptr;
-    }
-    return buffer;
-}
+char* Value_ToString(const Value* value) { return Value_TextBlock(value); }
 
 void InitStringFunctions() {
     Function_Register({

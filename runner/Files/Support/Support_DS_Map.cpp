@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,7 @@ constexpr size_t MIN_INDEX = 16;
 
 bool IsMarkedStringKey(const Value* key) { return key->Kind() == VALUE_STRING && key->kind != VALUE_STRING; }
 
-uint32_t IndexHome(uint32_t hash, size_t size) {
-    return static_cast<uint32_t>((hash * 0x9E3779B1u) & (size - 1));
-}
+uint32_t IndexHome(uint32_t hash, size_t size) { return static_cast<uint32_t>((hash * 0x9E3779B1u) & (size - 1)); }
 
 // The exact key test of find_next / find_previous.
 bool ExactKey(const Value* entryKey, const Value* key) {
@@ -91,7 +90,8 @@ bool MakeTextItem(const std::string& bytes, bool isString, Value* out) {
     }
     if (bytes.size() > 8) return false;
     uint64_t bits = 0;
-    for (size_t i = 0; i < bytes.size(); ++i) bits |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[i])) << (56 - 8 * i);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bits |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[i])) << (56 - 8 * i);
     Value_Free(out);
     std::memcpy(&out->v64, &bits, 8);
     out->kind = VALUE_REAL;
@@ -156,38 +156,41 @@ CDS_Map::Node* CDS_Map::NodeOf(const DSMapEntry* e) {
 }
 
 void CDS_Map::IndexGrow() {
-    size_t size = std::max(MIN_INDEX, m_index.size() * 2);
-    m_index.assign(size, nullptr);
-    // Re-entered in iteration order, so equal hashes keep their insertion order.
-    for (Node* n = FirstFrom(0); n;) {
-        size_t mask = size - 1;
-        size_t i = IndexHome(n->hash, size);
-        while (m_index[i]) i = (i + 1) & mask;
-        m_index[i] = n;
-        n = n->next ? n->next : FirstFrom(static_cast<int64_t>(BucketOf(n->hash)) + 1);
+    std::vector<Slot> old(std::max(MIN_INDEX, m_index.size() * 2), Slot{nullptr, 0});
+    old.swap(m_index);
+    if (old.empty()) return;
+    // Re-entered from the old index, each run of full slots from its start (the
+    // walk begins after an empty slot, which the half-full index always has):
+    // equal hashes keep their order, which is their insertion order.
+    const size_t mask = old.size() - 1;
+    size_t start = 0;
+    while (old[start].node) ++start;
+    for (size_t k = 1; k <= old.size(); ++k) {
+        const Slot& slot = old[(start + k) & mask];
+        if (slot.node) IndexInsert(slot);
     }
 }
 
-void CDS_Map::IndexInsert(Node* n) {
+void CDS_Map::IndexInsert(Slot slot) {
     size_t mask = m_index.size() - 1;
-    size_t i = IndexHome(n->hash, m_index.size());
-    while (m_index[i]) i = (i + 1) & mask;
-    m_index[i] = n;
+    size_t i = IndexHome(slot.hash, m_index.size());
+    while (m_index[i].node) i = (i + 1) & mask;
+    m_index[i] = slot;
 }
 
 void CDS_Map::IndexErase(Node* n) {
     size_t mask = m_index.size() - 1;
     size_t i = IndexHome(n->hash, m_index.size());
-    while (m_index[i] != n) i = (i + 1) & mask;
-    m_index[i] = nullptr;
+    while (m_index[i].node != n) i = (i + 1) & mask;
+    m_index[i].node = nullptr;
     // Backward shift: later entries of the run move into the hole when their
     // home does not lie between the hole and them.
-    for (size_t j = (i + 1) & mask; m_index[j]; j = (j + 1) & mask) {
-        size_t k = IndexHome(m_index[j]->hash, m_index.size());
+    for (size_t j = (i + 1) & mask; m_index[j].node; j = (j + 1) & mask) {
+        size_t k = IndexHome(m_index[j].hash, m_index.size());
         bool stays = (i <= j) ? (i < k && k <= j) : (i < k || k <= j);
         if (stays) continue;
         m_index[i] = m_index[j];
-        m_index[j] = nullptr;
+        m_index[j].node = nullptr;
         i = j;
     }
 }
@@ -195,17 +198,38 @@ void CDS_Map::IndexErase(Node* n) {
 CDS_Map::Node* CDS_Map::FindNode(const Value* key, uint32_t hash) const {
     if (m_index.empty()) return nullptr;
     size_t mask = m_index.size() - 1;
-    for (size_t i = IndexHome(hash, m_index.size()); m_index[i]; i = (i + 1) & mask) {
-        Node* n = m_index[i];
-        if (n->hash == hash && Value_Equals(&n->entry.key, key)) return n;
+    for (size_t i = IndexHome(hash, m_index.size()); m_index[i].node; i = (i + 1) & mask) {
+        if (m_index[i].hash == hash && Value_Equals(&m_index[i].node->entry.key, key)) return m_index[i].node;
     }
     return nullptr;
 }
 
+CDS_Map::Node* CDS_Map::NewNode() {
+    Node* n = m_freeNodes;
+    if (n) {
+        m_freeNodes = n->next;
+    } else {
+        if (m_blocks.empty() || m_blockUsed == m_blocks.back().size) {
+            uint32_t size = m_blocks.empty() ? FIRST_BLOCK : std::min(MAX_BLOCK, m_blocks.back().size * 2);
+            m_blocks.push_back(Block{static_cast<Node*>(::operator new(sizeof(Node) * size)), size});
+            m_blockUsed = 0;
+        }
+        n = &m_blocks.back().nodes[m_blockUsed++];
+    }
+    new (n) Node{};
+    n->live = true;
+    return n;
+}
+
+void CDS_Map::ReleaseNode(Node* n) {
+    n->live = false;
+    n->next = m_freeNodes;
+    m_freeNodes = n;
+}
+
 CDS_Map::Node* CDS_Map::Append(const Value* key, const Value* value, uint32_t hash) {
-    // Grown before the node is linked: the rebuild walks the linked nodes.
     if ((static_cast<size_t>(m_count) + 1) * 2 > m_index.size()) IndexGrow();
-    Node* n = new Node{};
+    Node* n = NewNode();
     n->hash = hash;
     DS_StoreValue(&n->entry.key, key);
     DS_StoreValue(&n->entry.value, value);
@@ -216,7 +240,7 @@ CDS_Map::Node* CDS_Map::Append(const Value* key, const Value* value, uint32_t ha
     else ends->head = n;
     ends->tail = n;
     if (m_ends) m_used[b >> 6] |= 1ull << (b & 63);
-    IndexInsert(n);
+    IndexInsert(Slot{n, hash});
     ++m_count;
     if (IsMarkedStringKey(key)) ++m_markedStringKeys;
     return n;
@@ -285,7 +309,7 @@ bool CDS_Map::Delete(const Value* key) {
     Unlink(n);
     Value_Free(&n->entry.key);
     Value_Free(&n->entry.value);
-    delete n;
+    ReleaseNode(n);
     return true;
 }
 
@@ -353,8 +377,8 @@ CDS_Map::Node* CDS_Map::FindExact(const Value* key) const {
     auto first = [this, key](uint32_t hash) -> Node* {
         if (m_index.empty()) return nullptr;
         size_t mask = m_index.size() - 1;
-        for (size_t i = IndexHome(hash, m_index.size()); m_index[i]; i = (i + 1) & mask)
-            if (m_index[i]->hash == hash && ExactKey(&m_index[i]->entry.key, key)) return m_index[i];
+        for (size_t i = IndexHome(hash, m_index.size()); m_index[i].node; i = (i + 1) & mask)
+            if (m_index[i].hash == hash && ExactKey(&m_index[i].node->entry.key, key)) return m_index[i].node;
         return nullptr;
     };
     Node* found = first(DS_HashKey(key));
@@ -390,14 +414,32 @@ DSMapEntry* CDS_Map::FindPrevious(const Value* key) const {
 }
 
 void CDS_Map::FreeAll(bool nested) {
+    // Nested structures are destroyed in iteration order; they are gathered
+    // only when the pass over the blocks finds one.
+    std::vector<Value> nestedValues;
+    auto eachLive = [this](auto&& visit) {
+        for (size_t b = 0; b < m_blocks.size(); ++b) {
+            const uint32_t used = b + 1 == m_blocks.size() ? m_blockUsed : m_blocks[b].size;
+            for (uint32_t k = 0; k < used; ++k)
+                if (m_blocks[b].nodes[k].live) visit(m_blocks[b].nodes[k]);
+        }
+    };
+    if (nested) {
+        bool any = false;
+        eachLive([&any](const Node& n) { any = any || (n.entry.value.kind & DS_MARKS) != 0; });
+        if (any)
+            for (Node* n = FirstFrom(0); n;
+                 n = n->next ? n->next : FirstFrom(static_cast<int64_t>(BucketOf(n->hash)) + 1))
+                if (n->entry.value.kind & DS_MARKS) nestedValues.push_back(n->entry.value);
+    }
     // Everything is detached first: a nested structure's destruction may come
     // back to this map, which must then be empty; nothing of the map is touched
-    // after that.
-    std::vector<Node*> nodes;
-    nodes.reserve(static_cast<size_t>(m_count));
-    for (Node* n = FirstFrom(0); n; n = n->next ? n->next : FirstFrom(static_cast<int64_t>(BucketOf(n->hash)) + 1))
-        nodes.push_back(n);
-    // Back to the sparse form: an emptied map holds no bucket table.
+    // after that. Back to the sparse form: an emptied map holds no bucket table.
+    std::vector<Block> blocks;
+    blocks.swap(m_blocks);
+    const uint32_t lastUsed = m_blockUsed;
+    m_blockUsed = 0;
+    m_freeNodes = nullptr;
     delete[] m_ends;
     m_ends = nullptr;
     m_used.clear();
@@ -406,12 +448,17 @@ void CDS_Map::FreeAll(bool nested) {
     m_index.clear();
     m_count = 0;
     m_markedStringKeys = 0;
-    if (nested)
-        for (Node* n : nodes) DS_DestroyNested(&n->entry.value);
-    for (Node* n : nodes) {
-        Value_Free(&n->entry.key);
-        Value_Free(&n->entry.value);
-        delete n;
+    for (const Value& v : nestedValues) DS_DestroyNested(&v);
+    // One pass over the blocks releases what the entries hold, then the blocks go whole.
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        const uint32_t used = b + 1 == blocks.size() ? lastUsed : blocks[b].size;
+        for (uint32_t k = 0; k < used; ++k) {
+            Node& n = blocks[b].nodes[k];
+            if (!n.live) continue;
+            Value_Free(&n.entry.key);
+            Value_Free(&n.entry.value);
+        }
+        ::operator delete(blocks[b].nodes);
     }
 }
 
@@ -420,8 +467,7 @@ void CDS_Map::Clear() { FreeAll(true); }
 void CDS_Map::Copy(const CDS_Map* source) {
     if (!source || source == this) return;
     FreeAll(false);
-    for (DSMapEntry* e = source->FindFirst(); e; e = source->Next(e))
-        Append(&e->key, &e->value, NodeOf(e)->hash);
+    for (DSMapEntry* e = source->FindFirst(); e; e = source->Next(e)) Append(&e->key, &e->value, NodeOf(e)->hash);
 }
 
 bool CDS_Map::AddNested(const Value* key, int32_t id, uint32_t mark, bool replace) {

@@ -257,6 +257,7 @@ public:
         Node* prev;  // in the bucket's chain
         Node* next;
         uint32_t hash;
+        bool live;  // false while the node waits in the pool's free list
         DSMapEntry entry;
     };
     static constexpr int32_t DEFAULT_BUCKETS = 4096;
@@ -303,9 +304,26 @@ private:
     void FreeAll(bool nested);
     Node* FirstFrom(int64_t bucket) const;
     Node* LastUpTo(int64_t bucket) const;
-    void IndexInsert(Node* n);
+    // A slot of the index keeps the node's hash, so that probing and growing
+    // read the index alone.
+    struct Slot {
+        Node* node;
+        uint32_t hash;
+    };
+    void IndexInsert(Slot slot);
     void IndexErase(Node* n);
     void IndexGrow();
+
+    // Nodes come from blocks (each twice the last, up to MAX_BLOCK nodes) and
+    // go back to a free list; clearing the map frees whole blocks.
+    struct Block {
+        Node* nodes;
+        uint32_t size;
+    };
+    static constexpr uint32_t FIRST_BLOCK = 4;
+    static constexpr uint32_t MAX_BLOCK = 4096;
+    Node* NewNode();
+    void ReleaseNode(Node* n);
 
     // The first and last node of one bucket's chain.
     struct Ends {
@@ -328,10 +346,13 @@ private:
 
     int32_t m_mask;
     int32_t m_count = 0;
-    Ends* m_ends = nullptr;             // full form: per bucket
-    std::vector<SparseEnds> m_sparse;   // sparse form
-    std::vector<uint64_t> m_used;       // full form: one bit per non-empty bucket
-    std::vector<Node*> m_index;    // open addressing by hash, linear probing
+    Ends* m_ends = nullptr;            // full form: per bucket
+    std::vector<SparseEnds> m_sparse;  // sparse form
+    std::vector<uint64_t> m_used;      // full form: one bit per non-empty bucket
+    std::vector<Slot> m_index;         // open addressing by hash, linear probing
+    std::vector<Block> m_blocks;
+    uint32_t m_blockUsed = 0;        // nodes handed out of the last block
+    Node* m_freeNodes = nullptr;     // released nodes, linked through next
     int32_t m_markedStringKeys = 0;  // keys found only by walking
 };
 

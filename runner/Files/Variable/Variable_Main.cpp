@@ -373,6 +373,21 @@ void CVariableList::Set(int32_t id, int32_t arrayIndex, Value* value) {
     Value_SetIndexed(v, value, arrayIndex);
 }
 
+void CVariableList::SetTaking(int32_t id, int32_t arrayIndex, Value* value) {
+    if (arrayIndex != ARRAY_INDEX_NONE || value->Kind() != VALUE_STRING) {
+        Set(id, arrayIndex, value);
+        return;
+    }
+    ArrayAccessError.failed = false;
+    Value* v = Find(id);
+    if (!v) v = &NewNode(id)->value;
+    Value_Free(v);
+    v->kind = value->kind;
+    v->str = value->str;
+    value->kind = VALUE_REAL;
+    value->real = 0.0;
+}
+
 void CVariableList::Add(int32_t id) {
     if (!Exists(id)) NewNode(id);
 }

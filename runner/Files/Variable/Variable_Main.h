@@ -81,6 +81,9 @@ public:
     bool Exists(int32_t id) const;
     bool Get(int32_t id, int32_t arrayIndex, Value* out);
     void Set(int32_t id, int32_t arrayIndex, Value* value);
+    // Set from a value the caller is done with: a string assigned whole moves
+    // into the variable (value is left a real 0) instead of being copied.
+    void SetTaking(int32_t id, int32_t arrayIndex, Value* value);
     void Add(int32_t id);
     void CopyFrom(const CVariableList* other);
     void Serialise(IBuffer* buffer) const;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <thread>
 
@@ -688,6 +689,50 @@ TEST_F(DebuggerLink, AFailingWatchDoesNotStopTheNext) {
     EXPECT_FALSE(g_ErrorOccurred);  // no report was made of the failing watch
 }
 
+// A watch's result is the one item its code leaves, whatever its type.
+TEST_F(DebuggerLink, AWatchAnswersTheItemItLeavesWhateverItsType) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"push.e 42", "42"},
+        {"push.i 100000", "100000"},
+        {"push.d 2.5", "2.5"},
+        {"push.e 2\npush.e 3\nadd.i.i", "5"},
+        {"push.e 1\npush.e 1\nseq.i.i", "1"},
+        {"push.e 7\nconv.i.v", "7"},
+    };
+    for (const auto& [text, answer] : cases) {
+        Fields f;
+        f.U32(1);
+        AddWatch(f, 1, text, {});
+        Reply r = Ask(Request(9, f));
+        EXPECT_EQ(r.U32(), 1u) << text;
+        EXPECT_EQ(r.U32(), 1u) << text;
+        EXPECT_EQ(r.Value(), answer) << text;
+        EXPECT_TRUE(r.AtEnd()) << text;
+    }
+}
+
+// A watch that never ends (a branch to itself, a loop through a call) is
+// stopped by its budget and answers "Unable to evaluate"; the next watch and
+// the link go on, and the game's own code runs without a budget afterwards.
+TEST_F(DebuggerLink, AWatchThatNeverEndsAnswersAnErrorAndTheLinkGoesOn) {
+    Fields f;
+    f.U32(3);
+    AddWatch(f, 1, "word 0xB7000000", {});
+    AddWatch(f, 2, "top:\npush.e 1\nbt top\npush.e 0\nconv.i.v", {});
+    AddWatch(f, 3, "push.e 9", {});
+    Reply r = Ask(Request(9, f));
+    EXPECT_EQ(r.U32(), 3u);
+    EXPECT_EQ(r.U32(), 1u);
+    EXPECT_EQ(r.Value(), "\"Unable to evaluate\"");
+    EXPECT_EQ(r.U32(), 2u);
+    EXPECT_EQ(r.Value(), "\"Unable to evaluate\"");
+    EXPECT_EQ(r.U32(), 3u);
+    EXPECT_EQ(r.Value(), "9");
+    EXPECT_TRUE(r.AtEnd());
+    EXPECT_FALSE(g_ErrorOccurred);
+    EXPECT_EQ(g_VMPumpBudget, -1);
+}
+
 // ---- Breakpoints and stepping -----------------------------------------------------------
 
 // Addresses must name an instruction word of a known code block; the table holds 255.
@@ -902,6 +947,19 @@ TEST_F(DebuggerLink, RequestFuzz) {
         }
         // Steps and restarts are left out: no run is held here to step, and no game loop restarts.
         if (command == 6 || command == 13) continue;
+        if (round % 500 == 0) {
+            // Watches that loop, among well-formed ones: each is cut off by its budget.
+            static const char* const loops[] = {"word 0xB7000000", "top:\npush.e 1\nbt top\npush.e 0",
+                                                "top:\npush.e 0\nbf top\npush.e 1", "push.e 3\ntop:\nb top"};
+            Fields w;
+            w.U32(2);
+            AddWatch(w, 1, loops[random() % std::size(loops)], {});
+            AddWatch(w, 2, "push.e 5", {});
+            const std::string watches = Request(9, w);
+            Debug_ProcessRequest(reinterpret_cast<const uint8_t*>(watches.data()), static_cast<int32_t>(watches.size()),
+                                 &reply);
+            ASSERT_EQ(g_VMPumpBudget, -1);
+        }
         std::string request = Request(command, f, random() % 3 == 0 ? static_cast<int64_t>(random()) : -1);
         if (random() % 4 == 0) request.resize(random() % (request.size() + 1));
         Debug_ProcessRequest(reinterpret_cast<const uint8_t*>(request.data()), static_cast<int32_t>(request.size()),

@@ -228,6 +228,11 @@ extern int g_VMRunMode;
 
 // Branches taken so far (the message pump runs when the low 12 bits wrap).
 extern uint32_t g_VMBranchCount;
+// While not negative, the pumps (one every VM_PUMP_INTERVAL branches) the code
+// running now may still reach: at a pump past them the run fails, and so does
+// every run after it, until the budget is set again (-1: none). The debugger's
+// watches run on a budget, so that a watch that never ends cannot hold the game.
+extern int64_t g_VMPumpBudget;
 // The window messages are pumped once every this many branches (a power of two:
 // a branch count masked with VM_PUMP_MASK is zero at each pump).
 constexpr uint32_t VM_PUMP_INTERVAL = 4096;

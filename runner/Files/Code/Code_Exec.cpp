@@ -508,11 +508,12 @@ bool Code_ExecuteTree(CInstance* self, CInstance* other, CCode* code, Value* res
 
 namespace {
 
-// A profiler mark (kind 1, the code's index) around one run of a code, while profiling is on.
+// A profiler mark (kind 1, the code's profiler id, which the report names it by) around one run
+// of a code, while profiling is on.
 class CodeRunMark {
 public:
     explicit CodeRunMark(const CCode* code) : m_open(g_VMDebug.profiling) {
-        if (m_open) g_VMHooks.profilerPush(1, code->m_index);
+        if (m_open) g_VMHooks.profilerPush(1, Code_ProfileId(code));
     }
     ~CodeRunMark() {
         if (m_open) g_VMHooks.profilerPop();

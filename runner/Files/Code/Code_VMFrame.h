@@ -185,7 +185,7 @@ inline void ReleaseLocals(CVariableList* locals) {
     ScriptArguments.count = argc;
     c->locals = AcquireLocals();
     c->callDepth += 1;
-    if (g_VMDebug.profiling) g_VMHooks.profilerPush(1, code->m_index);
+    if (g_VMDebug.profiling) g_VMHooks.profilerPush(1, Code_ProfileId(code));
     return reinterpret_cast<uint8_t*>(frame);
 }
 

@@ -93,3 +93,37 @@ TEST(LoadFailure, ACompileErrorIsPrintedOnceWithItsFileAndLine) {
 }
 
 }  // namespace
+
+// A run-time error in an event read from a file names that file and the line of the event's
+// text it stands on, as a compile error does; inline text names its line alone.
+TEST(RunFailure, ARunTimeErrorNamesTheFileAndLineOfTheEventsText) {
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir / "code");
+    std::ofstream(dir / "code/create.twk") << "a = 1;\nb = \"text\" + a;\nc = 3;\n";
+    std::ofstream(dir / "game.manifest") << "object o_a\n"
+                                            "  event create 0 file=code/create.twk\n"
+                                            "room r\n"
+                                            "  instance x=0 y=0 object=o_a\n";
+    std::ofstream(dir / "inline.manifest") << "object o_a\n"
+                                              "  event create 0 source=\"a = 1; b = \\\"text\\\" + a;\"\n"
+                                              "room r\n"
+                                              "  instance x=0 y=0 object=o_a\n";
+    struct Case {
+        const char* manifest;
+        const char* at;
+    };
+    for (const Case& c : {Case{"game.manifest", "code/create.twk, line 2) - b = \"text\" + a;"},
+                          Case{"inline.manifest", "(line 1) - a = 1; b = \"text\" + a;"}}) {
+        SCOPED_TRACE(c.manifest);
+        auto made = testsupport::RunProcess({MKFORM_BINARY, c.manifest, "game.win"}, dir.path());
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        auto r = testsupport::RunProcess({RUNNER_BINARY, "-game", "game.win"}, dir.path(),
+                                         {"CI=1", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"}, 60);
+        EXPECT_EQ(r.exitCode, 255) << r.err;
+        std::string err = r.err;
+        std::erase(err, '\r');
+        EXPECT_NE(err.find("Execution Error"), std::string::npos) << err;
+        EXPECT_NE(err.find(c.at), std::string::npos) << err;
+        EXPECT_EQ(err.find("<unknown source line>"), std::string::npos) << err;
+    }
+}

@@ -542,7 +542,8 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, Value* result)
         if (code->m_pNative && code->m_pNative->function) {
             reinterpret_cast<LinkEventFunction>(code->m_pNative->function)(self, other);
         } else if (code->m_pCode && code->m_pCode->m_size > 0) {
-            VM_Exec(code->m_pName, self, other, code->m_pCode, result, code->m_pLineTable, code->m_pSource);
+            VM_Exec(code->m_pName, self, other, code->m_pCode, result, code->m_pLineTable, code->m_pSource,
+                    code->m_pSourceFile);
             // An interpreter error stops the run and is the run's failure.
             return !g_ErrorPending;
         }

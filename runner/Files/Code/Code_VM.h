@@ -76,6 +76,7 @@ struct VMExecContext {
     const char* name = nullptr;
     VMBuffer* lineTable = nullptr;
     const char* source = nullptr;
+    const char* sourceFile = nullptr;  // the file `source` was read from when the game was made, or null
     int32_t stackSize = 0;
     int32_t operandSize = 0;
     int32_t pc = 0;
@@ -127,6 +128,7 @@ struct VMCallFrame {
     VMBuffer* code;
     VMBuffer* lineTable;
     const char* source;
+    const char* sourceFile;
     const char* name;
     CVariableList* locals;
     Value arguments[SCRIPT_ARGUMENT_COUNT];
@@ -159,7 +161,7 @@ void VM_FreeArguments();
 // Runs bytecode for self and other; the result of a ret (or the Value that
 // expression code leaves) lands in `result` (may be null).
 void VM_Exec(const char* name, CInstance* self, CInstance* other, VMBuffer* code, Value* result, VMBuffer* lineTable,
-             const char* source);
+             const char* source, const char* sourceFile = nullptr);
 // Runs code with no line table or source over a locals list the caller keeps
 // (the debugger's watch expressions); null takes one from the pool.
 void VM_ExecWithLocals(const char* name, CInstance* self, CInstance* other, VMBuffer* code, Value* result,

@@ -280,6 +280,25 @@ protected:
         return f.U32(0).U32(0).U32(0);
     }
 
+    // The answers of one request of watches (ids 1, 2, ... in order), each watch a text and the
+    // names its #0, #1 ... stand for.
+    std::vector<std::string> AnswerWatches(
+        const std::vector<std::pair<std::string, std::vector<std::string>>>& watches) {
+        Fields f;
+        f.U32(static_cast<uint32_t>(watches.size()));
+        for (size_t k = 0; k < watches.size(); ++k)
+            AddWatch(f, static_cast<uint32_t>(k + 1), watches[k].first, watches[k].second);
+        Reply r = Ask(Request(9, f));
+        EXPECT_EQ(r.U32(), watches.size());
+        std::vector<std::string> answers;
+        for (size_t k = 0; k < watches.size(); ++k) {
+            EXPECT_EQ(r.U32(), k + 1);
+            answers.push_back(r.Value());
+        }
+        EXPECT_TRUE(r.AtEnd());
+        return answers;
+    }
+
     Client client_;
     std::vector<EntryDebug> debug_;
     std::map<std::string, std::vector<uint32_t>> lineOffsets_;
@@ -672,20 +691,10 @@ TEST_F(DebuggerLink, AFailingWatchDoesNotStopTheNext) {
     Value v;
     Value_SetReal(&v, 41);
     g_GlobalVariables->Set(Code_Variable_FindOrAdd("seen"), ARRAY_INDEX_NONE, &v);
-    Fields f;
-    f.U32(3);
-    AddWatch(f, 7, "push.e 1\npush.e 0\ndiv.i.i\nconv.i.v", {});
-    AddWatch(f, 8, "push.v global.#0", {"seen"});
-    AddWatch(f, 9, "push.v self.#0", {"id"});
-    Reply r = Ask(Request(9, f));
-    EXPECT_EQ(r.U32(), 3u);
-    EXPECT_EQ(r.U32(), 7u);
-    EXPECT_EQ(r.Value(), "\"Unable to evaluate\"");
-    EXPECT_EQ(r.U32(), 8u);
-    EXPECT_EQ(r.Value(), "41");
-    EXPECT_EQ(r.U32(), 9u);
-    EXPECT_EQ(r.Value(), "0");  // the watch instance's id
-    EXPECT_TRUE(r.AtEnd());
+    EXPECT_EQ(AnswerWatches({{"push.e 1\npush.e 0\ndiv.i.i\nconv.i.v", {}},
+                             {"push.v global.#0", {"seen"}},
+                             {"push.v self.#0", {"id"}}}),
+              (std::vector<std::string>{"\"Unable to evaluate\"", "41", "0"}));  // 0: the watch instance's id
     EXPECT_FALSE(g_ErrorOccurred);  // no report was made of the failing watch
 }
 
@@ -699,36 +708,17 @@ TEST_F(DebuggerLink, AWatchAnswersTheItemItLeavesWhateverItsType) {
         {"push.e 1\npush.e 1\nseq.i.i", "1"},
         {"push.e 7\nconv.i.v", "7"},
     };
-    for (const auto& [text, answer] : cases) {
-        Fields f;
-        f.U32(1);
-        AddWatch(f, 1, text, {});
-        Reply r = Ask(Request(9, f));
-        EXPECT_EQ(r.U32(), 1u) << text;
-        EXPECT_EQ(r.U32(), 1u) << text;
-        EXPECT_EQ(r.Value(), answer) << text;
-        EXPECT_TRUE(r.AtEnd()) << text;
-    }
+    for (const auto& [text, answer] : cases)
+        EXPECT_EQ(AnswerWatches({{text, {}}}), std::vector<std::string>{answer}) << text;
 }
 
-// A watch that never ends (a branch to itself, a loop through a call) is
-// stopped by its budget and answers "Unable to evaluate"; the next watch and
-// the link go on, and the game's own code runs without a budget afterwards.
+// A watch that never ends (a branch to itself, a loop on a test that is always true) is
+// stopped by its budget and answers "Unable to evaluate"; the next watch and the link go on,
+// and the game's own code runs without a budget afterwards.
 TEST_F(DebuggerLink, AWatchThatNeverEndsAnswersAnErrorAndTheLinkGoesOn) {
-    Fields f;
-    f.U32(3);
-    AddWatch(f, 1, "word 0xB7000000", {});
-    AddWatch(f, 2, "top:\npush.e 1\nbt top\npush.e 0\nconv.i.v", {});
-    AddWatch(f, 3, "push.e 9", {});
-    Reply r = Ask(Request(9, f));
-    EXPECT_EQ(r.U32(), 3u);
-    EXPECT_EQ(r.U32(), 1u);
-    EXPECT_EQ(r.Value(), "\"Unable to evaluate\"");
-    EXPECT_EQ(r.U32(), 2u);
-    EXPECT_EQ(r.Value(), "\"Unable to evaluate\"");
-    EXPECT_EQ(r.U32(), 3u);
-    EXPECT_EQ(r.Value(), "9");
-    EXPECT_TRUE(r.AtEnd());
+    EXPECT_EQ(
+        AnswerWatches({{"word 0xB7000000", {}}, {"top:\npush.e 1\nbt top\npush.e 0\nconv.i.v", {}}, {"push.e 9", {}}}),
+        (std::vector<std::string>{"\"Unable to evaluate\"", "\"Unable to evaluate\"", "9"}));
     EXPECT_FALSE(g_ErrorOccurred);
     EXPECT_EQ(g_VMPumpBudget, -1);
 }

@@ -58,18 +58,40 @@ TEST(LoadFailure, AGameWithoutARoomEndsWithAMessage) {
 
 // A compile error in an event's source text is printed once, on stderr, and names the file mkform
 // read the text from and the line there; an inline text names its event alone.
+// Two games of one object, o_a, whose create event is the text of code/create.twk
+// (game.manifest) or an inline text (inline.manifest), made by mkform and run.
+class CreateEventGames {
+public:
+    CreateEventGames(const std::string& fileText, const std::string& inlineSource) {
+        std::ofstream(dir_ / "game.manifest") << "object o_a\n"
+                                                 "  event create 0 file=code/create.twk\n"
+                                                 "room r\n"
+                                                 "  instance x=0 y=0 object=o_a\n";
+        std::filesystem::create_directories(dir_ / "code");
+        std::ofstream(dir_ / "code/create.twk") << fileText;
+        std::ofstream(dir_ / "inline.manifest") << "object o_a\n"
+                                                   "  event create 0 source=\"" +
+                                                       inlineSource +
+                                                       "\"\n"
+                                                       "room r\n"
+                                                       "  instance x=0 y=0 object=o_a\n";
+    }
+    // The run of the game of `manifest`, its stderr without carriage returns.
+    testsupport::ProcessResult Run(const char* manifest) {
+        auto made = testsupport::RunProcess({MKFORM_BINARY, manifest, "game.win"}, dir_.path());
+        EXPECT_EQ(made.exitCode, 0) << made.err;
+        auto r = testsupport::RunProcess({RUNNER_BINARY, "-game", "game.win"}, dir_.path(),
+                                         {"CI=1", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"}, 60);
+        std::erase(r.err, '\r');
+        return r;
+    }
+
+private:
+    testsupport::TempDir dir_;
+};
+
 TEST(LoadFailure, ACompileErrorIsPrintedOnceWithItsFileAndLine) {
-    testsupport::TempDir dir;
-    std::ofstream(dir / "game.manifest") << "object o_a\n"
-                                            "  event create 0 file=code/create.twk\n"
-                                            "room r\n"
-                                            "  instance x=0 y=0 object=o_a\n";
-    std::filesystem::create_directories(dir / "code");
-    std::ofstream(dir / "code/create.twk") << "a = 1;\nb = 2 +;\nc = 3;\n";
-    std::ofstream(dir / "inline.manifest") << "object o_a\n"
-                                              "  event create 0 source=\"b = 2 +;\"\n"
-                                              "room r\n"
-                                              "  instance x=0 y=0 object=o_a\n";
+    CreateEventGames games("a = 1;\nb = 2 +;\nc = 3;\n", "b = 2 +;");
     struct Case {
         const char* manifest;
         std::string report;
@@ -79,35 +101,18 @@ TEST(LoadFailure, ACompileErrorIsPrintedOnceWithItsFileAndLine) {
                "COMPILATION ERROR in Object.o_a.Create.0 (code/create.twk, line 2)\n"
                "Error in code at line 2:\n"},
           Case{"inline.manifest", "COMPILATION ERROR in Object.o_a.Create.0\nError in code at line 1:\n"}}) {
-        auto made = testsupport::RunProcess({MKFORM_BINARY, c.manifest, "game.win"}, dir.path());
-        ASSERT_EQ(made.exitCode, 0) << made.err;
-        auto r = testsupport::RunProcess({RUNNER_BINARY, "-game", "game.win"}, dir.path(),
-                                         {"CI=1", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"}, 60);
+        auto r = games.Run(c.manifest);
         EXPECT_EQ(r.exitCode, 1) << r.err;
-        std::string err = r.err;
-        std::erase(err, '\r');
-        EXPECT_EQ(Count(err, "COMPILATION ERROR"), 1u) << err;
+        EXPECT_EQ(Count(r.err, "COMPILATION ERROR"), 1u) << r.err;
         EXPECT_EQ(Count(r.out, "COMPILATION ERROR"), 0u) << r.out;
-        EXPECT_NE(err.find(c.report), std::string::npos) << err;
+        EXPECT_NE(r.err.find(c.report), std::string::npos) << r.err;
     }
 }
-
-}  // namespace
 
 // A run-time error in an event read from a file names that file and the line of the event's
 // text it stands on, as a compile error does; inline text names its line alone.
 TEST(RunFailure, ARunTimeErrorNamesTheFileAndLineOfTheEventsText) {
-    testsupport::TempDir dir;
-    std::filesystem::create_directories(dir / "code");
-    std::ofstream(dir / "code/create.twk") << "a = 1;\nb = \"text\" + a;\nc = 3;\n";
-    std::ofstream(dir / "game.manifest") << "object o_a\n"
-                                            "  event create 0 file=code/create.twk\n"
-                                            "room r\n"
-                                            "  instance x=0 y=0 object=o_a\n";
-    std::ofstream(dir / "inline.manifest") << "object o_a\n"
-                                              "  event create 0 source=\"a = 1; b = \\\"text\\\" + a;\"\n"
-                                              "room r\n"
-                                              "  instance x=0 y=0 object=o_a\n";
+    CreateEventGames games("a = 1;\nb = \"text\" + a;\nc = 3;\n", "a = 1; b = \\\"text\\\" + a;");
     struct Case {
         const char* manifest;
         const char* at;
@@ -115,15 +120,12 @@ TEST(RunFailure, ARunTimeErrorNamesTheFileAndLineOfTheEventsText) {
     for (const Case& c : {Case{"game.manifest", "code/create.twk, line 2) - b = \"text\" + a;"},
                           Case{"inline.manifest", "(line 1) - a = 1; b = \"text\" + a;"}}) {
         SCOPED_TRACE(c.manifest);
-        auto made = testsupport::RunProcess({MKFORM_BINARY, c.manifest, "game.win"}, dir.path());
-        ASSERT_EQ(made.exitCode, 0) << made.err;
-        auto r = testsupport::RunProcess({RUNNER_BINARY, "-game", "game.win"}, dir.path(),
-                                         {"CI=1", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"}, 60);
+        auto r = games.Run(c.manifest);
         EXPECT_EQ(r.exitCode, 255) << r.err;
-        std::string err = r.err;
-        std::erase(err, '\r');
-        EXPECT_NE(err.find("Execution Error"), std::string::npos) << err;
-        EXPECT_NE(err.find(c.at), std::string::npos) << err;
-        EXPECT_EQ(err.find("<unknown source line>"), std::string::npos) << err;
+        EXPECT_NE(r.err.find("Execution Error"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.at), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("<unknown source line>"), std::string::npos) << r.err;
     }
 }
+
+}  // namespace

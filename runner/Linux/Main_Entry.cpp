@@ -15,8 +15,9 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Error.h"
-#include "Files/IO/IO_Main.h"
+#include "Files/Debug/DialogWindow.h"
 #include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/IO/IO_Main.h"
 #include "Files/Run/Run_State.h"
 #include "Linux/Main_CommandLine.h"
 #include "Platform/Host.h"
@@ -214,6 +215,8 @@ void Main_ProcessMessages() {
     if (!SDL_WasInit(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        // While an asynchronous dialog's form is up, the player's typing and clicks are its own.
+        if (DialogWindow_TakeEvent(event)) continue;
         IO_HandleEvent(event);
         if (event.type == SDL_QUIT) {
             g_QuitPosted = false;

@@ -50,9 +50,13 @@ TEST_F(BuiltinsDebug, AlsoToTheOutputFile) {
     testing::internal::CaptureStdout();
     Call("show_debug_message", {"first"});
     Call("show_debug_message", {2.25});
+    // A message past the console's 4 KiB is kept whole, with its line end.
+    const std::string longText(10000, 'w');
+    Call("show_debug_message", {longText.c_str()});
+    Call("show_debug_message", {"last"});
     testing::internal::GetCapturedStdout();
     g_Switches.outputFile.clear();
-    EXPECT_EQ(testsupport::ReadWholeFile(path), "first\n2.25\n");
+    EXPECT_EQ(testsupport::ReadWholeFile(path), "first\n2.25\n" + longText + "\nlast\n");
 }
 
 TEST_F(BuiltinsDebug, OverlaySwitchAndPriorityTable) {

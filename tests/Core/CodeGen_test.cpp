@@ -295,8 +295,17 @@ TEST_F(CodeGenTest, StringLiteralsLiveInTheCodesOwnList) {
     EXPECT_STREQ(code->m_pStrings[2], "one");
     EXPECT_EQ(Listing(code)[2], "push.s \"twothree\"");
     EXPECT_EQ(source->code->m_pSource, source->code->m_pText);
-    EXPECT_NE(source->code->m_pLineTable, nullptr);
-    EXPECT_EQ(source->code->m_pLineTable->m_size, 0u);
+    // One line-table entry a statement: its first instruction and its place in the text.
+    ASSERT_NE(source->code->m_pLineTable, nullptr);
+    ASSERT_EQ(source->code->m_pLineTable->m_size, 3 * sizeof(VMDebugEntry));
+    const auto* entries = reinterpret_cast<const VMDebugEntry*>(source->code->m_pLineTable->m_pBuffer);
+    const std::string text = source->code->m_pText;
+    EXPECT_EQ(entries[0].codeOffset, 0);
+    EXPECT_EQ(entries[0].sourcePosition, 0);
+    EXPECT_GT(entries[1].codeOffset, entries[0].codeOffset);
+    EXPECT_EQ(entries[1].sourcePosition, static_cast<int32_t>(text.find("b =")));
+    EXPECT_GT(entries[2].codeOffset, entries[1].codeOffset);
+    EXPECT_EQ(entries[2].sourcePosition, static_cast<int32_t>(text.find("c =")));
 }
 
 TEST_F(CodeGenTest, TypeStackOverflowIsACompileError) {

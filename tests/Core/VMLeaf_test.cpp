@@ -39,33 +39,55 @@ protected:
 TEST_F(VMLeafTest, InPlaceCallsGiveTheGeneralLoopsResultsAndReports) {
     const ModeCase cases[] = {
         // int32 and real arithmetic, constants of each push, div and mod, wrap.
-        {"r = s_mix(7, 2.25); s = s_mix(a, a); t = s_add(a, 1) + s_twice(a)", {{"a", Int32(INT32_MAX)}}, true,
-         "r=2147553656 s=2863381529.50 t=2147483646", nullptr},
+        {"r = s_mix(7, 2.25); s = s_mix(a, a); t = s_add(a, 1) + s_twice(a)",
+         {{"a", Int32(INT32_MAX)}},
+         true,
+         "r=2147553656 s=2863381529.50 t=2147483646",
+         nullptr},
         // No arguments; more arguments than it reads, one a text and one an
         // array (released with the call, the caller's array intact).
-        {"arr[0] = 4; r = s_const() + s_const(1, 'x'); s = s_twice(3, 'unused', arr) + arr[0]; t = s_twice(arr[0], arr)",
-         {}, true, "r=20 s=10 t=8", nullptr},
+        {"arr[0] = 4; r = s_const() + s_const(1, 'x'); s = s_twice(3, 'unused', arr) + arr[0]; t = s_twice(arr[0], "
+         "arr)",
+         {},
+         true,
+         "r=20 s=10 t=8",
+         nullptr},
         // Arguments the in-place run does not take: texts, a value never set.
         {"r = s_add('p', 'q'); s = s_twice(a)", {{"a", Int32(5)}}, true, "r=pq s=10 t=0", nullptr},
         {"var u; r = s_twice(u)", {}, true, nullptr, nullptr},
         {"r = s_div('a', 2)", {}, false, nullptr, "DoDiv :: Execution Engine - Cannot operate on string type"},
         // A divisor of 0, directly and one call deeper: the report names the scripts.
         {"r = s_div(1, 0)", {}, false, nullptr, "DoDiv :: Divide by zero"},
-        {"r = s_outer(6, 4); s = s_outer(6, 0)", {}, false, nullptr,
-         "Script.s_div (line -1)\ncalled from - Script.s_outer (line -1)"},
+        {"r = s_outer(6, 4); s = s_outer(6, 0)",
+         {},
+         false,
+         nullptr,
+         "Script.s_div (line 1)\ncalled from - Script.s_outer (line 1) - return s_div(argument0, argument1) + 1"},
         // An argument it reads but is not given: the slot's 0 from the call.
         {"r = s_read3(1, 2, 3, 4); s = s_read3(1); t = s_add(1)", {}, true, "r=4 s=0 t=1", nullptr},
         // Scripts around the leaves that are none.
-        {"r = s_argc(1, 2, 3); s = s_argc(); t = script_execute(s_add, 2, 3) + script_execute(s_div, 9, 3)", {}, true,
-         "r=3 s=0 t=8", nullptr},
+        {"r = s_argc(1, 2, 3); s = s_argc(); t = script_execute(s_add, 2, 3) + script_execute(s_div, 9, 3)",
+         {},
+         true,
+         "r=3 s=0 t=8",
+         nullptr},
         {"r = s_with(4); s = other.seen; t = s_exit(1) + s_exit(0)", {}, true, "r=5 s=4 t=5", nullptr},
         {"r = s_local(3) + s_index(4); s = s_fib(15) + s_add(s_fib(3), s_twice(4)); t = s_twice(s_twice(s_twice(1)))",
-         {}, true, "r=8 s=620 t=8", nullptr},
+         {},
+         true,
+         "r=8 s=620 t=8",
+         nullptr},
         // A call as a statement; in a loop whose other calls leave the road.
-        {"s_twice(2); r = 0; for (i = 0; i < 20; i += 1) { r += s_twice(i); if i == 10 r += s_add('', 1) }", {},
-         false, nullptr, "DoAdd"},
-        {"t = 0; for (i = 0; i < 50; i += 1) t += s_add(i, 1) + s_div(i, 2); r = t; s = i", {}, true,
-         "r=1887.50 s=50 t=1887.50", nullptr},
+        {"s_twice(2); r = 0; for (i = 0; i < 20; i += 1) { r += s_twice(i); if i == 10 r += s_add('', 1) }",
+         {},
+         false,
+         nullptr,
+         "DoAdd"},
+        {"t = 0; for (i = 0; i < 50; i += 1) t += s_add(i, 1) + s_div(i, 2); r = t; s = i",
+         {},
+         true,
+         "r=1887.50 s=50 t=1887.50",
+         nullptr},
     };
     LoadScripts();
     ExpectSameInEveryMode(cases);

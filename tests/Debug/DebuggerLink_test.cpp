@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <thread>
 
@@ -277,6 +278,25 @@ protected:
         f.U32(static_cast<uint32_t>(names.size()));
         for (size_t k = 0; k < names.size(); ++k) f.Text(names[k]).U32(1).U32(static_cast<uint32_t>(k * 8));
         return f.U32(0).U32(0).U32(0);
+    }
+
+    // The answers of one request of watches (ids 1, 2, ... in order), each watch a text and the
+    // names its #0, #1 ... stand for.
+    std::vector<std::string> AnswerWatches(
+        const std::vector<std::pair<std::string, std::vector<std::string>>>& watches) {
+        Fields f;
+        f.U32(static_cast<uint32_t>(watches.size()));
+        for (size_t k = 0; k < watches.size(); ++k)
+            AddWatch(f, static_cast<uint32_t>(k + 1), watches[k].first, watches[k].second);
+        Reply r = Ask(Request(9, f));
+        EXPECT_EQ(r.U32(), watches.size());
+        std::vector<std::string> answers;
+        for (size_t k = 0; k < watches.size(); ++k) {
+            EXPECT_EQ(r.U32(), k + 1);
+            answers.push_back(r.Value());
+        }
+        EXPECT_TRUE(r.AtEnd());
+        return answers;
     }
 
     Client client_;
@@ -671,21 +691,36 @@ TEST_F(DebuggerLink, AFailingWatchDoesNotStopTheNext) {
     Value v;
     Value_SetReal(&v, 41);
     g_GlobalVariables->Set(Code_Variable_FindOrAdd("seen"), ARRAY_INDEX_NONE, &v);
-    Fields f;
-    f.U32(3);
-    AddWatch(f, 7, "push.e 1\npush.e 0\ndiv.i.i\nconv.i.v", {});
-    AddWatch(f, 8, "push.v global.#0", {"seen"});
-    AddWatch(f, 9, "push.v self.#0", {"id"});
-    Reply r = Ask(Request(9, f));
-    EXPECT_EQ(r.U32(), 3u);
-    EXPECT_EQ(r.U32(), 7u);
-    EXPECT_EQ(r.Value(), "\"Unable to evaluate\"");
-    EXPECT_EQ(r.U32(), 8u);
-    EXPECT_EQ(r.Value(), "41");
-    EXPECT_EQ(r.U32(), 9u);
-    EXPECT_EQ(r.Value(), "0");  // the watch instance's id
-    EXPECT_TRUE(r.AtEnd());
+    EXPECT_EQ(AnswerWatches({{"push.e 1\npush.e 0\ndiv.i.i\nconv.i.v", {}},
+                             {"push.v global.#0", {"seen"}},
+                             {"push.v self.#0", {"id"}}}),
+              (std::vector<std::string>{"\"Unable to evaluate\"", "41", "0"}));  // 0: the watch instance's id
     EXPECT_FALSE(g_ErrorOccurred);  // no report was made of the failing watch
+}
+
+// A watch's result is the one item its code leaves, whatever its type.
+TEST_F(DebuggerLink, AWatchAnswersTheItemItLeavesWhateverItsType) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"push.e 42", "42"},
+        {"push.i 100000", "100000"},
+        {"push.d 2.5", "2.5"},
+        {"push.e 2\npush.e 3\nadd.i.i", "5"},
+        {"push.e 1\npush.e 1\nseq.i.i", "1"},
+        {"push.e 7\nconv.i.v", "7"},
+    };
+    for (const auto& [text, answer] : cases)
+        EXPECT_EQ(AnswerWatches({{text, {}}}), std::vector<std::string>{answer}) << text;
+}
+
+// A watch that never ends (a branch to itself, a loop on a test that is always true) is
+// stopped by its budget and answers "Unable to evaluate"; the next watch and the link go on,
+// and the game's own code runs without a budget afterwards.
+TEST_F(DebuggerLink, AWatchThatNeverEndsAnswersAnErrorAndTheLinkGoesOn) {
+    EXPECT_EQ(
+        AnswerWatches({{"word 0xB7000000", {}}, {"top:\npush.e 1\nbt top\npush.e 0\nconv.i.v", {}}, {"push.e 9", {}}}),
+        (std::vector<std::string>{"\"Unable to evaluate\"", "\"Unable to evaluate\"", "9"}));
+    EXPECT_FALSE(g_ErrorOccurred);
+    EXPECT_EQ(g_VMPumpBudget, -1);
 }
 
 // ---- Breakpoints and stepping -----------------------------------------------------------
@@ -902,6 +937,19 @@ TEST_F(DebuggerLink, RequestFuzz) {
         }
         // Steps and restarts are left out: no run is held here to step, and no game loop restarts.
         if (command == 6 || command == 13) continue;
+        if (round % 500 == 0) {
+            // Watches that loop, among well-formed ones: each is cut off by its budget.
+            static const char* const loops[] = {"word 0xB7000000", "top:\npush.e 1\nbt top\npush.e 0",
+                                                "top:\npush.e 0\nbf top\npush.e 1", "push.e 3\ntop:\nb top"};
+            Fields w;
+            w.U32(2);
+            AddWatch(w, 1, loops[random() % std::size(loops)], {});
+            AddWatch(w, 2, "push.e 5", {});
+            const std::string watches = Request(9, w);
+            Debug_ProcessRequest(reinterpret_cast<const uint8_t*>(watches.data()), static_cast<int32_t>(watches.size()),
+                                 &reply);
+            ASSERT_EQ(g_VMPumpBudget, -1);
+        }
         std::string request = Request(command, f, random() % 3 == 0 ? static_cast<int64_t>(random()) : -1);
         if (random() % 4 == 0) request.resize(random() % (request.size() + 1));
         Debug_ProcessRequest(reinterpret_cast<const uint8_t*>(request.data()), static_cast<int32_t>(request.size()),

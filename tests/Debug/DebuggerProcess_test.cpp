@@ -72,3 +72,28 @@ TEST(DebuggerProcess, TheFirstRoomWaitsForTheDebuggerToResume) {
     EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_FALSE(result.timedOut);
 }
+
+// "-profiledump" with a plain name writes into the save area, making its folder, and the report
+// names the code it ran: the object's events and the script of a game of source text.
+TEST(ProfilerProcess, ADumpedReportNamesTheCodeAndTheSaveFolderIsMade) {
+    testsupport::TempDir dir;
+    formwriter::Form form;
+    form.addScript({.name = "scr_work", .source = "return argument0 + 1;"});
+    const int counter = form.addObject(
+        {.name = "obj_counter",
+         .events = {{.kind = formwriter::ev_create, .sources = {"n = 0;"}},
+                    {.kind = formwriter::ev_step, .sources = {"n = scr_work(n); if (n >= 3) game_end();"}}}});
+    form.addRoom({.name = "room_first", .speed = 1000, .instances = {{.x = 0, .y = 0, .object = counter}}});
+    ASSERT_TRUE(form.write((dir / "game.win").string())) << form.error();
+    const std::string data = (dir / "data").string();
+    const auto result = testsupport::RunProcess(
+        {RUNNER_BINARY, "-game", "game.win", "-profiledump", "report.txt", "0"}, dir.path(),
+        {"CI=1", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + data}, 60);
+    EXPECT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(result.out.find("FAILED to open file"), std::string::npos) << result.out;
+    const std::string report = testsupport::ReadWholeFile(dir / "data" / "game" / "report.txt");
+    ASSERT_FALSE(report.empty()) << result.out;
+    EXPECT_NE(report.find("obj_counter"), std::string::npos) << report;
+    EXPECT_NE(report.find("scr_work"), std::string::npos) << report;
+    EXPECT_EQ(report.find("<?>"), std::string::npos) << report;
+}

@@ -330,6 +330,29 @@ TEST_F(SkeletonWorldTest, InstancesMeetThroughTheSkeletonsPolygons) {
     EXPECT_FALSE(Collision_Instance(self_, &other, true));
 }
 
+// A skeleton sprite deleted while instances still show it: their poses go
+// with it, so a collision test, a pose or a copy reads nothing freed, and the
+// deleted sprite collides no more.
+TEST_F(SkeletonWorldTest, DeletingTheSpriteDropsTheInstancesSkeletons) {
+    DrawSelf(self_);
+    CInstance other(110, 100, 100003, 0, false);
+    DrawSelf(&other);
+    ASSERT_TRUE(Collision_Instance(self_, &other, true));
+    ASSERT_TRUE(Sprite_Delete(0));
+    // A later frame: a pose still held would be posed again from the freed data.
+    for (CInstance* i : {self_, &other}) {
+        i->m_imageIndex = 5;
+        i->m_bboxDirty = true;
+    }
+    EXPECT_FALSE(Collision_Instance(self_, &other, true));
+    EXPECT_EQ(other.GetSkeleton(), nullptr);
+    EXPECT_EQ(other.GetImageNumber(), 0);
+    CInstance copy(0, 0, 100004, 0, false);
+    copy.CopyFrom(self_, false);
+    EXPECT_EQ(copy.GetSkeleton(), nullptr);
+    EXPECT_EQ(Call("skeleton_animation_get").Str(), "");
+}
+
 std::string& Captured() {
     static std::string text;
     return text;

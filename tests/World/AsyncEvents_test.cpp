@@ -8,6 +8,7 @@
 #include "Files/Buffer/Buffer_Table.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Debug/InputQuery.h"
 #include "Files/IO/Async_Requests.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Step.h"
@@ -268,3 +269,72 @@ TEST_F(AsyncEventsTest, AProducerPostingEveryFrameKeepsMemoryFlat) {
 }
 
 }  // namespace
+
+// A provider whose asynchronous form stays up until the test's player answers it, as the game
+// window's does; its blocking members note that they were asked (they must not be).
+struct SteppingDialog {
+    bool up = false;
+    std::string shown;  // "KIND caption | prompt | first"
+    int32_t result = -1;
+    std::string text;
+    int modal = 0, hidden = 0;
+};
+SteppingDialog& Stepping() {
+    static SteppingDialog d;
+    return d;
+}
+const DialogProvider STEPPING{
+    [](const char*, const char*) { ++Stepping().modal; },
+    [](const char*, const char*) { return ++Stepping().modal, false; },
+    [](const char*, const char*, const char*, std::string*) { return ++Stepping().modal, false; },
+    [](const char*, const char*, std::string*, std::string*) { return ++Stepping().modal, false; },
+    [](bool, const char*, const char*, const char*, const char*, const char*, std::string*) { return false; },
+    [](int32_t kind, const char* caption, const char* prompt, const char* first, const char*) {
+        Stepping().up = true;
+        Stepping().shown = std::to_string(kind) + " " + caption + " | " + prompt + " | " + (first ? first : "");
+        return true;
+    },
+    [](std::string* first, std::string*) {
+        if (Stepping().result < 0) return -1;
+        *first = Stepping().text;
+        Stepping().up = false;
+        return Stepping().result;
+    },
+    [] {
+        Stepping().up = false;
+        ++Stepping().hidden;
+    },
+};
+
+// While an asynchronous dialog is up the game steps on, the form never shown through the blocking
+// members, and the answer is taken in the step after the player gave it; a game that ends takes
+// a form left up down.
+TEST_F(AsyncEventsTest, TheGameStepsOnWhileAnAsyncDialogIsShown) {
+    Stepping() = SteppingDialog();
+    InputQuery_SetProvider(&STEPPING);
+    const int32_t id = InputQuery_GetStringAsync("Quest", "Your name?", "Ann");
+    int steps = 0;
+    for (; steps < 10; ++steps) DoAStep();
+    EXPECT_EQ(steps, 10);
+    EXPECT_TRUE(Stepping().up);
+    EXPECT_EQ(Stepping().shown, "0 Quest | Your name? | Ann");
+    EXPECT_EQ(Stepping().modal, 0) << "never shown through the blocking form";
+    EXPECT_TRUE(seen_.empty()) << "no answer yet";
+    EXPECT_EQ(PendingRecords(), 1);
+    Stepping().result = 1;
+    Stepping().text = "Bob";
+    // o_a has no dialog event: the answer is delivered and its map destroyed all the same.
+    DoAStep();
+    EXPECT_FALSE(Stepping().up);
+    EXPECT_EQ(PendingRecords(), 0);
+    // A form left up when the game ends is taken down.
+    Stepping().result = -1;
+    InputQuery_GetStringAsync("Quest", "Again?", "");
+    DoAStep();
+    ASSERT_TRUE(Stepping().up);
+    Async_ClearRequests();
+    EXPECT_FALSE(Stepping().up);
+    EXPECT_EQ(Stepping().hidden, 1);
+    InputQuery_SetProvider(nullptr);
+    EXPECT_GT(id, -1);
+}

@@ -1,6 +1,7 @@
-// An instance destroyed during a step gets no later event of that step: the collision pass runs
-// both events of a meeting, and the second is left out when the first destroyed its receiver;
-// an instance destroyed in its step hears neither the collision pass nor the end step.
+// An instance destroyed during a step gets no later event of that step, but for the meeting under
+// way: the collision pass runs both events of a meeting, the second even when the first destroyed
+// or deactivated its receiver; an instance destroyed in its step hears neither the collision pass
+// nor the end step.
 #include <gtest/gtest.h>
 
 #include "Files/Run/Run_Command.h"
@@ -44,16 +45,16 @@ protected:
     }
 };
 
-TEST_F(DestroyedInStep, TheSecondEventOfAMeetingIsLeftOutWhenTheFirstDestroyedItsReceiver) {
+TEST_F(DestroyedInStep, BothEventsOfAMeetingRunWhateverTheFirstDid) {
     struct Case {
         const char* what;
-        bool destroyOther, destroySelf;
-        bool secondRuns;
+        bool destroyOther, destroySelf, deactivateOther;
     };
     const Case cases[] = {
-        {"nothing destroyed", false, false, true},
-        {"the other destroyed", true, false, false},
-        {"the first destroys only itself: the other still hears the meeting", false, true, true},
+        {"nothing destroyed", false, false, false},
+        {"the other destroyed: it still hears the meeting", true, false, false},
+        {"the other deactivated: it still hears the meeting", false, false, true},
+        {"the first destroys only itself: the other still hears the meeting", false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -63,11 +64,12 @@ TEST_F(DestroyedInStep, TheSecondEventOfAMeetingIsLeftOutWhenTheFirstDestroyedIt
         On(1, [c](CInstance* self, CInstance* other) {
             if (c.destroyOther) Command_InstanceDestroy(other);
             if (c.destroySelf) Command_InstanceDestroy(self);
+            if (c.deactivateOther) Instance_SetDeactivated(other, true);
         });
         Build();
         DoAStep();
         EXPECT_TRUE(Heard("h1"));
-        EXPECT_EQ(Heard("h2"), c.secondRuns);
+        EXPECT_TRUE(Heard("h2"));
         EXPECT_FALSE(g_ErrorOccurred) << LastError();
     }
 }

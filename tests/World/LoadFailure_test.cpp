@@ -128,4 +128,55 @@ TEST(LoadFailure, ACompileErrorIsPrintedOnceWithItsFileAndLine) {
     }
 }
 
+// Two games of one object, o_a, whose create event is the text of code/create.twk
+// (game.manifest) or an inline text (inline.manifest), made by mkform and run.
+class CreateEventGames {
+public:
+    CreateEventGames(const std::string& fileText, const std::string& inlineSource) {
+        std::ofstream(dir_ / "game.manifest") << "object o_a\n"
+                                                 "  event create 0 file=code/create.twk\n"
+                                                 "room r\n"
+                                                 "  instance x=0 y=0 object=o_a\n";
+        std::filesystem::create_directories(dir_ / "code");
+        std::ofstream(dir_ / "code/create.twk") << fileText;
+        std::ofstream(dir_ / "inline.manifest") << "object o_a\n"
+                                                   "  event create 0 source=\"" +
+                                                       inlineSource +
+                                                       "\"\n"
+                                                       "room r\n"
+                                                       "  instance x=0 y=0 object=o_a\n";
+    }
+    // The run of the game of `manifest`, its stderr without carriage returns.
+    testsupport::ProcessResult Run(const char* manifest) {
+        auto made = testsupport::RunProcess({MKFORM_BINARY, manifest, "game.win"}, dir_.path());
+        EXPECT_EQ(made.exitCode, 0) << made.err;
+        auto r = testsupport::RunProcess({RUNNER_BINARY, "-game", "game.win"}, dir_.path(),
+                                         {"CI=1", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"}, 60);
+        std::erase(r.err, '\r');
+        return r;
+    }
+
+private:
+    testsupport::TempDir dir_;
+};
+
+// A run-time error in an event read from a file names that file and the line of the event's
+// text it stands on, as a compile error does; inline text names its line alone.
+TEST(RunFailure, ARunTimeErrorNamesTheFileAndLineOfTheEventsText) {
+    CreateEventGames games("a = 1;\nb = \"text\" + a;\nc = 3;\n", "a = 1; b = \\\"text\\\" + a;");
+    struct Case {
+        const char* manifest;
+        const char* at;
+    };
+    for (const Case& c : {Case{"game.manifest", "code/create.twk, line 2) - b = \"text\" + a;"},
+                          Case{"inline.manifest", "(line 1) - a = 1; b = \"text\" + a;"}}) {
+        SCOPED_TRACE(c.manifest);
+        auto r = games.Run(c.manifest);
+        EXPECT_EQ(r.exitCode, 255) << r.err;
+        EXPECT_NE(r.err.find("Execution Error"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.at), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("<unknown source line>"), std::string::npos) << r.err;
+    }
+}
+
 }  // namespace

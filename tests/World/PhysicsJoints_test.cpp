@@ -2,6 +2,8 @@
 // and written by number in their units, the nine kinds over the library's
 // joints, joints that go with their bodies, and hostile values that must
 // become run-time errors, never an abort.
+#include <box2d/b2_prismatic_joint.h>
+#include <box2d/b2_revolute_joint.h>
 #include <box2d/b2_wheel_joint.h>
 
 #include <cmath>
@@ -68,7 +70,7 @@ TEST_F(PhysicsJointTest, AnchorsReadInWorldMetres) {
     EXPECT_NEAR(Read(d, 15), 10, 1e-4);  // the rest length, metres
 }
 
-TEST_F(PhysicsJointTest, WritingOneLimitKeepsTheOtherAndALimitBelowTheOtherIsRefused) {
+TEST_F(PhysicsJointTest, WritingOneLimitKeepsTheOtherEvenAboveIt) {
     StartJoints();
     const double j = Revolute(A(), B(), 150, 116);
     CallReal("physics_joint_set_value", nullptr, {j, 19, 45});
@@ -77,13 +79,47 @@ TEST_F(PhysicsJointTest, WritingOneLimitKeepsTheOtherAndALimitBelowTheOtherIsRef
     CallReal("physics_joint_set_value", nullptr, {j, 20, 50});
     EXPECT_NEAR(Read(j, 19), 45, 1e-4);
     EXPECT_NEAR(Read(j, 20), 50, 1e-4);
-    // The library cannot hold a lower limit above the upper one.
+    // A lower limit above the upper one is kept as written; the library holds them in order.
+    ClearError();
     CallReal("physics_joint_set_value", nullptr, {j, 19, 90});
-    EXPECT_NE(LastError().find("physics_joint_set_value"), std::string::npos) << LastError();
-    EXPECT_NEAR(Read(j, 19), 45, 1e-4);
+    EXPECT_EQ(LastError(), "");
+    EXPECT_NEAR(Read(j, 19), 90, 1e-4);
+    EXPECT_NEAR(Read(j, 20), 50, 1e-4);
+    const auto* revolute = static_cast<const b2RevoluteJoint*>(Physics_GetJoint(static_cast<int32_t>(j))->m_pJoint);
+    EXPECT_NEAR(revolute->GetLowerLimit(), 50 * PI / 180, 1e-5);
+    EXPECT_NEAR(revolute->GetUpperLimit(), 90 * PI / 180, 1e-5);
     EXPECT_EQ(Read(j, 21), 1);
     CallReal("physics_joint_set_value", nullptr, {j, 21, 0.4});
     EXPECT_EQ(Read(j, 21), 0);
+    // A joint made with the limits (0, 0): the lower one written above the upper one.
+    const double closed = Revolute(A(), B(), 150, 116, 0, 0);
+    CallReal("physics_joint_set_value", nullptr, {closed, 19, 45});
+    EXPECT_EQ(LastError(), "");
+    EXPECT_NEAR(Read(closed, 19), 45, 1e-4);
+    EXPECT_NEAR(Read(closed, 20), 0, 1e-4);
+    Steps(3);
+}
+
+// The reaction torque and the motor readings are the library's over the step 1 / update speed.
+TEST_F(PhysicsJointTest, ReactionAndMotorReadingsTakeTheStepAsTheirArgument) {
+    StartJoints();
+    const double j =
+        CallReal("physics_joint_revolute_create", Of(BOX), {Floor(), A(), 116, 116, 0, 0, 0, 1000, 1, 1, 0});
+    ASSERT_GT(j, 0);
+    Steps(30);
+    const b2Joint* library = Physics_GetJoint(static_cast<int32_t>(j))->m_pJoint;
+    const double step = 1.0 / World()->m_updateSpeed;
+    EXPECT_NEAR(Read(j, 5), library->GetReactionForce(float(step)).y, 1e-6);
+    EXPECT_NEAR(Read(j, 4), library->GetReactionForce(float(step)).x, 1e-6);
+    EXPECT_NEAR(Read(j, 6), library->GetReactionTorque(float(step)), 1e-6);
+    EXPECT_NEAR(Read(j, 9), static_cast<const b2RevoluteJoint*>(library)->GetMotorTorque(float(step)), 1e-6);
+    const double p =
+        CallReal("physics_joint_prismatic_create", Of(BOX), {Floor(), B(), 216, 116, 0, 1, 0, 0, 0, 1000, 1, 1, 0});
+    ASSERT_GT(p, 0);
+    Steps(5);
+    const auto* prismatic = static_cast<const b2PrismaticJoint*>(Physics_GetJoint(static_cast<int32_t>(p))->m_pJoint);
+    EXPECT_NEAR(Read(p, 13), prismatic->GetMotorForce(float(step)), 1e-6);
+    EXPECT_NE(Read(p, 13), 0);
 }
 
 TEST_F(PhysicsJointTest, TheJointAngleIsInRadiansAndTheLimitsInDegrees) {
@@ -156,13 +192,16 @@ TEST_F(PhysicsJointTest, ARopeHoldsItsBodiesWithinItsLength) {
     EXPECT_GT(farthest, 79);  // taut: it hangs at the rope's length
 }
 
-TEST_F(PhysicsJointTest, AHangingBodysReactionForceCarriesItsWeight) {
+// The reaction force is read over the step 1 / update speed: a hanging body's weight times the
+// step squared (the library's impulse of a step times the step).
+TEST_F(PhysicsJointTest, AHangingBodysReactionForceCarriesItsWeightOverTheStepSquared) {
     StartJoints();
     CInstance* box = Of(BOX, 0);
     const double j = CallReal("physics_joint_distance_create", box, {Floor(), A(), 116, 300, 116, 116, 0});
     CallReal("physics_world_gravity", nullptr, {0, -10});  // the box hangs below its anchor
     Steps(240);
-    const double weight = Get(box, "phy_mass") * 10;
+    const double step = 1.0 / World()->m_updateSpeed;
+    const double weight = Get(box, "phy_mass") * 10 * step * step;
     EXPECT_NEAR(std::fabs(Read(j, 5)), weight, weight * 0.05);
     EXPECT_NEAR(Read(j, 4), 0, weight * 0.05);
 }

@@ -238,7 +238,9 @@ TEST_F(PhysicsFixtureTest, BindingMakesOneBodyAndNumbersItsFixtures) {
     EXPECT_EQ(CallReal("physics_remove_fixture", ghost, {-1, 1}), 0);
     const double none = CallReal("physics_fixture_create", nullptr);
     EXPECT_EQ(CallReal("physics_fixture_bind", ghost, {none, -1}), -1);
-    EXPECT_EQ(LastError(), "No fixture shape data present for o_ghost\n");  // shown whole, ending the game
+    // A fatal error of the running event, ending the game.
+    EXPECT_NE(LastError().find("FATAL ERROR in"), std::string::npos) << LastError();
+    EXPECT_NE(LastError().find("No fixture shape data present for o_ghost"), std::string::npos) << LastError();
 }
 
 TEST_F(PhysicsFixtureTest, ObjectsWithoutAWorldOrBindingGetTheMessages) {

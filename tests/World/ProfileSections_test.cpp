@@ -8,8 +8,10 @@
 
 #include "DrawRoomFixture.h"
 #include "Files/Code/Code_Function.h"
+#include "Files/Code/Code_Main.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics_API/Graphics_RecordingDevice.h"
+#include "Files/Object/Object_Class.h"
 #include "Files/Run/Run_Main.h"
 #include "Linux/Main_CommandLine.h"
 
@@ -122,9 +124,16 @@ TEST_F(ProfiledFrame, EachSectionThatRanAndEachEventCodeRunIsMarked) {
             EXPECT_TRUE(Under(tree, word, Section(e.parent))) << g_ProfileSectionNames[e.section];
         }
     }
-    // The native event code of handlers 0 (step) and 1 (collision), entries 0 and 1.
-    EXPECT_TRUE(Under(tree, CodeRun(0), Section(PROFILE_HANDLE_STEP)));
-    EXPECT_TRUE(Under(tree, CodeRun(1), Section(PROFILE_HANDLE_COLLISION)));
+    // The native event code of handlers 0 (step) and 1 (collision), marked by their profiler ids,
+    // which name them.
+    const CObject* moverObject = Object_Lookup(mover);
+    ASSERT_NE(moverObject, nullptr);
+    const CCode* stepCode = moverObject->m_events[fw::ev_step].events[0]->m_pCode;
+    const CCode* meetCode = moverObject->m_events[fw::ev_collision].events[block]->m_pCode;
+    EXPECT_TRUE(Under(tree, CodeRun(Code_ProfileId(stepCode)), Section(PROFILE_HANDLE_STEP)));
+    EXPECT_TRUE(Under(tree, CodeRun(Code_ProfileId(meetCode)), Section(PROFILE_HANDLE_COLLISION)));
+    EXPECT_STREQ(Code_ProfileName(Code_ProfileId(stepCode)), "handler");  // the link record's name
+    EXPECT_STREQ(Code_ProfileName(Code_ProfileId(meetCode)), "handler");
     EXPECT_TRUE(tree.count(step));
     // Work this frame had none of is not marked.
     for (int32_t none : {PROFILE_PHYSICS_WORLD_UPDATE, PROFILE_ROOM_SPEED_SYNC})

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <string>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "Platform/MemoryManager.h"
 #include "Platform/Switches.h"
@@ -33,8 +33,11 @@ void TConsole::OutputV(const char* format, va_list args) {
     char buffer[CONSOLE_BUFFER_SIZE];
     int n = std::vsnprintf(buffer, sizeof buffer, format, args);
     if (n < 0) return;
-    size_t length = std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1);
+    Write(buffer, std::min<size_t>(static_cast<size_t>(n), sizeof buffer - 1));
+}
 
+void TConsole::Write(const char* buffer, size_t length) {
+    if (!buffer) return;
     if (!g_Switches.headless) std::fwrite(buffer, 1, length, stdout);
     if (ConsoleSink sink = g_DebuggerSink.load()) sink(buffer, length);
 

@@ -19,6 +19,8 @@ public:
     explicit constexpr TConsole(bool logFile) : m_logFile(logFile) {}
     void Output(const char* format, ...) override __attribute__((format(printf, 2, 3)));
     void OutputV(const char* format, va_list args);
+    // A whole text of any length, unformatted and uncut (show_debug_message).
+    void Write(const char* text, size_t length);
 
 private:
     bool m_logFile;  // true: the "-debugoutput" file; false: the "-output" file

@@ -622,8 +622,17 @@ void Continue(CodeGen* gen) {
     EmitBranch(gen, VM_TOP_B, gen->continueLabel);
 }
 
+// A line-table entry for the statement about to be written: its first instruction and the
+// statement's place in the text, which run-time errors and the debugger report.
+void MarkStatement(CodeGen* gen, const CodeNode* node) {
+    if (node->kind == NODE_BLOCK) return;
+    gen->lineTable->WriteInt32(static_cast<int32_t>(gen->code->Offset()));
+    gen->lineTable->WriteInt32(node->position);
+}
+
 void Statement(CodeGen* gen, const CodeNode* node) {
     if (gen->failed) return;
+    MarkStatement(gen, node);
     switch (node->kind) {
         case NODE_BLOCK:
             for (int32_t i = 0; i < node->childCount && !gen->failed; ++i) Statement(gen, &node->children[i]);

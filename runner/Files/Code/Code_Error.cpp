@@ -188,7 +188,11 @@ void Error_ShowAction(const char* message, bool fatal) {
     report.Output("%s", HASH_LINE.c_str());
     report.Output("%s\n", header.c_str());
     if (context) {
-        if (context->lineTable)
+        // Text read from a file names that file, as its compile errors do.
+        if (context->lineTable && context->sourceFile && !scriptName)
+            report.Output(" at %s (%s, line %d) - %s\n", whereName, context->sourceFile, line,
+                          VM_GetSourceLineText(here, context->source));
+        else if (context->lineTable)
             report.Output(" at %s (line %d) - %s\n", whereName, line, VM_GetSourceLineText(here, context->source));
         else
             report.Output("at %s\n", context->name ? context->name : "");

@@ -508,11 +508,12 @@ bool Code_ExecuteTree(CInstance* self, CInstance* other, CCode* code, Value* res
 
 namespace {
 
-// A profiler mark (kind 1, the code's index) around one run of a code, while profiling is on.
+// A profiler mark (kind 1, the code's profiler id, which the report names it by) around one run
+// of a code, while profiling is on.
 class CodeRunMark {
 public:
     explicit CodeRunMark(const CCode* code) : m_open(g_VMDebug.profiling) {
-        if (m_open) g_VMHooks.profilerPush(1, code->m_index);
+        if (m_open) g_VMHooks.profilerPush(1, Code_ProfileId(code));
     }
     ~CodeRunMark() {
         if (m_open) g_VMHooks.profilerPop();
@@ -541,7 +542,8 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, Value* result)
         if (code->m_pNative && code->m_pNative->function) {
             reinterpret_cast<LinkEventFunction>(code->m_pNative->function)(self, other);
         } else if (code->m_pCode && code->m_pCode->m_size > 0) {
-            VM_Exec(code->m_pName, self, other, code->m_pCode, result, code->m_pLineTable, code->m_pSource);
+            VM_Exec(code->m_pName, self, other, code->m_pCode, result, code->m_pLineTable, code->m_pSource,
+                    code->m_pSourceFile);
             // An interpreter error stops the run and is the run's failure.
             return !g_ErrorPending;
         }

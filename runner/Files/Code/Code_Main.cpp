@@ -4,7 +4,9 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "Files/Base/Common.h"
 #include "Files/Base/Form_Image.h"
@@ -201,6 +203,27 @@ void Code_FreeRegistry() {
     MemoryManager_Free(g_CodeRegistry);
     g_CodeRegistry = nullptr;
     g_CodeRegistryCount = g_CodeRegistryCapacity = 0;
+}
+
+namespace {
+std::vector<std::string>& ProfileNames() {
+    static std::vector<std::string> names;
+    return names;
+}
+}  // namespace
+
+int32_t Code_ProfileId(const CCode* code) {
+    if (code->m_profileId < 0) {
+        std::vector<std::string>& names = ProfileNames();
+        code->m_profileId = static_cast<int32_t>(names.size());
+        names.emplace_back(code->m_pName ? code->m_pName : "");
+    }
+    return code->m_profileId;
+}
+
+const char* Code_ProfileName(int32_t id) {
+    const std::vector<std::string>& names = ProfileNames();
+    return id >= 0 && static_cast<size_t>(id) < names.size() ? names[static_cast<size_t>(id)].c_str() : "";
 }
 
 const char* Code_GetText(const CCode* code) { return code ? code->GetText() : nullptr; }

@@ -56,6 +56,8 @@ struct CCode {
     char* m_pName = nullptr;
     bool m_ownsName = false;
     int32_t m_index = -1;  // code entry index; -1 for code made from text
+    // The code's place in the profiler's table of names (Code_ProfileId); -1 until it is profiled.
+    mutable int32_t m_profileId = -1;
     LinkCodeEntry* m_pNative = nullptr;
     bool m_standalone = true;
 };
@@ -86,6 +88,12 @@ CCode* Code_GetCode(int32_t index);
 int32_t Code_GetCodeCount();
 // Deletes every registered code and empties the registry (shut-down, restart).
 void Code_FreeRegistry();
+// The id the profiler's marks name a code by: its place in a table of code names kept for the
+// process, taken with the code's name the first time the code is profiled (code of every kind:
+// of code entries, of source text, made at run time).
+int32_t Code_ProfileId(const CCode* code);
+// The name of a profiler id: "" for an id the table does not hold or a code without a name.
+const char* Code_ProfileName(int32_t id);
 
 // Compiles the code's text (tokens, names, tree, checks and folding, then
 // bytecode unless "-oldexec"); false with the error recorded.

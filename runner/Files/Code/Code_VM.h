@@ -76,6 +76,7 @@ struct VMExecContext {
     const char* name = nullptr;
     VMBuffer* lineTable = nullptr;
     const char* source = nullptr;
+    const char* sourceFile = nullptr;  // the file `source` was read from when the game was made, or null
     int32_t stackSize = 0;
     int32_t operandSize = 0;
     int32_t pc = 0;
@@ -127,6 +128,7 @@ struct VMCallFrame {
     VMBuffer* code;
     VMBuffer* lineTable;
     const char* source;
+    const char* sourceFile;
     const char* name;
     CVariableList* locals;
     Value arguments[SCRIPT_ARGUMENT_COUNT];
@@ -159,7 +161,7 @@ void VM_FreeArguments();
 // Runs bytecode for self and other; the result of a ret (or the Value that
 // expression code leaves) lands in `result` (may be null).
 void VM_Exec(const char* name, CInstance* self, CInstance* other, VMBuffer* code, Value* result, VMBuffer* lineTable,
-             const char* source);
+             const char* source, const char* sourceFile = nullptr);
 // Runs code with no line table or source over a locals list the caller keeps
 // (the debugger's watch expressions); null takes one from the pool.
 void VM_ExecWithLocals(const char* name, CInstance* self, CInstance* other, VMBuffer* code, Value* result,
@@ -228,6 +230,11 @@ extern int g_VMRunMode;
 
 // Branches taken so far (the message pump runs when the low 12 bits wrap).
 extern uint32_t g_VMBranchCount;
+// While not negative, the pumps (one every VM_PUMP_INTERVAL branches) the code
+// running now may still reach: at a pump past them the run fails, and so does
+// every run after it, until the budget is set again (-1: none). The debugger's
+// watches run on a budget, so that a watch that never ends cannot hold the game.
+extern int64_t g_VMPumpBudget;
 // The window messages are pumped once every this many branches (a power of two:
 // a branch count masked with VM_PUMP_MASK is zero at each pump).
 constexpr uint32_t VM_PUMP_INTERVAL = 4096;

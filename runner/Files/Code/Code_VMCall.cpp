@@ -236,22 +236,22 @@ void VM_FreeArguments() {
 
 namespace {
 void ExecRun(const char* name, CInstance* self, CInstance* other, VMBuffer* code, Value* result, VMBuffer* lineTable,
-             const char* source, CVariableList* locals);
+             const char* source, const char* sourceFile, CVariableList* locals);
 }  // namespace
 
 void VM_Exec(const char* name, CInstance* self, CInstance* other, VMBuffer* code, Value* result, VMBuffer* lineTable,
-             const char* source) {
-    ExecRun(name, self, other, code, result, lineTable, source, nullptr);
+             const char* source, const char* sourceFile) {
+    ExecRun(name, self, other, code, result, lineTable, source, sourceFile, nullptr);
 }
 
 void VM_ExecWithLocals(const char* name, CInstance* self, CInstance* other, VMBuffer* code, Value* result,
                        CVariableList* locals) {
-    ExecRun(name, self, other, code, result, nullptr, nullptr, locals);
+    ExecRun(name, self, other, code, result, nullptr, nullptr, nullptr, locals);
 }
 
 namespace {
 void ExecRun(const char* name, CInstance* self, CInstance* other, VMBuffer* code, Value* result, VMBuffer* lineTable,
-             const char* source, CVariableList* locals) {
+             const char* source, const char* sourceFile, CVariableList* locals) {
     if (g_Switches.trace) LogConsole.Output("script = %s\n", name ? name : "");
     if (!code || !code->m_pBuffer) return;
     // Copied from a fresh context: a run starts with every field at its
@@ -287,6 +287,7 @@ void ExecRun(const char* name, CInstance* self, CInstance* other, VMBuffer* code
     c.name = name;
     c.lineTable = lineTable;
     c.source = source;
+    c.sourceFile = sourceFile;
     VM_CurrentContext = &c;
     c.locals = locals ? locals : VM_AcquireLocals();
     // Code verified before (an event's, every run after its first) needs no call to say so.

@@ -27,6 +27,7 @@
 
 VMDebugState g_VMDebug;
 uint32_t g_VMBranchCount = 0;
+int64_t g_VMPumpBudget = -1;
 
 namespace {
 
@@ -995,13 +996,16 @@ uint8_t* DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* c);
 uint8_t* DoBranchTrue(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* c);
 uint8_t* DoBranchFalse(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* c);
 
-// Counts a branch; pumps the window messages every VM_PUMP_INTERVAL.
-inline void CountBranch() {
+// Counts a branch; pumps the window messages every VM_PUMP_INTERVAL, where
+// the run fails once a pump budget is spent.
+inline void CountBranch(VMExecContext* c) {
     if ((++g_VMBranchCount & VM_PUMP_MASK) == 0) {
         g_VMHooks.processMessages();
         // The fast loop, which runs while a debugger is connected and not stepping,
         // hands this branch to the general loop: long runs there still serve the link.
         if (g_VMDebug.connected && g_VMHooks.clock() - g_VMHooks.debugLastUpdate() > 500000) g_VMHooks.debugTick();
+        if (g_VMPumpBudget == 0) VM_Fail(c, "The code ran too long (more than its budget of branches)");
+        else if (g_VMPumpBudget > 0) --g_VMPumpBudget;
     }
 }
 
@@ -1017,20 +1021,20 @@ bool Jump(uint32_t word, VMExecContext* c) {
 }
 
 uint8_t* DoBranch(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* c) {
-    CountBranch();
-    Jump(word, c);
+    CountBranch(c);
+    if (!c->aborted) Jump(word, c);
     return sp;
 }
 
 uint8_t* DoBranchTrue(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* c) {
-    CountBranch();
+    CountBranch(c);
     if (VM_Available(c, sp) < VM_STACK_SLOT) return VM_Underflow(c, sp);
     if (VM_ReadInt(sp) != 0) Jump(word, c);
     return sp + VM_STACK_SLOT;
 }
 
 uint8_t* DoBranchFalse(uint32_t word, uint8_t* sp, const uint8_t*, VMExecContext* c) {
-    CountBranch();
+    CountBranch(c);
     if (VM_Available(c, sp) < VM_STACK_SLOT) return VM_Underflow(c, sp);
     if (VM_ReadInt(sp) == 0) Jump(word, c);
     return sp + VM_STACK_SLOT;
@@ -1113,6 +1117,24 @@ bool LeavesValue(uint32_t word) {
             return VM_Type1(word) == VM_TYPE_VAR || VM_Type2(word) == VM_TYPE_VAR;
         default: return false;
     }
+}
+
+// Whether the `left` bytes the outermost code left on its stack are one item
+// that its last instruction put there, and the item's type: a Value the last
+// instruction leaves (LeavesValue), else the one item of any type the
+// verifier's shape has after the last instruction, when it is that
+// instruction's own (an item below a popz is no result).
+bool LeavesOneItem(VMExecContext* c, int64_t left, uint32_t lastWord, uint8_t* type) {
+    if (left == static_cast<int64_t>(sizeof(Value)) && LeavesValue(lastWord)) {
+        *type = VM_TYPE_VAR;
+        return true;
+    }
+    if (left <= 0) return false;
+    const VMStackShape* shape = VM_GetStackShape(c->code, c->curPc);
+    if (!shape || shape->after.size() != 1 || shape->untouched != 0 || VM_GetStackItemSize(shape->after[0]) != left)
+        return false;
+    *type = shape->after[0];
+    return true;
 }
 
 }  // namespace
@@ -1211,10 +1233,12 @@ void VM_ExecLoop(VMExecContext* c, Value* result) {
         VM_UnwindAll(c);
         return;
     }
-    // Expression code leaves its Value on the stack: exactly one, put there by
-    // the last instruction. Whatever else is left is released.
-    const bool leavesResult = ranOffEnd && VM_StackEnd(c) - sp == startFromEnd + static_cast<int64_t>(sizeof(Value)) &&
-                              LeavesValue(lastOuterWord);
+    // Expression code leaves its result on the stack: exactly one item, put
+    // there by the last instruction, of whatever type it has (a watch of
+    // `push.e 42` or of `2+3` answers its number). Whatever else is left is released.
+    uint8_t resultType = VM_TYPE_VAR;
+    const bool leavesResult =
+        ranOffEnd && LeavesOneItem(c, VM_StackEnd(c) - sp - startFromEnd, lastOuterWord, &resultType);
     if (ranOffEnd) VM_FreeItemsAtEnd(c, sp, leavesResult && result && !c->hasReturnValue);
     VM_DropWithFrames(c, 0);
     if (!result) {
@@ -1228,7 +1252,7 @@ void VM_ExecLoop(VMExecContext* c, Value* result) {
         c->hasReturnValue = false;
     } else if (leavesResult) {
         Value_Free(result);
-        std::memcpy(static_cast<void*>(result), sp, sizeof(Value));
+        *result = vmframe::ItemAsValue(resultType, sp);
     }
 }
 

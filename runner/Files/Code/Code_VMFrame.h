@@ -114,6 +114,7 @@ inline void ReleaseLocals(CVariableList* locals) {
     c->code = frame->code;
     c->lineTable = frame->lineTable;
     c->source = frame->source;
+    c->sourceFile = frame->sourceFile;
     c->name = frame->name;
     c->framePtr = VM_StackEnd(c) - frame->previousFrame;
     if (c->locals) ReleaseLocals(c->locals);
@@ -154,6 +155,7 @@ inline void ReleaseLocals(CVariableList* locals) {
     frame->code = c->code;
     frame->lineTable = c->lineTable;
     frame->source = c->source;
+    frame->sourceFile = c->sourceFile;
     frame->name = c->name;
     frame->locals = c->locals;
     // The arguments lie at the end of the frame's slot array: the saved slots
@@ -180,12 +182,13 @@ inline void ReleaseLocals(CVariableList* locals) {
     c->codeLength = static_cast<int32_t>(bytecode->m_size);
     c->lineTable = code->m_pLineTable;
     c->source = code->m_pSource;
+    c->sourceFile = code->m_pSourceFile;
     c->name = code->m_pName;
     c->framePtr = reinterpret_cast<uint8_t*>(frame);
     ScriptArguments.count = argc;
     c->locals = AcquireLocals();
     c->callDepth += 1;
-    if (g_VMDebug.profiling) g_VMHooks.profilerPush(1, code->m_index);
+    if (g_VMDebug.profiling) g_VMHooks.profilerPush(1, Code_ProfileId(code));
     return reinterpret_cast<uint8_t*>(frame);
 }
 

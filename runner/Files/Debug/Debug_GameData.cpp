@@ -272,8 +272,13 @@ void PatchWord(std::vector<uint8_t>& code, uint64_t at, uint32_t value, bool kee
 
 CInstance* g_WatchInstance = nullptr;
 
+// The message pumps a watch's run may reach (one every VM_PUMP_INTERVAL
+// branches): about a million branches, a few milliseconds of looping.
+constexpr int64_t kWatchPumpBudget = 256;
+
 // Runs one watch's code: in the stopped run's context when there is one, else
-// for the watch instance with fresh locals. A run-time error answers a text.
+// for the watch instance with fresh locals. A run-time error, or a run past the
+// watch's budget of branches, answers a text.
 void EvaluateWatch(VMBuffer* code, Value* result) {
     if (!g_WatchInstance) {
         g_WatchInstance = new CInstance();
@@ -288,7 +293,10 @@ void EvaluateWatch(VMBuffer* code, Value* result) {
     CInstance* self = stopped ? stopped->self : g_WatchInstance;
     CInstance* other = stopped ? stopped->other : g_WatchInstance;
     g_ErrorPending = false;
+    const int64_t savedBudget = g_VMPumpBudget;
+    g_VMPumpBudget = kWatchPumpBudget;
     VM_ExecWithLocals("watch", self, other, code, result, stopped ? stopped->locals : nullptr);
+    g_VMPumpBudget = savedBudget;
     VM_CurrentContext = stopped;
     if (g_ErrorPending) {
         Value_Free(result);

@@ -37,6 +37,9 @@ struct DialogRequest : HTTP_REQ_CONTEXT {
     std::string first, second, third;  // caption, prompt, default; or user, password
     int32_t status = 0;
     std::string answer, password;
+    // The provider whose form shows it while the game steps on (null until shown, or when it was
+    // shown through the blocking members).
+    const DialogProvider* showing = nullptr;
 };
 
 // The queued asynchronous dialogs, oldest first: only the oldest is shown,
@@ -55,42 +58,86 @@ void RemoveDialog(DialogRequest* r) {
         }
 }
 
-// Shows the dialog when the pass polls the record and it is the oldest queued
-// one (the pass walks newest first, so the queue keeps the call order).
-void ShowRequest(HTTP_REQ_CONTEXT* record) {
-    auto* r = static_cast<DialogRequest*>(record);
-    if (r->m_state == HTTP_STATE_COMPLETE) return;
-    if (DialogQueue().empty() || DialogQueue().front() != r) return;
-    const DialogProvider& p = InputQuery_Provider();
-    GR_D3D_PrepareForDialog();
+// The request's status and answer from the player's: input 1 with the text, or 0; question 1
+// and "1", or 0 and ""; message 1 and "OK"; login the user name and password, the status the
+// name's length plus one (0 without a name).
+void Answered(DialogRequest* r, bool confirmed, const std::string& first, const std::string& second) {
     switch (r->kind) {
         case DIALOG_INPUT:
-            r->status = p.input(r->first.c_str(), r->second.c_str(), r->third.c_str(), &r->answer) ? 1 : 0;
-            if (!r->status) r->answer.clear();
+            r->status = confirmed ? 1 : 0;
+            r->answer = confirmed ? first : std::string();
             break;
         case DIALOG_QUESTION:
-            r->status = p.question(r->first.c_str(), r->second.c_str()) ? 1 : 0;
+            r->status = confirmed ? 1 : 0;
             // "1" for yes, empty for no (assigned by count: GCC 12 warns
             // falsely of an overlapping copy for the two-way literal).
             r->answer.assign(size_t(r->status), '1');
             break;
         case DIALOG_MESSAGE:
-            p.message(r->first.c_str(), r->second.c_str());
             r->status = 1;
             r->answer = "OK";
             break;
-        case DIALOG_LOGIN: {
-            std::string user, password;
-            if (p.login(r->first.c_str(), r->second.c_str(), &user, &password)) {
-                r->answer = user;
-                r->password = password;
+        case DIALOG_LOGIN:
+            if (confirmed) {
+                r->answer = first;
+                r->password = second;
             }
-            // Confirmed with a user name: its length plus one; else 0.
             r->status = r->answer.empty() ? 0 : int32_t(r->answer.size()) + 1;
             break;
-        }
     }
     r->m_state = HTTP_STATE_COMPLETE;
+}
+
+// Puts the request's form up through the provider's asynchronous form; false when it has none
+// or cannot show it.
+bool ShowWhileStepping(DialogRequest* r, const DialogProvider& p) {
+    if (!p.show || !p.answer) return false;
+    bool shown = false;
+    switch (r->kind) {
+        case DIALOG_INPUT:
+            shown = p.show(r->kind, r->first.c_str(), r->second.c_str(), r->third.c_str(), nullptr);
+            break;
+        case DIALOG_QUESTION:
+        case DIALOG_MESSAGE: shown = p.show(r->kind, r->first.c_str(), r->second.c_str(), nullptr, nullptr); break;
+        case DIALOG_LOGIN: shown = p.show(r->kind, "Login", "", r->first.c_str(), r->second.c_str()); break;
+    }
+    if (shown) r->showing = &p;
+    return shown;
+}
+
+// Shows the dialog through the blocking members: the game waits for the answer.
+void ShowAndWait(DialogRequest* r, const DialogProvider& p) {
+    GR_D3D_PrepareForDialog();
+    std::string first, second;
+    bool confirmed = true;
+    switch (r->kind) {
+        case DIALOG_INPUT: confirmed = p.input(r->first.c_str(), r->second.c_str(), r->third.c_str(), &first); break;
+        case DIALOG_QUESTION: confirmed = p.question(r->first.c_str(), r->second.c_str()); break;
+        case DIALOG_MESSAGE: p.message(r->first.c_str(), r->second.c_str()); break;
+        case DIALOG_LOGIN: confirmed = p.login(r->first.c_str(), r->second.c_str(), &first, &second); break;
+    }
+    Answered(r, confirmed, first, second);
+}
+
+// Polled by each pass of asynchronous events: the oldest queued dialog is shown (the pass
+// walks newest first, so the queue keeps the call order), in a form that stays up while the
+// game goes on stepping when the provider has one, and its answer is taken once given.
+void ShowRequest(HTTP_REQ_CONTEXT* record) {
+    auto* r = static_cast<DialogRequest*>(record);
+    if (r->m_state == HTTP_STATE_COMPLETE) return;
+    if (DialogQueue().empty() || DialogQueue().front() != r) return;
+    if (!r->showing) {
+        const DialogProvider& p = InputQuery_Provider();
+        if (!ShowWhileStepping(r, p)) {
+            ShowAndWait(r, p);
+            return;
+        }
+    }
+    std::string first, second;
+    const int32_t result = r->showing->answer(&first, &second);
+    if (result < 0) return;
+    r->showing = nullptr;
+    Answered(r, result == 1, first, second);
 }
 
 int32_t DeliverRequest(HTTP_REQ_CONTEXT* record, void*, int32_t* outMap) {
@@ -124,7 +171,11 @@ DialogRequest::DialogRequest(DialogKind k, const char* a, const char* b, const c
     DialogQueue().push_back(this);
 }
 
-DialogRequest::~DialogRequest() { RemoveDialog(this); }
+DialogRequest::~DialogRequest() {
+    // A form still up for a request that goes unanswered (the game ended) is taken down.
+    if (showing && showing->hide) showing->hide();
+    RemoveDialog(this);
+}
 
 int32_t Queue(DialogKind kind, const char* a, const char* b, const char* c) {
     GR_D3D_PrepareForDialog();

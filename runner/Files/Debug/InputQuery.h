@@ -22,6 +22,17 @@ struct DialogProvider {
     // `extension` is the default extension of a save chooser ("" when none).
     bool (*file)(bool save, const char* filter, const char* name, const char* folder, const char* title,
                  const char* extension, std::string* path);
+    // The asynchronous dialogs' form, shown while the game goes on stepping (null: they are
+    // shown through the members above, and the game waits for the answer). `show` puts up the
+    // form of `kind` (0 input, 1 question, 2 message, 3 login) with its caption and prompt and the
+    // two field texts (the default; or the user name and password) and returns at once, false
+    // when it cannot (then the members above show it). `answer`, asked once an asynchronous
+    // pass while the form is up: -1 until the player answered, then 1 (OK, yes) or 0 with the
+    // field texts, the form taken down. `hide` takes down a form left unanswered.
+    bool (*show)(int32_t kind, const char* caption, const char* prompt, const char* first,
+                 const char* second) = nullptr;
+    int32_t (*answer)(std::string* first, std::string* second) = nullptr;
+    void (*hide)() = nullptr;
 };
 
 // Installs the provider (null: the platform's own again).

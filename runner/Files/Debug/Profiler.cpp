@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <unordered_map>
 
 #include "Files/Base/Console.h"
@@ -43,9 +44,8 @@ struct ProfilerState {
     std::vector<ProfileNode> nodes;
     bool initialised = false, enabled = false, paused = false, inFrame = false, send = false, dump = false;
     std::string file;
+    bool inSaveArea = false;  // the file's name had no folder: it goes into the save area
     uint64_t lastDump = 0;
-    std::vector<std::string> codeNames;
-    bool codeNamesBuilt = false;
     int32_t interval = 0;
     int32_t frameCount = 0;
     uint64_t frameStart = 0, totalFrame = 0, totalBetween = 0, stepStart = 0, totalStep = 0, lastStep = 0;
@@ -110,15 +110,6 @@ const char* PlatformName() {
     return names[6];  // this runner's os_type
 }
 
-void BuildCodeNames() {
-    g_P.codeNames.clear();
-    const int32_t n = Code_GetCodeCount();
-    g_P.codeNames.resize(static_cast<size_t>(std::max(n, 0)));
-    for (int32_t i = 0; i < n; ++i)
-        if (CCode* c = Code_GetCode(i); c && c->m_pName) g_P.codeNames[static_cast<size_t>(i)] = c->m_pName;
-    g_P.codeNamesBuilt = true;
-}
-
 std::string EntryName(uint32_t word) {
     const uint32_t kind = word >> 28, index = word & 0x0FFFFFFFu;
     if (kind == PROFILE_SECTION && index < PROFILE_SECTION_COUNT) {
@@ -126,8 +117,8 @@ std::string EntryName(uint32_t word) {
         std::snprintf(text, sizeof text, "[%.255s]", g_ProfileSectionNames[index]);
         return text;
     }
-    if (kind == PROFILE_CODE && index < g_P.codeNames.size() && !g_P.codeNames[index].empty())
-        return g_P.codeNames[index];
+    if (kind == PROFILE_CODE && *Code_ProfileName(static_cast<int32_t>(index)))
+        return Code_ProfileName(static_cast<int32_t>(index));
     if (kind == PROFILE_BUILTIN && static_cast<int64_t>(index) < g_BuiltinFunctionCount && g_BuiltinFunctions)
         return g_BuiltinFunctions[index].name;
     return "<?>";
@@ -156,7 +147,8 @@ void CProfiler::Init(const char* dumpFile, int32_t interval) {
             g_P.file = dumpFile;
         } else {
             char path[1024];
-            g_P.file = LoadSave_MakeSavePath(path, sizeof path, dumpFile) ? path : dumpFile;
+            g_P.inSaveArea = LoadSave_MakeSavePath(path, sizeof path, dumpFile);
+            g_P.file = g_P.inSaveArea ? path : dumpFile;
         }
     }
 }
@@ -305,12 +297,17 @@ void CProfiler::Reset() {
 
 void CProfiler::Dump() {
     LogConsole.Output("Dumping profile data to %s\n", g_P.file.c_str());
+    if (g_P.inSaveArea) {
+        // The save area's folder may not exist yet in a game that has saved nothing.
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::path(g_P.file).parent_path();
+        if (!folder.empty()) std::filesystem::create_directories(folder, error);
+    }
     FILE* f = std::fopen(g_P.file.c_str(), "w");
     if (!f) {
         LogConsole.Output("...FAILED to open file\n");
         return;
     }
-    if (!g_P.codeNamesBuilt) BuildCodeNames();
     // Before any counted frame the averages read 0 rather than a division by zero.
     const float frames = static_cast<float>(g_P.frameCount);
     const float totalMs = static_cast<float>(g_P.totalFrame) / 1000.0f;
@@ -362,8 +359,6 @@ void CProfiler::Free() {
     g_P.marks = {};
     g_P.nodes = {};
     g_P.sendWords = {};
-    g_P.codeNames = {};
-    g_P.codeNamesBuilt = false;
     g_P.file.clear();
 }
 

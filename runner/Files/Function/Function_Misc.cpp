@@ -3,6 +3,8 @@
 // variable and date built-ins. The platform side is in Linux/Function_MiscM.
 #include "Files/Function/Function_Misc.h"
 
+#include <string>
+
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Code_Function.h"
@@ -27,14 +29,19 @@ constexpr intptr_t MISC_WINDOW_HANDLE = 1;
 constexpr intptr_t MISC_DEVICE_HANDLE = 1;
 
 void Misc_ShowDebugMessage(Value* value) {
+    // The whole text with its line end in one write, however long: a message
+    // is never cut, nor glued to the next one.
+    std::string line;
     if (value->Kind() == VALUE_STRING) {
         // A string with no block prints as the C library prints a null text.
-        DebugConsole.Output("%s\n", value->str ? value->str : "(null)");
-        return;
+        line = value->str ? value->str : "(null)";
+    } else {
+        char* text = Value_ToString(value);
+        line = text ? text : "";
+        MemoryManager_Free(text);
     }
-    char* text = Value_ToString(value);
-    DebugConsole.Output("%s\n", text ? text : "");
-    MemoryManager_Free(text);
+    line += '\n';
+    DebugConsole.Write(line.data(), line.size());
 }
 
 ProgramPriority Misc_PriorityFor(int32_t p) {

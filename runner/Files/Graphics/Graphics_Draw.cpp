@@ -355,7 +355,7 @@ void Draw_PrimitiveBegin(int32_t kind, int64_t texture) {
     // is never taken as an address.
     const TexturePageEntry* entry = TexturePage_FromHandle(texture);
     if (!entry) {
-        Error_ShowAction("Illegal texture supplied.", true);
+        Error_Raise("Illegal texture supplied.");
         return;
     }
     b.entry = entry;

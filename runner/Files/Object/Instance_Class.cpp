@@ -135,12 +135,24 @@ void CInstance::SetSprite(int32_t spriteIndex) {
     if (std::trunc(m_imageIndex) >= static_cast<float>(frames)) m_imageIndex = 0;
 }
 
+namespace {
+
+// The skeleton resource the sprite of the index holds; null when it names no skeleton sprite.
+const CSkeletonSprite* SkeletonResource(int32_t spriteIndex) {
+    const CSprite* sprite = Sprite_Exists(spriteIndex) ? Sprite_Get(spriteIndex) : nullptr;
+    return sprite && sprite->m_kind == SPRITE_KIND_SKELETON ? sprite->m_pSkeleton : nullptr;
+}
+
+}  // namespace
+
 CSkeletonInstance* CInstance::GetSkeleton() {
-    if (!m_pSkeleton) {
-        CSprite* sprite = Sprite_Exists(m_spriteIndex) ? Sprite_Get(m_spriteIndex) : nullptr;
-        if (sprite && sprite->m_kind == SPRITE_KIND_SKELETON && sprite->m_pSkeleton && sprite->m_pSkeleton->IsValid())
-            m_pSkeleton = new CSkeletonInstance(sprite->m_pSkeleton);
+    const CSkeletonSprite* resource = SkeletonResource(m_spriteIndex);
+    // A pose whose sprite was deleted or replaced since reads data that are gone: it goes.
+    if (m_pSkeleton && !m_pSkeleton->MadeFrom(resource)) {
+        delete m_pSkeleton;
+        m_pSkeleton = nullptr;
     }
+    if (!m_pSkeleton && resource && resource->IsValid()) m_pSkeleton = new CSkeletonInstance(resource);
     return m_pSkeleton;
 }
 
@@ -354,7 +366,8 @@ void CInstance::CopyFrom(const CInstance* s, bool link) {
     m_timelineLoop = s->m_timelineLoop;
     m_pCreationCode = s->m_pCreationCode;
     m_outsideRoom = s->m_outsideRoom;
-    if (s->m_pSkeleton) {
+    // The source's pose, while its sprite still holds the data it reads.
+    if (s->m_pSkeleton && s->m_pSkeleton->MadeFrom(SkeletonResource(s->m_spriteIndex))) {
         if (m_pSkeleton) {
             m_pSkeleton->Free();
             delete m_pSkeleton;

@@ -52,10 +52,11 @@ bool Rejects(const CInstance* i, double lx, double ly, double hx, double hy) {
 
 bool HasFrames(const CSprite* s) { return s && s->m_frameCount >= 1; }
 
-// The instance's skeleton (GetSkeleton), with one look at the sprite for the
-// instances without one, most of them.
+// The instance's skeleton (GetSkeleton, which drops a pose its sprite no
+// longer holds), with one look at the sprite for the instances without one,
+// most of them.
 CSkeletonInstance* SkeletonOf(CInstance* i) {
-    if (i->m_pSkeleton) return i->m_pSkeleton;
+    if (i->m_pSkeleton) return i->GetSkeleton();
     const CSprite* s = Sprite_Get(i->m_spriteIndex);
     return s && s->m_kind == SPRITE_KIND_SKELETON ? i->GetSkeleton() : nullptr;
 }

@@ -268,7 +268,7 @@ bool CObject::Compile() {
 
 CEvent* CObject::GetEvent(int32_t kind, int32_t subKind) {
     if (kind < 0 || kind >= EVENT_KIND_COUNT || subKind < 0) {
-        Error_ShowAction("Invalid event argument", true);
+        Error_Raise("Invalid event argument");
         return nullptr;
     }
     const EventTable& t = m_events[kind];

@@ -138,7 +138,7 @@ bool CPhysicsFixture::FinaliseShape(CInstance* instance) {
         if (m_points.size() <= 2) {
             std::snprintf(message, sizeof message, "Too few vertices in polygon shape fixture for %s",
                           ObjectName(instance));
-            Error_ShowAction(message, true);
+            Error_Raise("%s", message);
             return false;
         }
         if (!Physics_PolygonIsUsable(m_points.data(), static_cast<int32_t>(m_points.size()))) {

@@ -30,7 +30,11 @@ std::unordered_map<int32_t, std::unique_ptr<CPhysicsJoint>>& Joints() {
 }
 
 // The step rate the library's force and torque reads divide their impulses by.
-float InverseStep(const CPhysicsWorld* world) { return world ? static_cast<float>(world->m_updateSpeed) : 0.0f; }
+// The argument of the library's reaction and motor readings: the step, 1 / update speed, so
+// that they read the impulse of a step times the step (what games tuned on these values read).
+float ReadingStep(const CPhysicsWorld* world) {
+    return world && world->m_updateSpeed > 0 ? 1.0f / static_cast<float>(world->m_updateSpeed) : 0.0f;
+}
 
 void WakeBodies(b2Joint* j) {
     j->GetBodyA()->SetAwake(true);
@@ -130,7 +134,7 @@ void CPhysicsJoint::EnableMotor(bool enable) {
 
 double CPhysicsJoint::GetValue(int32_t value) const {
     const b2Joint* j = m_pJoint;
-    const float inv = InverseStep(m_pWorld);
+    const float inv = ReadingStep(m_pWorld);
     // Each library joint is taken as its own class only once its kind is known.
     auto revolute = [j] { return static_cast<const b2RevoluteJoint*>(j); };
     auto prismatic = [j] { return static_cast<const b2PrismaticJoint*>(j); };
@@ -183,9 +187,11 @@ double CPhysicsJoint::GetValue(int32_t value) const {
         case PHYSICS_JOINT_DAMPING_RATIO: return spring ? m_dampingRatio : 0;
         case PHYSICS_JOINT_FREQUENCY: return spring ? m_frequency : 0;
         case PHYSICS_JOINT_LOWER_ANGLE:
-            return k == PHYSICS_JOINT_REVOLUTE ? revolute()->GetLowerLimit() * PHYSICS_RADIANS_TO_DEGREES : 0;
+            if (k != PHYSICS_JOINT_REVOLUTE) return 0;
+            return (m_limitsWritten ? m_lowerLimit : revolute()->GetLowerLimit()) * PHYSICS_RADIANS_TO_DEGREES;
         case PHYSICS_JOINT_UPPER_ANGLE:
-            return k == PHYSICS_JOINT_REVOLUTE ? revolute()->GetUpperLimit() * PHYSICS_RADIANS_TO_DEGREES : 0;
+            if (k != PHYSICS_JOINT_REVOLUTE) return 0;
+            return (m_limitsWritten ? m_upperLimit : revolute()->GetUpperLimit()) * PHYSICS_RADIANS_TO_DEGREES;
         case PHYSICS_JOINT_LIMIT_ENABLED: return k == PHYSICS_JOINT_REVOLUTE && revolute()->IsLimitEnabled() ? 1 : 0;
         case PHYSICS_JOINT_MAX_LENGTH: return k == PHYSICS_JOINT_ROPE ? distance()->GetMaxLength() : 0;
         case PHYSICS_JOINT_MAX_TORQUE: return k == PHYSICS_JOINT_FRICTION ? friction()->GetMaxTorque() : 0;
@@ -239,13 +245,15 @@ void CPhysicsJoint::SetValue(int32_t value, float v) {
         case PHYSICS_JOINT_LOWER_ANGLE:
         case PHYSICS_JOINT_UPPER_ANGLE: {
             if (k != PHYSICS_JOINT_REVOLUTE || !Physics_CheckValue(where, "angle", v)) return;
-            float lower = revolute()->GetLowerLimit(), upper = revolute()->GetUpperLimit();
-            (value == PHYSICS_JOINT_LOWER_ANGLE ? lower : upper) = v * PHYSICS_DEGREES_TO_RADIANS;
-            if (!(lower <= upper)) {
-                Physics_Refuse(where, "the lower angle limit must not lie above the upper one");
-                return;
+            if (!m_limitsWritten) {
+                m_lowerLimit = revolute()->GetLowerLimit();
+                m_upperLimit = revolute()->GetUpperLimit();
+                m_limitsWritten = true;
             }
-            revolute()->SetLimits(lower, upper);
+            // The other limit is kept as it was written, even below this one: the library,
+            // which asserts on a pair out of order, is given the two in order.
+            (value == PHYSICS_JOINT_LOWER_ANGLE ? m_lowerLimit : m_upperLimit) = v * PHYSICS_DEGREES_TO_RADIANS;
+            revolute()->SetLimits(std::min(m_lowerLimit, m_upperLimit), std::max(m_lowerLimit, m_upperLimit));
             return;
         }
         case PHYSICS_JOINT_LIMIT_ENABLED:

@@ -79,8 +79,13 @@ public:
     int32_t m_id;
     int32_t m_kind;
     float m_frequency = 0, m_dampingRatio = 0;  // as the game wrote them
-    std::vector<int32_t> m_gears;               // the gears made over this joint
-    int32_t m_gearParts[2] = {0, 0};            // a gear's two joints
+    // A revolute joint's angle limits as the game wrote them (radians), the lower one perhaps
+    // above the upper one; the library holds them in order. Taken from the library at the first
+    // write of either.
+    float m_lowerLimit = 0, m_upperLimit = 0;
+    bool m_limitsWritten = false;
+    std::vector<int32_t> m_gears;     // the gears made over this joint
+    int32_t m_gearParts[2] = {0, 0};  // a gear's two joints
 };
 
 // Creates the library joint in the world, takes the next id and enters the

@@ -215,9 +215,8 @@ int32_t CPhysicsWorld::BindFixture(CPhysicsFixture* fixture, CInstance* instance
     if (!fixture->FinaliseShape(instance)) return -1;
     if (!fixture->m_def.shape) {
         char message[1024];
-        std::snprintf(message, sizeof message, "No fixture shape data present for %s\n",
-                      NameOf(instance->m_objectIndex));
-        Error_Show(message, true);
+        std::snprintf(message, sizeof message, "No fixture shape data present for %s", NameOf(instance->m_objectIndex));
+        Error_Raise("%s", message);
         return -1;
     }
     const b2FixtureDef& d = fixture->m_def;

@@ -584,14 +584,14 @@ void Command_RoomGoto(int32_t room) {
     g_RunState.newRoom = room;
     g_RunState.transitionKind = 0;
     if (!Room_Exists(room)) {
-        Error_ShowAction(Command_TextWithNumber("Unexisting room number: ", room), true);
+        Error_Raise("%s", Command_TextWithNumber("Unexisting room number: ", room));
         g_RunState.newRoom = -400;
     }
 }
 
 void Command_RoomGotoPrevious() {
     if (g_RunState.room == Room_GetFirst()) {
-        Error_ShowAction("Moving to previous room before the first room.", true);
+        Error_Raise("Moving to previous room before the first room.");
         g_RunState.newRoom = -400;
         return;
     }
@@ -600,7 +600,7 @@ void Command_RoomGotoPrevious() {
 
 void Command_RoomGotoNext() {
     if (g_RunState.room == Room_GetLast()) {
-        Error_ShowAction("Moving to next room after the last room.", true);
+        Error_Raise("Moving to next room after the last room.");
         g_RunState.newRoom = -400;
         return;
     }
@@ -611,7 +611,7 @@ void Command_RoomRestart() {
     g_RunState.newRoom = g_RunState.room;
     g_RunState.transitionKind = 0;
     if (!Room_Exists(g_RunState.room)) {
-        Error_ShowAction(Command_TextWithNumber("Unexisting room number: ", g_RunState.room), true);
+        Error_Raise("%s", Command_TextWithNumber("Unexisting room number: ", g_RunState.room));
         g_RunState.newRoom = -400;
     }
 }

@@ -3,6 +3,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Debug/DialogWindow.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_Window.h"
@@ -105,6 +106,7 @@ int64_t FrameBody() {
         DoAStep();
         if (profiled) CProfiler::EndStep();
         IO_DrawVirtualKeys();
+        DialogWindow_DrawOpen();  // an asynchronous dialog's form, over the game
         End_Frame(g_RunState.newRoom < 0 && g_RunState.drawing);
 
         if (Main_GameChangePending()) g_RunState.newRoom = -400;

@@ -533,9 +533,10 @@ void CollisionMeet(CInstance* i, CInstance* j) {
             s->SetPathPosition(s->m_pathPositionPrevious);
         }
     }
+    // Both events of the meeting run, the second even when the first destroyed
+    // or put to sleep its receiver: an object that must not hear it tests that itself.
     Event_Perform(i, j, EV_COLLISION, j->m_objectIndex);
-    // An instance the first event destroyed (or put to sleep) gets no further event this step.
-    if (!j->m_marked && !j->m_deactivated) Event_Perform(j, i, EV_COLLISION, i->m_objectIndex);
+    Event_Perform(j, i, EV_COLLISION, i->m_objectIndex);
     if (i->m_solid || j->m_solid) {
         // The path step too: an instance on a path would otherwise stand still
         // for the step after every meeting.

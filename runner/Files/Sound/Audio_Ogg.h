@@ -16,9 +16,11 @@ struct AudioOggEngine {
     void (*stop)(int32_t channel) = nullptr;
     void (*pause)(int32_t channel) = nullptr;
     void (*resume)(int32_t channel) = nullptr;
-    // A pause asked for while the channel's source was not sounding (its first blocks or a refill
-    // after it ran dry), which the streaming thread takes when it plays the source.
-    bool (*pausePending)(int32_t channel) = nullptr;
+    // Whether the channel is paused as the game sees it: its source paused, or a pause asked for
+    // while the source was not sounding (its first blocks or a refill after it ran dry), which the
+    // streaming thread takes when it plays the source. Read under the streaming thread's lock, so
+    // that the moment between that thread's play of a source and its pause is never seen.
+    bool (*paused)(int32_t channel) = nullptr;
     void (*seek)(int32_t channel, float seconds) = nullptr;
     // Releases the Ogg voices whose channel is no longer busy.
     void (*tick)(CAudioVoice** voices, int32_t count) = nullptr;

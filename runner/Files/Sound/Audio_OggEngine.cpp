@@ -430,13 +430,17 @@ void COggThread::SetPauseBeforeStart(int32_t slot, bool on) {
     m_pMutex->Unlock();
 }
 
-bool COggThread::PausePending(int32_t slot) {
+bool COggThread::Paused(int32_t slot) {
     m_pMutex->Lock();
     const SOggChannel& c = m_channels[slot];
-    const bool pending =
-        c.m_pauseWhenPlayed || ((c.m_command & OGG_CMD_PLAY) && (c.m_command & OGG_CMD_PAUSE_BEFORE_START));
+    // The source's state under the lock too: a source that ran dry is played and paused again
+    // under it (PlaySource), and read between the two it would show as playing.
+    ALint st = 0;
+    if (c.m_source >= 0) alGetSourcei(static_cast<ALuint>(c.m_source), AL_SOURCE_STATE, &st);
+    const bool paused = st == AL_PAUSED || c.m_pauseWhenPlayed ||
+                        ((c.m_command & OGG_CMD_PLAY) && (c.m_command & OGG_CMD_PAUSE_BEFORE_START));
     m_pMutex->Unlock();
-    return pending;
+    return paused;
 }
 
 void COggThread::ClearBusy(SOggChannel& c) {
@@ -566,10 +570,10 @@ void COggAudio::ResumeSound(int32_t channel) {
     else if (st != AL_PLAYING) th->SetPauseBeforeStart(slot, false);
 }
 
-bool COggAudio::PausePending(int32_t channel) {
+bool COggAudio::Paused(int32_t channel) {
     int32_t slot = 0;
     COggThread* th = GetThread(channel, &slot);
-    return th && th->PausePending(slot);
+    return th && th->Paused(slot);
 }
 
 SOggChannel* COggAudio::GetChannel(int32_t channel, int32_t group) {
@@ -700,7 +704,7 @@ void Audio_OggInstall() {
     g_AudioOgg.stop = [](int32_t c) { g_OggAudio.StopSound(c); };
     g_AudioOgg.pause = [](int32_t c) { g_OggAudio.PauseSound(c); };
     g_AudioOgg.resume = [](int32_t c) { g_OggAudio.ResumeSound(c); };
-    g_AudioOgg.pausePending = [](int32_t c) { return g_OggAudio.PausePending(c); };
+    g_AudioOgg.paused = [](int32_t c) { return g_OggAudio.Paused(c); };
     g_AudioOgg.seek = [](int32_t c, float seconds) { g_OggAudio.SetTrackPosition(c, seconds); };
     g_AudioOgg.tick = [](CAudioVoice** voices, int32_t count) { g_OggAudio.Tick(voices, count); };
     g_AudioOgg.probe = [](CAudioSound* s) { g_OggAudio.ReadStreamInfo(s); };

@@ -114,7 +114,7 @@ public:
     void CommandStop(int32_t slot);
     void CommandSeek(int32_t slot, float seconds);
     void SetPauseBeforeStart(int32_t slot, bool on);
-    bool PausePending(int32_t slot);
+    bool Paused(int32_t slot);
     void ClearBusy(SOggChannel& c);
     void RunTick();
     static int ThreadProc(CThread* thread);
@@ -134,8 +134,8 @@ public:
     void SetTrackPosition(int32_t channel, float seconds);
     void PauseSound(int32_t channel);
     void ResumeSound(int32_t channel);
-    // A pause that waits for the channel's source to sound (see SetPauseBeforeStart).
-    bool PausePending(int32_t channel);
+    // Paused, or a pause that waits for the channel's source to sound (see SetPauseBeforeStart).
+    bool Paused(int32_t channel);
     SOggChannel* GetChannel(int32_t channel, int32_t group);
     COggThread* GetThread(int32_t channel, int32_t* slot);
     void Tick(CAudioVoice** voices, int32_t count);

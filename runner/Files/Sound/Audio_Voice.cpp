@@ -511,9 +511,10 @@ bool Audio_IsVoicePlaying(const CAudioVoice* v) {
 
 bool Audio_IsVoicePaused(const CAudioVoice* v) {
     if (!v || !v->active) return false;
-    if (SourceState(SourceOf(v)) == AL_PAUSED) return true;
-    // A streamed voice paused while its source waited for the streaming thread is paused already.
-    return v->oggVoice && g_AudioOgg.pausePending && g_AudioOgg.pausePending(v->sourceSlot);
+    // A streamed voice is asked of its streaming thread, which also counts a pause that waits for
+    // its source to sound.
+    if (v->oggVoice && g_AudioOgg.paused) return g_AudioOgg.paused(v->sourceSlot);
+    return SourceState(SourceOf(v)) == AL_PAUSED;
 }
 
 bool Audio_IsPlaying(int32_t id) {

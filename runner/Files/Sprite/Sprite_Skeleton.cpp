@@ -4,6 +4,7 @@
 #include "Files/Sprite/Sprite_Skeleton.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -170,7 +171,13 @@ void CSkeletonSprite::LoadFromData() {
     if (!skeletonData) LogConsole.Output("Error: %s\n", jsonReader->error.c_str());
 }
 
+uint64_t CSkeletonSprite::NextSerial() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
 void CSkeletonSprite::Free() {
+    serial = NextSerial();
     skeletonData.reset();
     jsonReader.reset();
     // The pages' textures go with the atlas: nothing else draws with them.

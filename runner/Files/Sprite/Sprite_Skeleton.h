@@ -29,7 +29,7 @@ struct SkeletonRect {
 };
 
 struct CSkeletonSprite {
-    CSkeletonSprite() = default;
+    CSkeletonSprite() : serial(NextSerial()) {}
     CSkeletonSprite(const CSkeletonSprite&) = delete;
     CSkeletonSprite& operator=(const CSkeletonSprite&) = delete;
     ~CSkeletonSprite() { Free(); }
@@ -43,7 +43,8 @@ struct CSkeletonSprite {
     void LoadFromData();
     // True when the atlas, the JSON reader and the skeleton data are all present.
     bool IsValid() const { return atlas && jsonReader && skeletonData; }
-    // Disposes of the skeleton data, the JSON reader and the atlas.
+    // Disposes of the skeleton data, the JSON reader and the atlas; the
+    // resource takes a new serial, so that no pose made from them stays current.
     void Free();
 
     // The sprite drawing of a skeleton sprite: the instance being drawn posed
@@ -72,6 +73,12 @@ struct CSkeletonSprite {
     std::unique_ptr<SkAtlas> atlas;
     std::unique_ptr<SkSkeletonJson> jsonReader;
     std::unique_ptr<SkSkeletonData> skeletonData;
+    // Names these skeleton data among all the process ever held: a pose made
+    // from them is current while its sprite's resource has the same serial
+    // (CSkeletonInstance::sourceSerial). Never 0.
+    uint64_t serial;
+
+    static uint64_t NextSerial();
 };
 
 // True for a name of at least 5 characters whose last 5 are ".json" in any case.
@@ -165,6 +172,10 @@ public:
     const SkSkeletonData* skeletonData = nullptr;
     // The pose is computed again even when its values are unchanged.
     bool poseStale = true;
+    // The serial of the skeleton resource whose data the pose reads (0: none).
+    uint64_t sourceSerial = 0;
+    // True while the pose's data are the resource's, the sprite still holding them.
+    bool MadeFrom(const CSkeletonSprite* sprite) const { return sprite && sprite->serial == sourceSerial; }
 
 private:
     void Init(const SkSkeletonData* data);

@@ -57,7 +57,10 @@ int64_t TruncBox(float v) {
 void Skeleton_AnimationListener(SkAnimationState*, int32_t, const SkEvent&) {}
 
 CSkeletonInstance::CSkeletonInstance(const CSkeletonSprite* sprite) {
-    if (sprite && sprite->skeletonData) Init(sprite->skeletonData.get());
+    if (sprite && sprite->skeletonData) {
+        Init(sprite->skeletonData.get());
+        sourceSerial = sprite->serial;
+    }
 }
 
 void CSkeletonInstance::Init(const SkSkeletonData* data) {
@@ -96,6 +99,7 @@ CSkeletonInstance* CSkeletonInstance::CopyConstruct(const CSkeletonInstance* oth
     auto* copy = new CSkeletonInstance(nullptr);
     if (!other->skeletonData || !other->skeleton) return copy;
     copy->Init(other->skeletonData);
+    copy->sourceSerial = other->sourceSerial;
     const SkAnimation* track0 = other->state ? other->state->Current(0) : nullptr;
     copy->SetAnimationExt(track0 ? track0->name.c_str() : nullptr, 0);
     if (other->skeleton->skin) {

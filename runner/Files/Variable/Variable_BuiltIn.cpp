@@ -296,7 +296,7 @@ bool SV_ArgumentN(CInstance*, int32_t index, Value* v) {
 bool GV_ArgumentCount(CInstance*, int32_t, Value* out) { return SetNumber(out, ScriptArguments.count); }
 bool GV_Argument(CInstance*, int32_t i, Value* out) {
     if (i < 0 || i >= ScriptArguments.count) {
-        Error_ShowAction("illegal access of argument, argument is not provided to script", true);
+        Error_Raise("illegal access of argument, argument is not provided to script");
         if (i >= 0 && i < SCRIPT_ARGUMENT_COUNT) Value_Copy(out, &ScriptArguments.values[i]);
         else Value_Free(out);
         return true;

@@ -1,5 +1,6 @@
 // The platform's dialog provider: with a game window, the runner's own forms
-// drawn in it (DialogWindow.h); without one, SDL message boxes for messages
+// drawn in it (DialogWindow.h), those of the asynchronous dialogs kept up while
+// the game steps; without one, SDL message boxes for messages
 // and questions, and input and login answer as cancelled. SDL has no file
 // dialog, so the file choosers answer as cancelled. With no one to answer,
 // nothing blocks: the dialog goes to stderr and takes its default answer.
@@ -80,7 +81,25 @@ bool File(bool save, const char*, const char*, const char*, const char*, const c
     return false;
 }
 
-const DialogProvider PLATFORM{Message, Question, Input, Login, File};
+// The asynchronous dialogs: the form in the game window, kept up while the game steps; with no
+// window (or no one to answer) they are shown as the modal ones are.
+bool Show(int32_t kind, const char* caption, const char* prompt, const char* first, const char* second) {
+    if (!Main_DialogsAvailable() || !DialogWindow_Available()) return false;
+    const DialogForm form =
+        DialogForm_Make(static_cast<DialogFormKind>(kind), caption, Lines(prompt).c_str(), first, second);
+    return DialogWindow_Open(form);
+}
+
+int32_t Answer(std::string* first, std::string* second) {
+    DialogForm form;
+    const int32_t result = DialogWindow_Poll(&form);
+    if (result < 0) return -1;
+    *first = form.fields[0].text;
+    *second = form.fields[1].text;
+    return result;
+}
+
+const DialogProvider PLATFORM{Message, Question, Input, Login, File, Show, Answer, DialogWindow_Close};
 
 }  // namespace
 

@@ -160,8 +160,9 @@ private:
     testsupport::TempDir dir_;
 };
 
-// A run-time error in an event read from a file names that file and the line of the event's
-// text it stands on, as a compile error does; inline text names its line alone.
+// A run-time error names the file and line its text was written at, as a compile error does: the
+// file mkform read the event from and the line there, or the manifest and the line of the inline
+// text.
 TEST(RunFailure, ARunTimeErrorNamesTheFileAndLineOfTheEventsText) {
     CreateEventGames games("a = 1;\nb = \"text\" + a;\nc = 3;\n", "a = 1; b = \\\"text\\\" + a;");
     struct Case {
@@ -169,7 +170,7 @@ TEST(RunFailure, ARunTimeErrorNamesTheFileAndLineOfTheEventsText) {
         const char* at;
     };
     for (const Case& c : {Case{"game.manifest", "code/create.twk, line 2) - b = \"text\" + a;"},
-                          Case{"inline.manifest", "(line 1) - a = 1; b = \"text\" + a;"}}) {
+                          Case{"inline.manifest", "(inline.manifest, line 2) - a = 1; b = \"text\" + a;"}}) {
         SCOPED_TRACE(c.manifest);
         auto r = games.Run(c.manifest);
         EXPECT_EQ(r.exitCode, 255) << r.err;

@@ -24,7 +24,6 @@ char* g_ErrorPendingText = nullptr;
 int g_ErrorPendingLine = -1;
 bool g_ErrorSilentEvaluation = false;
 
-
 namespace {
 
 void ExitProcess(int code) { Host_ExitProcess(code); }
@@ -46,8 +45,8 @@ bool PlainEndAfterFatal() { return false; }
 void PlainDumpVariables(VMExecContext*) {}
 bool NoDialog(const char*, bool, bool*) { return false; }
 
-constinit ErrorPolicy g_Policy = {PlainSite, PlainDialogsWanted, PlainAlwaysFatal, PlainAfterReport, PlainEndAfterFatal,
-                                  PlainDumpVariables};
+constinit ErrorPolicy g_Policy = {PlainSite,        PlainDialogsWanted, PlainAlwaysFatal,
+                                  PlainAfterReport, PlainEndAfterFatal, PlainDumpVariables};
 constinit ErrorDialog g_Dialog = NoDialog;
 
 // A fatal error after the report: the policy ends the game, or the process ends.
@@ -171,8 +170,9 @@ void Error_ShowAction(const char* message, bool fatal) {
                 char* frameName = nullptr;
                 int frameLine = VM_GetLineNumber(entry, frame->source, &frameName);
                 ActionFromName(frameName, &action);
-                stack.Output("called from - %s (line %d) - %s\n", frameName ? frameName : (frame->name ? frame->name : ""),
-                             frameLine, VM_GetSourceLineText(entry, frame->source));
+                stack.Output("called from - %s (line %d) - %s\n",
+                             frameName ? frameName : (frame->name ? frame->name : ""), frameLine,
+                             VM_GetSourceLineText(entry, frame->source));
                 MemoryManager_Free(frameName);
             } else {
                 stack.Output("%s\n", frame->name ? frame->name : "");
@@ -190,12 +190,12 @@ void Error_ShowAction(const char* message, bool fatal) {
     if (context) {
         // Text read from a file names that file, as its compile errors do.
         if (context->lineTable && context->sourceFile && !scriptName)
-            report.Output(" at %s (%s, line %d) - %s\n", whereName, context->sourceFile, line,
+            report.Output(" at %s (%s, line %d) - %s\n", whereName, context->sourceFile,
+                          line + Code_SourceOriginLine(context->source) - 1,
                           VM_GetSourceLineText(here, context->source));
         else if (context->lineTable)
             report.Output(" at %s (line %d) - %s\n", whereName, line, VM_GetSourceLineText(here, context->source));
-        else
-            report.Output("at %s\n", context->name ? context->name : "");
+        else report.Output("at %s\n", context->name ? context->name : "");
     }
     report.Output("%s", HASH_LINE.c_str());
     report.Output("%s", stack.Text());
@@ -225,10 +225,8 @@ void ShowReport(const char* text, bool fatal, bool log) {
     if (!g_ErrorSilentEvaluation && g_DebuggerStop && g_DebuggerStop(text)) {
         // The debugger showed it and held the game; no dialog.
     } else if (!g_Switches.headless && g_Policy.dialogsWanted() && !g_ErrorSilentEvaluation) {
-        if (fatal)
-            Error_ShowDialog(text, false);
-        else
-            fatal = Error_ShowDialog(text, true);
+        if (fatal) Error_ShowDialog(text, false);
+        else fatal = Error_ShowDialog(text, true);
     }
     String_Assign(&g_ErrorLast, text);
     if (log && !g_ErrorSilentEvaluation) DebugConsole.Output("ERROR!!! :: %s\n", text);

@@ -76,6 +76,12 @@ void Code_NoteSourceOrigin(CCode* code, const char* formText) {
     }
 }
 
+int32_t Code_SourceOriginLine(const char* formText) {
+    if (!formText) return 1;
+    const auto found = g_SourceOrigins.find(formText);
+    return found == g_SourceOrigins.end() ? 1 : found->second.line;
+}
+
 std::string CCode::DescribeOrigin(int32_t line) const {
     if (!m_pSourceFile) return "";
     if (line <= 0) return std::string(" (") + m_pSourceFile + ")";

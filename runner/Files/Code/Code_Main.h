@@ -70,6 +70,8 @@ void Code_FreeSourceOrigins();
 // Gives `code` the origin of `formText`, a text of the data file it was copied from (code over the
 // data file's own text finds its origin when it is made).
 void Code_NoteSourceOrigin(CCode* code, const char* formText);
+// The line of its file that a text of the data file starts on (1 when no origin names it).
+int32_t Code_SourceOriginLine(const char* formText);
 
 // Every code object made from a code entry, newest first.
 extern CCode* g_pCodeList;

@@ -21,6 +21,7 @@ class Solids:
 
     def __init__(self, walls, platforms):
         self.wall_boxes, self.platform_boxes = list(walls), list(platforms)
+        self.flights = {}   # fly's answers, by its question: the rules ask many of them again
         self.walls = self._hash(walls)
         self.supports = self._hash(walls + platforms)
 
@@ -62,6 +63,13 @@ def fly(S, x, y, jump, moves, limit=150, again=None):
     an edge), with `moves` giving the horizontal key for each step (-1, 0, 1; its last entry holds
     on), and with `again` the step at which a second jump (the vampire's, in the air) is pressed.
     The stand (x, top) it lands on, or None when it dies out of the room or flies on."""
+    key = (x, y, jump, tuple(moves), limit, again)
+    if key not in S.flights:
+        S.flights[key] = _fly(S, x, y, jump, moves, limit, again)
+    return S.flights[key]
+
+
+def _fly(S, x, y, jump, moves, limit, again):
     vs, grav, air, jt = 0.0, 0.0, 0, 0
     for step in range(limit):
         d = moves[min(step, len(moves) - 1)]
@@ -119,7 +127,7 @@ def plans(d):
 
 # The same with a second jump in the air (the vampire form's max_jump 2): (jump, moves, again).
 def double_plans(d):
-    return [(True, [d], 12), (True, [0] * 20 + [d], 12), (False, [d], 4), (False, [d, d, d, 0], 4)]
+    return [(True, [d], 12), (False, [d], 4)]
 
 
 def reachable(S, start, portals=(), limit_nodes=200000, jumps=1, bounds=None):

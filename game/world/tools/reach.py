@@ -49,8 +49,18 @@ class Solids:
         return seen
 
     def wall(self, x0, y0, x1, y1):
-        found = self._find(self.walls, x0, y0, x1, y1)
-        return found[0] if found else None
+        """A wall meeting the box (the first found), or None."""
+        if x0 > x1:
+            x0, x1 = x1, x0
+        if y0 > y1:
+            y0, y1 = y1, y0
+        grid = self.walls
+        for gx in range(int(x0 // BUCKET), int(x1 // BUCKET) + 1):
+            for gy in range(int(y0 // BUCKET), int(y1 // BUCKET) + 1):
+                for b in grid.get((gx, gy), ()):
+                    if b[0] <= x1 and x0 < b[2] and b[1] <= y1 and y0 < b[3]:
+                        return b
+        return None
 
     def support(self, x0, y0, x1, y1):
         """The highest-topped support meeting the box."""

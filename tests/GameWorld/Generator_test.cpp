@@ -41,7 +41,10 @@ TEST(GameWorldGenerator, TheCommittedManifestsAreWhatTheGeneratorWritesFromItsTa
 
 // The generator's model of the player's moves (reach.py), which fails the generator naming an area
 // the player cannot reach, on small worlds: ledges and rungs in a jump's reach and out of it, a
-// ceiling over the rungs, gaps, a drop and a portal.
+// ceiling over the rungs, gaps, a drop and a portal; and the world's rules over it, each broken by
+// a small layout (a revive onto spikes, into a glow, in a wall, over no floor; a checkpoint out of
+// reach or on the other form's ways; an arena with no checkpoint near; a goal behind a boss's body;
+// an intro fall onto the way in).
 TEST(GameWorldGenerator, TheReachModelTellsReachableFromUnreachable) {
     const fs::path reach = fs::path(GAME_SOURCE_DIR) / "world" / "tools" / "reach.py";
     const auto r = testsupport::RunProcess({PYTHON3_BINARY, reach.string(), "--self-test"}, fs::temp_directory_path());

@@ -593,6 +593,25 @@ def rectangles(cells):
     return sorted(done, key=lambda b: (b[1], b[0]))
 
 
+# The walls are laid as pieces up to the game's count of them, less the pieces the arenas add.
+WALL_PIECES = 1542 - 42
+
+
+def pieces(boxes, want):
+    """The boxes cut into narrower pieces, the widest cut in two first, until there are `want`
+    (or none is wider than a cell): the walls keep their shape, their tops and depths, and a wall
+    is made of pieces as the game's walls are. Gives (x0, y0, columns, rows)."""
+    import heapq
+    heap = [(-n, x0, y0, n, m) for x0, y0, n, m in boxes]
+    heapq.heapify(heap)
+    while len(heap) < want and heap[0][3] > 1:
+        _, x0, y0, n, m = heapq.heappop(heap)
+        a = n // 2
+        heapq.heappush(heap, (-a, x0, y0, a, m))
+        heapq.heappush(heap, (-(n - a), x0 + a * GRID, y0, n - a, m))
+    return sorted(((x0, y0, n, m) for _, x0, y0, n, m in heap), key=lambda b: (b[1], b[0]))
+
+
 def mirrored(y):
     return 2 * MIRROR_EDGE - y
 
@@ -957,6 +976,10 @@ def place_decor(L, cells, avoid, placed):
     fill("o_RRR_text", air(6016, 496, 8368, 2360, 48))
     fill("o_RRR_screen", air(6016, 496, 8368, 2360, 80))
     fill("o_RR_screen_small", air(6000, 480, 8384, 2384, 48))
+    # The screens that end a soul, in the dimension's air off its station column, its entrance and
+    # the screen-face room, where a soul goes.
+    fill("o_kill_screen", [c for c in air(6016, 496, 8368, 2360, 64)
+                           if not any(overlaps(L.box("o_kill_screen", c[0], c[1], {}), b) for b in HAZARD_FREE)])
     # The hub: front trees and side trees standing on its floors, the back layer behind them.
     fill("o_tree_nowhere_std_g", [(x, top, {}) for x, top in floor_tops(6656, 5072, 8688, 6016, 48)], margin=-16)
     fill("o_tree_nowhere_side_g", [(x, top - 12, {}) for x, top in floor_tops(6688, 5072, 8704, 6016, 64)], margin=-16)
@@ -1431,6 +1454,21 @@ def creature_places(L, cells, keep_free, ours, level, lamps, walkers):
                 if apples > 0 and (j + k) % 5 == 3 and clear("o_apple_decor", x + 96, top + 24):
                     take("o_apple_decor", x + 96, top + 24)
                     apples -= 1
+    # Mirror dust and shards hovering over the ledges of the rule-made areas, off the recorded
+    # walks' ways (a pickup taken on a way would change what the walk collects) and off the
+    # passages kept clear: dust at both ends of a ledge, a shard over its middle.
+    for o, dxs in (("o_mirror_shard", (96,)), ("o_mirror_dust", (40, 152))):
+        want = missing(o) - sum(1 for c in table("codes.tsv") if c[1] == o)
+        for name, x0, y0, x1, y1, *_ in INTERIORS:
+            for k, top in enumerate(range(y0 + 160, y1 - 96, 160)):
+                for x in range(x0 + 48 + (k % 2) * 144, x1 - 192, 288):
+                    for dx in dxs:
+                        box = L.box(o, x + dx, top - 24, {})
+                        if want > 0 and all((x + c, top) in wall for c in range(0, 192, GRID)) and \
+                                clear(o, x + dx, top - 24, jump=False) and \
+                                not any(overlaps(box, b) for b in HAZARD_FREE + KEEP_CLEAR):
+                            take(o, x + dx, top - 24)
+                            want -= 1
     return out
 
 
@@ -1676,7 +1714,7 @@ def write_room_game(objects, codes):
     # Instance order: the game loader, the player, walls, devices before their users, the rest.
     L.put("o_game_loader", 16, 16)
     L.put("o_player", *PLAYER_START)
-    for x0, y0, n, m in rectangles(cells):
+    for x0, y0, n, m in pieces(rectangles(cells), WALL_PIECES):
         k = {}
         if n > 1:
             k["xscale"] = n

@@ -737,6 +737,9 @@ def supported(L, inside, cells, stated_boxes, placed=()):
 
 # ---------------------------------------------------------------- cannons, bugs, gas, spiders, lamps
 
+SPIDER_CHECKPOINT_CLEAR = 480
+
+
 def hazard_walkers(L, cells, keep_free, level, side_lamps=()):
     """Cannons, ground bugs with their turn markers, gas mushrooms, spiders and wall lamps, placed
     where their rules need walls: spiders in the gaps between two ledges of one row, lamps facing
@@ -802,9 +805,17 @@ def hazard_walkers(L, cells, keep_free, level, side_lamps=()):
         x = (gx0 + gx1) // 2
         if free("o_silkspider", x, y):
             spiders.append((x, y))
+    # Spread evenly, then the last two in the bottom's gaps, far from its checkpoints (a player
+    # revived or walking on from one meets no spider it did not meet before).
     want = counts["o_silkspider"] + counts["o_gasspider"]
-    for i, (x, y) in enumerate(even(spiders, want)):
+    chosen = even(spiders, want - 2)
+    for i, (x, y) in enumerate(chosen):
         take(others, "o_silkspider" if i % 5 not in (1, 3) else "o_gasspider", x, y)
+    checkpoints = [(int(c[2]), int(c[3])) for c in table("codes.tsv") if c[1].startswith("o_checkpoint")]
+    far = [s for s in spiders if s not in chosen and 4992 <= s[1] <= 6272 and
+           all(math.dist(s, c) >= SPIDER_CHECKPOINT_CLEAR for c in checkpoints)]
+    for o, (x, y) in zip(("o_silkspider", "o_gasspider"), even(far, 2)):
+        take(others, o, x, y)
 
     # Lamps in the underworld, between y 4128 and 4800.
     under = [(name, top, xs) for name, top, xs in rows if name == "underworld"]

@@ -43,6 +43,13 @@ BOMB_SPEEDS = (-9, -3, 3, 9)
 BOSS_HALF = (16, 24)
 FIRE_HALF, FIRE_HEIGHT = 16, 128
 
+# The way in: the entry ledge (its top) the player walks off to the right, through the lair, and
+# the boss's fall in down the middle lane (its body 32 pixels wide), which reaches the floor's
+# height about 40 steps after the lair is met, while the player lands about 13 steps after it.
+ENTRY_TOP = 5792
+INTRO_COLUMN = (ELEVATOR_CENTRE[0] - BOSS_HALF[0], ELEVATOR_CENTRE[0] + BOSS_HALF[0])
+INTRO_WALK = 4 * 25           # how far a landed player walks before the boss comes down
+
 LIGHT_BUTTON_APART = 237      # a light button from every side lamp but its own, and from every other button
 
 # The solar hazards' patch, and how far its blocks keep from a heaven bomb's burst.
@@ -201,6 +208,38 @@ def rule_elevator_bombs(W):
     return faults
 
 
+def rule_elevator_entry(W):
+    """However long a player walking off the entry ledge holds the key, where it lands it walks out
+    of the boss's fall in before the boss comes down."""
+    S = reach.Solids(W.walls(ELEVATOR), W.platforms(ELEVATOR))
+    ledge = reach.stands(S, ELEVATOR[0], ELEVATOR[2], ENTRY_TOP)
+    if not ledge:
+        return ["the elevator arena has no entry ledge (top %d)" % ENTRY_TOP]
+    faults = []
+    for held in range(0, 40):
+        land = reach.fly(S, max(ledge), ENTRY_TOP - reach.HALF_H, False, [1] * held + [0])
+        if not land:
+            continue
+        x, top = land
+        if not (INTRO_COLUMN[0] - reach.HALF_W < x < INTRO_COLUMN[1] + reach.HALF_W):
+            continue
+        walk = [p for p in reach.stands(S, x - INTRO_WALK, x + INTRO_WALK, top) if abs(p - x) <= INTRO_WALK]
+        # The walk from x along the floor it landed on, both ways, while the player can stand.
+        out = False
+        for d in (-reach.HSP, reach.HSP):
+            p = x - x % reach.HSP
+            while p in walk:
+                if not (INTRO_COLUMN[0] - reach.HALF_W < p < INTRO_COLUMN[1] + reach.HALF_W):
+                    out = True
+                    break
+                p += d
+        if not out:
+            faults.append("a player walking off the elevator's entry ledge for %d steps lands at x %d (top %d), "
+                          "under the boss's fall in, with no way out" % (held, x, top))
+            break
+    return faults
+
+
 def rule_graveyard_light(W):
     """The graveyard boss, whom a light hurts once an attack, rests out of its arena's beam: a beam
     lit on its rest is still lit as the next attack starts and hurts it again at once."""
@@ -283,6 +322,7 @@ RULES = {
     "graveyard_light": rule_graveyard_light,
     "lanes_level": rule_lanes_level,
     "elevator_bombs": rule_elevator_bombs,
+    "elevator_entry": rule_elevator_entry,
     "light_buttons": rule_light_buttons,
     "spiders": rule_spiders,
     "solar": rule_solar,
@@ -351,6 +391,9 @@ def self_test():
         ("lanes_level", [wall(4400, 5976, 4), ("o_platform_1", 4480, 5976, {"xscale": 2}), wall(4496, 5976, 4)], True),
         ("lanes_level", [wall(4400, 5976, 4), ("o_platform_1", 4480, 5977, {"xscale": 2}), wall(4496, 5976, 4)], False),
         ("elevator_bombs", elevator_floor, True),
+        ("elevator_entry", elevator_floor + [wall(4128, 5792, 21)], True),
+        ("elevator_entry", [wall(4288, 5977, 30), wall(4504, 5976, 2), wall(4584, 5976, 2),
+                            wall(4128, 5792, 21)], False),
         ("elevator_bombs", [wall(4504, 5976, 1)], False),
         ("light_buttons", [("o_lamp_side", 0, 0, {}), ("o_light_button_1", 40, 0, {}),
                            ("o_lamp_side", 400, 0, {}), ("o_light_button_1", 440, 0, {})], True),

@@ -1,9 +1,11 @@
 """The rules a player relies on in the fights and the areas, checked over room_game as placed:
-every attack of a fight leaves a standing place to avoid it (against the floors and ledges of the
-arena and the player's jump from reach.py's motion model), a light that hurts a boss is not lit
-on the boss's rest (where a beam still lit as the next attack starts would hurt it again at once),
-and the places the game states as regions and distances hold (light buttons apart from the other
-side lamps, spiders in rows a player meets, the solar hazards in their patch).
+every attack of a fight leaves a standing place to avoid it (the graveyard's noise screen and
+pillars, the elevator boss's pillars of fire and its fall in, against the floors and ledges of
+the arena and the player's walk and jump from reach.py's motion model), a light that hurts a boss
+once an attack is not lit on its rest (a beam still lit as the next attack starts would hurt it
+again at once), the elevator's floor is level, and the places the game states as regions and
+distances hold (light buttons apart from the other side lamps, spiders in rows a player meets,
+the solar hazards in their patch).
 
 genworld.py runs check() over the layout it writes and fails naming each broken rule;
 `python3 fightrules.py room_game.manifest` checks a written room (one rule with --rule NAME), and
@@ -66,10 +68,6 @@ def overlaps(a, b):
     return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
 
 
-def inside(box, area):
-    return area[0] <= box[0] and box[2] <= area[2] and area[1] <= box[1] and box[3] <= area[3]
-
-
 class World:
     """A placed room: instances (object, x, y, keys), a box for each, and the objects' parents."""
 
@@ -93,16 +91,14 @@ class World:
         return [b for b in out if area is None or overlaps(b, area)]
 
     def platforms(self, area=None):
-        """Thin platforms as the player stands on them: their top at y, two pixels deep."""
+        """Thin platforms (the walls, children of the platform too, aside) as the player stands on
+        them: their top at y, two pixels deep."""
         out = []
         for o, x, y, k in self.instances:
-            if self.descends(o, "o_platform"):
+            if self.descends(o, "o_platform") and not self.descends(o, "o_wall"):
                 half = 8 * abs(float(k.get("xscale", 1)))
                 out.append((x - half, y, x + half, y + 2))
         return [b for b in out if area is None or overlaps(b, area)]
-
-    def wall_at(self, x, y):
-        return next((b for b in self.walls() if b[0] <= x < b[2] and b[1] <= y < b[3]), None)
 
 
 def side_beam(W, x, y):
@@ -362,7 +358,7 @@ def self_test():
     """Each rule on a small layout that holds it and on one that breaks it."""
     boxes = {"o_wall_1": (0, 0, 16, 16), "o_platform_1": (-8, -1, 8, 1), "o_deather": (-8, -8, 8, 8),
              "o_jiant_jelly": (-64, -86, 64, 74), "o_death_bounds_handle": (-8, -8, 8, 8)}
-    parents = {"o_wall_1": "o_wall", "o_platform_1": "o_platform"}
+    parents = {"o_wall_1": "o_wall", "o_wall": "o_platform", "o_platform_1": "o_platform"}
 
     def world(instances):
         def box(o, x, y, k):

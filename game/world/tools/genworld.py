@@ -593,8 +593,9 @@ def rectangles(cells):
     return sorted(done, key=lambda b: (b[1], b[0]))
 
 
-# The walls are laid as pieces up to the game's count of them, less the pieces the arenas add.
-WALL_PIECES = 1542 - 42
+# The walls are laid as pieces up to the game's count of them, less the pieces the arenas add
+# after them (the graveyard arena's, the seller arena's floor).
+ARENA_WALL_PIECES = 42
 
 
 def pieces(boxes, want):
@@ -1725,7 +1726,8 @@ def write_room_game(objects, codes):
     # Instance order: the game loader, the player, walls, devices before their users, the rest.
     L.put("o_game_loader", 16, 16)
     L.put("o_player", *PLAYER_START)
-    for x0, y0, n, m in pieces(rectangles(cells), WALL_PIECES):
+    wall_count = int(dict(table("counts.tsv"))["o_wall_1"])
+    for x0, y0, n, m in pieces(rectangles(cells), wall_count - ARENA_WALL_PIECES):
         k = {}
         if n > 1:
             k["xscale"] = n

@@ -52,6 +52,12 @@ ENTRY_TOP = 5792
 INTRO_COLUMN = (ELEVATOR_CENTRE[0] - BOSS_HALF[0], ELEVATOR_CENTRE[0] + BOSS_HALF[0])
 INTRO_WALK = 4 * 25           # how far a landed player walks before the boss comes down
 
+# The castle above the mirror line, where the cannons fire across its halls, and the castle
+# boss's hall, from which a player walks it; an arrow is 16 by 5 pixels, 2 above its y.
+CASTLE_UPPER = (4560, 2048, 5872, 3112)
+CASTLE_HALL = (5504, 3070)
+ARROW_UP, ARROW_DOWN = 2, 3
+
 LIGHT_BUTTON_APART = 237      # a light button from every side lamp but its own, and from every other button
 
 # The solar hazards' patch, and how far its blocks keep from a heaven bomb's burst.
@@ -236,6 +242,30 @@ def rule_elevator_entry(W):
     return faults
 
 
+def rule_castle_cannons(W):
+    """The cannons' rows (their arrows fly to the first wall ahead, all cannons firing in the same
+    step) cross no place to stand that a player walking and jumping from the castle boss's hall
+    reaches: the halls they sweep are out of its reach, and the way along the line is under them."""
+    band = (CASTLE_UPPER[0], 3096, CASTLE_UPPER[2], 3112)   # the mirror band, which closes the line
+    # until the boss is beaten
+    S = reach.Solids(W.walls(CASTLE_UPPER) + [band], W.platforms(CASTLE_UPPER))
+    first = reach.fly(S, CASTLE_HALL[0], CASTLE_HALL[1], False, [0])
+    stands = reach.reachable(S, first) if first else set()
+    walls = W.walls(CASTLE_UPPER)
+    faults = []
+    for o, x, y, k in W.placed("o_canon_right", "o_canon_left"):
+        d = 1 if o == "o_canon_right" else -1
+        ahead = [b for b in walls if b[1] <= y + ARROW_DOWN and y - ARROW_UP < b[3] and (b[0] > x if d > 0 else b[2] < x)]
+        end = (min(b[0] for b in ahead) if d > 0 else max(b[2] for b in ahead)) if ahead else (9600 if d > 0 else 0)
+        row = (min(x, end), y - ARROW_UP, max(x, end), y + ARROW_DOWN)
+        for top, a, b in stands:
+            if overlaps((a - reach.HALF_W, top - PLAYER_H, b + reach.HALF_W, top), row):
+                faults.append("the %s at (%d, %d) fires across the floor (top %d, x %d-%d) a player walks"
+                              % (o, x, y, top, a, b))
+                break
+    return faults
+
+
 def rule_graveyard_light(W):
     """The graveyard boss, whom a light hurts once an attack, rests out of its arena's beam: a beam
     lit on its rest is still lit as the next attack starts and hurts it again at once."""
@@ -319,6 +349,7 @@ RULES = {
     "lanes_level": rule_lanes_level,
     "elevator_bombs": rule_elevator_bombs,
     "elevator_entry": rule_elevator_entry,
+    "castle_cannons": rule_castle_cannons,
     "light_buttons": rule_light_buttons,
     "spiders": rule_spiders,
     "solar": rule_solar,
@@ -391,6 +422,8 @@ def self_test():
         ("elevator_entry", [wall(4288, 5977, 30), wall(4504, 5976, 2), wall(4584, 5976, 2),
                             wall(4128, 5792, 21)], False),
         ("elevator_bombs", [wall(4504, 5976, 1)], False),
+        ("castle_cannons", [wall(5440, 3080, 8), wall(5568, 2640, 1, 20), ("o_canon_right", 5424, 2700, {})], True),
+        ("castle_cannons", [wall(5440, 3080, 8), wall(5568, 2640, 1, 20), ("o_canon_right", 5424, 3070, {})], False),
         ("light_buttons", [("o_lamp_side", 0, 0, {}), ("o_light_button_1", 40, 0, {}),
                            ("o_lamp_side", 400, 0, {}), ("o_light_button_1", 440, 0, {})], True),
         ("light_buttons", [("o_lamp_side", 0, 0, {}), ("o_light_button_1", 40, 0, {}),

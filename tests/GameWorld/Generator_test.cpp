@@ -83,4 +83,30 @@ TEST(GameWorldGenerator, TheStationCheckNamesAStationWhoseKeyIsTakenOrMissing) {
     }
 }
 
+// The generator's check of the fights and the stated regions (fightrules.py) on small layouts: for
+// each rule, one that holds it passes and one that breaks it fails.
+TEST(GameWorldGenerator, TheFightRulesTellAFairLayoutFromOneBreakingEachRule) {
+    const fs::path rules = fs::path(GAME_SOURCE_DIR) / "world" / "tools" / "fightrules.py";
+    const auto r = testsupport::RunProcess({PYTHON3_BINARY, rules.string(), "--self-test"}, fs::temp_directory_path());
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
+// The committed room_game under every rule: the graveyard's noise screen leaves a place to stand
+// above it that a player on the floor reaches, and each wave of its pillars a place clear of
+// them; the light that hurts the graveyard boss is not lit on its rest; the elevator's lane
+// platforms are level with its floor, each bomb dive leaves a place to stand on it clear of the
+// pillars of fire, and a player landed under the boss's fall in walks out; the castle's cannon
+// rows cross no floor a player reaches; each light button is apart from the side lamps but its own; each spider
+// closes a gap a player stands in; the solar hazards stand in their patch, clear of the heaven
+// bombs.
+TEST(GameWorldGenerator, TheFightRulesHoldOverRoomGame) {
+    const fs::path world = fs::path(GAME_SOURCE_DIR) / "world";
+    // One run over every rule (each fault is a line naming its rule's subject).
+    const auto r = testsupport::RunProcess(
+        {PYTHON3_BINARY, (world / "tools" / "fightrules.py").string(), (world / "room_game.manifest").string()},
+        fs::temp_directory_path());
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("fightrules:"), std::string::npos) << r.out;
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // The graveyard arena's light as room_game places it: the player's touch of the button on the
-// arena's floor lights the side lamp at the left ledge's end, whose beam crosses the boss's
-// resting place (the boss at rest loses three hit points) and runs above the head of a vampire
-// standing anywhere on the floor (the light would kill it there); spikes dropped between the
+// arena's floor lights the side lamp at the left ledge's inner end, whose beam crosses the arena
+// just above the boss's resting place (the boss at rest is out of it, and rising into the next
+// attack it loses three hit points, once however long the beam stays lit) and runs above the head
+// of a vampire standing anywhere on the floor (the light would kill it there); spikes dropped between the
 // ledges fall through it and land as crosses, those dropped outside it land as spikes; a cross
 // charges the vampire's downward shot, which an air jump over the boss fires into it.
 #include <vector>
@@ -13,6 +14,7 @@ using namespace leveltest;
 namespace {
 
 constexpr double kBossStartX = 1600, kBossStartY = 4216;  // the boss's start point
+constexpr double kBeamY = 4200;                           // the beam's middle, just above the boss at rest
 constexpr double kArenaFloorTop = 4288;                   // the arena's floor (and the thin platform's top)
 constexpr double kButtonX = 1512;
 
@@ -36,7 +38,9 @@ protected:
         PlayerOn(kButtonX);
         Frames(1);
         PlayerOn(kButtonX + 48);
-        return First(o_light_permanent, kBossStartX, kBossStartY);
+        for (CInstance* beam : Exactly(o_light_permanent))
+            if (beam->m_x > 1384 && beam->m_x < 1816 && beam->m_y > 4056 && beam->m_y < 4408) return beam;
+        return nullptr;  // the arena's beam, wherever it runs
     }
     // The beam whose box holds (x, y), or null.
     static CInstance* First(int object, double x, double y) {
@@ -57,20 +61,23 @@ protected:
     CInstance* player_ = nullptr;
 };
 
-TEST_F(GraveyardLight, TheButtonLightsABeamOverTheBossesRestThatHurtsItOnce) {
-    ASSERT_EQ(First(o_light_permanent, kBossStartX, kBossStartY), nullptr) << "dark until the button is pressed";
+// Lit while the boss rests, the beam is still lit as the next attack starts (the attack's start
+// lets the light hurt again): the boss at rest is out of it, and takes one hurt as it rises.
+TEST_F(GraveyardLight, TheButtonLightsABeamOverTheBossesRestThatHurtsItOnceAnAttack) {
+    ASSERT_EQ(First(o_light_permanent, kBossStartX, kBeamY), nullptr) << "dark until the button is pressed";
     CInstance* boss = game::Make(o_deather, kBossStartX, kBossStartY);
     ASSERT_NE(boss, nullptr);
     for (int i = 0; i < 12; ++i) game::SetAlarm(boss, i, -1);  // at rest: no banner, no attack
     CInstance* beam = LightFromTheButton();
     ASSERT_NE(beam, nullptr) << "no beam over the boss's start point";
-    // From the left ledge's end to the right ledge, at the boss's height.
+    // From the left ledge's inner end to the right ledge's, just above the boss's height.
     EXPECT_DOUBLE_EQ(beam->m_x, 1544);
-    EXPECT_DOUBLE_EQ(beam->m_y, kBossStartY);
+    EXPECT_DOUBLE_EQ(beam->m_y, kBeamY);
     EXPECT_DOUBLE_EQ(beam->m_imageXscale, 7.5);
-    Frames(1);
-    EXPECT_DOUBLE_EQ(Var(boss, VAR_hp_cur), 5);
-    Frames(30);
+    Frames(10);
+    EXPECT_DOUBLE_EQ(Var(boss, VAR_hp_cur), 8) << "out of the beam at rest";
+    game::SetAlarm(boss, 1, 1);  // the next attack starts, the beam still lit
+    Frames(40);
     EXPECT_DOUBLE_EQ(Var(boss, VAR_hp_cur), 5) << "once an attack";
     EXPECT_DOUBLE_EQ(Var(player_, VAR_die), 0);
     NoError();
@@ -91,7 +98,7 @@ TEST_F(GraveyardLight, AVampireStandingOnTheFloorIsOutOfTheBeam) {
     EXPECT_GT(spots, 36);
     ASSERT_FALSE(Exactly(o_light_permanent).empty()) << "still lit";
     // A jump into it is the vampire's end.
-    game::MoveTo(player_, 1560, kBossStartY);
+    game::MoveTo(player_, 1560, kBeamY);
     Frames(1);
     EXPECT_DOUBLE_EQ(Var(player_, VAR_die), 1);
     NoError();
@@ -145,6 +152,47 @@ TEST_F(GraveyardLight, ALitSpikesCrossChargesTheShotOfAnAirJumpOverTheBoss) {
     Frames(8);
     EXPECT_DOUBLE_EQ(Var(boss, VAR_hp_cur), 7);
     EXPECT_DOUBLE_EQ(Var(player_, VAR_die), 0);
+    NoError();
+}
+
+// The noise attack's screen rests with its top at 4240 over the whole arena, the floor included:
+// from the floor under the thin platform beside each ledge a vampire climbs, keys only, with a jump
+// up through the platform and one on across to the ledge, above the screen's rest, before the
+// screen (rising from under the floor, 8 pixels every 20 steps) reaches the floor.
+TEST_F(GraveyardLight, FromTheFloorAJumpAndAJumpStandOnALedgeAboveTheNoiseScreensRest) {
+    constexpr int kLeft = 37, kRight = 39;
+    constexpr double kScreenTop = kBossStartY + 24, kStepTop = 4248, kLedgeTop = 4208;
+    struct Case {
+        double from;            // where the player stands on the floor, under the step
+        int in;                 // the key towards the ledge
+        double ledge0, ledge1;  // the ledge's ends
+    };
+    const Case cases[] = {{1448, kRight, 1472, 1536}, {1752, kLeft, 1664, 1728}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        PlayerOn(c.from);
+        Frames(2);
+        int steps = 0;
+        auto jump = [&](int key, int before, int across, int after) {
+            KeyDown('Z');
+            Frames(before);
+            if (key) KeyDown(key);
+            Frames(across);
+            if (key) KeyUp(key);
+            Frames(after);
+            KeyUp('Z');
+            steps += before + across + after;
+        };
+        jump(0, 30, 0, 0);
+        EXPECT_DOUBLE_EQ(player_->m_y, kStepTop - 9) << "on the step";
+        jump(c.in, 10, 8, 12);
+        EXPECT_DOUBLE_EQ(player_->m_y, kLedgeTop - 9) << "on the ledge";
+        EXPECT_GT(player_->m_x, c.ledge0);
+        EXPECT_LT(player_->m_x, c.ledge1);
+        EXPECT_LE(player_->m_y + 9, kScreenTop) << "above the screen's rest";
+        EXPECT_LT(steps, 9 * 20) << "before the screen reaches the floor";
+        EXPECT_DOUBLE_EQ(Var(player_, VAR_die), 0);
+    }
     NoError();
 }
 

@@ -80,4 +80,28 @@ TEST(GameWorldGenerator, TheStationCheckNamesAStationWhoseKeyIsTakenOrMissing) {
     }
 }
 
+// The generator's check of the fights and the stated regions (fightrules.py) on small layouts: for
+// each rule, one that holds it passes and one that breaks it fails.
+TEST(GameWorldGenerator, TheFightRulesTellAFairLayoutFromOneBreakingEachRule) {
+    const fs::path rules = fs::path(GAME_SOURCE_DIR) / "world" / "tools" / "fightrules.py";
+    const auto r = testsupport::RunProcess({PYTHON3_BINARY, rules.string(), "--self-test"}, fs::temp_directory_path());
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+}
+
+// The committed room_game, rule by rule: the graveyard's noise screen leaves a place to stand above
+// it that a player on the floor reaches; the light that hurts the graveyard boss is not lit on its
+// rest; the elevator's lane platforms are level with its floor; each
+// light button is apart from the side lamps but its own; each spider closes a gap a player stands
+// in; the solar hazards stand in their patch, clear of the heaven bombs.
+TEST(GameWorldGenerator, TheFightRulesHoldOverRoomGame) {
+    const fs::path world = fs::path(GAME_SOURCE_DIR) / "world";
+    for (const char* rule :
+         {"graveyard_noise", "graveyard_light", "lanes_level", "light_buttons", "spiders", "solar"}) {
+        const auto r = testsupport::RunProcess({PYTHON3_BINARY, (world / "tools" / "fightrules.py").string(), "--rule",
+                                                rule, (world / "room_game.manifest").string()},
+                                               fs::temp_directory_path());
+        EXPECT_EQ(r.exitCode, 0) << rule << ":\n" << r.out << r.err;
+    }
+}
+
 }  // namespace

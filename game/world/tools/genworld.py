@@ -5,6 +5,7 @@
 Run it from anywhere:  python3 game/world/tools/genworld.py
 The generated manifests are committed; the build reads them, not this script.
 """
+import math
 import os
 import re
 import sys
@@ -351,7 +352,7 @@ def elevator_arena():
         (4408, 5992, 4696, 6256),    # the pit between the cabin stacks, under the floor
     ]
     floors = [(4128, 4464, 5792), (4288, 4408, 5976), (4696, 4752, 5976)]
-    thin = [("o_platform_1", x, 5977, {"xscale": 2}) for x in (4472, 4552, 4632)]
+    thin = [("o_platform_1", x, 5976, {"xscale": 2}) for x in (4472, 4552, 4632)]
     return clear, floors, thin
 
 
@@ -717,7 +718,7 @@ def supported(L, inside, cells, stated_boxes, placed=()):
 
 # ---------------------------------------------------------------- cannons, bugs, gas, spiders, lamps
 
-def hazard_walkers(L, cells, keep_free, level):
+def hazard_walkers(L, cells, keep_free, level, side_lamps=()):
     """Cannons, ground bugs with their turn markers, gas mushrooms, spiders and wall lamps, placed
     where their rules need walls: spiders in the gaps between two ledges of one row, lamps facing
     a wall 48 to 368 pixels away, cannons in rows that end at a wall, bugs on floors between two
@@ -782,7 +783,7 @@ def hazard_walkers(L, cells, keep_free, level):
         x = (gx0 + gx1) // 2
         if free("o_silkspider", x, y):
             spiders.append((x, y))
-    want = counts["o_silkspider"] + counts["o_gasspider"] - 2   # two stand in the bottom already
+    want = counts["o_silkspider"] + counts["o_gasspider"]
     for i, (x, y) in enumerate(even(spiders, want)):
         take(others, "o_silkspider" if i % 5 not in (1, 3) else "o_gasspider", x, y)
 
@@ -813,9 +814,18 @@ def hazard_walkers(L, cells, keep_free, level):
     flat = [s for s in sideways if free("o_lamp_side", s[0], s[1])]
     wanted = [("o_lamp_switch", 0), ("o_lamp_switch", 0), ("o_lamp_side", 0), ("o_lamp_side", 180),
               ("o_lamp_side", 180), ("o_lamp_side", 180)]
+    # Side lamps stand far enough apart that each has a button in its reach that is nearer to it
+    # than the others are, and still apart from them.
+    side = list(side_lamps)
+
+    def apart(o, x, y):
+        return o != "o_lamp_side" or all(math.dist((x, y), s) >= SIDE_LAMPS_APART for s in side)
+
     for o, angle in wanted:
         for s in flat:
-            if s[2] == angle and free(o, s[0], s[1]):
+            if s[2] == angle and free(o, s[0], s[1]) and apart(o, s[0], s[1]):
+                if o == "o_lamp_side":
+                    side.append(s[:2])
                 take(lamps, o, s[0], s[1], {"angle": angle} if angle else {})
                 break
     for o, angle in (("o_lamp_side", 90),):
@@ -824,7 +834,8 @@ def hazard_walkers(L, cells, keep_free, level):
             for x in xs:
                 lx, ly = (x + 32, top - 8) if angle == 90 else (x + 32, top + GRID + 8)
                 d = wall_ahead(lx, ly, 0, -1 if angle == 90 else 1, 400)
-                if d is not None and 48 <= d <= 368 and free(o, lx, ly):
+                if d is not None and 48 <= d <= 368 and free(o, lx, ly) and apart(o, lx, ly):
+                    side.append((lx, ly))
                     take(lamps, o, lx, ly, {"angle": angle})
                     placed = True
                     break
@@ -974,13 +985,15 @@ def place_decor(L, cells, avoid, placed):
 # column (its switch, checkpoints and rungs) and its entrance, the underworld's ways to the
 # graveyard's ladder and down into the bottom.
 HAZARD_FREE = [
-    (1104, 300, 1640, 2320), (560, 2150, 1300, 2320),
+    # the ladder with room beside it, the starfields' floor and the way onto it, heaven's lower halls
+    (1104, 300, 1330, 2320), (1104, 300, 1640, 640), (1104, 1200, 1640, 2320), (560, 2150, 1300, 2320),
     (7560, 432, 8010, 2400), (6080, 1880, 6560, 2400),
     (2300, 3880, 3450, 4870), (4100, 4400, 5100, 5010),
 ]
-# Heaven's solar patch, above its left halls right of the starfields' floor.
-SOLAR = (1660, 680, 2140, 1320)
-SOLAR_BIG = [(1740, 760), (1900, 920), (1740, 1080), (1900, 1240), (2060, 760), (2060, 1080)]
+# Heaven's solar patch, in the region the game gives it (x about 1150 to 1800, y 350 to 1200):
+# under the starfields' floor, right of the ladder up to it and the room a climber needs.
+SOLAR = (1340, 660, 1800, 1200)
+SOLAR_BIG = [(1420, 740), (1580, 900), (1740, 740), (1420, 1060), (1740, 1060), (1580, 1120)]
 # A homing turret over the ledge of heaven's middle checkpoint (2880, 1552): out of its reach at the
 # checkpoint, within it a few steps to the left.
 HEAVEN_MIDDLE_TURRET = (2736, 1500)
@@ -1181,7 +1194,8 @@ def reflection_meeting(L):
 # ---------------------------------------------------------------- light buttons and creatures
 
 BUTTON_REACH = (23, 122)   # a light button stands this far from its own side lamp
-BUTTON_APART = 237         # and at least this far from any other button
+BUTTON_APART = 237         # and at least this far from any other button and any other side lamp
+SIDE_LAMPS_APART = BUTTON_APART + BUTTON_REACH[1]
 JUMP_REACH = 112           # how far above a floor a jumping player's body can reach, with room to spare
 JUMP_SIDE = 16             # and beyond its ends
 NOISE_AREAS = ("underworld", "bottom")
@@ -1240,7 +1254,7 @@ def creature_places(L, cells, keep_free, ours, level, lamps, walkers):
         if i == len(lonely):
             return chosen
         for s in options[i]:
-            if all(dist(s, b) >= BUTTON_APART for b in buttons + chosen):
+            if all(dist(s, b) >= BUTTON_APART for b in buttons + chosen + [lamp for lamp in side_lamps if lamp != lonely[i]]):
                 found = search(i + 1, chosen + [s])
                 if found is not None:
                     return found
@@ -1432,6 +1446,7 @@ def creature_places(L, cells, keep_free, ours, level, lamps, walkers):
 JELLY_HOME = (4400, 3776)
 JELLY_FIGHT_Y = JELLY_HOME[1] + 272
 JELLY_FLOOR = 4096
+JELLY_LAMPS = [(4328, 4328), (4472, 4472)]   # (lamp x, its button's x)
 
 
 def jelly_arena():
@@ -1447,9 +1462,9 @@ def jelly_arena():
     ]
     # Each lamp button lies on the floor, 360 pixels below its big lamp.
     button_y = JELLY_FLOOR - 8
-    for lamp_x in (4328, 4472):
+    for lamp_x, button_x in JELLY_LAMPS:
         out.append(("o_big_lamp", lamp_x, button_y - 360, {}))
-        out.append(("o_jelly_button", lamp_x, button_y, {}))
+        out.append(("o_jelly_button", button_x, button_y, {}))
     for k, scale in enumerate((43, 44, 46)):
         out.append(("o_wire_medusa", x - 28, 3880 + 24 * k, {"xscale": scale}))
     for i in range(16):
@@ -1457,6 +1472,14 @@ def jelly_arena():
     for k, length in enumerate((32, 48, 80, 112, 160, 208, 256, 320, 384, 432)):
         out.append(("o_wire_std", x, 3700 + 6 * k, {"xscale": length // 16}))
     return out
+
+
+# The graveyard arena's wall pieces that end the lamp's beam, one over each ledge's inner end;
+# the thin platforms (two cells) from which a player on the floor climbs to the ledges, above the
+# noise screen's rest (its top 24 pixels under the boss's start height), before the screen rises.
+GRAVEYARD_BEAM_ENDS = [(1528, 4200), (1672, 4200)]
+GRAVEYARD_STEPS = (1448, 1752)
+GRAVEYARD_STEP_TOP = 4248
 
 
 def graveyard_arena(L):
@@ -1484,17 +1507,21 @@ def graveyard_arena(L):
             kept.append(p)
     pieces += [(x, 4304) for x in range(1800, 1977, GRID)]
     pieces += [(x, 4216) for x in list(range(1480, 1529, GRID)) + list(range(1672, 1721, GRID))]
+    pieces += GRAVEYARD_BEAM_ENDS
     L.instances = kept[:first] + [("o_wall_1", x, y, {}) for x, y in pieces] + kept[first:]
     L.put("o_platform_1", 1640, 4288, xscale=7)
-    # The arena's side lamp stands at the left ledge's end, at the boss's start height, and shines
-    # across the boss's resting place to the right ledge (beam x 1544 to 1664, y 4208 to 4224):
-    # lit from its button on the floor below (72 pixels away) as the boss comes back between
-    # attacks, it hurts the boss as the next attack starts, and it lights the spikes that fall
-    # between the ledges. Clear of the floor, where a vampire player stands out of its light.
+    for x in GRAVEYARD_STEPS:
+        L.put("o_platform_1", x, GRAVEYARD_STEP_TOP, xscale=2)
+    # The arena's side lamp stands on the left ledge's inner end, and shines across to the right
+    # ledge's (beam x 1544 to 1664, y 4192 to 4208) just above the boss's resting place: the boss
+    # rests out of it and rises through it as each attack starts, so that a press as the boss
+    # comes back between attacks hurts it once, as the next attack starts, however long the beam
+    # stays lit. It lights the spikes that fall between the ledges, and it runs above the head of
+    # a vampire player on the floor and beside one on a ledge.
     lamp = [i for i, p in enumerate(L.instances) if p[0] == "o_lamp_side" and overlaps(L.box(*p), box)]
     if len(lamp) != 1:
         sys.exit("genworld: the graveyard arena has %d side lamps, not one" % len(lamp))
-    L.instances[lamp[0]] = ("o_lamp_side", 1544, 4216, {})
+    L.instances[lamp[0]] = ("o_lamp_side", 1544, 4200, {})
     button = [i for i, p in enumerate(L.instances) if p[0] == "o_light_button_1" and overlaps(L.box(*p), box)]
     if len(button) != 1:
         sys.exit("genworld: the graveyard arena has %d light buttons, not one" % len(button))
@@ -1551,8 +1578,6 @@ def write_room_game(objects, codes):
     ours.append(("o_lamp_permanent", 2800, 4152, {"angle": 270}))
     ours.append(("o_lamp_side", 3600, 4800, {"angle": 270}))       # shines down onto the floor
     ours.append(("o_light_button_1", 3650, 4856, {}))              # 75 px from the side lamp
-    ours.append(("o_silkspider", 1600, 5000, {}))      # under the bottom's ceiling (bottom at 4992)
-    ours.append(("o_gasspider", 1800, 5000, {}))
     row("o_acid_bottom", 1200, 6264, 6)                # the bottom's floor, top at 6272
     row("o_blood_acid", 1500, 6264, 4)
     ours.append(("o_marker", 2000, 6100, {}))          # the fish turns between the two markers
@@ -1643,7 +1668,8 @@ def write_room_game(objects, codes):
                 [L.box(o, x, y, k) for o, x, y, k, _ in coded] + \
                 [L.box(o, x, y, k) for o, x, y, k in ours if o not in decor + ("o_wall_medusa", "o_wall_armored")] + [pb]
     level = supported(L, inside, cells, keep_free, ours)
-    lamps, walkers = hazard_walkers(L, cells, keep_free + [L.box(o, x, y, k) for o, x, y, k in ours], level)
+    lamps, walkers = hazard_walkers(L, cells, keep_free + [L.box(o, x, y, k) for o, x, y, k in ours], level,
+                                    [(x, y) for o, x, y, k in ours if o == "o_lamp_side"])
     walkers += heaven_digital_hazards(L, cells, keep_free, ours + level + lamps + walkers)
     walkers += creature_places(L, cells, keep_free, ours, level, lamps, walkers)
 
@@ -1703,7 +1729,16 @@ def write_room_game(objects, codes):
     # Checked once written, so that a failing layout can be looked at.
     check_reachable(L, codes)
     check_link_stations(L, codes)
+    check_fight_rules(L)
     return L
+
+
+def check_fight_rules(L):
+    """Fails naming each broken rule of the fights and the stated regions (fightrules.py)."""
+    import fightrules
+    faults = fightrules.check(fightrules.World(L.instances, L.box, {name: r[2] for name, r in L.objects.items()}))
+    if faults:
+        sys.exit("genworld: " + "; ".join(faults))
 
 
 def station_keys(codes):

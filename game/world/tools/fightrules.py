@@ -1,0 +1,305 @@
+"""The rules a player relies on in the fights and the areas, checked over room_game as placed:
+every attack of a fight leaves a standing place to avoid it (against the floors and ledges of the
+arena and the player's jump from reach.py's motion model), a light that hurts a boss is not lit
+on the boss's rest (where a beam still lit as the next attack starts would hurt it again at once),
+and the places the game states as regions and distances hold (light buttons apart from the other
+side lamps, spiders in rows a player meets, the solar hazards in their patch).
+
+genworld.py runs check() over the layout it writes and fails naming each broken rule;
+`python3 fightrules.py room_game.manifest` checks a written room (one rule with --rule NAME), and
+`python3 fightrules.py --self-test` checks the rules on small layouts that break each one.
+"""
+import math
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import reach  # noqa: E402
+
+GRID = 16
+
+# The graveyard arena: inside its ring of noise bounds, the boss's start point (its rest between
+# attacks), and the noise screen at its rest: 480 pixels wide, centred on the boss's x, its top 24
+# pixels under the boss's start height.
+GRAVEYARD = (1384, 4056, 1816, 4408)
+GRAVEYARD_BOSS = (1600, 4216)
+NOISE_SCREEN_TOP = GRAVEYARD_BOSS[1] + 24
+NOISE_SCREEN_HALF = 240
+
+# The elevator boss's arena, where thin platforms close the floor over the lanes.
+ELEVATOR = (4280, 5600, 4760, 6000)
+
+LIGHT_BUTTON_APART = 237      # a light button from every side lamp but its own, and from every other button
+
+# The solar hazards' patch, and how far its blocks keep from a heaven bomb's burst.
+SOLAR_REGION = (1150, 350, 1800, 1200)
+SOLAR_OBJECTS = ("o_solar_noise", "o_solar_small_noise", "o_solar_water")
+BOMB_CLEAR = 96
+
+SPIDERS = ("o_silkspider", "o_gasspider")
+SPIDER_SPAN = 480             # the widest gap a spider's silk may close
+PLAYER_H = 2 * reach.HALF_H
+
+
+def overlaps(a, b):
+    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+
+def inside(box, area):
+    return area[0] <= box[0] and box[2] <= area[2] and area[1] <= box[1] and box[3] <= area[3]
+
+
+class World:
+    """A placed room: instances (object, x, y, keys), a box for each, and the objects' parents."""
+
+    def __init__(self, instances, box, parents):
+        self.instances = instances
+        self.box = box
+        self.parents = parents
+
+    def descends(self, o, ancestor):
+        while o and o != "-":
+            if o == ancestor:
+                return True
+            o = self.parents.get(o)
+        return False
+
+    def placed(self, *objects):
+        return [p for p in self.instances if p[0] in objects]
+
+    def walls(self, area=None):
+        out = [self.box(*p) for p in self.instances if self.descends(p[0], "o_wall")]
+        return [b for b in out if area is None or overlaps(b, area)]
+
+    def platforms(self, area=None):
+        """Thin platforms as the player stands on them: their top at y, two pixels deep."""
+        out = []
+        for o, x, y, k in self.instances:
+            if self.descends(o, "o_platform"):
+                half = 8 * abs(float(k.get("xscale", 1)))
+                out.append((x - half, y, x + half, y + 2))
+        return [b for b in out if area is None or overlaps(b, area)]
+
+    def wall_at(self, x, y):
+        return next((b for b in self.walls() if b[0] <= x < b[2] and b[1] <= y < b[3]), None)
+
+
+def side_beam(W, x, y):
+    """The beam of a side lamp at (x, y): it faces away from a wall beside it (right with none)
+    and runs in 16-pixel probes to the near face of the first wall; 16 pixels deep."""
+    walls = W.walls((x - 2000, y - 1, x + 2000, y + 1))
+
+    def wall_at(px):
+        return next((b for b in walls if b[0] <= px < b[2] and b[1] <= y < b[3]), None)
+
+    d = -1 if wall_at(x + GRID) and not wall_at(x - GRID) else 1
+    for step in range(0, 2000, GRID):
+        hit = wall_at(x + d * step)
+        if hit:
+            end = hit[0] if d > 0 else hit[2]
+            return (min(x, end), y - 8, max(x, end), y + 8)
+    return None
+
+
+def rule_graveyard_noise(W):
+    """The noise attack's screen rises to a rest 24 pixels under the boss's start height across the
+    whole arena: a player on the arena's floor must reach a place to stand above it."""
+    area = GRAVEYARD
+    ring = [W.box(*p) for p in W.placed("o_death_bounds_handle")]
+    S = reach.Solids(W.walls(area) + ring, W.platforms(area))
+    first = reach.fly(S, GRAVEYARD_BOSS[0], GRAVEYARD_BOSS[1] + 48, False, [0])
+    if not first:
+        return ["the graveyard arena has no floor under the boss's start point"]
+    x0, x1 = GRAVEYARD_BOSS[0] - NOISE_SCREEN_HALF, GRAVEYARD_BOSS[0] + NOISE_SCREEN_HALF
+    for top, a, b in reach.reachable(S, first):
+        if top <= NOISE_SCREEN_TOP and a <= x1 and b >= x0:
+            return []
+    return ["the graveyard's noise screen (its top at %d) covers every place a player on the arena's "
+            "floor (top %d) reaches" % (NOISE_SCREEN_TOP, first[1])]
+
+
+def rule_graveyard_light(W):
+    """The graveyard boss, whom a light hurts once an attack, rests out of its arena's beam: a beam
+    lit on its rest is still lit as the next attack starts and hurts it again at once."""
+    boss = W.box("o_deather", GRAVEYARD_BOSS[0], GRAVEYARD_BOSS[1], {})
+    return ["the beam of the side lamp at (%d, %d) lies on the graveyard boss's rest" % (x, y)
+            for o, x, y, k in W.placed("o_lamp_side")
+            if (beam := side_beam(W, x, y)) and overlaps(beam, GRAVEYARD) and overlaps(beam, boss)]
+
+
+def rule_lanes_level(W):
+    """A thin platform closing the elevator arena's floor between two wall pieces stands level with
+    them, so that a player standing on it walks out."""
+    faults = []
+    walls = W.walls(ELEVATOR)
+    for x0, top, x1, _ in W.platforms(ELEVATOR):
+        for side in (x0 - 1, x1 + 1):
+            beside = [b for b in walls if b[0] <= side < b[2] and b[1] - 4 <= top <= b[1] + 4]
+            if beside and beside[0][1] != top:
+                faults.append("the thin platform over x %d-%d (top %d) is not level with the floor (top %d)"
+                              % (x0, x1, top, beside[0][1]))
+                break
+    return faults
+
+
+def rule_light_buttons(W):
+    """A button lights its nearest side lamp: it stands at least 237 pixels from every other side
+    lamp and every other button."""
+    faults = []
+    lamps = [(x, y) for o, x, y, k in W.placed("o_lamp_side")]
+    buttons = [(x, y) for o, x, y, k in W.placed("o_light_button_1")]
+    for i, b in enumerate(buttons):
+        near = sorted(lamps, key=lambda lamp: math.dist(b, lamp))
+        for lamp in near[1:]:
+            if math.dist(b, lamp) < LIGHT_BUTTON_APART:
+                faults.append("the light button at (%d, %d) is %d pixels from a second side lamp at (%d, %d)"
+                              % (b + (math.dist(b, lamp), ) + lamp))
+        for other in buttons[i + 1:]:
+            if math.dist(b, other) < LIGHT_BUTTON_APART:
+                faults.append("the light buttons at (%d, %d) and (%d, %d) are %d pixels apart"
+                              % (b + other + (math.dist(b, other), )))
+    return faults
+
+
+def rule_spiders(W):
+    """A spider closes a gap with its silk: walls on both sides of its row within a gap's width, and
+    room for a player to stand on the silk under what lies above."""
+    faults = []
+    for o, x, y, k in W.placed(*SPIDERS):
+        row = W.walls((x - SPIDER_SPAN, y - 1, x + SPIDER_SPAN, y + 1))
+        left = max((b[2] for b in row if b[2] <= x), default=None)
+        right = min((b[0] for b in row if b[0] >= x), default=None)
+        if left is None or right is None:
+            faults.append("the %s at (%d, %d) has no wall within %d pixels on both sides of its row"
+                          % (o, x, y, SPIDER_SPAN))
+            continue
+        over = W.walls((left, y - PLAYER_H, right, y - 1))
+        if over:
+            faults.append("the %s at (%d, %d) spins its silk %d pixels under a wall, where no one stands"
+                          % (o, x, y, y - max(b[3] for b in over)))
+    return faults
+
+
+def rule_solar(W):
+    """The solar hazards stand in their patch, and clear of every heaven bomb."""
+    faults = []
+    bombs = [(x, y) for o, x, y, k in W.placed("o_heaven_bomb")]
+    for o, x, y, k in W.placed(*SOLAR_OBJECTS):
+        if not (SOLAR_REGION[0] <= x <= SOLAR_REGION[2] and SOLAR_REGION[1] <= y <= SOLAR_REGION[3]):
+            faults.append("the %s at (%d, %d) stands outside the solar patch" % (o, x, y))
+        for b in bombs:
+            if math.dist((x, y), b) < BOMB_CLEAR:
+                faults.append("the %s at (%d, %d) is %d pixels from the heaven bomb at (%d, %d)"
+                              % ((o, x, y, math.dist((x, y), b)) + b))
+    return faults
+
+
+RULES = {
+    "graveyard_noise": rule_graveyard_noise,
+    "graveyard_light": rule_graveyard_light,
+    "lanes_level": rule_lanes_level,
+    "light_buttons": rule_light_buttons,
+    "spiders": rule_spiders,
+    "solar": rule_solar,
+}
+
+
+def check(W, names=None):
+    """Every fault of the named rules (all by default), each a sentence."""
+    faults = []
+    for name in names or RULES:
+        faults += RULES[name](W)
+    return faults
+
+
+# ---------------------------------------------------------------- reading a written room
+
+def read_room(path):
+    """The instances of a written room manifest, with boxes from genworld's tables."""
+    import genworld
+    objects = genworld.table("objects.tsv")
+    L = genworld.Layout(objects)
+    instances = []
+    with open(path) as f:
+        for line in f:
+            words = line.split()
+            if not words or words[0] != "instance":
+                continue
+            k = dict(w.split("=", 1) for w in words[1:])
+            o, x, y = k.pop("object"), int(k.pop("x")), int(k.pop("y"))
+            instances.append((o, x, y, k))
+    return World(instances, L.box, {r[0]: r[2] for r in objects})
+
+
+# ---------------------------------------------------------------- self-test
+
+def self_test():
+    """Each rule on a small layout that holds it and on one that breaks it."""
+    boxes = {"o_wall_1": (0, 0, 16, 16), "o_platform_1": (-8, -1, 8, 1), "o_deather": (-8, -8, 8, 8),
+             "o_jiant_jelly": (-64, -86, 64, 74), "o_death_bounds_handle": (-8, -8, 8, 8)}
+    parents = {"o_wall_1": "o_wall", "o_platform_1": "o_platform"}
+
+    def world(instances):
+        def box(o, x, y, k):
+            l, t, r, b = boxes.get(o, (-8, -8, 8, 8))
+            xs, ys = float(k.get("xscale", 1)), float(k.get("yscale", 1))
+            return (x + l * xs, y + t * ys, x + r * xs, y + b * ys)
+        return World(instances, box, parents)
+
+    def wall(x0, y0, n, m=1):
+        return ("o_wall_1", x0, y0, {"xscale": n, "yscale": m})
+
+    floor = wall(1392, 4288, 26)
+    ledges = [wall(1472, 4208, 4), wall(1664, 4208, 4)]
+    steps = [("o_platform_1", 1448, 4248, {"xscale": 2})]
+    side_walls = [wall(1376, 4000, 1, 20), wall(1808, 4000, 1, 20)]
+    arena = [floor] + ledges + side_walls
+    cases = [
+        ("graveyard_noise", arena + steps, True),
+        ("graveyard_noise", arena, False),
+        ("graveyard_light", arena + [wall(1520, 4192, 1), wall(1664, 4192, 1), ("o_lamp_side", 1544, 4200, {})], True),
+        ("graveyard_light", arena + [("o_lamp_side", 1544, 4216, {})], False),
+        ("lanes_level", [wall(4400, 5976, 4), ("o_platform_1", 4480, 5976, {"xscale": 2}), wall(4496, 5976, 4)], True),
+        ("lanes_level", [wall(4400, 5976, 4), ("o_platform_1", 4480, 5977, {"xscale": 2}), wall(4496, 5976, 4)], False),
+        ("light_buttons", [("o_lamp_side", 0, 0, {}), ("o_light_button_1", 40, 0, {}),
+                           ("o_lamp_side", 400, 0, {}), ("o_light_button_1", 440, 0, {})], True),
+        ("light_buttons", [("o_lamp_side", 0, 0, {}), ("o_light_button_1", 40, 0, {}),
+                           ("o_lamp_side", 200, 0, {}), ("o_light_button_1", 440, 0, {})], False),
+        ("spiders", [wall(0, 1000, 10), wall(256, 1000, 10), ("o_silkspider", 208, 1008, {})], True),
+        ("spiders", [wall(0, 1000, 10), wall(4500, 1000, 10), ("o_silkspider", 2000, 1008, {})], False),
+        ("spiders", [wall(0, 992, 40, 1), wall(0, 1000, 10), wall(256, 1000, 10), ("o_silkspider", 208, 1008, {})], False),
+        ("solar", [("o_solar_small_noise", 1700, 800, {}), ("o_heaven_bomb", 2000, 1000, {})], True),
+        ("solar", [("o_solar_small_noise", 2125, 1289, {})], False),
+        ("solar", [("o_solar_small_noise", 1760, 1000, {}), ("o_heaven_bomb", 1800, 1000, {})], False),
+    ]
+    bad = []
+    for name, instances, holds in cases:
+        faults = check(world(instances), [name])
+        if (not faults) != holds:
+            bad.append("%s: %s layout %s" % (name, "a holding" if holds else "a breaking",
+                                             "; ".join(faults) if faults else "passes"))
+    for line in bad:
+        print("fightrules: the rule %s" % line)
+    return not bad
+
+
+def main(argv):
+    if "--self-test" in argv:
+        return 0 if self_test() else 1
+    names = None
+    if "--rule" in argv:
+        i = argv.index("--rule")
+        names = [argv[i + 1]]
+        del argv[i:i + 2]
+    paths = [a for a in argv[1:] if not a.startswith("--")]
+    path = paths[0] if paths else os.path.join(os.path.dirname(HERE), "room_game.manifest")
+    faults = check(read_room(path), names)
+    for f in faults:
+        print("fightrules: %s" % f)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

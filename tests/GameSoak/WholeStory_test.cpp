@@ -58,6 +58,7 @@ std::vector<Segment> Story() {
              Goal::WalkTo(5200, "back to the vampire's hall", 8),
              Goal::Castle(false),
              Goal::BecomeVampire(),
+             Goal::TwoJumps(),
          },
          {"intro", "vampire_defeat"},
          true,

@@ -332,6 +332,23 @@ Keys Bot::State::Step(const Sight& s) {
                 }
                 return Navigate(s, *player, g.x, g.y, g.hasY);
             }
+            case Goal::Checkpoint: {
+                if (Shows(s, "CHECKPOINT") && queued.empty()) {
+                    Next();
+                    continue;
+                }
+                if (soul || !player) {
+                    queued.clear();
+                    return {};
+                }
+                const Seen* nearest = nullptr;
+                for (const Seen* c : AllSeen(s, g.text))
+                    if (!nearest || std::hypot(c->x - player->x, c->y - player->y) <
+                                        std::hypot(nearest->x - player->x, nearest->y - player->y))
+                        nearest = c;
+                if (!nearest) return {};
+                return Navigate(s, *player, nearest->x, nearest->box.bottom - kHalfH, true);
+            }
             case Goal::CastleFight: {
                 if (!player && !soul) return {};
                 if (soul) {

@@ -30,6 +30,7 @@ struct Goal {
         CastleFight,  // the castle's vampire: won (or lost, when `lose` is set)
         Vampire,      // from here on the player is the vampire: lights kill
         DoubleJump,   // from here on the player holds two jumps
+        Checkpoint,   // to the nearest checkpoint of `text`'s object in view, until "CHECKPOINT" shows
     };
     Kind kind = Walk;
     double x = 0, y = 0;
@@ -60,6 +61,10 @@ struct Goal {
     static Goal Castle(bool lose) {
         return {CastleFight, 0, 0, false, 0, "", 0, lose, lose ? "castle lost" : "castle won"};
     }
+    static Goal TouchCheckpoint(const std::string& object, const std::string& name) {
+        return {Checkpoint, 0, 0, false, 0, object, 0, false, name};
+    }
+    static Goal TwoJumps() { return {DoubleJump, 0, 0, false, 0, "", 0, false, "two jumps"}; }
     static Goal BecomeVampire() { return {Vampire, 0, 0, false, 0, "", 0, false, "vampire"}; }
 };
 

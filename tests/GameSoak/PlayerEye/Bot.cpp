@@ -223,15 +223,34 @@ struct Bot::State {
     int fightPhase = 0;
     double standX = 0;
     int sinceBat = 0;
+    // The graveyard fight.
+    std::vector<Seen> before;  // the sight before, for what moves
+    bool bossSeen = false, pressing = false;
+    int bossGone = 0, presses = 0, hopLeft = 0;
 
     Keys Step(const Sight& s);
     Keys Navigate(const Sight& s, const Seen& player, double gx, double gy, bool hasY);
     Keys Castle(const Sight& s, const Seen& player, bool lose);
+    Keys Graveyard(const Sight& s, const Seen& player, bool lose);
+    // How far a thing of the sight before moved to `t` (the nearest of its object within 24 px).
+    bool Motion(const Seen& t, double* dx, double* dy) const {
+        const Seen* best = nullptr;
+        for (const Seen& b : before)
+            if (b.object == t.object && std::fabs(b.x - t.x) < 24 && std::fabs(b.y - t.y) < 24 &&
+                (!best || std::hypot(b.x - t.x, b.y - t.y) < std::hypot(best->x - t.x, best->y - t.y)))
+                best = &b;
+        if (!best) return false;
+        *dx = t.x - best->x;
+        *dy = t.y - best->y;
+        return true;
+    }
     void Next() {
         ++at;
         goalSteps = 0;
         queued.clear();
         fightPhase = 0;
+        bossSeen = pressing = false;
+        bossGone = hopLeft = 0;
     }
 };
 
@@ -240,6 +259,7 @@ Bot::~Bot() = default;
 bool Bot::Done() const { return s_->at >= s_->goals.size(); }
 int Bot::Reached() const { return static_cast<int>(s_->at); }
 int Bot::Deaths() const { return s_->deaths; }
+int Bot::Presses() const { return s_->presses; }
 std::string Bot::Where() const {
     char text[160];
     std::snprintf(text, sizeof text, "goal %zu (%s) after %d steps of it, the player last seen at (%.1f, %.1f)", s_->at,
@@ -249,6 +269,7 @@ std::string Bot::Where() const {
 
 Keys Bot::Decide(const Sight& sight) {
     Keys k = s_->Step(sight);
+    s_->before = sight.things;
     // A jump is a fresh press: held on from the step before it would not count.
     s_->last = k;
     return k;
@@ -348,6 +369,24 @@ Keys Bot::State::Step(const Sight& s) {
                         nearest = c;
                 if (!nearest) return {};
                 return Navigate(s, *player, nearest->x, nearest->box.bottom - kHalfH, true);
+            }
+            case Goal::GraveyardFight: {
+                if (soul || !player) {
+                    queued.clear();
+                    if (soul && g.lose && bossSeen) {
+                        Next();
+                        continue;
+                    }
+                    return {};
+                }
+                // Done once the boss and the arena's noise panels have been gone from the screen a while
+                // (the boss leaves the view between some attacks, never so long).
+                if (FindSeen(s, "o_deather") || FindSeen(s, "o_death_static_decor")) bossGone = 0;
+                else if (bossSeen && ++bossGone > 200) {
+                    Next();
+                    continue;
+                }
+                return Graveyard(s, *player, g.lose);
             }
             case Goal::CastleFight: {
                 if (!player && !soul) return {};
@@ -517,6 +556,84 @@ Keys Bot::State::Castle(const Sight& s, const Seen& player, bool lose) {
         return walk(std::fabs(player.x - boss->x) < 14 ? aside : player.x);
     }
     return walk(far ? home : target->x);
+}
+
+// The graveyard's boss, from what shows: it rests at its start point between attacks and rises
+// through the arena's beam as each attack starts; the beam's button on the floor (its plate down
+// while the beam is lit) lights it for a while. The player steps on the button whenever the boss
+// rests and the beam is dark, so that the beam is lit as the next attack starts, and waits on the
+// floor between the pillars' columns, out of falling spikes' columns; a bullet running along the
+// floor at the player is jumped. To lose, the player stands under the boss.
+Keys Bot::State::Graveyard(const Sight& s, const Seen& player, bool lose) {
+    constexpr double kFloorY = 4279, kRestX = 1560, kBossX = 1600, kBossY = 4216;
+    const Seen* boss = FindSeen(s, "o_deather");
+    if (hopLeft > 0) {
+        --hopLeft;
+        Keys k;
+        k.jump = true;
+        return k;
+    }
+    if (!boss) {
+        if (bossSeen) return {};
+        // The way in: onto the arena's floor and left past the lair, which calls the boss.
+        return Navigate(s, player, kRestX, kFloorY, true);
+    }
+    bossSeen = true;
+    queued.clear();
+    const bool onFloor = std::fabs(player.y - kFloorY) < 0.5;
+    if (!onFloor) {
+        if (player.y < kFloorY - 0.5 && std::fabs(player.x - kRestX) < 200) return {};  // coming down
+        return Navigate(s, player, kRestX, kFloorY, true);
+    }
+    const Seen* button = nullptr;
+    for (const Seen* b : AllSeen(s, "o_light_button_1"))
+        if (!button || std::fabs(b->x - player.x) < std::fabs(button->x - player.x)) button = b;
+    const bool lit = button && button->frame == 1;
+    // A bullet running along the floor at the player, close: jumped while the beam is dark.
+    for (const Seen* b : AllSeen(s, "o_death_bullet")) {
+        double dx = 0, dy = 0;
+        if (!Motion(*b, &dx, &dy) || dx == 0) continue;
+        const double ahead = (player.x - b->x) * (dx > 0 ? 1 : -1);
+        if (std::fabs(b->y - player.y) < 14 && ahead > 0 && ahead <= 40 && !lit) {
+            hopLeft = 6;
+            Keys k;
+            k.jump = true;
+            return k;
+        }
+    }
+    // Deadly where the player would stand at x: a pillar or spike there, or a spike falling in
+    // that column.
+    auto deadly = [&](double x) {
+        const Box me{x - 8, kFloorY - 12, x + 8, kFloorY + 12};
+        for (const Seen& t : s.things) {
+            if (t.look != Look::Deadly || !t.visible || t.object == "o_deather" || t.object == "o_noise_death")
+                continue;
+            Box b = t.box;
+            double dx = 0, dy = 0;
+            if (t.object == "o_death_spike" && Motion(t, &dx, &dy) && dy > 0) b.bottom = kFloorY + 12;
+            if (b.Meets(me)) return true;
+        }
+        return false;
+    };
+    auto towards = [&](double to) {
+        Keys k;
+        if (player.x > to + 2) k.left = true;
+        else if (player.x < to - 2) k.right = true;
+        const double next = player.x + (k.left ? -4 : k.right ? 4 : 0);
+        if (next != player.x && deadly(next) && !deadly(player.x)) k.left = k.right = false;
+        return k;
+    };
+    if (lose) return towards(boss->x);
+    double dx = 1, dy = 1;
+    const bool resting = std::fabs(boss->x - kBossX) < 2 && std::fabs(boss->y - kBossY) < 2 &&
+                         Motion(*boss, &dx, &dy) && dx == 0 && dy == 0;
+    if (pressing && lit) {
+        pressing = false;
+        ++presses;
+    }
+    pressing = resting && !lit;
+    if (pressing && button) return towards(button->x + 4);  // on its plate
+    return towards(kRestX);
 }
 
 }  // namespace playereye

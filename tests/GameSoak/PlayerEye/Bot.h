@@ -21,16 +21,17 @@ namespace playereye {
 // One goal of the story's way.
 struct Goal {
     enum Kind {
-        Menu,         // the title menu shows its items: Enter on the item chosen by default
-        Enter,        // room_game is on screen and the player is seen
-        Walk,         // to x (and onto the floor at y when y is set), within `near`
-        Talk,         // a dialogue box is on screen: the action key once for each line, until it closes
-        Show,         // waits (doing nothing, or walking on to x) until `text` is drawn
-        Wait,         // stands still `steps` steps
-        CastleFight,  // the castle's vampire: won (or lost, when `lose` is set)
-        Vampire,      // from here on the player is the vampire: lights kill
-        DoubleJump,   // from here on the player holds two jumps
-        Checkpoint,   // to the nearest checkpoint of `text`'s object in view, until "CHECKPOINT" shows
+        Menu,            // the title menu shows its items: Enter on the item chosen by default
+        Enter,           // room_game is on screen and the player is seen
+        Walk,            // to x (and onto the floor at y when y is set), within `near`
+        Talk,            // a dialogue box is on screen: the action key once for each line, until it closes
+        Show,            // waits (doing nothing, or walking on to x) until `text` is drawn
+        Wait,            // stands still `steps` steps
+        CastleFight,     // the castle's vampire: won (or lost, when `lose` is set)
+        Vampire,         // from here on the player is the vampire: lights kill
+        DoubleJump,      // from here on the player holds two jumps
+        GraveyardFight,  // the graveyard's boss: won (or lost, when `lose` is set)
+        Checkpoint,      // to the nearest checkpoint of `text`'s object in view, until "CHECKPOINT" shows
     };
     Kind kind = Walk;
     double x = 0, y = 0;
@@ -64,6 +65,9 @@ struct Goal {
     static Goal TouchCheckpoint(const std::string& object, const std::string& name) {
         return {Checkpoint, 0, 0, false, 0, object, 0, false, name};
     }
+    static Goal Graveyard(bool lose) {
+        return {GraveyardFight, 0, 0, false, 0, "", 0, lose, lose ? "graveyard lost" : "graveyard won"};
+    }
     static Goal TwoJumps() { return {DoubleJump, 0, 0, false, 0, "", 0, false, "two jumps"}; }
     static Goal BecomeVampire() { return {Vampire, 0, 0, false, 0, "", 0, false, "vampire"}; }
 };
@@ -85,6 +89,8 @@ public:
     int Reached() const;
     // The player was seen to die this many times (the death's soul shown).
     int Deaths() const;
+    // The light button was stepped on this many times.
+    int Presses() const;
 
 private:
     struct State;

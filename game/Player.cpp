@@ -4,6 +4,7 @@
 
 #include "GameApi.h"
 #include "Hero.h"
+#include "Progress.h"
 
 using namespace game;
 
@@ -289,6 +290,7 @@ void twl_Object_o_player_Alarm_0(CInstance* self, CInstance* other) {
 }
 
 void twl_Object_o_player_Step_0(CInstance* self, CInstance* other) {
+    SaveRequestedProgress(self);  // a reward's progress kept before anything can lose it
     if (Count(o_kill) > 0) return;
     double mirrored = noone;
     if (self->m_vspeed > 12) SetVspeed(self, 12);

@@ -1,7 +1,10 @@
 // The progress save file "save.data": the checkpoint save commits the live progress globals to
 // the saved ones and writes them; the load reads them back over the live ones and enters the
-// game room again. The file built-ins store a written file whole on close (through a temporary
+// game room again. A reward's request to keep its progress (FORCE_SAVE) writes the save at once,
+// under the last checkpoint. The file built-ins store a written file whole on close (through a temporary
 // file), so a failed or interrupted save leaves the previous one readable.
+#include "Progress.h"
+
 #include <string>
 
 #include "GameApi.h"
@@ -30,8 +33,8 @@ constexpr Line kStructureLines[] = {
     {GLOBAL_PORTALS_ACTIVE, FUNC_ds_map_write, FUNC_ds_map_read},
 };
 
-bool Changed(CInstance* s, CInstance* checkpoint) {
-    if (!Flag(V(checkpoint, VAR_active))) return true;
+// Whether the live progress differs from the saved progress.
+bool Differs(CInstance* s) {
     struct Pair {
         int function, saved, live;
     };
@@ -44,26 +47,18 @@ bool Changed(CInstance* s, CInstance* checkpoint) {
     return !Same(Global(GLOBAL_DEATH_SPARK), Global(GLOBAL_DEATH_SPARK_SV));
 }
 
-}  // namespace
+bool Changed(CInstance* s, CInstance* checkpoint) { return !Flag(V(checkpoint, VAR_active)) || Differs(s); }
 
-Value* twl_Script_save_progress(CInstance* self, CInstance* other, Value* result, int argc, Value** args) {
-    // The checkpoint by its id; nothing is saved for any other target.
-    const double id = argc > 0 && args[0] ? ArgReal(argc, args, 0) : noone;
-    CInstance* checkpoint = id >= kFirstInstanceId ? Find(id) : nullptr;
-    if (!checkpoint || !Changed(self, checkpoint)) return result;
-
+// The live progress becomes the saved progress.
+void Commit(CInstance* self) {
     Copy(self, FUNC_ds_list_copy, GLOBAL_QUEST, GLOBAL_PROGRESS);
     Copy(self, FUNC_ds_list_copy, GLOBAL_MIRROR_DUST_DS, GLOBAL_MIRROR_DUSTS);
     Copy(self, FUNC_ds_list_copy, GLOBAL_MIRROR_SHARD_DS, GLOBAL_MIRROR_SHARDS);
     Copy(self, FUNC_ds_map_copy, GLOBAL_PORTALS_ACTIVE_DS, GLOBAL_PORTALS_ACTIVE);
     SetGlobal(GLOBAL_DEATH_SPARK_SV, Global(GLOBAL_DEATH_SPARK));
+}
 
-    Script(twl_Script_add_text, self, other, {checkpoint->m_x, checkpoint->m_y - 16, "CHECKPOINT"});
-    Script(twl_Script_play_snd, self, other, {snd_checkpoint, 0.8});
-    SetGlobal(GLOBAL_CHECKPOINT, Get(checkpoint, VAR_name));
-    With(self, other, o_checkpoint, [](CInstance* c, CInstance*) { Set(c, VAR_active, 0); });
-    Set(checkpoint, VAR_active, 1);
-
+void WriteSave(CInstance* self, CInstance* other) {
     const Val file = Call(self, other, FUNC_file_text_open_write, {SavePath(self)});
     for (const Line& line : kStructureLines) {
         Call(self, other, FUNC_file_text_write_string, {file, Call(self, other, line.write, {Global(line.slot)})});
@@ -74,7 +69,38 @@ Value* twl_Script_save_progress(CInstance* self, CInstance* other, Value* result
     Call(self, other, FUNC_file_text_write_string,
          {file, Call(self, other, FUNC_string, {Global(GLOBAL_DEATH_SPARK)})});
     Call(self, other, FUNC_file_text_close, {file});
+}
+
+}  // namespace
+
+Value* twl_Script_save_progress(CInstance* self, CInstance* other, Value* result, int argc, Value** args) {
+    // The checkpoint by its id; nothing is saved for any other target.
+    const double id = argc > 0 && args[0] ? ArgReal(argc, args, 0) : noone;
+    CInstance* checkpoint = id >= kFirstInstanceId ? Find(id) : nullptr;
+    if (!checkpoint || !Changed(self, checkpoint)) return result;
+
+    Commit(self);
+    Script(twl_Script_add_text, self, other, {checkpoint->m_x, checkpoint->m_y - 16, "CHECKPOINT"});
+    Script(twl_Script_play_snd, self, other, {snd_checkpoint, 0.8});
+    SetGlobal(GLOBAL_CHECKPOINT, Get(checkpoint, VAR_name));
+    With(self, other, o_checkpoint, [](CInstance* c, CInstance*) { Set(c, VAR_active, 0); });
+    Set(checkpoint, VAR_active, 1);
+    WriteSave(self, other);
     return result;
+}
+
+// A reward asks for its progress to be kept (FORCE_SAVE, which stays set until the next load): the
+// progress is committed and written under the checkpoint the player last saved at whenever it
+// differs from the saved one, so that a quit or a death before the next checkpoint loses nothing
+// the player has earned. A game that has saved nowhere yet writes nothing (its save would name no
+// checkpoint).
+void game::SaveRequestedProgress(CInstance* self) {
+    const Val asked = Global(GLOBAL_FORCE_SAVE);
+    if (asked.IsString() || !Flag(asked.Real())) return;
+    const Val name = Global(GLOBAL_CHECKPOINT);
+    if (!name.IsString() || name.Text()[0] == '\0' || !Differs(self)) return;
+    Commit(self);
+    WriteSave(self, self);
 }
 
 Value* twl_Script_load_progress(CInstance* self, CInstance* other, Value* result, int argc, Value** args) {

@@ -2,9 +2,9 @@
 // autumn entrance checkpoint, as touching it does; the second is the program's start with that
 // save: Continue Journey brings the player back on the right station's platform, where it waits
 // for the train, walks into its door, rides hidden to the left station and is let out there at
-// the front door car, visible and in control. The ticket is handed over when room_game is
-// entered, as the ticket seller would sell it (the seller is not part of the world yet); the ride
-// spends it.
+// the front door car, visible and in control, in the clocktower station's area (its name and
+// music). The ticket is handed over when room_game is entered, as the ticket seller would sell it
+// (the seller is not part of the world yet); the ride spends it.
 #include "GameCode/LevelFixture.h"
 
 using namespace leveltest;
@@ -57,6 +57,9 @@ TEST_F(DevicesTrainRide, FromTheRightStationToTheLeftOne) {
     EXPECT_TRUE(player->m_visible);
     EXPECT_DOUBLE_EQ(Var(player, VAR_control), 1);
     EXPECT_DOUBLE_EQ(GlobalReal(GLOBAL_HAVE_TICKET), 0);
+    // The ride crossed into the clocktower station's area: its name and its music.
+    EXPECT_DOUBLE_EQ(GlobalReal(GLOBAL_CURRENT_LOCATION), 5) << "the clocktower station";
+    EXPECT_DOUBLE_EQ(GlobalReal(GLOBAL_MUSIC), mfx_clocktower);
     // The player stands on the left station's platform afterwards.
     Frames(30);
     EXPECT_DOUBLE_EQ(player->m_y, 5968 - 9);

@@ -16,10 +16,10 @@ protected:
     struct Outcome {
         double px, py, bx, by, state;
     };
-    Outcome Play() {
+    Outcome Play(const char* recording = "elevator_entry.input") {
         Outcome e{};
         Random_SetSeed(0);  // as a fresh program starts: earlier games of this process drew from it
-        StartAtCheckpoint("bottom_hellevator", "elevator_entry.input");
+        StartAtCheckpoint("bottom_hellevator", recording);
         if (HasFatalFailure()) return e;
         Frames(260);
         CInstance* boss = First(o_hellevator);
@@ -50,6 +50,20 @@ TEST_F(ElevatorEntry, FromTheCheckpointThroughTheLairOntoTheArenasFloor) {
     EXPECT_EQ(second.bx, first.bx);
     EXPECT_EQ(second.by, first.by);
     EXPECT_EQ(second.state, first.state);
+}
+
+// Let go over the middle lane, the player lands in it, under the boss's fall in; the lane's
+// platform is level with the floor, so a walk to the left takes the player out onto the left push
+// before the boss comes down.
+TEST_F(ElevatorEntry, LandedInTheMiddleLaneThePlayerWalksOutBeforeTheBossFallsIn) {
+    const Outcome end = Play("elevator_middle_lane.input");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(Var(player_, VAR_die), 0) << "the boss's fall in met the player";
+    EXPECT_NEAR(end.py, 5976 - 9, 0.01) << "standing on the arena's floor";
+    EXPECT_LT(end.px, 4536 - 5) << "out of the middle lane";
+    EXPECT_GT(end.px, 4488);
+    EXPECT_EQ(end.state, 0) << "the boss rose to its first series";
+    EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
 }
 
 }  // namespace

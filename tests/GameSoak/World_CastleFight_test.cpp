@@ -56,7 +56,7 @@ protected:
         out.flag = Quest("vampire_defeat");
         return out;
     }
-    static constexpr int kSteps = 1698;
+    static constexpr int kSteps = 1730;
 };
 
 TEST_F(WorldCastleFight, ThreeCandlesBurnTheVampireAndThePlayerBecomesOne) {

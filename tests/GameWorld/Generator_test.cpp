@@ -41,7 +41,10 @@ TEST(GameWorldGenerator, TheCommittedManifestsAreWhatTheGeneratorWritesFromItsTa
 
 // The generator's model of the player's moves (reach.py), which fails the generator naming an area
 // the player cannot reach, on small worlds: ledges and rungs in a jump's reach and out of it, a
-// ceiling over the rungs, gaps, a drop and a portal.
+// ceiling over the rungs, gaps, a drop and a portal; and the world's rules over it, each broken by
+// a small layout (a revive onto spikes, into a glow, in a wall, over no floor; a checkpoint out of
+// reach or on the other form's ways; an arena with no checkpoint near; a goal behind a boss's body;
+// an intro fall onto the way in).
 TEST(GameWorldGenerator, TheReachModelTellsReachableFromUnreachable) {
     const fs::path reach = fs::path(GAME_SOURCE_DIR) / "world" / "tools" / "reach.py";
     const auto r = testsupport::RunProcess({PYTHON3_BINARY, reach.string(), "--self-test"}, fs::temp_directory_path());
@@ -88,20 +91,21 @@ TEST(GameWorldGenerator, TheFightRulesTellAFairLayoutFromOneBreakingEachRule) {
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
 }
 
-// The committed room_game, rule by rule: the graveyard's noise screen leaves a place to stand above
-// it that a player on the floor reaches; the light that hurts the graveyard boss is not lit on its
-// rest; the elevator's lane platforms are level with its floor; each
-// light button is apart from the side lamps but its own; each spider closes a gap a player stands
-// in; the solar hazards stand in their patch, clear of the heaven bombs.
+// The committed room_game under every rule: the graveyard's noise screen leaves a place to stand
+// above it that a player on the floor reaches, and each wave of its pillars a place clear of
+// them; the light that hurts the graveyard boss is not lit on its rest; the elevator's lane
+// platforms are level with its floor, and each bomb dive leaves a place to stand on it clear of
+// the pillars of fire; each light button is apart from the side lamps but its own; each spider
+// closes a gap a player stands in; the solar hazards stand in their patch, clear of the heaven
+// bombs.
 TEST(GameWorldGenerator, TheFightRulesHoldOverRoomGame) {
     const fs::path world = fs::path(GAME_SOURCE_DIR) / "world";
-    for (const char* rule :
-         {"graveyard_noise", "graveyard_light", "lanes_level", "light_buttons", "spiders", "solar"}) {
-        const auto r = testsupport::RunProcess({PYTHON3_BINARY, (world / "tools" / "fightrules.py").string(), "--rule",
-                                                rule, (world / "room_game.manifest").string()},
-                                               fs::temp_directory_path());
-        EXPECT_EQ(r.exitCode, 0) << rule << ":\n" << r.out << r.err;
-    }
+    // One run over every rule (each fault is a line naming its rule's subject).
+    const auto r = testsupport::RunProcess(
+        {PYTHON3_BINARY, (world / "tools" / "fightrules.py").string(), (world / "room_game.manifest").string()},
+        fs::temp_directory_path());
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("fightrules:"), std::string::npos) << r.out;
 }
 
 }  // namespace

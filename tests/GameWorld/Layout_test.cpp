@@ -453,7 +453,9 @@ TEST_F(GameWorld, PatrolsTurnAtAWallOrAMarkerOnBothSides) {
         const double dx = direction == 0 ? 400 : (direction == 180 ? -400 : 0);
         const double dy = direction == 270 ? 400 : (direction == 90 ? -400 : 0);
         for (const Box& b : stops) {
-            const bool across = dx != 0 ? (y > b.y0 && y < b.y1) : (x > b.x0 && x < b.x1);
+            // A point on the seam of two wall pieces lies in the right or lower one, as a
+            // point test in the runner finds it.
+            const bool across = dx != 0 ? (y >= b.y0 && y < b.y1) : (x >= b.x0 && x < b.x1);
             const double near = dx != 0 ? (dx > 0 ? b.x0 - x : x - b.x1) : (dy > 0 ? b.y0 - y : y - b.y1);
             if (across && near >= -8 && near <= 400) return true;
         }
@@ -636,6 +638,8 @@ TEST_F(GameWorld, PlacedCountsBesideTheGamesCounts) {
     }
     std::printf("[ layout   ] room_game: %d instances, %d tiles; %d of the %d counted instances placed\n",
                 def->instanceCount, def->tileCount, have, asked);
+    // Each family up to the game's count wherever its areas hold it: 90% of them in all.
+    EXPECT_GE(have * 10, asked * 9) << have << " of " << asked << " counted instances placed";
 }
 
 }  // namespace

@@ -31,6 +31,18 @@ NOISE_SCREEN_HALF = 240
 # The elevator boss's arena, where thin platforms close the floor over the lanes.
 ELEVATOR = (4280, 5600, 4760, 6000)
 
+# The elevator boss's bomb dive: it dives down a lane (80 pixels either side of the centre, or
+# the centre's), falling 8 pixels a step, brakes under a gravity of 0.5 upwards from 64 pixels
+# above the centre and, as it turns upwards, throws four bombs (8 by 48 body, 12 by 12 bombs) with
+# these speeds across, which fall under a gravity of 0.5 onto the first platform or wall under
+# them, where a pillar of fire 32 pixels wide and 128 high rises.
+ELEVATOR_CENTRE = (4552, 5912)
+ELEVATOR_LANES = (-80, 0, 80)
+ELEVATOR_FLOOR_TOP = 5976
+BOMB_SPEEDS = (-9, -3, 3, 9)
+BOSS_HALF = (16, 24)
+FIRE_HALF, FIRE_HEIGHT = 16, 128
+
 LIGHT_BUTTON_APART = 237      # a light button from every side lamp but its own, and from every other button
 
 # The solar hazards' patch, and how far its blocks keep from a heaven bomb's burst.
@@ -106,18 +118,87 @@ def side_beam(W, x, y):
 def rule_graveyard_noise(W):
     """The noise attack's screen rises to a rest 24 pixels under the boss's start height across the
     whole arena: a player on the arena's floor must reach a place to stand above it."""
-    area = GRAVEYARD
-    ring = [W.box(*p) for p in W.placed("o_death_bounds_handle")]
-    S = reach.Solids(W.walls(area) + ring, W.platforms(area))
-    first = reach.fly(S, GRAVEYARD_BOSS[0], GRAVEYARD_BOSS[1] + 48, False, [0])
+    first, stands = graveyard_stands(W)
     if not first:
         return ["the graveyard arena has no floor under the boss's start point"]
     x0, x1 = GRAVEYARD_BOSS[0] - NOISE_SCREEN_HALF, GRAVEYARD_BOSS[0] + NOISE_SCREEN_HALF
-    for top, a, b in reach.reachable(S, first):
+    for top, a, b in stands:
         if top <= NOISE_SCREEN_TOP and a <= x1 and b >= x0:
             return []
     return ["the graveyard's noise screen (its top at %d) covers every place a player on the arena's "
             "floor (top %d) reaches" % (NOISE_SCREEN_TOP, first[1])]
+
+
+# The pillar attack's waves: each sweep drops a pair of pillars at these distances either side of
+# the boss's x, and its last one a single pillar under it; a pillar is 48 pixels wide and stands
+# 400 pixels up from its root, 112 (the last, 128) pixels under the boss's start height.
+PILLAR_WAVES = [((-80, 80), 112), ((-144, 144), 112), ((-80, 80), 112), ((0,), 128)]
+PILLAR_HALF, PILLAR_HEIGHT = 24, 400
+
+
+def graveyard_stands(W):
+    """The places to stand a player on the graveyard arena's floor reaches, as (top, x0, x1)."""
+    area = GRAVEYARD
+    ring = [W.box(*p) for p in W.placed("o_death_bounds_handle")]
+    S = reach.Solids(W.walls(area) + ring, W.platforms(area))
+    first = reach.fly(S, GRAVEYARD_BOSS[0], GRAVEYARD_BOSS[1] + 48, False, [0])
+    return first, (reach.reachable(S, first) if first else set())
+
+
+def rule_graveyard_pillars(W):
+    """Every wave of the pillar attack leaves a place to stand, reached from the floor, clear of
+    its pillars."""
+    first, stands = graveyard_stands(W)
+    faults = []
+    for k, (offsets, root) in enumerate(PILLAR_WAVES):
+        ry = GRAVEYARD_BOSS[1] + root
+        pillars = [(GRAVEYARD_BOSS[0] + d - PILLAR_HALF, ry - PILLAR_HEIGHT, GRAVEYARD_BOSS[0] + d + PILLAR_HALF, ry)
+                   for d in offsets]
+        clear = any(not any(overlaps((x - reach.HALF_W, top - PLAYER_H, x + reach.HALF_W, top), p) for p in pillars)
+                    for top, a, b in stands for x in range(a, b + 1, reach.HSP))
+        if not clear:
+            faults.append("the graveyard's pillar wave %d leaves no place to stand clear of it" % (k + 1))
+    return faults
+
+
+def bomb_dive(W, lane_x):
+    """Where the boss turns in a bomb dive down the lane at lane_x, and the boxes of the pillars its
+    bombs raise."""
+    y, vs = ELEVATOR_CENTRE[1] - 64, 8.0
+    while vs >= 0:
+        vs -= 0.5
+        y += vs
+    solid = W.walls(ELEVATOR) + W.platforms(ELEVATOR)
+    fires = []
+    for h in BOMB_SPEEDS:
+        bx, by, bv = float(lane_x), y, 0.0
+        for _ in range(200):
+            hit = [b for b in solid if b[0] <= bx + 6 and bx - 6 < b[2] and b[1] <= by + 6 + bv and by < b[3]]
+            if hit:
+                top = min(b[1] for b in hit)
+                fires.append((bx - FIRE_HALF, top - FIRE_HEIGHT, bx + FIRE_HALF, top))
+                break
+            bv += 0.5
+            bx += h
+            by += bv
+    return (lane_x - BOSS_HALF[0], y - BOSS_HALF[1], lane_x + BOSS_HALF[0], y + BOSS_HALF[1]), fires
+
+
+def rule_elevator_bombs(W):
+    """Every bomb dive leaves a place to stand on the arena's floor, the one the launch buttons
+    stand on, clear of its pillars of fire and of the turning boss."""
+    S = reach.Solids(W.walls(ELEVATOR), W.platforms(ELEVATOR))
+    floor = reach.stands(S, ELEVATOR[0], ELEVATOR[2], ELEVATOR_FLOOR_TOP)
+    faults = []
+    for d in ELEVATOR_LANES:
+        boss, fires = bomb_dive(W, ELEVATOR_CENTRE[0] + d)
+        clear = [x for x in floor
+                 if not any(overlaps((x - reach.HALF_W, ELEVATOR_FLOOR_TOP - PLAYER_H, x + reach.HALF_W,
+                                      ELEVATOR_FLOOR_TOP), b) for b in fires + [boss])]
+        if not clear:
+            faults.append("the elevator boss's bomb dive down the lane at x %d leaves no place to stand on the floor"
+                          % (ELEVATOR_CENTRE[0] + d))
+    return faults
 
 
 def rule_graveyard_light(W):
@@ -198,8 +279,10 @@ def rule_solar(W):
 
 RULES = {
     "graveyard_noise": rule_graveyard_noise,
+    "graveyard_pillars": rule_graveyard_pillars,
     "graveyard_light": rule_graveyard_light,
     "lanes_level": rule_lanes_level,
+    "elevator_bombs": rule_elevator_bombs,
     "light_buttons": rule_light_buttons,
     "spiders": rule_spiders,
     "solar": rule_solar,
@@ -255,14 +338,20 @@ def self_test():
     ledges = [wall(1472, 4208, 4), wall(1664, 4208, 4)]
     steps = [("o_platform_1", 1448, 4248, {"xscale": 2})]
     side_walls = [wall(1376, 4000, 1, 20), wall(1808, 4000, 1, 20)]
+    elevator_floor = [wall(4288, 5976, 10), wall(4504, 5976, 2), wall(4584, 5976, 2), wall(4664, 5976, 6)] + \
+        [("o_platform_1", x, 5976, {"xscale": 2}) for x in (4472, 4552, 4632)]
     arena = [floor] + ledges + side_walls
     cases = [
         ("graveyard_noise", arena + steps, True),
         ("graveyard_noise", arena, False),
+        ("graveyard_pillars", arena, True),
+        ("graveyard_pillars", [wall(1576, 4288, 3)] + side_walls, False),
         ("graveyard_light", arena + [wall(1520, 4192, 1), wall(1664, 4192, 1), ("o_lamp_side", 1544, 4200, {})], True),
         ("graveyard_light", arena + [("o_lamp_side", 1544, 4216, {})], False),
         ("lanes_level", [wall(4400, 5976, 4), ("o_platform_1", 4480, 5976, {"xscale": 2}), wall(4496, 5976, 4)], True),
         ("lanes_level", [wall(4400, 5976, 4), ("o_platform_1", 4480, 5977, {"xscale": 2}), wall(4496, 5976, 4)], False),
+        ("elevator_bombs", elevator_floor, True),
+        ("elevator_bombs", [wall(4504, 5976, 1)], False),
         ("light_buttons", [("o_lamp_side", 0, 0, {}), ("o_light_button_1", 40, 0, {}),
                            ("o_lamp_side", 400, 0, {}), ("o_light_button_1", 440, 0, {})], True),
         ("light_buttons", [("o_lamp_side", 0, 0, {}), ("o_light_button_1", 40, 0, {}),

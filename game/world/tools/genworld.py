@@ -372,11 +372,74 @@ def castle_arena():
     ceiling as FLOORS rows and the placements."""
     ceiling = [(5248, 5472, 3032)]
     places = [("o_vampire_grave", 5360, 3136, {})]
-    places += [("o_candle", x, 3088, {}) for x in (5184, 5280, 5424, 5552, 5648)]
+    places += [("o_candle", x, 3088, {}) for x in CASTLE_CANDLES]
     return ceiling, places
 
 
+# The candles' x on the line: the left one's glow and its mirrored glow keep 11 pixels clear of the
+# revive point of the vampire's checkpoint below the line (5216, 3134).
+CASTLE_CANDLES = (5168, 5280, 5424, 5552, 5648)
 FLOORS += castle_arena()[0]
+
+
+def checkpoint_ways():
+    """Floors under checkpoints that would hang out of a player's way, so that a player walking
+    past meets them and a revived player lands on them, out of every hazard's reach (the rule
+    reach.revive_faults and reach.way_faults check):
+    - the castle entrance's holy checkpoint (4736, 2992), the last a human meets before the castle
+      boss's arena: a step up from the line (top 3056) and a platform under it (top 3016), so that
+      a player dying in the fight comes back 500 pixels from the lair rather than on the surface;
+    - the vampire's grave checkpoint beside the arena, below the line (5216, 3136): a block three
+      cells high at the left end of the lower hall's floor (x 5152-5248, top 3152), on which the
+      vampire stands at the checkpoint; its way down to the underworld (off the block's left end)
+      passes over it, and the block's wall stops a walk on the hall's floor short of the drop;
+    - the way up from the elevator's arena to its checkpoint (bottom_hellevator, 4184, 5760): two
+      rungs (tops 5856 and 5824, x 3952-3984) from the shop-keeper's outer stand floor, which the
+      arena's floor leads to, up through the gap beside the entry ledge, clear of the stand's
+      jumper (x 3928);
+    - the digital dimension's secured checkpoint (7784, 1312), which hung over the gap of the
+      ledge row below it and revived the player onto the spikes of the hall's floor: a platform
+      under it (top 1336), a double jump up from that row's ledge, on the way down from the
+      screen-face room.
+    Gives (FLOORS rows, thin platforms); the platforms are the room's last instances but for the
+    graveyard arena's, so that no family is thinned and nothing placed before moves for them."""
+    floors = [(5152, 5248, top) for top in (3152, 3168, 3184)]
+    thin = [("o_platform_1", 4664, 3056, {"xscale": 3}), ("o_platform_1", 4736, 3016, {"xscale": 4})]
+    thin += [("o_platform_1", 3968, top, {"xscale": 2}) for top in (5856, 5824)]
+    thin += [("o_platform_1", 7784, 1336, {"xscale": 3})]
+    return floors, thin
+
+
+FLOORS += checkpoint_ways()[0]
+
+# Floors laid in late, as checkpoint_ways' platforms are, so that nothing placed before moves for
+# them: (x0, x1, top), one o_wall_1 strip each with its tiles.
+# - The way from the graveyard's entrance (the floor the underworld's ladder arrives at, top 3904,
+#   from x 1968) on left to its halls, the ghost greeter and the coffin: a floor (top 3872, a
+#   jump up at its right end) over the graveyard arena's noise panels (their tops at 3896) to the
+#   ledge at x 1104, from which the halls' ledges lead on left. Without it a player walking left
+#   from the entrance fell through the panels into the arena's spikes.
+LATE_FLOORS = [(1104, 1968, 3872)]
+
+
+def jelly_ally_rungs():
+    """The way to the ally's zone at the jelly machine (o_jelly_vix_meet, 4288, 3864, reaching down
+    to 4104) once the giant jelly has sunk to its fighting height before its start-up: its body
+    (x 4336-4464, down to the arena's floor) then stands between the arena's right half and the
+    zone, and kills a player walking left into it. The arena's floor has a hole under the zone (x
+    4256-4320, its cells left out for the zone and the ally); rungs of o_platform_1 stand in it
+    and under it, from the underworld's ledge below (top 4288) up to one 16 pixels under the
+    floor's top (4112), on which a standing player meets the zone. Placed late, as the
+    checkpoints' platforms are."""
+    return [("o_platform_1", 4288, top, {"xscale": 3}) for top in (4256, 4224, 4192, 4160, 4128, 4112)]
+
+
+def lay_late_floors(L):
+    for x0, x1, top in LATE_FLOORS:
+        n = (x1 - x0) // GRID
+        L.put("o_wall_1", x0 + n * GRID // 2, top + GRID // 2, xscale=n)
+        for i in range(n):
+            L.tiles.append((x0 + i * GRID, top, TILE_FLOOR[0], TILE_FLOOR[1], 1000000))
 
 # The watcher's hall, under the seal, and a stack of rungs up to it from the hub, through the gap
 # the light-off row leaves at x 7304-7384, on up to the watcher, whose portal a player touches
@@ -459,9 +522,10 @@ AREA_MARKERS = [
     ("o_bottom_player", 2272, 5600, {}),
     ("o_bottom_player", 4700, 5880, {}),
     ("o_clocktower_player", 5000, 5900, {}),
-    ("o_clocktower_player", 6560, 5992, {"xscale": 0.5}),               # autumn -> clocktower, on the floor
+    # autumn -> clocktower and back, on the floor and up to the train's rider (y 5935-5953)
+    ("o_clocktower_player", 6560, 5976, {"xscale": 0.5, "yscale": 1.5}),
     ("o_autumn_player", 7344, 5180, {}),                       # just below the watcher
-    ("o_autumn_player", 6656, 5992, {"xscale": 0.5}),                   # clocktower -> autumn, on the floor
+    ("o_autumn_player", 6656, 5976, {"xscale": 0.5, "yscale": 1.5}),
     ("o_heaven_player", 2000, 2200, {}),
     ("o_heaven_player", 1296, 1904, {"xscale": 3}),            # on the ladder up from the soulyard
     ("o_soulyard_player", 960, 2216, {}),                      # on the soulyard's floor
@@ -593,6 +657,25 @@ def rectangles(cells):
     return sorted(done, key=lambda b: (b[1], b[0]))
 
 
+# The walls are laid as pieces up to the game's count of them, less the pieces the arenas add.
+WALL_PIECES = 1542 - 42
+
+
+def pieces(boxes, want):
+    """The boxes cut into narrower pieces, the widest cut in two first, until there are `want`
+    (or none is wider than a cell): the walls keep their shape, their tops and depths, and a wall
+    is made of pieces as the game's walls are. Gives (x0, y0, columns, rows)."""
+    import heapq
+    heap = [(-n, x0, y0, n, m) for x0, y0, n, m in boxes]
+    heapq.heapify(heap)
+    while len(heap) < want and heap[0][3] > 1:
+        _, x0, y0, n, m = heapq.heappop(heap)
+        a = n // 2
+        heapq.heappush(heap, (-a, x0, y0, a, m))
+        heapq.heappush(heap, (-(n - a), x0 + a * GRID, y0, n - a, m))
+    return sorted(((x0, y0, n, m) for _, x0, y0, n, m in heap), key=lambda b: (b[1], b[0]))
+
+
 def mirrored(y):
     return 2 * MIRROR_EDGE - y
 
@@ -718,6 +801,9 @@ def supported(L, inside, cells, stated_boxes, placed=()):
 
 # ---------------------------------------------------------------- cannons, bugs, gas, spiders, lamps
 
+SPIDER_CHECKPOINT_CLEAR = 480
+
+
 def hazard_walkers(L, cells, keep_free, level, side_lamps=()):
     """Cannons, ground bugs with their turn markers, gas mushrooms, spiders and wall lamps, placed
     where their rules need walls: spiders in the gaps between two ledges of one row, lamps facing
@@ -783,9 +869,17 @@ def hazard_walkers(L, cells, keep_free, level, side_lamps=()):
         x = (gx0 + gx1) // 2
         if free("o_silkspider", x, y):
             spiders.append((x, y))
+    # Spread evenly, then the last two in the bottom's gaps, far from its checkpoints (a player
+    # revived or walking on from one meets no spider it did not meet before).
     want = counts["o_silkspider"] + counts["o_gasspider"]
-    for i, (x, y) in enumerate(even(spiders, want)):
+    chosen = even(spiders, want - 2)
+    for i, (x, y) in enumerate(chosen):
         take(others, "o_silkspider" if i % 5 not in (1, 3) else "o_gasspider", x, y)
+    checkpoints = [(int(c[2]), int(c[3])) for c in table("codes.tsv") if c[1].startswith("o_checkpoint")]
+    far = [s for s in spiders if s not in chosen and 4992 <= s[1] <= 6272 and
+           all(math.dist(s, c) >= SPIDER_CHECKPOINT_CLEAR for c in checkpoints)]
+    for o, (x, y) in zip(("o_silkspider", "o_gasspider"), even(far, 2)):
+        take(others, o, x, y)
 
     # Lamps in the underworld, between y 4128 and 4800.
     under = [(name, top, xs) for name, top, xs in rows if name == "underworld"]
@@ -957,6 +1051,10 @@ def place_decor(L, cells, avoid, placed):
     fill("o_RRR_text", air(6016, 496, 8368, 2360, 48))
     fill("o_RRR_screen", air(6016, 496, 8368, 2360, 80))
     fill("o_RR_screen_small", air(6000, 480, 8384, 2384, 48))
+    # The screens that end a soul, in the dimension's air off its station column, its entrance and
+    # the screen-face room, where a soul goes.
+    fill("o_kill_screen", [c for c in air(6016, 496, 8368, 2360, 64)
+                           if not any(overlaps(L.box("o_kill_screen", c[0], c[1], {}), b) for b in HAZARD_FREE)])
     # The hub: front trees and side trees standing on its floors, the back layer behind them.
     fill("o_tree_nowhere_std_g", [(x, top, {}) for x, top in floor_tops(6656, 5072, 8688, 6016, 48)], margin=-16)
     fill("o_tree_nowhere_side_g", [(x, top - 12, {}) for x, top in floor_tops(6688, 5072, 8704, 6016, 64)], margin=-16)
@@ -1431,6 +1529,21 @@ def creature_places(L, cells, keep_free, ours, level, lamps, walkers):
                 if apples > 0 and (j + k) % 5 == 3 and clear("o_apple_decor", x + 96, top + 24):
                     take("o_apple_decor", x + 96, top + 24)
                     apples -= 1
+    # Mirror dust and shards hovering over the ledges of the rule-made areas, off the recorded
+    # walks' ways (a pickup taken on a way would change what the walk collects) and off the
+    # passages kept clear: dust at both ends of a ledge, a shard over its middle.
+    for o, dxs in (("o_mirror_shard", (96,)), ("o_mirror_dust", (40, 152))):
+        want = missing(o) - sum(1 for c in table("codes.tsv") if c[1] == o)
+        for name, x0, y0, x1, y1, *_ in INTERIORS:
+            for k, top in enumerate(range(y0 + 160, y1 - 96, 160)):
+                for x in range(x0 + 48 + (k % 2) * 144, x1 - 192, 288):
+                    for dx in dxs:
+                        box = L.box(o, x + dx, top - 24, {})
+                        if want > 0 and all((x + c, top) in wall for c in range(0, 192, GRID)) and \
+                                clear(o, x + dx, top - 24, jump=False) and \
+                                not any(overlaps(box, b) for b in HAZARD_FREE + KEEP_CLEAR):
+                            take(o, x + dx, top - 24)
+                            want -= 1
     return out
 
 
@@ -1676,7 +1789,7 @@ def write_room_game(objects, codes):
     # Instance order: the game loader, the player, walls, devices before their users, the rest.
     L.put("o_game_loader", 16, 16)
     L.put("o_player", *PLAYER_START)
-    for x0, y0, n, m in rectangles(cells):
+    for x0, y0, n, m in pieces(rectangles(cells), WALL_PIECES):
         k = {}
         if n > 1:
             k["xscale"] = n
@@ -1712,6 +1825,10 @@ def write_room_game(objects, codes):
     seller_arena_fill(L)
     for o, x, y, k in closing_scene_rungs(): L.put(o, x, y, **k)
     reflection_meeting(L)
+    # Late, so that the counted families' thinning and nothing placed before moves for them.
+    for o, x, y, k in checkpoint_ways()[1] + jelly_ally_rungs():
+        L.put(o, x, y, **k)
+    lay_late_floors(L)
     graveyard_arena(L)
 
     w = Writer("room_game.manifest", "room_game: the world. Stated positions as the game fixes them, the rest roughed in.")
@@ -1827,10 +1944,11 @@ def check_reachable(L, codes):
                ("cstl", "undr", "grvy", "botm", "clck", "autm", "rrrd"))]
     missing = []
     dump = []
-    for what, solid, (sx, sy), areas in phases:
+    for phase, (what, solid, (sx, sy), areas) in enumerate(phases):
         S = reach.Solids(solid, platforms)
         first = reach.fly(S, sx, sy, False, [0])
-        segments = reach.reachable(S, first, portals) if first else set()
+        # Once the boss is beaten the player is the vampire, with its second jump in the air.
+        segments = reach.reachable(S, first, portals, jumps=1 + phase) if first else set()
         dump.append(sorted(segments))
         for area in areas:
             met = any(overlaps((a - 5, top - 18, b + 5, top), z) for top, a, b in segments for z in zones.get(area, []))
@@ -1845,6 +1963,7 @@ def check_reachable(L, codes):
                 if not met:
                     missing.append("the reflection's talk zone at (%d, %d) %s" % (zx, zy, what))
         print("room_game: %d floor segments reachable %s" % (len(segments), what))
+    missing += check_world_rules(L, codes, walls, platforms, band, portals, dump)
     if os.environ.get("GENWORLD_REACH_DUMP"):
         with open(os.environ["GENWORLD_REACH_DUMP"], "w") as f:
             for i, segs in enumerate(dump):
@@ -1852,6 +1971,144 @@ def check_reachable(L, codes):
                     f.write("%d %s %s %s\n" % (i, top, a, b))
     if missing:
         sys.exit("genworld: the player cannot reach " + "; ".join(missing))
+
+
+# Families whose instances keep a deadly mirrored copy across the line (castle spikes, candles,
+# whose copy is an o_enemy, and the lights that mirror as lights).
+MIRRORED_HAZARDS = ("o_castle_spikes_bottom", "o_castle_spikes_top", "o_candle", "o_light_round")
+HUMAN, VAMPIRE = "human", "vampire"
+# The checkpoints the rules leave out, as the layout stands: the reflections a form never saves at
+# on its side of the line (the surface's and the castle's holy ones below it, the castle's graves
+# above it), and those whose ways are still to be laid (game/world/README.md).
+UNRULED_CHECKPOINTS = (
+    "autumn_entrance", "autumn_laser", "autumn_lights", "bottom_entrance", "bottom_wet", "heaven_left",
+    "heaven_middle", "n_castle_back", "n_castle_depth", "n_castle_exit", "n_castle_fall", "n_castle_link",
+    "n_castle_pits", "n_castle_top", "n_surface_abbys", "n_surface_start", "r_castle_boss", "r_castle_depth",
+    "r_castle_entrance", "r_castle_exit", "r_castle_fall", "r_castle_link", "r_castle_pits", "r_castle_top",
+    "r_surface_abbys", "r_surface_cave", "r_surface_intro", "r_surface_middle", "r_surface_start",
+    "rrr_basement", "rrr_roof", "rrr_secured", "underground_ability", "underground_entrance",
+    "underground_rising",
+)
+RULED_CHECKPOINTS = set(c[5] for c in table("codes.tsv") if c[5] and c[5] not in UNRULED_CHECKPOINTS)
+
+
+def turned_box(L, o, x, y, k):
+    """An instance's box with its angle (a multiple of 90 degrees, turned as the room turns it:
+    counterclockwise on the screen) taken into account."""
+    x0, y0, x1, y1 = L.box(o, x, y, k)
+    a = int(round(float(k.get("angle", 0)))) % 360
+    if a not in (90, 180, 270):
+        return x0, y0, x1, y1
+    corners = [(cx - x, cy - y) for cx in (x0, x1) for cy in (y0, y1)]
+    turn = {90: lambda dx, dy: (dy, -dx), 180: lambda dx, dy: (-dx, -dy), 270: lambda dx, dy: (-dy, dx)}[a]
+    pts = [turn(dx, dy) for dx, dy in corners]
+    return (x + min(p[0] for p in pts), y + min(p[1] for p in pts), x + max(p[0] for p in pts), y + max(p[1] for p in pts))
+
+
+def world_hazards(L, descends):
+    """The hazards standing in room_game as placed: (what, box, forms). Everything of o_enemy kills
+    both forms; the lights (o_light) kill the vampire; a candle burns a glow 4 pixels above it and
+    keeps a deadly image across the line, and the mirrored families keep their copies."""
+    out = []
+    for o, x, y, k in L.instances:
+        forms = None
+        if descends(o, "o_enemy"):
+            forms = (HUMAN, VAMPIRE)
+        elif descends(o, "o_light"):
+            forms = (VAMPIRE,)
+        if o == "o_candle":
+            glow = L.box("o_light_candle", x, y - 4, {})
+            out.append(("the glow of the candle at (%d, %d)" % (x, y), glow, (VAMPIRE,)))
+            out.append(("the mirrored glow of the candle at (%d, %d)" % (x, y),
+                        (glow[0], mirrored(glow[3]), glow[2], mirrored(glow[1])), (VAMPIRE,)))
+            forms = None
+            b = L.box(o, x, y, k)
+            out.append(("the mirror image of the candle at (%d, %d)" % (x, y),
+                        (b[0], mirrored(b[3]), b[2], mirrored(b[1])), (HUMAN, VAMPIRE)))
+        if forms is None:
+            continue
+        b = turned_box(L, o, x, y, k)
+        out.append(("%s at (%d, %d)" % (o, x, y), b, forms))
+        if o in MIRRORED_HAZARDS:
+            out.append(("the mirror image of %s at (%d, %d)" % (o, x, y), (b[0], mirrored(b[3]), b[2], mirrored(b[1])), forms))
+    return out
+
+
+def world_checkpoints(L):
+    """The placed checkpoints: (name, x, y, yscale, form) with form the one that saves there (the
+    holy ones the human, the graves the vampire)."""
+    names = {"twl_RoomCC_room_game_%s_Create" % c[0]: c[5] for c in table("codes.tsv") if c[5]}
+    out = []
+    for o, x, y, k in L.instances:
+        if o in ("o_checkpoint_holy", "o_checkpoint_grave") and k.get("code") in names:
+            out.append((names[k["code"]], x, y, float(k.get("yscale", 1)), HUMAN if o == "o_checkpoint_holy" else VAMPIRE))
+    return out
+
+
+# Where each boss's reward leaves the player (x, the feet's y), the form it holds then (the vampire
+# from the castle boss on, with its second jump), and how far (pixels) its way to a checkpoint may go.
+BOSS_ARENAS = [
+    ("castle boss", (5360, 3096), VAMPIRE, 2, 800),
+    ("graveyard boss", (1600, 4288), VAMPIRE, 2, 800),
+    ("giant jelly", (4400, 4096), VAMPIRE, 2, 800),
+    ("elevator", (4552, 5976), VAMPIRE, 2, 800),
+    ("shop-keeper", (3520, 5968), VAMPIRE, 2, 800),
+    ("fake reflection", (872, 4344), VAMPIRE, 2, 800),
+    ("screen face", (7784, 960), VAMPIRE, 2, 800),
+]
+
+
+# The stages' next goals (reach.goal_faults): (stage, where the player comes from (x, the feet's
+# y), jumps, the goal, the objects whose boxes the goal is, boxes solid for the stage's walk, the
+# bounds of the walk).
+STAGES = [
+    ("the graveyard, come up the underworld's ladder", (2400, 3904), 2,
+     "the coffin's zone and the ghost greeter", ("o_coffin_text", "o_ghost_greeter"), [], (480, 3584, 2480, 4130)),
+    ("the jelly machine with the giant jelly sunk before its start-up", (4776, 3838), 2,
+     "the ally's zone", ("o_jelly_vix_meet",), [(4336, 3962, 4464, 4122)], (3900, 3584, 5350, 4870)),
+]
+
+
+def check_world_rules(L, codes, walls, platforms, band, portals, segments_by_phase):
+    """The world's rules over room_game (reach.py): the checkpoints a player saves at stand on its
+    ways and revive it out of every hazard's reach. Returns the faults."""
+    import reach
+    parents = {name: r[2] for name, r in L.objects.items()}
+
+    def descends(o, ancestor):
+        while o and o != "-":
+            if o == ancestor:
+                return True
+            o = parents.get(o)
+        return False
+
+    hazards = world_hazards(L, descends)
+    every = world_checkpoints(L)
+    checkpoints = [c for c in every if c[0] in RULED_CHECKPOINTS]
+    faults = []
+    by_form = {HUMAN: segments_by_phase[0], VAMPIRE: segments_by_phase[1]}
+    for form, solid in ((HUMAN, walls + [band]), (VAMPIRE, walls)):
+        S = reach.Solids(solid, platforms)
+        mine = [c for c in checkpoints if c[4] == form]
+        f, landed = reach.revive_faults(S, mine, hazards)
+        faults += f
+        faults += reach.way_faults(mine, landed, by_form)
+    # Out of the arenas, any checkpoint of the form that revives the player safely will do.
+    S = reach.Solids(walls, platforms)
+    unsafe = reach.revive_faults(S, every, hazards)[0]
+    safe = [c for c in every if not any(" %s " % c[0] in f for f in unsafe)]
+    f, found = reach.exit_faults(S, BOSS_ARENAS, safe)
+    for boss, names in sorted(found.items()):
+        print("room_game: from the %s's arena the player reaches %s" % (boss, ", ".join(names) or "no checkpoint"))
+    faults += f
+    # Each stage's next goal.
+    stages = []
+    for stage, (x, y), jumps, goal, objects, blocked, bounds in STAGES:
+        boxes = [L.box(o, ix, iy, k) for o, ix, iy, k in L.instances if o in objects]
+        first = reach.fly(S, x, y - reach.HALF_H, False, [0])
+        stages.append((stage, first or (x, y), jumps, goal, boxes, blocked, bounds))
+    faults += reach.goal_faults(S, stages)
+    return faults
 
 
 def write_root():

@@ -1,0 +1,105 @@
+// Checkpoints in the real room_game as its manifest builds it: each one the layout gives a way to
+// revives the player onto a floor, out of every hazard's reach, for as long as the player stands
+// there (a checkpoint in a hazard revives into it again and again, and a save naming it loops
+// Continue Journey the same way); and the castle entrance's checkpoint is met by a human walking
+// in along the mirror line, the last save before the castle boss's arena.
+#include <fstream>
+#include <sstream>
+
+#include "GameCode/CheckpointStart.h"
+
+using namespace checkpointtest;
+
+namespace {
+
+class WorldCheckpointWays : public CheckpointStartTest {
+protected:
+    std::string SavedCheckpoint() const {
+        std::ifstream in(SaveFolder() + "save.data");
+        std::string line, last;
+        for (int i = 0; i < 5 && std::getline(in, line); ++i) last = line;  // the fifth line names it
+        if (!last.empty() && last.back() == '\r') last.pop_back();
+        return last;
+    }
+    static std::string SavingAt() {
+        const game::Val name(*Code_GlobalSlot(GLOBAL_CHECKPOINT));
+        return name.IsString() ? name.Text() : "";
+    }
+    std::string Where() const {
+        std::ostringstream out;
+        out << "the player at " << player_->m_x << ", " << player_->m_y;
+        return out.str();
+    }
+};
+
+// Continue Journey from the save the checkpoint writes: the player is placed, lands, and stands
+// there alive with control for 300 steps (ten revive loops' worth), in the form that saves there.
+TEST_F(WorldCheckpointWays, EachCheckpointRevivesThePlayerOntoAFloorOutOfEveryHazard) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> flags;
+        double x, y, vampire;
+    };
+    const Case cases[] = {
+        // Beside the castle boss's arena, below the line: the candle's glow kept off its revive.
+        {"n_castle_vampire", {"vampire_defeat"}, 5216, 3143, 1},
+        // The castle's entrance, over the line: a platform under it.
+        {"n_castle_entrance", {}, 4736, 3007, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(StartAtCheckpoint(c.name, nullptr, c.flags));
+        int dying = 0;  // steps with a death under way
+        for (int step = 0; step < 300; ++step) {
+            Frames(1);
+            if (game::Count(o_kill) > 0 && dying++ == 0) ADD_FAILURE() << "a death at step " << step << "; " << Where();
+            player_ = First(o_player);
+            ASSERT_NE(player_, nullptr);
+        }
+        EXPECT_EQ(dying, 0);
+        EXPECT_DOUBLE_EQ(player_->m_x, c.x) << Where();
+        EXPECT_DOUBLE_EQ(player_->m_y, c.y) << Where();
+        EXPECT_DOUBLE_EQ(Var(player_, VAR_control), 1);
+        EXPECT_DOUBLE_EQ(Var(player_, VAR_is_vampire), c.vampire);
+        EXPECT_EQ(SavedCheckpoint(), c.name);
+        End();
+    }
+    EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
+}
+
+TEST_F(WorldCheckpointWays, AHumanWalkingInAlongTheLineSavesAtTheCastleEntrance) {
+    ASSERT_NO_FATAL_FAILURE(StartAtCheckpoint("n_castle_exit", "castle_entrance_steps.input"));
+    EXPECT_DOUBLE_EQ(player_->m_x, 4592);
+    ASSERT_TRUE(FramesUntil([] { return SavingAt() == "n_castle_entrance"; }, 120)) << Where();
+    Frames(30);
+    EXPECT_EQ(SavedCheckpoint(), "n_castle_entrance");
+    EXPECT_DOUBLE_EQ(player_->m_y, 3007) << "on the platform under it; " << Where();
+    EXPECT_DOUBLE_EQ(Var(player_, VAR_is_vampire), 0);
+    EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
+}
+
+// The train pass the beaten shop-keeper leaves is the fight's reward: taken, it asks for the
+// progress to be saved, and the save is written at once under the last checkpoint, so that
+// quitting before the next checkpoint and continuing keeps the pass.
+TEST_F(WorldCheckpointWays, TheTrainPassTakenIsKeptThroughAQuitAndContinue) {
+    ASSERT_NO_FATAL_FAILURE(
+        StartAtCheckpoint("bottom_seller", "seller_pass_walk.input", {"vampire_defeat", "seller_defeat"}));
+    ASSERT_EQ(InstancesOf(o_ticket).size(), 1u) << "the pass at the station";
+    ASSERT_TRUE(FramesUntil([] { return GlobalReal(GLOBAL_HAVE_TICKET) == 2; }, 320)) << Where();
+    Frames(2);
+    EXPECT_TRUE(Quest("train_pass"));
+    End();
+
+    Start({});
+    ASSERT_TRUE(ContinueJourney());
+    Frames(5);
+    player_ = First(o_player);
+    ASSERT_NE(player_, nullptr);
+    EXPECT_TRUE(Quest("train_pass")) << "the pass was saved";
+    EXPECT_DOUBLE_EQ(GlobalReal(GLOBAL_HAVE_TICKET), 2) << "and is held again";
+    EXPECT_TRUE(InstancesOf(o_ticket).empty()) << "not left at the station again";
+    EXPECT_EQ(SavedCheckpoint(), "bottom_seller") << "under the checkpoint saved at last";
+    EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
+}
+
+}  // namespace

@@ -52,7 +52,8 @@ std::vector<Segment> Story() {
              Goal::EnterGame(),
              Goal::WalkToTalk(548, "the opening's zone"),
              Goal::TalkThrough("the friend's lines"),
-             Goal::WalkTo(4736, "the castle's entrance", 8),
+             Goal::WalkTo(4600, "before the castle's entrance", 8),
+             Goal::TouchCheckpoint("o_checkpoint_holy", "the castle entrance's checkpoint"),
              Goal::WalkTo(5200, "the vampire's hall", 8),
              Goal::Castle(true),
              Goal::WalkTo(5200, "back to the vampire's hall", 8),
@@ -133,16 +134,20 @@ protected:
                 else KeyUp(k.code);
                 events << step << (want.*k.key ? " down " : " up ") << k.name << "\n";
             }
-            if (const char* dump = std::getenv("WHOLESTORY_DUMP"); dump && std::atoi(dump) == step)
+            if (const char* dump = std::getenv("WHOLESTORY_DUMP"); dump && std::atoi(dump) == step) {
+                std::printf("  view %.0f %.0f %.0f %.0f\n", sight.view.left, sight.view.top, sight.view.right,
+                            sight.view.bottom);
                 for (const playereye::Seen& t : sight.things)
                     std::printf("  %s look %d at (%.0f, %.0f) box %.0f %.0f %.0f %.0f %s/%d%s\n", t.object.c_str(),
                                 static_cast<int>(t.look), t.x, t.y, t.box.left, t.box.top, t.box.right, t.box.bottom,
                                 t.sprite.c_str(), t.frame, t.visible ? "" : " invisible");
-            std::fflush(stdout);
+                std::fflush(stdout);
+            }
             held = want;
             Frames(1);
             gametest::ForgetTheDrawing(Device());
-            if (trace && step % 30 == 0)
+            if (trace &&
+                step % (std::getenv("WHOLESTORY_EVERY") ? std::atoi(std::getenv("WHOLESTORY_EVERY")) : 30) == 0)
                 std::printf("%d: %s [%s, %zu things, %zu texts%s%s]\n", step, bot.Where().c_str(), sight.screen.c_str(),
                             sight.things.size(), sight.texts.size(), sight.texts.empty() ? "" : ": ",
                             sight.texts.empty() ? "" : sight.texts.front().text.c_str());

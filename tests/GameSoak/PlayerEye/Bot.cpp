@@ -37,6 +37,7 @@ bool Shows(const Sight& s, const std::string& text) {
 // What the planner knows of the world: the solid shapes and the deadly boxes in view.
 struct World {
     std::vector<Box> walls, supports, deadly;
+    std::vector<Box> glows;  // round lights, drawn as the disc their box holds
     Box view;
 
     static bool Any(const std::vector<Box>& boxes, const Box& b, Box* hit = nullptr) {
@@ -59,7 +60,16 @@ struct World {
     }
     bool Deadly(double x, double y, double margin) const {
         const Box me{x - kHalfW - margin, y - kHalfH - margin, x + kHalfW + margin, y + kHalfH + margin};
-        return Any(deadly, me);
+        if (Any(deadly, me)) return true;
+        // A glow's disc is its mask: a pixel and a half of margin beyond it.
+        const Box body{x - kHalfW - 1.5, y - kHalfH - 1.5, x + kHalfW + 1.5, y + kHalfH + 1.5};
+        for (const Box& g : glows) {
+            const double r = (g.right - g.left + 1) / 2, cx = g.CentreX(), cy = g.CentreY();
+            const double dx = std::max({body.left - cx, 0.0, cx - body.right});
+            const double dy = std::max({body.top - cy, 0.0, cy - body.bottom});
+            if (dx * dx + dy * dy < r * r) return true;
+        }
+        return false;
     }
 };
 
@@ -127,6 +137,7 @@ struct Landing {
     bool ok = false;
     double x = 0, y = 0;
     int steps = 0;
+    bool blind = false;  // a fall out of the view's bottom, with nothing deadly seen on its way
 };
 
 // Plays a move in the model from standing at (x, y); where the player stands again, if it does
@@ -144,7 +155,9 @@ Landing Simulate(const World& w, double x, double y, const Move& m, int maxJump,
         ModelStep(w, &b, dir, jumpKey && !was, jumpKey, maxJump);
         was = jumpKey;
         if (w.Deadly(b.x, b.y, 2)) return {};
-        if (b.y > w.view.bottom + 64 || b.x < w.view.left - 32 || b.x > w.view.right + 32) return {};
+        if (b.x < w.view.left - 32 || b.x > w.view.right + 32) return {};
+        // Falling out of sight: where it lands is not known until the camera follows.
+        if (b.y - kHalfH > w.view.bottom && b.vs > 0) return {true, b.x, b.y, step + 1, true};
         if (step + 1 >= static_cast<int>(m.dirs.size()) && b.air == 0) {
             // Standing: the next step's probe finds the floor.
             Box support;
@@ -193,6 +206,16 @@ std::vector<Move> Moves(int maxJump) {
             for (int k = 0; k < 7; ++k) twice.jump[k] = true;
             for (int k = 16; k < 23; ++k) twice.jump[k] = true;
             out.push_back(twice);
+            // Straight up on both jumps, then across onto a ledge above.
+            for (int rise : {18, 22, 26}) {
+                Move up2;
+                up2.dirs.assign(rise, 0);
+                up2.dirs.resize(40, d);
+                up2.jump.assign(40, false);
+                for (int k = 0; k < 7; ++k) up2.jump[k] = true;
+                for (int k = 12; k < 19; ++k) up2.jump[k] = true;
+                out.push_back(up2);
+            }
         }
     }
     Move up;
@@ -223,6 +246,7 @@ struct Bot::State {
     int fightPhase = 0;
     double standX = 0;
     int sinceBat = 0;
+    std::map<int, Seen> candles;
     // The graveyard fight.
     std::vector<Seen> before;  // the sight before, for what moves
     bool bossSeen = false, pressing = false;
@@ -429,7 +453,8 @@ Keys Bot::State::Navigate(const Sight& s, const Seen& player, double gx, double 
                 if (t.visible) w.deadly.push_back(t.box);
                 break;
             case Look::Light:
-                if (vampire && t.visible) w.deadly.push_back(t.box);
+                if (vampire && t.visible)
+                    (t.sprite.find("light") != std::string::npos ? w.glows : w.deadly).push_back(t.box);
                 break;
             case Look::Other: break;
         }
@@ -443,16 +468,17 @@ Keys Bot::State::Navigate(const Sight& s, const Seen& player, double gx, double 
     // first move of the way to the place nearest the goal.
     struct Node {
         double x, y;
-        int first;  // index of the first move
+        int parent;  // the node it was reached from (-1: where the player stands)
+        int move;    // the move that reached it
         int cost;
         int depth;
     };
     const std::vector<Move> moves = Moves(maxJump);
-    std::vector<Node> open = {{x, y, -1, 0, 0}};
+    std::vector<Node> open = {{x, y, -1, -1, 0, 0}};
     std::map<std::pair<int, int>, int> seen;
     seen[{static_cast<int>(std::lround(x / 2)), static_cast<int>(std::lround(y))}] = 0;
     double best = score(x, y);
-    int bestFirst = -1, bestCost = 0;
+    int bestNode = -1, bestCost = 0;
     for (size_t i = 0; i < open.size() && open.size() < 400; ++i) {
         const Node n = open[i];
         if (n.depth >= 3) continue;
@@ -462,34 +488,51 @@ Keys Bot::State::Navigate(const Sight& s, const Seen& player, double gx, double 
             const std::pair<int, int> key{static_cast<int>(std::lround(l.x / 2)), static_cast<int>(std::lround(l.y))};
             if (seen.count(key)) continue;
             seen[key] = 1;
-            const int first = n.first < 0 ? static_cast<int>(m) : n.first;
-            const Node next{l.x, l.y, first, n.cost + l.steps, n.depth + 1};
+            // Nothing is planned past a fall out of sight.
+            const Node next{l.x,
+                            l.y,
+                            static_cast<int>(i),
+                            static_cast<int>(m),
+                            n.cost + l.steps + (l.blind ? 200 : 0),
+                            l.blind ? 99 : n.depth + 1};
             open.push_back(next);
             const double sc = score(l.x, l.y);
-            if (sc < best - 0.5 || (std::fabs(sc - best) <= 0.5 && bestFirst >= 0 && next.cost < bestCost)) {
+            if (sc < best - 0.5 || (std::fabs(sc - best) <= 0.5 && bestNode >= 0 && next.cost < bestCost)) {
                 best = sc;
-                bestFirst = first;
+                bestNode = static_cast<int>(open.size()) - 1;
                 bestCost = next.cost;
             }
         }
     }
-    if (bestFirst < 0) return {};  // nowhere nearer: wait for the way to clear
-    const Move& m = moves[static_cast<size_t>(bestFirst)];
-    // The move's keys; a jump pressed fresh needs its key up first.
-    if (last.jump && m.jump.front()) queued.push_back({});
-    for (size_t k = 0; k < m.dirs.size(); ++k) {
-        Keys keys;
-        keys.left = m.dirs[k] < 0;
-        keys.right = m.dirs[k] > 0;
-        keys.jump = m.jump[k];
-        queued.push_back(keys);
+    if (bestNode < 0) return {};  // nowhere nearer: wait for the way to clear
+    // The way's first move, planned again once the player stands (the model's small errors do not
+    // add up); the whole way when it ends in a fall out of sight, where planning again from a
+    // place part way along would choose another fall each time. Each move's own steps, then its
+    // last direction held while the player comes down; a jump pressed fresh needs its key up first.
+    std::vector<int> way;
+    for (int n = bestNode; n > 0; n = open[static_cast<size_t>(n)].parent) way.insert(way.begin(), n);
+    if (open[static_cast<size_t>(bestNode)].depth != 99) way.resize(1);
+    bool jumpHeld = last.jump;
+    for (int n : way) {
+        const Node& node = open[static_cast<size_t>(n)];
+        const Node& from = open[static_cast<size_t>(node.parent)];
+        const Move& m = moves[static_cast<size_t>(node.move)];
+        if (jumpHeld && m.jump.front()) queued.push_back({});
+        for (size_t k = 0; k < m.dirs.size(); ++k) {
+            Keys keys;
+            keys.left = m.dirs[k] < 0;
+            keys.right = m.dirs[k] > 0;
+            keys.jump = m.jump[k];
+            queued.push_back(keys);
+        }
+        const Landing l = Simulate(w, from.x, from.y, m, maxJump);
+        Keys hold;
+        hold.left = m.dirs.back() < 0;
+        hold.right = m.dirs.back() > 0;
+        for (int k = static_cast<int>(m.dirs.size()); k < l.steps && !l.blind; ++k) queued.push_back(hold);
+        jumpHeld = queued.back().jump;
+        if (l.blind) break;
     }
-    // The last direction held while the player comes down.
-    const Landing l = Simulate(w, x, y, m, maxJump);
-    Keys hold;
-    hold.left = m.dirs.back() < 0;
-    hold.right = m.dirs.back() > 0;
-    for (int k = static_cast<int>(m.dirs.size()); k < l.steps; ++k) queued.push_back(hold);
     Keys k = queued.front();
     queued.pop_front();
     return k;
@@ -505,9 +548,11 @@ Keys Bot::State::Castle(const Sight& s, const Seen& player, bool lose) {
     const Seen* boss = FindSeen(s, "o_vampire");
     const Seen* grave = FindSeen(s, "o_vampire_grave");
     const double home = grave ? grave->x : 5360;
+    // The candles as last seen: one out of view is remembered lit or out.
+    for (const Seen* c : AllSeen(s, "o_candle")) candles[static_cast<int>(c->x)] = *c;
     std::vector<const Seen*> lit;
-    for (const Seen* c : AllSeen(s, "o_candle"))
-        if (c->sprite != "spr_candle_off" && c->x > home - 200 && c->x < home + 100) lit.push_back(c);
+    for (const auto& [x, c] : candles)
+        if (c.sprite != "spr_candle_off" && x > home - 200 && x < home + 100) lit.push_back(&c);
     auto walk = [&](double to) {
         Keys k;
         if (player.x < to - 2) k.right = true;
@@ -520,8 +565,12 @@ Keys Bot::State::Castle(const Sight& s, const Seen& player, bool lose) {
         return walk(5236);
     }
     if (!boss) {
-        // Beaten and gone, or not yet risen.
+        // Beaten and gone; or out of sight, under the line near its home: the player goes back
+        // towards it, to the edge of its reach on the side of the lit candle.
         if (Shows(s, "VAMPIRE")) fightPhase = 99;
+        if (fightPhase == 1 && !lit.empty()) return walk(home + (lit.front()->x < home ? -88 : 88));
+        // Every candle out: the beaten vampire waits above its home for the talk.
+        if (fightPhase == 1 || fightPhase == 3) return walk(home);
         return {};
     }
     const bool drill = boss->sprite == "spr_vampire_morph_drill" || boss->sprite == "spr_vampire_drill";
@@ -555,7 +604,9 @@ Keys Bot::State::Castle(const Sight& s, const Seen& player, bool lose) {
         const double aside = boss->x <= target->x ? target->x + 14 : target->x - 14;
         return walk(std::fabs(player.x - boss->x) < 14 ? aside : player.x);
     }
-    return walk(far ? home : target->x);
+    // For the far candle the drill is drawn at the edge of the vampire's reach on that side, the
+    // shortest run from there to the glow.
+    return walk(far ? home + (target->x < home ? -88 : 88) : target->x);
 }
 
 // The graveyard's boss, from what shows: it rests at its start point between attacks and rises

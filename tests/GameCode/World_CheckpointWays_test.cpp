@@ -102,4 +102,29 @@ TEST_F(WorldCheckpointWays, TheTrainPassTakenIsKeptThroughAQuitAndContinue) {
     EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
 }
 
+// From the underworld's entrance up its ladder into the graveyard and on left along the way in,
+// over the graveyard arena's noise panels, to the ghost greeter's talk, and with a jump from the
+// floor under the talk's zone into the coffin, which takes the player down: alive all the way
+// (1,800 steps of room_game: the walk is the point).
+TEST_F(WorldCheckpointWays, FromTheGraveyardsEntranceLeftToTheGhostAndTheCoffin) {
+    ASSERT_NO_FATAL_FAILURE(StartAtCheckpoint("underground_entrance", "graveyard_coffin_walk.input"));
+    bool died = false;
+    auto until = [&](auto done, int limit) {
+        return FramesUntil(
+            [&] {
+                died = died || game::Count(o_kill) > 0;
+                return done();
+            },
+            limit);
+    };
+    ASSERT_TRUE(until([] { return !InstancesOf(o_dialogue).empty(); }, 1500)) << "the ghost's talk; " << Where();
+    ASSERT_TRUE(until([] { return Quest("ghost_graveyard"); }, 200)) << "the talk's end";
+    EXPECT_DOUBLE_EQ(player_->m_y, 3911) << "standing under the talk's zone; " << Where();
+    ASSERT_TRUE(until([this] { return player_->m_x == 544 && Var(player_, VAR_control) == 0; }, 150))
+        << "in the coffin; " << Where();
+    ASSERT_TRUE(until([this] { return player_->m_y > 4600; }, 250)) << "the coffin's drop; " << Where();
+    EXPECT_FALSE(died);
+    EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
+}
+
 }  // namespace

@@ -94,8 +94,9 @@ TEST(GameWorldGenerator, TheFightRulesTellAFairLayoutFromOneBreakingEachRule) {
 // The committed room_game under every rule: the graveyard's noise screen leaves a place to stand
 // above it that a player on the floor reaches, and each wave of its pillars a place clear of
 // them; the light that hurts the graveyard boss is not lit on its rest; the elevator's lane
-// platforms are level with its floor, and each bomb dive leaves a place to stand on it clear of
-// the pillars of fire; each light button is apart from the side lamps but its own; each spider
+// platforms are level with its floor, each bomb dive leaves a place to stand on it clear of the
+// pillars of fire, and a player landed under the boss's fall in walks out; the castle's cannon
+// rows cross no floor a player reaches; each light button is apart from the side lamps but its own; each spider
 // closes a gap a player stands in; the solar hazards stand in their patch, clear of the heaven
 // bombs.
 TEST(GameWorldGenerator, TheFightRulesHoldOverRoomGame) {

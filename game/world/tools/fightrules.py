@@ -1,9 +1,11 @@
 """The rules a player relies on in the fights and the areas, checked over room_game as placed:
-every attack of a fight leaves a standing place to avoid it (against the floors and ledges of the
-arena and the player's jump from reach.py's motion model), a light that hurts a boss is not lit
-on the boss's rest (where a beam still lit as the next attack starts would hurt it again at once),
-and the places the game states as regions and distances hold (light buttons apart from the other
-side lamps, spiders in rows a player meets, the solar hazards in their patch).
+every attack of a fight leaves a standing place to avoid it (the graveyard's noise screen and
+pillars, the elevator boss's pillars of fire and its fall in, against the floors and ledges of
+the arena and the player's walk and jump from reach.py's motion model), a light that hurts a boss
+once an attack is not lit on its rest (a beam still lit as the next attack starts would hurt it
+again at once), the elevator's floor is level, and the places the game states as regions and
+distances hold (light buttons apart from the other side lamps, spiders in rows a player meets,
+the solar hazards in their patch).
 
 genworld.py runs check() over the layout it writes and fails naming each broken rule;
 `python3 fightrules.py room_game.manifest` checks a written room (one rule with --rule NAME), and
@@ -43,6 +45,19 @@ BOMB_SPEEDS = (-9, -3, 3, 9)
 BOSS_HALF = (16, 24)
 FIRE_HALF, FIRE_HEIGHT = 16, 128
 
+# The way in: the entry ledge (its top) the player walks off to the right, through the lair, and
+# the boss's fall in down the middle lane (its body 32 pixels wide), which reaches the floor's
+# height about 40 steps after the lair is met, while the player lands about 13 steps after it.
+ENTRY_TOP = 5792
+INTRO_COLUMN = (ELEVATOR_CENTRE[0] - BOSS_HALF[0], ELEVATOR_CENTRE[0] + BOSS_HALF[0])
+INTRO_WALK = 4 * 25           # how far a landed player walks before the boss comes down
+
+# The castle above the mirror line, where the cannons fire across its halls, and the castle
+# boss's hall, from which a player walks it; an arrow is 16 by 5 pixels, 2 above its y.
+CASTLE_UPPER = (4560, 2048, 5872, 3112)
+CASTLE_HALL = (5504, 3070)
+ARROW_UP, ARROW_DOWN = 2, 3
+
 LIGHT_BUTTON_APART = 237      # a light button from every side lamp but its own, and from every other button
 
 # The solar hazards' patch, and how far its blocks keep from a heaven bomb's burst.
@@ -57,10 +72,6 @@ PLAYER_H = 2 * reach.HALF_H
 
 def overlaps(a, b):
     return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
-
-
-def inside(box, area):
-    return area[0] <= box[0] and box[2] <= area[2] and area[1] <= box[1] and box[3] <= area[3]
 
 
 class World:
@@ -86,16 +97,14 @@ class World:
         return [b for b in out if area is None or overlaps(b, area)]
 
     def platforms(self, area=None):
-        """Thin platforms as the player stands on them: their top at y, two pixels deep."""
+        """Thin platforms (the walls, children of the platform too, aside) as the player stands on
+        them: their top at y, two pixels deep."""
         out = []
         for o, x, y, k in self.instances:
-            if self.descends(o, "o_platform"):
+            if self.descends(o, "o_platform") and not self.descends(o, "o_wall"):
                 half = 8 * abs(float(k.get("xscale", 1)))
                 out.append((x - half, y, x + half, y + 2))
         return [b for b in out if area is None or overlaps(b, area)]
-
-    def wall_at(self, x, y):
-        return next((b for b in self.walls() if b[0] <= x < b[2] and b[1] <= y < b[3]), None)
 
 
 def side_beam(W, x, y):
@@ -201,6 +210,62 @@ def rule_elevator_bombs(W):
     return faults
 
 
+def rule_elevator_entry(W):
+    """However long a player walking off the entry ledge holds the key, where it lands it walks out
+    of the boss's fall in before the boss comes down."""
+    S = reach.Solids(W.walls(ELEVATOR), W.platforms(ELEVATOR))
+    ledge = reach.stands(S, ELEVATOR[0], ELEVATOR[2], ENTRY_TOP)
+    if not ledge:
+        return ["the elevator arena has no entry ledge (top %d)" % ENTRY_TOP]
+    faults = []
+    for held in range(0, 40):
+        land = reach.fly(S, max(ledge), ENTRY_TOP - reach.HALF_H, False, [1] * held + [0])
+        if not land:
+            continue
+        x, top = land
+        if not (INTRO_COLUMN[0] - reach.HALF_W < x < INTRO_COLUMN[1] + reach.HALF_W):
+            continue
+        walk = [p for p in reach.stands(S, x - INTRO_WALK, x + INTRO_WALK, top) if abs(p - x) <= INTRO_WALK]
+        # The walk from x along the floor it landed on, both ways, while the player can stand.
+        out = False
+        for d in (-reach.HSP, reach.HSP):
+            p = x - x % reach.HSP
+            while p in walk:
+                if not (INTRO_COLUMN[0] - reach.HALF_W < p < INTRO_COLUMN[1] + reach.HALF_W):
+                    out = True
+                    break
+                p += d
+        if not out:
+            faults.append("a player walking off the elevator's entry ledge for %d steps lands at x %d (top %d), "
+                          "under the boss's fall in, with no way out" % (held, x, top))
+            break
+    return faults
+
+
+def rule_castle_cannons(W):
+    """The cannons' rows (their arrows fly to the first wall ahead, all cannons firing in the same
+    step) cross no place to stand that a player walking and jumping from the castle boss's hall
+    reaches: the halls they sweep are out of its reach, and the way along the line is under them."""
+    band = (CASTLE_UPPER[0], 3096, CASTLE_UPPER[2], 3112)   # the mirror band, which closes the line
+    # until the boss is beaten
+    S = reach.Solids(W.walls(CASTLE_UPPER) + [band], W.platforms(CASTLE_UPPER))
+    first = reach.fly(S, CASTLE_HALL[0], CASTLE_HALL[1], False, [0])
+    stands = reach.reachable(S, first) if first else set()
+    walls = W.walls(CASTLE_UPPER)
+    faults = []
+    for o, x, y, k in W.placed("o_canon_right", "o_canon_left"):
+        d = 1 if o == "o_canon_right" else -1
+        ahead = [b for b in walls if b[1] <= y + ARROW_DOWN and y - ARROW_UP < b[3] and (b[0] > x if d > 0 else b[2] < x)]
+        end = (min(b[0] for b in ahead) if d > 0 else max(b[2] for b in ahead)) if ahead else (9600 if d > 0 else 0)
+        row = (min(x, end), y - ARROW_UP, max(x, end), y + ARROW_DOWN)
+        for top, a, b in stands:
+            if overlaps((a - reach.HALF_W, top - PLAYER_H, b + reach.HALF_W, top), row):
+                faults.append("the %s at (%d, %d) fires across the floor (top %d, x %d-%d) a player walks"
+                              % (o, x, y, top, a, b))
+                break
+    return faults
+
+
 def rule_graveyard_light(W):
     """The graveyard boss, whom a light hurts once an attack, rests out of its arena's beam: a beam
     lit on its rest is still lit as the next attack starts and hurts it again at once."""
@@ -283,6 +348,8 @@ RULES = {
     "graveyard_light": rule_graveyard_light,
     "lanes_level": rule_lanes_level,
     "elevator_bombs": rule_elevator_bombs,
+    "elevator_entry": rule_elevator_entry,
+    "castle_cannons": rule_castle_cannons,
     "light_buttons": rule_light_buttons,
     "spiders": rule_spiders,
     "solar": rule_solar,
@@ -322,7 +389,7 @@ def self_test():
     """Each rule on a small layout that holds it and on one that breaks it."""
     boxes = {"o_wall_1": (0, 0, 16, 16), "o_platform_1": (-8, -1, 8, 1), "o_deather": (-8, -8, 8, 8),
              "o_jiant_jelly": (-64, -86, 64, 74), "o_death_bounds_handle": (-8, -8, 8, 8)}
-    parents = {"o_wall_1": "o_wall", "o_platform_1": "o_platform"}
+    parents = {"o_wall_1": "o_wall", "o_wall": "o_platform", "o_platform_1": "o_platform"}
 
     def world(instances):
         def box(o, x, y, k):
@@ -351,7 +418,12 @@ def self_test():
         ("lanes_level", [wall(4400, 5976, 4), ("o_platform_1", 4480, 5976, {"xscale": 2}), wall(4496, 5976, 4)], True),
         ("lanes_level", [wall(4400, 5976, 4), ("o_platform_1", 4480, 5977, {"xscale": 2}), wall(4496, 5976, 4)], False),
         ("elevator_bombs", elevator_floor, True),
+        ("elevator_entry", elevator_floor + [wall(4128, 5792, 21)], True),
+        ("elevator_entry", [wall(4288, 5977, 30), wall(4504, 5976, 2), wall(4584, 5976, 2),
+                            wall(4128, 5792, 21)], False),
         ("elevator_bombs", [wall(4504, 5976, 1)], False),
+        ("castle_cannons", [wall(5440, 3080, 8), wall(5568, 2640, 1, 20), ("o_canon_right", 5424, 2700, {})], True),
+        ("castle_cannons", [wall(5440, 3080, 8), wall(5568, 2640, 1, 20), ("o_canon_right", 5424, 3070, {})], False),
         ("light_buttons", [("o_lamp_side", 0, 0, {}), ("o_light_button_1", 40, 0, {}),
                            ("o_lamp_side", 400, 0, {}), ("o_light_button_1", 440, 0, {})], True),
         ("light_buttons", [("o_lamp_side", 0, 0, {}), ("o_light_button_1", 40, 0, {}),

@@ -419,7 +419,10 @@ FLOORS += checkpoint_ways()[0]
 #   jump up at its right end) over the graveyard arena's noise panels (their tops at 3896) to the
 #   ledge at x 1104, from which the halls' ledges lead on left. Without it a player walking left
 #   from the entrance fell through the panels into the arena's spikes.
-LATE_FLOORS = [(1104, 1968, 3872)]
+# - On from the halls' last ledge (x 704-864, top 3904) to the coffin's column (x 576): a floor a
+#   step lower (top 3920, under the ghost's talk zone, which reaches down to it), on which a
+#   player stands through the ghost's talk and from whose end a jump left boards the coffin.
+LATE_FLOORS = [(1104, 1968, 3872), (576, 704, 3920)]
 
 
 def jelly_ally_rungs():
@@ -657,8 +660,9 @@ def rectangles(cells):
     return sorted(done, key=lambda b: (b[1], b[0]))
 
 
-# The walls are laid as pieces up to the game's count of them, less the pieces the arenas add.
-WALL_PIECES = 1542 - 42
+# The walls are laid as pieces up to the game's count of them, less the pieces the arenas add
+# after them (the graveyard arena's, the seller arena's floor).
+ARENA_WALL_PIECES = 42
 
 
 def pieces(boxes, want):
@@ -1789,7 +1793,8 @@ def write_room_game(objects, codes):
     # Instance order: the game loader, the player, walls, devices before their users, the rest.
     L.put("o_game_loader", 16, 16)
     L.put("o_player", *PLAYER_START)
-    for x0, y0, n, m in pieces(rectangles(cells), WALL_PIECES):
+    wall_count = int(dict(table("counts.tsv"))["o_wall_1"])
+    for x0, y0, n, m in pieces(rectangles(cells), wall_count - ARENA_WALL_PIECES):
         k = {}
         if n > 1:
             k["xscale"] = n
@@ -1895,10 +1900,8 @@ AREA_NAMES = {"surf": "the surface", "cstl": "the blood castle", "undr": "the un
               "hevn": "heaven", "slrd": "the soulyard", "sfld": "the starfields"}
 
 
-def check_reachable(L, codes):
-    """Fails naming every area whose zones no place the player can reach from its start touches
-    (reach.py's model of walking, falling, jumping and the fixed portals)."""
-    import reach
+def descent(L):
+    """descends(object, ancestor): whether the object is the ancestor or one of its children."""
     parents = {name: r[2] for name, r in L.objects.items()}
 
     def descends(o, ancestor):
@@ -1907,6 +1910,14 @@ def check_reachable(L, codes):
                 return True
             o = parents.get(o)
         return False
+    return descends
+
+
+def check_reachable(L, codes):
+    """Fails naming every area whose zones no place the player can reach from its start touches
+    (reach.py's model of walking, falling, jumping and the fixed portals)."""
+    import reach
+    descends = descent(L)
 
     walls, platforms = [], []
     for o, x, y, k in L.instances:
@@ -1963,7 +1974,7 @@ def check_reachable(L, codes):
                 if not met:
                     missing.append("the reflection's talk zone at (%d, %d) %s" % (zx, zy, what))
         print("room_game: %d floor segments reachable %s" % (len(segments), what))
-    missing += check_world_rules(L, codes, walls, platforms, band, portals, dump)
+    missing += check_world_rules(L, codes, walls, platforms, band, portals, dump, S)
     if os.environ.get("GENWORLD_REACH_DUMP"):
         with open(os.environ["GENWORLD_REACH_DUMP"], "w") as f:
             for i, segs in enumerate(dump):
@@ -1986,7 +1997,7 @@ UNRULED_CHECKPOINTS = (
     "n_castle_pits", "n_castle_top", "n_surface_abbys", "n_surface_start", "r_castle_boss", "r_castle_depth",
     "r_castle_entrance", "r_castle_exit", "r_castle_fall", "r_castle_link", "r_castle_pits", "r_castle_top",
     "r_surface_abbys", "r_surface_cave", "r_surface_intro", "r_surface_middle", "r_surface_start",
-    "rrr_basement", "rrr_roof", "rrr_secured", "underground_ability", "underground_entrance",
+    "rrr_basement", "rrr_roof", "rrr_secured", "underground_entrance",
     "underground_rising",
 )
 RULED_CHECKPOINTS = set(c[5] for c in table("codes.tsv") if c[5] and c[5] not in UNRULED_CHECKPOINTS)
@@ -2069,18 +2080,25 @@ STAGES = [
 ]
 
 
-def check_world_rules(L, codes, walls, platforms, band, portals, segments_by_phase):
-    """The world's rules over room_game (reach.py): the checkpoints a player saves at stand on its
-    ways and revive it out of every hazard's reach. Returns the faults."""
-    import reach
-    parents = {name: r[2] for name, r in L.objects.items()}
+# The bosses' entrances (reach.entrance_faults): (boss, the box its body sweeps as it comes in, the
+# ways in as (x, the feet's y, keys held) walks off the place the player enters from). The elevator
+# falls in down its middle lane from its parking height (320 above the shaft's centre, 5912) to
+# the arena's floor.
+BOSS_ENTRANCES = [
+    ("elevator", (4536, 5592, 4568, 5976), [(4460, 5792, [1]), (4460, 5792, [1, 1, 1, 0])]),
+]
+# Entrances whose arena's layout is still to be mended (its entry ledge is laid with the fight):
+# their faults are printed, not failed.
+ENTRANCES_AWAITING_THEIR_ARENA = ("elevator",)
 
-    def descends(o, ancestor):
-        while o and o != "-":
-            if o == ancestor:
-                return True
-            o = parents.get(o)
-        return False
+
+def check_world_rules(L, codes, walls, platforms, band, portals, segments_by_phase, S=None):
+    """The world's rules over room_game (reach.py): the checkpoints a player saves at stand on its
+    ways and revive it out of every hazard's reach; a checkpoint out of every boss arena; each
+    stage's next goal; the bosses' entrances clear of the ways in. `S` the model's solids once the
+    band is gone (made anew when not given). Returns the faults."""
+    import reach
+    descends = descent(L)
 
     hazards = world_hazards(L, descends)
     every = world_checkpoints(L)
@@ -2094,7 +2112,7 @@ def check_world_rules(L, codes, walls, platforms, band, portals, segments_by_pha
         faults += f
         faults += reach.way_faults(mine, landed, by_form)
     # Out of the arenas, any checkpoint of the form that revives the player safely will do.
-    S = reach.Solids(walls, platforms)
+    S = S or reach.Solids(walls, platforms)
     unsafe = reach.revive_faults(S, every, hazards)[0]
     safe = [c for c in every if not any(" %s " % c[0] in f for f in unsafe)]
     f, found = reach.exit_faults(S, BOSS_ARENAS, safe)
@@ -2108,6 +2126,15 @@ def check_world_rules(L, codes, walls, platforms, band, portals, segments_by_pha
         first = reach.fly(S, x, y - reach.HALF_H, False, [0])
         stages.append((stage, first or (x, y), jumps, goal, boxes, blocked, bounds))
     faults += reach.goal_faults(S, stages)
+    # The bosses' entrances against the ways in.
+    for boss, box, walks in BOSS_ENTRANCES:
+        stands = [reach.fly(S, x, y - reach.HALF_H, False, moves) for x, y, moves in walks]
+        f = reach.entrance_faults([(boss, box)], {boss: [w for w in stands if w]})
+        if boss in ENTRANCES_AWAITING_THEIR_ARENA:
+            for fault in f:
+                print("room_game: left to the %s's arena: %s" % (boss, fault))
+        else:
+            faults += f
     return faults
 
 

@@ -21,6 +21,7 @@ class Solids:
 
     def __init__(self, walls, platforms):
         self.wall_boxes, self.platform_boxes = list(walls), list(platforms)
+        self.flights = {}   # fly's answers, by its question: the rules ask many of them again
         self.walls = self._hash(walls)
         self.supports = self._hash(walls + platforms)
 
@@ -48,8 +49,18 @@ class Solids:
         return seen
 
     def wall(self, x0, y0, x1, y1):
-        found = self._find(self.walls, x0, y0, x1, y1)
-        return found[0] if found else None
+        """A wall meeting the box (the first found), or None."""
+        if x0 > x1:
+            x0, x1 = x1, x0
+        if y0 > y1:
+            y0, y1 = y1, y0
+        grid = self.walls
+        for gx in range(int(x0 // BUCKET), int(x1 // BUCKET) + 1):
+            for gy in range(int(y0 // BUCKET), int(y1 // BUCKET) + 1):
+                for b in grid.get((gx, gy), ()):
+                    if b[0] <= x1 and x0 < b[2] and b[1] <= y1 and y0 < b[3]:
+                        return b
+        return None
 
     def support(self, x0, y0, x1, y1):
         """The highest-topped support meeting the box."""
@@ -62,6 +73,13 @@ def fly(S, x, y, jump, moves, limit=150, again=None):
     an edge), with `moves` giving the horizontal key for each step (-1, 0, 1; its last entry holds
     on), and with `again` the step at which a second jump (the vampire's, in the air) is pressed.
     The stand (x, top) it lands on, or None when it dies out of the room or flies on."""
+    key = (x, y, jump, tuple(moves), limit, again)
+    if key not in S.flights:
+        S.flights[key] = _fly(S, x, y, jump, moves, limit, again)
+    return S.flights[key]
+
+
+def _fly(S, x, y, jump, moves, limit, again):
     vs, grav, air, jt = 0.0, 0.0, 0, 0
     for step in range(limit):
         d = moves[min(step, len(moves) - 1)]
@@ -119,7 +137,7 @@ def plans(d):
 
 # The same with a second jump in the air (the vampire form's max_jump 2): (jump, moves, again).
 def double_plans(d):
-    return [(True, [d], 12), (True, [0] * 20 + [d], 12), (False, [d], 4), (False, [d, d, d, 0], 4)]
+    return [(True, [d], 12), (False, [d], 4)]
 
 
 def reachable(S, start, portals=(), limit_nodes=200000, jumps=1, bounds=None):

@@ -2,20 +2,20 @@
 // player is the vampire there: "vampire_defeat") to the boss's defeat, by the player's-eye bot
 // (PlayerEye/Bot.h), which sees only what the screen shows (PlayerEye/Sight.h): the boss where it
 // is drawn, the button's plate, the spikes and bullets as they move. The bot walks in from the
-// checkpoint, hops onto the arena's floor and passes the lair, which summons the boss; it first
-// loses (it stands under the boss, where the attack's pillar rises) and is put back at the
-// checkpoint, then walks in again and wins: whenever the boss rests at its start point with the
-// beam dark it steps on the beam's button, so that the beam is lit as the next attack starts and
-// the boss rises through it, and it waits on the floor between the pillars' columns, out of the
-// falling spikes' columns; a bullet along the floor is jumped while the beam is dark. Three lit
-// attacks (pillars, spikes, pillars) take the boss's eight hit points; it finishes its attack, flies
-// off, and the arena opens with "death_defeat" set and the control back. The runner records every
-// step's input; a second turn plays that recording back (nothing pressed by the test) and must reach
-// the same end. Both turns start from the random seed a program starts with. With two starts
-// through the menu and a lost fight it is several thousand frames, so it lives with the long plays.
+// checkpoint over the arena's right ledge, past the lair, which summons the boss, and down onto the
+// arena's floor. It first loses (it stands under the boss, where the attack's pillar rises) and is
+// put back at the checkpoint, then walks in again and wins: whenever the boss rests at its start
+// point with the beam dark it steps on the beam's button, so that the beam is lit as the next
+// attack starts and the boss rises through it, and it waits on the floor between the pillars'
+// columns, out of the falling spikes' columns; a bullet along the floor is jumped while the beam is
+// dark. Three lit attacks (pillars, spikes, pillars) take the boss's eight hit points; it finishes
+// its attack, flies off, and the arena opens with "death_defeat" set and the control back. The
+// runner records every step's input; a second turn plays that recording back (nothing pressed by
+// the test) and must reach the same end. Both turns start from the random seed a program starts
+// with. With two starts through the menu and a lost fight it is several thousand frames, so it
+// lives with the long plays.
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -77,14 +77,6 @@ protected:
                 else KeyUp(code);
             }
             held = want;
-            if (std::getenv("FIGHT_TRACE") && steps % 20 == 0) {
-                CInstance* b = First(o_deather);
-                std::printf("%d: %s boss %s\n", steps, bot.Where().c_str(),
-                            b ? (std::to_string(b->m_x) + "," + std::to_string(b->m_y) + " action " +
-                                 std::to_string(Var(b, VAR_action)))
-                                    .c_str()
-                              : "none");
-            }
             Frames(1);
             gametest::ForgetTheDrawing(Device());
             ++steps;
@@ -109,7 +101,7 @@ protected:
         if (action != 0 && action != 17 && resting_)
             attacks_ += (attacks_.empty() ? "" : " ") + Text(boss, VAR_last_attack);
         resting_ = action == 0;
-        if (CInstance* p = First(o_player); p && Var(p, VAR_die) > 0.5) attacks_.clear();  // the lost fight's
+        if (CInstance* p = First(o_player); p && Var(p, VAR_die) > 0.5) attacks_.clear();  // a lost fight's
     }
 
     Outcome Read(int steps) const {

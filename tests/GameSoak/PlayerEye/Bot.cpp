@@ -249,7 +249,7 @@ struct Bot::State {
     std::map<int, Seen> candles;
     // The graveyard fight.
     std::vector<Seen> before;  // the sight before, for what moves
-    bool bossSeen = false, pressing = false;
+    bool bossSeen = false, pressing = false, hopped = false;
     int bossGone = 0, presses = 0, hopLeft = 0;
 
     Keys Step(const Sight& s);
@@ -273,7 +273,7 @@ struct Bot::State {
         goalSteps = 0;
         queued.clear();
         fightPhase = 0;
-        bossSeen = pressing = false;
+        bossSeen = pressing = hopped = false;
         bossGone = hopLeft = 0;
     }
 };
@@ -622,20 +622,27 @@ Keys Bot::State::Graveyard(const Sight& s, const Seen& player, bool lose) {
         --hopLeft;
         Keys k;
         k.jump = true;
+        k.left = std::fabs(player.y - kFloorY) >= 0.5;  // the hop on the way in goes on left
         return k;
     }
-    if (!boss) {
-        if (bossSeen) return {};
-        // The way in: onto the arena's floor and left past the lair, which calls the boss.
-        return Navigate(s, player, kRestX, kFloorY, true);
-    }
-    bossSeen = true;
-    queued.clear();
     const bool onFloor = std::fabs(player.y - kFloorY) < 0.5;
+    if (boss) bossSeen = true;
     if (!onFloor) {
-        if (player.y < kFloorY - 0.5 && std::fabs(player.x - kRestX) < 200) return {};  // coming down
-        return Navigate(s, player, kRestX, kFloorY, true);
+        if (bossSeen && !boss) return {};
+        // The way in, as a player learns it: left from the checkpoint, a hop up at the end of
+        // the pieces below the arena (x 1846), on left past the lair and down onto the floor.
+        Keys k;
+        k.left = true;
+        double dx = 0, dy = 0;
+        if (!hopped && player.x <= 1846 && Motion(player, &dx, &dy) && dy == 0) {
+            hopped = true;
+            hopLeft = 6;
+            k.jump = true;
+        }
+        return k;
     }
+    if (!boss) return bossSeen ? Keys{} : Navigate(s, player, kRestX, kFloorY, true);
+    queued.clear();
     const Seen* button = nullptr;
     for (const Seen* b : AllSeen(s, "o_light_button_1"))
         if (!button || std::fabs(b->x - player.x) < std::fabs(button->x - player.x)) button = b;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BenchDevice.h"
@@ -51,7 +52,9 @@ private:
 // Starts the game's turn with its save area in `saveFolder` (made when missing), drawing on the
 // devices `factory` makes (null: the GL device, under SDL's offscreen driver Mesa's llvmpipe);
 // false when the game did not start.
-inline bool StartGameTurn(const std::filesystem::path& saveFolder, GpuDeviceFactory factory = Recording) {
+// `arguments` come after the program's name (for example {"-playback", file}).
+inline bool StartGameTurn(const std::filesystem::path& saveFolder, GpuDeviceFactory factory = Recording,
+                          std::vector<std::string> arguments = {}) {
     std::error_code ignored;
     std::filesystem::create_directories(saveFolder, ignored);
     setenv("XDG_DATA_HOME", saveFolder.c_str(), 1);
@@ -61,7 +64,7 @@ inline bool StartGameTurn(const std::filesystem::path& saveFolder, GpuDeviceFact
     setenv("CI", "1", 0);
     Error_SetExitHandler([](int) {});
     AudioDevice_SetMode(AudioDeviceMode::Null);
-    return gameturn::Start({}, factory) && g_RunState.running;
+    return gameturn::Start(std::move(arguments), factory) && g_RunState.running;
 }
 
 // Ends the turn as the program ends it (the game's data structures go with it).

@@ -509,6 +509,27 @@ TEST_F(GameWorld, TheCoffinHasItsHandleBelowAndAWallUnderIt) {
     }
 }
 
+// A plain jump (before any ability: vspeed -2, 2 more on every second of its first 6 held steps,
+// gravity 0.5, 4 pixels a step) keeps the player's 18-pixel body above a row of floor spikes
+// (tops 8 pixels above the floor) for 21 steps, 84 pixels of its run: a row on the surface's
+// floor (the mirror line, which a player before the castle's boss cannot leave) is crossed only
+// when it and the 10-pixel body fit in that, at most 74 pixels.
+TEST_F(GameWorld, TheSurfacesSpikeRowsAreJumpedByAPlainJump) {
+    const RoomDefinition* def = RoomGame();
+    ASSERT_NE(def, nullptr);
+    std::set<int> cells;
+    for (const RoomInstance* spike : Placed(def, Object_Find("o_spikes_bottom")))
+        if (spike->y == 3088 && spike->x < 4576) cells.insert(spike->x);
+    ASSERT_FALSE(cells.empty());
+    for (auto it = cells.begin(); it != cells.end();) {
+        const int first = *it;
+        int last = first;
+        while (++it != cells.end() && *it == last + 16) last = *it;
+        EXPECT_LE(last - first + 16, 74) << "the spike row from x " << first - 8 << " to " << last + 8
+                                         << " on the surface's floor is longer than a jump clears";
+    }
+}
+
 TEST_F(GameWorld, LightButtonsStandApart) {
     const RoomDefinition* def = RoomGame();
     ASSERT_NE(def, nullptr);

@@ -556,7 +556,7 @@ SURFACE_BLOCKS = [
     (3840, 3064, 3888, 3096),
     (4448, 3064, 4480, 3096),
 ]
-SURFACE_SPIKES = [(1168, 3), (1888, 2), (2496, 4), (2880, 3), (3360, 5), (3952, 3), (4160, 4)]
+SURFACE_SPIKES = [(1168, 3), (1888, 2), (2496, 4), (2880, 3), (3360, 4), (3952, 3), (4160, 4)]
 # Thin platforms that test the alignment rule at and around the line: (object, x, placed y).
 LINE_PLATFORMS = [("o_platform_2", 4216, 3000), ("o_platform_2", 4216, 3200), ("o_platform_2", 4264, 3096),
                   ("o_platform_3", 4312, 3000), ("o_platform_3", 4312, 3200), ("o_platform_3", 4360, 3096)]

@@ -1,0 +1,250 @@
+// The story played as a player plays it, by the player's-eye bot (PlayerEye/Bot.h), which sees
+// only what the screen shows (PlayerEye/Sight.h, filled by PlayerEye/Eye.h) and presses keys.
+// What the bot played is kept as small input scripts (tests/GameSoak/recordings/story_N.input, the
+// format of tests/GameCode/InputScript.h, steps counted from the program's start): a chain in the
+// order the game leads, the first from the program's start and New Journey, each after it from
+// Continue Journey on the save the play before it left in the save area, the game's own. Each
+// segment ends right after a reward, where the player quits; the next one's Continue is the
+// check that the save kept it.
+//
+// WholeStory replays the chain twice from the program's random seed and checks the end of each
+// segment (quest flags, abilities, the save file, the player in control) and that the second
+// replay ends as the first. WHOLESTORY_RECORD=1 in the environment has the bot play the chain
+// again and write the scripts into the source tree first (the bot's own run is slower than its
+// replay: the planner tries its moves over every wall in view).
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Files/Base/Random.h"
+#include "GameCode/DrawnQuads.h"
+#include "GameCode/HubFixture.h"
+#include "PlayerEye/Bot.h"
+#include "PlayerEye/Eye.h"
+
+namespace {
+
+using playereye::Goal;
+
+// One segment of the story: its goals, and what its end must show.
+struct Segment {
+    const char* name;
+    bool fromSave;  // Continue Journey on the save the segment before left
+    std::vector<Goal> goals;
+    std::vector<const char*> flags;  // quest flags set at its end
+    bool vampire;                    // the player is the vampire at its end
+    const char* checkpoint;          // the checkpoint the save names at the end ("" none)
+    int extra;                       // steps played on once the goals are met
+};
+
+// The opening on the surface, the castle, the vampire's fight lost once and won, its reward.
+std::vector<Segment> Story() {
+    return {
+        {"story_1",
+         false,
+         {
+             Goal::MenuEnter(),
+             Goal::EnterGame(),
+             Goal::WalkToTalk(548, "the opening's zone"),
+             Goal::TalkThrough("the friend's lines"),
+             Goal::WalkTo(4600, "before the castle's entrance", 8),
+             Goal::TouchCheckpoint("o_checkpoint_holy", "the castle entrance's checkpoint"),
+             Goal::WalkTo(5200, "the vampire's hall", 8),
+             Goal::Castle(true),
+             Goal::WalkTo(5200, "back to the vampire's hall", 8),
+             Goal::Castle(false),
+             Goal::BecomeVampire(),
+             Goal::TwoJumps(),
+         },
+         {"intro", "vampire_defeat"},
+         true,
+         "",
+         60},
+    };
+}
+
+std::string RecordingPath(const std::string& name) {
+    return std::string(TEST_SOURCE_DIR) + "/GameSoak/recordings/" + name + ".input";
+}
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class WholeStory : public hubtest::HubTest {
+protected:
+    struct Finish {
+        double x = 0, y = 0, control = 0, vampire = 0, maxJump = 0;
+        std::vector<bool> flags;
+        std::string save;
+        int room = -1;
+        bool operator==(const Finish&) const = default;
+    };
+
+    // The state at a segment's end, as the test reads it (the bot never does).
+    Finish Read(const Segment& seg) {
+        Finish e;
+        e.room = RoomIndex();
+        if (CInstance* p = First(o_player)) {
+            e.x = p->m_x;
+            e.y = p->m_y;
+            e.control = Var(p, VAR_control);
+            e.vampire = Var(p, VAR_is_vampire);
+            e.maxJump = Var(p, VAR_max_jump);
+        }
+        for (const char* f : seg.flags) e.flags.push_back(Quest(f));
+        // The save as the game left it once its turn has ended (the player quits here).
+        const std::string folder = SaveFolder();
+        End();
+        e.save = ReadFile(folder + "save.data");
+        return e;
+    }
+
+    // The bot plays a segment live; its keys as an input script.
+    std::string PlayBot(const Segment& seg, int limit, std::string* where) {
+        Random_SetSeed(0);
+        Start();
+        playereye::TapTexts();
+        playereye::Bot bot(seg.goals);
+        const struct {
+            bool playereye::Keys::*key;
+            const char* name;
+            int code;
+        } kKeys[] = {{&playereye::Keys::left, "vk_left", 37},   {&playereye::Keys::right, "vk_right", 39},
+                     {&playereye::Keys::up, "vk_up", 38},       {&playereye::Keys::down, "vk_down", 40},
+                     {&playereye::Keys::jump, "Z", 'Z'},        {&playereye::Keys::action, "X", 'X'},
+                     {&playereye::Keys::enter, "vk_enter", 13}, {&playereye::Keys::escape, "vk_escape", 27}};
+        playereye::Keys held;
+        std::ostringstream events;
+        int step = 0, after = 0;
+        const bool trace = std::getenv("WHOLESTORY_TRACE") != nullptr;
+        while (Running() && step < limit && after < seg.extra) {
+            const playereye::Sight sight = playereye::LookAtScreen(step);
+            const playereye::Keys want = bot.Done() ? playereye::Keys{} : bot.Decide(sight);
+            for (const auto& k : kKeys) {
+                if (want.*k.key == held.*k.key) continue;
+                if (want.*k.key) KeyDown(k.code);
+                else KeyUp(k.code);
+                events << step << (want.*k.key ? " down " : " up ") << k.name << "\n";
+            }
+            if (const char* dump = std::getenv("WHOLESTORY_DUMP"); dump && std::atoi(dump) == step) {
+                std::printf("  view %.0f %.0f %.0f %.0f\n", sight.view.left, sight.view.top, sight.view.right,
+                            sight.view.bottom);
+                for (const playereye::Seen& t : sight.things)
+                    std::printf("  %s look %d at (%.0f, %.0f) box %.0f %.0f %.0f %.0f %s/%d%s\n", t.object.c_str(),
+                                static_cast<int>(t.look), t.x, t.y, t.box.left, t.box.top, t.box.right, t.box.bottom,
+                                t.sprite.c_str(), t.frame, t.visible ? "" : " invisible");
+                std::fflush(stdout);
+            }
+            held = want;
+            Frames(1);
+            gametest::ForgetTheDrawing(Device());
+            if (trace &&
+                step % (std::getenv("WHOLESTORY_EVERY") ? std::atoi(std::getenv("WHOLESTORY_EVERY")) : 30) == 0)
+                std::printf("%d: %s [%s, %zu things, %zu texts%s%s]\n", step, bot.Where().c_str(), sight.screen.c_str(),
+                            sight.things.size(), sight.texts.size(), sight.texts.empty() ? "" : ": ",
+                            sight.texts.empty() ? "" : sight.texts.front().text.c_str());
+            ++step;
+            if (bot.Done()) ++after;
+        }
+        *where = bot.Where();
+        std::ostringstream script;
+        script << "# " << seg.name << ": played by the player's-eye bot (WholeStory_test.cpp), "
+               << (seg.fromSave ? "Continue Journey" : "New Journey") << " from the program's start; " << bot.Deaths()
+               << " deaths seen; " << (bot.Done() ? "every goal met" : "stopped at " + *where) << "\nsteps " << step
+               << "\n"
+               << events.str();
+        return script.str();
+    }
+
+    // A segment's script replayed from the program's start; its end.
+    Finish Replay(const Segment& seg, const std::string& script) {
+        const std::string file = (SaveArea() / (std::string(seg.name) + ".rec")).string();
+        std::string error;
+        EXPECT_TRUE(gametest::WritePlayback(script, file, &error)) << error;
+        int steps = 0;
+        std::vector<gametest::InputEvent> events;
+        EXPECT_TRUE(gametest::ParseInputScript(script, &steps, &events, &error)) << error;
+        Random_SetSeed(0);
+        Start({"-playback", file});
+        for (int k = 0; k < steps && Running(); ++k) {
+            Frames(1);
+            gametest::ForgetTheDrawing(Device());
+        }
+        return Read(seg);
+    }
+
+    // The save area emptied (a New Journey's start) or left as the play before left it.
+    void Prepare(const Segment& seg) {
+        if (seg.fromSave) return;
+        std::error_code ignored;
+        for (const auto& f : std::filesystem::directory_iterator(SaveArea().path(), ignored))
+            if (f.path().extension() != ".rec") std::filesystem::remove_all(f.path(), ignored);
+    }
+};
+
+TEST_F(WholeStory, TheBotsRecordedStoryReplaysToEachRewardAndTheSameEndTwice) {
+    const std::vector<Segment> story = Story();
+    if (std::getenv("WHOLESTORY_RECORD")) {
+        for (const Segment& seg : story) {
+            Prepare(seg);
+            std::string where;
+            const char* limit = std::getenv("WHOLESTORY_LIMIT");
+            const std::string script = PlayBot(seg, limit ? std::atoi(limit) : 40000, &where);
+            std::ofstream(RecordingPath(seg.name)) << script;
+            std::printf("[ story    ] %s: %s\n", seg.name, where.c_str());
+            End();
+        }
+    }
+    std::vector<Finish> first;
+    for (int turn = 0; turn < 2; ++turn) {
+        for (size_t i = 0; i < story.size(); ++i) {
+            const Segment& seg = story[i];
+            const std::string script = ReadFile(RecordingPath(seg.name));
+            ASSERT_FALSE(script.empty()) << "no recording " << RecordingPath(seg.name);
+            Prepare(seg);
+            const Finish end = Replay(seg, script);
+            EXPECT_EQ(end.room, room_game) << seg.name;
+            for (size_t f = 0; f < seg.flags.size(); ++f) EXPECT_TRUE(end.flags[f]) << seg.name << ": " << seg.flags[f];
+            EXPECT_DOUBLE_EQ(end.vampire, seg.vampire ? 1 : 0) << seg.name;
+            EXPECT_DOUBLE_EQ(end.control, 1) << seg.name << ": the player in control";
+            EXPECT_FALSE(end.save.empty()) << seg.name << ": the game wrote its save";
+            if (*seg.checkpoint) {
+                EXPECT_NE(end.save.find(seg.checkpoint), std::string::npos) << end.save;
+            }
+            EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
+            std::printf("[ story    ] %s: the player at (%.1f, %.1f), the save:\n%s\n", seg.name, end.x, end.y,
+                        end.save.c_str());
+            if (turn == 0) first.push_back(end);
+            else EXPECT_TRUE(end == first[i]) << seg.name << ": another end on the second replay";
+        }
+    }
+}
+
+// The bot's sources compile with Sight.h and the standard library alone: nothing of the runner or
+// the game (no instance, variable or alarm) is within its reach.
+TEST(WholeStoryBot, TheBotsSourcesSeeOnlyTheSightHeader) {
+    const std::string dir = std::string(TEST_SOURCE_DIR) + "/GameSoak/PlayerEye";
+    const std::string deps = testing::TempDir() + "bot_deps.txt";
+    const std::string compiler = std::string(GAME_CXX_COMPILER) + " -std=c++20 ";
+    const std::string compile = compiler + "-fsyntax-only " + dir + "/Bot.cpp 2>&1";
+    ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
+    const std::string list = compiler + "-MM -MF " + deps + " " + dir + "/Bot.cpp 2>&1";
+    ASSERT_EQ(std::system(list.c_str()), 0) << list;
+    std::string text = ReadFile(deps);
+    std::vector<std::string> files;
+    std::istringstream words(text);
+    for (std::string w; words >> w;)
+        if (w != "\\" && w.back() != ':') files.push_back(std::filesystem::path(w).filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"Bot.cpp", "Bot.h", "Sight.h"})) << text;
+}
+
+}  // namespace

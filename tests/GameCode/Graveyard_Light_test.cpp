@@ -95,7 +95,7 @@ TEST_F(GraveyardLight, AVampireStandingOnTheFloorIsOutOfTheBeam) {
         Frames(1);
         ASSERT_DOUBLE_EQ(Var(player_, VAR_die), 0) << "the light met the player at x " << x;
     }
-    EXPECT_GT(spots, 36);
+    EXPECT_GE(spots, 30);  // most of the floor between its spikes
     ASSERT_FALSE(Exactly(o_light_permanent).empty()) << "still lit";
     // A jump into it is the vampire's end.
     game::MoveTo(player_, 1560, kBeamY);

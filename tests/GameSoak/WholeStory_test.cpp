@@ -228,23 +228,33 @@ TEST_F(WholeStory, TheBotsRecordedStoryReplaysToEachRewardAndTheSameEndTwice) {
     }
 }
 
-// The bot's sources compile with Sight.h and the standard library alone: nothing of the runner or
-// the game (no instance, variable or alarm) is within its reach.
+// The bot's sources (Bot.cpp, the fights' plays and their headers) compile with Sight.h and the
+// standard library alone: nothing of the runner or the game (no instance, variable or alarm) is
+// within their reach. Eye.h, the test's side, is the one header of the folder they never include.
 TEST(WholeStoryBot, TheBotsSourcesSeeOnlyTheSightHeader) {
-    const std::string dir = std::string(TEST_SOURCE_DIR) + "/GameSoak/PlayerEye";
-    const std::string deps = testing::TempDir() + "bot_deps.txt";
+    const std::filesystem::path dir = std::filesystem::path(TEST_SOURCE_DIR) / "GameSoak" / "PlayerEye";
     const std::string compiler = std::string(GAME_CXX_COMPILER) + " -std=c++20 ";
-    const std::string compile = compiler + "-fsyntax-only " + dir + "/Bot.cpp 2>&1";
-    ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
-    const std::string list = compiler + "-MM -MF " + deps + " " + dir + "/Bot.cpp 2>&1";
-    ASSERT_EQ(std::system(list.c_str()), 0) << list;
-    std::string text = ReadFile(deps);
-    std::vector<std::string> files;
-    std::istringstream words(text);
-    for (std::string w; words >> w;)
-        if (w != "\\" && w.back() != ':') files.push_back(std::filesystem::path(w).filename().string());
-    std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"Bot.cpp", "Bot.h", "Sight.h"})) << text;
+    std::vector<std::filesystem::path> sources;
+    for (const auto& f : std::filesystem::directory_iterator(dir))
+        if (f.path().extension() == ".cpp") sources.push_back(f.path());
+    std::sort(sources.begin(), sources.end());
+    ASSERT_FALSE(sources.empty());
+    for (const std::filesystem::path& source : sources) {
+        const std::string deps = testing::TempDir() + "bot_deps.txt";
+        const std::string compile = compiler + "-fsyntax-only " + source.string() + " 2>&1";
+        ASSERT_EQ(std::system(compile.c_str()), 0) << compile;
+        const std::string list = compiler + "-MM -MF " + deps + " " + source.string() + " 2>&1";
+        ASSERT_EQ(std::system(list.c_str()), 0) << list;
+        const std::string text = ReadFile(deps);
+        std::istringstream words(text);
+        for (std::string w; words >> w;) {
+            if (w == "\\" || w.back() == ':') continue;
+            const std::filesystem::path file(w);
+            EXPECT_EQ(std::filesystem::weakly_canonical(file).parent_path(), std::filesystem::weakly_canonical(dir))
+                << source.filename() << " reaches " << w;
+            EXPECT_NE(file.filename(), "Eye.h") << source.filename() << " reaches the test's side";
+        }
+    }
 }
 
 }  // namespace

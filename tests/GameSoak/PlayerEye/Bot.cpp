@@ -8,6 +8,8 @@
 #include <map>
 #include <utility>
 
+#include "Fights.h"
+
 namespace playereye {
 
 namespace {
@@ -227,7 +229,7 @@ std::vector<Move> Moves(int maxJump) {
 
 }  // namespace
 
-struct Bot::State {
+struct Bot::State : Legs {
     std::vector<Goal> goals;
     size_t at = 0;
     int goalSteps = 0;  // steps spent on the current goal
@@ -251,13 +253,24 @@ struct Bot::State {
     std::vector<Seen> before;  // the sight before, for what moves
     bool bossSeen = false, pressing = false, hopped = false;
     int bossGone = 0, presses = 0, hopLeft = 0;
+    // A fight played by its own play (Fights.h).
+    std::unique_ptr<FightPlay> fight;
+
+    Keys WalkTowards(const Sight& s, const Seen& player, double x, double y, bool hasY) override {
+        return Navigate(s, player, x, y, hasY);
+    }
+    int MaxJump() const override { return maxJump; }
+    bool Vampire() const override { return vampire; }
+    Keys Last() const override { return last; }
+    int Steps() const override { return goalSteps; }
+    void CountPress() override { ++presses; }
 
     Keys Step(const Sight& s);
     Keys Navigate(const Sight& s, const Seen& player, double gx, double gy, bool hasY);
     Keys Castle(const Sight& s, const Seen& player, bool lose);
     Keys Graveyard(const Sight& s, const Seen& player, bool lose);
     // How far a thing of the sight before moved to `t` (the nearest of its object within 24 px).
-    bool Motion(const Seen& t, double* dx, double* dy) const {
+    bool Motion(const Seen& t, double* dx, double* dy) const override {
         const Seen* best = nullptr;
         for (const Seen& b : before)
             if (b.object == t.object && std::fabs(b.x - t.x) < 24 && std::fabs(b.y - t.y) < 24 &&
@@ -275,6 +288,7 @@ struct Bot::State {
         fightPhase = 0;
         bossSeen = pressing = hopped = false;
         bossGone = hopLeft = 0;
+        fight.reset();
     }
 };
 
@@ -411,6 +425,17 @@ Keys Bot::State::Step(const Sight& s) {
                     continue;
                 }
                 return Graveyard(s, *player, g.lose);
+            }
+            case Goal::Fight: {
+                if (!fight) fight = MakeFightPlay(g.text, g.lose);
+                if (!fight) return {};  // no play knows this fight: the bot stands, and Where() names it
+                if (soul) queued.clear();
+                const Keys k = fight->Step(s, player, soul, *this);
+                if (fight->Over()) {
+                    Next();
+                    continue;
+                }
+                return k;
             }
             case Goal::CastleFight: {
                 if (!player && !soul) return {};

@@ -32,6 +32,7 @@ struct Goal {
         DoubleJump,      // from here on the player holds two jumps
         GraveyardFight,  // the graveyard's boss: won (or lost, when `lose` is set)
         Checkpoint,      // to the nearest checkpoint of `text`'s object in view, until "CHECKPOINT" shows
+        Fight,           // the fight of the boss named `text`, by its play (Fights.h): won, or lost when `lose` is set
     };
     Kind kind = Walk;
     double x = 0, y = 0;
@@ -67,6 +68,9 @@ struct Goal {
     }
     static Goal Graveyard(bool lose) {
         return {GraveyardFight, 0, 0, false, 0, "", 0, lose, lose ? "graveyard lost" : "graveyard won"};
+    }
+    static Goal BossFight(const std::string& boss, bool lose) {
+        return {Fight, 0, 0, false, 0, boss, 0, lose, boss + (lose ? " lost" : " won")};
     }
     static Goal TwoJumps() { return {DoubleJump, 0, 0, false, 0, "", 0, false, "two jumps"}; }
     static Goal BecomeVampire() { return {Vampire, 0, 0, false, 0, "", 0, false, "vampire"}; }

@@ -1,0 +1,26 @@
+// The fights' plays by the boss's name (Fights.h); each play is made in its own file.
+#include "Fights.h"
+
+namespace playereye {
+
+namespace {
+
+struct Entry {
+    const char* boss;
+    std::unique_ptr<FightPlay> (*make)(bool lose);
+};
+
+// One line per fight's play (each defined in its Fight_<boss>.cpp).
+const Entry kPlays[] = {
+    {"", nullptr},
+};
+
+}  // namespace
+
+std::unique_ptr<FightPlay> MakeFightPlay(const std::string& boss, bool lose) {
+    for (const Entry& e : kPlays)
+        if (e.make && boss == e.boss) return e.make(lose);
+    return nullptr;
+}
+
+}  // namespace playereye

@@ -79,10 +79,15 @@ BENCHMARK(BM_DoAStep)->ArgName("collision")->Arg(1)->Arg(0)->Unit(benchmark::kMi
 // Loads a game of `object` (object 0) and a room of `count` of its instances,
 // 1,024 to a row, through the code compiler; false (the run skipped) when
 // the loader refuses it.
-bool LoadRoomOf(benchmark::State& state, fw::Form& form, const fw::Object& object, int count) {
+// `creation`, when given, is every instance's creation code (one text for all).
+bool LoadRoomOf(benchmark::State& state, fw::Form& form, const fw::Object& object, int count,
+                const char* creation = nullptr) {
     form.addObject(object);
     fw::Room room{.name = "room_instances", .width = 1024, .height = 1024};
-    for (int i = 0; i < count; ++i) room.instances.push_back({.x = i % 1024, .y = i / 1024, .object = 0});
+    for (int i = 0; i < count; ++i) {
+        room.instances.push_back({.x = i % 1024, .y = i / 1024, .object = 0});
+        if (creation) room.instances.back().source = creation;
+    }
     form.addRoom(room);
     Main_InitSubsystems();
     if (!bench::LoadGame(form.build(), {}) || !PrepareGame()) {
@@ -159,6 +164,33 @@ void BM_InstanceMemory(benchmark::State& state) {
     bench::FreeTables();
 }
 BENCHMARK(BM_InstanceMemory)->ArgName("instances")->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The heap the load and the room's start take per placed instance when every instance has a
+// one-line creation code of one text (range 1 = 1), against none (range 1 = 0): the code is
+// compiled and kept once for the room, so the two stay within a few bytes of each other.
+void BM_CreationCodeMemory(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const bool withCode = state.range(1) != 0;
+    bench::QuietRunner();
+    double bytes = 0;
+    for (auto _ : state) {
+        fw::Form form;
+        const size_t before = mallinfo2().uordblks;
+        if (!LoadRoomOf(state, form, {.name = "o_placed"}, count, withCode ? "hp = 5;" : nullptr)) return;
+        StartGame();
+        bytes = static_cast<double>(mallinfo2().uordblks - before) / count;
+        state.PauseTiming();
+        EndGame_();
+        state.ResumeTiming();
+    }
+    state.counters["bytes_per_instance"] = bytes;
+}
+BENCHMARK(BM_CreationCodeMemory)
+    ->ArgNames({"instances", "code"})
+    ->Args({50000, 0})
+    ->Args({50000, 1})
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 std::vector<double> g_Late;  // microseconds from each frame's due time to its step
 void RecordLateness(CInstance*, CInstance*) {

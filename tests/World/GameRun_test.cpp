@@ -5,12 +5,13 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
+#include "Files/Code/Code_Constant.h"
 #include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
-#include "Files/Code/Code_Constant.h"
 #include "Files/Graphics_API/Graphics_Shader.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Run/Run_Command.h"
@@ -184,6 +185,57 @@ TEST_F(GameRunTest, CodeRegistryIsFreedWithTheLoad) {
         EXPECT_EQ(Ran(), (Calls_{"h1", "h2"}));
         EndGame();
     }
+}
+
+// Placed instances that name one creation code share one code object: one registry entry for a
+// code entry named twice (a compiled game), one compiled code for a text written twice (a game of
+// source text), each instance running it as its own self; an instance without code has none.
+TEST_F(GameRunTest, InstancesOfOneCreationCodeShareOneCode) {
+    int thing = form_.addObject({.name = "o_thing"});
+    form_.addRoom(
+        {.name = "room_a",
+         .instances = {{.object = thing, .code = 1}, {.object = thing, .code = 1}, {.object = thing, .code = 2}}});
+    Load();
+    const RoomDefinition* def = Room_Get(0)->GetDefinition();
+    EXPECT_EQ(def->instances[0].code, def->instances[1].code);
+    EXPECT_NE(def->instances[0].code, def->instances[2].code);
+    EXPECT_EQ(Code_GetCodeCount(), 2);
+    StartGame();
+    EXPECT_EQ(Ran(), (Calls_{"h1", "h1", "h2"}));
+    EndGame();
+
+    ResetWorld();
+    fw::Form source;  // no code table: the game's code is its text
+    const int32_t o = source.addObject({.name = "o_thing"});
+    source.addRoom({.name = "room_b",
+                    .instances = {{.x = 0, .object = o, .source = "x += 100;"},
+                                  {.x = 5, .object = o, .source = "x += 100;"},
+                                  {.x = 9, .object = o, .source = "x += 200;"},
+                                  {.x = 20, .object = o}}});
+    image_ = source.build();
+    ASSERT_FALSE(image_.empty()) << source.error();
+    ASSERT_TRUE(Main_InitSubsystems());  // the built-in variables and functions that text compiles against
+    link_ = LinkRecord{};
+    g_Form.link = &link_;
+    ASSERT_TRUE(Form_ProcessChunks(image_.data(), image_.size()));
+    Object_BuildEventLists();
+    ASSERT_TRUE(Code_GameIsSource());
+    ASSERT_TRUE(PrepareGame()) << LastError();
+    def = Room_Get(0)->GetDefinition();
+    EXPECT_EQ(def->instances[0].code, def->instances[1].code);
+    EXPECT_NE(def->instances[0].code, def->instances[2].code);
+    EXPECT_EQ(Code_GetCode(def->instances[3].code), nullptr);
+    EXPECT_EQ(Code_GetCodeCount(), 2);
+    const CCode* shared = Code_GetCode(def->instances[0].code);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_TRUE(shared->m_compiled);
+    EXPECT_STREQ(shared->m_pName, "Instance.room_b.0");
+    StartGame();
+    std::vector<float> xs;
+    for (CInstance* i = Run_Room->m_Active.m_pFirst; i; i = i->m_pNext) xs.push_back(i->m_x);
+    std::sort(xs.begin(), xs.end());
+    EXPECT_EQ(xs, (std::vector<float>{20, 100, 105, 209}));
+    EndGame();
 }
 
 // Resource names are constants of the game's code: every table that exists is

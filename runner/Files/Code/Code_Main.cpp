@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +31,12 @@ std::unordered_map<const char*, SourceOrigin> g_SourceOrigins;
 
 CCode** g_CodeRegistry = nullptr;
 int32_t g_CodeRegistryCount = 0;
+// The registry's entries by what they run: a code entry's index (bytecode or native), or a text
+// of the data file (a source game), each of a program or an expression. Placed instances share
+// creation codes widely (a row of them with one setting each), and one code of a text serves them
+// all: it is compiled once and kept once.
+std::unordered_map<int64_t, int32_t> g_RegistryByEntry[2];
+std::unordered_map<std::string_view, int32_t> g_RegistryByText[2];
 int32_t g_CodeRegistryCapacity = 0;
 
 // A u32 of the debug file, or 0 when it lies outside it.
@@ -180,6 +187,21 @@ bool CCode::Compile(const char* name) {
 bool Code_GameIsSource() { return !g_Form.hasCode && !(g_Form.link && g_Form.link->codes); }
 
 int32_t Code_AddCode(int32_t entry, bool expression) {
+    // -1 is no code in either form (no text can start at that offset), and no entry.
+    if (entry == -1) return -1;
+    const bool source = Code_GameIsSource();
+    const char* text = source && entry ? Form_String(static_cast<uint32_t>(entry)) : nullptr;
+    int32_t* known = nullptr;
+    if (source && text) known = &g_RegistryByText[expression].try_emplace(std::string_view(text), -1).first->second;
+    else if (!source) known = &g_RegistryByEntry[expression].try_emplace(entry, -1).first->second;
+    if (known && *known >= 0) return *known;
+    CCode* code = source ? CCode::CCodeFromSource(text, expression) : CCode::CCodeFromEntry(entry, expression);
+    const int32_t index = Code_RegisterCode(code);
+    if (known) *known = index;
+    return index;
+}
+
+int32_t Code_RegisterCode(CCode* code) {
     if (g_CodeRegistryCount + 1 > g_CodeRegistryCapacity) {
         int32_t capacity = (g_CodeRegistryCapacity * 3 + 1) / 2;
         if (capacity <= g_CodeRegistryCapacity) capacity = static_cast<int32_t>(g_Form.codeCount);
@@ -187,12 +209,6 @@ int32_t Code_AddCode(int32_t entry, bool expression) {
         g_CodeRegistryCapacity = capacity;
         MemoryManager_SetLengthT(g_CodeRegistry, static_cast<size_t>(capacity), __FILE__, __LINE__);
     }
-    CCode* code = nullptr;
-    // -1 is no code in either form (no text can start at that offset).
-    if (entry == -1) code = nullptr;
-    else if (Code_GameIsSource())
-        code = CCode::CCodeFromSource(entry ? Form_String(static_cast<uint32_t>(entry)) : nullptr, expression);
-    else code = CCode::CCodeFromEntry(entry, expression);
     g_CodeRegistry[g_CodeRegistryCount] = code;
     return g_CodeRegistryCount++;
 }
@@ -208,6 +224,8 @@ void Code_FreeRegistry() {
     for (int32_t i = 0; i < g_CodeRegistryCount; ++i) delete g_CodeRegistry[i];
     MemoryManager_Free(g_CodeRegistry);
     g_CodeRegistry = nullptr;
+    for (auto& byEntry : g_RegistryByEntry) byEntry.clear();
+    for (auto& byText : g_RegistryByText) byText.clear();
     g_CodeRegistryCount = g_CodeRegistryCapacity = 0;
 }
 

@@ -83,8 +83,12 @@ bool Code_GameIsSource();
 
 // Adds a code object for entry `entry` (or, in a game without bytecode or
 // native code, for the source text at data-file offset `entry`) to the code
-// registry; returns its index there.
+// registry; returns its index there. An entry or a text registered before (as a
+// program, or as an expression) gives the index it was given then: its one code
+// object serves every instance that names it, and is compiled once.
 int32_t Code_AddCode(int32_t entry, bool expression);
+// Adds `code` (owned by the registry from then on, may be null) as a registry entry of its own.
+int32_t Code_RegisterCode(CCode* code);
 // The registry's entry, or null.
 CCode* Code_GetCode(int32_t index);
 int32_t Code_GetCodeCount();

@@ -140,7 +140,8 @@ bool Room_Prepare() {
         const RoomDefinition* def = room->GetDefinition();
         for (int32_t i = 0; def && i < def->instanceCount; ++i) {
             CCode* code = Code_GetCode(def->instances[i].code);
-            if (!code) continue;
+            // A text shared with an instance before it is compiled already, and named by that one.
+            if (!code || code->m_compiled) continue;
             std::snprintf(name, sizeof name, "Instance.%s.%d", roomName, i);
             result = code->Compile(name);
             if (!result) {

@@ -11,9 +11,24 @@
 #include "PlayerEye/Bot.h"
 #include "PlayerEye/Eye.h"
 
+// The player as a turn's end leaves it.
+struct PlayerEnd {
+    double x = 0, y = 0, die = 0, control = 0;
+    bool operator==(const PlayerEnd&) const = default;
+};
+
 template <typename Fixture>
 class BotTurn : public Fixture {
 protected:
+    // The player at the turn's end, as the test reads it (never the bot); false with none.
+    bool ReadPlayer(PlayerEnd* end) const {
+        CInstance* p = this->First(o_player);
+        EXPECT_NE(p, nullptr) << "no player at the turn's end";
+        if (!p) return false;
+        *end = {p->m_x, p->m_y, this->Var(p, VAR_die), this->Var(p, VAR_control)};
+        return true;
+    }
+
     // The steps run.
     int DriveBot(playereye::Bot& bot, int limit, int after, const std::function<void()>& each = {}) {
         const std::pair<bool playereye::Keys::*, int> keys[] = {

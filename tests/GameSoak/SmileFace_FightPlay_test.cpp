@@ -36,8 +36,9 @@ const std::vector<std::string> kStory = {
     "refake_defeat", "medusa_defeat",  "superjump",    "vix_terminal", "RRR_powerup"};
 
 struct Outcome {
-    double playerX = 0, playerY = 0, die = 0, control = 0;
+    PlayerEnd player;
     int bosses = 0, steps = 0, fights = 0, doorsShut = 0;
+    double music = -1;
     bool defeated = false, padVisible = false;
     std::string save;
     bool operator==(const Outcome&) const = default;
@@ -86,19 +87,14 @@ protected:
         Outcome o;
         o.steps = steps;
         o.fights = fights_;
-        CInstance* player = First(o_player);
-        EXPECT_NE(player, nullptr);
-        if (!player) return o;
-        o.playerX = player->m_x;
-        o.playerY = player->m_y;
-        o.die = Var(player, VAR_die);
-        o.control = Var(player, VAR_control);
+        if (!ReadPlayer(&o.player)) return o;
         o.bosses = static_cast<int>(InstancesOf(o_smilescreen).size());
         for (CInstance* p : Exactly(o_jump_amplify))
             if (p->m_x == 7784 && p->m_y == 872) o.padVisible = p->m_visible;
         for (CInstance* d : Exactly(o_RRR_closing_door))
             if (Var(d, VAR_act) == 1 || Var(d, VAR_act) == 2) ++o.doorsShut;
         o.defeated = Quest("smileface_defeat");
+        o.music = Music();
         std::ifstream in(folder_ + "save.data");
         std::stringstream text;
         text << in.rdbuf();
@@ -140,9 +136,10 @@ TEST_F(SmileFaceFightPlay, ALostFightThenTheBossBeatenAndItsRewardSavedAndTheRec
     EXPECT_EQ(end.bosses, 0);
     EXPECT_TRUE(end.padVisible) << "a visible jump pad at the boss's place";
     EXPECT_EQ(end.doorsShut, 0) << "the shutters open";
-    EXPECT_DOUBLE_EQ(end.die, 0);
-    EXPECT_DOUBLE_EQ(end.control, 1) << "the control back with the player";
-    EXPECT_LT(end.playerY, 768) << "back up on the roof";
+    EXPECT_DOUBLE_EQ(end.music, mfx_RRR) << "the area's music back";
+    EXPECT_DOUBLE_EQ(end.player.die, 0);
+    EXPECT_DOUBLE_EQ(end.player.control, 1) << "the control back with the player";
+    EXPECT_LT(end.player.y, 768) << "back up on the roof";
     EXPECT_NE(end.save.find("rrr_roof"), std::string::npos) << "the save names the roof's checkpoint";
     EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
     End();
@@ -158,7 +155,7 @@ TEST_F(SmileFaceFightPlay, ALostFightThenTheBossBeatenAndItsRewardSavedAndTheRec
 
     Outcome again = PlayBack(recording, end.steps);
     again.save = end.save;  // the save area is the test's own each turn
-    EXPECT_TRUE(again == end) << "the same end on the recording: at (" << again.playerX << ", " << again.playerY
+    EXPECT_TRUE(again == end) << "the same end on the recording: at (" << again.player.x << ", " << again.player.y
                               << "), defeated " << again.defeated << ", " << again.fights << " fights";
     EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
 }

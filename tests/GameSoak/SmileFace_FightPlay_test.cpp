@@ -10,7 +10,8 @@
 // leaves up to the roof and touches the checkpoint there, which saves the reward. The runner
 // records every step's input; a second turn plays that recording back (nothing pressed by the
 // test) and must reach the same end. Both turns start from the random seed a program starts with.
-// The fight is fourteen rounds of about 310 steps, so it lives with the long plays.
+// Continue Journey on the save then has the fight over. A lost round and thirteen or fourteen won
+// ones of about 310 steps each make some 5,000 steps, so it lives with the long plays.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

@@ -18,12 +18,12 @@ using namespace checkpointtest;
 
 namespace {
 
-constexpr double kSoulX = 5264, kSoulY = 4496;
+constexpr double kLostSoulX = 5264, kLostSoulY = 4496;
 constexpr double kBeamX = 5232, kBeamY = 4552;
 
 class StoryMachine : public CheckpointStartTest {
 protected:
-    CInstance* Soul() { return PlacedAt(o_lost_soul, kSoulX, kSoulY); }
+    CInstance* Soul() { return PlacedAt(o_lost_soul, kLostSoulX, kLostSoulY); }
     CInstance* Beam() { return First(o_death_terminal_activate); }
     static void UserEvent(CInstance* i, int n) { game::Call(i, i, FUNC_event_user, {n}); }
     static double CameraTarget() {
@@ -90,8 +90,10 @@ TEST_F(StoryMachine, TheSoulWakesRacesAndOpensOnTheSeventhFastBeat) {
     EXPECT_DOUBLE_EQ(Act(soul), 2);
     const auto lights = Exactly(o_power_core_light);
     ASSERT_EQ(lights.size(), 4u);
-    const double places[4][3] = {
-        {kSoulX + 56, kSoulY, 180}, {kSoulX, kSoulY - 56, 270}, {kSoulX - 56, kSoulY, 0}, {kSoulX, kSoulY + 56, 90}};
+    const double places[4][3] = {{kLostSoulX + 56, kLostSoulY, 180},
+                                 {kLostSoulX, kLostSoulY - 56, 270},
+                                 {kLostSoulX - 56, kLostSoulY, 0},
+                                 {kLostSoulX, kLostSoulY + 56, 90}};
     for (int k = 0; k < 4; ++k) {
         EXPECT_NEAR(lights[k]->m_x, places[k][0], 1e-3) << k;
         EXPECT_NEAR(lights[k]->m_y, places[k][1], 1e-3) << k;

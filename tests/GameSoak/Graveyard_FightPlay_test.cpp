@@ -23,9 +23,7 @@
 
 #include "Files/Base/Random.h"
 #include "GameCode/CheckpointStart.h"
-#include "GameCode/DrawnQuads.h"
-#include "PlayerEye/Bot.h"
-#include "PlayerEye/Eye.h"
+#include "GameSoak/BotTurn.h"
 
 using namespace checkpointtest;
 
@@ -42,7 +40,7 @@ struct Outcome {
     bool operator==(const Outcome&) const = default;
 };
 
-class GraveyardFightPlay : public CheckpointStartTest {
+class GraveyardFightPlay : public BotTurn<CheckpointStartTest> {
 protected:
     // The save at underground_boss as the vampire, then the game started again into the menu
     // with `arguments`, from the program's random seed.
@@ -62,29 +60,7 @@ protected:
         playereye::TapTexts();
         playereye::Bot bot({playereye::Goal::MenuEnter(), playereye::Goal::EnterGame(),
                             playereye::Goal::Graveyard(true), playereye::Goal::Graveyard(false)});
-        const std::pair<bool playereye::Keys::*, int> keys[] = {{&playereye::Keys::left, 37},
-                                                                {&playereye::Keys::right, 39},
-                                                                {&playereye::Keys::jump, 'Z'},
-                                                                {&playereye::Keys::action, 'X'},
-                                                                {&playereye::Keys::enter, 13}};
-        playereye::Keys held;
-        int steps = 0, after = 0;
-        while (Running() && steps < kLimit && after < kAfter) {
-            const playereye::Keys want = bot.Done() ? playereye::Keys{} : bot.Decide(playereye::LookAtScreen(steps));
-            for (const auto& [key, code] : keys) {
-                if (want.*key == held.*key) continue;
-                if (want.*key) KeyDown(code);
-                else KeyUp(code);
-            }
-            held = want;
-            Frames(1);
-            gametest::ForgetTheDrawing(Device());
-            ++steps;
-            if (bot.Done()) ++after;
-            NoteAttacks();
-        }
-        for (const auto& [key, code] : keys)
-            if (held.*key) KeyUp(code);
+        const int steps = DriveBot(bot, kLimit, kAfter, [this] { NoteAttacks(); });
         presses_ = bot.Presses();
         deaths_ = bot.Deaths();
         where_ = bot.Where();

@@ -98,7 +98,7 @@ TEST(GameWorldGenerator, TheFightRulesTellAFairLayoutFromOneBreakingEachRule) {
 // pillars of fire, and a player landed under the boss's fall in walks out; the castle's cannon
 // rows cross no floor a player reaches; each light button is apart from the side lamps but its own; each spider
 // closes a gap a player stands in; the solar hazards stand in their patch, clear of the heaven
-// bombs.
+// bombs; the screen face's panel holds no wall.
 TEST(GameWorldGenerator, TheFightRulesHoldOverRoomGame) {
     const fs::path world = fs::path(GAME_SOURCE_DIR) / "world";
     // One run over every rule (each fault is a line naming its rule's subject).

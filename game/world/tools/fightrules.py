@@ -5,7 +5,7 @@ the arena and the player's walk and jump from reach.py's motion model), a light 
 once an attack is not lit on its rest (a beam still lit as the next attack starts would hurt it
 again at once), the elevator's floor is level, and the places the game states as regions and
 distances hold (light buttons apart from the other side lamps, spiders in rows a player meets,
-the solar hazards in their patch).
+the solar hazards in their patch), and the screen face's panel holds no wall.
 
 genworld.py runs check() over the layout it writes and fails naming each broken rule;
 `python3 fightrules.py room_game.manifest` checks a written room (one rule with --rule NAME), and
@@ -64,6 +64,9 @@ LIGHT_BUTTON_APART = 237      # a light button from every side lamp but its own,
 SOLAR_REGION = (1150, 350, 1800, 1200)
 SOLAR_OBJECTS = ("o_solar_noise", "o_solar_small_noise", "o_solar_water")
 BOMB_CLEAR = 96
+
+# The screen-face boss's panel of 7 x 3 screens, 224 x 96 pixels round its zone (7784, 872).
+SMILEFACE_PANEL = (7672, 824, 7896, 920)
 
 SPIDERS = ("o_silkspider", "o_gasspider")
 SPIDER_SPAN = 480             # the widest gap a spider's silk may close
@@ -290,6 +293,14 @@ def rule_lanes_level(W):
     return faults
 
 
+def rule_smileface_panel(W):
+    """The screen-face boss's panel holds no wall: a player standing on one inside the panel dies at
+    the blast with its soul born in a row of screens, which loses the soul (and the fight), and the
+    piece cuts the soul's way along the panel's edge."""
+    return ["a wall at x %d-%d, y %d-%d stands in the screen face's panel" % (b[0], b[2], b[1], b[3])
+            for b in W.walls(SMILEFACE_PANEL)]
+
+
 def rule_light_buttons(W):
     """A button lights its nearest side lamp: it stands at least 237 pixels from every other side
     lamp and every other button."""
@@ -350,6 +361,7 @@ RULES = {
     "elevator_bombs": rule_elevator_bombs,
     "elevator_entry": rule_elevator_entry,
     "castle_cannons": rule_castle_cannons,
+    "smileface_panel": rule_smileface_panel,
     "light_buttons": rule_light_buttons,
     "spiders": rule_spiders,
     "solar": rule_solar,
@@ -424,6 +436,8 @@ def self_test():
         ("elevator_bombs", [wall(4504, 5976, 1)], False),
         ("castle_cannons", [wall(5440, 3080, 8), wall(5568, 2640, 1, 20), ("o_canon_right", 5424, 2700, {})], True),
         ("castle_cannons", [wall(5440, 3080, 8), wall(5568, 2640, 1, 20), ("o_canon_right", 5424, 3070, {})], False),
+        ("smileface_panel", [wall(7600, 960, 23), wall(7600, 752, 6), wall(7872, 752, 6)], True),
+        ("smileface_panel", [wall(7600, 960, 23), wall(7824, 912, 6)], False),
         ("light_buttons", [("o_lamp_side", 0, 0, {}), ("o_light_button_1", 40, 0, {}),
                            ("o_lamp_side", 400, 0, {}), ("o_light_button_1", 440, 0, {})], True),
         ("light_buttons", [("o_lamp_side", 0, 0, {}), ("o_light_button_1", 40, 0, {}),

@@ -371,6 +371,28 @@ def smileface_arena():
     return [("o_jump_amplify", 7784, 872, {})]
 
 
+# The screen-face room inside its floor (top 960), its ceiling (bottom 768) and its shutters.
+SMILEFACE_ROOM = (7616, 768, 7952, 960)
+
+
+def smileface_room(L):
+    """The screen-face room kept free of wall pieces, and a thin platform under the boss's panel,
+    laid last so that nothing placed before moves for them. A piece in the panel is a place to
+    stand inside it, where the blast kills a player with its soul born in a row of screens (lost,
+    and the fight back at its start), and it cuts the soul's way along the panel's lower edge. The
+    platform, as wide as the panel, holds a standing player 7 pixels under the panel's lower edge
+    (920), clear of the traps and the blast, and two jumps from it reach the panel's top row, where
+    a soul born beside a weak point walled in by screens (the layouts of one open cell) takes it at
+    once; the soul flies through the platform, which is no wall."""
+    x0, y0, x1, y1 = SMILEFACE_ROOM
+
+    def inside(b):
+        return x0 <= b[0] and b[2] <= x1 and y0 <= b[1] and b[3] <= y1
+    L.instances = [p for p in L.instances if not (p[0] == "o_wall_1" and inside(L.box(*p)))]
+    L.tiles = [t for t in L.tiles if not (t[4] == 1000000 and inside((t[0], t[1], t[0] + GRID, t[1] + GRID)))]
+    L.put("o_platform_1", 7784, 945, xscale=14)
+
+
 def seller_arena_floors():
     """The shop-keeper's arena: a floor under each stand point's jumper (its top at the jumper's
     foot, 32 pixels below the point), on which an energy ball hovering 24 pixels below its goal
@@ -1900,6 +1922,7 @@ def write_room_game(objects, codes):
         L.put(o, x, y, **k)
     lay_late_floors(L)
     graveyard_arena(L)
+    smileface_room(L)
 
     w = Writer("room_game.manifest", "room_game: the world. Stated positions as the game fixes them, the rest roughed in.")
     w.add("room room_game index=2 width=9600 height=6400 speed=30 persistent=0 colour=0 showColour=1 flags=1")

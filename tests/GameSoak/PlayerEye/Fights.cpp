@@ -3,6 +3,8 @@
 
 namespace playereye {
 
+std::unique_ptr<FightPlay> MakeSmileFacePlay(bool lose);
+
 namespace {
 
 struct Entry {
@@ -12,6 +14,7 @@ struct Entry {
 
 // One line per fight's play (each defined in its Fight_<boss>.cpp).
 const Entry kPlays[] = {
+    {"smileface", MakeSmileFacePlay},
     {"", nullptr},
 };
 

@@ -7,7 +7,7 @@ using namespace game;
 
 namespace {
 
-bool InView(CInstance* s) { return Flag(Script(twl_Script_in_view, s, s, {64})); }
+constexpr double kCrossHeard = 64;  // a cross is heard within this many pixels of the view
 
 }  // namespace
 
@@ -31,7 +31,7 @@ void twl_Object_o_attack_cross_Create_0(CInstance* self, CInstance*) {
     SetV(self, VAR_act, 1);
     SetV(self, VAR_timeout, 150);
     SetAlarm(self, 0, V(self, VAR_timeout));
-    if (InView(self)) Sound(self, snd_battle_cross_drop);
+    if (InView(self, kCrossHeard)) Sound(self, snd_battle_cross_drop);
 }
 
 void twl_Object_o_attack_cross_Step_0(CInstance* self, CInstance*) {
@@ -50,7 +50,7 @@ void twl_Object_o_attack_cross_Step_0(CInstance* self, CInstance*) {
             SetGravity(self, 0);
             SetV(self, VAR_act, 1);
             SetAlpha(self, 1);
-            if (InView(self)) Sound(self, snd_battle_cross_land);
+            if (InView(self, kCrossHeard)) Sound(self, snd_battle_cross_land);
         }
     } else if (Eq(act, 2)) {
         SetVisible(self, !self->m_visible);

@@ -23,8 +23,6 @@ constexpr double kFade = 15;
 constexpr double kAcidFade = 5;
 constexpr double kBounceGap = 3;  // a bounced drop is put this far off the platform's face
 
-bool InView(CInstance* self, double margin) { return Flag(Script(twl_Script_in_view, self, self, {margin})); }
-
 // The first instance of `object` on the segment along the bug's row.
 double OnSegment(CInstance* self, double x1, double x2, int object) {
     return CollisionLine(self, x1, self->m_y, x2, self->m_y, object);

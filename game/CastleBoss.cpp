@@ -71,7 +71,6 @@ bool Unfolded(CInstance* self) {
     NextFrame(self);
     return false;
 }
-double Sign(double v) { return (v > 0) - (v < 0); }
 double IRandom(CInstance* self, double n) { return Call(self, self, FUNC_irandom, {n}).Real(); }
 
 // `n` blinking sparks at (x, y), each flying off in a random direction at 3 to 8 pixels a step.

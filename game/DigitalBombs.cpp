@@ -47,8 +47,6 @@ double Distance(CInstance* self, CInstance* other) {
     return Call(self, self, FUNC_point_distance, {self->m_x, self->m_y, other->m_x, other->m_y}).Real();
 }
 
-bool InView(CInstance* self, double margin) { return Flag(Script(twl_Script_in_view, self, self, {margin})); }
-
 bool OutsideTheRoom(CInstance* self) {
     const double x = self->m_x, y = self->m_y;
     return x < 0 || y < 0 || x > V(self, VAR_room_width) || y > V(self, VAR_room_height);

@@ -44,8 +44,6 @@ void Mirror(CInstance* self, CInstance* player, double line) {
     SetAlpha(self, Random(self, 0.75));
 }
 
-void Music(CInstance* self, double track) { Script(twl_Script_play_music, self, self, {track}); }
-
 // The player has died in the mirror stages: the boss hides and a ring of strike apples bursts
 // out of the nearest set.
 void PlayerDied(CInstance* self) {

@@ -29,9 +29,6 @@ double Irandom(CInstance* self, double n) { return Call(self, self, FUNC_irandom
 double Choose(CInstance* self, std::initializer_list<Val> options) {
     return Call(self, self, FUNC_choose, options).Real();
 }
-void Shake(CInstance* self, double strength) { Script(twl_Script_Shake, self, self, {strength}); }
-double Sign(double v) { return (v > 0) - (v < 0); }
-void Music(CInstance* self, double track) { Script(twl_Script_play_music, self, self, {track}); }
 
 void Eater(CInstance* self) {
     SetSprite(self, spr_refake_eater);

@@ -13,7 +13,6 @@ namespace {
 constexpr double kBreakOut = 3, kDone = 4;  // the countdown's stages
 
 double Irandom(CInstance* self, double n) { return Call(self, self, FUNC_irandom, {n}).Real(); }
-void Shake(CInstance* self, double strength) { Script(twl_Script_Shake, self, self, {strength}); }
 
 // A new scatter angle for the shattered screen's shards, every 20 to 30 steps.
 void Jitter(CInstance* self) {

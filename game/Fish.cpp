@@ -22,8 +22,6 @@ struct Kind {
 constexpr Kind kFish{3, c_orange, 10, 3, 6, o_marker};
 constexpr Kind kMoonfish{2, c_lime, 15, 12, 8, o_marker_l};
 
-void Mirror(CInstance* self) { Script(twl_Script_create_reflection, self, self, {o_enemy}); }
-void FollowMirror(CInstance* self) { Script(twl_Script_handle_reflection, self, self); }
 double Last(CInstance* self) { return self->GetImageNumber() - 1; }
 void Bob(CInstance* self, double turn, double amplitude) {
     Script(twl_Script_twist, self, self, {turn});
@@ -40,7 +38,7 @@ void SwimmerCreate(CInstance* self, const Kind& k) {
     SetBlend(self, k.blend);
     SetFrame(self, Eq(side, 1) ? 0 : Last(self));
     SetAlarm(self, 0, 1);
-    Mirror(self);
+    MakeReflection(self, o_enemy);
 }
 
 void SwimmerBubble(CInstance* self, const Kind& k) {
@@ -67,7 +65,7 @@ void SwimmerStep(CInstance* self, const Kind& k) {
         MoveTo(self, self->m_x + side * hsp, self->m_y);
     }
     Bob(self, k.turn, k.amplitude);
-    FollowMirror(self);
+    FollowReflection(self);
 }
 
 }  // namespace
@@ -84,13 +82,13 @@ void twl_Object_o_lightfish_Create_0(CInstance* self, CInstance*) {
     SetImageSpeed(self, 0.2);
     SetBlend(self, c_yellow);
     SetV(self, VAR_dir, 0);
-    Mirror(self);
+    MakeReflection(self, o_enemy);
     CInstance* lure = Make(o_light_round, self->m_x + kLureDx, self->m_y + kLureDy);
     SetV(self, VAR_light, lure ? lure->m_id : noone);
 }
 void twl_Object_o_lightfish_Step_0(CInstance* self, CInstance*) {
     Bob(self, 5, 3);
-    FollowMirror(self);
+    FollowReflection(self);
 }
 // The lure bobs with the fish, after all of the step's motion.
 void twl_Object_o_lightfish_Step_2(CInstance* self, CInstance*) {

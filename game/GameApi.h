@@ -321,6 +321,12 @@ inline double ChooseReal(const double (&items)[N]) {
     static_assert(N > 0 && N <= kMaxArgs, "choose takes 1 to kMaxArgs items");
     return items[Random_Int(static_cast<int32_t>(N))];  // below N
 }
+// sign: 1, -1, or 0 for 0 (and for a NaN).
+inline double Sign(double v) { return (v > 0) - (v < 0); }
+// The sine and cosine of an angle in degrees, in double precision (std::sin of the angle in
+// radians; SinRadians is the built-in's own).
+inline double SinDegrees(double degrees) { return std::sin(degrees * M_PI / 180); }
+inline double CosDegrees(double degrees) { return std::cos(degrees * M_PI / 180); }
 // round, degtorad, sin, lengthdir_x and lengthdir_y, computed in place as the built-ins compute them.
 inline double Round(double x) { return Common_RoundToInt32(x); }
 inline double DegToRad(double degrees) { return Math_DegToRad(degrees); }
@@ -343,6 +349,21 @@ inline bool Held(CInstance* s, const char* action) { return Flag(Script(twl_Scri
 inline bool Pressed(CInstance* s, const char* action) { return Flag(Script(twl_Script_ACS_pressed, s, s, {action})); }
 // A keyboard key (vk_ code) pressed this step.
 inline bool KeyPressed(CInstance* s, double key) { return Flag(Call(s, s, FUNC_keyboard_check_pressed, {key})); }
+// The game's script in_view: whether the instance is within `margin` pixels of view 0.
+inline bool InView(CInstance* s, double margin) { return Flag(Script(twl_Script_in_view, s, s, {margin})); }
+// The game's screen shake of `strength` pixels (its script Shake).
+inline void Shake(CInstance* s, double strength) { Script(twl_Script_Shake, s, s, {strength}); }
+// The game's music script play_music: the track (an mfx_ index), -1 for silence.
+inline void Music(CInstance* s, double track) { Script(twl_Script_play_music, s, s, {track}); }
+// The game's mirrored copies across the line: made of object `copy`, moved with their original
+// every step, and removed (its scripts create_reflection, handle_reflection, remove_reflection).
+inline void MakeReflection(CInstance* s, int copy) { Script(twl_Script_create_reflection, s, s, {copy}); }
+inline void FollowReflection(CInstance* s) { Script(twl_Script_handle_reflection, s, s); }
+inline void RemoveReflection(CInstance* s) { Script(twl_Script_remove_reflection, s, s); }
+// User event `n` of `target` with `other` as other (nothing for a missing target).
+inline void UserEvent(CInstance* target, CInstance* other, int n) {
+    if (target) Call(target, other, FUNC_event_user, {n});
+}
 
 // The room's collision questions asked without a built-in's call, with the built-ins' results.
 // `object` is an object index (its children included) or an instance id, never self or other.

@@ -44,8 +44,6 @@ void Bullet(double x, double y, double direction) {
     }
 }
 
-bool InView(CInstance* self, double margin) { return Flag(Script(twl_Script_in_view, self, self, {margin})); }
-
 // The frame of a bomb heading along `heading` (0, 90, 180, 270): 1 to 4.
 double HeadingFrame(double heading) { return static_cast<double>((static_cast<long>(heading) / 90) % 4 + 1); }
 

@@ -34,9 +34,6 @@ const double kAqua = c_aqua, kRed = c_red, kWhite = c_white;
 double Merge(CInstance* s, double a, double b, double amount) {
     return Call(s, s, FUNC_merge_colour, {a, b, amount}).Real();
 }
-double Sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
-bool InView(CInstance* s, double margin) { return Flag(Script(twl_Script_in_view, s, s, {margin})); }
-void Shake(CInstance* s, double n) { Script(twl_Script_Shake, s, s, {n}); }
 
 // The medusa wire nearest to (x, y), or null.
 CInstance* WireNear(CInstance* s, double x, double y) {

@@ -19,7 +19,6 @@ double Merge(CInstance* s, double a, double b, double amount) {
     return Call(s, s, FUNC_merge_colour, {a, b, amount}).Real();
 }
 double Choose(CInstance* s, std::initializer_list<Val> items) { return Call(s, s, FUNC_choose, items).Real(); }
-bool InView(CInstance* s, double margin) { return Flag(Script(twl_Script_in_view, s, s, {margin})); }
 void Sparks(CInstance* s, double n) { Script(twl_Script_jelly_sparks, s, s, {n}); }
 double Sin(double degrees) { return std::sin(degrees * M_PI / 180); }
 double Cos(double degrees) { return std::cos(degrees * M_PI / 180); }

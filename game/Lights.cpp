@@ -30,19 +30,16 @@ void Blink(CInstance* self, bool blinking) {
     if (blinking) SetVisible(self, !self->m_visible);
 }
 
-void Mirror(CInstance* self, int copyObject) { Script(twl_Script_create_reflection, self, self, {copyObject}); }
-void FollowMirror(CInstance* self) { Script(twl_Script_handle_reflection, self, self); }
-
 }  // namespace
 
 void twl_Object_o_light_round_Create_0(CInstance* self, CInstance*) {
     SetAlpha(self, 0.5);
     SetBlend(self, PaleYellow(self));
-    Mirror(self, o_light);
+    MakeReflection(self, o_light);
 }
 void twl_Object_o_light_round_Step_0(CInstance* self, CInstance*) {
     Flicker(self, 0.3, 0.2);
-    FollowMirror(self);
+    FollowReflection(self);
 }
 
 void twl_Object_o_light_underground_Create_0(CInstance* self, CInstance*) {
@@ -54,7 +51,7 @@ void twl_Object_o_light_underground_Step_0(CInstance* self, CInstance*) { Flicke
 void twl_Object_o_light_candle_Create_0(CInstance* self, CInstance*) {
     SetAlpha(self, 0.3);
     SetBlend(self, PaleYellow(self));
-    Mirror(self, o_light);
+    MakeReflection(self, o_light);
     SetV(self, VAR_alpha, 1);
     SetV(self, VAR_die, 0);
 }
@@ -63,19 +60,19 @@ void twl_Object_o_light_candle_Create_0(CInstance* self, CInstance*) {
 void twl_Object_o_light_candle_Step_0(CInstance* self, CInstance*) {
     const double alpha = V(self, VAR_alpha);
     SetAlpha(self, alpha * (0.2 + Random(self, 0.1)));
-    FollowMirror(self);
+    FollowReflection(self);
     if (Flag(V(self, VAR_die)) && Above(alpha, 0)) SetV(self, VAR_alpha, alpha - kCandleFade);
 }
 
 void twl_Object_o_candle_Create_0(CInstance* self, CInstance*) {
     SetImageSpeed(self, 0.5);
     SetBlend(self, c_dkgray);
-    Mirror(self, o_enemy);  // the candle's mirror image kills
+    MakeReflection(self, o_enemy);  // the candle's mirror image kills
     CInstance* light = Make(o_light_candle, self->m_x, self->m_y - kLightOffset);
     SetV(self, VAR_light, light ? light->m_id : noone);
     if (light) SetV(light, VAR_parent, self->m_id);
 }
-void twl_Object_o_candle_Step_0(CInstance* self, CInstance*) { FollowMirror(self); }
+void twl_Object_o_candle_Step_0(CInstance* self, CInstance*) { FollowReflection(self); }
 // Relit.
 void twl_Object_o_candle_Other_10(CInstance* self, CInstance*) {
     SetSprite(self, spr_candle);

@@ -22,7 +22,6 @@ void SpritePartExt(CInstance* s, int sprite, double w, double h, double x, doubl
     Call(s, s, FUNC_draw_sprite_part_ext,
          {sprite, 0, 0, 0, Single(w), Single(h), Single(x), Single(y), Single(xs), Single(ys), colour, Single(alpha)});
 }
-double Sign(double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
 // The hero sprite of the same pose for a vampire sprite; any other sprite unchanged.
 int HumanSilhouette(int sprite) {

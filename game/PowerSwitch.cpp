@@ -24,10 +24,6 @@ CInstance* Nearest(CInstance* s, double x, double y, int object) {
     return Find(Call(s, s, FUNC_instance_nearest, {x, y, object}).Real());
 }
 
-void UserEvent(CInstance* target, CInstance* caller, int n) {
-    if (target) Call(target, caller, FUNC_event_user, {n});
-}
-
 // The server portal goes out and its frame stands still.
 void PortalOff(CInstance* self) {
     Destroy(Nearest(self, self->m_x, self->m_y, o_RRR_server_portal));

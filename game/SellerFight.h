@@ -16,9 +16,6 @@ inline void TeleportFlash(CInstance* s, double yscale = 1) {
     }
 }
 
-inline void Shake(CInstance* s, double strength) { Script(twl_Script_Shake, s, s, {strength}); }
-inline void Music(CInstance* s, double track) { Script(twl_Script_play_music, s, s, {track}); }
-
 // A big explosion (the fight's deadly blast) at (x, y) with the given sprite, colour and speed.
 inline CInstance* Blast(double x, double y, double sprite, double colour, double speed) {
     CInstance* e = Make(o_seller_explosion, x, y);

@@ -48,8 +48,6 @@ double Bob(CInstance* self, double step) {
     return std::round(kBob * std::sin(dir * kPi / 180));
 }
 
-double Sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
-
 bool OutsideTheRoom(CInstance* self) {
     const double x = self->m_x, y = self->m_y;
     return x < 0 || y < 0 || x > RoomWidth() || y > RoomHeight();

@@ -26,8 +26,8 @@ struct Layer {
 double LayerColour(CInstance* self, double code) {
     const double purple = Call(self, self, FUNC_make_colour_rgb, {150, 40, 255}).Real();
     if (Eq(code, kDeathPurple)) return purple;
-    if (Eq(code, kDeathPink)) return MergeColour(self, purple, c_fuchsia, 0.3);
-    if (Eq(code, kGlowBlue)) return MergeColour(self, c_aqua, c_blue, 0.6);
+    if (Eq(code, kDeathPink)) return MergeColour(purple, c_fuchsia, 0.3);
+    if (Eq(code, kGlowBlue)) return MergeColour(c_aqua, c_blue, 0.6);
     return code;
 }
 

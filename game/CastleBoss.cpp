@@ -71,14 +71,13 @@ bool Unfolded(CInstance* self) {
     NextFrame(self);
     return false;
 }
-double IRandom(CInstance* self, double n) { return Call(self, self, FUNC_irandom, {n}).Real(); }
 
 // `n` blinking sparks at (x, y), each flying off in a random direction at 3 to 8 pixels a step.
 void FlashParts(CInstance* self, int n, double x, double y) {
     for (int k = 0; k < n; ++k) {
         CInstance* spark = Make(o_vampire_flash_part, x, y);
         const double direction = Random(self, 360);
-        const double speed = IRandom(self, 5) + 3;
+        const double speed = IRandom(5) + 3;
         if (!spark) continue;
         SetDirection(spark, direction);
         SetSpeed(spark, speed);
@@ -237,7 +236,7 @@ void Hunt(CInstance* self) {
 void Burn(CInstance* self) {
     for (int k = 0; k < kBurnSparks; ++k) {
         CInstance* spark = Make(o_light_damage, self->m_x, self->m_y);
-        const double direction = IRandom(self, 12) * 30;
+        const double direction = IRandom(12) * 30;
         const double speed = Random(self, 7) + 3;
         if (!spark) continue;
         SetDirection(spark, direction);

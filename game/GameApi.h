@@ -327,6 +327,11 @@ inline double Sign(double v) { return (v > 0) - (v < 0); }
 // radians; SinRadians is the built-in's own).
 inline double SinDegrees(double degrees) { return std::sin(degrees * M_PI / 180); }
 inline double CosDegrees(double degrees) { return std::cos(degrees * M_PI / 180); }
+// choose(items...) over values of any kind (text too), as the built-in draws it.
+template <typename... Items>
+inline Val Choose(CInstance* s, const Items&... items) {
+    return Call(s, s, FUNC_choose, {Val(items)...});
+}
 // round, degtorad, sin, lengthdir_x and lengthdir_y, computed in place as the built-ins compute them.
 inline double Round(double x) { return Common_RoundToInt32(x); }
 inline double DegToRad(double degrees) { return Math_DegToRad(degrees); }

@@ -73,7 +73,7 @@ void twl_Object_o_inventory_Create_0(CInstance* self, CInstance*) {
                 Call(self, self, FUNC_make_colour_rgb, {150, 40, 255}).Real());
     if (held(GLOBAL_IS_REFLECTOR))
         AddItem(self, spr_reflector_grab, "BLUE REFLECTION", "Swaps around mirror object.",
-                MergeColour(self, c_aqua, c_blue, 0.6));
+                MergeColour(c_aqua, c_blue, 0.6));
     if (held(GLOBAL_IS_REFLEXOR)) AddItem(self, spr_reflexor_grab, "RED REFLECTION", "Allows cell-walking.", c_red);
     if (held(GLOBAL_IS_SUPERJUMP))
         AddItem(self, psr_superjump_grab, "ELECTROJUMP", "Uses electric leaks for super hight jump.", c_aqua);
@@ -146,7 +146,7 @@ void twl_Object_o_inventory_Draw_0(CInstance* self, CInstance*) {
             const bool chosen = Eq(select, i);
             SpriteExt(self, sor_inventory_border, 0, x, y, 1, 1, 0, chosen ? c_white : c_dkgray, alpha);
             SpriteExt(self, static_cast<int>(Get(self, VAR_menus, i).Real()), frame, x, y, 1, 1, 0,
-                      chosen ? colour : MergeColour(self, colour, c_black, 0.75), alpha);
+                      chosen ? colour : MergeColour(colour, c_black, 0.75), alpha);
             if (chosen) Text(self, x, v.y + 124 - 64 * k, Get(self, VAR_title, static_cast<int32_t>(select)));
         }
         SetV(self, VAR_i, count);

@@ -31,10 +31,6 @@ constexpr double kShards = 20;
 
 const double kAqua = c_aqua, kRed = c_red, kWhite = c_white;
 
-double Merge(CInstance* s, double a, double b, double amount) {
-    return Call(s, s, FUNC_merge_colour, {a, b, amount}).Real();
-}
-
 // The medusa wire nearest to (x, y), or null.
 CInstance* WireNear(CInstance* s, double x, double y) {
     return Find(Call(s, s, FUNC_instance_nearest, {x, y, o_wire_medusa}).Real());
@@ -176,12 +172,12 @@ void twl_Object_o_jiant_jelly_Step_0(CInstance* self, CInstance*) {
         MoveTo(self, self->m_xstart, self->m_y);
     }
     if (Eq(V(self, VAR_state), kHit)) {
-        SetBlend(self, Merge(self, self->m_imageBlend, kRed, 0.1));
+        SetBlend(self, MergeColour(self->m_imageBlend, kRed, 0.1));
         if (Above(std::fabs(self->m_x - self->m_xstart), 1))
             MoveTo(self, self->m_x + Sign(self->m_xstart - self->m_x) * kDrift, self->m_y);
         else EndHit(self);
     } else {
-        SetBlend(self, Merge(self, self->m_imageBlend, kAqua, 0.1));
+        SetBlend(self, MergeColour(self->m_imageBlend, kAqua, 0.1));
     }
     if (Eq(V(self, VAR_state), kFalling)) Fall(self);
 }

@@ -15,10 +15,6 @@ const double kAqua = c_aqua, kRed = c_red;
 
 constexpr double kStrikeFree = 32;  // a strike passes through platforms for this far
 
-double Merge(CInstance* s, double a, double b, double amount) {
-    return Call(s, s, FUNC_merge_colour, {a, b, amount}).Real();
-}
-double Choose(CInstance* s, std::initializer_list<Val> items) { return Call(s, s, FUNC_choose, items).Real(); }
 void Sparks(CInstance* s, double n) { Script(twl_Script_jelly_sparks, s, s, {n}); }
 double Sin(double degrees) { return std::sin(degrees * M_PI / 180); }
 double Cos(double degrees) { return std::cos(degrees * M_PI / 180); }
@@ -79,7 +75,7 @@ void twl_Object_o_jelly_shield_Create_0(CInstance* self, CInstance*) {
 
 void twl_Object_o_jelly_shield_Step_2(CInstance* self, CInstance*) {
     if (CInstance* host = Find(V(self, VAR_host))) MoveTo(self, host->m_x, host->m_y + V(self, VAR_off_y));
-    SetBlend(self, Choose(self, {kAqua, Merge(self, kAqua, c_blue, 0.6)}));
+    SetBlend(self, ChooseReal({kAqua, MergeColour(kAqua, c_blue, 0.6)}));
 }
 
 // The burst: 20 shards on a circle of 64 pixels, the first pointing right.
@@ -103,7 +99,7 @@ void twl_Object_o_jelly_shield_break_Create_0(CInstance* self, CInstance*) {
 void twl_Object_o_jelly_shield_break_Alarm_0(CInstance* self, CInstance*) { Destroy(self); }
 void twl_Object_o_jelly_shield_break_Step_0(CInstance* self, CInstance*) {
     if (Below(VAt(self, VAR_alarm, 0), 10)) SetVisible(self, !self->m_visible);
-    SetBlend(self, Choose(self, {kAqua, kAqua, Merge(self, kAqua, c_blue, 0.6)}));
+    SetBlend(self, ChooseReal({kAqua, kAqua, MergeColour(kAqua, c_blue, 0.6)}));
 }
 
 void twl_Object_o_jelly_damager_Create_0(CInstance* self, CInstance*) { SetBlend(self, kRed); }

@@ -19,10 +19,6 @@ constexpr double kGreyMin = 30, kGreySpread = 15;  // and the grey between blink
 constexpr double kFirstBlink = 30;
 constexpr double kEntranceFrame = 2;
 
-double Merge(CInstance* s, double a, double b, double amount) {
-    return Call(s, s, FUNC_merge_colour, {a, b, amount}).Real();
-}
-
 // The bob of `reach` pixels at the instance's phase: round(reach * sin(dir)).
 double Bob(CInstance* s, double reach) {
     return Call(s, s, FUNC_round, {reach * std::sin(V(s, VAR_dir) * std::numbers::pi / 180)}).Real();
@@ -43,8 +39,8 @@ bool Emptied(CInstance* s) { return Flag(V(s, VAR_empty)); }
 void twl_Object_o_RRR_capsule_Create_0(CInstance* self, CInstance*) {
     SetV(self, VAR_dir, Random(self, 360));
     SetV(self, VAR_caps_color, kTealGrey);
-    SetV(self, VAR_bg_color, Merge(self, c_teal, c_black, 0.8));
-    SetV(self, VAR_sld_color, Merge(self, kViolet, c_black, 0.5));
+    SetV(self, VAR_bg_color, MergeColour(c_teal, c_black, 0.8));
+    SetV(self, VAR_sld_color, MergeColour(kViolet, c_black, 0.5));
     SetV(self, VAR_empty, 0);
 }
 
@@ -64,7 +60,7 @@ void twl_Object_o_RRR_drainer_Create_0(CInstance* self, CInstance*) {
     SetV(self, VAR_act, 0);
     SetVAt(self, VAR_m_color, 0, c_gray);
     SetVAt(self, VAR_m_color, 1, kViolet);
-    SetV(self, VAR_b_color, Merge(self, Merge(self, c_lime, c_aqua, 0.5), c_black, 0.7));
+    SetV(self, VAR_b_color, MergeColour(MergeColour(c_lime, c_aqua, 0.5), c_black, 0.7));
     SetV(self, VAR_empty, 0);
     SetV(self, VAR_dir, Random(self, 360));
     SetAlarm(self, 0, kFirstBlink);
@@ -94,7 +90,7 @@ void twl_Object_o_RRR_drainer_Draw_0(CInstance* self, CInstance*) {
 void twl_Object_o_RRR_ressuracted_decor_Create_0(CInstance* self, CInstance*) {
     SetV(self, VAR_blend, c_fuchsia);
     SetV(self, VAR_dir, Random(self, 360));
-    SetBlend(self, Merge(self, kViolet, c_black, 0.3));
+    SetBlend(self, MergeColour(kViolet, c_black, 0.3));
 }
 
 // The figure itself floats, up to 3 pixels each way about its place.

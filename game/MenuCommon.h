@@ -37,9 +37,6 @@ inline double TextWidth(CInstance* self, const Val& text) {
 inline double TextHeight(CInstance* self, const Val& text) {
     return game::Call(self, self, FUNC_string_height, {text}).Real();
 }
-inline double MergeColour(CInstance* self, double a, double b, double amount) {
-    return game::Call(self, self, FUNC_merge_colour, {a, b, amount}).Real();
-}
 
 // The lowest room row an area banner (o_location_text) draws on while it shows: the bottom of
 // its lower row of border pieces once they are open. Sets the draw font to the banner's.

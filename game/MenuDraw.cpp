@@ -92,7 +92,7 @@ void twl_Object_o_menu_control_Draw_0(CInstance* self, CInstance*) {
     } else {
         // The logo bobs with the angle `dir`; its reflection bobs the opposite way.
         const double bob = std::nearbyint(std::sin(V(self, VAR_dir) * M_PI / 180) * 3);
-        const double glow = MergeColour(self, c_aqua, c_blue, 0.6);
+        const double glow = MergeColour(c_aqua, c_blue, 0.6);
         DrawLogo(self, mirror, bob, glow);
         Alpha(self, 1);
         SpriteExt(self, spr_menu_darker, 0, kCentre, mirror + 60, 21, 1, 0, c_white, 1);

@@ -32,7 +32,7 @@ void CannonFire(CInstance* self, double speed) {
 }
 
 // Whether an arrow's box lies wholly outside the room.
-bool OutsideTheRoom(CInstance* self) {
+bool ArrowOutsideTheRoom(CInstance* self) {
     const double x = self->m_x, y = self->m_y;
     return x + kArrowHalf < 0 || x - kArrowHalf > RoomWidth() || y < 0 || y > RoomHeight();
 }
@@ -65,7 +65,7 @@ void twl_Object_o_arrow_Step_0(CInstance* self, CInstance*) {
     FollowReflection(self);
     const double hspeed = self->m_hspeed;
     if (!Eq(hspeed, 0)) SetFrame(self, hspeed < 0 ? 1 : 0);
-    if (OutsideTheRoom(self)) Destroy(self);
+    if (ArrowOutsideTheRoom(self)) Destroy(self);
 }
 
 // Snapped back out of the wall to 8 pixels before the face it came from (left at the wall's x
@@ -81,7 +81,7 @@ void twl_Object_o_arrow_Collision_369(CInstance* self, CInstance* other) {
 // A stuck arrow leaves its platform; one that left the room leaves nothing.
 void twl_Object_o_arrow_Destroy_0(CInstance* self, CInstance*) {
     Script(twl_Script_remove_reflection, self, self);
-    if (OutsideTheRoom(self)) return;
+    if (ArrowOutsideTheRoom(self)) return;
     if (CInstance* platform = Make(o_arrow_platform, self->m_x, self->m_y)) SetFrame(platform, self->m_imageIndex);
 }
 

@@ -62,7 +62,6 @@ double Action(CInstance* self) { return V(self, VAR_action); }
 bool Is(CInstance* self, double action) { return Eq(Action(self), action); }
 void SetAction(CInstance* self, double action) { SetV(self, VAR_action, action); }
 double MirrorEdge() { return GlobalReal(GLOBAL_MIRROR_EDGE); }
-double LastFrame(CInstance* self) { return V(self, VAR_image_number) - 1; }
 bool AtLastFrame(CInstance* self) { return !Below(self->m_imageIndex, LastFrame(self)); }
 void NextFrame(CInstance* self) { SetFrame(self, self->m_imageIndex + kFrameStep); }
 // A morph played on by half a frame a step; true once it shows its last frame.

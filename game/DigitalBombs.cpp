@@ -28,8 +28,6 @@ constexpr double kShardSpeed = 8;
 constexpr double kSoundMargin = 80;   // the blasts are heard this near the view
 constexpr double kShardMargin = 512;  // and throw shards this near
 
-double Tint(CInstance* self) { return Call(self, self, FUNC_merge_colour, {c_aqua, c_blue, 0.6}).Real(); }
-
 double LenX(CInstance* self, double length, double dir) {
     return Call(self, self, FUNC_lengthdir_x, {length, dir}).Real();
 }
@@ -43,15 +41,6 @@ bool WallAhead(CInstance* self, double dir) {
     return Target(Call(self, self, FUNC_collision_point, {x, y, o_wall, 0, 0}).Real()) != noone;
 }
 
-double Distance(CInstance* self, CInstance* other) {
-    return Call(self, self, FUNC_point_distance, {self->m_x, self->m_y, other->m_x, other->m_y}).Real();
-}
-
-bool OutsideTheRoom(CInstance* self) {
-    const double x = self->m_x, y = self->m_y;
-    return x < 0 || y < 0 || x > V(self, VAR_room_width) || y > V(self, VAR_room_height);
-}
-
 struct Shard {
     double dx, dy, direction, frame;
 };
@@ -62,7 +51,7 @@ constexpr Shard kShards[] = {{4, -4, 45, 0}, {-4, -4, 135, 1}, {4, 4, 225, 2}, {
 
 void twl_Object_o_RRR_bomb_generator_Create_0(CInstance* self, CInstance*) {
     SetImageSpeed(self, 0.2);
-    SetBlend(self, Tint(self));
+    SetBlend(self, AquaBlue());
     SetAlarm(self, 0, kUpkeep + Random(self, kUpkeepSpread));
     SetV(self, VAR_bomb, noone);
     SetV(self, VAR_dir, 0);
@@ -91,7 +80,7 @@ void twl_Object_o_RRR_bomb_generator_Alarm_0(CInstance* self, CInstance*) {
 
 void twl_Object_o_RRR_bomb_Create_0(CInstance* self, CInstance*) {
     SetImageSpeed(self, 0);
-    SetBlend(self, Tint(self));
+    SetBlend(self, AquaBlue());
     SetV(self, VAR_color_lamp, c_aqua);
     SetV(self, VAR_dir, -1);
     SetV(self, VAR_dd, 0);
@@ -117,9 +106,11 @@ void twl_Object_o_RRR_bomb_Alarm_0(CInstance* self, CInstance*) {
 // the step still runs: the bomb is gone at the step's end.
 void twl_Object_o_RRR_bomb_Step_0(CInstance* self, CInstance*) {
     CInstance* player = Find(o_player);
-    if (player && Eq(V(self, VAR_act), 0) && !Above(Distance(self, player), kNear)) Destroy(self);
+    if (player && Eq(V(self, VAR_act), 0) &&
+        !Above(PointDistance(self, self->m_x, self->m_y, player->m_x, player->m_y), kNear))
+        Destroy(self);
     CInstance* parent = Find(V(self, VAR_parent));
-    if (parent && Above(Distance(self, parent), kLeash)) Destroy(self);
+    if (parent && Above(PointDistance(self, self->m_x, self->m_y, parent->m_x, parent->m_y), kLeash)) Destroy(self);
     if (Eq(V(self, VAR_act), 3)) {
         const double dd = V(self, VAR_dd);
         if (Above(dd, 0)) {
@@ -150,7 +141,7 @@ void twl_Object_o_RRR_bomb_Collision_0(CInstance* self, CInstance*) { Destroy(se
 
 void twl_Object_o_RRR_bomb_Destroy_0(CInstance* self, CInstance*) {
     const double x = self->m_x, y = self->m_y;
-    if (CInstance* blast = Make(o_seller_explosion, x, y)) SetBlend(blast, Tint(self));
+    if (CInstance* blast = Make(o_seller_explosion, x, y)) SetBlend(blast, AquaBlue());
     if (InView(self, kSoundMargin)) Sound(self, snd_seller_energyballs);
     if (!InView(self, kShardMargin)) return;
     for (const Shard& s : kShards)
@@ -171,7 +162,7 @@ void twl_Object_o_RRR_bomb_Draw_0(CInstance* self, CInstance*) {
 }
 
 void twl_Object_o_RRR_bomb_claster_Create_0(CInstance* self, CInstance*) {
-    SetBlend(self, Tint(self));
+    SetBlend(self, AquaBlue());
     SetImageSpeed(self, 0);
 }
 void twl_Object_o_RRR_bomb_claster_Step_0(CInstance* self, CInstance*) {

@@ -16,7 +16,6 @@ constexpr double kOpen = 0, kClosing = 1, kShut = 2, kOpening = 3;
 constexpr double kLockedShut = 0, kLockedOpening = 1, kLockedOpen = 2;
 
 double DoorColour(CInstance* s) { return Call(s, s, FUNC_merge_colour, {Rgb(150, 40, 255), c_black, 0.4}).Real(); }
-double LastFrame(CInstance* s) { return V(s, VAR_image_number) - 1; }
 
 // The invisible wall block at the door, 16 x 32 (or 32 x 16 across when `across`). Made after
 // the room has started, it gets the size the walls' room start would have given it.

@@ -22,7 +22,6 @@ struct Kind {
 constexpr Kind kFish{3, c_orange, 10, 3, 6, o_marker};
 constexpr Kind kMoonfish{2, c_lime, 15, 12, 8, o_marker_l};
 
-double Last(CInstance* self) { return self->GetImageNumber() - 1; }
 void Bob(CInstance* self, double turn, double amplitude) {
     Script(twl_Script_twist, self, self, {turn});
     MoveTo(self, self->m_x, std::floor(self->m_ystart + std::sin(V(self, VAR_dir) * M_PI / 180) * amplitude));
@@ -36,7 +35,7 @@ void SwimmerCreate(CInstance* self, const Kind& k) {
     SetV(self, VAR_dir, 0);
     SetImageSpeed(self, 0);
     SetBlend(self, k.blend);
-    SetFrame(self, Eq(side, 1) ? 0 : Last(self));
+    SetFrame(self, Eq(side, 1) ? 0 : LastFrame(self));
     SetAlarm(self, 0, 1);
     MakeReflection(self, o_enemy);
 }
@@ -54,7 +53,7 @@ bool Blocked(CInstance* self, double x0, double x1, int object) {
 
 // A frame of the turn towards the side it swims to; the look-ahead; the bobbing; the copy.
 void SwimmerStep(CInstance* self, const Kind& k) {
-    const double side = V(self, VAR_side), last = Last(self), frame = self->m_imageIndex;
+    const double side = V(self, VAR_side), last = LastFrame(self), frame = self->m_imageIndex;
     if (Eq(side, 1)) SetFrame(self, frame - 0 > g_MathEpsilon ? frame - 1 : 0);
     else if (Eq(side, -1)) SetFrame(self, frame - last < -g_MathEpsilon ? frame + 1 : last);
     const double half = V(self, VAR_width) * 0.5, hsp = V(self, VAR_hsp);

@@ -327,6 +327,9 @@ inline double Sign(double v) { return (v > 0) - (v < 0); }
 // radians; SinRadians is the built-in's own).
 inline double SinDegrees(double degrees) { return std::sin(degrees * M_PI / 180); }
 inline double CosDegrees(double degrees) { return std::cos(degrees * M_PI / 180); }
+// The aqua blue of the digital world's pieces (its bombs, shooters, reflectors, the seller's
+// fight): merge_colour(c_aqua, c_blue, 0.6).
+inline double AquaBlue() { return MergeColour(c_aqua, c_blue, 0.6); }
 // choose(items...) over values of any kind (text too), as the built-in draws it.
 template <typename... Items>
 inline Val Choose(CInstance* s, const Items&... items) {
@@ -395,6 +398,10 @@ inline double CollisionPoint(CInstance* s, double x, double y, int object) {
     return detail::IdOrNoone(
         Command_CollisionPoint(s, static_cast<float>(x), static_cast<float>(y), object, false, false));
 }
+// Whether the segment meets an instance of `object` (collision_line, as CollisionLine).
+inline bool LineMeets(CInstance* s, double x1, double y1, double x2, double y2, int object) {
+    return CollisionLine(s, x1, y1, x2, y2, object) != noone;
+}
 // Whether the instance placed at (x, y) meets one of `object` (place_meeting).
 inline bool PlaceMeeting(CInstance* s, double x, double y, int object) {
     return Command_PlaceMeeting(s, object, static_cast<float>(x), static_cast<float>(y));
@@ -407,6 +414,17 @@ inline void SetPlayersControl(CInstance* self, double control) {
 // room_width and room_height as their variables read them: 0 with no room.
 inline double RoomWidth() { return Run_Room ? Run_Room->m_width : 0; }
 inline double RoomHeight() { return Run_Room ? Run_Room->m_height : 0; }
+
+// Whether the instance's position lies outside the room.
+inline bool OutsideTheRoom(CInstance* s) {
+    return s->m_x < 0 || s->m_y < 0 || s->m_x > RoomWidth() || s->m_y > RoomHeight();
+}
+// point_distance, as the built-in computes it.
+inline double PointDistance(CInstance* s, double x1, double y1, double x2, double y2) {
+    return Call(s, s, FUNC_point_distance, {x1, y1, x2, y2}).Real();
+}
+// The last frame of the instance's sprite (image_number - 1).
+inline double LastFrame(CInstance* s) { return s->GetImageNumber() - 1; }
 
 // View 0 of the room: its left, top, width and height in room pixels.
 struct ViewArea {

@@ -16,7 +16,6 @@ constexpr double kBlinkSteps = 30;
 constexpr double kTile = 32;  // an electric wire is drawn in tiles of this length
 
 double Alarm(CInstance* s, int n) { return VAt(s, VAR_alarm, n); }
-double Sin(double degrees) { return std::sin(degrees * M_PI / 180); }
 void Blink(CInstance* s) { SetVisible(s, !s->m_visible); }
 
 }  // namespace
@@ -94,8 +93,9 @@ void twl_Object_o_jelly_countdown_Step_0(CInstance* self, CInstance*) {
     const double dir = V(self, VAR_dir) + 2, spin = V(self, VAR_spin) + 5;
     SetV(self, VAR_dir, dir);
     SetV(self, VAR_spin, spin);
-    MoveTo(self, self->m_x, self->m_ystart + Round(2 * Sin(dir)));
-    const double red = std::trunc(std::fabs(Sin(spin)) * 100), blue = std::trunc((1 - std::fabs(Sin(dir))) * 100);
+    MoveTo(self, self->m_x, self->m_ystart + Round(2 * SinDegrees(dir)));
+    const double red = std::trunc(std::fabs(SinDegrees(spin)) * 100),
+                 blue = std::trunc((1 - std::fabs(SinDegrees(dir))) * 100);
     SetBlend(self, Call(self, self, FUNC_make_colour_rgb, {red, 20, blue}).Real());
     if (CInstance* boss = Find(o_jiant_jelly)) {
         const double secs = Round(Alarm(boss, 2) / 30);

@@ -23,10 +23,6 @@ constexpr double kLeverOff = 1;
 constexpr double kGaugeIdle = 0, kGaugeDraining = 1, kGaugeFull = 2;
 constexpr double kGatesClosing = 1, kGatesClosed = 2;
 
-double Last(CInstance* s) { return s->GetImageNumber() - 1; }
-bool Meets(CInstance* s, double x1, double y1, double x2, double y2, int object) {
-    return CollisionLine(s, x1, y1, x2, y2, object) > 0;
-}
 void DrawFrame(CInstance* s, double frame, double xscale, double colour, double alpha) {
     Call(s, s, FUNC_draw_sprite_ext,
          {static_cast<double>(s->m_spriteIndex), frame, s->m_x, s->m_y, xscale, 1, 0, colour, alpha});
@@ -55,9 +51,9 @@ void twl_Object_o_jelly_power_control_Step_0(CInstance* self, CInstance*) {
         SetBlend(self, kGray);
         return;
     }
-    const double x = self->m_x, y = self->m_y, index = self->m_imageIndex, last = Last(self);
+    const double x = self->m_x, y = self->m_y, index = self->m_imageIndex, last = LastFrame(self);
     const bool someone =
-        Meets(self, x, y, x, y + kUnder, o_player) || Meets(self, x, y, x, y + kUnder, o_vix_underground_1);
+        LineMeets(self, x, y, x, y + kUnder, o_player) || LineMeets(self, x, y, x, y + kUnder, o_vix_underground_1);
     if (!someone) {
         SetBlend(self, kAqua);
         if (Eq(index, last)) Sound(self, snd_medusa_interface_cancel, 0.9, 0.2);
@@ -203,8 +199,8 @@ void twl_Object_o_jelly_gates_Create_0(CInstance* self, CInstance*) {
 }
 void twl_Object_o_jelly_gates_Step_0(CInstance* self, CInstance*) {
     if (!Eq(V(self, VAR_state), kGatesClosing)) return;
-    if (!Below(self->m_imageIndex + 0.75, Last(self))) {
-        SetFrame(self, Last(self));
+    if (!Below(self->m_imageIndex + 0.75, LastFrame(self))) {
+        SetFrame(self, LastFrame(self));
         Call(self, self, FUNC_event_user, {0});
         Sound(self, snd_medusa_door_closed);
         SetV(self, VAR_state, kGatesClosed);

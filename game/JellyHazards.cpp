@@ -16,8 +16,6 @@ const double kAqua = c_aqua, kRed = c_red;
 constexpr double kStrikeFree = 32;  // a strike passes through platforms for this far
 
 void Sparks(CInstance* s, double n) { Script(twl_Script_jelly_sparks, s, s, {n}); }
-double Sin(double degrees) { return std::sin(degrees * M_PI / 180); }
-double Cos(double degrees) { return std::cos(degrees * M_PI / 180); }
 bool WallAt(CInstance* s, double x, double y) {
     return Call(s, s, FUNC_collision_point, {x, y, o_wall, 0, 0}).Real() > 0;
 }
@@ -53,16 +51,16 @@ void twl_Object_o_jelly_engine_Create_0(CInstance* self, CInstance*) {
 // front at the front (dir 180).
 void twl_Object_o_jelly_engine_Step_2(CInstance* self, CInstance*) {
     double dir = V(self, VAR_dir);
-    SetAlpha(self, 0.75 + 0.25 * Cos(dir));
-    SetV(self, VAR_depth, std::floor(5 * Cos(dir)));
+    SetAlpha(self, 0.75 + 0.25 * CosDegrees(dir));
+    SetV(self, VAR_depth, std::floor(5 * CosDegrees(dir)));
     dir += 5;
     if (Above(dir, 360)) dir -= 360;
     SetV(self, VAR_dir, dir);
     CInstance* host = Find(V(self, VAR_host));
     if (!host) return;
-    const double wobble = std::round(3 * Sin(V(host, VAR_dir)) * Cos(dir));
+    const double wobble = std::round(3 * SinDegrees(V(host, VAR_dir)) * CosDegrees(dir));
     SetV(self, VAR_wobble, wobble);
-    MoveTo(self, host->m_x + V(self, VAR_rad) * Sin(dir), host->m_y + V(self, VAR_off_y) + wobble);
+    MoveTo(self, host->m_x + V(self, VAR_rad) * SinDegrees(dir), host->m_y + V(self, VAR_off_y) + wobble);
     SetBlend(self, host->m_imageBlend);
 }
 
@@ -191,7 +189,7 @@ void twl_Object_o_jelly_small_Create_0(CInstance* self, CInstance*) {
 void twl_Object_o_jelly_small_Step_0(CInstance* self, CInstance*) {
     const double dir = V(self, VAR_dir) + V(self, VAR_anglespeed);
     SetV(self, VAR_dir, dir);
-    MoveTo(self, self->m_x, self->m_ystart + Sin(dir) * V(self, VAR_radius));
+    MoveTo(self, self->m_x, self->m_ystart + SinDegrees(dir) * V(self, VAR_radius));
 }
 void twl_Object_o_jelly_small_Collision_369(CInstance* self, CInstance*) {
     SetV(self, VAR_popped, 1);

@@ -38,17 +38,14 @@ constexpr double kDark = 0, kOpening1 = 1, kBlinking = 2, kSteady = 10;
 constexpr double kTerminalLength = 20;  // the terminal's beam: 320 pixels
 constexpr double kFadeStep = 0.05;
 
-double LengthX(CInstance* s, double length, double dir) { return Call(s, s, FUNC_lengthdir_x, {length, dir}).Real(); }
-double LengthY(CInstance* s, double length, double dir) { return Call(s, s, FUNC_lengthdir_y, {length, dir}).Real(); }
-
 // A band 16 pixels wide from the instance's position along its image_angle, its x scale × 16
 // long: its own blend and alpha at the root, `far` at a tenth of the alpha at the end.
 void DrawBand(CInstance* self, double far) {
     const double a = self->m_imageAngle, length = kUnit * self->m_imageXscale;
     const double x = self->m_x, y = self->m_y, alpha = self->m_imageAlpha, blend = self->m_imageBlend;
-    const double ex = LengthX(self, length, a), ey = LengthY(self, length, a);
-    const double lx = LengthX(self, kHalf, a + 90), ly = LengthY(self, kHalf, a + 90);
-    const double rx = LengthX(self, kHalf, a - 90), ry = LengthY(self, kHalf, a - 90);
+    const double ex = LengthdirX(length, a), ey = LengthdirY(length, a);
+    const double lx = LengthdirX(kHalf, a + 90), ly = LengthdirY(kHalf, a + 90);
+    const double rx = LengthdirX(kHalf, a - 90), ry = LengthdirY(kHalf, a - 90);
     Call(self, self, FUNC_draw_primitive_begin, {pr_trianglefan});
     Call(self, self, FUNC_draw_vertex_colour, {x + lx, y + ly, blend, alpha});
     Call(self, self, FUNC_draw_vertex_colour, {x + rx, y + ry, blend, alpha});
@@ -60,8 +57,8 @@ void DrawBand(CInstance* self, double far) {
 // The four beams around the soul's home, each pointing at it.
 void MakeCoreLights(CInstance* soul) {
     for (double i : {0.0, 90.0, 180.0, 270.0}) {
-        CInstance* light = Make(o_power_core_light, soul->m_xstart + LengthX(soul, kLightReach, i),
-                                soul->m_ystart + LengthY(soul, kLightReach, i));
+        CInstance* light = Make(o_power_core_light, soul->m_xstart + LengthdirX(kLightReach, i),
+                                soul->m_ystart + LengthdirY(kLightReach, i));
         if (light) SetV(light, VAR_image_angle, i + 180);
     }
 }
@@ -222,9 +219,8 @@ void twl_Object_o_lost_soul_Draw_0(CInstance* self, CInstance* other) {
     }
     const double dx = V(self, VAR_dx);
     for (int k = 0; k < 4; ++k)
-        Call(
-            self, other, FUNC_draw_sprite_ext,
-            {sprite, kFirstPiece + k, x + LengthX(self, dx, k * 90), y + LengthY(self, dx, k * 90), 1, 1, 0, blend, 1});
+        Call(self, other, FUNC_draw_sprite_ext,
+             {sprite, kFirstPiece + k, x + LengthdirX(dx, k * 90), y + LengthdirY(dx, k * 90), 1, 1, 0, blend, 1});
 }
 
 void twl_Object_o_comp_screen_Create_0(CInstance* self, CInstance* other) {

@@ -7,7 +7,7 @@
 namespace game::seller {
 
 // The tint of most of the fight's objects: aqua mixed 60 % towards blue.
-inline double Colour(CInstance* s) { return Call(s, s, FUNC_merge_colour, {c_aqua, c_blue, 0.6}).Real(); }
+inline double Colour(CInstance*) { return AquaBlue(); }
 
 // A teleport flash 8 pixels below `s` (mirrored upwards with `yscale` -1).
 inline void TeleportFlash(CInstance* s, double yscale = 1) {

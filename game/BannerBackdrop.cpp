@@ -104,7 +104,7 @@ void twl_Object_o_bossname_bg_Draw_0(CInstance* self, CInstance*) {
     Set(self, VAR_vy, v.y);
     Set(self, VAR_vw, v.w);
     Set(self, VAR_vh, v.h);
-    Colour(self, c_black);
+    DrawColour(self, c_black);
     Alpha(self, 0.75 * V(self, VAR_image_alpha));
     Rect(self, v.x - 5, v.y - 5, v.x + v.w + 5, v.y + v.h + 5);
 }

@@ -28,7 +28,7 @@ double OnSegment(CInstance* self, double x1, double x2, int object) {
     return CollisionLine(self, x1, self->m_y, x2, self->m_y, object);
 }
 
-void Walk(CInstance* self) {
+void BugWalk(CInstance* self) {
     const double side = V(self, VAR_side), half = V(self, VAR_width) * 0.5, hsp = V(self, VAR_hsp);
     const double from = self->m_x + half * side, to = self->m_x + (half + hsp) * side;
     const bool blocked = OnSegment(self, from, to, o_marker) > 0 || OnSegment(self, from, to, o_wall) > 0;
@@ -82,7 +82,7 @@ void twl_Object_o_bug_Alarm_0(CInstance* self, CInstance*) {
 }
 
 void twl_Object_o_bug_Step_0(CInstance* self, CInstance*) {
-    if (Eq(V(self, VAR_act), 0)) Walk(self);
+    if (Eq(V(self, VAR_act), 0)) BugWalk(self);
     else Spit(self);
 }
 

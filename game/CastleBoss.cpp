@@ -100,7 +100,7 @@ void ReturnHome(CInstance* self) {
 }
 
 // Out of the grave at half a pixel a step, then the drill unfolds backwards into the figure.
-void Rise(CInstance* self) {
+void RiseFromCoffin(CInstance* self) {
     const double edge = MirrorEdge();
     if (Above(self->m_y, edge + kUnderLine)) {
         MoveTo(self, self->m_x, self->m_y - kRiseStep);
@@ -450,7 +450,7 @@ void twl_Object_o_vampire_Step_0(CInstance* self, CInstance*) {
         const double focus = V(self, VAR_focus);
         SetV(self, VAR_focus, Above(focus, 0) ? focus - kFocusDecay : 0);
     }
-    if (Is(self, kRising) || Is(self, kUnfolding)) Rise(self);
+    if (Is(self, kRising) || Is(self, kUnfolding)) RiseFromCoffin(self);
     if (Is(self, kWalking) && Walk(self)) return;
     if (Is(self, kDrillUnfold) && UnfoldDrill(self)) return;
     if (Is(self, kDrilling) && Drill(self)) return;

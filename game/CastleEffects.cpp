@@ -22,7 +22,6 @@ constexpr double kPieceAlpha = 0.75, kPieceStartAngle = 30, kPieceTurn = 3, kPie
 constexpr double kPieceRedden = 0.1;
 constexpr double kLowestPitch = 0.2, kPitchRange = 0.8;
 
-void Blink(CInstance* self) { SetVisible(self, !self->m_visible); }
 double Degrees(double d) { return d * std::numbers::pi / 180; }
 
 }  // namespace
@@ -47,7 +46,7 @@ void twl_Object_o_vampire_flash_part_Create_0(CInstance* self, CInstance*) {
     SetAlarm(self, 0, Random(self, 5) + 5);
     SetFrame(self, IRandom(V(self, VAR_image_number)));
 }
-void twl_Object_o_vampire_flash_part_Step_0(CInstance* self, CInstance*) { Blink(self); }
+void twl_Object_o_vampire_flash_part_Step_0(CInstance* self, CInstance*) { ToggleVisible(self); }
 void twl_Object_o_vampire_flash_part_Alarm_0(CInstance* self, CInstance*) { Destroy(self); }
 
 void twl_Object_o_light_damage_Create_0(CInstance* self, CInstance*) {
@@ -56,7 +55,7 @@ void twl_Object_o_light_damage_Create_0(CInstance* self, CInstance*) {
     SetAlarm(self, 0, Random(self, 5) + 5);
     SetAlpha(self, 0.3);
 }
-void twl_Object_o_light_damage_Step_0(CInstance* self, CInstance*) { Blink(self); }
+void twl_Object_o_light_damage_Step_0(CInstance* self, CInstance*) { ToggleVisible(self); }
 void twl_Object_o_light_damage_Alarm_0(CInstance* self, CInstance*) { Destroy(self); }
 
 void twl_Object_o_vampire_effect_Create_0(CInstance* self, CInstance*) {

@@ -29,7 +29,7 @@ constexpr double kFlightDirection = 45, kFlightPull = 1;
 constexpr double kVixAhead = 224;  // Vix comes in this far right of the core
 
 // A burst at its place and the teleport's sound.
-void Burst(CInstance* self) {
+void TeleportBurst(CInstance* self) {
     Make(o_death_void, self->m_x, self->m_y);
     Sound(self, snd_death_teleport);
 }
@@ -42,7 +42,7 @@ CInstance* MakeCross(CInstance* self) {
     return cross;
 }
 
-void PlaceCross(CInstance* self, double id, double dir) {
+void PlaceClosingCross(CInstance* self, double id, double dir) {
     CInstance* cross = Find(id);
     if (!cross) return;
     SetV(cross, VAR_dir, dir);
@@ -74,7 +74,7 @@ void twl_Object_o_death_fin_Other_12(CInstance* self, CInstance*) {
     MoveTo(self, self->m_x, self->m_ystart);
     SetAlarm(self, 0, kTalkAfter);
     SetAlarm(self, 1, kShowAfter);
-    Burst(self);
+    TeleportBurst(self);
 }
 
 void twl_Object_o_death_fin_Alarm_1(CInstance* self, CInstance*) { SetVisible(self, true); }
@@ -106,7 +106,7 @@ void twl_Object_o_death_fin_Other_11(CInstance* self, CInstance*) {
     MoveTo(self, core->m_x, core->m_y);
     SetV(self, VAR_my_x, self->m_x);
     SetAlarm(self, 1, kShowAfter);
-    Burst(self);
+    TeleportBurst(self);
     SetAlarm(self, 3, kThankAfter);
 }
 
@@ -153,8 +153,8 @@ void twl_Object_o_death_fin_Step_0(CInstance* self, CInstance*) {
 // The crosses stand on opposite sides of the ring, shown exactly while the figure is.
 void twl_Object_o_death_fin_Step_2(CInstance* self, CInstance*) {
     const double dir = V(self, VAR_c_dir);
-    PlaceCross(self, V(self, VAR_right), dir + 90);
-    PlaceCross(self, V(self, VAR_left), dir - 90);
+    PlaceClosingCross(self, V(self, VAR_right), dir + 90);
+    PlaceClosingCross(self, V(self, VAR_left), dir - 90);
 }
 
 void twl_Object_o_death_fin_Destroy_0(CInstance* self, CInstance*) {

@@ -36,7 +36,7 @@ double LenY(CInstance* self, double length, double dir) {
 }
 
 // Whether a wall stands on the point `kProbe` pixels from the instance along `dir`.
-bool WallAhead(CInstance* self, double dir) {
+bool BombWallAhead(CInstance* self, double dir) {
     const double x = self->m_x + LenX(self, kProbe, dir), y = self->m_y + LenY(self, kProbe, dir);
     return Target(Call(self, self, FUNC_collision_point, {x, y, o_wall, 0, 0}).Real()) != noone;
 }
@@ -62,7 +62,7 @@ void twl_Object_o_RRR_bomb_generator_Create_0(CInstance* self, CInstance*) {
 void twl_Object_o_RRR_bomb_generator_Alarm_1(CInstance* self, CInstance*) {
     SetV(self, VAR_dir, -1);
     for (int i = 0; i < 4 && Eq(V(self, VAR_dir), -1); ++i)
-        if (!WallAhead(self, i * 90)) SetV(self, VAR_dir, i * 90);
+        if (!BombWallAhead(self, i * 90)) SetV(self, VAR_dir, i * 90);
     if (Eq(V(self, VAR_dir), -1)) Destroy(self);
 }
 
@@ -92,7 +92,7 @@ void twl_Object_o_RRR_bomb_Create_0(CInstance* self, CInstance*) {
 void twl_Object_o_RRR_bomb_Alarm_0(CInstance* self, CInstance*) {
     const double dir = Call(self, self, FUNC_choose, {0, 90, 180, 270}).Real();
     SetV(self, VAR_dir, dir);
-    if (WallAhead(self, dir)) {
+    if (BombWallAhead(self, dir)) {
         SetV(self, VAR_dir, -1);
         SetAlarm(self, 0, kRetry);
         return;

@@ -22,7 +22,7 @@ struct Kind {
 constexpr Kind kFish{3, c_orange, 10, 3, 6, o_marker};
 constexpr Kind kMoonfish{2, c_lime, 15, 12, 8, o_marker_l};
 
-void Bob(CInstance* self, double turn, double amplitude) {
+void SwimBob(CInstance* self, double turn, double amplitude) {
     Script(twl_Script_twist, self, self, {turn});
     MoveTo(self, self->m_x, std::floor(self->m_ystart + std::sin(V(self, VAR_dir) * M_PI / 180) * amplitude));
 }
@@ -46,7 +46,7 @@ void SwimmerBubble(CInstance* self, const Kind& k) {
     SetAlarm(self, 0, kBubbleEvery);
 }
 
-bool Blocked(CInstance* self, double x0, double x1, int object) {
+bool FishBlocked(CInstance* self, double x0, double x1, int object) {
     const double y = self->m_y;
     return Exists(CollisionLine(self, x0, y, x1, y, object));
 }
@@ -58,12 +58,12 @@ void SwimmerStep(CInstance* self, const Kind& k) {
     else if (Eq(side, -1)) SetFrame(self, frame - last < -g_MathEpsilon ? frame + 1 : last);
     const double half = V(self, VAR_width) * 0.5, hsp = V(self, VAR_hsp);
     const double x0 = self->m_x + half * side, x1 = self->m_x + (half + hsp) * side;
-    if (Blocked(self, x0, x1, k.marker) || Blocked(self, x0, x1, o_wall)) {
+    if (FishBlocked(self, x0, x1, k.marker) || FishBlocked(self, x0, x1, o_wall)) {
         SetV(self, VAR_side, -side);
     } else if (Eq(self->m_imageIndex, 0) || Eq(self->m_imageIndex, last)) {
         MoveTo(self, self->m_x + side * hsp, self->m_y);
     }
-    Bob(self, k.turn, k.amplitude);
+    SwimBob(self, k.turn, k.amplitude);
     FollowReflection(self);
 }
 
@@ -86,7 +86,7 @@ void twl_Object_o_lightfish_Create_0(CInstance* self, CInstance*) {
     SetV(self, VAR_light, lure ? lure->m_id : noone);
 }
 void twl_Object_o_lightfish_Step_0(CInstance* self, CInstance*) {
-    Bob(self, 5, 3);
+    SwimBob(self, 5, 3);
     FollowReflection(self);
 }
 // The lure bobs with the fish, after all of the step's motion.

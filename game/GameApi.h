@@ -471,6 +471,8 @@ inline void SetAlpha(CInstance* s, double alpha) { s->m_imageAlpha = static_cast
 inline void SetXscale(CInstance* s, double v) { s->SetImageXscale(static_cast<float>(v)); }
 inline void SetYscale(CInstance* s, double v) { s->SetImageYscale(static_cast<float>(v)); }
 inline void SetVisible(CInstance* s, bool visible) { s->m_visible = visible; }
+// Shown if hidden, hidden if shown (a blink of one step).
+inline void ToggleVisible(CInstance* s) { s->m_visible = !s->m_visible; }
 // The sprite (its index as game code holds it) with the animation set up for it.
 inline void SetSprite(CInstance* s, double sprite) { s->SetSprite(Target(sprite)); }
 // The blend colour (0xBBGGRR) from a colour as game code holds it.

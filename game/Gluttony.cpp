@@ -25,7 +25,7 @@ void Leave(CInstance* self) {
 }
 
 // Holds the prey for `count` steps, then eats it and leaves.
-void Hold(CInstance* self) {
+void HoldPrey(CInstance* self) {
     const int32_t prey = Target(V(self, VAR_kill));
     With(self, self, prey, [](CInstance* p, CInstance*) { SetV(p, VAR_action, kHeld); });
     if (V(self, VAR_count) - 0 > g_MathEpsilon) {
@@ -89,7 +89,7 @@ void twl_Object_o_gluttony_Step_0(CInstance* self, CInstance*) {
     const double act = V(self, VAR_act);
     if (Eq(act, kAppearing) || Eq(act, kLeaving)) SetVisible(self, !self->m_visible);
     if (!Eq(act, kLunging)) return;
-    if (V(self, VAR_dd) - kDone > -g_MathEpsilon) Hold(self);
+    if (V(self, VAR_dd) - kDone > -g_MathEpsilon) HoldPrey(self);
     else Lunge(self);
 }
 

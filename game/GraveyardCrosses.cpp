@@ -18,7 +18,7 @@ constexpr double kFallSpeed = 8;
 constexpr double kBulletLife = 150;
 constexpr int kDebris = 6;
 // A dark burst in the cross's colour where the cross stands.
-double Burst(CInstance* self) { return IdOf(DarkBurst(self->m_x, self->m_y, self->m_imageBlend)); }
+double CrossBurst(CInstance* self) { return IdOf(DarkBurst(self->m_x, self->m_y, self->m_imageBlend)); }
 
 }  // namespace
 
@@ -77,7 +77,7 @@ void twl_Object_o_death_cross_Create_0(CInstance* self, CInstance*) {
     SetBlend(self, kRed);
     SetV(self, VAR_act, kWait);
     SetAlarm(self, 0, 2);
-    SetV(self, VAR_void, Burst(self));
+    SetV(self, VAR_void, CrossBurst(self));
     Sound(self, snd_death_cross_appear);
 }
 
@@ -105,7 +105,7 @@ void twl_Object_o_death_cross_Step_0(CInstance* self, CInstance*) {
     Sound(self, snd_death_cross_crush);
 }
 
-void twl_Object_o_death_cross_Destroy_0(CInstance* self, CInstance*) { SetV(self, VAR_void, Burst(self)); }
+void twl_Object_o_death_cross_Destroy_0(CInstance* self, CInstance*) { SetV(self, VAR_void, CrossBurst(self)); }
 
 void twl_Object_o_death_bullet_Create_0(CInstance* self, CInstance*) {
     SetBlend(self, kRed);

@@ -53,7 +53,7 @@ void Homing(CInstance* self) {
 
 // A turret far from the view uses up its shot all the same. A ring has at least one bullet and at
 // most one a degree, whatever its count says.
-void Ring(CInstance* self) {
+void BulletRing(CInstance* self) {
     if (Flag(V(self, VAR_canshoot))) {
         if (InView(self, kRingMargin)) {
             const double side = V(self, VAR_side);
@@ -88,7 +88,7 @@ void twl_Object_o_heaven_shooter_Create_0(CInstance* self, CInstance*) {
 void twl_Object_o_heaven_shooter_Alarm_0(CInstance* self, CInstance*) { SetV(self, VAR_canshoot, 1); }
 void twl_Object_o_heaven_shooter_Step_0(CInstance* self, CInstance*) {
     if (Flag(V(self, VAR_homing))) Homing(self);
-    else Ring(self);
+    else BulletRing(self);
 }
 
 void twl_Object_o_heaven_bullet_Create_0(CInstance* self, CInstance*) {

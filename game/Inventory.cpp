@@ -114,16 +114,16 @@ void twl_Object_o_inventory_Draw_0(CInstance* self, CInstance*) {
     const double alpha = V(self, VAR_image_alpha);
     const double k = 1 - alpha;  // 1 hidden, 0 fully shown: the lines slide in as it fades in
 
-    Colour(self, c_black);
+    DrawColour(self, c_black);
     Alpha(self, 0.8 * alpha);
     Rect(self, v.x - 5, v.y - 5, v.x + v.w + 5, v.y + v.h + 5);
     Alpha(self, alpha);
-    Colour(self, c_gray);
+    DrawColour(self, c_gray);
     Align(self, fa_center, fa_middle);
     Font(self, f_main);
     Text(self, cx, v.y + 8 - 32 * k, "LOCATION");
     Text(self, cx, v.y + 48 - 64 * k, "WHAT I HAVE TO DO");
-    Colour(self, c_white);
+    DrawColour(self, c_white);
     Text(self, cx, v.y + 58 - 72 * k, Get(self, VAR_objective));
     Font(self, f_header);
     // Before the first area marker is met CURRENT_LOCATION is -1. A journey starts on the surface,

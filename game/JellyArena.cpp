@@ -16,7 +16,6 @@ constexpr double kBlinkSteps = 30;
 constexpr double kTile = 32;  // an electric wire is drawn in tiles of this length
 
 double Alarm(CInstance* s, int n) { return VAt(s, VAR_alarm, n); }
-void Blink(CInstance* s) { SetVisible(s, !s->m_visible); }
 
 }  // namespace
 
@@ -27,7 +26,7 @@ void twl_Object_o_jelly_charger_Create_0(CInstance* self, CInstance*) {
     SetBlend(self, kAqua);
 }
 void twl_Object_o_jelly_charger_Step_0(CInstance* self, CInstance*) {
-    if (Alarm(self, 0) > 0) Blink(self);
+    if (Alarm(self, 0) > 0) ToggleVisible(self);
 }
 void twl_Object_o_jelly_charger_Alarm_0(CInstance* self, CInstance*) { SetVisible(self, false); }
 void twl_Object_o_jelly_charger_Other_10(CInstance* self, CInstance*) {
@@ -51,7 +50,7 @@ void twl_Object_o_medusa_electrohazzard_Create_0(CInstance* self, CInstance*) {
 void twl_Object_o_medusa_electrohazzard_Step_0(CInstance* self, CInstance*) {
     SetAlpha(self, 0.6 + Random(self, 0.4));
     const double left = Alarm(self, 0);
-    if (left > 0 && left < kBlinkSteps) Blink(self);
+    if (left > 0 && left < kBlinkSteps) ToggleVisible(self);
 }
 void twl_Object_o_medusa_electrohazzard_Alarm_0(CInstance* self, CInstance*) { Destroy(self); }
 
@@ -104,7 +103,7 @@ void twl_Object_o_jelly_countdown_Step_0(CInstance* self, CInstance*) {
         SetV(self, VAR_secs, 0);
         if (Alarm(self, 0) < 0) SetAlarm(self, 0, 30);
     }
-    if (Alarm(self, 0) > 0) Blink(self);
+    if (Alarm(self, 0) > 0) ToggleVisible(self);
 }
 void twl_Object_o_jelly_countdown_Alarm_0(CInstance* self, CInstance*) { Destroy(self); }
 

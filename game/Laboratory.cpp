@@ -20,7 +20,7 @@ constexpr double kFirstBlink = 30;
 constexpr double kEntranceFrame = 2;
 
 // The bob of `reach` pixels at the instance's phase: round(reach * sin(dir)).
-double Bob(CInstance* s, double reach) {
+double RoundedBob(CInstance* s, double reach) {
     return Call(s, s, FUNC_round, {reach * std::sin(V(s, VAR_dir) * std::numbers::pi / 180)}).Real();
 }
 
@@ -50,7 +50,7 @@ void twl_Object_o_RRR_capsule_Step_0(CInstance* self, CInstance*) { Turn(self); 
 void twl_Object_o_RRR_capsule_Draw_0(CInstance* self, CInstance*) {
     const double x = self->m_x, y = self->m_y;
     Sprite(self, spr_RRR_capsule, 2, x, y, 1, V(self, VAR_bg_color), 1);
-    if (!Emptied(self)) Sprite(self, spr_RRR_solder, 0, x, y + Bob(self, 2), 1, V(self, VAR_sld_color), 1);
+    if (!Emptied(self)) Sprite(self, spr_RRR_solder, 0, x, y + RoundedBob(self, 2), 1, V(self, VAR_sld_color), 1);
     Sprite(self, spr_RRR_capsule, 0, x, y, 1, V(self, VAR_caps_color), 1);
 }
 
@@ -80,7 +80,7 @@ void twl_Object_o_RRR_drainer_Draw_0(CInstance* self, CInstance*) {
     Sprite(self, spr_RRR_mirror_bubble, 0, x, y, 1, bubble, 1);
     if (!Emptied(self)) {
         const auto colour = static_cast<int32_t>(Flag(V(self, VAR_act)) ? 1 : 0);
-        Sprite(self, spr_hero_stand_r, 0, x, y - 2 + Bob(self, 2), -1, VAt(self, VAR_m_color, colour), 1);
+        Sprite(self, spr_hero_stand_r, 0, x, y - 2 + RoundedBob(self, 2), -1, VAt(self, VAR_m_color, colour), 1);
     }
     Sprite(self, spr_RRR_mirror_bubble, 1, x, y, 1, bubble, Random(self, 0.5) + 0.2);
 }
@@ -96,7 +96,7 @@ void twl_Object_o_RRR_ressuracted_decor_Create_0(CInstance* self, CInstance*) {
 // The figure itself floats, up to 3 pixels each way about its place.
 void twl_Object_o_RRR_ressuracted_decor_Step_0(CInstance* self, CInstance*) {
     Turn(self);
-    MoveTo(self, self->m_x, self->m_ystart + Bob(self, 3));
+    MoveTo(self, self->m_x, self->m_ystart + RoundedBob(self, 3));
 }
 
 void twl_Object_o_RRR_ressuracted_decor_Draw_0(CInstance* self, CInstance*) {

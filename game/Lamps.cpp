@@ -22,7 +22,7 @@ constexpr double kDown = 270;     // the big lamp's beam points straight down
 constexpr double kBigWidth = 2;   // and is two units wide
 constexpr double kSideLook = 16;  // object94 looks this far to each side for the wall it hangs on
 
-CInstance* WallAt(CInstance* self, double x, double y) {
+CInstance* WallInstanceAt(CInstance* self, double x, double y) {
     return Find(Call(self, self, FUNC_collision_point, {x, y, o_wall, 0, 0}).Real());
 }
 bool InTheRoom(CInstance* self, double x, double y) {
@@ -55,7 +55,7 @@ CInstance* Search(CInstance* self, double dir) {
     for (double d = 0;; d += kUnit) {
         const double px = self->m_x + LengthdirX(d, dir), py = self->m_y + LengthdirY(d, dir);
         if (!InTheRoom(self, px, py)) return nullptr;
-        if (CInstance* wall = WallAt(self, px, py)) return wall;
+        if (CInstance* wall = WallInstanceAt(self, px, py)) return wall;
     }
 }
 
@@ -159,11 +159,11 @@ void twl_Object_object94_Create_0(CInstance* self, CInstance*) {
     SetAlarm(self, 1, kPhase);
 }
 void twl_Object_object94_Alarm_0(CInstance* self, CInstance*) {
-    if (WallAt(self, self->m_x - kSideLook, self->m_y)) {
+    if (WallInstanceAt(self, self->m_x - kSideLook, self->m_y)) {
         SetV(self, VAR_my_dir, 0);
         SetFrame(self, 1);
     }
-    if (WallAt(self, self->m_x + kSideLook, self->m_y)) {
+    if (WallInstanceAt(self, self->m_x + kSideLook, self->m_y)) {
         SetV(self, VAR_my_dir, 180);
         SetFrame(self, 2);
     }

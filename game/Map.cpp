@@ -128,10 +128,10 @@ void twl_Object_o_link_control_Draw_0(CInstance* self, CInstance*) {
     const double lx = std::floor(self->m_x), ly = std::floor(self->m_y) - 32;
     Font(self, f_main);
     const double w = TextWidth(self, name), h = TextHeight(self, name);
-    Colour(self, c_black);
+    DrawColour(self, c_black);
     Alpha(self, 1);
     Rect(self, lx - w / 2 - 3, ly - h / 2 - 3, lx + w / 2 + 3, ly + h / 2 + 3);
-    Colour(self, c_white);
+    DrawColour(self, c_white);
     Text(self, lx - w / 2, ly - h / 2, name);
 }
 

@@ -9,7 +9,7 @@ namespace menu {
 
 using game::Val;
 
-inline void Colour(CInstance* self, double colour) { game::Call(self, self, FUNC_draw_set_colour, {colour}); }
+inline void DrawColour(CInstance* self, double colour) { game::Call(self, self, FUNC_draw_set_colour, {colour}); }
 inline void Alpha(CInstance* self, double alpha) { game::Call(self, self, FUNC_draw_set_alpha, {alpha}); }
 inline void Font(CInstance* self, int font) { game::Call(self, self, FUNC_draw_set_font, {font}); }
 inline void Align(CInstance* self, double h, double v) {

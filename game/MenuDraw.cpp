@@ -29,7 +29,7 @@ void DrawMainMenu(CInstance* self) {
         double colour = c_gray;
         if (Eq(i, select) && Flag(V(self, VAR_sel_state))) colour = c_white;
         if (i == 1 && Eq(V(self, VAR_allow_load), 0)) colour = c_dkgray;
-        Colour(self, colour);
+        DrawColour(self, colour);
         const bool shown = Eq(act, 2) || (Eq(i, select) && Eq(V(self, VAR_menu_vis), 1));
         if (shown) Text(self, kCentre, 90 + space * i, Get(self, VAR_menu, i));
     }
@@ -38,7 +38,7 @@ void DrawMainMenu(CInstance* self) {
 
 void DrawControlsPage(CInstance* self, double glow) {
     Font(self, f_location);
-    Colour(self, c_white);
+    DrawColour(self, c_white);
     Text(self, kCentre, 75, "CONTROLS SETUP");
     const double shownColumn = V(self, VAR_control_x);
     const double selected = V(self, VAR_select_control);
@@ -49,19 +49,19 @@ void DrawControlsPage(CInstance* self, double glow) {
         const double xx = (i - shownColumn) * kColumnWidth;
         Alpha(self, std::fabs(xx) <= kColumnFade ? 1 - std::fabs(xx) / kColumnFade : 0);
         Font(self, f_main);
-        Colour(self, c_gray);
+        DrawColour(self, c_gray);
         if (Eq(i, selected)) {
-            Colour(self, c_orange);
+            DrawColour(self, c_orange);
             if (i != 0) {
                 const Val pad = Get(self, VAR_control_joy, i);
                 Text(self, kCentre + xx, 120, pad);
                 Call(self, self, FUNC_draw_sprite,
                      {spr_menu_controls, 0, kCentre + xx - 16 - TextWidth(self, pad) / 2, 120});
-                Colour(self, glow);
+                DrawColour(self, glow);
                 Val key;
                 if (waiting) {
                     const double prompt = V(self, VAR_angry_index);
-                    Colour(self, Eq(prompt, 0) ? c_lime : c_red);
+                    DrawColour(self, Eq(prompt, 0) ? c_lime : c_red);
                     key = blinkOn ? Get(self, VAR_angry_text, static_cast<int32_t>(prompt)) : Val("");
                 } else {
                     const Val code = Script(twl_Script_ACS_getKey, self, self, {Get(self, VAR_control_key, i)});
@@ -72,10 +72,10 @@ void DrawControlsPage(CInstance* self, double glow) {
                     Call(self, self, FUNC_draw_sprite,
                          {spr_menu_controls, 1, kCentre + xx - 16 - TextWidth(self, key) / 2, 134});
             }
-            Colour(self, c_dkgray);
+            DrawColour(self, c_dkgray);
             Text(self, kCentre, 150, Get(self, VAR_control_hint, i));
             Font(self, f_header);
-            Colour(self, c_white);
+            DrawColour(self, c_white);
         }
         Text(self, kCentre + xx, 100, Get(self, VAR_control, i));
     }
@@ -87,7 +87,7 @@ void twl_Object_o_menu_control_Draw_0(CInstance* self, CInstance*) {
     const double act = V(self, VAR_act);
     const double mirror = V(self, VAR_mir_y);
     if (Below(act, 2)) {
-        Colour(self, V(self, VAR_screen_color));
+        DrawColour(self, V(self, VAR_screen_color));
         Rect(self, 0, 0, 360, 180);
     } else {
         // The logo bobs with the angle `dir`; its reflection bobs the opposite way.
@@ -101,7 +101,7 @@ void twl_Object_o_menu_control_Draw_0(CInstance* self, CInstance*) {
         if (!Below(act, 4)) DrawControlsPage(self, glow);
     }
     SpriteExt(self, spr_platfrom, 0, kCentre, mirror, V(self, VAR_dx), 1, 0, c_silver, 0.5 + Random(self, 0.3));
-    Colour(self, c_white);
+    DrawColour(self, c_white);
     Alpha(self, 1);
     Align(self, fa_left, fa_top);
 }

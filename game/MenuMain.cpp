@@ -26,7 +26,7 @@ Val SaveFile(CInstance* self) {
 bool FileExists(CInstance* self, const Val& name) { return Flag(Call(self, self, FUNC_file_exists, {name})); }
 
 // A choice that leaves the menu: the chosen item blinks, the music fades, the fade-out follows.
-void Leave(CInstance* self) {
+void LeaveMenu(CInstance* self) {
     SetV(self, VAR_act, 3);
     SetAlarm(self, 2, 60);
     SetAlarm(self, 3, 3);
@@ -61,10 +61,10 @@ void MainMenuStep(CInstance* self) {
     Sound(self, snd_hero_swapping);
     switch (static_cast<int>(std::trunc(V(self, VAR_select)))) {
         case kNewJourney:
-        case kExit: Leave(self); break;
+        case kExit: LeaveMenu(self); break;
         case kContinue:
             if (FileExists(self, SaveFile(self))) {
-                Leave(self);
+                LeaveMenu(self);
             } else {
                 SetV(self, VAR_select, V(self, VAR_select) + 1);
                 SetV(self, VAR_allow_load, 0);

@@ -12,7 +12,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 // Both figures flicker between half and full opacity, a new value every step.
-void Flicker(CInstance* self, CInstance* other) { Set(self, VAR_image_alpha, 0.5 + Random(self, 0.5)); }
+void FlickerHalf(CInstance* self, CInstance* other) { Set(self, VAR_image_alpha, 0.5 + Random(self, 0.5)); }
 
 // The friend's talk after the theft, line by line: who speaks and what.
 struct Line {
@@ -121,7 +121,7 @@ void twl_Object_o_stolen_reflection_Create_0(CInstance* self, CInstance*) {
     Set(self, VAR_height, 18);
 }
 
-void twl_Object_o_stolen_reflection_Step_0(CInstance* self, CInstance* other) { Flicker(self, other); }
+void twl_Object_o_stolen_reflection_Step_0(CInstance* self, CInstance* other) { FlickerHalf(self, other); }
 
 void twl_Object_o_freind_Create_0(CInstance* self, CInstance* other) {
     Set(self, VAR_image_blend, Call(self, other, FUNC_merge_colour, {c_red, c_white, 0.5}));
@@ -150,7 +150,7 @@ void twl_Object_o_my_reflection_Create_0(CInstance* self, CInstance*) {
     Set(self, VAR_height, 18);
 }
 
-void twl_Object_o_my_reflection_Step_0(CInstance* self, CInstance* other) { Flicker(self, other); }
+void twl_Object_o_my_reflection_Step_0(CInstance* self, CInstance* other) { FlickerHalf(self, other); }
 
 // Every 5 steps, once the player owns the reflector and while the fake reflection is absent, a noise
 // particle drifts off to the left and up.

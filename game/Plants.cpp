@@ -12,17 +12,17 @@ constexpr double kCopiesBelow = 6000;  // blue and green tufts from here on have
 constexpr double kHotFrom = 6500;      // blue tufts right of here take the warm colour
 constexpr double kHoly = Rgb(150, 40, 255);
 
-void Start(CInstance* self, double speed, double blend) {
+void StartSway(CInstance* self, double speed, double blend) {
     SetImageSpeed(self, speed);
     SetBlend(self, blend);
 }
-void RandomFrame(CInstance* self) { SetFrame(self, IRandom(self->GetImageNumber())); }
+void SetWholeRandomFrame(CInstance* self) { SetFrame(self, IRandom(self->GetImageNumber())); }
 bool Copied(CInstance* self) { return self->m_x < kCopiesBelow; }
 
 // A plant without a copy.
 void Plain(CInstance* self, double speed, double blend) {
-    Start(self, speed, blend);
-    RandomFrame(self);
+    StartSway(self, speed, blend);
+    SetWholeRandomFrame(self);
 }
 // A plant with a copy of `copy` made when `copied`.
 void Mirrored(CInstance* self, double speed, double blend, int copy, bool copied = true) {
@@ -58,9 +58,9 @@ void twl_Object_o_grass_water_Step_0(CInstance* self, CInstance*) { FollowReflec
 
 // A random still frame, faint.
 void twl_Object_o_bush_Create_0(CInstance* self, CInstance*) {
-    Start(self, 0, c_green);
+    StartSway(self, 0, c_green);
     SetAlpha(self, 0.35);
-    RandomFrame(self);
+    SetWholeRandomFrame(self);
     MakeReflection(self, o_visuals);
 }
 void twl_Object_o_bush_Step_0(CInstance* self, CInstance*) { FollowReflection(self); }

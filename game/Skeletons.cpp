@@ -25,7 +25,7 @@ constexpr double kStillLife = 90;  // steps a bullet with no speed stays
 constexpr double kPi = 3.14159265358979323846;
 
 // A marker or a wall on the probe turns the patrol; else it walks on.
-bool Blocked(CInstance* self, double x1, double y1, double x2, double y2) {
+bool PatrolBlocked(CInstance* self, double x1, double y1, double x2, double y2) {
     return LineMeets(self, x1, y1, x2, y2, o_marker) || LineMeets(self, x1, y1, x2, y2, o_wall);
 }
 
@@ -37,7 +37,7 @@ void Shoot(CInstance* self, double hspeed) {
 }
 
 // The bob's offset after the phase moves on by `step` degrees.
-double Bob(CInstance* self, double step) {
+double AdvanceBob(CInstance* self, double step) {
     double dir = V(self, VAR_dir) + step;
     if (Above(dir, 360)) dir -= 360;
     SetV(self, VAR_dir, dir);
@@ -77,7 +77,7 @@ void twl_Object_o_RRR_sceleton_h_Step_0(CInstance* self, CInstance*) {
     if (Flag(V(self, VAR_move))) {
         const double half = V(self, VAR_width) * 0.5, spd = V(self, VAR_spd);
         const double x = self->m_x;
-        if (Blocked(self, x + half * side, row, x + (half + spd) * side, row)) SetV(self, VAR_side, -side);
+        if (PatrolBlocked(self, x + half * side, row, x + (half + spd) * side, row)) SetV(self, VAR_side, -side);
         else MoveTo(self, x + side * spd, self->m_y);
         const double s = V(self, VAR_side);
         CInstance* player = Find(o_player);
@@ -85,7 +85,7 @@ void twl_Object_o_RRR_sceleton_h_Step_0(CInstance* self, CInstance*) {
             !LineMeets(self, self->m_x, row, player->m_x, row, o_wall))
             Shoot(self, s * kBulletSpeed);
     }
-    MoveTo(self, self->m_x, row + Bob(self, kBobStepH));
+    MoveTo(self, self->m_x, row + AdvanceBob(self, kBobStepH));
 }
 
 void twl_Object_o_RRR_sceleton_v_Step_0(CInstance* self, CInstance*) {
@@ -95,7 +95,7 @@ void twl_Object_o_RRR_sceleton_v_Step_0(CInstance* self, CInstance*) {
         const double side = V(self, VAR_side);
         const double half = V(self, VAR_height) * 0.5, spd = V(self, VAR_spd);
         const double y = self->m_y;
-        if (Blocked(self, column, y + half * side, column, y + (half + spd) * side)) SetV(self, VAR_side, -side);
+        if (PatrolBlocked(self, column, y + half * side, column, y + (half + spd) * side)) SetV(self, VAR_side, -side);
         else MoveTo(self, self->m_x, y + side * spd);
         const double s = Sign(self->m_x - column);
         CInstance* player = Find(o_player);
@@ -103,7 +103,7 @@ void twl_Object_o_RRR_sceleton_v_Step_0(CInstance* self, CInstance*) {
             Target(CollisionRect(self, self->m_x, self->m_y - 8, player->m_x, self->m_y + 8, o_wall)) == noone)
             Shoot(self, s * kBulletSpeed);
     }
-    MoveTo(self, column + Bob(self, kBobStepV), self->m_y);
+    MoveTo(self, column + AdvanceBob(self, kBobStepV), self->m_y);
 }
 
 void twl_Object_o_elec_bullet_Create_0(CInstance* self, CInstance*) {

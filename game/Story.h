@@ -9,6 +9,8 @@ namespace game {
 
 inline bool Quest(CInstance* self, const char* flag) { return Flag(Script(twl_Script_Q_check, self, self, {flag})); }
 inline void SetQuest(CInstance* self, const char* flag) { Script(twl_Script_Q_set, self, self, {flag}); }
+// Whether the player holds no train ticket.
+inline bool NoTicket() { return Eq(GlobalReal(GLOBAL_HAVE_TICKET), 0); }
 
 // Every camera follows `target` (an object index or an instance id).
 inline void CameraOn(CInstance* self, double target) {

@@ -15,7 +15,7 @@ inline constexpr double kFeetOnWall = 9;       // she stands this far above a wa
 // The row of `count` shades a teleport leaves at her height, from `x0` on in direction `d` (-1
 // left, +1 right), those nearer the start fading first; each shows frame i of her own sprite when
 // `ownSprite` is set (of the shade's own otherwise). The teleport's sound follows the row.
-inline void Trail(CInstance* self, double x0, double d, int count, bool ownSprite) {
+inline void ShadeTrail(CInstance* self, double x0, double d, int count, bool ownSprite) {
     for (int i = 0; i < count; ++i) {
         CInstance* shade = Make(o_vix_shade, x0 + kShadeGap * d * i, self->m_y);
         if (!shade) continue;

@@ -80,7 +80,7 @@ void twl_Object_o_vix_RRR_1_Step_0(CInstance* self, CInstance*) {
     if (Eq(V(self, VAR_act), kRunning)) {
         MoveTo(self, self->m_x + 3 * V(self, VAR_hsp), self->m_y);
         if (Above(std::fabs(self->m_x - V(self, VAR_xx)), kRunToTeleport)) {
-            Trail(self, self->m_x, 1, kShades, true);
+            ShadeTrail(self, self->m_x, 1, kShades, true);
             MoveTo(self, self->m_x + kTeleport, self->m_y);
             CameraOn(self, noone);
             SetV(self, VAR_act, kGone);

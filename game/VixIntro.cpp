@@ -38,7 +38,7 @@ void twl_Object_o_vix_intro_Create_0(CInstance* self, CInstance*) {
 void twl_Object_o_vix_intro_Alarm_0(CInstance* self, CInstance*) {
     SetV(self, VAR_act, kWaiting);
     MoveTo(self, self->m_x - kTeleport, self->m_y);
-    Trail(self, self->m_xstart, -1, kShades, false);
+    ShadeTrail(self, self->m_xstart, -1, kShades, false);
 }
 
 void twl_Object_o_vix_intro_Step_0(CInstance* self, CInstance*) {

@@ -107,7 +107,7 @@ void twl_Object_o_vix_underground_1_Alarm_1(CInstance* self, CInstance* other) {
     if (target) {
         SetSprite(self, spr_vix_run_r);
         const double d = std::fabs(target->m_x - self->m_x);
-        Trail(self, self->m_x, 1, static_cast<int>(std::trunc(d / kShadeGap)), true);
+        ShadeTrail(self, self->m_x, 1, static_cast<int>(std::trunc(d / kShadeGap)), true);
         MoveTo(self, self->m_x + d, self->m_y);
     }
     SetSprite(self, spr_vix_stand_l);

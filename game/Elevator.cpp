@@ -242,7 +242,7 @@ void Capture(CInstance* self, const Centre& c) {
 }
 
 // Sparks off both sides of the cabin, each with chance 4 in 11.
-void Sparks(CInstance* self) {
+void CabinSparks(CInstance* self) {
     const double y = self->m_y + self->m_vspeed;
     if (static_cast<long>(IRandom(10)) % 3 == 0)
         Spark(self, self->m_x - 16, y, 0.5 + Random(self, 1), -1 - Random(self, 1));
@@ -380,7 +380,7 @@ void twl_Object_o_hellevator_Step_0(CInstance* self, CInstance*) {
         SetV(self, VAR_frame, Above(frame, 9) ? 6 : frame);
     }
     phase(kCaptured, Capture);
-    if (!Eq(state, kBounce) && Below(state, kCaptured)) Sparks(self);
+    if (!Eq(state, kBounce) && Below(state, kCaptured)) CabinSparks(self);
 }
 
 // The final destruction, once the gluttony has eaten the boss: its wreck, and one scream from its

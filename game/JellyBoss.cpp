@@ -72,7 +72,7 @@ void EndHit(CInstance* s) {
     }
 }
 
-void Fall(CInstance* s) {
+void JellyFall(CInstance* s) {
     SetGravity(s, kFallGravity);
     SetFriction(s, 0);
     if (s->m_vspeed > kMaxFall) SetVspeed(s, kMaxFall);
@@ -179,7 +179,7 @@ void twl_Object_o_jiant_jelly_Step_0(CInstance* self, CInstance*) {
     } else {
         SetBlend(self, MergeColour(self->m_imageBlend, kAqua, 0.1));
     }
-    if (Eq(V(self, VAR_state), kFalling)) Fall(self);
+    if (Eq(V(self, VAR_state), kFalling)) JellyFall(self);
 }
 
 // Pushed away from the side the pusher came from, only while fighting; the pusher goes always.

@@ -29,7 +29,9 @@ void DrawFrame(CInstance* s, double frame, double xscale, double colour, double 
 }
 
 // Whether the player's feet meet the button's top.
-bool Pressed(CInstance* s) { return CollisionRect(s, s->m_x - 10, s->m_y + 8, s->m_x + 10, s->m_y + 2, o_player) > 0; }
+bool PlayerOnButton(CInstance* s) {
+    return CollisionRect(s, s->m_x - 10, s->m_y + 8, s->m_x + 10, s->m_y + 2, o_player) > 0;
+}
 
 }  // namespace
 
@@ -179,11 +181,11 @@ void twl_Object_o_jelly_button_Create_0(CInstance* self, CInstance*) {
     SetBlend(self, kGray);
 }
 void twl_Object_o_jelly_button_Step_0(CInstance* self, CInstance*) {
-    if (Eq(self->m_imageIndex, 1) && !Pressed(self)) SetFrame(self, 0);
+    if (Eq(self->m_imageIndex, 1) && !PlayerOnButton(self)) SetFrame(self, 0);
 }
 // Pressed: the nearest big lamp lights on the next step, unless it is already running.
 void twl_Object_o_jelly_button_Other_10(CInstance* self, CInstance*) {
-    if (!Pressed(self)) return;
+    if (!PlayerOnButton(self)) return;
     SetFrame(self, 1);
     Sound(self, snd_button_push);
     CInstance* lamp = Find(Call(self, self, FUNC_instance_nearest, {self->m_x, self->m_y, o_big_lamp}).Real());

@@ -22,7 +22,7 @@ bool WallAt(CInstance* s, double x, double y) {
 void RandomFrame(CInstance* s) { SetFrame(s, Random(s, s->GetImageNumber())); }
 
 // The flash a popped hazard leaves.
-CInstance* Flash(CInstance* s, double colour) {
+CInstance* PopFlash(CInstance* s, double colour) {
     CInstance* flash = Make(o_helelvator_shoot_effect, s->m_x, s->m_y);
     if (flash) SetBlend(flash, colour);
     return flash;
@@ -103,7 +103,7 @@ void twl_Object_o_jelly_shield_break_Step_0(CInstance* self, CInstance*) {
 void twl_Object_o_jelly_damager_Create_0(CInstance* self, CInstance*) { SetBlend(self, kRed); }
 void twl_Object_o_jelly_damager_Collision_369(CInstance* self, CInstance*) { Destroy(self); }
 void twl_Object_o_jelly_damager_Destroy_0(CInstance* self, CInstance*) {
-    if (CInstance* flash = Flash(self, kRed)) SetSprite(flash, spr_electro);
+    if (CInstance* flash = PopFlash(self, kRed)) SetSprite(flash, spr_electro);
 }
 
 // ---- Strikes, sparks, mines, bombs, explosions --------------------------------------------------
@@ -203,5 +203,5 @@ void twl_Object_o_jelly_small_Destroy_0(CInstance* self, CInstance*) {
     if (!Eq(V(self, VAR_popped), 1)) return;
     Sparks(self, 12);
     if (InView(self, 128)) Sound(self, snd_medusa_strike_spark, 0.7, 0.3);
-    Flash(self, kAqua);
+    PopFlash(self, kAqua);
 }

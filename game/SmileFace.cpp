@@ -60,7 +60,7 @@ struct BossList {
 };
 
 // choose over a few integers, by the runner's random source.
-int Choose(CInstance* s, std::initializer_list<int> values) {
+int ChooseInt(CInstance* s, std::initializer_list<int> values) {
     std::array<Val, kColumns> held;
     std::array<Value*, kColumns> at{};
     int n = 0;
@@ -91,7 +91,7 @@ void RoundStart(CInstance* self) {
     Script(twl_Script_play_music, self, self, {mfx_battle});
     CloseThePanel(self);
     SetImageSpeed(self, kFaceSpeed);
-    const double side = Choose(self, {1, -1});
+    const double side = ChooseInt(self, {1, -1});
     const double hp = V(self, VAR_hp);
     const double x0 = self->m_xstart, y0 = self->m_ystart;
     if (!Above(hp, kTrapHp)) {
@@ -249,7 +249,7 @@ void twl_Object_o_smilescreen_Other_10(CInstance* self, CInstance*) {
     SetV(self, VAR_phase, phase);
     SetV(self, VAR_last_attack, last);
     Sound(self, snd_smileface_wave);
-    const Layout layout = Build(attack, [self](std::initializer_list<int> v) { return Choose(self, v); });
+    const Layout layout = Build(attack, [self](std::initializer_list<int> v) { return ChooseInt(self, v); });
     const double x = self->m_x, y = self->m_y;
     for (const Cell& w : layout.weak)
         if (CInstance* weak = Make(o_smilescreen_weakpoint, x + kCell * w.c, y + kCell * w.r))

@@ -12,7 +12,6 @@ using namespace game::meetings;
 
 namespace {
 
-constexpr double kPurple = Rgb(150, 40, 255);
 constexpr double kHiddenAbove = 256;  // the waiting figure's height over its place
 constexpr double kRingStart = 90, kRingRadius = 24, kRingTurn = 5;
 constexpr double kBobTurn = 4, kBob = 2;

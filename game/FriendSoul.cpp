@@ -10,7 +10,6 @@ using namespace game;
 
 namespace {
 
-constexpr double kPurple = Rgb(150, 40, 255);
 constexpr double kTaken = 1;
 constexpr double kLampReach = 64;  // switch lamps nearer than this burn for good
 constexpr double kHandOver = 8;    // steps from the touch to the figure's scene

@@ -75,6 +75,9 @@ inline bool Same(const Val& a, const Val& b) {
 // The colour make_colour_rgb makes of red, green and blue from 0 to 255 (0xBBGGRR).
 inline constexpr double Rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
 
+// The purple of the game's souls and of the machines that hold them.
+inline constexpr double kPurple = Rgb(150, 40, 255);
+
 // A real as a target (an instance id, an object index or a keyword): its integer part; noone for
 // a value that is not a finite 32-bit number.
 inline int32_t Target(double v) {

@@ -461,7 +461,7 @@ void twl_Object_o_deather_Alarm_9(CInstance* self, CInstance*) {
     SetAlarm(self, 0, 8);
     Sound(self, snd_death_teleport);
     Crosses(self, [](CInstance* cross) { SetV(cross, VAR_offset, -400); });
-    SetV(self, VAR_sword_blend, kRed);
+    SetV(self, VAR_sword_blend, c_red);
     SetV(self, VAR_sword_index, 0);
     Enter(self, kSwordAim);
     SetV(self, VAR_count, kAimSteps);
@@ -590,8 +590,8 @@ void twl_Object_o_deather_Draw_0(CInstance* self, CInstance*) {
     const double ray = V(self, VAR_ycross);
     if (Above(ray, 0)) {
         Call(self, self, FUNC_draw_sprite_ext,
-             {spr_death_ray, 0, self->m_x, self->m_y + 8, 1, ray * 0.125, 0, kRed, 0.2 + Random(self, 0.5)});
+             {spr_death_ray, 0, self->m_x, self->m_y + 8, 1, ray * 0.125, 0, c_red, 0.2 + Random(self, 0.5)});
     }
     if (Above(V(self, VAR_hp), V(self, VAR_hp_cur)) && Flag(V(self, VAR_vis)))
-        Call(self, self, FUNC_draw_sprite_ext, {spr_RRR_solder, 0, self->m_x, self->m_y, 1, 1, 0, kOrange, 0.75});
+        Call(self, self, FUNC_draw_sprite_ext, {spr_RRR_solder, 0, self->m_x, self->m_y, 1, 1, 0, c_orange, 0.75});
 }

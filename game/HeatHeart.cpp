@@ -26,7 +26,7 @@ constexpr double kSocketSpeed = 0.5;  // the socket's animation once the heart i
 constexpr double kBobStep = 2;        // degrees of its bob each step
 constexpr double kBob = 2;            // pixels of its bob each way
 constexpr double kDeliveryShake = 5;
-constexpr double kRed = c_red, kOrange = Rgb(255, 160, 64);
+constexpr double kOrange = Rgb(255, 160, 64);
 
 // Moves the heart `ease` of the way to (x, y) when it is further than `least` from it.
 void EaseTowards(CInstance* self, CInstance* other, double x, double y, double ease, double least) {
@@ -43,7 +43,7 @@ void twl_Object_o_heat_heart_Create_0(CInstance* self, CInstance* other) {
     SetV(self, VAR_act, kResting);
     SetV(self, VAR_obj, noone);
     SetV(self, VAR_dir, 0);
-    SetBlend(self, Call(self, other, FUNC_merge_colour, {kRed, kOrange, 0.5}).Real());
+    SetBlend(self, Call(self, other, FUNC_merge_colour, {c_red, kOrange, 0.5}).Real());
     SetImageSpeed(self, 0.2);
 }
 

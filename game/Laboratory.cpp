@@ -12,7 +12,6 @@ using namespace game;
 namespace {
 
 constexpr double kBobTurn = 2;  // degrees of bobbing phase per step
-constexpr double kViolet = Rgb(150, 40, 255);
 constexpr double kTealGrey = Rgb(60, 90, 90);
 constexpr double kBlinkSteps = 5;                  // a bubble's violet blink
 constexpr double kGreyMin = 30, kGreySpread = 15;  // and the grey between blinks, before the 5 added
@@ -40,7 +39,7 @@ void twl_Object_o_RRR_capsule_Create_0(CInstance* self, CInstance*) {
     SetV(self, VAR_dir, Random(self, 360));
     SetV(self, VAR_caps_color, kTealGrey);
     SetV(self, VAR_bg_color, MergeColour(c_teal, c_black, 0.8));
-    SetV(self, VAR_sld_color, MergeColour(kViolet, c_black, 0.5));
+    SetV(self, VAR_sld_color, MergeColour(kPurple, c_black, 0.5));
     SetV(self, VAR_empty, 0);
 }
 
@@ -59,7 +58,7 @@ void twl_Object_o_RRR_capsule_Draw_0(CInstance* self, CInstance*) {
 void twl_Object_o_RRR_drainer_Create_0(CInstance* self, CInstance*) {
     SetV(self, VAR_act, 0);
     SetVAt(self, VAR_m_color, 0, c_gray);
-    SetVAt(self, VAR_m_color, 1, kViolet);
+    SetVAt(self, VAR_m_color, 1, kPurple);
     SetV(self, VAR_b_color, MergeColour(MergeColour(c_lime, c_aqua, 0.5), c_black, 0.7));
     SetV(self, VAR_empty, 0);
     SetV(self, VAR_dir, Random(self, 360));
@@ -90,7 +89,7 @@ void twl_Object_o_RRR_drainer_Draw_0(CInstance* self, CInstance*) {
 void twl_Object_o_RRR_ressuracted_decor_Create_0(CInstance* self, CInstance*) {
     SetV(self, VAR_blend, c_fuchsia);
     SetV(self, VAR_dir, Random(self, 360));
-    SetBlend(self, MergeColour(kViolet, c_black, 0.3));
+    SetBlend(self, MergeColour(kPurple, c_black, 0.3));
 }
 
 // The figure itself floats, up to 3 pixels each way about its place.

@@ -11,7 +11,6 @@ using namespace game;
 
 namespace {
 
-constexpr double kPurple = Rgb(150, 40, 255);
 constexpr double kHalf = 8;    // half the width of a beam of light
 constexpr double kUnit = 16;   // a beam's length is its x scale in 16-pixel units
 constexpr double kFade = 0.1;  // the beam's far end, relative to its root

@@ -7,7 +7,6 @@ using namespace game;
 
 namespace {
 
-constexpr double kViolet = Rgb(150, 40, 255);
 
 }  // namespace
 
@@ -23,12 +22,12 @@ void twl_Object_o_RRR_server_portal_border_Create_0(CInstance* self, CInstance*)
 
 void twl_Object_o_RRR_server_portal_Create_0(CInstance* self, CInstance*) {
     SetImageSpeed(self, 0.2);
-    SetBlend(self, MergeColour(kViolet, c_black, 0.7));
+    SetBlend(self, MergeColour(kPurple, c_black, 0.7));
 }
 
 void twl_Object_o_RRR_exit_Create_0(CInstance* self, CInstance* other) {
     SetImageSpeed(self, 0.5);
-    SetBlend(self, kViolet);
+    SetBlend(self, kPurple);
     SetV(self, VAR_destination, Call(self, other, FUNC_instance_nearest, {self->m_x, self->m_y, o_nowhere_escape}));
     Sound(self, snd_portal_open);
 }

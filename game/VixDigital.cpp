@@ -16,18 +16,12 @@ using namespace game::meetings;
 
 namespace {
 
-constexpr double kSpeed = 2;  // her base speed; she runs at three times it
-constexpr double kHeight = 18;
-constexpr double kJumpSpeed = -6, kPull = 0.5;
-
 // The first meeting's phases: hanging or falling, standing, running, teleported.
 constexpr double kFalling = 0, kStood = 1, kRunning = 2, kGone = 3;
 constexpr double kFallCap = 8;
 constexpr double kFeetFirst = 8;
 constexpr double kStandSteps = 60;
 constexpr double kRunToTeleport = 460;
-constexpr double kTeleport = 320;
-constexpr int kShades = 20;
 constexpr double kAfterTeleport = 30;
 
 // The second meeting's phases: talking, running, jumping, running off, off the view.

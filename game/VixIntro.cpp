@@ -14,11 +14,7 @@ namespace {
 
 // Her phases: standing, waiting at the new place, jumping, standing after landing, running off.
 constexpr double kStanding = 0, kWaiting = 1, kJumping = 2, kLanded = 3, kRunning = 4;
-constexpr double kSpeed = 2;
 constexpr double kToTeleport = 10, kStandSteps = 30;
-constexpr double kTeleport = 320;
-constexpr int kShades = 20;
-constexpr double kJumpSpeed = -6, kPull = 0.5;
 constexpr double kFeet = 8;
 constexpr double kRunOff = 128;
 

@@ -16,11 +16,8 @@ namespace {
 
 // Her phases: waiting, running, jumping, landed (and at the power control).
 constexpr double kWaiting = 0, kRunning = 1, kJumping = 2, kLanded = 3;
-constexpr double kSpeed = 2;
-constexpr double kHeight = 18;
 constexpr double kToRun = 30;
 constexpr double kLookAhead = 32;  // a wall this near ahead at her height makes her jump
-constexpr double kJumpSpeed = -6, kPull = 0.5;
 constexpr double kFeet = 7;
 constexpr double kToTeleport = 15, kToHandBack = 60;
 

@@ -37,7 +37,7 @@ CInstance* NearestTv(CInstance* self) {
 void Mirror(CInstance* self, CInstance* player, double line) {
     SetSprite(self, player->m_spriteIndex);
     SetFrame(self, player->m_imageIndex);
-    self->m_imageBlend = player->m_imageBlend;
+    CopyBlend(self, player);
     MoveTo(self, player->m_x, 2 * line - player->m_y);
     SetYscale(self, -1);
     SetXscale(self, player->m_imageXscale);

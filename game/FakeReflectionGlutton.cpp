@@ -364,7 +364,7 @@ void twl_Object_o_lumivor_grab_Collision_0(CInstance* self, CInstance*) {
         Script(twl_Script_add_text, p, grab, {p->m_x, p->m_y - 8, "YOU'VE GOT RED REFLECTION!"});
         if (CInstance* flash = Make(o_eff_void, p->m_x, p->m_y)) {
             SetV(p, VAR_effect, flash->m_id);
-            flash->m_imageBlend = p->m_imageBlend;
+            CopyBlend(flash, p);
         }
     });
     SetGlobal(GLOBAL_FORCE_SAVE, 1);

@@ -448,6 +448,12 @@ inline CInstance* Find(double id) {
 }
 // Whether a target names a live instance (instance_exists).
 inline bool Exists(double id) { return Instance_Exists(nullptr, nullptr, Target(id)); }
+// The same, the keywords self and other read as the caller's self and other.
+inline bool Exists(CInstance* self, CInstance* other, int32_t target) { return Instance_Exists(self, other, target); }
+// The instance of `object` nearest to (x, y) (instance_nearest); null when it has none.
+inline CInstance* Nearest(double x, double y, int object) {
+    return Command_InstanceNearest(static_cast<float>(x), static_cast<float>(y), object);
+}
 // How many live instances an object has, its children included (instance_number).
 inline int Count(int object) { return Command_InstanceNumber(object); }
 // A new instance after its create event (instance_create); null when none could be made.
@@ -474,6 +480,8 @@ inline void SetAlpha(CInstance* s, double alpha) { s->m_imageAlpha = static_cast
 inline void SetXscale(CInstance* s, double v) { s->SetImageXscale(static_cast<float>(v)); }
 inline void SetYscale(CInstance* s, double v) { s->SetImageYscale(static_cast<float>(v)); }
 inline void SetVisible(CInstance* s, bool visible) { s->m_visible = visible; }
+// The blend of another instance, bit for bit.
+inline void CopyBlend(CInstance* to, const CInstance* from) { to->m_imageBlend = from->m_imageBlend; }
 // Shown if hidden, hidden if shown (a blink of one step).
 inline void ToggleVisible(CInstance* s) { s->m_visible = !s->m_visible; }
 // The sprite (its index as game code holds it) with the animation set up for it.

@@ -69,8 +69,7 @@ void twl_Object_o_link_control_Create_0(CInstance* self, CInstance*) {
     AddIcon(self, 0, kCancel);
     // The station the map belongs to is never in its own ring.
     Val here;
-    if (CInstance* station = Command_InstanceNearest(self->m_x, self->m_y, o_link_station))
-        here = Get(station, VAR_name);
+    if (CInstance* station = Nearest(self->m_x, self->m_y, o_link_station)) here = Get(station, VAR_name);
     const Val active = Global(GLOBAL_PORTALS_ACTIVE_DS);
     for (int n = 0; n < kStations; ++n) {
         const Val key = GlobalAt(GLOBAL_PORTALS, n);

@@ -41,7 +41,7 @@ constexpr double kTrackHalf = 5;
 void KeepOnTrack(CInstance* self, double pos, double start, double half, bool horizontal) {
     const double offset = pos - start;
     if (!Above(std::fabs(offset), half)) return;
-    self->SetDirection(static_cast<float>(self->m_direction + V(self, VAR_side) * 90));
+    SetDirection(self, self->m_direction + V(self, VAR_side) * 90);
     const double back = start + (offset > 0 ? half : -half);
     if (horizontal) MoveTo(self, back, self->m_y);
     else MoveTo(self, self->m_x, back);

@@ -347,7 +347,7 @@ void twl_Object_o_vampire_Alarm_2(CInstance* self, CInstance*) {
     With(self, self, o_vampier_lair, [home, edge](CInstance* lair, CInstance*) {
         MoveTo(lair, home, edge - kLairAbove);
         SetXscale(lair, kLairWidth);
-        SetV(lair, VAR_act, 0);
+        SetV(lair, VAR_act, lair::kArmed);
     });
 }
 

@@ -79,7 +79,7 @@ void twl_Object_o_friend_soul_Other_4(CInstance* self, CInstance*) {
     With(self, self, o_death_fin, [](CInstance* figure, CInstance*) {
         MoveTo(figure, figure->m_x, figure->m_ystart);
         SetVisible(figure, true);
-        SetV(figure, VAR_act, 0);
+        SetV(figure, VAR_act, death_fin::kFirstHalf);
     });
     Destroy(self);
 }

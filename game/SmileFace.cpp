@@ -224,7 +224,8 @@ void twl_Object_o_smilescreen_Step_0(CInstance* self, CInstance*) {
 }
 
 void twl_Object_o_smilescreen_Destroy_0(CInstance* self, CInstance*) {
-    With(self, self, o_RRR_closing_door, [](CInstance* door, CInstance*) { SetV(door, VAR_act, 3); });
+    With(self, self, o_RRR_closing_door,
+         [](CInstance* door, CInstance*) { SetV(door, VAR_act, closing_door::kOpening); });
     Sound(self, snd_rrr_door_open);
     Flash(self);
     CameraOn(self, o_player);

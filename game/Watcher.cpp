@@ -72,9 +72,8 @@ void twl_Object_o_dark_angel_Other_4(CInstance* self, CInstance* other) {
         SetAlarm(self, 2, 1);
         With(self, other, o_dark_angel_text, [](CInstance* zone, CInstance*) { Destroy(zone); });
         With(self, other, o_heat_heart, [](CInstance* heart, CInstance* o) {
-            SetV(heart, VAR_act, 3);
-            CInstance* socket =
-                Find(Call(heart, o, FUNC_instance_nearest, {heart->m_x, heart->m_y, o_seal_unlocker}).Real());
+            SetV(heart, VAR_act, heat_heart::kSet);
+            CInstance* socket = Nearest(heart->m_x, heart->m_y, o_seal_unlocker);
             if (!socket) return;
             SetV(heart, VAR_obj, socket->m_id);
             MoveTo(heart, socket->m_x, socket->m_y);

@@ -11,6 +11,8 @@ using namespace game;
 
 namespace {
 
+// A bomb's states (`act`).
+constexpr double kBombResting = 0, kBombDimming = 1, kBombHopping = 2, kBombBrightening = 3;
 constexpr double kProbe = 16;    // a hop's way is free when no wall is this far ahead
 constexpr double kUpkeep = 150;  // steps between a generator's checks (plus up to 30)
 constexpr double kUpkeepSpread = 30;
@@ -74,7 +76,7 @@ void twl_Object_o_RRR_bomb_generator_Alarm_0(CInstance* self, CInstance*) {
     if (!bomb) return;
     SetV(self, VAR_bomb, bomb->m_id);
     SetV(bomb, VAR_dir, V(self, VAR_dir));
-    SetV(bomb, VAR_act, 1);
+    SetV(bomb, VAR_act, kBombDimming);
     SetV(bomb, VAR_parent, self->m_id);
 }
 
@@ -84,7 +86,7 @@ void twl_Object_o_RRR_bomb_Create_0(CInstance* self, CInstance*) {
     SetV(self, VAR_color_lamp, c_aqua);
     SetV(self, VAR_dir, -1);
     SetV(self, VAR_dd, 0);
-    SetV(self, VAR_act, 0);
+    SetV(self, VAR_act, kBombResting);
     SetV(self, VAR_count, kHopSteps);
     SetV(self, VAR_parent, noone);
 }
@@ -97,43 +99,43 @@ void twl_Object_o_RRR_bomb_Alarm_0(CInstance* self, CInstance*) {
         SetAlarm(self, 0, kRetry);
         return;
     }
-    SetV(self, VAR_act, 1);
+    SetV(self, VAR_act, kBombDimming);
     SetV(self, VAR_count, kHopSteps);
 }
 
-// States: 0 at rest, 1 the lamp going out, 2 the hop, 3 the lamp coming back. A block that moves
+// States: at rest, the lamp going out, the hop, the lamp coming back. A block that moves
 // the bomb on does so to a state whose block has already run this step. What follows a blow-up in
 // the step still runs: the bomb is gone at the step's end.
 void twl_Object_o_RRR_bomb_Step_0(CInstance* self, CInstance*) {
     CInstance* player = Find(o_player);
-    if (player && Eq(V(self, VAR_act), 0) &&
+    if (player && Eq(V(self, VAR_act), kBombResting) &&
         !Above(PointDistance(self, self->m_x, self->m_y, player->m_x, player->m_y), kNear))
         Destroy(self);
     CInstance* parent = Find(V(self, VAR_parent));
     if (parent && Above(PointDistance(self, self->m_x, self->m_y, parent->m_x, parent->m_y), kLeash)) Destroy(self);
-    if (Eq(V(self, VAR_act), 3)) {
+    if (Eq(V(self, VAR_act), kBombBrightening)) {
         const double dd = V(self, VAR_dd);
         if (Above(dd, 0)) {
             SetV(self, VAR_dd, dd - kLampStep);
         } else {
-            SetV(self, VAR_act, 0);
+            SetV(self, VAR_act, kBombResting);
             SetAlarm(self, 0, kRest + Random(self, kRestSpread));
         }
     }
-    if (Eq(V(self, VAR_act), 2)) {
+    if (Eq(V(self, VAR_act), kBombHopping)) {
         const double count = V(self, VAR_count);
         if (Above(count, 0)) {
             SetV(self, VAR_count, count - 1);
             const double dir = V(self, VAR_dir);
             MoveTo(self, self->m_x + LenX(self, kHopStep, dir), self->m_y + LenY(self, kHopStep, dir));
         } else {
-            SetV(self, VAR_act, 3);
+            SetV(self, VAR_act, kBombBrightening);
         }
     }
-    if (Eq(V(self, VAR_act), 1)) {
+    if (Eq(V(self, VAR_act), kBombDimming)) {
         const double dd = V(self, VAR_dd);
         if (Below(dd, kLampOut)) SetV(self, VAR_dd, dd + kLampStep);
-        else SetV(self, VAR_act, 2);
+        else SetV(self, VAR_act, kBombHopping);
     }
 }
 

@@ -40,7 +40,7 @@ void DestroyWall(CInstance* s) {
 void DoorCreate(CInstance* s) {
     SetImageSpeed(s, 0);
     SetBlend(s, DoorColour(s));
-    SetV(s, VAR_act, 0);
+    SetV(s, VAR_act, closing_door::kOpen);  // and kLockedShut, the same first state
 }
 
 }  // namespace

@@ -17,6 +17,8 @@ constexpr double kFade = 0.1;  // the beam's far end, relative to its root
 
 // The lost soul's states: waiting, waking, awake, opening, open.
 constexpr double kWaiting = 0, kWaking = 1, kAwake = 2, kOpening = 3, kOpen = 4;
+// The jelly activator's (`act`): idle until the machine arms it.
+constexpr double kActivatorIdle = 0, kActivatorArmed = 1;
 constexpr double kHover = 4;        // pixels up and down
 constexpr double kBeat = 20;        // steps between heartbeat toggles while waiting
 constexpr double kFastest = 4;      // the shortest heartbeat period
@@ -63,7 +65,7 @@ void MakeCoreLights(CInstance* soul) {
 }
 
 void ArmActivators(CInstance* self) {
-    With(self, self, o_jelly_activator, [](CInstance* zone, CInstance*) { SetV(zone, VAR_act, 1); });
+    With(self, self, o_jelly_activator, [](CInstance* zone, CInstance*) { SetV(zone, VAR_act, kActivatorArmed); });
 }
 
 void MakeScreen(CInstance* self, double dx, double dy, double content) {
@@ -332,11 +334,11 @@ void twl_Object_o_death_terminal_activate_Other_4(CInstance* self, CInstance*) {
 
 void twl_Object_o_death_terminal_activate_Draw_0(CInstance* self, CInstance*) { DrawBand(self, c_orange); }
 
-void twl_Object_o_jelly_activator_Create_0(CInstance* self, CInstance*) { SetV(self, VAR_act, 0); }
+void twl_Object_o_jelly_activator_Create_0(CInstance* self, CInstance*) { SetV(self, VAR_act, kActivatorIdle); }
 
 // Once armed, wakes the giant jelly; the jelly takes the player's control itself.
 void twl_Object_o_jelly_activator_Collision_0(CInstance* self, CInstance*) {
-    if (Eq(V(self, VAR_act), 0)) return;
+    if (Eq(V(self, VAR_act), kActivatorIdle)) return;
     UserEventAll(self, o_jiant_jelly, 1);
     SetQuest(self, "medusa_free");
     Destroy(self);

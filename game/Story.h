@@ -45,6 +45,7 @@ inline constexpr double kFirstHalf = 0, kSecondHalf = 1, kFlying = 2;
 }  // namespace death_fin
 namespace closing_door {  // o_RRR_closing_door: open, closing, shut, opening
 inline constexpr double kOpen = 0, kClosing = 1, kShut = 2, kOpening = 3;
+inline constexpr int kCloseEvent = 1;  // its user event that starts the closing
 }  // namespace closing_door
 
 }  // namespace game

@@ -9,6 +9,14 @@ namespace menu {
 
 using game::Val;
 
+// The states (`act`) of the title menu (o_menu_control), which its three files share: silent
+// before the intro tone, the tone rising, the flash, the main menu, leaving it (the choice
+// blinks, the fade follows), the controls page, and the page waiting for a key.
+namespace menu_control {
+inline constexpr double kSilent = -1, kIntroTone = 0, kFlash = 1, kMainMenu = 2, kLeaving = 3, kControls = 4,
+                        kKeyWait = 5;
+}  // namespace menu_control
+
 inline void DrawColour(CInstance* self, double colour) { game::Call(self, self, FUNC_draw_set_colour, {colour}); }
 inline void Alpha(CInstance* self, double alpha) { game::Call(self, self, FUNC_draw_set_alpha, {alpha}); }
 inline void Font(CInstance* self, int font) { game::Call(self, self, FUNC_draw_set_font, {font}); }

@@ -30,7 +30,7 @@ void DrawMainMenu(CInstance* self) {
         if (Eq(i, select) && Flag(V(self, VAR_sel_state))) colour = c_white;
         if (i == 1 && Eq(V(self, VAR_allow_load), 0)) colour = c_dkgray;
         DrawColour(self, colour);
-        const bool shown = Eq(act, 2) || (Eq(i, select) && Eq(V(self, VAR_menu_vis), 1));
+        const bool shown = Eq(act, menu_control::kMainMenu) || (Eq(i, select) && Eq(V(self, VAR_menu_vis), 1));
         if (shown) Text(self, kCentre, 90 + space * i, Get(self, VAR_menu, i));
     }
     for (double x : {100.0, 260.0}) SpriteExt(self, spr_death_cross, 0, x, 90 + space * select, 1, 1, 0, c_red, 1);
@@ -42,7 +42,7 @@ void DrawControlsPage(CInstance* self, double glow) {
     Text(self, kCentre, 75, "CONTROLS SETUP");
     const double shownColumn = V(self, VAR_control_x);
     const double selected = V(self, VAR_select_control);
-    const bool waiting = Eq(V(self, VAR_act), 5);
+    const bool waiting = Eq(V(self, VAR_act), menu_control::kKeyWait);
     const bool blinkOn = Flag(V(self, VAR_menu_vis));
     const int columns = static_cast<int>(V(self, VAR_max_control));
     for (int i = 0; i < columns; ++i) {
@@ -86,7 +86,7 @@ void DrawControlsPage(CInstance* self, double glow) {
 void twl_Object_o_menu_control_Draw_0(CInstance* self, CInstance*) {
     const double act = V(self, VAR_act);
     const double mirror = V(self, VAR_mir_y);
-    if (Below(act, 2)) {
+    if (Below(act, menu_control::kMainMenu)) {
         DrawColour(self, V(self, VAR_screen_color));
         Rect(self, 0, 0, 360, 180);
     } else {
@@ -97,8 +97,8 @@ void twl_Object_o_menu_control_Draw_0(CInstance* self, CInstance*) {
         Alpha(self, 1);
         SpriteExt(self, spr_menu_darker, 0, kCentre, mirror + 60, 21, 1, 0, c_white, 1);
         Align(self, fa_center, fa_middle);
-        if (Eq(act, 2) || Eq(act, 3)) DrawMainMenu(self);
-        if (!Below(act, 4)) DrawControlsPage(self, glow);
+        if (Eq(act, menu_control::kMainMenu) || Eq(act, menu_control::kLeaving)) DrawMainMenu(self);
+        if (!Below(act, menu_control::kControls)) DrawControlsPage(self, glow);
     }
     SpriteExt(self, spr_platfrom, 0, kCentre, mirror, V(self, VAR_dx), 1, 0, c_silver, 0.5 + Random(self, 0.3));
     DrawColour(self, c_white);

@@ -30,6 +30,8 @@ void PickupFlash(CInstance* s, int sprite, double blend) {
         SetImageSpeed(flash, 1);
     }
 }
+// A death spark's states (`act`): arriving (its first 15 steps), then takeable.
+constexpr double kSparkArriving = -1, kSparkTakeable = 0;
 void SetKey(CInstance* s) {
     Set(s, VAR_act, 0);
     Set(s, VAR_name, (AsText(s, s->m_x) + "_" + AsText(s, s->m_y)).c_str());
@@ -89,24 +91,25 @@ void twl_Object_o_death_spark_Create_0(CInstance* self, CInstance*) {
     SetBlend(self, c_red);
     SetImageSpeed(self, 0.5);
     Set(self, VAR_dir, 0);
-    Set(self, VAR_act, -1);
+    Set(self, VAR_act, kSparkArriving);
     SetAlarm(self, 0, 15);
 }
 void twl_Object_o_death_spark_Alarm_0(CInstance* self, CInstance*) {
-    if (Eq(V(self, VAR_act), -1)) {
-        Set(self, VAR_act, 0);
+    if (Eq(V(self, VAR_act), kSparkArriving)) {
+        Set(self, VAR_act, kSparkTakeable);
         SetAlarm(self, 0, 150);
     } else {
         Destroy(self);
     }
 }
 void twl_Object_o_death_spark_Step_0(CInstance* self, CInstance*) {
-    if (Eq(V(self, VAR_act), 0) && self->GetAlarm(0) < 60) SetVisible(self, !self->m_visible);  // the last 60 steps
+    if (Eq(V(self, VAR_act), kSparkTakeable) && self->GetAlarm(0) < 60)
+        SetVisible(self, !self->m_visible);  // the last 60 steps
     Twist(self, 4);
 }
 void twl_Object_o_death_spark_Draw_0(CInstance* self, CInstance*) { DrawBobbing(self, 3); }
 void twl_Object_o_death_spark_Collision_0(CInstance* self, CInstance*) {
-    if (!Eq(V(self, VAR_act), 0)) return;  // not in its first 15 steps
+    if (!Eq(V(self, VAR_act), kSparkTakeable)) return;  // not in its first 15 steps
     Label(self, "DEATH SPARK +1");
     Sound(self, snd_dust_got);
     PickupFlash(self, spr_death_spike_void, c_maroon);

@@ -4,13 +4,15 @@
 #include <cmath>
 
 #include "MenuCommon.h"
+#include "Story.h"
 
 using namespace game;
 using namespace menu;
 
 namespace {
 
-bool QuestFlag(CInstance* self, const char* flag) { return Flag(Script(twl_Script_Q_check, self, self, {flag})); }
+// The screen's states (`act`): open, then closing (it fades out and goes).
+constexpr double kInventoryOpen = 0, kInventoryClosing = 1;
 double Location() { return GlobalReal(GLOBAL_CURRENT_LOCATION); }
 constexpr double kSurfaceArea = 0;  // the surface's area number (o_surface_player)
 
@@ -41,7 +43,7 @@ const char* Objective(CInstance* self) {
         {"RRR_powerup", "Reach the Heaven."},
     };
     for (const Row& r : rows)
-        if (QuestFlag(self, r.flag)) objective = r.text;
+        if (Quest(self, r.flag)) objective = r.text;
     return objective;
 }
 
@@ -58,7 +60,7 @@ void AddItem(CInstance* self, int sprite, const char* title, const char* text, d
 
 void twl_Object_o_inventory_Create_0(CInstance* self, CInstance*) {
     SetV(self, VAR_image_alpha, 0);
-    SetV(self, VAR_act, 0);
+    SetV(self, VAR_act, kInventoryOpen);
     SetV(self, VAR_index, 0);
     SetV(self, VAR_count, 0);
     SetV(self, VAR_select, 0);
@@ -85,7 +87,7 @@ void twl_Object_o_inventory_Create_0(CInstance* self, CInstance*) {
 void twl_Object_o_inventory_Step_0(CInstance* self, CInstance*) {
     SetV(self, VAR_index, V(self, VAR_index) + 0.2);
     const double alpha = V(self, VAR_image_alpha);
-    if (!Eq(V(self, VAR_act), 0)) {
+    if (!Eq(V(self, VAR_act), kInventoryOpen)) {
         if (Above(alpha, 0)) SetV(self, VAR_image_alpha, alpha - 0.2);
         else Destroy(self);
         return;
@@ -100,12 +102,13 @@ void twl_Object_o_inventory_Step_0(CInstance* self, CInstance*) {
                 SetV(self, VAR_select, V(self, VAR_select) + 1);
             if (Pressed(self, "left") && Above(V(self, VAR_select), 0)) SetV(self, VAR_select, V(self, VAR_select) - 1);
         }
-        if (Pressed(self, "inventory")) SetV(self, VAR_act, 1);
+        if (Pressed(self, "inventory")) SetV(self, VAR_act, kInventoryClosing);
     }
-    if (Exists(o_kill)) SetV(self, VAR_act, 1);
+    if (Exists(o_kill)) SetV(self, VAR_act, kInventoryClosing);
     // Closes when the player loses control, is dying or is gone.
     CInstance* player = Find(o_player);
-    if (!player || !Flag(Real(player, VAR_control)) || std::trunc(Real(player, VAR_die)) >= 1) SetV(self, VAR_act, 1);
+    if (!player || !Flag(Real(player, VAR_control)) || std::trunc(Real(player, VAR_die)) >= 1)
+        SetV(self, VAR_act, kInventoryClosing);
 }
 
 void twl_Object_o_inventory_Draw_0(CInstance* self, CInstance*) {

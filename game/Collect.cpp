@@ -10,7 +10,6 @@ using namespace game;
 
 namespace {
 
-void Twist(CInstance* s, double amount) { Script(twl_Script_twist, s, s, {amount}); }
 std::string AsText(CInstance* s, const Val& v) {
     const Val t = Call(s, s, FUNC_string, {v});
     return t.Text() ? t.Text() : "";

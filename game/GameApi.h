@@ -366,6 +366,8 @@ inline bool InView(CInstance* s, double margin) { return Flag(Script(twl_Script_
 inline void Shake(CInstance* s, double strength) { Script(twl_Script_Shake, s, s, {strength}); }
 // The game's music script play_music: the track (an mfx_ index), -1 for silence.
 inline void Music(CInstance* s, double track) { Script(twl_Script_play_music, s, s, {track}); }
+// The game's script twist: the bobbing phase `dir` turned on by `amount` degrees.
+inline void Twist(CInstance* s, double amount) { Script(twl_Script_twist, s, s, {amount}); }
 // The game's mirrored copies across the line: made of object `copy`, moved with their original
 // every step, and removed (its scripts create_reflection, handle_reflection, remove_reflection).
 inline void MakeReflection(CInstance* s, int copy) { Script(twl_Script_create_reflection, s, s, {copy}); }

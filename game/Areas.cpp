@@ -159,9 +159,9 @@ void twl_Object_o_location_text_Draw_0(CInstance* self, CInstance*) {
     const double alpha = V(self, VAR_alpha), offY = V(self, VAR_off_y);
     const auto [top, bottom] = BandOf(self, v, h);
     Alpha(self, alpha);
-    Colour(self, c_black);
+    DrawColour(self, c_black);
     Rect(self, v.x - 10, top, v.x + v.w + 10, bottom);
-    Colour(self, V(self, VAR_text_color));
+    DrawColour(self, V(self, VAR_text_color));
     Alpha(self, alpha * V(self, VAR_text_alpha));
     Align(self, fa_center, fa_top);
     Text(self, cx, v.y + offY - h * 0.5, text);
@@ -186,7 +186,7 @@ void twl_Object_o_location_text_Draw_0(CInstance* self, CInstance*) {
         piece(3, right, lower);
     }
     Alpha(self, 1);
-    Colour(self, c_white);
+    DrawColour(self, c_white);
     Align(self, fa_left, fa_top);
 }
 

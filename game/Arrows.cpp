@@ -31,10 +31,8 @@ void CannonFire(CInstance* self, double speed) {
     if (CInstance* arrow = Make(o_arrow, self->m_x, self->m_y)) SetHspeed(arrow, speed);
 }
 
-void FollowMirror(CInstance* self) { Script(twl_Script_handle_reflection, self, self); }
-
 // Whether an arrow's box lies wholly outside the room.
-bool OutsideTheRoom(CInstance* self) {
+bool ArrowOutsideTheRoom(CInstance* self) {
     const double x = self->m_x, y = self->m_y;
     return x + kArrowHalf < 0 || x - kArrowHalf > RoomWidth() || y < 0 || y > RoomHeight();
 }
@@ -43,11 +41,11 @@ bool OutsideTheRoom(CInstance* self) {
 
 void twl_Object_o_canon_right_Create_0(CInstance* self, CInstance*) { CannonCreate(self); }
 void twl_Object_o_canon_right_Alarm_0(CInstance* self, CInstance*) { CannonFire(self, kArrowSpeed); }
-void twl_Object_o_canon_right_Step_0(CInstance* self, CInstance*) { FollowMirror(self); }
+void twl_Object_o_canon_right_Step_0(CInstance* self, CInstance*) { FollowReflection(self); }
 
 void twl_Object_o_canon_left_Create_0(CInstance* self, CInstance*) { CannonCreate(self); }
 void twl_Object_o_canon_left_Alarm_0(CInstance* self, CInstance*) { CannonFire(self, -kArrowSpeed); }
-void twl_Object_o_canon_left_Step_0(CInstance* self, CInstance*) { FollowMirror(self); }
+void twl_Object_o_canon_left_Step_0(CInstance* self, CInstance*) { FollowReflection(self); }
 
 // The launch sound is heard once: from the arrow when it is in view, else from its mirrored copy
 // when that is.
@@ -64,10 +62,10 @@ void twl_Object_o_arrow_Create_0(CInstance* self, CInstance*) {
 
 // Frame 0 while flying right, frame 1 while flying left.
 void twl_Object_o_arrow_Step_0(CInstance* self, CInstance*) {
-    FollowMirror(self);
+    FollowReflection(self);
     const double hspeed = self->m_hspeed;
     if (!Eq(hspeed, 0)) SetFrame(self, hspeed < 0 ? 1 : 0);
-    if (OutsideTheRoom(self)) Destroy(self);
+    if (ArrowOutsideTheRoom(self)) Destroy(self);
 }
 
 // Snapped back out of the wall to 8 pixels before the face it came from (left at the wall's x
@@ -83,7 +81,7 @@ void twl_Object_o_arrow_Collision_369(CInstance* self, CInstance* other) {
 // A stuck arrow leaves its platform; one that left the room leaves nothing.
 void twl_Object_o_arrow_Destroy_0(CInstance* self, CInstance*) {
     Script(twl_Script_remove_reflection, self, self);
-    if (OutsideTheRoom(self)) return;
+    if (ArrowOutsideTheRoom(self)) return;
     if (CInstance* platform = Make(o_arrow_platform, self->m_x, self->m_y)) SetFrame(platform, self->m_imageIndex);
 }
 
@@ -99,7 +97,7 @@ void twl_Object_o_arrow_platform_Create_0(CInstance* self, CInstance*) {
 }
 void twl_Object_o_arrow_platform_Alarm_0(CInstance* self, CInstance*) { SetV(self, VAR_action, 1); }
 void twl_Object_o_arrow_platform_Step_0(CInstance* self, CInstance*) {
-    FollowMirror(self);
+    FollowReflection(self);
     if (!Eq(V(self, VAR_action), 1)) return;
     SetAlpha(self, Random(self, 1));
     const double timer = V(self, VAR_timer) - 1;

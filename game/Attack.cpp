@@ -7,7 +7,9 @@ using namespace game;
 
 namespace {
 
-bool InView(CInstance* s) { return Flag(Script(twl_Script_in_view, s, s, {64})); }
+// The attack cross's states (`act`): falling, lying (it can be picked up), blinking before it goes.
+constexpr double kCrossFalling = 0, kCrossLying = 1, kCrossBlinking = 2;
+constexpr double kCrossHeard = 64;  // a cross is heard within this many pixels of the view
 
 }  // namespace
 
@@ -28,15 +30,15 @@ void twl_Object_o_ressuract_eff_Other_7(CInstance* self, CInstance*) { Destroy(s
 void twl_Object_o_attack_cross_Create_0(CInstance* self, CInstance*) {
     SetBlend(self, c_orange);
     SetImageSpeed(self, 0);
-    SetV(self, VAR_act, 1);
+    SetV(self, VAR_act, kCrossLying);
     SetV(self, VAR_timeout, 150);
     SetAlarm(self, 0, V(self, VAR_timeout));
-    if (InView(self)) Sound(self, snd_battle_cross_drop);
+    if (InView(self, kCrossHeard)) Sound(self, snd_battle_cross_drop);
 }
 
 void twl_Object_o_attack_cross_Step_0(CInstance* self, CInstance*) {
     const double act = V(self, VAR_act);
-    if (Eq(act, 0)) {
+    if (Eq(act, kCrossFalling)) {
         if (self->m_vspeed > 8) SetSpeed(self, 8);
         const double found = Call(self, self, FUNC_collision_line,
                                   {self->m_x, self->m_y, self->m_x, self->m_y + self->m_vspeed, o_wall_1, 0, 0})
@@ -48,18 +50,18 @@ void twl_Object_o_attack_cross_Step_0(CInstance* self, CInstance*) {
             SetAlarm(self, 0, V(self, VAR_timeout));
             SetVspeed(self, 0);
             SetGravity(self, 0);
-            SetV(self, VAR_act, 1);
+            SetV(self, VAR_act, kCrossLying);
             SetAlpha(self, 1);
-            if (InView(self)) Sound(self, snd_battle_cross_land);
+            if (InView(self, kCrossHeard)) Sound(self, snd_battle_cross_land);
         }
-    } else if (Eq(act, 2)) {
+    } else if (Eq(act, kCrossBlinking)) {
         SetVisible(self, !self->m_visible);
     }
 }
 
 void twl_Object_o_attack_cross_Alarm_0(CInstance* self, CInstance*) {
-    if (!Eq(V(self, VAR_act), 2)) {
-        SetV(self, VAR_act, 2);
+    if (!Eq(V(self, VAR_act), kCrossBlinking)) {
+        SetV(self, VAR_act, kCrossBlinking);
         SetAlarm(self, 0, 45);
     } else {
         Destroy(self);

@@ -91,7 +91,7 @@ void twl_Object_o_bossname_Draw_0(CInstance* self, CInstance*) {
     const double blend = V(self, VAR_image_blend);
 
     Align(self, fa_center, fa_middle);
-    Colour(self, c_black);
+    DrawColour(self, c_black);
     Alpha(self, 1);
     Rect(self, v.x, y + 70, v.x + v.w, y + 110);
     // The border tiles, the lower row animating the other way.
@@ -106,13 +106,13 @@ void twl_Object_o_bossname_Draw_0(CInstance* self, CInstance*) {
     const Val heading = Get(self, VAR_txt);
     const double w = TextWidth(self, heading);
     Rect(self, cx - w - 5, y + 45, cx + w + 5, y + 75);
-    Colour(self, blend);
+    DrawColour(self, blend);
     if (flashed) Rect(self, v.x, y + 75, v.x + v.w, y + 105);
-    Colour(self, c_white);
+    DrawColour(self, c_white);
     Font(self, f_boss);
     const double scale = 1 + V(self, VAR_scl);
     Call(self, self, FUNC_draw_text_transformed, {cx, y + 91, Get(self, VAR_str), scale, scale, 0});
-    Colour(self, c_white);
+    DrawColour(self, c_white);
     Font(self, f_header);
     Text(self, cx, y + 60, heading);
     Align(self, fa_left, fa_top);

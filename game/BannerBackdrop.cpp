@@ -26,8 +26,8 @@ struct Layer {
 double LayerColour(CInstance* self, double code) {
     const double purple = Call(self, self, FUNC_make_colour_rgb, {150, 40, 255}).Real();
     if (Eq(code, kDeathPurple)) return purple;
-    if (Eq(code, kDeathPink)) return MergeColour(self, purple, c_fuchsia, 0.3);
-    if (Eq(code, kGlowBlue)) return MergeColour(self, c_aqua, c_blue, 0.6);
+    if (Eq(code, kDeathPink)) return MergeColour(purple, c_fuchsia, 0.3);
+    if (Eq(code, kGlowBlue)) return MergeColour(c_aqua, c_blue, 0.6);
     return code;
 }
 
@@ -104,7 +104,7 @@ void twl_Object_o_bossname_bg_Draw_0(CInstance* self, CInstance*) {
     Set(self, VAR_vy, v.y);
     Set(self, VAR_vw, v.w);
     Set(self, VAR_vh, v.h);
-    Colour(self, c_black);
+    DrawColour(self, c_black);
     Alpha(self, 0.75 * V(self, VAR_image_alpha));
     Rect(self, v.x - 5, v.y - 5, v.x + v.w + 5, v.y + v.h + 5);
 }

@@ -13,7 +13,7 @@ bool TargetPosition(CInstance* self, CInstance* other, double* x, double* y) {
     const double target = V(self, VAR_obj);
     if (!std::isfinite(target)) return false;
     const int32_t id = Target(target);
-    if (!Instance_Exists(self, other, id)) return false;
+    if (!Exists(self, other, id)) return false;
     bool found = false;
     With(self, other, id, [&](CInstance* s, CInstance*) {
         if (found) return;  // the first instance is the one followed

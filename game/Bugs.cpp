@@ -23,14 +23,12 @@ constexpr double kFade = 15;
 constexpr double kAcidFade = 5;
 constexpr double kBounceGap = 3;  // a bounced drop is put this far off the platform's face
 
-bool InView(CInstance* self, double margin) { return Flag(Script(twl_Script_in_view, self, self, {margin})); }
-
 // The first instance of `object` on the segment along the bug's row.
 double OnSegment(CInstance* self, double x1, double x2, int object) {
     return CollisionLine(self, x1, self->m_y, x2, self->m_y, object);
 }
 
-void Walk(CInstance* self) {
+void BugWalk(CInstance* self) {
     const double side = V(self, VAR_side), half = V(self, VAR_width) * 0.5, hsp = V(self, VAR_hsp);
     const double from = self->m_x + half * side, to = self->m_x + (half + hsp) * side;
     const bool blocked = OnSegment(self, from, to, o_marker) > 0 || OnSegment(self, from, to, o_wall) > 0;
@@ -84,7 +82,7 @@ void twl_Object_o_bug_Alarm_0(CInstance* self, CInstance*) {
 }
 
 void twl_Object_o_bug_Step_0(CInstance* self, CInstance*) {
-    if (Eq(V(self, VAR_act), 0)) Walk(self);
+    if (Eq(V(self, VAR_act), 0)) BugWalk(self);
     else Spit(self);
 }
 

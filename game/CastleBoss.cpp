@@ -62,7 +62,6 @@ double Action(CInstance* self) { return V(self, VAR_action); }
 bool Is(CInstance* self, double action) { return Eq(Action(self), action); }
 void SetAction(CInstance* self, double action) { SetV(self, VAR_action, action); }
 double MirrorEdge() { return GlobalReal(GLOBAL_MIRROR_EDGE); }
-double LastFrame(CInstance* self) { return V(self, VAR_image_number) - 1; }
 bool AtLastFrame(CInstance* self) { return !Below(self->m_imageIndex, LastFrame(self)); }
 void NextFrame(CInstance* self) { SetFrame(self, self->m_imageIndex + kFrameStep); }
 // A morph played on by half a frame a step; true once it shows its last frame.
@@ -71,15 +70,13 @@ bool Unfolded(CInstance* self) {
     NextFrame(self);
     return false;
 }
-double Sign(double v) { return (v > 0) - (v < 0); }
-double IRandom(CInstance* self, double n) { return Call(self, self, FUNC_irandom, {n}).Real(); }
 
 // `n` blinking sparks at (x, y), each flying off in a random direction at 3 to 8 pixels a step.
 void FlashParts(CInstance* self, int n, double x, double y) {
     for (int k = 0; k < n; ++k) {
         CInstance* spark = Make(o_vampire_flash_part, x, y);
         const double direction = Random(self, 360);
-        const double speed = IRandom(self, 5) + 3;
+        const double speed = IRandom(5) + 3;
         if (!spark) continue;
         SetDirection(spark, direction);
         SetSpeed(spark, speed);
@@ -103,7 +100,7 @@ void ReturnHome(CInstance* self) {
 }
 
 // Out of the grave at half a pixel a step, then the drill unfolds backwards into the figure.
-void Rise(CInstance* self) {
+void RiseFromCoffin(CInstance* self) {
     const double edge = MirrorEdge();
     if (Above(self->m_y, edge + kUnderLine)) {
         MoveTo(self, self->m_x, self->m_y - kRiseStep);
@@ -238,7 +235,7 @@ void Hunt(CInstance* self) {
 void Burn(CInstance* self) {
     for (int k = 0; k < kBurnSparks; ++k) {
         CInstance* spark = Make(o_light_damage, self->m_x, self->m_y);
-        const double direction = IRandom(self, 12) * 30;
+        const double direction = IRandom(12) * 30;
         const double speed = Random(self, 7) + 3;
         if (!spark) continue;
         SetDirection(spark, direction);
@@ -350,7 +347,7 @@ void twl_Object_o_vampire_Alarm_2(CInstance* self, CInstance*) {
     With(self, self, o_vampier_lair, [home, edge](CInstance* lair, CInstance*) {
         MoveTo(lair, home, edge - kLairAbove);
         SetXscale(lair, kLairWidth);
-        SetV(lair, VAR_act, 0);
+        SetV(lair, VAR_act, lair::kArmed);
     });
 }
 
@@ -453,7 +450,7 @@ void twl_Object_o_vampire_Step_0(CInstance* self, CInstance*) {
         const double focus = V(self, VAR_focus);
         SetV(self, VAR_focus, Above(focus, 0) ? focus - kFocusDecay : 0);
     }
-    if (Is(self, kRising) || Is(self, kUnfolding)) Rise(self);
+    if (Is(self, kRising) || Is(self, kUnfolding)) RiseFromCoffin(self);
     if (Is(self, kWalking) && Walk(self)) return;
     if (Is(self, kDrillUnfold) && UnfoldDrill(self)) return;
     if (Is(self, kDrilling) && Drill(self)) return;

@@ -22,9 +22,6 @@ constexpr double kPieceAlpha = 0.75, kPieceStartAngle = 30, kPieceTurn = 3, kPie
 constexpr double kPieceRedden = 0.1;
 constexpr double kLowestPitch = 0.2, kPitchRange = 0.8;
 
-double IRandom(CInstance* self, double n) { return Call(self, self, FUNC_irandom, {n}).Real(); }
-double Choose(CInstance* self, double a, double b) { return Call(self, self, FUNC_choose, {a, b}).Real(); }
-void Blink(CInstance* self) { SetVisible(self, !self->m_visible); }
 double Degrees(double d) { return d * std::numbers::pi / 180; }
 
 }  // namespace
@@ -34,7 +31,7 @@ void twl_Object_o_vampire_flash_Create_0(CInstance* self, CInstance*) {
     for (double a = 0; a < 360; a += kBurstStep) {
         CInstance* spark = Make(o_vampire_flash_part, self->m_x, self->m_y);
         const double direction = a - kSpread + Random(self, 2 * kSpread);
-        const double speed = IRandom(self, 5) + 3;
+        const double speed = IRandom(5) + 3;
         if (!spark) continue;
         SetDirection(spark, direction);
         SetSpeed(spark, speed);
@@ -47,9 +44,9 @@ void twl_Object_o_vampire_flash_part_Create_0(CInstance* self, CInstance*) {
     SetImageSpeed(self, 0);
     SetBlend(self, c_red);
     SetAlarm(self, 0, Random(self, 5) + 5);
-    SetFrame(self, IRandom(self, V(self, VAR_image_number)));
+    SetFrame(self, IRandom(V(self, VAR_image_number)));
 }
-void twl_Object_o_vampire_flash_part_Step_0(CInstance* self, CInstance*) { Blink(self); }
+void twl_Object_o_vampire_flash_part_Step_0(CInstance* self, CInstance*) { ToggleVisible(self); }
 void twl_Object_o_vampire_flash_part_Alarm_0(CInstance* self, CInstance*) { Destroy(self); }
 
 void twl_Object_o_light_damage_Create_0(CInstance* self, CInstance*) {
@@ -58,7 +55,7 @@ void twl_Object_o_light_damage_Create_0(CInstance* self, CInstance*) {
     SetAlarm(self, 0, Random(self, 5) + 5);
     SetAlpha(self, 0.3);
 }
-void twl_Object_o_light_damage_Step_0(CInstance* self, CInstance*) { Blink(self); }
+void twl_Object_o_light_damage_Step_0(CInstance* self, CInstance*) { ToggleVisible(self); }
 void twl_Object_o_light_damage_Alarm_0(CInstance* self, CInstance*) { Destroy(self); }
 
 void twl_Object_o_vampire_effect_Create_0(CInstance* self, CInstance*) {
@@ -80,7 +77,7 @@ void twl_Object_o_reflection_destruct_Create_0(CInstance* self, CInstance*) {
             if (!piece) continue;
             SetXscale(piece, side);
             SetYscale(piece, -1);
-            SetAlarm(piece, 0, 2 * i + 1 + Choose(self, 0, 1));
+            SetAlarm(piece, 0, 2 * i + 1 + ChooseReal({0, 1}));
             SetFrame(piece, i);
         }
     }
@@ -93,8 +90,9 @@ void twl_Object_o_reflection_destruct_Create_0(CInstance* self, CInstance*) {
 // The bitten player flickers; the red grows slowly while pieces remain, then quickly, and the
 // beep's volume follows it.
 void twl_Object_o_reflection_destruct_Step_0(CInstance* self, CInstance*) {
-    With(self, self, o_player,
-         [](CInstance* player, CInstance* destruct) { SetBlend(player, Choose(destruct, c_red, c_white)); });
+    With(self, self, o_player, [](CInstance* player, CInstance* destruct) {
+        SetBlend(player, ChooseReal({c_red, c_white}));
+    });
     double alpha = V(self, VAR_alpha);
     if (Count(o_reflection_pixel) > 0) {
         alpha += kRedWhilePieces;

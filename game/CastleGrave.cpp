@@ -23,15 +23,13 @@ constexpr double kLidFlight = 45, kLidBlink = 60;
 constexpr double kWallSize = 16, kWallImageSpeed = 0.3, kGlowTurn = 10;
 
 double GraveRed(CInstance* self) { return Call(self, self, FUNC_merge_colour, {c_red, kGraveGrey, 0.2}).Real(); }
-void Mirror(CInstance* self) { Script(twl_Script_create_reflection, self, self, {o_visuals}); }
-void FollowMirror(CInstance* self) { Script(twl_Script_handle_reflection, self, self); }
 
 }  // namespace
 
 void twl_Object_o_vampire_grave_Create_0(CInstance* self, CInstance*) {
     SetImageSpeed(self, 0);
     SetBlend(self, GraveRed(self));
-    Mirror(self);
+    MakeReflection(self, o_visuals);
     SetV(self, VAR_open, kClosed);
 }
 
@@ -56,7 +54,7 @@ void twl_Object_o_vampire_grave_Step_0(CInstance* self, CInstance*) {
             SetAlarm(self, 0, shown ? kBannerWait : kNoBannerWait);
         }
     }
-    FollowMirror(self);
+    FollowReflection(self);
 }
 
 void twl_Object_o_vampire_grave_Alarm_0(CInstance* self, CInstance*) { UserEventAll(self, o_vampire, 1); }
@@ -64,7 +62,7 @@ void twl_Object_o_vampire_grave_Alarm_0(CInstance* self, CInstance*) { UserEvent
 void twl_Object_o_vampire_grave_door_Create_0(CInstance* self, CInstance*) {
     SetImageSpeed(self, 0);
     SetBlend(self, GraveRed(self));
-    Mirror(self);
+    MakeReflection(self, o_visuals);
     SetVspeed(self, kLidUp);
     SetHspeed(self, kLidLeft);
     SetGravity(self, kLidGravity);
@@ -87,7 +85,7 @@ void twl_Object_o_vampire_grave_door_Alarm_0(CInstance* self, CInstance*) {
 
 void twl_Object_o_vampire_grave_door_Step_0(CInstance* self, CInstance*) {
     if (Flag(V(self, VAR_die))) SetVisible(self, !self->m_visible);
-    FollowMirror(self);
+    FollowReflection(self);
 }
 
 void twl_Object_o_vampire_wall_Create_0(CInstance* self, CInstance*) {

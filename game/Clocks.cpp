@@ -17,7 +17,7 @@ constexpr double kSeconds = 24, kMinutes = 12, kHours = 8;
 constexpr double kHourFrame = 1, kMinuteFrame = 9, kSecondFrame = 21;
 
 // Adds `carry` to a hand of `positions` and gives the carry into the next hand (0 or 1).
-double Advance(CInstance* self, int row, double positions, double carry) {
+double CarryInto(CInstance* self, int row, double positions, double carry) {
     double v = V(self, row) + carry;
     if (!Above(v, positions - 1)) {
         SetV(self, row, v);
@@ -27,12 +27,14 @@ double Advance(CInstance* self, int row, double positions, double carry) {
     return 1;
 }
 
-void DrawFrame(CInstance* self, CInstance* other, double frame) {
+void DrawClockFrame(CInstance* self, CInstance* other, double frame) {
     Call(self, other, FUNC_draw_sprite_ext,
          {self->m_spriteIndex, frame, self->m_x, self->m_y, 1, 1, 0, double(self->m_imageBlend), self->m_imageAlpha});
 }
 
-double Start(CInstance* self, double positions) { return Call(self, self, FUNC_irandom, {positions - 1}).Real(); }
+double StartPosition(CInstance* self, double positions) {
+    return Call(self, self, FUNC_irandom, {positions - 1}).Real();
+}
 
 }  // namespace
 
@@ -45,38 +47,38 @@ void twl_Object_o_clock_small_Create_0(CInstance* self, CInstance*) {
 
 void twl_Object_o_clock_med_Create_0(CInstance* self, CInstance*) {
     SetBlend(self, c_green);
-    SetV(self, VAR_s, Start(self, kMedFast));
-    SetV(self, VAR_m, Start(self, kMedSlow));
+    SetV(self, VAR_s, StartPosition(self, kMedFast));
+    SetV(self, VAR_m, StartPosition(self, kMedSlow));
     SetAlarm(self, 0, kTick);
 }
 
 void twl_Object_o_clock_med_Alarm_0(CInstance* self, CInstance*) {
     SetAlarm(self, 0, kTick);
-    Advance(self, VAR_m, kMedSlow, Advance(self, VAR_s, kMedFast, 1));
+    CarryInto(self, VAR_m, kMedSlow, CarryInto(self, VAR_s, kMedFast, 1));
 }
 
 void twl_Object_o_clock_med_Draw_0(CInstance* self, CInstance* other) {
-    DrawFrame(self, other, 0);
-    DrawFrame(self, other, V(self, VAR_m) + kMedSlowFrame);
-    DrawFrame(self, other, V(self, VAR_s) + kMedFastFrame);
+    DrawClockFrame(self, other, 0);
+    DrawClockFrame(self, other, V(self, VAR_m) + kMedSlowFrame);
+    DrawClockFrame(self, other, V(self, VAR_s) + kMedFastFrame);
 }
 
 void twl_Object_o_clock_big_Create_0(CInstance* self, CInstance*) {
     SetBlend(self, c_green);
-    SetV(self, VAR_s, Start(self, kSeconds));
-    SetV(self, VAR_m, Start(self, kMinutes));
-    SetV(self, VAR_h, Start(self, kHours));
+    SetV(self, VAR_s, StartPosition(self, kSeconds));
+    SetV(self, VAR_m, StartPosition(self, kMinutes));
+    SetV(self, VAR_h, StartPosition(self, kHours));
     SetAlarm(self, 0, kTick);
 }
 
 void twl_Object_o_clock_big_Alarm_0(CInstance* self, CInstance*) {
     SetAlarm(self, 0, kTick);
-    Advance(self, VAR_h, kHours, Advance(self, VAR_m, kMinutes, Advance(self, VAR_s, kSeconds, 1)));
+    CarryInto(self, VAR_h, kHours, CarryInto(self, VAR_m, kMinutes, CarryInto(self, VAR_s, kSeconds, 1)));
 }
 
 void twl_Object_o_clock_big_Draw_0(CInstance* self, CInstance* other) {
-    DrawFrame(self, other, 0);
-    DrawFrame(self, other, V(self, VAR_h) + kHourFrame);
-    DrawFrame(self, other, V(self, VAR_m) + kMinuteFrame);
-    DrawFrame(self, other, V(self, VAR_s) + kSecondFrame);
+    DrawClockFrame(self, other, 0);
+    DrawClockFrame(self, other, V(self, VAR_h) + kHourFrame);
+    DrawClockFrame(self, other, V(self, VAR_m) + kMinuteFrame);
+    DrawClockFrame(self, other, V(self, VAR_s) + kSecondFrame);
 }

@@ -12,14 +12,12 @@ using namespace game::meetings;
 
 namespace {
 
-constexpr double kPurple = Rgb(150, 40, 255);
 constexpr double kHiddenAbove = 256;  // the waiting figure's height over its place
 constexpr double kRingStart = 90, kRingRadius = 24, kRingTurn = 5;
 constexpr double kBobTurn = 4, kBob = 2;
 constexpr double kHeight = 24;
 
-// Its stages: the first half (the talk and the grant), the second (at the core), flying off.
-constexpr double kFirstHalf = 0, kSecondHalf = 1, kFlying = 2;
+// Its stages are death_fin's (Story.h).
 
 constexpr double kShowAfter = 8;   // steps from a burst to the figure showing inside it
 constexpr double kTalkAfter = 15;  // steps from the first burst to the talk
@@ -29,7 +27,7 @@ constexpr double kFlightDirection = 45, kFlightPull = 1;
 constexpr double kVixAhead = 224;  // Vix comes in this far right of the core
 
 // A burst at its place and the teleport's sound.
-void Burst(CInstance* self) {
+void TeleportBurst(CInstance* self) {
     Make(o_death_void, self->m_x, self->m_y);
     Sound(self, snd_death_teleport);
 }
@@ -42,7 +40,7 @@ CInstance* MakeCross(CInstance* self) {
     return cross;
 }
 
-void PlaceCross(CInstance* self, double id, double dir) {
+void PlaceClosingCross(CInstance* self, double id, double dir) {
     CInstance* cross = Find(id);
     if (!cross) return;
     SetV(cross, VAR_dir, dir);
@@ -66,7 +64,7 @@ void twl_Object_o_death_fin_Create_0(CInstance* self, CInstance*) {
     SetV(self, VAR_dir_float, 0);
     SetV(self, VAR_height, kHeight);
     MoveTo(self, self->m_x, self->m_y - kHiddenAbove);
-    SetV(self, VAR_act, kFirstHalf);
+    SetV(self, VAR_act, death_fin::kFirstHalf);
 }
 
 // Called by the friend soul: back into its place.
@@ -74,7 +72,7 @@ void twl_Object_o_death_fin_Other_12(CInstance* self, CInstance*) {
     MoveTo(self, self->m_x, self->m_ystart);
     SetAlarm(self, 0, kTalkAfter);
     SetAlarm(self, 1, kShowAfter);
-    Burst(self);
+    TeleportBurst(self);
 }
 
 void twl_Object_o_death_fin_Alarm_1(CInstance* self, CInstance*) { SetVisible(self, true); }
@@ -95,7 +93,7 @@ void twl_Object_o_death_fin_Alarm_0(CInstance* self, CInstance*) {
                 {o_player, "It's impossible to pass!"},
                 {o_death_fin, "You stole part of my immortal.#Do you forgot?"},
                 {o_death_fin, "Now go."}});
-    SetV(self, VAR_act, kFirstHalf);
+    SetV(self, VAR_act, death_fin::kFirstHalf);
 }
 
 // Called by the opened machine: onto the power core, when there is one.
@@ -106,32 +104,32 @@ void twl_Object_o_death_fin_Other_11(CInstance* self, CInstance*) {
     MoveTo(self, core->m_x, core->m_y);
     SetV(self, VAR_my_x, self->m_x);
     SetAlarm(self, 1, kShowAfter);
-    Burst(self);
+    TeleportBurst(self);
     SetAlarm(self, 3, kThankAfter);
 }
 
 void twl_Object_o_death_fin_Alarm_3(CInstance* self, CInstance*) {
     Talk(self, {{o_death_fin, "Thank you#for your help!"}});
-    SetV(self, VAR_act, kSecondHalf);
+    SetV(self, VAR_act, death_fin::kSecondHalf);
     DestroyEvery(self, o_power_core);
 }
 
 // One of its talks has ended: the immortality after the first, the flight after the thanks.
 void twl_Object_o_death_fin_Other_10(CInstance* self, CInstance*) {
     const double act = V(self, VAR_act);
-    if (Eq(act, kFirstHalf)) {
+    if (Eq(act, death_fin::kFirstHalf)) {
         CameraOn(self, o_player);
         With(self, self, o_player, [](CInstance* player, CInstance* figure) {
             SetV(player, VAR_control, 1);
             Call(player, figure, FUNC_event_user, {3});
             Script(twl_Script_add_text, player, figure, {player->m_x, player->m_y - 8, "YOU'VE GOT IMMORTAL!"});
         });
-    } else if (Eq(act, kSecondHalf)) {
+    } else if (Eq(act, death_fin::kSecondHalf)) {
         CameraOn(self, o_player);
         Sound(self, snd_death_fly);
         SetGravityDirection(self, kFlightDirection);
         SetGravity(self, kFlightPull);
-        SetV(self, VAR_act, kFlying);
+        SetV(self, VAR_act, death_fin::kFlying);
         SetAlarm(self, 4, kFlightSteps);
     }
 }
@@ -153,8 +151,8 @@ void twl_Object_o_death_fin_Step_0(CInstance* self, CInstance*) {
 // The crosses stand on opposite sides of the ring, shown exactly while the figure is.
 void twl_Object_o_death_fin_Step_2(CInstance* self, CInstance*) {
     const double dir = V(self, VAR_c_dir);
-    PlaceCross(self, V(self, VAR_right), dir + 90);
-    PlaceCross(self, V(self, VAR_left), dir - 90);
+    PlaceClosingCross(self, V(self, VAR_right), dir + 90);
+    PlaceClosingCross(self, V(self, VAR_left), dir - 90);
 }
 
 void twl_Object_o_death_fin_Destroy_0(CInstance* self, CInstance*) {

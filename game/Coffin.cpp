@@ -13,6 +13,10 @@ using namespace game;
 
 namespace {
 
+// Its states (`act`): waiting at home, closing over the player, shaking before the drop, dropping,
+// landed (letting the player out), rising away empty.
+constexpr double kCoffinWaiting = 0, kCoffinClosing = 1, kCoffinShaking = 2, kCoffinDropping = 3, kCoffinLanded = 4,
+                 kCoffinRising = 5;
 constexpr double kHandleGap = 24;     // the coffin stops its shaft this far above the handle
 constexpr double kBob = 4;            // pixels up and down while waiting
 constexpr double kBobTurn = 2;        // degrees of the bobbing phase a step
@@ -41,7 +45,7 @@ void DrawCoffinFrame(CInstance* self, double frame, double x, double y, double a
 
 // The player boards: the coffin closes over it and the barriers go out.
 void Board(CInstance* self) {
-    SetV(self, VAR_act, 1);
+    SetV(self, VAR_act, kCoffinClosing);
     SetV(self, VAR_depth, -5);
     Script(twl_Script_Shake, self, self, {2});
     SetPlayersControl(self, 0);
@@ -54,7 +58,7 @@ void Land(CInstance* self, CInstance* wall) {
     MoveTo(self, self->m_x, wall->m_y - V(wall, VAR_height) * 0.5 - kHalfHeight);
     SetVspeed(self, 0);
     SetGravity(self, 0);
-    SetV(self, VAR_act, 4);
+    SetV(self, VAR_act, kCoffinLanded);
     Script(twl_Script_Shake, self, self, {4});
     SetV(self, VAR_y_land, self->m_y);
     Sound(self, snd_death_cross_crush);
@@ -67,7 +71,7 @@ void LetOut(CInstance* self) {
         Set(p, VAR_control, 1);
         Set(p, VAR_air, 0);
     });
-    SetV(self, VAR_act, 5);
+    SetV(self, VAR_act, kCoffinRising);
     SetGravityDirection(self, 90);
     SetGravity(self, kRiseGravity);
     SetV(self, VAR_depth, 5);
@@ -82,7 +86,7 @@ void ComeHome(CInstance* self) {
     SetSpeed(self, 0);
     MoveTo(self, self->m_x, self->m_ystart);
     SetV(self, VAR_is_grounded, 0);
-    SetV(self, VAR_act, 0);
+    SetV(self, VAR_act, kCoffinWaiting);
     ForEach(self, o_death_light, [](CInstance* l, CInstance*) { SetVisible(l, false); });
     Call(self, self, FUNC_instance_activate_object, {o_end_map});
 }
@@ -111,7 +115,7 @@ void twl_Object_o_transport_coffin_Other_4(CInstance* self, CInstance*) {
 }
 
 void twl_Object_o_transport_coffin_Step_0(CInstance* self, CInstance*) {
-    if (Act(self, 0)) {
+    if (Act(self, kCoffinWaiting)) {
         Script(twl_Script_twist, self, self, {kBobTurn});
         const double phase = V(self, VAR_dir) * std::numbers::pi / 180;
         MoveTo(self, self->m_x, self->m_ystart + std::floor(std::sin(phase) * kBob));
@@ -119,34 +123,34 @@ void twl_Object_o_transport_coffin_Step_0(CInstance* self, CInstance*) {
         if (shaft && Find(Call(self, self, FUNC_collision_point, {self->m_x, self->m_y, o_player, 0, 0}).Real()))
             Board(self);
     }
-    if (Act(self, 1)) {
+    if (Act(self, kCoffinClosing)) {
         const double focus = V(self, VAR_focus);
         if (Below(focus, 1)) {
             SetV(self, VAR_focus, focus + kCharge);
         } else {
-            SetV(self, VAR_act, 2);
+            SetV(self, VAR_act, kCoffinShaking);
             SetAlarm(self, 0, kChargedSteps);
             Script(twl_Script_Shake, self, self, {3});
             Sound(self, snd_death_free);
             ForEach(self, o_death_light, [](CInstance* l, CInstance* o) { Call(l, o, FUNC_event_user, {0}); });
         }
     }
-    if (Act(self, 3)) {
+    if (Act(self, kCoffinDropping)) {
         if (Above(self->m_vspeed, kTerminalSpeed)) SetVspeed(self, kTerminalSpeed);
         const double x = self->m_x, y = self->m_y;
         const double reach = y + kHalfHeight + self->m_vspeed;
         if (CInstance* wall = Find(Call(self, self, FUNC_collision_line, {x, y, x, reach, o_wall_1, 0, 0}).Real()))
             Land(self, wall);
     }
-    if (Act(self, 4)) {
+    if (Act(self, kCoffinLanded)) {
         const double focus = V(self, VAR_focus);
         if (Above(focus, 0)) SetV(self, VAR_focus, focus - kCharge);
         else LetOut(self);
     }
-    if (Act(self, 5) && Above(std::fabs(self->m_y - V(self, VAR_y_land)), kRiseDistance)) ComeHome(self);
+    if (Act(self, kCoffinRising) && Above(std::fabs(self->m_y - V(self, VAR_y_land)), kRiseDistance)) ComeHome(self);
     // The passenger rides at the coffin's place and does not fall by itself.
     const double act = V(self, VAR_act);
-    if (!Below(act, 1) && !Above(act, 4)) {
+    if (!Below(act, kCoffinClosing) && !Above(act, kCoffinLanded)) {
         const double x = self->m_x, y = self->m_y;
         With(self, self, o_player, [x, y](CInstance* p, CInstance*) {
             MoveTo(p, x, y);
@@ -158,7 +162,7 @@ void twl_Object_o_transport_coffin_Step_0(CInstance* self, CInstance*) {
 
 // The drop.
 void twl_Object_o_transport_coffin_Alarm_0(CInstance* self, CInstance*) {
-    SetV(self, VAR_act, 3);
+    SetV(self, VAR_act, kCoffinDropping);
     SetGravityDirection(self, 270);
     SetGravity(self, kFallGravity);
     Sound(self, snd_death_drop_down);
@@ -176,12 +180,12 @@ void twl_Object_o_transport_coffin_Collision_35(CInstance* self, CInstance* hand
 
 void twl_Object_o_transport_coffin_Draw_0(CInstance* self, CInstance*) {
     double jx = 0, jy = 0;
-    if (Act(self, 2)) {
+    if (Act(self, kCoffinShaking)) {
         jx = Random(self, 4) - 2;
         jy = Random(self, 4) - 2;
     }
     const double x = self->m_x, y = self->m_y;
-    if (!Act(self, 0)) {
+    if (!Act(self, kCoffinWaiting)) {
         const double rail = Call(self, self, FUNC_merge_colour, {c_fuchsia, c_black, 0.4}).Real();
         const double home = self->m_ystart, end = home + V(self, VAR_len);
         for (double i = home + kRailsStart; Below(i, end); i += kRailStep)

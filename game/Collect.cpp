@@ -10,16 +10,15 @@ using namespace game;
 
 namespace {
 
-void Twist(CInstance* s, double amount) { Script(twl_Script_twist, s, s, {amount}); }
-std::string Text(CInstance* s, const Val& v) {
+std::string AsText(CInstance* s, const Val& v) {
     const Val t = Call(s, s, FUNC_string, {v});
     return t.Text() ? t.Text() : "";
 }
 // The vertical bob of `amplitude` pixels at the phase `dir`.
-double Bob(CInstance* s, double amplitude) { return Round(SinRadians(DegToRad(V(s, VAR_dir))) * amplitude); }
+double BobOffset(CInstance* s, double amplitude) { return Round(SinRadians(DegToRad(V(s, VAR_dir))) * amplitude); }
 void DrawBobbing(CInstance* s, double amplitude) {
     Call(s, s, FUNC_draw_sprite_ext,
-         {s->m_spriteIndex, std::trunc(s->m_imageIndex), s->m_x, s->m_y + Bob(s, amplitude), 1, 1, 0,
+         {s->m_spriteIndex, std::trunc(s->m_imageIndex), s->m_x, s->m_y + BobOffset(s, amplitude), 1, 1, 0,
           static_cast<double>(s->m_imageBlend), s->m_imageAlpha});
 }
 // The pickup flash left where an item was.
@@ -30,13 +29,15 @@ void PickupFlash(CInstance* s, int sprite, double blend) {
         SetImageSpeed(flash, 1);
     }
 }
+// A death spark's states (`act`): arriving (its first 15 steps), then takeable.
+constexpr double kSparkArriving = -1, kSparkTakeable = 0;
 void SetKey(CInstance* s) {
     Set(s, VAR_act, 0);
-    Set(s, VAR_name, (Text(s, s->m_x) + "_" + Text(s, s->m_y)).c_str());
+    Set(s, VAR_name, (AsText(s, s->m_x) + "_" + AsText(s, s->m_y)).c_str());
 }
 void Bobbing(CInstance* s) {
     Twist(s, 4);
-    MoveTo(s, s->m_x, s->m_ystart + Bob(s, 3));
+    MoveTo(s, s->m_x, s->m_ystart + BobOffset(s, 3));
 }
 void GoneIfCollected(CInstance* s, int list) {
     if (Call(s, s, FUNC_ds_list_find_index, {Global(list), Get(s, VAR_name)}).Real() != -1) Destroy(s);
@@ -62,7 +63,8 @@ void twl_Object_o_mirror_shard_Other_4(CInstance* self, CInstance*) { GoneIfColl
 void twl_Object_o_mirror_shard_Collision_0(CInstance* self, CInstance*) {
     Collect(self, GLOBAL_MIRROR_SHARD_DS);
     const double count = Call(self, self, FUNC_ds_list_size, {Global(GLOBAL_MIRROR_SHARD_DS)}).Real();
-    Label(self, "MIRROR'S SHARD ( " + Text(self, count) + "/" + Text(self, Global(GLOBAL_MIRROR_SHARD_TOTAL)) + " )");
+    Label(self,
+          "MIRROR'S SHARD ( " + AsText(self, count) + "/" + AsText(self, Global(GLOBAL_MIRROR_SHARD_TOTAL)) + " )");
     Sound(self, snd_shard_got);
     PickupFlash(self, -1, c_dkgray);
     Destroy(self);
@@ -88,24 +90,25 @@ void twl_Object_o_death_spark_Create_0(CInstance* self, CInstance*) {
     SetBlend(self, c_red);
     SetImageSpeed(self, 0.5);
     Set(self, VAR_dir, 0);
-    Set(self, VAR_act, -1);
+    Set(self, VAR_act, kSparkArriving);
     SetAlarm(self, 0, 15);
 }
 void twl_Object_o_death_spark_Alarm_0(CInstance* self, CInstance*) {
-    if (Eq(V(self, VAR_act), -1)) {
-        Set(self, VAR_act, 0);
+    if (Eq(V(self, VAR_act), kSparkArriving)) {
+        Set(self, VAR_act, kSparkTakeable);
         SetAlarm(self, 0, 150);
     } else {
         Destroy(self);
     }
 }
 void twl_Object_o_death_spark_Step_0(CInstance* self, CInstance*) {
-    if (Eq(V(self, VAR_act), 0) && self->GetAlarm(0) < 60) SetVisible(self, !self->m_visible);  // the last 60 steps
+    if (Eq(V(self, VAR_act), kSparkTakeable) && self->GetAlarm(0) < 60)
+        SetVisible(self, !self->m_visible);  // the last 60 steps
     Twist(self, 4);
 }
 void twl_Object_o_death_spark_Draw_0(CInstance* self, CInstance*) { DrawBobbing(self, 3); }
 void twl_Object_o_death_spark_Collision_0(CInstance* self, CInstance*) {
-    if (!Eq(V(self, VAR_act), 0)) return;  // not in its first 15 steps
+    if (!Eq(V(self, VAR_act), kSparkTakeable)) return;  // not in its first 15 steps
     Label(self, "DEATH SPARK +1");
     Sound(self, snd_dust_got);
     PickupFlash(self, spr_death_spike_void, c_maroon);

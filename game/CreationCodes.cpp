@@ -21,7 +21,6 @@ void AppleTrack(CInstance* self, double width, double height) {
     SetV(self, VAR_width, width);
     SetV(self, VAR_height, height);
 }
-void UserEvent(CInstance* self, int n) { Call(self, self, FUNC_event_user, {n}); }
 
 }  // namespace
 
@@ -268,10 +267,10 @@ void twl_RoomCC_room_game_1346_Create(CInstance* self, CInstance*) { Named(self,
 void twl_RoomCC_room_game_1347_Create(CInstance* self, CInstance*) { CrossDistance(self, 8); }
 
 // o_cabine_swap at (4712, 6192)
-void twl_RoomCC_room_game_1348_Create(CInstance* self, CInstance*) { UserEvent(self, kSwapReflector); }
+void twl_RoomCC_room_game_1348_Create(CInstance* self, CInstance*) { UserEvent(self, self, kSwapReflector); }
 
 // o_cabine_swap at (4552, 6224)
-void twl_RoomCC_room_game_1349_Create(CInstance* self, CInstance*) { UserEvent(self, kSparkReflector); }
+void twl_RoomCC_room_game_1349_Create(CInstance* self, CInstance*) { UserEvent(self, self, kSparkReflector); }
 
 // o_checkpoint_grave at (7784, 1312)
 void twl_RoomCC_room_game_1350_Create(CInstance* self, CInstance*) { Named(self, "rrr_secured", "rrrd"); }

@@ -44,7 +44,7 @@ void twl_Object_o_float_cross_Other_10(CInstance* self, CInstance*) {
     if (CInstance* voidBlast = Make(o_cross_void, self->m_x, self->m_y)) {
         SetAlpha(voidBlast, 0.75);
         SetImageSpeed(voidBlast, 1);
-        voidBlast->m_imageBlend = self->m_imageBlend;
+        CopyBlend(voidBlast, self);
     }
     Sound(self, snd_floatcross_attack);
 }

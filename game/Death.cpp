@@ -9,7 +9,6 @@ using namespace game;
 
 namespace {
 
-void ToggleVisible(CInstance* s) { SetVisible(s, !s->m_visible); }
 constexpr double kSoulFlash = Rgb(150, 40, 255);
 
 void Vibrate(CInstance* s, double strength) {
@@ -17,7 +16,7 @@ void Vibrate(CInstance* s, double strength) {
     if (pad >= -g_MathEpsilon) Call(s, s, FUNC_gamepad_set_vibration, {pad, strength, strength});
 }
 
-void Flash(CInstance* at, double parent) {
+void SoulFlash(CInstance* at, double parent) {
     if (CInstance* flash = Make(o_eff_void, at->m_x, at->m_y)) {
         SetV(flash, VAR_parent, parent);
         SetBlend(flash, kSoulFlash);
@@ -62,7 +61,7 @@ void SoulStep(CInstance* self) {
         SetGravity(player, V(player, VAR_grav));
         SetV(player, VAR_die, 0);
         Call(player, soul, FUNC_event_user, {1});
-        Flash(player, player->m_id);
+        SoulFlash(player, player->m_id);
     });
     Sound(self, snd_ressuract);
     if (GlobalReal(GLOBAL_JOY_ID) >= 0) Call(self, self, FUNC_gamepad_set_vibration, {GlobalReal(GLOBAL_JOY_ID), 0, 0});
@@ -92,7 +91,7 @@ void twl_Object_o_kill_Create_0(CInstance* self, CInstance*) {
         SetV(self, VAR_spd, 4);
         SetBlend(self, c_red);
         SetImageSpeed(self, 0.5);
-        Flash(self, self->m_id);
+        SoulFlash(self, self->m_id);
         if (self->m_y > 5200 && self->m_x < 6500) {
             const double a = 240 + Random(self, 60);
             const double d = 96 + Random(self, 32);

@@ -19,7 +19,7 @@ int32_t AnswerCount(CInstance* self, CInstance* other) {
 // The creator, when it still exists (its id; noone otherwise).
 int32_t Creator(CInstance* self, CInstance* other) {
     const int32_t parent = Target(V(self, VAR_parent));
-    return parent >= 0 && Instance_Exists(self, other, parent) ? parent : Target(noone);
+    return parent >= 0 && Exists(self, other, parent) ? parent : Target(noone);
 }
 
 // Takes the next line from the queues: its text (a question's prompt and answers cut at "|"), the
@@ -46,7 +46,7 @@ void ShowNextLine(CInstance* self, CInstance* other) {
         fromX = creator->m_x;
         fromY = creator->m_y;
     });
-    CInstance* nearest = Command_InstanceNearest(fromX, fromY, speaker);
+    CInstance* nearest = Nearest(fromX, fromY, speaker);
     const Val current = nearest ? Get(nearest, VAR_id) : Val(noone);
     Set(self, VAR_curobj, current);
     With(self, other, o_viewer, [&](CInstance* camera, CInstance*) { Set(camera, VAR_obj, current); });
@@ -119,7 +119,7 @@ void twl_Object_o_dialogue_Step_0(CInstance* self, CInstance* other) {
 
 void twl_Object_o_dialogue_Draw_0(CInstance* self, CInstance* other) {
     const int32_t speakerId = Target(V(self, VAR_curobj));
-    if (!Instance_Exists(self, other, speakerId)) return;
+    if (!Exists(self, other, speakerId)) return;
     double sx = 0;
     double sy = 0;
     double sh = 0;

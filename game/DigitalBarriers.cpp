@@ -12,7 +12,7 @@ namespace {
 constexpr double kPhase = 60;        // a phase's base length in steps
 constexpr double kPhaseSpread = 10;  // plus up to this
 
-double RandomFrame(CInstance* self) { return Random(self, V(self, VAR_image_number)); }
+double AnyFrame(CInstance* self) { return Random(self, V(self, VAR_image_number)); }
 
 }  // namespace
 
@@ -23,14 +23,14 @@ void twl_Object_o_RRR_spike_Create_0(CInstance* self, CInstance*) {
 
 void twl_Object_o_RRR_electro_Create_0(CInstance* self, CInstance*) {
     SetImageSpeed(self, 0.5);
-    SetFrame(self, RandomFrame(self));
+    SetFrame(self, AnyFrame(self));
     SetBlend(self, Rgb(255, 160, 64));
     SetV(self, VAR_time, kPhase);
     SetAlarm(self, 0, kPhase + Random(self, kPhaseSpread));
 }
 
 void twl_Object_o_RRR_electro_Alarm_0(CInstance* self, CInstance*) {
-    SetFrame(self, RandomFrame(self));
+    SetFrame(self, AnyFrame(self));
     SetAlarm(self, 0, V(self, VAR_time) + Random(self, kPhaseSpread));
     const double y0 = self->m_ystart;
     MoveTo(self, self->m_x, Eq(self->m_y, y0) ? -y0 : y0);

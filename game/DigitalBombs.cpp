@@ -11,6 +11,8 @@ using namespace game;
 
 namespace {
 
+// A bomb's states (`act`).
+constexpr double kBombResting = 0, kBombDimming = 1, kBombHopping = 2, kBombBrightening = 3;
 constexpr double kProbe = 16;    // a hop's way is free when no wall is this far ahead
 constexpr double kUpkeep = 150;  // steps between a generator's checks (plus up to 30)
 constexpr double kUpkeepSpread = 30;
@@ -28,8 +30,6 @@ constexpr double kShardSpeed = 8;
 constexpr double kSoundMargin = 80;   // the blasts are heard this near the view
 constexpr double kShardMargin = 512;  // and throw shards this near
 
-double Tint(CInstance* self) { return Call(self, self, FUNC_merge_colour, {c_aqua, c_blue, 0.6}).Real(); }
-
 double LenX(CInstance* self, double length, double dir) {
     return Call(self, self, FUNC_lengthdir_x, {length, dir}).Real();
 }
@@ -38,20 +38,9 @@ double LenY(CInstance* self, double length, double dir) {
 }
 
 // Whether a wall stands on the point `kProbe` pixels from the instance along `dir`.
-bool WallAhead(CInstance* self, double dir) {
+bool BombWallAhead(CInstance* self, double dir) {
     const double x = self->m_x + LenX(self, kProbe, dir), y = self->m_y + LenY(self, kProbe, dir);
     return Target(Call(self, self, FUNC_collision_point, {x, y, o_wall, 0, 0}).Real()) != noone;
-}
-
-double Distance(CInstance* self, CInstance* other) {
-    return Call(self, self, FUNC_point_distance, {self->m_x, self->m_y, other->m_x, other->m_y}).Real();
-}
-
-bool InView(CInstance* self, double margin) { return Flag(Script(twl_Script_in_view, self, self, {margin})); }
-
-bool OutsideTheRoom(CInstance* self) {
-    const double x = self->m_x, y = self->m_y;
-    return x < 0 || y < 0 || x > V(self, VAR_room_width) || y > V(self, VAR_room_height);
 }
 
 struct Shard {
@@ -64,7 +53,7 @@ constexpr Shard kShards[] = {{4, -4, 45, 0}, {-4, -4, 135, 1}, {4, 4, 225, 2}, {
 
 void twl_Object_o_RRR_bomb_generator_Create_0(CInstance* self, CInstance*) {
     SetImageSpeed(self, 0.2);
-    SetBlend(self, Tint(self));
+    SetBlend(self, AquaBlue());
     SetAlarm(self, 0, kUpkeep + Random(self, kUpkeepSpread));
     SetV(self, VAR_bomb, noone);
     SetV(self, VAR_dir, 0);
@@ -75,7 +64,7 @@ void twl_Object_o_RRR_bomb_generator_Create_0(CInstance* self, CInstance*) {
 void twl_Object_o_RRR_bomb_generator_Alarm_1(CInstance* self, CInstance*) {
     SetV(self, VAR_dir, -1);
     for (int i = 0; i < 4 && Eq(V(self, VAR_dir), -1); ++i)
-        if (!WallAhead(self, i * 90)) SetV(self, VAR_dir, i * 90);
+        if (!BombWallAhead(self, i * 90)) SetV(self, VAR_dir, i * 90);
     if (Eq(V(self, VAR_dir), -1)) Destroy(self);
 }
 
@@ -87,17 +76,17 @@ void twl_Object_o_RRR_bomb_generator_Alarm_0(CInstance* self, CInstance*) {
     if (!bomb) return;
     SetV(self, VAR_bomb, bomb->m_id);
     SetV(bomb, VAR_dir, V(self, VAR_dir));
-    SetV(bomb, VAR_act, 1);
+    SetV(bomb, VAR_act, kBombDimming);
     SetV(bomb, VAR_parent, self->m_id);
 }
 
 void twl_Object_o_RRR_bomb_Create_0(CInstance* self, CInstance*) {
     SetImageSpeed(self, 0);
-    SetBlend(self, Tint(self));
+    SetBlend(self, AquaBlue());
     SetV(self, VAR_color_lamp, c_aqua);
     SetV(self, VAR_dir, -1);
     SetV(self, VAR_dd, 0);
-    SetV(self, VAR_act, 0);
+    SetV(self, VAR_act, kBombResting);
     SetV(self, VAR_count, kHopSteps);
     SetV(self, VAR_parent, noone);
 }
@@ -105,46 +94,48 @@ void twl_Object_o_RRR_bomb_Create_0(CInstance* self, CInstance*) {
 void twl_Object_o_RRR_bomb_Alarm_0(CInstance* self, CInstance*) {
     const double dir = Call(self, self, FUNC_choose, {0, 90, 180, 270}).Real();
     SetV(self, VAR_dir, dir);
-    if (WallAhead(self, dir)) {
+    if (BombWallAhead(self, dir)) {
         SetV(self, VAR_dir, -1);
         SetAlarm(self, 0, kRetry);
         return;
     }
-    SetV(self, VAR_act, 1);
+    SetV(self, VAR_act, kBombDimming);
     SetV(self, VAR_count, kHopSteps);
 }
 
-// States: 0 at rest, 1 the lamp going out, 2 the hop, 3 the lamp coming back. A block that moves
+// States: at rest, the lamp going out, the hop, the lamp coming back. A block that moves
 // the bomb on does so to a state whose block has already run this step. What follows a blow-up in
 // the step still runs: the bomb is gone at the step's end.
 void twl_Object_o_RRR_bomb_Step_0(CInstance* self, CInstance*) {
     CInstance* player = Find(o_player);
-    if (player && Eq(V(self, VAR_act), 0) && !Above(Distance(self, player), kNear)) Destroy(self);
+    if (player && Eq(V(self, VAR_act), kBombResting) &&
+        !Above(PointDistance(self, self->m_x, self->m_y, player->m_x, player->m_y), kNear))
+        Destroy(self);
     CInstance* parent = Find(V(self, VAR_parent));
-    if (parent && Above(Distance(self, parent), kLeash)) Destroy(self);
-    if (Eq(V(self, VAR_act), 3)) {
+    if (parent && Above(PointDistance(self, self->m_x, self->m_y, parent->m_x, parent->m_y), kLeash)) Destroy(self);
+    if (Eq(V(self, VAR_act), kBombBrightening)) {
         const double dd = V(self, VAR_dd);
         if (Above(dd, 0)) {
             SetV(self, VAR_dd, dd - kLampStep);
         } else {
-            SetV(self, VAR_act, 0);
+            SetV(self, VAR_act, kBombResting);
             SetAlarm(self, 0, kRest + Random(self, kRestSpread));
         }
     }
-    if (Eq(V(self, VAR_act), 2)) {
+    if (Eq(V(self, VAR_act), kBombHopping)) {
         const double count = V(self, VAR_count);
         if (Above(count, 0)) {
             SetV(self, VAR_count, count - 1);
             const double dir = V(self, VAR_dir);
             MoveTo(self, self->m_x + LenX(self, kHopStep, dir), self->m_y + LenY(self, kHopStep, dir));
         } else {
-            SetV(self, VAR_act, 3);
+            SetV(self, VAR_act, kBombBrightening);
         }
     }
-    if (Eq(V(self, VAR_act), 1)) {
+    if (Eq(V(self, VAR_act), kBombDimming)) {
         const double dd = V(self, VAR_dd);
         if (Below(dd, kLampOut)) SetV(self, VAR_dd, dd + kLampStep);
-        else SetV(self, VAR_act, 2);
+        else SetV(self, VAR_act, kBombHopping);
     }
 }
 
@@ -152,7 +143,7 @@ void twl_Object_o_RRR_bomb_Collision_0(CInstance* self, CInstance*) { Destroy(se
 
 void twl_Object_o_RRR_bomb_Destroy_0(CInstance* self, CInstance*) {
     const double x = self->m_x, y = self->m_y;
-    if (CInstance* blast = Make(o_seller_explosion, x, y)) SetBlend(blast, Tint(self));
+    if (CInstance* blast = Make(o_seller_explosion, x, y)) SetBlend(blast, AquaBlue());
     if (InView(self, kSoundMargin)) Sound(self, snd_seller_energyballs);
     if (!InView(self, kShardMargin)) return;
     for (const Shard& s : kShards)
@@ -173,7 +164,7 @@ void twl_Object_o_RRR_bomb_Draw_0(CInstance* self, CInstance*) {
 }
 
 void twl_Object_o_RRR_bomb_claster_Create_0(CInstance* self, CInstance*) {
-    SetBlend(self, Tint(self));
+    SetBlend(self, AquaBlue());
     SetImageSpeed(self, 0);
 }
 void twl_Object_o_RRR_bomb_claster_Step_0(CInstance* self, CInstance*) {

@@ -1,7 +1,7 @@
 // The digital dimension's doors: a locked door that opens once, for good, when the power comes on,
 // and a shutter that a boss fight closes around its arena and opens again. Each blocks the way
 // with an invisible o_wall_1 of its own; a shutter never builds that wall on the player.
-#include "GameApi.h"
+#include "Story.h"
 
 using namespace game;
 
@@ -11,12 +11,10 @@ constexpr double kFrameStep = 0.5;  // frames per step while opening or closing 
 constexpr double kCell = 16, kLong = 32;
 constexpr double kDoorway = 8;  // half the square a shutter keeps free of the player
 
-// A shutter's states; a locked door uses the first three (shut, opening, open).
-constexpr double kOpen = 0, kClosing = 1, kShut = 2, kOpening = 3;
+// A shutter's states are closing_door's (Story.h); a locked door's are these (shut, opening, open).
 constexpr double kLockedShut = 0, kLockedOpening = 1, kLockedOpen = 2;
 
 double DoorColour(CInstance* s) { return Call(s, s, FUNC_merge_colour, {Rgb(150, 40, 255), c_black, 0.4}).Real(); }
-double LastFrame(CInstance* s) { return V(s, VAR_image_number) - 1; }
 
 // The invisible wall block at the door, 16 x 32 (or 32 x 16 across when `across`). Made after
 // the room has started, it gets the size the walls' room start would have given it.
@@ -42,7 +40,7 @@ void DestroyWall(CInstance* s) {
 void DoorCreate(CInstance* s) {
     SetImageSpeed(s, 0);
     SetBlend(s, DoorColour(s));
-    SetV(s, VAR_act, 0);
+    SetV(s, VAR_act, closing_door::kOpen);  // and kLockedShut, the same first state
 }
 
 }  // namespace
@@ -82,12 +80,14 @@ void twl_Object_o_RRR_closing_door_Create_0(CInstance* self, CInstance*) {
 
 // Opened: the picture fully open and the wall gone.
 void twl_Object_o_RRR_closing_door_Other_10(CInstance* self, CInstance*) {
-    SetV(self, VAR_act, kOpen);
+    SetV(self, VAR_act, closing_door::kOpen);
     SetFrame(self, LastFrame(self));
     DestroyWall(self);
 }
 
-void twl_Object_o_RRR_closing_door_Other_11(CInstance* self, CInstance*) { SetV(self, VAR_act, kClosing); }
+void twl_Object_o_RRR_closing_door_Other_11(CInstance* self, CInstance*) {
+    SetV(self, VAR_act, closing_door::kClosing);
+}
 
 // The wall, across the opening of a turned shutter.
 void twl_Object_o_RRR_closing_door_Other_12(CInstance* self, CInstance*) {
@@ -95,14 +95,14 @@ void twl_Object_o_RRR_closing_door_Other_12(CInstance* self, CInstance*) {
 }
 
 void twl_Object_o_RRR_closing_door_Step_0(CInstance* self, CInstance* other) {
-    if (Eq(V(self, VAR_act), kOpening)) {
+    if (Eq(V(self, VAR_act), closing_door::kOpening)) {
         // The wall stays until the last frame is reached.
         if (!Below(self->m_imageIndex, LastFrame(self))) Call(self, other, FUNC_event_user, {0});
         else SetFrame(self, self->m_imageIndex + kFrameStep);
     }
-    if (!Eq(V(self, VAR_act), kClosing)) return;
+    if (!Eq(V(self, VAR_act), closing_door::kClosing)) return;
     if (!Above(self->m_imageIndex, 0)) {
-        SetV(self, VAR_act, kShut);
+        SetV(self, VAR_act, closing_door::kShut);
         SetFrame(self, 0);
     } else {
         SetFrame(self, self->m_imageIndex - kFrameStep);

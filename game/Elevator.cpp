@@ -168,7 +168,7 @@ void Bounce(CInstance* self, const Centre& c) {
         } else {
             Play(self, snd_cabine_ground_crush);
             for (double xx = c.x - 136; !Above(xx, c.x + 136); xx += 16)
-                if (static_cast<long>(Irandom(self, 10)) % 2 == 0) Make(o_hellevator_quake_effect, xx, top - 8);
+                if (static_cast<long>(IRandom(10)) % 2 == 0) Make(o_hellevator_quake_effect, xx, top - 8);
             for (int i = 0; i < 6; ++i) {
                 CInstance* stone = Make(o_death_ground, x, self->m_y + 24);
                 if (!stone) continue;
@@ -242,11 +242,11 @@ void Capture(CInstance* self, const Centre& c) {
 }
 
 // Sparks off both sides of the cabin, each with chance 4 in 11.
-void Sparks(CInstance* self) {
+void CabinSparks(CInstance* self) {
     const double y = self->m_y + self->m_vspeed;
-    if (static_cast<long>(Irandom(self, 10)) % 3 == 0)
+    if (static_cast<long>(IRandom(10)) % 3 == 0)
         Spark(self, self->m_x - 16, y, 0.5 + Random(self, 1), -1 - Random(self, 1));
-    if (static_cast<long>(Irandom(self, 10)) % 3 == 0)
+    if (static_cast<long>(IRandom(10)) % 3 == 0)
         Spark(self, self->m_x + 16, y, -0.5 - Random(self, 1), -1 - Random(self, 1));
 }
 
@@ -258,8 +258,8 @@ void StoneCurtain(CInstance* self) {
             SetSpeed(stone, 0.2 + Random(self, 1));
             SetGravity(stone, 0.05 + Random(self, 0.2));
             SetAlarm(stone, 0, 5 + Random(self, 8));
-            SetBlend(stone, MergeColour(self, c_green, c_black, 0.5));
-            SetFrame(stone, Irandom(self, 3));
+            SetBlend(stone, MergeColour(c_green, c_black, 0.5));
+            SetFrame(stone, IRandom(3));
         }
         xx += 6 + Random(self, 12) + Random(self, 12);
     }
@@ -380,7 +380,7 @@ void twl_Object_o_hellevator_Step_0(CInstance* self, CInstance*) {
         SetV(self, VAR_frame, Above(frame, 9) ? 6 : frame);
     }
     phase(kCaptured, Capture);
-    if (!Eq(state, kBounce) && Below(state, kCaptured)) Sparks(self);
+    if (!Eq(state, kBounce) && Below(state, kCaptured)) CabinSparks(self);
 }
 
 // The final destruction, once the gluttony has eaten the boss: its wreck, and one scream from its

@@ -17,17 +17,10 @@ inline Centre CentreOf(double marker) {
     return c ? Centre{c->m_x, c->m_y} : Centre{};
 }
 
-inline double Irandom(CInstance* s, double n) { return Call(s, s, FUNC_irandom, {n}).Real(); }
-inline Val Choose(CInstance* s, const Val& a, const Val& b) { return Call(s, s, FUNC_choose, {a, b}); }
 // play_snd, and the sound instance it started.
 inline double Play(CInstance* s, int sound) { return Script(twl_Script_play_snd, s, s, {sound}).Real(); }
-inline void Shake(CInstance* s, double strength) { Script(twl_Script_Shake, s, s, {strength}); }
-inline void Music(CInstance* s, double track) { Script(twl_Script_play_music, s, s, {track}); }
 inline void StopSound(CInstance* s, double sound) { Call(s, s, FUNC_audio_stop_sound, {sound}); }
 inline bool Playing(CInstance* s, double sound) { return Flag(Call(s, s, FUNC_audio_is_playing, {sound})); }
-inline double MergeColour(CInstance* s, double a, double b, double amount) {
-    return Call(s, s, FUNC_merge_colour, {a, b, amount}).Real();
-}
 inline void DrawSpriteExt(CInstance* s, double sprite, double frame, double x, double y, double colour, double alpha) {
     Call(s, s, FUNC_draw_sprite_ext, {sprite, frame, x, y, 1, 1, 0, colour, alpha});
 }

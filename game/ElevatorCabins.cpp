@@ -20,14 +20,14 @@ constexpr double kTopSpeed = 10;
 constexpr double kWidth = 32, kHeight = 48;
 constexpr double kRecharge = 60;
 
-double FrameBlend(CInstance* self) { return MergeColour(self, c_dkgray, c_green, 0.2); }
-double ReflectorBlend(CInstance* self) { return MergeColour(self, c_aqua, c_blue, 0.6); }
+double FrameBlend(CInstance* self) { return MergeColour(c_dkgray, c_green, 0.2); }
+double ReflectorBlend(CInstance* self) { return MergeColour(c_aqua, c_blue, 0.6); }
 
 // The sparks off both sides, each with chance 4 in 11.
 void SideSparks(CInstance* self) {
-    if (static_cast<long>(Irandom(self, 10)) % 3 == 0)
+    if (static_cast<long>(IRandom(10)) % 3 == 0)
         Spark(self, self->m_x - 16, self->m_y, 0.5 + Random(self, 1), -1 - Random(self, 1));
-    if (static_cast<long>(Irandom(self, 10)) % 3 == 0)
+    if (static_cast<long>(IRandom(10)) % 3 == 0)
         Spark(self, self->m_x + 16, self->m_y, -0.5 - Random(self, 1), -1 - Random(self, 1));
 }
 
@@ -35,7 +35,7 @@ void ShaftCabinCreate(CInstance* self) {
     SetV(self, VAR_width, kWidth);
     SetV(self, VAR_height, kHeight);
     SetV(self, VAR_act, kResting);
-    SetV(self, VAR_col, MergeColour(self, c_green, c_black, 0.5));
+    SetV(self, VAR_col, MergeColour(c_green, c_black, 0.5));
     SetImageSpeed(self, 0);
     SetBlend(self, FrameBlend(self));
 }

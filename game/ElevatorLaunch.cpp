@@ -85,9 +85,9 @@ void twl_Object_o_hellevator_wall_switch_Other_10(CInstance* self, CInstance*) {
 void twl_Object_o_hellevator_wall_push_Other_10(CInstance* self, CInstance*) { NearestButtonEvent(self, 1); }
 
 void twl_Object_o_hellevator_icon_Create_0(CInstance* self, CInstance*) {
-    SetV(self, VAR_col_idle, MergeColour(self, c_red, c_black, 0.75));
-    SetV(self, VAR_col_charge, MergeColour(self, c_yellow, c_black, 0.8));
-    SetV(self, VAR_col_ready, MergeColour(self, c_lime, c_black, 0.8));
+    SetV(self, VAR_col_idle, MergeColour(c_red, c_black, 0.75));
+    SetV(self, VAR_col_charge, MergeColour(c_yellow, c_black, 0.8));
+    SetV(self, VAR_col_ready, MergeColour(c_lime, c_black, 0.8));
     SetBlend(self, V(self, VAR_col_idle));
     SetImageSpeed(self, 0);
     SetFrame(self, 0);

@@ -31,7 +31,7 @@ double OnWire(CInstance* self, int object) {
 void twl_Object_o_hellevator_destroyer_Create_0(CInstance* self, CInstance*) {
     SetV(self, VAR_delay, kFirstDelay);
     SetAlarm(self, 0, kFirstDelay);
-    SetAlarm(self, 1, Irandom(self, 2) + 2);
+    SetAlarm(self, 1, IRandom(2) + 2);
     SetBlend(self, c_red);
     SetImageSpeed(self, 0);
 }
@@ -88,7 +88,7 @@ void twl_Object_o_hellevator_destroyer_Other_10(CInstance* self, CInstance*) {
 }
 
 void twl_Object_o_reflector_grab_Create_0(CInstance* self, CInstance*) {
-    SetBlend(self, MergeColour(self, c_aqua, c_blue, 0.6));
+    SetBlend(self, MergeColour(c_aqua, c_blue, 0.6));
     SetV(self, VAR_dir, 0);
     SetV(self, VAR_state, 0);
     Music(self, mfx_ability);
@@ -120,7 +120,7 @@ void twl_Object_o_reflector_grab_Collision_0(CInstance* self, CInstance* other) 
 
 void twl_Object_o_hellevator_deatr_part_Create_0(CInstance* self, CInstance*) {
     SetImageSpeed(self, 0);
-    SetFrame(self, Irandom(self, 3) + 6);
+    SetFrame(self, IRandom(3) + 6);
     SetDirection(self, 90 - Choose(self, 1, -1).Real() * (Random(self, 45) + 15));
     SetSpeed(self, Random(self, 6) + 4);
     SetGravity(self, 1);
@@ -146,11 +146,11 @@ void twl_Object_o_hellevator_deatr_part_Step_0(CInstance* self, CInstance*) {
 void twl_Object_o_hellevator_deatr_part_Alarm_0(CInstance* self, CInstance*) { Destroy(self); }
 
 void twl_Object_o_elevator_wire_Create_0(CInstance* self, CInstance*) {
-    SetBlend(self, MergeColour(self, c_green, c_black, 0.75));
+    SetBlend(self, MergeColour(c_green, c_black, 0.75));
     SetV(self, VAR_height, 11);
     SetV(self, VAR_rider, noone);
     SetV(self, VAR_lamp, 0);
-    SetV(self, VAR_lamp_col, MergeColour(self, c_red, c_black, 0.8));
+    SetV(self, VAR_lamp_col, MergeColour(c_red, c_black, 0.8));
     SetAlarm(self, 0, kLampEvery);
 }
 

@@ -37,14 +37,12 @@ CInstance* NearestTv(CInstance* self) {
 void Mirror(CInstance* self, CInstance* player, double line) {
     SetSprite(self, player->m_spriteIndex);
     SetFrame(self, player->m_imageIndex);
-    self->m_imageBlend = player->m_imageBlend;
+    CopyBlend(self, player);
     MoveTo(self, player->m_x, 2 * line - player->m_y);
     SetYscale(self, -1);
     SetXscale(self, player->m_imageXscale);
     SetAlpha(self, Random(self, 0.75));
 }
-
-void Music(CInstance* self, double track) { Script(twl_Script_play_music, self, self, {track}); }
 
 // The player has died in the mirror stages: the boss hides and a ring of strike apples bursts
 // out of the nearest set.

@@ -14,8 +14,6 @@ namespace {
 
 constexpr double kMaxFall = 8;  // the apples' speed cap along their gravity
 
-void Shake(CInstance* self, double strength) { Script(twl_Script_Shake, self, self, {strength}); }
-
 // The burst of a top or bottom apple: always the small red flash; the hit box, the noise, the
 // shake and the sound only when it is to explode (a clean-up sets `explode` to 0 first).
 void Burst(CInstance* self, bool jet) {

@@ -25,14 +25,6 @@ constexpr double kEat = 6;        // a soul this near is caught
 constexpr double kRecovery = 75;  // steps of stun after a slash that was not the last
 constexpr double kDeath = 150;    // steps of dying after the last
 
-double Irandom(CInstance* self, double n) { return Call(self, self, FUNC_irandom, {n}).Real(); }
-double Choose(CInstance* self, std::initializer_list<Val> options) {
-    return Call(self, self, FUNC_choose, options).Real();
-}
-void Shake(CInstance* self, double strength) { Script(twl_Script_Shake, self, self, {strength}); }
-double Sign(double v) { return (v > 0) - (v < 0); }
-void Music(CInstance* self, double track) { Script(twl_Script_play_music, self, self, {track}); }
-
 void Eater(CInstance* self) {
     SetSprite(self, spr_refake_eater);
     SetImageSpeed(self, 0.5);
@@ -118,11 +110,11 @@ void twl_Object_o_refake_gluttony_Create_0(CInstance* self, CInstance*) {
     SetBlend(self, c_silver);
     Sound(self, snd_soul_eater_appear);
     for (int row : {VAR_body_y, VAR_mouth_frame, VAR_eye_frame, VAR_dead}) SetV(self, row, 0);
-    SetV(self, VAR_face, Choose(self, {1, -1}));
+    SetV(self, VAR_face, ChooseReal({1, -1}));
     SetV(self, VAR_eye_dy1, Random(self, 72));
     SetV(self, VAR_eye_dy2, Random(self, 32));
     SetV(self, VAR_eye_dy3, Random(self, 32));
-    SetV(self, VAR_spike_turn, Choose(self, {0, 1}));
+    SetV(self, VAR_spike_turn, ChooseReal({0, 1}));
     SetV(self, VAR_target_x, self->m_x);
     // Reflect zones in two columns beside it, five rows each.
     for (double y = self->m_ystart + 32; !Below(y, self->m_ystart - 32); y -= 16)
@@ -160,7 +152,7 @@ void twl_Object_o_refake_gluttony_Alarm_11(CInstance* self, CInstance*) {
         for (int k = 0; k < 4; ++k) {
             CInstance* apple = Make(o_refake_apple_spike, self->m_x, self->m_ystart + 40);
             if (!apple) continue;
-            SetDirection(apple, 205 + 40 * k + Irandom(self, 10));
+            SetDirection(apple, 205 + 40 * k + IRandom(10));
             SetSpeed(apple, 3 + Random(self, 2));
         }
         Sound(self, snd_cabine_ground_crush);
@@ -191,7 +183,7 @@ void twl_Object_o_refake_gluttony_Step_0(CInstance* self, CInstance*) {
     }
     if (Eq(state, kChase)) Chase(self);
     const double now = V(self, VAR_state);
-    if (Eq(now, kStunned) || Eq(now, kDying)) SetBlend(self, Choose(self, {c_gray, c_lime, c_green, c_yellow}));
+    if (Eq(now, kStunned) || Eq(now, kDying)) SetBlend(self, ChooseReal({c_gray, c_lime, c_green, c_yellow}));
     if (Eq(now, kDying)) {
         Shake(self, 2);
         MoveTo(self, self->m_x + Random(self, 2) - 1, self->m_y);
@@ -226,7 +218,7 @@ void twl_Object_o_refake_gluttony_Alarm_1(CInstance* self, CInstance*) {
 
 // Dying: a crash flash every 15 to 30 steps.
 void twl_Object_o_refake_gluttony_Alarm_3(CInstance* self, CInstance*) {
-    SetAlarm(self, 3, 15 + Irandom(self, 15));
+    SetAlarm(self, 3, 15 + IRandom(15));
     Make(o_refake_flash, self->m_x, self->m_y);
 }
 
@@ -372,7 +364,7 @@ void twl_Object_o_lumivor_grab_Collision_0(CInstance* self, CInstance*) {
         Script(twl_Script_add_text, p, grab, {p->m_x, p->m_y - 8, "YOU'VE GOT RED REFLECTION!"});
         if (CInstance* flash = Make(o_eff_void, p->m_x, p->m_y)) {
             SetV(p, VAR_effect, flash->m_id);
-            flash->m_imageBlend = p->m_imageBlend;
+            CopyBlend(flash, p);
         }
     });
     SetGlobal(GLOBAL_FORCE_SAVE, 1);

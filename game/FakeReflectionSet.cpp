@@ -12,13 +12,10 @@ namespace {
 
 constexpr double kBreakOut = 3, kDone = 4;  // the countdown's stages
 
-double Irandom(CInstance* self, double n) { return Call(self, self, FUNC_irandom, {n}).Real(); }
-void Shake(CInstance* self, double strength) { Script(twl_Script_Shake, self, self, {strength}); }
-
 // A new scatter angle for the shattered screen's shards, every 20 to 30 steps.
 void Jitter(CInstance* self) {
     SetV(self, VAR_jitter, Random(self, 360));
-    SetAlarm(self, 1, 20 + Irandom(self, 10));
+    SetAlarm(self, 1, 20 + IRandom(10));
 }
 
 // The shattered screen: its first frame, then every further frame one pixel off in its own way.
@@ -86,9 +83,9 @@ void twl_Object_o_refake_tv_Draw_0(CInstance* self, CInstance*) {
     const double x = self->m_x, y = self->m_y;
     if (!Flag(V(self, VAR_dead))) {
         if (!Exists(o_refake_mouth) && !Exists(o_refake_gluttony)) {
-            const double frame = Irandom(self, 6);
-            const double left = Irandom(self, 80);
-            const double top = Irandom(self, 80);
+            const double frame = IRandom(6);
+            const double left = IRandom(80);
+            const double top = IRandom(80);
             Call(self, self, FUNC_draw_sprite_part_ext,
                  {spr_big_noise, frame, left, top, 72, 72, x - 36, y - 36, 1, 1, c_gray, 1});
         }
@@ -157,7 +154,7 @@ void twl_Object_o_refake_tv_decor_Other_10(CInstance* self, CInstance*) {
 
 // Shows 20 to 40 steps, blacks out 1 to 3.
 void twl_Object_o_refake_tv_decor_Alarm_0(CInstance* self, CInstance*) {
-    SetAlarm(self, 0, self->m_visible ? Call(self, self, FUNC_choose, {1, 2, 3}).Real() : 20 + Irandom(self, 20));
+    SetAlarm(self, 0, self->m_visible ? Call(self, self, FUNC_choose, {1, 2, 3}).Real() : 20 + IRandom(20));
     SetVisible(self, !self->m_visible);
 }
 
@@ -190,7 +187,7 @@ void twl_Object_o_refake_screen_Draw_0(CInstance* self, CInstance*) {
     const Val picture = Get(self, VAR_backgrounds, static_cast<int32_t>(level));
     if (!Flag(Call(self, self, FUNC_background_exists, {picture}))) return;
     double dx = 0, dy = 0, tint = c_gray;
-    if (Eq(std::fmod(Irandom(self, 10), 8), 0)) {
+    if (Eq(std::fmod(IRandom(10), 8), 0)) {
         dx = Random(self, 2) - 1;
         dy = Random(self, 2) - 1;
         tint = c_red;
@@ -208,7 +205,7 @@ void twl_Object_o_refake_noise_Create_0(CInstance* self, CInstance*) {
 
 void twl_Object_o_refake_noise_Step_0(CInstance* self, CInstance*) {
     if (self->GetAlarm(0) < 15) SetVisible(self, !self->m_visible);
-    if (Eq(std::fmod(Irandom(self, 10), 3), 0)) {
+    if (Eq(std::fmod(IRandom(10), 3), 0)) {
         const double dy = Random(self, 4) - 2;
         const double dx = Random(self, 4) - 2;
         MoveTo(self, self->m_x + dx, self->m_y + dy);

@@ -22,10 +22,7 @@ struct Kind {
 constexpr Kind kFish{3, c_orange, 10, 3, 6, o_marker};
 constexpr Kind kMoonfish{2, c_lime, 15, 12, 8, o_marker_l};
 
-void Mirror(CInstance* self) { Script(twl_Script_create_reflection, self, self, {o_enemy}); }
-void FollowMirror(CInstance* self) { Script(twl_Script_handle_reflection, self, self); }
-double Last(CInstance* self) { return self->GetImageNumber() - 1; }
-void Bob(CInstance* self, double turn, double amplitude) {
+void SwimBob(CInstance* self, double turn, double amplitude) {
     Script(twl_Script_twist, self, self, {turn});
     MoveTo(self, self->m_x, std::floor(self->m_ystart + std::sin(V(self, VAR_dir) * M_PI / 180) * amplitude));
 }
@@ -38,9 +35,9 @@ void SwimmerCreate(CInstance* self, const Kind& k) {
     SetV(self, VAR_dir, 0);
     SetImageSpeed(self, 0);
     SetBlend(self, k.blend);
-    SetFrame(self, Eq(side, 1) ? 0 : Last(self));
+    SetFrame(self, Eq(side, 1) ? 0 : LastFrame(self));
     SetAlarm(self, 0, 1);
-    Mirror(self);
+    MakeReflection(self, o_enemy);
 }
 
 void SwimmerBubble(CInstance* self, const Kind& k) {
@@ -49,25 +46,25 @@ void SwimmerBubble(CInstance* self, const Kind& k) {
     SetAlarm(self, 0, kBubbleEvery);
 }
 
-bool Blocked(CInstance* self, double x0, double x1, int object) {
+bool FishBlocked(CInstance* self, double x0, double x1, int object) {
     const double y = self->m_y;
     return Exists(CollisionLine(self, x0, y, x1, y, object));
 }
 
 // A frame of the turn towards the side it swims to; the look-ahead; the bobbing; the copy.
 void SwimmerStep(CInstance* self, const Kind& k) {
-    const double side = V(self, VAR_side), last = Last(self), frame = self->m_imageIndex;
+    const double side = V(self, VAR_side), last = LastFrame(self), frame = self->m_imageIndex;
     if (Eq(side, 1)) SetFrame(self, frame - 0 > g_MathEpsilon ? frame - 1 : 0);
     else if (Eq(side, -1)) SetFrame(self, frame - last < -g_MathEpsilon ? frame + 1 : last);
     const double half = V(self, VAR_width) * 0.5, hsp = V(self, VAR_hsp);
     const double x0 = self->m_x + half * side, x1 = self->m_x + (half + hsp) * side;
-    if (Blocked(self, x0, x1, k.marker) || Blocked(self, x0, x1, o_wall)) {
+    if (FishBlocked(self, x0, x1, k.marker) || FishBlocked(self, x0, x1, o_wall)) {
         SetV(self, VAR_side, -side);
     } else if (Eq(self->m_imageIndex, 0) || Eq(self->m_imageIndex, last)) {
         MoveTo(self, self->m_x + side * hsp, self->m_y);
     }
-    Bob(self, k.turn, k.amplitude);
-    FollowMirror(self);
+    SwimBob(self, k.turn, k.amplitude);
+    FollowReflection(self);
 }
 
 }  // namespace
@@ -84,13 +81,13 @@ void twl_Object_o_lightfish_Create_0(CInstance* self, CInstance*) {
     SetImageSpeed(self, 0.2);
     SetBlend(self, c_yellow);
     SetV(self, VAR_dir, 0);
-    Mirror(self);
+    MakeReflection(self, o_enemy);
     CInstance* lure = Make(o_light_round, self->m_x + kLureDx, self->m_y + kLureDy);
     SetV(self, VAR_light, lure ? lure->m_id : noone);
 }
 void twl_Object_o_lightfish_Step_0(CInstance* self, CInstance*) {
-    Bob(self, 5, 3);
-    FollowMirror(self);
+    SwimBob(self, 5, 3);
+    FollowReflection(self);
 }
 // The lure bobs with the fish, after all of the step's motion.
 void twl_Object_o_lightfish_Step_2(CInstance* self, CInstance*) {

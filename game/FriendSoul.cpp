@@ -10,7 +10,6 @@ using namespace game;
 
 namespace {
 
-constexpr double kPurple = Rgb(150, 40, 255);
 constexpr double kTaken = 1;
 constexpr double kLampReach = 64;  // switch lamps nearer than this burn for good
 constexpr double kHandOver = 8;    // steps from the touch to the figure's scene
@@ -80,7 +79,7 @@ void twl_Object_o_friend_soul_Other_4(CInstance* self, CInstance*) {
     With(self, self, o_death_fin, [](CInstance* figure, CInstance*) {
         MoveTo(figure, figure->m_x, figure->m_ystart);
         SetVisible(figure, true);
-        SetV(figure, VAR_act, 0);
+        SetV(figure, VAR_act, death_fin::kFirstHalf);
     });
     Destroy(self);
 }

@@ -75,6 +75,9 @@ inline bool Same(const Val& a, const Val& b) {
 // The colour make_colour_rgb makes of red, green and blue from 0 to 255 (0xBBGGRR).
 inline constexpr double Rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
 
+// The purple of the game's souls and of the machines that hold them.
+inline constexpr double kPurple = Rgb(150, 40, 255);
+
 // A real as a target (an instance id, an object index or a keyword): its integer part; noone for
 // a value that is not a finite 32-bit number.
 inline int32_t Target(double v) {
@@ -321,6 +324,20 @@ inline double ChooseReal(const double (&items)[N]) {
     static_assert(N > 0 && N <= kMaxArgs, "choose takes 1 to kMaxArgs items");
     return items[Random_Int(static_cast<int32_t>(N))];  // below N
 }
+// sign: 1, -1, or 0 for 0 (and for a NaN).
+inline double Sign(double v) { return (v > 0) - (v < 0); }
+// The sine and cosine of an angle in degrees, in double precision (std::sin of the angle in
+// radians; SinRadians is the built-in's own).
+inline double SinDegrees(double degrees) { return std::sin(degrees * M_PI / 180); }
+inline double CosDegrees(double degrees) { return std::cos(degrees * M_PI / 180); }
+// The aqua blue of the digital world's pieces (its bombs, shooters, reflectors, the seller's
+// fight): merge_colour(c_aqua, c_blue, 0.6).
+inline double AquaBlue() { return MergeColour(c_aqua, c_blue, 0.6); }
+// choose(items...) over values of any kind (text too), as the built-in draws it.
+template <typename... Items>
+inline Val Choose(CInstance* s, const Items&... items) {
+    return Call(s, s, FUNC_choose, {Val(items)...});
+}
 // round, degtorad, sin, lengthdir_x and lengthdir_y, computed in place as the built-ins compute them.
 inline double Round(double x) { return Common_RoundToInt32(x); }
 inline double DegToRad(double degrees) { return Math_DegToRad(degrees); }
@@ -343,6 +360,23 @@ inline bool Held(CInstance* s, const char* action) { return Flag(Script(twl_Scri
 inline bool Pressed(CInstance* s, const char* action) { return Flag(Script(twl_Script_ACS_pressed, s, s, {action})); }
 // A keyboard key (vk_ code) pressed this step.
 inline bool KeyPressed(CInstance* s, double key) { return Flag(Call(s, s, FUNC_keyboard_check_pressed, {key})); }
+// The game's script in_view: whether the instance is within `margin` pixels of view 0.
+inline bool InView(CInstance* s, double margin) { return Flag(Script(twl_Script_in_view, s, s, {margin})); }
+// The game's screen shake of `strength` pixels (its script Shake).
+inline void Shake(CInstance* s, double strength) { Script(twl_Script_Shake, s, s, {strength}); }
+// The game's music script play_music: the track (an mfx_ index), -1 for silence.
+inline void Music(CInstance* s, double track) { Script(twl_Script_play_music, s, s, {track}); }
+// The game's script twist: the bobbing phase `dir` turned on by `amount` degrees.
+inline void Twist(CInstance* s, double amount) { Script(twl_Script_twist, s, s, {amount}); }
+// The game's mirrored copies across the line: made of object `copy`, moved with their original
+// every step, and removed (its scripts create_reflection, handle_reflection, remove_reflection).
+inline void MakeReflection(CInstance* s, int copy) { Script(twl_Script_create_reflection, s, s, {copy}); }
+inline void FollowReflection(CInstance* s) { Script(twl_Script_handle_reflection, s, s); }
+inline void RemoveReflection(CInstance* s) { Script(twl_Script_remove_reflection, s, s); }
+// User event `n` of `target` with `other` as other (nothing for a missing target).
+inline void UserEvent(CInstance* target, CInstance* other, int n) {
+    if (target) Call(target, other, FUNC_event_user, {n});
+}
 
 // The room's collision questions asked without a built-in's call, with the built-ins' results.
 // `object` is an object index (its children included) or an instance id, never self or other.
@@ -369,6 +403,10 @@ inline double CollisionPoint(CInstance* s, double x, double y, int object) {
     return detail::IdOrNoone(
         Command_CollisionPoint(s, static_cast<float>(x), static_cast<float>(y), object, false, false));
 }
+// Whether the segment meets an instance of `object` (collision_line, as CollisionLine).
+inline bool LineMeets(CInstance* s, double x1, double y1, double x2, double y2, int object) {
+    return CollisionLine(s, x1, y1, x2, y2, object) != noone;
+}
 // Whether the instance placed at (x, y) meets one of `object` (place_meeting).
 inline bool PlaceMeeting(CInstance* s, double x, double y, int object) {
     return Command_PlaceMeeting(s, object, static_cast<float>(x), static_cast<float>(y));
@@ -381,6 +419,17 @@ inline void SetPlayersControl(CInstance* self, double control) {
 // room_width and room_height as their variables read them: 0 with no room.
 inline double RoomWidth() { return Run_Room ? Run_Room->m_width : 0; }
 inline double RoomHeight() { return Run_Room ? Run_Room->m_height : 0; }
+
+// Whether the instance's position lies outside the room.
+inline bool OutsideTheRoom(CInstance* s) {
+    return s->m_x < 0 || s->m_y < 0 || s->m_x > RoomWidth() || s->m_y > RoomHeight();
+}
+// point_distance, as the built-in computes it.
+inline double PointDistance(CInstance* s, double x1, double y1, double x2, double y2) {
+    return Call(s, s, FUNC_point_distance, {x1, y1, x2, y2}).Real();
+}
+// The last frame of the instance's sprite (image_number - 1).
+inline double LastFrame(CInstance* s) { return s->GetImageNumber() - 1; }
 
 // View 0 of the room: its left, top, width and height in room pixels.
 struct ViewArea {
@@ -401,6 +450,12 @@ inline CInstance* Find(double id) {
 }
 // Whether a target names a live instance (instance_exists).
 inline bool Exists(double id) { return Instance_Exists(nullptr, nullptr, Target(id)); }
+// The same, the keywords self and other read as the caller's self and other.
+inline bool Exists(CInstance* self, CInstance* other, int32_t target) { return Instance_Exists(self, other, target); }
+// The instance of `object` nearest to (x, y) (instance_nearest); null when it has none.
+inline CInstance* Nearest(double x, double y, int object) {
+    return Command_InstanceNearest(static_cast<float>(x), static_cast<float>(y), object);
+}
 // How many live instances an object has, its children included (instance_number).
 inline int Count(int object) { return Command_InstanceNumber(object); }
 // A new instance after its create event (instance_create); null when none could be made.
@@ -427,6 +482,10 @@ inline void SetAlpha(CInstance* s, double alpha) { s->m_imageAlpha = static_cast
 inline void SetXscale(CInstance* s, double v) { s->SetImageXscale(static_cast<float>(v)); }
 inline void SetYscale(CInstance* s, double v) { s->SetImageYscale(static_cast<float>(v)); }
 inline void SetVisible(CInstance* s, bool visible) { s->m_visible = visible; }
+// The blend of another instance, bit for bit.
+inline void CopyBlend(CInstance* to, const CInstance* from) { to->m_imageBlend = from->m_imageBlend; }
+// Shown if hidden, hidden if shown (a blink of one step).
+inline void ToggleVisible(CInstance* s) { s->m_visible = !s->m_visible; }
 // The sprite (its index as game code holds it) with the animation set up for it.
 inline void SetSprite(CInstance* s, double sprite) { s->SetSprite(Target(sprite)); }
 // The blend colour (0xBBGGRR) from a colour as game code holds it.

@@ -27,7 +27,7 @@ void Sway(CInstance* self) {
     SetFrame(self, frame >= 2 - g_MathEpsilon ? 0 : frame);
 }
 
-void Burst(CInstance* self) {
+void BurstIntoClouds(CInstance* self) {
     SetAlarm(self, 0, kRest);
     Sound(self, snd_vampire_damaged_light);
     for (int i = 0; i < kRing; ++i) {
@@ -99,6 +99,6 @@ void twl_Object_o_fugas_Step_0(CInstance* self, CInstance*) {
         Sway(self);
     } else if (Eq(act, 2)) {
         if (Below(self->m_imageIndex, V(self, VAR_image_number) - 1)) SetFrame(self, self->m_imageIndex + 0.5);
-        else Burst(self);
+        else BurstIntoClouds(self);
     }
 }

@@ -19,15 +19,13 @@ constexpr double kDone = 180;   // the phase at which the lunge is complete
 constexpr double kAppearing = 0, kLunging = 1, kLeaving = 3;
 constexpr double kHeld = 11;  // the prey's `action` while it is held
 
-double Irandom(CInstance* self, double n) { return Call(self, self, FUNC_irandom, {n}).Real(); }
-
 void Leave(CInstance* self) {
     SetV(self, VAR_act, kLeaving);
     SetAlarm(self, 1, kAppear);
 }
 
 // Holds the prey for `count` steps, then eats it and leaves.
-void Hold(CInstance* self) {
+void HoldPrey(CInstance* self) {
     const int32_t prey = Target(V(self, VAR_kill));
     With(self, self, prey, [](CInstance* p, CInstance*) { SetV(p, VAR_action, kHeld); });
     if (V(self, VAR_count) - 0 > g_MathEpsilon) {
@@ -86,12 +84,12 @@ void twl_Object_o_gluttony_Step_0(CInstance* self, CInstance*) {
     SetV(self, VAR_dmx, Random(self, 4) - 2);
     SetV(self, VAR_dmy, Random(self, 4) - 2);
     for (int row : {VAR_dex1, VAR_dey1, VAR_dex2, VAR_dey2}) SetV(self, row, Random(self, 6) - 3);
-    SetFrame(self, Irandom(self, 4));
-    SetV(self, VAR_m_index, Irandom(self, 4));
+    SetFrame(self, IRandom(4));
+    SetV(self, VAR_m_index, IRandom(4));
     const double act = V(self, VAR_act);
     if (Eq(act, kAppearing) || Eq(act, kLeaving)) SetVisible(self, !self->m_visible);
     if (!Eq(act, kLunging)) return;
-    if (V(self, VAR_dd) - kDone > -g_MathEpsilon) Hold(self);
+    if (V(self, VAR_dd) - kDone > -g_MathEpsilon) HoldPrey(self);
     else Lunge(self);
 }
 

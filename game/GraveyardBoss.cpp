@@ -50,8 +50,8 @@ constexpr double kSway = 160, kSwayBob = 24;
 constexpr double kAimSteps = 90;
 constexpr double kStruggles = 4, kStrugglePeriod = 45;
 
-double Action(CInstance* s) { return V(s, VAR_action); }
-bool Is(CInstance* s, int phase) { return Eq(Action(s), phase); }
+double Phase(CInstance* s) { return V(s, VAR_action); }
+bool InPhase(CInstance* s, int phase) { return Eq(Phase(s), phase); }
 void Enter(CInstance* s, int phase) { SetV(s, VAR_action, phase); }
 void Add(CInstance* s, int row, double d) { SetV(s, row, V(s, row) + d); }
 std::string Attack(CInstance* s) {
@@ -89,7 +89,7 @@ bool OutOfSight(CInstance* s) { return Below(s->m_y, s->m_ystart - kOutOfSight);
 
 void PillarAttack(CInstance* s) {
     const double ystart = s->m_ystart;
-    if (Is(s, kPillarRise)) {
+    if (InPhase(s, kPillarRise)) {
         Add(s, VAR_c_dir, 10);
         if (Above(s->m_y, ystart - 24)) {
             MoveTo(s, s->m_x, s->m_y - 2);
@@ -100,7 +100,7 @@ void PillarAttack(CInstance* s) {
             Enter(s, kPillarSweep);
         }
     }
-    if (!Is(s, kPillarSweep)) return;
+    if (!InPhase(s, kPillarSweep)) return;
     // A sweep turns the crosses from 90 to 270, its pair of pillars falling at 180.
     if (Below(V(s, VAR_c_dir), 270)) {
         Add(s, VAR_c_dir, 10);
@@ -131,7 +131,7 @@ void PillarAttack(CInstance* s) {
 
 void SpikeAttack(CInstance* s) {
     const double ystart = s->m_ystart, hp = V(s, VAR_hp);
-    if (Is(s, kSpikeRise)) {
+    if (InPhase(s, kSpikeRise)) {
         Add(s, VAR_c_dir, 5);
         if (Above(s->m_y, ystart - 48)) {
             MoveTo(s, s->m_x, s->m_y - 4);
@@ -144,7 +144,7 @@ void SpikeAttack(CInstance* s) {
             Spike(s, !Above(hp, 2) || Above(hp, 6));
         }
     }
-    if (Is(s, kSpikeSway)) {
+    if (InPhase(s, kSpikeSway)) {
         const double dir = V(s, VAR_dir) + 4;
         SetV(s, VAR_dir, dir);
         const double swing = std::sin(Rad(dir));
@@ -163,7 +163,7 @@ void SpikeAttack(CInstance* s) {
             Sound(s, snd_death_fly);
         }
     }
-    if (Is(s, kSpikeFlyUp)) {
+    if (InPhase(s, kSpikeFlyUp)) {
         Add(s, VAR_c_dir, 20);
         if (Above(s->m_vspeed, kFastestUp)) SetVspeed(s, s->m_vspeed - 0.5);
         if (OutOfSight(s)) {
@@ -177,7 +177,7 @@ void SpikeAttack(CInstance* s) {
 
 void NoiseAttack(CInstance* s) {
     const double ystart = s->m_ystart;
-    if (Is(s, kNoiseRise)) {
+    if (InPhase(s, kNoiseRise)) {
         Add(s, VAR_c_dir, 5);
         if (Above(s->m_y, ystart - 24)) {
             MoveTo(s, s->m_x, s->m_y - 2);
@@ -187,7 +187,7 @@ void NoiseAttack(CInstance* s) {
             Enter(s, kNoiseTurn);
         }
     }
-    if (Is(s, kNoiseTurn)) {
+    if (InPhase(s, kNoiseTurn)) {
         if (Below(V(s, VAR_c_dir), 180)) {
             Add(s, VAR_c_dir, 5);
         } else {
@@ -198,7 +198,7 @@ void NoiseAttack(CInstance* s) {
             Enter(s, kNoiseDrift);
         }
     }
-    if (Is(s, kNoiseDrift)) {
+    if (InPhase(s, kNoiseDrift)) {
         MoveTo(s, s->m_x, s->m_y - 1);
         Crosses(s, [](CInstance* cross) { Add(cross, VAR_offset, 1); });
     }
@@ -271,7 +271,7 @@ void SwordDrop(CInstance* s) {
             Sound(s, snd_death_cross_crush);
             Debris(s->m_x, s->m_y + 16, 20);
         }
-    } else if (Is(s, kSwordDrop) && Above(y, V(s, VAR_room_height))) {
+    } else if (InPhase(s, kSwordDrop) && Above(y, V(s, VAR_room_height))) {
         Enter(s, kSwordVanish);
     }
 }
@@ -283,11 +283,11 @@ void SwordStuck(CInstance* s) {
 }
 
 void SwordAttack(CInstance* s) {
-    if (Is(s, kSwordAim) && !Exists(V(s, VAR_void))) SwordAim(s);
-    if (Is(s, kSwordDrop)) SwordDrop(s);
-    if (Is(s, kSwordVanish)) Vanish(s);
-    if (Is(s, kSwordStuck)) SwordStuck(s);
-    if (Is(s, kSwordFreed)) {
+    if (InPhase(s, kSwordAim) && !Exists(V(s, VAR_void))) SwordAim(s);
+    if (InPhase(s, kSwordDrop)) SwordDrop(s);
+    if (InPhase(s, kSwordVanish)) Vanish(s);
+    if (InPhase(s, kSwordStuck)) SwordStuck(s);
+    if (InPhase(s, kSwordFreed)) {
         if (Below(s->m_vspeed, 0)) {
             SetVspeed(s, s->m_vspeed + 0.5);
         } else {
@@ -295,7 +295,7 @@ void SwordAttack(CInstance* s) {
             Enter(s, kSwordVanish);
         }
     }
-    const double action = Action(s);
+    const double action = Phase(s);
     if (!Below(action, kSwordAim) && !Above(action, kSwordFreed)) Add(s, VAR_sword_index, 0.5);
 }
 
@@ -358,7 +358,7 @@ void twl_Object_o_deather_Create_0(CInstance* self, CInstance*) {
 // Onto the teleport burst, when it is still there; idle, the next attack is chosen soon.
 void twl_Object_o_deather_Alarm_0(CInstance* self, CInstance*) {
     if (CInstance* burst = Find(V(self, VAR_void))) MoveTo(self, burst->m_x, burst->m_y);
-    if (Is(self, kIdle)) SetAlarm(self, 6, 10);
+    if (InPhase(self, kIdle)) SetAlarm(self, 6, 10);
 }
 
 void twl_Object_o_deather_Alarm_1(CInstance* self, CInstance*) {
@@ -461,7 +461,7 @@ void twl_Object_o_deather_Alarm_9(CInstance* self, CInstance*) {
     SetAlarm(self, 0, 8);
     Sound(self, snd_death_teleport);
     Crosses(self, [](CInstance* cross) { SetV(cross, VAR_offset, -400); });
-    SetV(self, VAR_sword_blend, kRed);
+    SetV(self, VAR_sword_blend, c_red);
     SetV(self, VAR_sword_index, 0);
     Enter(self, kSwordAim);
     SetV(self, VAR_count, kAimSteps);
@@ -484,22 +484,22 @@ void twl_Object_o_deather_Alarm_11(CInstance* self, CInstance*) {
 }
 
 void twl_Object_o_deather_Step_0(CInstance* self, CInstance*) {
-    if (!Is(self, kSwordStuck)) Add(self, VAR_dir_float, 4);
+    if (!InPhase(self, kSwordStuck)) Add(self, VAR_dir_float, 4);
     double c = V(self, VAR_c_dir);
     if (Above(c, 360)) c -= 360;
     if (Below(c, 0)) c += 360;
     SetV(self, VAR_c_dir, c);
-    if (Is(self, kIdle)) Add(self, VAR_c_dir, 5);
+    if (InPhase(self, kIdle)) Add(self, VAR_c_dir, 5);
     PillarAttack(self);
     SpikeAttack(self);
     NoiseAttack(self);
-    if (Is(self, kCrossPlace)) PlaceCross(self);
+    if (InPhase(self, kCrossPlace)) PlaceCross(self);
     SwordAttack(self);
-    if (Is(self, kFallUp)) {
+    if (InPhase(self, kFallUp)) {
         FlyUp(self, 0.5);
         if (OutOfSight(self)) Call(self, self, FUNC_event_user, {3});
     }
-    if (Is(self, kDefeated)) {
+    if (InPhase(self, kDefeated)) {
         FlyUp(self, 0.2);
         if (OutOfSight(self)) Call(self, self, FUNC_event_user, {4});
     }
@@ -551,7 +551,7 @@ void twl_Object_o_deather_Other_12(CInstance* self, CInstance*) {
 
 // The cross phase: from the noise attack the crosses stop firing and come back to the boss.
 void twl_Object_o_deather_Other_13(CInstance* self, CInstance*) {
-    if (Below(Action(self), kSwordFreed)) {
+    if (Below(Phase(self), kSwordFreed)) {
         Crosses(self, [](CInstance* cross) {
             SetV(cross, VAR_offset, 0);
             Call(cross, cross, FUNC_event_user, {0});
@@ -590,8 +590,8 @@ void twl_Object_o_deather_Draw_0(CInstance* self, CInstance*) {
     const double ray = V(self, VAR_ycross);
     if (Above(ray, 0)) {
         Call(self, self, FUNC_draw_sprite_ext,
-             {spr_death_ray, 0, self->m_x, self->m_y + 8, 1, ray * 0.125, 0, kRed, 0.2 + Random(self, 0.5)});
+             {spr_death_ray, 0, self->m_x, self->m_y + 8, 1, ray * 0.125, 0, c_red, 0.2 + Random(self, 0.5)});
     }
     if (Above(V(self, VAR_hp), V(self, VAR_hp_cur)) && Flag(V(self, VAR_vis)))
-        Call(self, self, FUNC_draw_sprite_ext, {spr_RRR_solder, 0, self->m_x, self->m_y, 1, 1, 0, kOrange, 0.75});
+        Call(self, self, FUNC_draw_sprite_ext, {spr_RRR_solder, 0, self->m_x, self->m_y, 1, 1, 0, c_orange, 0.75});
 }

@@ -18,7 +18,7 @@ constexpr double kFallSpeed = 8;
 constexpr double kBulletLife = 150;
 constexpr int kDebris = 6;
 // A dark burst in the cross's colour where the cross stands.
-double Burst(CInstance* self) { return IdOf(DarkBurst(self->m_x, self->m_y, self->m_imageBlend)); }
+double CrossBurst(CInstance* self) { return IdOf(DarkBurst(self->m_x, self->m_y, self->m_imageBlend)); }
 
 }  // namespace
 
@@ -29,7 +29,7 @@ void twl_Object_o_cross_Create_0(CInstance* self, CInstance*) {
     SetV(self, VAR_offset, 0);
     SetV(self, VAR_ff, 0);
     SetV(self, VAR_action, 0);
-    SetBlend(self, kWhite);
+    SetBlend(self, c_white);
 }
 
 // Brightest behind the owner (dir 0), faintest in front (180); only x follows the angle.
@@ -56,7 +56,7 @@ void twl_Object_o_cross_Other_10(CInstance* self, CInstance*) {
     if (CInstance* burst = Make(o_death_void, self->m_x, self->m_y)) {
         SetAlpha(burst, 0.75);
         SetImageSpeed(burst, 1);
-        SetBlend(burst, kWhite);
+        SetBlend(burst, c_white);
     }
     Sound(self, snd_floatcross_attack);
     const double ff = V(self, VAR_ff);
@@ -74,10 +74,10 @@ void twl_Object_o_cross_Other_10(CInstance* self, CInstance*) {
 }
 
 void twl_Object_o_death_cross_Create_0(CInstance* self, CInstance*) {
-    SetBlend(self, kRed);
+    SetBlend(self, c_red);
     SetV(self, VAR_act, kWait);
     SetAlarm(self, 0, 2);
-    SetV(self, VAR_void, Burst(self));
+    SetV(self, VAR_void, CrossBurst(self));
     Sound(self, snd_death_cross_appear);
 }
 
@@ -105,10 +105,10 @@ void twl_Object_o_death_cross_Step_0(CInstance* self, CInstance*) {
     Sound(self, snd_death_cross_crush);
 }
 
-void twl_Object_o_death_cross_Destroy_0(CInstance* self, CInstance*) { SetV(self, VAR_void, Burst(self)); }
+void twl_Object_o_death_cross_Destroy_0(CInstance* self, CInstance*) { SetV(self, VAR_void, CrossBurst(self)); }
 
 void twl_Object_o_death_bullet_Create_0(CInstance* self, CInstance*) {
-    SetBlend(self, kRed);
+    SetBlend(self, c_red);
     SetImageSpeed(self, 0.25);
     SetAlarm(self, 1, kBulletLife);
 }
@@ -120,6 +120,6 @@ void twl_Object_o_death_bullet_Collision_369(CInstance* self, CInstance*) { Dest
 void twl_Object_o_death_bullet_Destroy_0(CInstance* self, CInstance*) {
     if (CInstance* flash = Make(o_helelvator_shoot_effect, self->m_x, self->m_y)) {
         SetSprite(flash, spr_death_spike_void);
-        SetBlend(flash, kRed);
+        SetBlend(flash, c_red);
     }
 }

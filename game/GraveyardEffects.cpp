@@ -20,7 +20,7 @@ void twl_Object_o_death_void_Create_0(CInstance* self, CInstance*) {
 void twl_Object_o_death_void_Other_7(CInstance* self, CInstance*) { Destroy(self); }
 
 void twl_Object_o_eff_void_Create_0(CInstance* self, CInstance*) {
-    SetBlend(self, kOrange);
+    SetBlend(self, c_orange);
     SetImageSpeed(self, 1);
     SetV(self, VAR_parent, noone);
 }
@@ -31,7 +31,7 @@ void twl_Object_o_eff_void_Step_2(CInstance* self, CInstance*) {
 void twl_Object_o_eff_void_Other_7(CInstance* self, CInstance*) { Destroy(self); }
 
 void twl_Object_o_death_spike_void_Create_0(CInstance* self, CInstance*) {
-    SetBlend(self, kRed);
+    SetBlend(self, c_red);
     SetImageSpeed(self, 0.5);
 }
 void twl_Object_o_death_spike_void_Other_7(CInstance* self, CInstance*) { Destroy(self); }

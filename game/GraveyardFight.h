@@ -8,11 +8,7 @@
 
 namespace game::graveyard {
 
-inline constexpr double kPurple = Rgb(150, 40, 255);
 inline constexpr double kMagenta = c_fuchsia;
-inline constexpr double kOrange = c_orange;
-inline constexpr double kWhite = c_white;
-inline constexpr double kRed = c_red;
 
 inline double Rad(double degrees) { return degrees * 3.14159265358979323846 / 180; }
 

@@ -20,7 +20,7 @@ constexpr double kNoiseLife = 90, kNoiseLifeSpread = 10;
 // A red flash where `self` is.
 CInstance* RedFlash(CInstance* self) {
     CInstance* flash = Make(o_helelvator_shoot_effect, self->m_x, self->m_y);
-    if (flash) SetBlend(flash, kRed);
+    if (flash) SetBlend(flash, c_red);
     return flash;
 }
 
@@ -28,7 +28,7 @@ CInstance* RedFlash(CInstance* self) {
 
 void twl_Object_o_death_soul_Create_0(CInstance* self, CInstance*) {
     SetImageSpeed(self, 0.5);
-    SetBlend(self, kRed);
+    SetBlend(self, c_red);
     SetV(self, VAR_canshoot, 1);
     SetVspeed(self, kSoulSpeed);
     SetV(self, VAR_type, 0);
@@ -62,7 +62,7 @@ void twl_Object_o_death_soul_Destroy_0(CInstance* self, CInstance*) {
 }
 
 void twl_Object_o_death_apple_Create_0(CInstance* self, CInstance*) {
-    SetBlend(self, kRed);
+    SetBlend(self, c_red);
     SetGravity(self, kAppleGravity);
     SetVspeed(self, -Random(self, kAppleToss));
 }

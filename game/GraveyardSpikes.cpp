@@ -20,7 +20,7 @@ constexpr double kTile = 48;  // the drawn noise tiles, bottom up
 }  // namespace
 
 void twl_Object_o_death_spike_Create_0(CInstance* self, CInstance*) {
-    SetBlend(self, kWhite);
+    SetBlend(self, c_white);
     SetV(self, VAR_act, 0);
     SetV(self, VAR_light, 0);
     SetV(self, VAR_shoot, 1);
@@ -49,7 +49,7 @@ void twl_Object_o_death_spike_Step_0(CInstance* self, CInstance*) {
 }
 
 void twl_Object_o_death_spike_Collision_352(CInstance* self, CInstance*) {
-    SetBlend(self, kOrange);
+    SetBlend(self, c_orange);
     SetV(self, VAR_light, 1);
 }
 
@@ -67,7 +67,7 @@ void twl_Object_o_noise_pillar_Create_0(CInstance* self, CInstance*) {
     SetFrame(self, Random(self, V(self, VAR_image_number)));
     SetYscale(self, kPillarScale);
     SetV(self, VAR_height, kPillarScale * 16);
-    SetBlend(self, kWhite);
+    SetBlend(self, c_white);
     SetV(self, VAR_die, 0);
     SetAlarm(self, 0, kPillarStand);
 }
@@ -85,7 +85,7 @@ void twl_Object_o_noise_pillar_Collision_118(CInstance*, CInstance*) {}
 // ten a glimpse of the area that kills.
 void twl_Object_o_noise_pillar_Draw_0(CInstance* self, CInstance*) {
     double colour = static_cast<double>(self->m_imageBlend);
-    if (Above(Random(self, 10), 8)) colour = kRed;
+    if (Above(Random(self, 10), 8)) colour = c_red;
     const double x = self->m_x, y = self->m_y, alpha = self->m_imageAlpha;
     for (double h = y - kTile / 2; Above(h, y - V(self, VAR_height)); h -= kTile) {
         const double frame = std::floor(Random(self, 6));

@@ -14,8 +14,7 @@ using namespace game::meetings;
 
 namespace {
 
-// The heart's states.
-constexpr double kResting = 0, kCarried = 1, kFlying = 2, kSet = 3;
+// The heart's states are heat_heart's (Story.h).
 
 constexpr double kAbove = 22;         // how far above its carrier it floats
 constexpr double kLeftBehind = 256;   // further than this from its carrier it jumps to it
@@ -26,7 +25,7 @@ constexpr double kSocketSpeed = 0.5;  // the socket's animation once the heart i
 constexpr double kBobStep = 2;        // degrees of its bob each step
 constexpr double kBob = 2;            // pixels of its bob each way
 constexpr double kDeliveryShake = 5;
-constexpr double kRed = c_red, kOrange = Rgb(255, 160, 64);
+constexpr double kOrange = Rgb(255, 160, 64);
 
 // Moves the heart `ease` of the way to (x, y) when it is further than `least` from it.
 void EaseTowards(CInstance* self, CInstance* other, double x, double y, double ease, double least) {
@@ -40,15 +39,15 @@ void EaseTowards(CInstance* self, CInstance* other, double x, double y, double e
 }  // namespace
 
 void twl_Object_o_heat_heart_Create_0(CInstance* self, CInstance* other) {
-    SetV(self, VAR_act, kResting);
+    SetV(self, VAR_act, heat_heart::kResting);
     SetV(self, VAR_obj, noone);
     SetV(self, VAR_dir, 0);
-    SetBlend(self, Call(self, other, FUNC_merge_colour, {kRed, kOrange, 0.5}).Real());
+    SetBlend(self, Call(self, other, FUNC_merge_colour, {c_red, kOrange, 0.5}).Real());
     SetImageSpeed(self, 0.2);
 }
 
 void twl_Object_o_heat_heart_Step_0(CInstance* self, CInstance* other) {
-    if (Eq(V(self, VAR_act), kCarried)) {
+    if (Eq(V(self, VAR_act), heat_heart::kCarried)) {
         CInstance* carrier = Find(V(self, VAR_obj));
         if (!carrier) {
             Call(self, other, FUNC_event_user, {0});
@@ -59,7 +58,7 @@ void twl_Object_o_heat_heart_Step_0(CInstance* self, CInstance* other) {
             EaseTowards(self, other, carrier->m_x, carrier->m_y - kAbove, kCarryEase, 1);
         }
     }
-    if (Eq(V(self, VAR_act), kFlying)) {
+    if (Eq(V(self, VAR_act), heat_heart::kFlying)) {
         if (CInstance* socket = Find(V(self, VAR_obj))) {
             const double d =
                 Call(self, other, FUNC_point_distance, {self->m_x, self->m_y, socket->m_x, socket->m_y}).Real();
@@ -67,21 +66,21 @@ void twl_Object_o_heat_heart_Step_0(CInstance* self, CInstance* other) {
                 EaseTowards(self, other, socket->m_x, socket->m_y, kFlightEase, kArrived);
             } else {
                 MoveTo(self, socket->m_x, socket->m_y);
-                SetV(self, VAR_act, kSet);
+                SetV(self, VAR_act, heat_heart::kSet);
                 SetImageSpeed(socket, kSocketSpeed);
                 UserEventAll(self, o_dark_angel, 3);
                 Script(twl_Script_Shake, self, other, {kDeliveryShake});
             }
         }
     }
-    if (!Below(V(self, VAR_act), kSet)) SetV(self, VAR_dir, 0);
+    if (!Below(V(self, VAR_act), heat_heart::kSet)) SetV(self, VAR_dir, 0);
     else Script(twl_Script_twist, self, other, {kBobStep});
 }
 
 // Taken: once, whatever the length of the touch.
 void twl_Object_o_heat_heart_Collision_0(CInstance* self, CInstance* other) {
-    if (!Eq(V(self, VAR_act), kResting)) return;
-    SetV(self, VAR_act, kCarried);
+    if (!Eq(V(self, VAR_act), heat_heart::kResting)) return;
+    SetV(self, VAR_act, heat_heart::kCarried);
     SetV(self, VAR_obj, other->m_id);
     SetQuest(self, "otumn_crystal");
     Sound(self, snd_ability_get);
@@ -90,8 +89,8 @@ void twl_Object_o_heat_heart_Collision_0(CInstance* self, CInstance* other) {
 
 // Carried into the seal area: the carrier is held, the camera follows the heart to the socket.
 void twl_Object_o_heat_heart_Collision_71(CInstance* self, CInstance* other) {
-    if (!Eq(V(self, VAR_act), kCarried)) return;
-    SetV(self, VAR_act, kFlying);
+    if (!Eq(V(self, VAR_act), heat_heart::kCarried)) return;
+    SetV(self, VAR_act, heat_heart::kFlying);
     With(self, other, Target(V(self, VAR_obj)), [](CInstance* carrier, CInstance*) { Hold(carrier, 0); });
     CameraOn(self, self->m_id);
     SetV(self, VAR_obj, Call(self, other, FUNC_instance_nearest, {self->m_x, self->m_y, o_seal_unlocker}));
@@ -99,8 +98,8 @@ void twl_Object_o_heat_heart_Collision_71(CInstance* self, CInstance* other) {
 
 // The carrier is gone: home, to be taken again.
 void twl_Object_o_heat_heart_Other_10(CInstance* self, CInstance*) {
-    if (!Eq(V(self, VAR_act), kCarried)) return;
-    SetV(self, VAR_act, kResting);
+    if (!Eq(V(self, VAR_act), heat_heart::kCarried)) return;
+    SetV(self, VAR_act, heat_heart::kResting);
     SetV(self, VAR_obj, noone);
     MoveTo(self, self->m_xstart, self->m_ystart);
 }
@@ -108,7 +107,7 @@ void twl_Object_o_heat_heart_Other_10(CInstance* self, CInstance*) {
 // A taken heart follows whichever player the room holds.
 void twl_Object_o_heat_heart_Other_4(CInstance* self, CInstance*) {
     if (!Quest(self, "otumn_crystal")) return;
-    SetV(self, VAR_act, kCarried);
+    SetV(self, VAR_act, heat_heart::kCarried);
     SetV(self, VAR_obj, o_player);
     if (CInstance* player = Find(o_player)) MoveTo(self, player->m_x, player->m_y - kAbove);
 }

@@ -31,12 +31,6 @@ constexpr double kGone = 90;          // steps from a burst to the return
 constexpr double kReturnMargin = 64;  // no return while the bomb's spot lies this near the view
 constexpr double kReturnRetry = 30;
 
-double Tint(CInstance* self) { return Call(self, self, FUNC_merge_colour, {c_aqua, c_blue, 0.6}).Real(); }
-
-double Distance(CInstance* self, double x1, double y1, double x2, double y2) {
-    return Call(self, self, FUNC_point_distance, {x1, y1, x2, y2}).Real();
-}
-
 void Bullet(double x, double y, double direction) {
     if (CInstance* b = Make(o_heaven_bullet, x, y)) {
         SetDirection(b, direction);
@@ -44,15 +38,13 @@ void Bullet(double x, double y, double direction) {
     }
 }
 
-bool InView(CInstance* self, double margin) { return Flag(Script(twl_Script_in_view, self, self, {margin})); }
-
 // The frame of a bomb heading along `heading` (0, 90, 180, 270): 1 to 4.
 double HeadingFrame(double heading) { return static_cast<double>((static_cast<long>(heading) / 90) % 4 + 1); }
 
 void Homing(CInstance* self) {
     CInstance* player = Find(o_player);
     if (!player || !Flag(V(self, VAR_canshoot))) return;
-    if (Above(Distance(self, self->m_x, self->m_y, player->m_x, player->m_y), V(self, VAR_rad))) return;
+    if (Above(PointDistance(self, self->m_x, self->m_y, player->m_x, player->m_y), V(self, VAR_rad))) return;
     Bullet(self->m_x, self->m_y,
            Call(self, self, FUNC_point_direction, {self->m_x, self->m_y, player->m_x, player->m_y}).Real());
     SetV(self, VAR_canshoot, 0);
@@ -61,7 +53,7 @@ void Homing(CInstance* self) {
 
 // A turret far from the view uses up its shot all the same. A ring has at least one bullet and at
 // most one a degree, whatever its count says.
-void Ring(CInstance* self) {
+void BulletRing(CInstance* self) {
     if (Flag(V(self, VAR_canshoot))) {
         if (InView(self, kRingMargin)) {
             const double side = V(self, VAR_side);
@@ -84,7 +76,7 @@ void Ring(CInstance* self) {
 }  // namespace
 
 void twl_Object_o_heaven_shooter_Create_0(CInstance* self, CInstance*) {
-    SetBlend(self, Tint(self));
+    SetBlend(self, AquaBlue());
     SetV(self, VAR_homing, 1);
     SetV(self, VAR_side, 1);
     SetV(self, VAR_canshoot, 1);
@@ -96,11 +88,11 @@ void twl_Object_o_heaven_shooter_Create_0(CInstance* self, CInstance*) {
 void twl_Object_o_heaven_shooter_Alarm_0(CInstance* self, CInstance*) { SetV(self, VAR_canshoot, 1); }
 void twl_Object_o_heaven_shooter_Step_0(CInstance* self, CInstance*) {
     if (Flag(V(self, VAR_homing))) Homing(self);
-    else Ring(self);
+    else BulletRing(self);
 }
 
 void twl_Object_o_heaven_bullet_Create_0(CInstance* self, CInstance*) {
-    SetBlend(self, Tint(self));
+    SetBlend(self, AquaBlue());
     SetImageSpeed(self, 0.25);
     SetAlarm(self, 0, kBulletLife);
 }
@@ -114,7 +106,7 @@ void twl_Object_o_heaven_bullet_Collision_368(CInstance* self, CInstance*) { Des
 void twl_Object_o_heaven_bomb_Create_0(CInstance* self, CInstance*) {
     SetImageSpeed(self, 0);
     SetFrame(self, 0);
-    SetBlend(self, Tint(self));
+    SetBlend(self, AquaBlue());
     SetV(self, VAR_dir, Call(self, self, FUNC_choose, {0, 90, 180, 270}));
     SetV(self, VAR_rad, kBombReach);
     SetV(self, VAR_act, 0);
@@ -149,13 +141,13 @@ void twl_Object_o_heaven_bomb_Step_0(CInstance* self, CInstance*) {
     if (Flag(V(self, VAR_die))) return;
     const double x0 = self->m_xstart, y0 = self->m_ystart;
     const double act = V(self, VAR_act);
-    if (Eq(act, 1) && Above(Distance(self, x0, y0, self->m_x, self->m_y), V(self, VAR_rad))) {
+    if (Eq(act, 1) && Above(PointDistance(self, x0, y0, self->m_x, self->m_y), V(self, VAR_rad))) {
         SetDirection(self, self->m_direction + 180);
         SetFrame(self, HeadingFrame(std::trunc(V(self, VAR_dir)) + 180));
         SetV(self, VAR_act, 2);
         return;
     }
-    if (Eq(act, 2) && Below(Distance(self, x0, y0, self->m_x, self->m_y), self->m_speed)) {
+    if (Eq(act, 2) && Below(PointDistance(self, x0, y0, self->m_x, self->m_y), self->m_speed)) {
         MoveTo(self, x0, y0);
         SetV(self, VAR_act, 0);
         SetSpeed(self, 0);
@@ -163,7 +155,7 @@ void twl_Object_o_heaven_bomb_Step_0(CInstance* self, CInstance*) {
         SetFrame(self, 0);
     }
     CInstance* player = Find(o_player);
-    if (!player || Above(Distance(self, player->m_x, player->m_y, self->m_x, self->m_y), kBurstReach)) return;
+    if (!player || Above(PointDistance(self, player->m_x, player->m_y, self->m_x, self->m_y), kBurstReach)) return;
     for (double i = 0; i < kBurstBullets; ++i) Bullet(self->m_x, self->m_y, i * 360 / kBurstBullets);
     if (CInstance* blast = Make(o_cross_void, self->m_x, self->m_y)) {
         SetImageSpeed(blast, 1);

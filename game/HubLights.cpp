@@ -18,7 +18,7 @@ constexpr double kHaloAlpha = 0.75;
 double Sine(double degrees) { return std::sin(degrees * M_PI / 180); }
 
 // Advances a phase angle by `by`, wrapping past 360.
-void Advance(CInstance* self, double by) {
+void AdvancePhase(CInstance* self, double by) {
     double dir = V(self, VAR_dir) + by;
     if (Above(dir, 360)) dir -= 360;
     SetV(self, VAR_dir, dir);
@@ -65,7 +65,7 @@ void twl_Object_o_nowhere_light_Alarm_1(CInstance* self, CInstance* other) {
     With(self, other, o_player, [](CInstance* p, CInstance* o) { Call(p, o, FUNC_event_user, {1}); });
 }
 
-void twl_Object_o_nowhere_light_Step_0(CInstance* self, CInstance*) { Advance(self, 5); }
+void twl_Object_o_nowhere_light_Step_0(CInstance* self, CInstance*) { AdvancePhase(self, 5); }
 
 // A red halo that swells and shrinks once every 72 steps, the orb on top.
 void twl_Object_o_nowhere_light_Draw_0(CInstance* self, CInstance* other) {
@@ -81,7 +81,7 @@ void twl_Object_o_nowhere_generator_light_Create_0(CInstance* self, CInstance*) 
     SetV(self, VAR_dir, 0);
 }
 
-void twl_Object_o_nowhere_generator_light_Step_0(CInstance* self, CInstance*) { Advance(self, 15); }
+void twl_Object_o_nowhere_generator_light_Step_0(CInstance* self, CInstance*) { AdvancePhase(self, 15); }
 
 // Only the orange halo, one pulse every 24 steps.
 void twl_Object_o_nowhere_generator_light_Draw_0(CInstance* self, CInstance* other) {

@@ -4,13 +4,15 @@
 #include <cmath>
 
 #include "MenuCommon.h"
+#include "Story.h"
 
 using namespace game;
 using namespace menu;
 
 namespace {
 
-bool QuestFlag(CInstance* self, const char* flag) { return Flag(Script(twl_Script_Q_check, self, self, {flag})); }
+// The screen's states (`act`): open, then closing (it fades out and goes).
+constexpr double kInventoryOpen = 0, kInventoryClosing = 1;
 double Location() { return GlobalReal(GLOBAL_CURRENT_LOCATION); }
 constexpr double kSurfaceArea = 0;  // the surface's area number (o_surface_player)
 
@@ -41,7 +43,7 @@ const char* Objective(CInstance* self) {
         {"RRR_powerup", "Reach the Heaven."},
     };
     for (const Row& r : rows)
-        if (QuestFlag(self, r.flag)) objective = r.text;
+        if (Quest(self, r.flag)) objective = r.text;
     return objective;
 }
 
@@ -58,7 +60,7 @@ void AddItem(CInstance* self, int sprite, const char* title, const char* text, d
 
 void twl_Object_o_inventory_Create_0(CInstance* self, CInstance*) {
     SetV(self, VAR_image_alpha, 0);
-    SetV(self, VAR_act, 0);
+    SetV(self, VAR_act, kInventoryOpen);
     SetV(self, VAR_index, 0);
     SetV(self, VAR_count, 0);
     SetV(self, VAR_select, 0);
@@ -73,7 +75,7 @@ void twl_Object_o_inventory_Create_0(CInstance* self, CInstance*) {
                 Call(self, self, FUNC_make_colour_rgb, {150, 40, 255}).Real());
     if (held(GLOBAL_IS_REFLECTOR))
         AddItem(self, spr_reflector_grab, "BLUE REFLECTION", "Swaps around mirror object.",
-                MergeColour(self, c_aqua, c_blue, 0.6));
+                MergeColour(c_aqua, c_blue, 0.6));
     if (held(GLOBAL_IS_REFLEXOR)) AddItem(self, spr_reflexor_grab, "RED REFLECTION", "Allows cell-walking.", c_red);
     if (held(GLOBAL_IS_SUPERJUMP))
         AddItem(self, psr_superjump_grab, "ELECTROJUMP", "Uses electric leaks for super hight jump.", c_aqua);
@@ -85,7 +87,7 @@ void twl_Object_o_inventory_Create_0(CInstance* self, CInstance*) {
 void twl_Object_o_inventory_Step_0(CInstance* self, CInstance*) {
     SetV(self, VAR_index, V(self, VAR_index) + 0.2);
     const double alpha = V(self, VAR_image_alpha);
-    if (!Eq(V(self, VAR_act), 0)) {
+    if (!Eq(V(self, VAR_act), kInventoryOpen)) {
         if (Above(alpha, 0)) SetV(self, VAR_image_alpha, alpha - 0.2);
         else Destroy(self);
         return;
@@ -100,12 +102,13 @@ void twl_Object_o_inventory_Step_0(CInstance* self, CInstance*) {
                 SetV(self, VAR_select, V(self, VAR_select) + 1);
             if (Pressed(self, "left") && Above(V(self, VAR_select), 0)) SetV(self, VAR_select, V(self, VAR_select) - 1);
         }
-        if (Pressed(self, "inventory")) SetV(self, VAR_act, 1);
+        if (Pressed(self, "inventory")) SetV(self, VAR_act, kInventoryClosing);
     }
-    if (Exists(o_kill)) SetV(self, VAR_act, 1);
+    if (Exists(o_kill)) SetV(self, VAR_act, kInventoryClosing);
     // Closes when the player loses control, is dying or is gone.
     CInstance* player = Find(o_player);
-    if (!player || !Flag(Real(player, VAR_control)) || std::trunc(Real(player, VAR_die)) >= 1) SetV(self, VAR_act, 1);
+    if (!player || !Flag(Real(player, VAR_control)) || std::trunc(Real(player, VAR_die)) >= 1)
+        SetV(self, VAR_act, kInventoryClosing);
 }
 
 void twl_Object_o_inventory_Draw_0(CInstance* self, CInstance*) {
@@ -114,16 +117,16 @@ void twl_Object_o_inventory_Draw_0(CInstance* self, CInstance*) {
     const double alpha = V(self, VAR_image_alpha);
     const double k = 1 - alpha;  // 1 hidden, 0 fully shown: the lines slide in as it fades in
 
-    Colour(self, c_black);
+    DrawColour(self, c_black);
     Alpha(self, 0.8 * alpha);
     Rect(self, v.x - 5, v.y - 5, v.x + v.w + 5, v.y + v.h + 5);
     Alpha(self, alpha);
-    Colour(self, c_gray);
+    DrawColour(self, c_gray);
     Align(self, fa_center, fa_middle);
     Font(self, f_main);
     Text(self, cx, v.y + 8 - 32 * k, "LOCATION");
     Text(self, cx, v.y + 48 - 64 * k, "WHAT I HAVE TO DO");
-    Colour(self, c_white);
+    DrawColour(self, c_white);
     Text(self, cx, v.y + 58 - 72 * k, Get(self, VAR_objective));
     Font(self, f_header);
     // Before the first area marker is met CURRENT_LOCATION is -1. A journey starts on the surface,
@@ -146,7 +149,7 @@ void twl_Object_o_inventory_Draw_0(CInstance* self, CInstance*) {
             const bool chosen = Eq(select, i);
             SpriteExt(self, sor_inventory_border, 0, x, y, 1, 1, 0, chosen ? c_white : c_dkgray, alpha);
             SpriteExt(self, static_cast<int>(Get(self, VAR_menus, i).Real()), frame, x, y, 1, 1, 0,
-                      chosen ? colour : MergeColour(self, colour, c_black, 0.75), alpha);
+                      chosen ? colour : MergeColour(colour, c_black, 0.75), alpha);
             if (chosen) Text(self, x, v.y + 124 - 64 * k, Get(self, VAR_title, static_cast<int32_t>(select)));
         }
         SetV(self, VAR_i, count);

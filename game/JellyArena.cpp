@@ -16,10 +16,6 @@ constexpr double kBlinkSteps = 30;
 constexpr double kTile = 32;  // an electric wire is drawn in tiles of this length
 
 double Alarm(CInstance* s, int n) { return VAt(s, VAR_alarm, n); }
-double Sin(double degrees) { return std::sin(degrees * M_PI / 180); }
-double Irandom(CInstance* s, double n) { return Call(s, s, FUNC_irandom, {n}).Real(); }
-double Round(CInstance* s, double v) { return Call(s, s, FUNC_round, {v}).Real(); }
-void Blink(CInstance* s) { SetVisible(s, !s->m_visible); }
 
 }  // namespace
 
@@ -30,7 +26,7 @@ void twl_Object_o_jelly_charger_Create_0(CInstance* self, CInstance*) {
     SetBlend(self, kAqua);
 }
 void twl_Object_o_jelly_charger_Step_0(CInstance* self, CInstance*) {
-    if (Alarm(self, 0) > 0) Blink(self);
+    if (Alarm(self, 0) > 0) ToggleVisible(self);
 }
 void twl_Object_o_jelly_charger_Alarm_0(CInstance* self, CInstance*) { SetVisible(self, false); }
 void twl_Object_o_jelly_charger_Other_10(CInstance* self, CInstance*) {
@@ -54,7 +50,7 @@ void twl_Object_o_medusa_electrohazzard_Create_0(CInstance* self, CInstance*) {
 void twl_Object_o_medusa_electrohazzard_Step_0(CInstance* self, CInstance*) {
     SetAlpha(self, 0.6 + Random(self, 0.4));
     const double left = Alarm(self, 0);
-    if (left > 0 && left < kBlinkSteps) Blink(self);
+    if (left > 0 && left < kBlinkSteps) ToggleVisible(self);
 }
 void twl_Object_o_medusa_electrohazzard_Alarm_0(CInstance* self, CInstance*) { Destroy(self); }
 
@@ -96,17 +92,18 @@ void twl_Object_o_jelly_countdown_Step_0(CInstance* self, CInstance*) {
     const double dir = V(self, VAR_dir) + 2, spin = V(self, VAR_spin) + 5;
     SetV(self, VAR_dir, dir);
     SetV(self, VAR_spin, spin);
-    MoveTo(self, self->m_x, self->m_ystart + Round(self, 2 * Sin(dir)));
-    const double red = std::trunc(std::fabs(Sin(spin)) * 100), blue = std::trunc((1 - std::fabs(Sin(dir))) * 100);
+    MoveTo(self, self->m_x, self->m_ystart + Round(2 * SinDegrees(dir)));
+    const double red = std::trunc(std::fabs(SinDegrees(spin)) * 100),
+                 blue = std::trunc((1 - std::fabs(SinDegrees(dir))) * 100);
     SetBlend(self, Call(self, self, FUNC_make_colour_rgb, {red, 20, blue}).Real());
     if (CInstance* boss = Find(o_jiant_jelly)) {
-        const double secs = Round(self, Alarm(boss, 2) / 30);
+        const double secs = Round(Alarm(boss, 2) / 30);
         SetV(self, VAR_secs, std::fmin(9, std::fmax(0, secs)));
     } else {
         SetV(self, VAR_secs, 0);
         if (Alarm(self, 0) < 0) SetAlarm(self, 0, 30);
     }
-    if (Alarm(self, 0) > 0) Blink(self);
+    if (Alarm(self, 0) > 0) ToggleVisible(self);
 }
 void twl_Object_o_jelly_countdown_Alarm_0(CInstance* self, CInstance*) { Destroy(self); }
 
@@ -116,7 +113,7 @@ void twl_Object_o_jelly_countdown_Draw_0(CInstance* self, CInstance*) {
     const double x = self->m_x, y = self->m_y;
     Call(self, self, FUNC_draw_sprite_ext, {sprite, secs + 1, x, y, 1, 1, 0, blend, 1});
     for (double dx : {0.0, 6.0, 12.0}) {
-        const double frame = Eq(secs, 0) ? 11 : 11 + Irandom(self, 9);
+        const double frame = Eq(secs, 0) ? 11 : 11 + IRandom(9);
         Call(self, self, FUNC_draw_sprite_ext, {sprite, frame, x + dx, y, 1, 1, 0, blend, 1});
     }
 }

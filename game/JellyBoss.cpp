@@ -31,13 +31,6 @@ constexpr double kShards = 20;
 
 const double kAqua = c_aqua, kRed = c_red, kWhite = c_white;
 
-double Merge(CInstance* s, double a, double b, double amount) {
-    return Call(s, s, FUNC_merge_colour, {a, b, amount}).Real();
-}
-double Sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
-bool InView(CInstance* s, double margin) { return Flag(Script(twl_Script_in_view, s, s, {margin})); }
-void Shake(CInstance* s, double n) { Script(twl_Script_Shake, s, s, {n}); }
-
 // The medusa wire nearest to (x, y), or null.
 CInstance* WireNear(CInstance* s, double x, double y) {
     return Find(Call(s, s, FUNC_instance_nearest, {x, y, o_wire_medusa}).Real());
@@ -79,7 +72,7 @@ void EndHit(CInstance* s) {
     }
 }
 
-void Fall(CInstance* s) {
+void JellyFall(CInstance* s) {
     SetGravity(s, kFallGravity);
     SetFriction(s, 0);
     if (s->m_vspeed > kMaxFall) SetVspeed(s, kMaxFall);
@@ -179,14 +172,14 @@ void twl_Object_o_jiant_jelly_Step_0(CInstance* self, CInstance*) {
         MoveTo(self, self->m_xstart, self->m_y);
     }
     if (Eq(V(self, VAR_state), kHit)) {
-        SetBlend(self, Merge(self, self->m_imageBlend, kRed, 0.1));
+        SetBlend(self, MergeColour(self->m_imageBlend, kRed, 0.1));
         if (Above(std::fabs(self->m_x - self->m_xstart), 1))
             MoveTo(self, self->m_x + Sign(self->m_xstart - self->m_x) * kDrift, self->m_y);
         else EndHit(self);
     } else {
-        SetBlend(self, Merge(self, self->m_imageBlend, kAqua, 0.1));
+        SetBlend(self, MergeColour(self->m_imageBlend, kAqua, 0.1));
     }
-    if (Eq(V(self, VAR_state), kFalling)) Fall(self);
+    if (Eq(V(self, VAR_state), kFalling)) JellyFall(self);
 }
 
 // Pushed away from the side the pusher came from, only while fighting; the pusher goes always.

@@ -23,21 +23,15 @@ constexpr double kLeverOff = 1;
 constexpr double kGaugeIdle = 0, kGaugeDraining = 1, kGaugeFull = 2;
 constexpr double kGatesClosing = 1, kGatesClosed = 2;
 
-double Merge(CInstance* s, double a, double b, double amount) {
-    return Call(s, s, FUNC_merge_colour, {a, b, amount}).Real();
-}
-double Choose(CInstance* s, std::initializer_list<Val> items) { return Call(s, s, FUNC_choose, items).Real(); }
-double Last(CInstance* s) { return s->GetImageNumber() - 1; }
-bool Meets(CInstance* s, double x1, double y1, double x2, double y2, int object) {
-    return CollisionLine(s, x1, y1, x2, y2, object) > 0;
-}
 void DrawFrame(CInstance* s, double frame, double xscale, double colour, double alpha) {
     Call(s, s, FUNC_draw_sprite_ext,
          {static_cast<double>(s->m_spriteIndex), frame, s->m_x, s->m_y, xscale, 1, 0, colour, alpha});
 }
 
 // Whether the player's feet meet the button's top.
-bool Pressed(CInstance* s) { return CollisionRect(s, s->m_x - 10, s->m_y + 8, s->m_x + 10, s->m_y + 2, o_player) > 0; }
+bool PlayerOnButton(CInstance* s) {
+    return CollisionRect(s, s->m_x - 10, s->m_y + 8, s->m_x + 10, s->m_y + 2, o_player) > 0;
+}
 
 }  // namespace
 
@@ -59,9 +53,9 @@ void twl_Object_o_jelly_power_control_Step_0(CInstance* self, CInstance*) {
         SetBlend(self, kGray);
         return;
     }
-    const double x = self->m_x, y = self->m_y, index = self->m_imageIndex, last = Last(self);
+    const double x = self->m_x, y = self->m_y, index = self->m_imageIndex, last = LastFrame(self);
     const bool someone =
-        Meets(self, x, y, x, y + kUnder, o_player) || Meets(self, x, y, x, y + kUnder, o_vix_underground_1);
+        LineMeets(self, x, y, x, y + kUnder, o_player) || LineMeets(self, x, y, x, y + kUnder, o_vix_underground_1);
     if (!someone) {
         SetBlend(self, kAqua);
         if (Eq(index, last)) Sound(self, snd_medusa_interface_cancel, 0.9, 0.2);
@@ -75,14 +69,14 @@ void twl_Object_o_jelly_power_control_Step_0(CInstance* self, CInstance*) {
     }
     if (!Eq(index, last)) Sound(self, snd_medusa_interface_ready, 0.9, 0.1);
     SetFrame(self, last);
-    SetBlend(self, Choose(self, {kAqua, kWhite}));
+    SetBlend(self, ChooseReal({kAqua, kWhite}));
 }
 
 void twl_Object_o_jelly_power_interface_Create_0(CInstance* self, CInstance*) {
     SetBlend(self, kWhite);
     SetAlpha(self, 0.5);
     SetImageSpeed(self, 0);
-    SetV(self, VAR_glow_color, Merge(self, kAqua, kGreen, 0.5));
+    SetV(self, VAR_glow_color, MergeColour(kAqua, kGreen, 0.5));
     SetV(self, VAR_host, noone);
 }
 void twl_Object_o_jelly_power_interface_Step_0(CInstance* self, CInstance*) {
@@ -103,20 +97,20 @@ void twl_Object_o_jelly_power_indicator_Create_0(CInstance* self, CInstance*) {
     SetV(self, VAR_frame, 1);
     SetV(self, VAR_state, kGaugeIdle);
     SetAlarm(self, 0, 3);
-    SetBlend(self, Merge(self, kAqua, kBlack, 0.5));
-    SetV(self, VAR_glow_color, Merge(self, kGreen, kAqua, 0.75));
+    SetBlend(self, MergeColour(kAqua, kBlack, 0.5));
+    SetV(self, VAR_glow_color, MergeColour(kGreen, kAqua, 0.75));
     SetImageSpeed(self, 0);
     SetV(self, VAR_fade, 1);
 }
 void twl_Object_o_jelly_power_indicator_Alarm_0(CInstance* self, CInstance*) {
     const double state = V(self, VAR_state);
-    if (Eq(state, kGaugeIdle)) SetV(self, VAR_frame, Choose(self, {3, 1, 2}));
-    if (Eq(state, kGaugeFull)) SetV(self, VAR_fade, Choose(self, {0, 1}));
+    if (Eq(state, kGaugeIdle)) SetV(self, VAR_frame, ChooseReal({3, 1, 2}));
+    if (Eq(state, kGaugeFull)) SetV(self, VAR_fade, ChooseReal({0, 1}));
     SetAlarm(self, 0, Call(self, self, FUNC_irandom, {3}).Real() + 3);
 }
 void twl_Object_o_jelly_power_indicator_Step_0(CInstance* self, CInstance*) {
     if (!Eq(V(self, VAR_state), kGaugeDraining)) return;
-    SetV(self, VAR_fade, Choose(self, {0, 1}));
+    SetV(self, VAR_fade, ChooseReal({0, 1}));
     SetV(self, VAR_glow_color, kMaroon);
 }
 void twl_Object_o_jelly_power_indicator_Draw_0(CInstance* self, CInstance*) {
@@ -125,7 +119,7 @@ void twl_Object_o_jelly_power_indicator_Draw_0(CInstance* self, CInstance*) {
 }
 
 void twl_Object_o_jelly_power_source_Create_0(CInstance* self, CInstance*) {
-    SetBlend(self, Merge(self, kAqua, kBlack, 0.5));
+    SetBlend(self, MergeColour(kAqua, kBlack, 0.5));
     SetImageSpeed(self, 0);
     SetV(self, VAR_glow_color, Call(self, self, FUNC_make_colour_rgb, {150, 40, 255}).Real());
     SetAlarm(self, 0, 10);
@@ -139,7 +133,7 @@ void twl_Object_o_jelly_power_source_Alarm_0(CInstance* self, CInstance*) {
         SetSpeed(spark, Random(self, 5) + 3);
         SetSprite(spark, spr_spark_big);
         SetImageSpeed(spark, 0);
-        SetFrame(spark, Choose(self, {0, 1}));
+        SetFrame(spark, ChooseReal({0, 1}));
     }
     SetAlarm(self, 0, Random(self, 90) + 30);
     if (Flag(Script(twl_Script_in_view, self, self, {80}))) Sound(self, snd_medusa_interface_spark, 0.9, 0.2);
@@ -187,11 +181,11 @@ void twl_Object_o_jelly_button_Create_0(CInstance* self, CInstance*) {
     SetBlend(self, kGray);
 }
 void twl_Object_o_jelly_button_Step_0(CInstance* self, CInstance*) {
-    if (Eq(self->m_imageIndex, 1) && !Pressed(self)) SetFrame(self, 0);
+    if (Eq(self->m_imageIndex, 1) && !PlayerOnButton(self)) SetFrame(self, 0);
 }
 // Pressed: the nearest big lamp lights on the next step, unless it is already running.
 void twl_Object_o_jelly_button_Other_10(CInstance* self, CInstance*) {
-    if (!Pressed(self)) return;
+    if (!PlayerOnButton(self)) return;
     SetFrame(self, 1);
     Sound(self, snd_button_push);
     CInstance* lamp = Find(Call(self, self, FUNC_instance_nearest, {self->m_x, self->m_y, o_big_lamp}).Real());
@@ -201,14 +195,14 @@ void twl_Object_o_jelly_button_Other_10(CInstance* self, CInstance*) {
 void twl_Object_o_jelly_gates_Create_0(CInstance* self, CInstance*) {
     SetImageSpeed(self, 0);
     const double purple = Call(self, self, FUNC_make_colour_rgb, {150, 40, 255}).Real();
-    SetBlend(self, Merge(self, purple, kBlack, 0.4));
+    SetBlend(self, MergeColour(purple, kBlack, 0.4));
     SetV(self, VAR_state, 0);
     SetV(self, VAR_gate_wall, noone);
 }
 void twl_Object_o_jelly_gates_Step_0(CInstance* self, CInstance*) {
     if (!Eq(V(self, VAR_state), kGatesClosing)) return;
-    if (!Below(self->m_imageIndex + 0.75, Last(self))) {
-        SetFrame(self, Last(self));
+    if (!Below(self->m_imageIndex + 0.75, LastFrame(self))) {
+        SetFrame(self, LastFrame(self));
         Call(self, self, FUNC_event_user, {0});
         Sound(self, snd_medusa_door_closed);
         SetV(self, VAR_state, kGatesClosed);

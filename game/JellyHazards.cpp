@@ -15,21 +15,14 @@ const double kAqua = c_aqua, kRed = c_red;
 
 constexpr double kStrikeFree = 32;  // a strike passes through platforms for this far
 
-double Merge(CInstance* s, double a, double b, double amount) {
-    return Call(s, s, FUNC_merge_colour, {a, b, amount}).Real();
-}
-double Choose(CInstance* s, std::initializer_list<Val> items) { return Call(s, s, FUNC_choose, items).Real(); }
-bool InView(CInstance* s, double margin) { return Flag(Script(twl_Script_in_view, s, s, {margin})); }
 void Sparks(CInstance* s, double n) { Script(twl_Script_jelly_sparks, s, s, {n}); }
-double Sin(double degrees) { return std::sin(degrees * M_PI / 180); }
-double Cos(double degrees) { return std::cos(degrees * M_PI / 180); }
 bool WallAt(CInstance* s, double x, double y) {
     return Call(s, s, FUNC_collision_point, {x, y, o_wall, 0, 0}).Real() > 0;
 }
 void RandomFrame(CInstance* s) { SetFrame(s, Random(s, s->GetImageNumber())); }
 
 // The flash a popped hazard leaves.
-CInstance* Flash(CInstance* s, double colour) {
+CInstance* PopFlash(CInstance* s, double colour) {
     CInstance* flash = Make(o_helelvator_shoot_effect, s->m_x, s->m_y);
     if (flash) SetBlend(flash, colour);
     return flash;
@@ -58,16 +51,16 @@ void twl_Object_o_jelly_engine_Create_0(CInstance* self, CInstance*) {
 // front at the front (dir 180).
 void twl_Object_o_jelly_engine_Step_2(CInstance* self, CInstance*) {
     double dir = V(self, VAR_dir);
-    SetAlpha(self, 0.75 + 0.25 * Cos(dir));
-    SetV(self, VAR_depth, std::floor(5 * Cos(dir)));
+    SetAlpha(self, 0.75 + 0.25 * CosDegrees(dir));
+    SetV(self, VAR_depth, std::floor(5 * CosDegrees(dir)));
     dir += 5;
     if (Above(dir, 360)) dir -= 360;
     SetV(self, VAR_dir, dir);
     CInstance* host = Find(V(self, VAR_host));
     if (!host) return;
-    const double wobble = std::round(3 * Sin(V(host, VAR_dir)) * Cos(dir));
+    const double wobble = std::round(3 * SinDegrees(V(host, VAR_dir)) * CosDegrees(dir));
     SetV(self, VAR_wobble, wobble);
-    MoveTo(self, host->m_x + V(self, VAR_rad) * Sin(dir), host->m_y + V(self, VAR_off_y) + wobble);
+    MoveTo(self, host->m_x + V(self, VAR_rad) * SinDegrees(dir), host->m_y + V(self, VAR_off_y) + wobble);
     SetBlend(self, host->m_imageBlend);
 }
 
@@ -80,7 +73,7 @@ void twl_Object_o_jelly_shield_Create_0(CInstance* self, CInstance*) {
 
 void twl_Object_o_jelly_shield_Step_2(CInstance* self, CInstance*) {
     if (CInstance* host = Find(V(self, VAR_host))) MoveTo(self, host->m_x, host->m_y + V(self, VAR_off_y));
-    SetBlend(self, Choose(self, {kAqua, Merge(self, kAqua, c_blue, 0.6)}));
+    SetBlend(self, ChooseReal({kAqua, MergeColour(kAqua, c_blue, 0.6)}));
 }
 
 // The burst: 20 shards on a circle of 64 pixels, the first pointing right.
@@ -104,13 +97,13 @@ void twl_Object_o_jelly_shield_break_Create_0(CInstance* self, CInstance*) {
 void twl_Object_o_jelly_shield_break_Alarm_0(CInstance* self, CInstance*) { Destroy(self); }
 void twl_Object_o_jelly_shield_break_Step_0(CInstance* self, CInstance*) {
     if (Below(VAt(self, VAR_alarm, 0), 10)) SetVisible(self, !self->m_visible);
-    SetBlend(self, Choose(self, {kAqua, kAqua, Merge(self, kAqua, c_blue, 0.6)}));
+    SetBlend(self, ChooseReal({kAqua, kAqua, MergeColour(kAqua, c_blue, 0.6)}));
 }
 
 void twl_Object_o_jelly_damager_Create_0(CInstance* self, CInstance*) { SetBlend(self, kRed); }
 void twl_Object_o_jelly_damager_Collision_369(CInstance* self, CInstance*) { Destroy(self); }
 void twl_Object_o_jelly_damager_Destroy_0(CInstance* self, CInstance*) {
-    if (CInstance* flash = Flash(self, kRed)) SetSprite(flash, spr_electro);
+    if (CInstance* flash = PopFlash(self, kRed)) SetSprite(flash, spr_electro);
 }
 
 // ---- Strikes, sparks, mines, bombs, explosions --------------------------------------------------
@@ -196,7 +189,7 @@ void twl_Object_o_jelly_small_Create_0(CInstance* self, CInstance*) {
 void twl_Object_o_jelly_small_Step_0(CInstance* self, CInstance*) {
     const double dir = V(self, VAR_dir) + V(self, VAR_anglespeed);
     SetV(self, VAR_dir, dir);
-    MoveTo(self, self->m_x, self->m_ystart + Sin(dir) * V(self, VAR_radius));
+    MoveTo(self, self->m_x, self->m_ystart + SinDegrees(dir) * V(self, VAR_radius));
 }
 void twl_Object_o_jelly_small_Collision_369(CInstance* self, CInstance*) {
     SetV(self, VAR_popped, 1);
@@ -210,5 +203,5 @@ void twl_Object_o_jelly_small_Destroy_0(CInstance* self, CInstance*) {
     if (!Eq(V(self, VAR_popped), 1)) return;
     Sparks(self, 12);
     if (InView(self, 128)) Sound(self, snd_medusa_strike_spark, 0.7, 0.3);
-    Flash(self, kAqua);
+    PopFlash(self, kAqua);
 }

@@ -16,10 +16,6 @@ constexpr double kFirstBurst = 90;  // the first comes 1 to this + 1 steps after
 constexpr double kBob = 5;          // pixels up and down
 constexpr double kBobTurn = 5;      // degrees of the bobbing phase per step
 
-void Mirror(CInstance* self, int copy) { Script(twl_Script_create_reflection, self, self, {copy}); }
-void FollowMirror(CInstance* self) { Script(twl_Script_handle_reflection, self, self); }
-void RemoveMirror(CInstance* self) { Script(twl_Script_remove_reflection, self, self); }
-
 }  // namespace
 
 // The copy is made red and takes the jellyfish's cyan at its next step.
@@ -27,13 +23,13 @@ void twl_Object_o_medusa_Create_0(CInstance* self, CInstance*) {
     SetImageSpeed(self, 0.2);
     SetBlend(self, c_red);
     SetFrame(self, IRandom(self->GetImageNumber()));
-    Mirror(self, o_enemy);
+    MakeReflection(self, o_enemy);
     SetBlend(self, c_aqua);
     SetV(self, VAR_dir, Random(self, 360));
     SetAlarm(self, 0, Random(self, kFirstBurst) + 1);
 }
 void twl_Object_o_medusa_Step_0(CInstance* self, CInstance*) {
-    FollowMirror(self);
+    FollowReflection(self);
     Script(twl_Script_twist, self, self, {kBobTurn});
     MoveTo(self, self->m_x, std::floor(self->m_ystart + kBob * std::sin(V(self, VAR_dir) * M_PI / 180)));
 }
@@ -44,27 +40,27 @@ void twl_Object_o_medusa_Alarm_0(CInstance* self, CInstance*) {
 
 void twl_Object_o_electro_Create_0(CInstance* self, CInstance*) {
     SetBlend(self, Call(self, self, FUNC_merge_colour, {c_white, c_aqua, 0.3}).Real());
-    Mirror(self, o_enemy);
+    MakeReflection(self, o_enemy);
     const Val heard = Script(twl_Script_play_snd_in_view, self, self, {snd_electro, 0.6, 0.6});
     if (heard.Real() < 0)
         With(self, self, Target(V(self, VAR__reflection)), [](CInstance* copy, CInstance*) {
             Script(twl_Script_play_snd_in_view, copy, copy, {snd_electro, 0.6, 0.6});
         });
 }
-void twl_Object_o_electro_Step_0(CInstance* self, CInstance*) { FollowMirror(self); }
+void twl_Object_o_electro_Step_0(CInstance* self, CInstance*) { FollowReflection(self); }
 void twl_Object_o_electro_Other_7(CInstance* self, CInstance*) { Destroy(self); }
-void twl_Object_o_electro_Destroy_0(CInstance* self, CInstance*) { RemoveMirror(self); }
+void twl_Object_o_electro_Destroy_0(CInstance* self, CInstance*) { RemoveReflection(self); }
 
 void twl_Object_o_bubble_Create_0(CInstance* self, CInstance*) {
     SetBlend(self, c_aqua);
     SetAlpha(self, 0.5);
     SetImageSpeed(self, 0.1);
     SetFrame(self, IRandom(self->GetImageNumber()));
-    Mirror(self, o_visuals);
+    MakeReflection(self, o_visuals);
     SetVspeed(self, -0.1);
 }
 void twl_Object_o_bubble_Step_0(CInstance* self, CInstance*) {
     Script(twl_Script_disap, self, self, {0.01});
-    FollowMirror(self);
+    FollowReflection(self);
 }
-void twl_Object_o_bubble_Destroy_0(CInstance* self, CInstance*) { RemoveMirror(self); }
+void twl_Object_o_bubble_Destroy_0(CInstance* self, CInstance*) { RemoveReflection(self); }

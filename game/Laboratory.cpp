@@ -12,19 +12,14 @@ using namespace game;
 namespace {
 
 constexpr double kBobTurn = 2;  // degrees of bobbing phase per step
-constexpr double kViolet = Rgb(150, 40, 255);
 constexpr double kTealGrey = Rgb(60, 90, 90);
 constexpr double kBlinkSteps = 5;                  // a bubble's violet blink
 constexpr double kGreyMin = 30, kGreySpread = 15;  // and the grey between blinks, before the 5 added
 constexpr double kFirstBlink = 30;
 constexpr double kEntranceFrame = 2;
 
-double Merge(CInstance* s, double a, double b, double amount) {
-    return Call(s, s, FUNC_merge_colour, {a, b, amount}).Real();
-}
-
 // The bob of `reach` pixels at the instance's phase: round(reach * sin(dir)).
-double Bob(CInstance* s, double reach) {
+double RoundedBob(CInstance* s, double reach) {
     return Call(s, s, FUNC_round, {reach * std::sin(V(s, VAR_dir) * std::numbers::pi / 180)}).Real();
 }
 
@@ -43,8 +38,8 @@ bool Emptied(CInstance* s) { return Flag(V(s, VAR_empty)); }
 void twl_Object_o_RRR_capsule_Create_0(CInstance* self, CInstance*) {
     SetV(self, VAR_dir, Random(self, 360));
     SetV(self, VAR_caps_color, kTealGrey);
-    SetV(self, VAR_bg_color, Merge(self, c_teal, c_black, 0.8));
-    SetV(self, VAR_sld_color, Merge(self, kViolet, c_black, 0.5));
+    SetV(self, VAR_bg_color, MergeColour(c_teal, c_black, 0.8));
+    SetV(self, VAR_sld_color, MergeColour(kPurple, c_black, 0.5));
     SetV(self, VAR_empty, 0);
 }
 
@@ -54,7 +49,7 @@ void twl_Object_o_RRR_capsule_Step_0(CInstance* self, CInstance*) { Turn(self); 
 void twl_Object_o_RRR_capsule_Draw_0(CInstance* self, CInstance*) {
     const double x = self->m_x, y = self->m_y;
     Sprite(self, spr_RRR_capsule, 2, x, y, 1, V(self, VAR_bg_color), 1);
-    if (!Emptied(self)) Sprite(self, spr_RRR_solder, 0, x, y + Bob(self, 2), 1, V(self, VAR_sld_color), 1);
+    if (!Emptied(self)) Sprite(self, spr_RRR_solder, 0, x, y + RoundedBob(self, 2), 1, V(self, VAR_sld_color), 1);
     Sprite(self, spr_RRR_capsule, 0, x, y, 1, V(self, VAR_caps_color), 1);
 }
 
@@ -63,8 +58,8 @@ void twl_Object_o_RRR_capsule_Draw_0(CInstance* self, CInstance*) {
 void twl_Object_o_RRR_drainer_Create_0(CInstance* self, CInstance*) {
     SetV(self, VAR_act, 0);
     SetVAt(self, VAR_m_color, 0, c_gray);
-    SetVAt(self, VAR_m_color, 1, kViolet);
-    SetV(self, VAR_b_color, Merge(self, Merge(self, c_lime, c_aqua, 0.5), c_black, 0.7));
+    SetVAt(self, VAR_m_color, 1, kPurple);
+    SetV(self, VAR_b_color, MergeColour(MergeColour(c_lime, c_aqua, 0.5), c_black, 0.7));
     SetV(self, VAR_empty, 0);
     SetV(self, VAR_dir, Random(self, 360));
     SetAlarm(self, 0, kFirstBlink);
@@ -84,7 +79,7 @@ void twl_Object_o_RRR_drainer_Draw_0(CInstance* self, CInstance*) {
     Sprite(self, spr_RRR_mirror_bubble, 0, x, y, 1, bubble, 1);
     if (!Emptied(self)) {
         const auto colour = static_cast<int32_t>(Flag(V(self, VAR_act)) ? 1 : 0);
-        Sprite(self, spr_hero_stand_r, 0, x, y - 2 + Bob(self, 2), -1, VAt(self, VAR_m_color, colour), 1);
+        Sprite(self, spr_hero_stand_r, 0, x, y - 2 + RoundedBob(self, 2), -1, VAt(self, VAR_m_color, colour), 1);
     }
     Sprite(self, spr_RRR_mirror_bubble, 1, x, y, 1, bubble, Random(self, 0.5) + 0.2);
 }
@@ -94,13 +89,13 @@ void twl_Object_o_RRR_drainer_Draw_0(CInstance* self, CInstance*) {
 void twl_Object_o_RRR_ressuracted_decor_Create_0(CInstance* self, CInstance*) {
     SetV(self, VAR_blend, c_fuchsia);
     SetV(self, VAR_dir, Random(self, 360));
-    SetBlend(self, Merge(self, kViolet, c_black, 0.3));
+    SetBlend(self, MergeColour(kPurple, c_black, 0.3));
 }
 
 // The figure itself floats, up to 3 pixels each way about its place.
 void twl_Object_o_RRR_ressuracted_decor_Step_0(CInstance* self, CInstance*) {
     Turn(self);
-    MoveTo(self, self->m_x, self->m_ystart + Bob(self, 3));
+    MoveTo(self, self->m_x, self->m_ystart + RoundedBob(self, 3));
 }
 
 void twl_Object_o_RRR_ressuracted_decor_Draw_0(CInstance* self, CInstance*) {

@@ -11,24 +11,23 @@ using namespace game::meetings;
 
 namespace {
 
-constexpr double kArmed = 0, kUsed = 1;
 constexpr double kReady = 100;  // the vampire's action once it stands ready at home
 constexpr double kDeatherX = 1600, kDeatherY = 4216;
 
 }  // namespace
 
-void twl_Object_o_vampier_lair_Create_0(CInstance* self, CInstance*) { SetV(self, VAR_act, kArmed); }
+void twl_Object_o_vampier_lair_Create_0(CInstance* self, CInstance*) { SetV(self, VAR_act, lair::kArmed); }
 
 // A vampire that is about but not yet ready leaves the lair armed and the player free: nothing
 // would give control back before the vampire arms the lair again.
 void twl_Object_o_vampier_lair_Collision_0(CInstance* self, CInstance* other) {
-    if (!Eq(V(self, VAR_act), kArmed)) return;
+    if (!Eq(V(self, VAR_act), lair::kArmed)) return;
     if (Count(o_vampire) > 0) {
         bool ready = false;
         With(self, other, o_vampire, [&ready](CInstance* v, CInstance*) { ready |= !Below(V(v, VAR_action), kReady); });
         if (!ready) return;
         Hold(other, 0);
-        SetV(self, VAR_act, kUsed);
+        SetV(self, VAR_act, lair::kUsed);
         With(self, other, o_vampire, [](CInstance* v, CInstance* o) {
             if (!Below(V(v, VAR_action), kReady)) Call(v, o, FUNC_event_user, {3});
         });
@@ -36,7 +35,7 @@ void twl_Object_o_vampier_lair_Collision_0(CInstance* self, CInstance* other) {
         return;
     }
     Hold(other, 0);
-    SetV(self, VAR_act, kUsed);
+    SetV(self, VAR_act, lair::kUsed);
     UserEventAll(self, o_vampire_grave, 0);
 }
 

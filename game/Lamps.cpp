@@ -22,13 +22,7 @@ constexpr double kDown = 270;     // the big lamp's beam points straight down
 constexpr double kBigWidth = 2;   // and is two units wide
 constexpr double kSideLook = 16;  // object94 looks this far to each side for the wall it hangs on
 
-double LengthX(CInstance* self, double length, double dir) {
-    return Call(self, self, FUNC_lengthdir_x, {length, dir}).Real();
-}
-double LengthY(CInstance* self, double length, double dir) {
-    return Call(self, self, FUNC_lengthdir_y, {length, dir}).Real();
-}
-CInstance* WallAt(CInstance* self, double x, double y) {
+CInstance* WallInstanceAt(CInstance* self, double x, double y) {
     return Find(Call(self, self, FUNC_collision_point, {x, y, o_wall, 0, 0}).Real());
 }
 bool InTheRoom(CInstance* self, double x, double y) {
@@ -37,7 +31,7 @@ bool InTheRoom(CInstance* self, double x, double y) {
 
 // How far from the lamp the room's edge lies in direction `dir`.
 double ToTheEdge(CInstance* self, double dir) {
-    const double dx = LengthX(self, 1, dir), dy = LengthY(self, 1, dir);
+    const double dx = LengthdirX(1, dir), dy = LengthdirY(1, dir);
     const double w = V(self, VAR_room_width), h = V(self, VAR_room_height);
     double out = std::numeric_limits<double>::infinity();
     if (dx > g_MathEpsilon) out = std::min(out, (w - self->m_x) / dx);
@@ -59,9 +53,9 @@ void NoWall(CInstance* self, const char* lamp, double dir) {
 // the probes stay in the room; null when none is met.
 CInstance* Search(CInstance* self, double dir) {
     for (double d = 0;; d += kUnit) {
-        const double px = self->m_x + LengthX(self, d, dir), py = self->m_y + LengthY(self, d, dir);
+        const double px = self->m_x + LengthdirX(d, dir), py = self->m_y + LengthdirY(d, dir);
         if (!InTheRoom(self, px, py)) return nullptr;
-        if (CInstance* wall = WallAt(self, px, py)) return wall;
+        if (CInstance* wall = WallInstanceAt(self, px, py)) return wall;
     }
 }
 
@@ -165,11 +159,11 @@ void twl_Object_object94_Create_0(CInstance* self, CInstance*) {
     SetAlarm(self, 1, kPhase);
 }
 void twl_Object_object94_Alarm_0(CInstance* self, CInstance*) {
-    if (WallAt(self, self->m_x - kSideLook, self->m_y)) {
+    if (WallInstanceAt(self, self->m_x - kSideLook, self->m_y)) {
         SetV(self, VAR_my_dir, 0);
         SetFrame(self, 1);
     }
-    if (WallAt(self, self->m_x + kSideLook, self->m_y)) {
+    if (WallInstanceAt(self, self->m_x + kSideLook, self->m_y)) {
         SetV(self, VAR_my_dir, 180);
         SetFrame(self, 2);
     }
@@ -211,9 +205,9 @@ void twl_Object_o_light_permanent_Step_0(CInstance* self, CInstance*) { SetAlpha
 void twl_Object_o_light_permanent_Draw_0(CInstance* self, CInstance*) {
     const double a = self->m_imageAngle, length = kUnit * self->m_imageXscale, half = 8 * self->m_imageYscale;
     const double x = self->m_x, y = self->m_y, alpha = self->m_imageAlpha, blend = self->m_imageBlend;
-    const double ex = LengthX(self, length, a), ey = LengthY(self, length, a);
-    const double lx = LengthX(self, half, a + 90), ly = LengthY(self, half, a + 90);
-    const double rx = LengthX(self, half, a - 90), ry = LengthY(self, half, a - 90);
+    const double ex = LengthdirX(length, a), ey = LengthdirY(length, a);
+    const double lx = LengthdirX(half, a + 90), ly = LengthdirY(half, a + 90);
+    const double rx = LengthdirX(half, a - 90), ry = LengthdirY(half, a - 90);
     Call(self, self, FUNC_draw_primitive_begin, {pr_trianglefan});
     Call(self, self, FUNC_draw_vertex_colour, {x + lx, y + ly, blend, alpha});
     Call(self, self, FUNC_draw_vertex_colour, {x + rx, y + ry, blend, alpha});

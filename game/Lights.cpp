@@ -17,7 +17,7 @@ constexpr double kExplosionHeard = 96;  // an acid explosion is heard this far o
 double PaleYellow(CInstance* self) { return Call(self, self, FUNC_merge_colour, {c_yellow, c_white, 0.4}).Real(); }
 
 // image_alpha = base + random(spread), drawn afresh every step.
-void Flicker(CInstance* self, double base, double spread) { SetAlpha(self, base + Random(self, spread)); }
+void FlickerAlpha(CInstance* self, double base, double spread) { SetAlpha(self, base + Random(self, spread)); }
 
 // A light that starts at alpha 0.3 in its colour, with `die` as given.
 void Light(CInstance* self, double blend, double die) {
@@ -26,35 +26,32 @@ void Light(CInstance* self, double blend, double die) {
     SetV(self, VAR_die, die);
 }
 // A blinking light is shown one step and hidden the next.
-void Blink(CInstance* self, bool blinking) {
+void BlinkWhen(CInstance* self, bool blinking) {
     if (blinking) SetVisible(self, !self->m_visible);
 }
-
-void Mirror(CInstance* self, int copyObject) { Script(twl_Script_create_reflection, self, self, {copyObject}); }
-void FollowMirror(CInstance* self) { Script(twl_Script_handle_reflection, self, self); }
 
 }  // namespace
 
 void twl_Object_o_light_round_Create_0(CInstance* self, CInstance*) {
     SetAlpha(self, 0.5);
     SetBlend(self, PaleYellow(self));
-    Mirror(self, o_light);
+    MakeReflection(self, o_light);
 }
 void twl_Object_o_light_round_Step_0(CInstance* self, CInstance*) {
-    Flicker(self, 0.3, 0.2);
-    FollowMirror(self);
+    FlickerAlpha(self, 0.3, 0.2);
+    FollowReflection(self);
 }
 
 void twl_Object_o_light_underground_Create_0(CInstance* self, CInstance*) {
     SetAlpha(self, 0.5);
     SetBlend(self, c_orange);
 }
-void twl_Object_o_light_underground_Step_0(CInstance* self, CInstance*) { Flicker(self, 0.3, 0.2); }
+void twl_Object_o_light_underground_Step_0(CInstance* self, CInstance*) { FlickerAlpha(self, 0.3, 0.2); }
 
 void twl_Object_o_light_candle_Create_0(CInstance* self, CInstance*) {
     SetAlpha(self, 0.3);
     SetBlend(self, PaleYellow(self));
-    Mirror(self, o_light);
+    MakeReflection(self, o_light);
     SetV(self, VAR_alpha, 1);
     SetV(self, VAR_die, 0);
 }
@@ -63,19 +60,19 @@ void twl_Object_o_light_candle_Create_0(CInstance* self, CInstance*) {
 void twl_Object_o_light_candle_Step_0(CInstance* self, CInstance*) {
     const double alpha = V(self, VAR_alpha);
     SetAlpha(self, alpha * (0.2 + Random(self, 0.1)));
-    FollowMirror(self);
+    FollowReflection(self);
     if (Flag(V(self, VAR_die)) && Above(alpha, 0)) SetV(self, VAR_alpha, alpha - kCandleFade);
 }
 
 void twl_Object_o_candle_Create_0(CInstance* self, CInstance*) {
     SetImageSpeed(self, 0.5);
     SetBlend(self, c_dkgray);
-    Mirror(self, o_enemy);  // the candle's mirror image kills
+    MakeReflection(self, o_enemy);  // the candle's mirror image kills
     CInstance* light = Make(o_light_candle, self->m_x, self->m_y - kLightOffset);
     SetV(self, VAR_light, light ? light->m_id : noone);
     if (light) SetV(light, VAR_parent, self->m_id);
 }
-void twl_Object_o_candle_Step_0(CInstance* self, CInstance*) { FollowMirror(self); }
+void twl_Object_o_candle_Step_0(CInstance* self, CInstance*) { FollowReflection(self); }
 // Relit.
 void twl_Object_o_candle_Other_10(CInstance* self, CInstance*) {
     SetSprite(self, spr_candle);
@@ -88,8 +85,8 @@ void twl_Object_o_candle_Other_10(CInstance* self, CInstance*) {
 // Steady until its firefly starts the alarm, then blinking for 15 steps, then gone.
 void twl_Object_o_light_firefly_Create_0(CInstance* self, CInstance*) { Light(self, c_yellow, 0); }
 void twl_Object_o_light_firefly_Step_0(CInstance* self, CInstance*) {
-    Flicker(self, 0.2, 0.1);
-    Blink(self, Flag(V(self, VAR_die)));
+    FlickerAlpha(self, 0.2, 0.1);
+    BlinkWhen(self, Flag(V(self, VAR_die)));
 }
 void twl_Object_o_light_firefly_Alarm_0(CInstance* self, CInstance*) {
     if (Flag(V(self, VAR_die))) {
@@ -114,8 +111,8 @@ void twl_Object_o_acid_explosion_Other_7(CInstance* self, CInstance*) { Destroy(
 // Hidden until switched on; then 15 steps of blinking and shown steadily.
 void twl_Object_o_death_light_Create_0(CInstance* self, CInstance*) { Light(self, c_fuchsia, 1); }
 void twl_Object_o_death_light_Step_0(CInstance* self, CInstance*) {
-    Flicker(self, 0.2, 0.2);
-    Blink(self, !Flag(V(self, VAR_die)));
+    FlickerAlpha(self, 0.2, 0.2);
+    BlinkWhen(self, !Flag(V(self, VAR_die)));
 }
 void twl_Object_o_death_light_Other_10(CInstance* self, CInstance*) {
     SetAlarm(self, 0, kFlareBlink);

@@ -11,13 +11,14 @@ using namespace game;
 
 namespace {
 
-constexpr double kPurple = Rgb(150, 40, 255);
 constexpr double kHalf = 8;    // half the width of a beam of light
 constexpr double kUnit = 16;   // a beam's length is its x scale in 16-pixel units
 constexpr double kFade = 0.1;  // the beam's far end, relative to its root
 
 // The lost soul's states: waiting, waking, awake, opening, open.
 constexpr double kWaiting = 0, kWaking = 1, kAwake = 2, kOpening = 3, kOpen = 4;
+// The jelly activator's (`act`): idle until the machine arms it.
+constexpr double kActivatorIdle = 0, kActivatorArmed = 1;
 constexpr double kHover = 4;        // pixels up and down
 constexpr double kBeat = 20;        // steps between heartbeat toggles while waiting
 constexpr double kFastest = 4;      // the shortest heartbeat period
@@ -38,17 +39,14 @@ constexpr double kDark = 0, kOpening1 = 1, kBlinking = 2, kSteady = 10;
 constexpr double kTerminalLength = 20;  // the terminal's beam: 320 pixels
 constexpr double kFadeStep = 0.05;
 
-double LengthX(CInstance* s, double length, double dir) { return Call(s, s, FUNC_lengthdir_x, {length, dir}).Real(); }
-double LengthY(CInstance* s, double length, double dir) { return Call(s, s, FUNC_lengthdir_y, {length, dir}).Real(); }
-
 // A band 16 pixels wide from the instance's position along its image_angle, its x scale × 16
 // long: its own blend and alpha at the root, `far` at a tenth of the alpha at the end.
 void DrawBand(CInstance* self, double far) {
     const double a = self->m_imageAngle, length = kUnit * self->m_imageXscale;
     const double x = self->m_x, y = self->m_y, alpha = self->m_imageAlpha, blend = self->m_imageBlend;
-    const double ex = LengthX(self, length, a), ey = LengthY(self, length, a);
-    const double lx = LengthX(self, kHalf, a + 90), ly = LengthY(self, kHalf, a + 90);
-    const double rx = LengthX(self, kHalf, a - 90), ry = LengthY(self, kHalf, a - 90);
+    const double ex = LengthdirX(length, a), ey = LengthdirY(length, a);
+    const double lx = LengthdirX(kHalf, a + 90), ly = LengthdirY(kHalf, a + 90);
+    const double rx = LengthdirX(kHalf, a - 90), ry = LengthdirY(kHalf, a - 90);
     Call(self, self, FUNC_draw_primitive_begin, {pr_trianglefan});
     Call(self, self, FUNC_draw_vertex_colour, {x + lx, y + ly, blend, alpha});
     Call(self, self, FUNC_draw_vertex_colour, {x + rx, y + ry, blend, alpha});
@@ -60,14 +58,14 @@ void DrawBand(CInstance* self, double far) {
 // The four beams around the soul's home, each pointing at it.
 void MakeCoreLights(CInstance* soul) {
     for (double i : {0.0, 90.0, 180.0, 270.0}) {
-        CInstance* light = Make(o_power_core_light, soul->m_xstart + LengthX(soul, kLightReach, i),
-                                soul->m_ystart + LengthY(soul, kLightReach, i));
+        CInstance* light = Make(o_power_core_light, soul->m_xstart + LengthdirX(kLightReach, i),
+                                soul->m_ystart + LengthdirY(kLightReach, i));
         if (light) SetV(light, VAR_image_angle, i + 180);
     }
 }
 
 void ArmActivators(CInstance* self) {
-    With(self, self, o_jelly_activator, [](CInstance* zone, CInstance*) { SetV(zone, VAR_act, 1); });
+    With(self, self, o_jelly_activator, [](CInstance* zone, CInstance*) { SetV(zone, VAR_act, kActivatorArmed); });
 }
 
 void MakeScreen(CInstance* self, double dx, double dy, double content) {
@@ -222,9 +220,8 @@ void twl_Object_o_lost_soul_Draw_0(CInstance* self, CInstance* other) {
     }
     const double dx = V(self, VAR_dx);
     for (int k = 0; k < 4; ++k)
-        Call(
-            self, other, FUNC_draw_sprite_ext,
-            {sprite, kFirstPiece + k, x + LengthX(self, dx, k * 90), y + LengthY(self, dx, k * 90), 1, 1, 0, blend, 1});
+        Call(self, other, FUNC_draw_sprite_ext,
+             {sprite, kFirstPiece + k, x + LengthdirX(dx, k * 90), y + LengthdirY(dx, k * 90), 1, 1, 0, blend, 1});
 }
 
 void twl_Object_o_comp_screen_Create_0(CInstance* self, CInstance* other) {
@@ -337,11 +334,11 @@ void twl_Object_o_death_terminal_activate_Other_4(CInstance* self, CInstance*) {
 
 void twl_Object_o_death_terminal_activate_Draw_0(CInstance* self, CInstance*) { DrawBand(self, c_orange); }
 
-void twl_Object_o_jelly_activator_Create_0(CInstance* self, CInstance*) { SetV(self, VAR_act, 0); }
+void twl_Object_o_jelly_activator_Create_0(CInstance* self, CInstance*) { SetV(self, VAR_act, kActivatorIdle); }
 
 // Once armed, wakes the giant jelly; the jelly takes the player's control itself.
 void twl_Object_o_jelly_activator_Collision_0(CInstance* self, CInstance*) {
-    if (Eq(V(self, VAR_act), 0)) return;
+    if (Eq(V(self, VAR_act), kActivatorIdle)) return;
     UserEventAll(self, o_jiant_jelly, 1);
     SetQuest(self, "medusa_free");
     Destroy(self);

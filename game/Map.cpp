@@ -69,8 +69,7 @@ void twl_Object_o_link_control_Create_0(CInstance* self, CInstance*) {
     AddIcon(self, 0, kCancel);
     // The station the map belongs to is never in its own ring.
     Val here;
-    if (CInstance* station = Command_InstanceNearest(self->m_x, self->m_y, o_link_station))
-        here = Get(station, VAR_name);
+    if (CInstance* station = Nearest(self->m_x, self->m_y, o_link_station)) here = Get(station, VAR_name);
     const Val active = Global(GLOBAL_PORTALS_ACTIVE_DS);
     for (int n = 0; n < kStations; ++n) {
         const Val key = GlobalAt(GLOBAL_PORTALS, n);
@@ -128,10 +127,10 @@ void twl_Object_o_link_control_Draw_0(CInstance* self, CInstance*) {
     const double lx = std::floor(self->m_x), ly = std::floor(self->m_y) - 32;
     Font(self, f_main);
     const double w = TextWidth(self, name), h = TextHeight(self, name);
-    Colour(self, c_black);
+    DrawColour(self, c_black);
     Alpha(self, 1);
     Rect(self, lx - w / 2 - 3, ly - h / 2 - 3, lx + w / 2 + 3, ly + h / 2 + 3);
-    Colour(self, c_white);
+    DrawColour(self, c_white);
     Text(self, lx - w / 2, ly - h / 2, name);
 }
 

@@ -13,7 +13,7 @@ constexpr double kHintPhaseStep = 0.2;
 constexpr double kHintPhaseEnd = 2;
 constexpr int kBarrierLayers = 3;  // frames 1 to 3; frame 0 is never drawn
 
-void DrawFrame(CInstance* self, double frame, double colour, double alpha) {
+void DrawEdgeFrame(CInstance* self, double frame, double colour, double alpha) {
     Call(self, self, FUNC_draw_sprite_ext,
          {self->m_spriteIndex, std::trunc(frame), self->m_x, self->m_y, static_cast<double>(self->m_imageXscale),
           static_cast<double>(self->m_imageYscale), static_cast<double>(self->m_imageAngle), colour, alpha});
@@ -33,7 +33,7 @@ void twl_Object_o_end_map_Draw_0(CInstance* self, CInstance*) {
     for (int k = 1; k <= kBarrierLayers; ++k) {
         const double colour = Call(self, self, FUNC_choose, {c_white, c_orange, c_aqua, c_lime, c_yellow}).Real();
         const double alpha = Random(self, 0.5) + 0.5;
-        DrawFrame(self, k, colour, alpha);
+        DrawEdgeFrame(self, k, colour, alpha);
     }
 }
 

@@ -9,7 +9,15 @@ namespace menu {
 
 using game::Val;
 
-inline void Colour(CInstance* self, double colour) { game::Call(self, self, FUNC_draw_set_colour, {colour}); }
+// The states (`act`) of the title menu (o_menu_control), which its three files share: silent
+// before the intro tone, the tone rising, the flash, the main menu, leaving it (the choice
+// blinks, the fade follows), the controls page, and the page waiting for a key.
+namespace menu_control {
+inline constexpr double kSilent = -1, kIntroTone = 0, kFlash = 1, kMainMenu = 2, kLeaving = 3, kControls = 4,
+                        kKeyWait = 5;
+}  // namespace menu_control
+
+inline void DrawColour(CInstance* self, double colour) { game::Call(self, self, FUNC_draw_set_colour, {colour}); }
 inline void Alpha(CInstance* self, double alpha) { game::Call(self, self, FUNC_draw_set_alpha, {alpha}); }
 inline void Font(CInstance* self, int font) { game::Call(self, self, FUNC_draw_set_font, {font}); }
 inline void Align(CInstance* self, double h, double v) {
@@ -36,9 +44,6 @@ inline double TextWidth(CInstance* self, const Val& text) {
 }
 inline double TextHeight(CInstance* self, const Val& text) {
     return game::Call(self, self, FUNC_string_height, {text}).Real();
-}
-inline double MergeColour(CInstance* self, double a, double b, double amount) {
-    return game::Call(self, self, FUNC_merge_colour, {a, b, amount}).Real();
 }
 
 // The lowest room row an area banner (o_location_text) draws on while it shows: the bottom of

@@ -57,11 +57,11 @@ bool ChooseColumn(CInstance* self) {
     if (!Confirmed(self)) return false;
     Sound(self, snd_hero_swapping);
     if (!Eq(V(self, VAR_select_control), 0)) {
-        SetV(self, VAR_act, 5);
+        SetV(self, VAR_act, menu_control::kKeyWait);
         SetAlarm(self, 3, 3);  // the prompt blinks
         return true;
     }
-    SetV(self, VAR_act, 2);
+    SetV(self, VAR_act, menu_control::kMainMenu);
     return false;
 }
 
@@ -80,7 +80,7 @@ bool WaitForKey(CInstance* self) {
     } else if (Flag(Script(twl_Script_ACS_defineKey, self, self, {"key", action, key}))) {
         Script(twl_Script_ACS_saveConfig, self, self, {"settings"});
         Sound(self, snd_hero_swapping);
-        SetV(self, VAR_act, 4);
+        SetV(self, VAR_act, menu_control::kControls);
         SetAlarm(self, 3, -1);
         SetV(self, VAR_menu_vis, 1);
     } else {
@@ -111,8 +111,8 @@ void ControlsSetUp(CInstance* self) {
 }
 
 bool ControlsStep(CInstance* self) {
-    if (Eq(V(self, VAR_act), 4) && ChooseColumn(self)) return true;
-    if (Eq(V(self, VAR_act), 5)) return WaitForKey(self);
+    if (Eq(V(self, VAR_act), menu_control::kControls) && ChooseColumn(self)) return true;
+    if (Eq(V(self, VAR_act), menu_control::kKeyWait)) return WaitForKey(self);
     return false;
 }
 

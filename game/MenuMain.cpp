@@ -26,8 +26,8 @@ Val SaveFile(CInstance* self) {
 bool FileExists(CInstance* self, const Val& name) { return Flag(Call(self, self, FUNC_file_exists, {name})); }
 
 // A choice that leaves the menu: the chosen item blinks, the music fades, the fade-out follows.
-void Leave(CInstance* self) {
-    SetV(self, VAR_act, 3);
+void LeaveMenu(CInstance* self) {
+    SetV(self, VAR_act, menu_control::kLeaving);
     SetAlarm(self, 2, 60);
     SetAlarm(self, 3, 3);
     Script(twl_Script_play_music, self, self, {-1});
@@ -61,10 +61,10 @@ void MainMenuStep(CInstance* self) {
     Sound(self, snd_hero_swapping);
     switch (static_cast<int>(std::trunc(V(self, VAR_select)))) {
         case kNewJourney:
-        case kExit: Leave(self); break;
+        case kExit: LeaveMenu(self); break;
         case kContinue:
             if (FileExists(self, SaveFile(self))) {
-                Leave(self);
+                LeaveMenu(self);
             } else {
                 SetV(self, VAR_select, V(self, VAR_select) + 1);
                 SetV(self, VAR_allow_load, 0);
@@ -72,7 +72,7 @@ void MainMenuStep(CInstance* self) {
             break;
         case kWindowMode: ToggleWindowMode(self); break;
         case kControls:
-            SetV(self, VAR_act, 4);
+            SetV(self, VAR_act, menu_control::kControls);
             SetV(self, VAR_control_x, 0);
             break;
         default: break;
@@ -83,7 +83,7 @@ void MainMenuStep(CInstance* self) {
 void EndIntro(CInstance* self) {
     Call(self, self, FUNC_audio_stop_sound, {Get(self, VAR_mysnd)});
     Sound(self, snd_menu_flash);
-    SetV(self, VAR_act, 1);
+    SetV(self, VAR_act, menu_control::kFlash);
     Call(self, self, FUNC_audio_stop_sound, {Global(GLOBAL_MUSIC)});
     SetGlobal(GLOBAL_MUSIC, mfx_menu);
     With(self, self, o_music_player,
@@ -112,7 +112,7 @@ void twl_Object_o_menu_control_Create_0(CInstance* self, CInstance*) {
     if (FileExists(self, "save.data")) SetV(self, VAR_allow_load, 1);
     if (Eq(V(self, VAR_allow_load), 1)) SetV(self, VAR_select, kContinue);
 
-    SetV(self, VAR_act, -1);
+    SetV(self, VAR_act, menu_control::kSilent);
     SetAlarm(self, 1, 45);
     SetV(self, VAR_dx, 0);
     SetV(self, VAR_dir, 0);
@@ -143,7 +143,7 @@ void twl_Object_o_menu_control_Alarm_0(CInstance* self, CInstance*) {
 }
 
 void twl_Object_o_menu_control_Alarm_1(CInstance* self, CInstance*) {
-    SetV(self, VAR_act, 0);
+    SetV(self, VAR_act, menu_control::kIntroTone);
     const Val tone = Call(self, self, FUNC_audio_play_sound, {snd_vampire_beep, 100, 1});
     SetV(self, VAR_mysnd, tone);
     Call(self, self, FUNC_audio_sound_gain, {tone, 0, 0});
@@ -161,7 +161,7 @@ void twl_Object_o_menu_control_Alarm_3(CInstance* self, CInstance*) {
 void twl_Object_o_menu_control_Alarm_4(CInstance* self, CInstance*) { SetV(self, VAR_angry_index, 0); }
 
 void twl_Object_o_menu_control_Step_0(CInstance* self, CInstance*) {
-    if (Eq(V(self, VAR_act), 0)) {
+    if (Eq(V(self, VAR_act), menu_control::kIntroTone)) {
         const double dx = V(self, VAR_dx);
         if (Below(dx, 24)) {
             SetV(self, VAR_dx, dx + 0.5);
@@ -172,17 +172,17 @@ void twl_Object_o_menu_control_Step_0(CInstance* self, CInstance*) {
             EndIntro(self);
         }
     }
-    if (Eq(V(self, VAR_act), 1)) {
+    if (Eq(V(self, VAR_act), menu_control::kFlash)) {
         const double count = V(self, VAR_count);
         if (Above(count, 0)) {
             SetV(self, VAR_count, count - 1);
         } else {
-            SetV(self, VAR_act, 2);
+            SetV(self, VAR_act, menu_control::kMainMenu);
             SetV(self, VAR_depth, 100);  // from now on behind the room's decor
         }
         SetV(self, VAR_screen_color, Eq(V(self, VAR_screen_color), 0) ? c_white : c_black);
     }
-    if (Eq(V(self, VAR_act), 2)) {
+    if (Eq(V(self, VAR_act), menu_control::kMainMenu)) {
         MainMenuStep(self);
         return;  // the logo does not bob while the main menu waits
     }

@@ -37,14 +37,11 @@ constexpr double kAppleSpeed = 4;
 constexpr double kTrackUnit = 8;  // apple track half sizes are in 8-pixel units
 constexpr double kTrackHalf = 5;
 
-bool InView(CInstance* self, double margin) { return Flag(Script(twl_Script_in_view, self, self, {margin})); }
-void Burn(CInstance* wall, CInstance* by) { Call(wall, by, FUNC_event_user, {0}); }
-
 // Keeps one coordinate of an apple on its track: past the side it is put back on it and turns.
 void KeepOnTrack(CInstance* self, double pos, double start, double half, bool horizontal) {
     const double offset = pos - start;
     if (!Above(std::fabs(offset), half)) return;
-    self->SetDirection(static_cast<float>(self->m_direction + V(self, VAR_side) * 90));
+    SetDirection(self, self->m_direction + V(self, VAR_side) * 90);
     const double back = start + (offset > 0 ? half : -half);
     if (horizontal) MoveTo(self, back, self->m_y);
     else MoveTo(self, self->m_x, back);
@@ -66,11 +63,11 @@ void twl_Object_o_noise_wall_Other_10(CInstance* self, CInstance* other) {
 }
 
 // Light sets it burning in every step it touches the wall.
-void twl_Object_o_noise_wall_Collision_352(CInstance* self, CInstance*) { Burn(self, self); }
+void twl_Object_o_noise_wall_Collision_352(CInstance* self, CInstance*) { UserEvent(self, self, 0); }
 
 // The downward shot sets it burning and is spent.
 void twl_Object_o_noise_wall_Collision_16(CInstance* self, CInstance* other) {
-    Burn(self, self);
+    UserEvent(self, self, 0);
     Destroy(other);
 }
 
@@ -80,7 +77,7 @@ void twl_Object_o_noise_wall_Alarm_0(CInstance* self, CInstance*) {
         const double px = self->m_x + Call(self, self, FUNC_lengthdir_x, {kCell, angle}).Real();
         const double py = self->m_y + Call(self, self, FUNC_lengthdir_y, {kCell, angle}).Real();
         if (CInstance* next = Find(Call(self, self, FUNC_collision_point, {px, py, o_noise_wall, 0, 1}).Real()))
-            Burn(next, self);
+            UserEvent(next, self, 0);
     }
     SetAlarm(self, 1, kReturn + 1);  // counted down in this step's pass of alarm 1
     if (InView(self, kWallHeard)) {

@@ -10,9 +10,12 @@ using namespace game;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// The stealing figure's states (`act`): waiting for the zone, rising to the reflection, sinking
+// with it.
+constexpr double kDeathWaiting = 0, kDeathRising = 1, kDeathSinking = 2;
 
 // Both figures flicker between half and full opacity, a new value every step.
-void Flicker(CInstance* self, CInstance* other) { Set(self, VAR_image_alpha, 0.5 + Random(self, 0.5)); }
+void FlickerHalf(CInstance* self, CInstance* other) { Set(self, VAR_image_alpha, 0.5 + Random(self, 0.5)); }
 
 // The friend's talk after the theft, line by line: who speaks and what.
 struct Line {
@@ -69,24 +72,24 @@ void twl_Object_o_death_start_Create_0(CInstance* self, CInstance* other) {
     Set(self, VAR_sword_blend, tint);
     Set(self, VAR_sword_index, 0);
     Set(self, VAR_dir_float, 0);
-    Set(self, VAR_act, 0);
+    Set(self, VAR_act, kDeathWaiting);
 }
 
 // Started by the zone: two seconds' wait.
 void twl_Object_o_death_start_Other_10(CInstance* self, CInstance*) { SetAlarm(self, 0, 60); }
 
-void twl_Object_o_death_start_Alarm_0(CInstance* self, CInstance*) { Set(self, VAR_act, 1); }
+void twl_Object_o_death_start_Alarm_0(CInstance* self, CInstance*) { Set(self, VAR_act, kDeathRising); }
 
 // Rises 2 pixels a step to the reflection, then sinks 2 a step carrying it until below its start.
 void twl_Object_o_death_start_Step_0(CInstance* self, CInstance* other) {
     Set(self, VAR_dir_float, V(self, VAR_dir_float) + 4);
     CInstance* reflection = Find(o_stolen_reflection);
     if (!reflection) return;
-    if (Eq(V(self, VAR_act), 1)) {
+    if (Eq(V(self, VAR_act), kDeathRising)) {
         if (Above(V(self, VAR_y), V(reflection, VAR_y))) {
             Set(self, VAR_y, V(self, VAR_y) - 2);
         } else {
-            Set(self, VAR_act, 2);
+            Set(self, VAR_act, kDeathSinking);
             With(self, other, o_stolen_reflection, [](CInstance* figure, CInstance*) {
                 Set(figure, VAR_sprite_index, spr_hero_jump_r);
                 Set(figure, VAR_image_speed, 0.2);
@@ -94,7 +97,7 @@ void twl_Object_o_death_start_Step_0(CInstance* self, CInstance* other) {
             Sound(self, snd_stealth);
         }
     }
-    if (Eq(V(self, VAR_act), 2)) {
+    if (Eq(V(self, VAR_act), kDeathSinking)) {
         const double y = V(self, VAR_y) + 2;
         Set(self, VAR_y, y);
         With(self, other, o_stolen_reflection, [&](CInstance* figure, CInstance*) { Set(figure, VAR_y, y); });
@@ -121,7 +124,7 @@ void twl_Object_o_stolen_reflection_Create_0(CInstance* self, CInstance*) {
     Set(self, VAR_height, 18);
 }
 
-void twl_Object_o_stolen_reflection_Step_0(CInstance* self, CInstance* other) { Flicker(self, other); }
+void twl_Object_o_stolen_reflection_Step_0(CInstance* self, CInstance* other) { FlickerHalf(self, other); }
 
 void twl_Object_o_freind_Create_0(CInstance* self, CInstance* other) {
     Set(self, VAR_image_blend, Call(self, other, FUNC_merge_colour, {c_red, c_white, 0.5}));
@@ -150,7 +153,7 @@ void twl_Object_o_my_reflection_Create_0(CInstance* self, CInstance*) {
     Set(self, VAR_height, 18);
 }
 
-void twl_Object_o_my_reflection_Step_0(CInstance* self, CInstance* other) { Flicker(self, other); }
+void twl_Object_o_my_reflection_Step_0(CInstance* self, CInstance* other) { FlickerHalf(self, other); }
 
 // Every 5 steps, once the player owns the reflector and while the fake reflection is absent, a noise
 // particle drifts off to the left and up.

@@ -12,24 +12,22 @@ constexpr double kCopiesBelow = 6000;  // blue and green tufts from here on have
 constexpr double kHotFrom = 6500;      // blue tufts right of here take the warm colour
 constexpr double kHoly = Rgb(150, 40, 255);
 
-void Start(CInstance* self, double speed, double blend) {
+void StartSway(CInstance* self, double speed, double blend) {
     SetImageSpeed(self, speed);
     SetBlend(self, blend);
 }
-void RandomFrame(CInstance* self) { SetFrame(self, IRandom(self->GetImageNumber())); }
-void Mirror(CInstance* self, int copy) { Script(twl_Script_create_reflection, self, self, {copy}); }
-void FollowMirror(CInstance* self) { Script(twl_Script_handle_reflection, self, self); }
+void SetWholeRandomFrame(CInstance* self) { SetFrame(self, IRandom(self->GetImageNumber())); }
 bool Copied(CInstance* self) { return self->m_x < kCopiesBelow; }
 
 // A plant without a copy.
 void Plain(CInstance* self, double speed, double blend) {
-    Start(self, speed, blend);
-    RandomFrame(self);
+    StartSway(self, speed, blend);
+    SetWholeRandomFrame(self);
 }
 // A plant with a copy of `copy` made when `copied`.
 void Mirrored(CInstance* self, double speed, double blend, int copy, bool copied = true) {
     Plain(self, speed, blend);
-    if (copied) Mirror(self, copy);
+    if (copied) MakeReflection(self, copy);
 }
 
 }  // namespace
@@ -40,14 +38,14 @@ void twl_Object_o_grass_blue_Create_0(CInstance* self, CInstance*) {
     Mirrored(self, 0.15, blend, o_visuals, Copied(self));
 }
 void twl_Object_o_grass_blue_Step_0(CInstance* self, CInstance*) {
-    if (Copied(self)) FollowMirror(self);
+    if (Copied(self)) FollowReflection(self);
 }
 
 void twl_Object_o_grass_green_Create_0(CInstance* self, CInstance*) {
     Mirrored(self, 0.15, c_lime, o_visuals, Copied(self));
 }
 void twl_Object_o_grass_green_Step_0(CInstance* self, CInstance*) {
-    if (Copied(self)) FollowMirror(self);
+    if (Copied(self)) FollowReflection(self);
 }
 
 void twl_Object_o_grass_orange_Create_0(CInstance* self, CInstance*) { Plain(self, 0.15, c_orange); }
@@ -56,18 +54,18 @@ void twl_Object_o_grass_red_down_Create_0(CInstance* self, CInstance*) { Plain(s
 void twl_Object_o_grass_red_up_Create_0(CInstance* self, CInstance*) { Plain(self, 0.15, c_red); }
 
 void twl_Object_o_grass_water_Create_0(CInstance* self, CInstance*) { Mirrored(self, 0.15, c_green, o_visuals); }
-void twl_Object_o_grass_water_Step_0(CInstance* self, CInstance*) { FollowMirror(self); }
+void twl_Object_o_grass_water_Step_0(CInstance* self, CInstance*) { FollowReflection(self); }
 
 // A random still frame, faint.
 void twl_Object_o_bush_Create_0(CInstance* self, CInstance*) {
-    Start(self, 0, c_green);
+    StartSway(self, 0, c_green);
     SetAlpha(self, 0.35);
-    RandomFrame(self);
-    Mirror(self, o_visuals);
+    SetWholeRandomFrame(self);
+    MakeReflection(self, o_visuals);
 }
-void twl_Object_o_bush_Step_0(CInstance* self, CInstance*) { FollowMirror(self); }
+void twl_Object_o_bush_Step_0(CInstance* self, CInstance*) { FollowReflection(self); }
 
 void twl_Object_o_anemona_bottom_Create_0(CInstance* self, CInstance*) { Mirrored(self, 0.2, c_red, o_enemy); }
-void twl_Object_o_anemona_bottom_Step_0(CInstance* self, CInstance*) { FollowMirror(self); }
+void twl_Object_o_anemona_bottom_Step_0(CInstance* self, CInstance*) { FollowReflection(self); }
 void twl_Object_o_anemona_top_Create_0(CInstance* self, CInstance*) { Mirrored(self, 0.2, c_red, o_enemy); }
-void twl_Object_o_anemona_top_Step_0(CInstance* self, CInstance*) { FollowMirror(self); }
+void twl_Object_o_anemona_top_Step_0(CInstance* self, CInstance*) { FollowReflection(self); }

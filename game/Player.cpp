@@ -10,9 +10,6 @@ using namespace game;
 
 namespace {
 
-void UserEvent(CInstance* target, CInstance* other, int n) {
-    if (target) Call(target, other, FUNC_event_user, {n});
-}
 void SetDepth(CInstance* s, double depth) { SetV(s, VAR_depth, depth); }
 
 // The three animations: the element of the sprite pair that faces the player's side.

@@ -12,8 +12,8 @@ namespace {
 Val Index(double v) { return std::trunc(v); }
 Val Single(double v) { return static_cast<double>(static_cast<float>(v)); }
 
-void SpriteExt(CInstance* s, double sprite, double image, double x, double y, double xs, double ys, double colour,
-               double alpha) {
+void DrawSpriteSingle(CInstance* s, double sprite, double image, double x, double y, double xs, double ys,
+                      double colour, double alpha) {
     Call(s, s, FUNC_draw_sprite_ext,
          {Index(sprite), Index(image), Single(x), Single(y), Single(xs), Single(ys), 0, colour, Single(alpha)});
 }
@@ -22,7 +22,6 @@ void SpritePartExt(CInstance* s, int sprite, double w, double h, double x, doubl
     Call(s, s, FUNC_draw_sprite_part_ext,
          {sprite, 0, 0, 0, Single(w), Single(h), Single(x), Single(y), Single(xs), Single(ys), colour, Single(alpha)});
 }
-double Sign(double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
 // The hero sprite of the same pose for a vampire sprite; any other sprite unchanged.
 int HumanSilhouette(int sprite) {
@@ -43,14 +42,15 @@ void PowerVisuals(CInstance* s) {
             const double c = Call(s, s, FUNC_merge_color, {c_aqua, c_blue, 0.6}).Real();
             SpritePartExt(s, spr_hor_reflector_hud, 2 * std::fabs(dx), 1, x, y - 2, Sign(dx), 1, c,
                           0.2 + Random(s, 0.3));
-            SpriteExt(s, s->m_spriteIndex, s->m_imageIndex, r->m_x - (x - r->m_x), y, -1, 1, c, 0.2 + Random(s, 0.5));
+            DrawSpriteSingle(s, s->m_spriteIndex, s->m_imageIndex, r->m_x - (x - r->m_x), y, -1, 1, c,
+                             0.2 + Random(s, 0.5));
         }
     }
     const double line = V(s, VAR_reflexor);
     if (Flag(GlobalReal(GLOBAL_IS_REFLEXOR)) && Above(line, 0)) {
         const double dy = line - y;
         SpritePartExt(s, spr_ver_reflector_hud, 1, 2 * std::fabs(dy), x, y, 1, Sign(dy), c_red, 0.2 + Random(s, 0.3));
-        SpriteExt(s, s->m_spriteIndex, s->m_imageIndex, x, 2 * line - y, 1, -1, c_red, 0.2 + Random(s, 0.5));
+        DrawSpriteSingle(s, s->m_spriteIndex, s->m_imageIndex, x, 2 * line - y, 1, -1, c_red, 0.2 + Random(s, 0.5));
     }
 }
 
@@ -59,7 +59,7 @@ void PowerVisuals(CInstance* s) {
 void twl_Object_o_player_Draw_0(CInstance* self, CInstance* other) {
     const double x = self->m_x, y = self->m_y;
     if (Eq(V(self, VAR_air), 2) && Below(self->m_vspeed, 0))
-        SpriteExt(self, spr_hero_wings, V(self, VAR_wings_index), x, y, 1, 1, c_dkgray, 1);
+        DrawSpriteSingle(self, spr_hero_wings, V(self, VAR_wings_index), x, y, 1, 1, c_dkgray, 1);
 
     const Value* meter = Code_GlobalSlot(GLOBAL_IMMORTAL);
     const Value* full = Code_GlobalSlot(GLOBAL_MAX_IMMORTAL);
@@ -70,7 +70,7 @@ void twl_Object_o_player_Draw_0(CInstance* self, CInstance* other) {
         if (index > Call(self, self, FUNC_sprite_get_number, {spr_player_soul}).Real()) index = 0;
         Set(self, VAR_index, index);
         const double ratio = full->real != 0 ? meter->real / full->real : 0;
-        SpriteExt(self, spr_player_soul, index, x, y, 1, 1, c_red, 0.2 + 0.5 * (1 - ratio));
+        DrawSpriteSingle(self, spr_player_soul, index, x, y, 1, 1, c_red, 0.2 + 0.5 * (1 - ratio));
     } else {
         PowerVisuals(self);
     }
@@ -80,10 +80,10 @@ void twl_Object_o_player_Draw_0(CInstance* self, CInstance* other) {
     const double blendAlpha = self->m_imageAlpha;
     if (!Flag(V(self, VAR_is_vampire))) {
         const double edge = GlobalReal(GLOBAL_MIRROR_EDGE);
-        SpriteExt(self, self->m_spriteIndex, self->m_imageIndex, x, edge + (edge - y), self->m_imageXscale,
-                  -self->m_imageYscale, self->m_imageBlend, blendAlpha * (Random(self, 0.5) + 0.5));
+        DrawSpriteSingle(self, self->m_spriteIndex, self->m_imageIndex, x, edge + (edge - y), self->m_imageXscale,
+                         -self->m_imageYscale, self->m_imageBlend, blendAlpha * (Random(self, 0.5) + 0.5));
     }
     if (Flag(V(self, VAR_charge)))
-        SpriteExt(self, HumanSilhouette(self->m_spriteIndex), self->m_imageIndex, x, y, self->m_imageXscale,
-                  self->m_imageYscale, c_orange, blendAlpha * (Random(self, 0.5) + 0.5));
+        DrawSpriteSingle(self, HumanSilhouette(self->m_spriteIndex), self->m_imageIndex, x, y, self->m_imageXscale,
+                         self->m_imageYscale, c_orange, blendAlpha * (Random(self, 0.5) + 0.5));
 }

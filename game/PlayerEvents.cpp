@@ -1,6 +1,6 @@
 // The player's user events: the respawn after a death, the return to play after a revive or a
 // scene, and the five ability grants (vampire form, immortality, reflector, reflexor, super jump).
-#include "GameApi.h"
+#include "Story.h"
 
 using namespace game;
 
@@ -68,7 +68,7 @@ void twl_Object_o_player_Other_13(CInstance* self, CInstance*) {
 void twl_Object_o_player_Other_14(CInstance* self, CInstance*) {
     SetGlobal(GLOBAL_IS_REFLECTOR, 1);
     DestroyAll(self, o_hellevator_lair);
-    With(self, self, o_final_text, [](CInstance* text, CInstance*) { SetV(text, VAR_act, 2); });
+    With(self, self, o_final_text, [](CInstance* text, CInstance*) { SetV(text, VAR_act, final_text::kHeld); });
     FirstGrant(self, "hellevator_defeat");
 }
 

@@ -20,17 +20,9 @@ constexpr double kActivating = 0.5, kLooping = 0.25;
 constexpr double kLoopFrames = 4;  // the unlocker loops its last four frames
 constexpr const char* kPowerFlag = "RRR_powerup";
 
-CInstance* Nearest(CInstance* s, double x, double y, int object) {
-    return Find(Call(s, s, FUNC_instance_nearest, {x, y, object}).Real());
-}
-
-void UserEvent(CInstance* target, CInstance* caller, int n) {
-    if (target) Call(target, caller, FUNC_event_user, {n});
-}
-
 // The server portal goes out and its frame stands still.
 void PortalOff(CInstance* self) {
-    Destroy(Nearest(self, self->m_x, self->m_y, o_RRR_server_portal));
+    Destroy(Nearest(self->m_x, self->m_y, o_RRR_server_portal));
     With(self, self, o_RRR_server_portal_border, [](CInstance* frame, CInstance*) {
         SetFrame(frame, 0);
         SetImageSpeed(frame, 0);
@@ -46,12 +38,12 @@ void UnlockerLoops(CInstance* unlocker) {
 // the switch, emptied.
 void EmptyTheLaboratory(CInstance* self) {
     const double rx = self->m_x + kRightOf, y = self->m_y;
-    Destroy(Nearest(self, rx, y, o_RRR_ressuracted_decor));
-    if (CInstance* chamber = Nearest(self, rx, y, o_RRR_ressuracted_capsule)) {
+    Destroy(Nearest(rx, y, o_RRR_ressuracted_decor));
+    if (CInstance* chamber = Nearest(rx, y, o_RRR_ressuracted_capsule)) {
         SetImageSpeed(chamber, 0);
         SetFrame(chamber, 0);
     }
-    if (CInstance* capsule = Nearest(self, rx, y, o_RRR_capsule)) SetV(capsule, VAR_empty, 1);
+    if (CInstance* capsule = Nearest(rx, y, o_RRR_capsule)) SetV(capsule, VAR_empty, 1);
     const double x = self->m_x;
     With(self, self, o_RRR_drainer, [x](CInstance* bubble, CInstance*) {
         if (Above(bubble->m_x, x)) SetV(bubble, VAR_empty, 1);

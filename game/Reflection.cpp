@@ -10,7 +10,7 @@ using namespace game::meetings;
 
 namespace {
 
-constexpr double kArmed = 0, kFirstTalk = 1, kHeld = 2, kSecondTalk = 3;
+// The text's states are final_text's (Story.h).
 
 void Face(CInstance* player) {
     Hold(player, 0);
@@ -19,13 +19,13 @@ void Face(CInstance* player) {
 
 }  // namespace
 
-void twl_Object_o_final_text_Create_0(CInstance* self, CInstance*) { SetV(self, VAR_act, kArmed); }
+void twl_Object_o_final_text_Create_0(CInstance* self, CInstance*) { SetV(self, VAR_act, final_text::kArmed); }
 
 void twl_Object_o_final_text_Collision_0(CInstance* self, CInstance* other) {
     if (Below(other->m_x, self->m_x)) return;  // only from its centre or further right
-    if (Eq(V(self, VAR_act), kArmed)) {
+    if (Eq(V(self, VAR_act), final_text::kArmed)) {
         Face(other);
-        SetV(self, VAR_act, kFirstTalk);
+        SetV(self, VAR_act, final_text::kFirstTalk);
         Talk(self, {
                        {o_player, "IT'S TIME TO GO."},
                        {o_my_reflection, "..."},
@@ -41,9 +41,9 @@ void twl_Object_o_final_text_Collision_0(CInstance* self, CInstance* other) {
                        {o_player, "But..."},
                    });
     }
-    if (Eq(V(self, VAR_act), kHeld) && std::trunc(GlobalReal(GLOBAL_IS_REFLECTOR)) > 0) {
+    if (Eq(V(self, VAR_act), final_text::kHeld) && std::trunc(GlobalReal(GLOBAL_IS_REFLECTOR)) > 0) {
         Face(other);
-        SetV(self, VAR_act, kSecondTalk);
+        SetV(self, VAR_act, final_text::kSecondTalk);
         Talk(self, {
                        {o_player, "YOU ARE NOT#MY REFLECTION."},
                        {o_my_reflection, "I TOLD YOU SO."},
@@ -59,18 +59,18 @@ void twl_Object_o_final_text_Collision_0(CInstance* self, CInstance* other) {
 // starts (the controller moves the player and gives control back) and the zone waits again.
 void twl_Object_o_final_text_Other_10(CInstance* self, CInstance*) {
     const double act = V(self, VAR_act);
-    if (Eq(act, kFirstTalk)) {
-        SetV(self, VAR_act, kHeld);
+    if (Eq(act, final_text::kFirstTalk)) {
+        SetV(self, VAR_act, final_text::kHeld);
         SetPlayersControl(self, 1);
         SetQuest(self, "refake_talk");
-    } else if (Eq(act, kSecondTalk)) {
+    } else if (Eq(act, final_text::kSecondTalk)) {
         UserEventAll(self, o_refake_controller, 0);
-        SetV(self, VAR_act, kHeld);
+        SetV(self, VAR_act, final_text::kHeld);
     }
 }
 
 void twl_Object_o_final_text_Other_4(CInstance* self, CInstance*) {
-    if (Quest(self, "refake_talk")) SetV(self, VAR_act, kHeld);
+    if (Quest(self, "refake_talk")) SetV(self, VAR_act, final_text::kHeld);
     if (Quest(self, "refake_defeat")) {
         UserEventAll(self, o_refake_tv_decor, 0);
         UserEventAll(self, o_player, 5);

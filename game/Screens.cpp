@@ -23,7 +23,6 @@ constexpr double kReach = 16;    // how far above the base the player is seen
 constexpr double kIconGap = 20;  // the icon's 16 pixels and a 4-pixel gap before the text
 
 double MonitorTint(CInstance* self) { return Call(self, self, FUNC_merge_colour, {c_dkgray, c_lime, 0.1}).Real(); }
-constexpr double kViolet = Rgb(150, 40, 255);
 
 // A monitor's frame and then its picture, each at its own flickering alpha, always upright.
 void DrawMonitor(CInstance* self, double frameSprite, double frameIndex) {
@@ -78,7 +77,7 @@ void twl_Object_o_RRR_text_Create_0(CInstance* self, CInstance*) {
 }
 
 void twl_Object_o_RRR_text_Step_0(CInstance* self, CInstance*) {
-    SetBlend(self, ChooseReal({c_red, kViolet}));
+    SetBlend(self, ChooseReal({c_red, kPurple}));
     SetAlpha(self, Random(self, 0.2) + 0.5);
 }
 

@@ -24,8 +24,6 @@ constexpr double kTakeEvery = 5;    // steps between two sparks taken
 constexpr double kShowDelay = 3;
 constexpr double kSparkFlight = 0.1;  // the part of its flight a spark covers each step
 
-bool NoTicket() { return Eq(GlobalReal(GLOBAL_HAVE_TICKET), 0); }
-
 // The seller takes fright: it leaves, and the boss stands at the point furthest from the zone.
 void Frighten(CInstance* self, CInstance* other) {
     UserEventAll(self, o_seller_npc, 0);

@@ -7,7 +7,7 @@
 namespace game::seller {
 
 // The tint of most of the fight's objects: aqua mixed 60 % towards blue.
-inline double Colour(CInstance* s) { return Call(s, s, FUNC_merge_colour, {c_aqua, c_blue, 0.6}).Real(); }
+inline double Colour(CInstance*) { return AquaBlue(); }
 
 // A teleport flash 8 pixels below `s` (mirrored upwards with `yscale` -1).
 inline void TeleportFlash(CInstance* s, double yscale = 1) {
@@ -15,9 +15,6 @@ inline void TeleportFlash(CInstance* s, double yscale = 1) {
         if (!Eq(yscale, 1)) SetYscale(flash, yscale);
     }
 }
-
-inline void Shake(CInstance* s, double strength) { Script(twl_Script_Shake, s, s, {strength}); }
-inline void Music(CInstance* s, double track) { Script(twl_Script_play_music, s, s, {track}); }
 
 // A big explosion (the fight's deadly blast) at (x, y) with the given sprite, colour and speed.
 inline CInstance* Blast(double x, double y, double sprite, double colour, double speed) {

@@ -7,17 +7,12 @@ using namespace game;
 
 namespace {
 
-constexpr double kViolet = Rgb(150, 40, 255);
-
-double Merge(CInstance* s, double a, double b, double amount) {
-    return Call(s, s, FUNC_merge_colour, {a, b, amount}).Real();
-}
 
 }  // namespace
 
 void twl_Object_o_RRR_server_Create_0(CInstance* self, CInstance*) {
     SetImageSpeed(self, 0.3);
-    SetBlend(self, Merge(self, Rgb(60, 90, 90), c_black, 0.3));
+    SetBlend(self, MergeColour(Rgb(60, 90, 90), c_black, 0.3));
 }
 
 void twl_Object_o_RRR_server_portal_border_Create_0(CInstance* self, CInstance*) {
@@ -27,12 +22,12 @@ void twl_Object_o_RRR_server_portal_border_Create_0(CInstance* self, CInstance*)
 
 void twl_Object_o_RRR_server_portal_Create_0(CInstance* self, CInstance*) {
     SetImageSpeed(self, 0.2);
-    SetBlend(self, Merge(self, kViolet, c_black, 0.7));
+    SetBlend(self, MergeColour(kPurple, c_black, 0.7));
 }
 
 void twl_Object_o_RRR_exit_Create_0(CInstance* self, CInstance* other) {
     SetImageSpeed(self, 0.5);
-    SetBlend(self, kViolet);
+    SetBlend(self, kPurple);
     SetV(self, VAR_destination, Call(self, other, FUNC_instance_nearest, {self->m_x, self->m_y, o_nowhere_escape}));
     Sound(self, snd_portal_open);
 }

@@ -24,13 +24,9 @@ constexpr double kBobStepV = 6;
 constexpr double kStillLife = 90;  // steps a bullet with no speed stays
 constexpr double kPi = 3.14159265358979323846;
 
-bool Meets(CInstance* self, double x1, double y1, double x2, double y2, int object) {
-    return Target(CollisionLine(self, x1, y1, x2, y2, object)) != noone;
-}
-
 // A marker or a wall on the probe turns the patrol; else it walks on.
-bool Blocked(CInstance* self, double x1, double y1, double x2, double y2) {
-    return Meets(self, x1, y1, x2, y2, o_marker) || Meets(self, x1, y1, x2, y2, o_wall);
+bool PatrolBlocked(CInstance* self, double x1, double y1, double x2, double y2) {
+    return LineMeets(self, x1, y1, x2, y2, o_marker) || LineMeets(self, x1, y1, x2, y2, o_wall);
 }
 
 void Shoot(CInstance* self, double hspeed) {
@@ -41,18 +37,11 @@ void Shoot(CInstance* self, double hspeed) {
 }
 
 // The bob's offset after the phase moves on by `step` degrees.
-double Bob(CInstance* self, double step) {
+double AdvanceBob(CInstance* self, double step) {
     double dir = V(self, VAR_dir) + step;
     if (Above(dir, 360)) dir -= 360;
     SetV(self, VAR_dir, dir);
     return std::round(kBob * std::sin(dir * kPi / 180));
-}
-
-double Sign(double v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
-
-bool OutsideTheRoom(CInstance* self) {
-    const double x = self->m_x, y = self->m_y;
-    return x < 0 || y < 0 || x > RoomWidth() || y > RoomHeight();
 }
 
 }  // namespace
@@ -88,15 +77,15 @@ void twl_Object_o_RRR_sceleton_h_Step_0(CInstance* self, CInstance*) {
     if (Flag(V(self, VAR_move))) {
         const double half = V(self, VAR_width) * 0.5, spd = V(self, VAR_spd);
         const double x = self->m_x;
-        if (Blocked(self, x + half * side, row, x + (half + spd) * side, row)) SetV(self, VAR_side, -side);
+        if (PatrolBlocked(self, x + half * side, row, x + (half + spd) * side, row)) SetV(self, VAR_side, -side);
         else MoveTo(self, x + side * spd, self->m_y);
         const double s = V(self, VAR_side);
         CInstance* player = Find(o_player);
-        if (player && Meets(self, self->m_x, row, self->m_x + s * kRange, row, o_player) &&
-            !Meets(self, self->m_x, row, player->m_x, row, o_wall))
+        if (player && LineMeets(self, self->m_x, row, self->m_x + s * kRange, row, o_player) &&
+            !LineMeets(self, self->m_x, row, player->m_x, row, o_wall))
             Shoot(self, s * kBulletSpeed);
     }
-    MoveTo(self, self->m_x, row + Bob(self, kBobStepH));
+    MoveTo(self, self->m_x, row + AdvanceBob(self, kBobStepH));
 }
 
 void twl_Object_o_RRR_sceleton_v_Step_0(CInstance* self, CInstance*) {
@@ -106,15 +95,15 @@ void twl_Object_o_RRR_sceleton_v_Step_0(CInstance* self, CInstance*) {
         const double side = V(self, VAR_side);
         const double half = V(self, VAR_height) * 0.5, spd = V(self, VAR_spd);
         const double y = self->m_y;
-        if (Blocked(self, column, y + half * side, column, y + (half + spd) * side)) SetV(self, VAR_side, -side);
+        if (PatrolBlocked(self, column, y + half * side, column, y + (half + spd) * side)) SetV(self, VAR_side, -side);
         else MoveTo(self, self->m_x, y + side * spd);
         const double s = Sign(self->m_x - column);
         CInstance* player = Find(o_player);
-        if (player && Meets(self, column, self->m_y, column + s * kRange, self->m_y, o_player) &&
+        if (player && LineMeets(self, column, self->m_y, column + s * kRange, self->m_y, o_player) &&
             Target(CollisionRect(self, self->m_x, self->m_y - 8, player->m_x, self->m_y + 8, o_wall)) == noone)
             Shoot(self, s * kBulletSpeed);
     }
-    MoveTo(self, column + Bob(self, kBobStepV), self->m_y);
+    MoveTo(self, column + AdvanceBob(self, kBobStepV), self->m_y);
 }
 
 void twl_Object_o_elec_bullet_Create_0(CInstance* self, CInstance*) {

@@ -32,6 +32,11 @@ constexpr double kHalfWidth = 112, kHalfHeight = 48;
 constexpr double kColumnsFrom = 104, kColumnStep = 16;
 constexpr double kHpBelow = 24;
 constexpr double kListGone = -1;  // attack_list once freed
+// Its alarms: the background's pulse, the next round, a charge step, the dying face, the blinking
+// before it goes, the introduction.
+constexpr int kPulseAlarm = 0, kRoundAlarm = 1, kChargeAlarm = 2, kDyingAlarm = 3, kBlinkAlarm = 4, kIntroAlarm = 5;
+// Its user events: the next attack's panel, the deal of the band's attacks.
+constexpr int kNextAttackEvent = 0, kDealEvent = 1;
 
 double FlashColour(CInstance* s) { return Call(s, s, FUNC_merge_colour, {c_lime, c_aqua, 0.75}).Real(); }
 
@@ -60,7 +65,7 @@ struct BossList {
 };
 
 // choose over a few integers, by the runner's random source.
-int Choose(CInstance* s, std::initializer_list<int> values) {
+int ChooseInt(CInstance* s, std::initializer_list<int> values) {
     std::array<Val, kColumns> held;
     std::array<Value*, kColumns> at{};
     int n = 0;
@@ -91,7 +96,7 @@ void RoundStart(CInstance* self) {
     Script(twl_Script_play_music, self, self, {mfx_battle});
     CloseThePanel(self);
     SetImageSpeed(self, kFaceSpeed);
-    const double side = Choose(self, {1, -1});
+    const double side = ChooseInt(self, {1, -1});
     const double hp = V(self, VAR_hp);
     const double x0 = self->m_xstart, y0 = self->m_ystart;
     if (!Above(hp, kTrapHp)) {
@@ -103,7 +108,7 @@ void RoundStart(CInstance* self) {
 }
 
 void DeathStart(CInstance* self) {
-    SetAlarm(self, 3, kDieFirst);
+    SetAlarm(self, kDyingAlarm, kDieFirst);
     SetSprite(self, spr_smscreen_die);
     SetImageSpeed(self, 0);
     SetFrame(self, 0);
@@ -129,15 +134,15 @@ void twl_Object_o_smilescreen_Create_0(CInstance* self, CInstance*) {
     SetV(self, VAR_pulse, 0);
     SetV(self, VAR_frame, 0);
     SetV(self, VAR_dir, 0);
-    SetAlarm(self, 0, 1);
+    SetAlarm(self, kPulseAlarm, 1);
     Script(twl_Script_play_music, self, self, {-1});
-    UserEventAll(self, o_RRR_closing_door, 1);
+    UserEventAll(self, o_RRR_closing_door, closing_door::kCloseEvent);
     Sound(self, snd_rrr_door_close);
     CameraOn(self, self->m_id);
     SetV(self, VAR_flash, noone);
     Flash(self);
     Destroy(Find(Call(self, self, FUNC_instance_nearest, {self->m_x, self->m_y, o_jump_amplify}).Real()));
-    SetAlarm(self, 5, kIntro);
+    SetAlarm(self, kIntroAlarm, kIntro);
     SetV(self, VAR_attack_list, Call(self, self, FUNC_ds_list_create));
     SetV(self, VAR_last_attack, -1);
     SetV(self, VAR_phase, 0);
@@ -150,12 +155,12 @@ void twl_Object_o_smilescreen_Alarm_5(CInstance* self, CInstance*) {
     const double blend = flash ? V(flash, VAR_image_blend) : FlashColour(self);
     const double colour = Call(self, self, FUNC_merge_colour, {blend, c_black, 0.5}).Real();
     const bool shown = Flag(Script(twl_Script_boss_name, self, self, {"smileface", colour, o_bossname_face, 1}));
-    SetAlarm(self, 1, shown ? kAfterTitle : kNoTitle);
+    SetAlarm(self, kRoundAlarm, shown ? kAfterTitle : kNoTitle);
 }
 
 // The background's pulse and animation counter.
 void twl_Object_o_smilescreen_Alarm_0(CInstance* self, CInstance*) {
-    SetAlarm(self, 0, kPulseEvery);
+    SetAlarm(self, kPulseAlarm, kPulseEvery);
     double dir = V(self, VAR_dir) + kPulseStep;
     if (!Below(dir, kPulseTurn)) dir -= kPulseTurn;
     SetV(self, VAR_dir, dir);
@@ -174,10 +179,10 @@ void twl_Object_o_smilescreen_Alarm_1(CInstance* self, CInstance*) {
 void twl_Object_o_smilescreen_Other_7(CInstance* self, CInstance*) {
     if (self->m_spriteIndex != spr_smscreen_face_normal) return;
     SetSprite(self, spr_smscreen_face_attack);
-    Call(self, self, FUNC_event_user, {0});
+    UserEvent(self, self, kNextAttackEvent);
     SetFrame(self, 0);
     SetImageSpeed(self, 0);
-    SetAlarm(self, 2, kChargeEvery);
+    SetAlarm(self, kChargeAlarm, kChargeEvery);
 }
 
 // A charge step (the face jumps about the panel), or after the sixth the blast.
@@ -189,12 +194,12 @@ void twl_Object_o_smilescreen_Alarm_2(CInstance* self, CInstance*) {
         SetV(self, VAR_px, self->m_x - 96 + Random(self, 192));
         SetV(self, VAR_py, self->m_y - 32 + Random(self, 32));
         SetFrame(self, index + 1);
-        SetAlarm(self, 2, kChargeEvery);
+        SetAlarm(self, kChargeAlarm, kChargeEvery);
         return;
     }
     SetV(self, VAR_px, self->m_x);
     SetV(self, VAR_py, self->m_y - kFaceLift);
-    SetAlarm(self, 1, kSoulTime);
+    SetAlarm(self, kRoundAlarm, kSoulTime);
     Flash(self);
     Make(o_smilescreen_damage, self->m_x, self->m_y);
     SetSprite(self, spr_smscreen_face_normal);
@@ -206,25 +211,26 @@ void twl_Object_o_smilescreen_Alarm_2(CInstance* self, CInstance*) {
 void twl_Object_o_smilescreen_Alarm_3(CInstance* self, CInstance*) {
     const double index = self->m_imageIndex;
     if (Below(index, self->GetImageNumber() - 1)) {
-        SetAlarm(self, 3, kDieEvery);
+        SetAlarm(self, kDyingAlarm, kDieEvery);
         SetFrame(self, index + 1);
         Script(twl_Script_play_snd, self, self, {snd_smileface_end, (index + 1) * 0.2 + 0.5});
         return;
     }
     if (CInstance* pad = Make(o_jump_amplify, self->m_x, self->m_y)) SetVisible(pad, true);
-    SetAlarm(self, 4, kBlink);
+    SetAlarm(self, kBlinkAlarm, kBlink);
 }
 
 void twl_Object_o_smilescreen_Alarm_4(CInstance* self, CInstance*) { Destroy(self); }
 
 void twl_Object_o_smilescreen_Step_0(CInstance* self, CInstance*) {
-    if (self->GetAlarm(4) > 0) SetVisible(self, !self->m_visible);
+    if (self->GetAlarm(kBlinkAlarm) > 0) SetVisible(self, !self->m_visible);
     // Two weak points can be hit in one round.
     if (Below(V(self, VAR_hp), 0)) SetV(self, VAR_hp, 0);
 }
 
 void twl_Object_o_smilescreen_Destroy_0(CInstance* self, CInstance*) {
-    With(self, self, o_RRR_closing_door, [](CInstance* door, CInstance*) { SetV(door, VAR_act, 3); });
+    With(self, self, o_RRR_closing_door,
+         [](CInstance* door, CInstance*) { SetV(door, VAR_act, closing_door::kOpening); });
     Sound(self, snd_rrr_door_open);
     Flash(self);
     CameraOn(self, o_player);
@@ -245,11 +251,11 @@ void twl_Object_o_smilescreen_Other_11(CInstance* self, CInstance*) {
 void twl_Object_o_smilescreen_Other_10(CInstance* self, CInstance*) {
     BossList list{self, V(self, VAR_attack_list)};
     double phase = V(self, VAR_phase), last = V(self, VAR_last_attack);
-    const int attack = Next(list, V(self, VAR_hp), phase, last, [self] { Call(self, self, FUNC_event_user, {1}); });
+    const int attack = Next(list, V(self, VAR_hp), phase, last, [self] { UserEvent(self, self, kDealEvent); });
     SetV(self, VAR_phase, phase);
     SetV(self, VAR_last_attack, last);
     Sound(self, snd_smileface_wave);
-    const Layout layout = Build(attack, [self](std::initializer_list<int> v) { return Choose(self, v); });
+    const Layout layout = Build(attack, [self](std::initializer_list<int> v) { return ChooseInt(self, v); });
     const double x = self->m_x, y = self->m_y;
     for (const Cell& w : layout.weak)
         if (CInstance* weak = Make(o_smilescreen_weakpoint, x + kCell * w.c, y + kCell * w.r))

@@ -23,7 +23,7 @@ constexpr double kSinkFrom = 5;
 
 enum State { kIdle = 0, kRising = 1, kReaching = 2, kHolding = 3, kSinking = 4 };
 
-bool In(CInstance* self, State s) { return Eq(V(self, VAR_act), s); }
+bool InState(CInstance* self, State s) { return Eq(V(self, VAR_act), s); }
 
 void Idle(CInstance* self) {
     const double index = V(self, VAR_index);
@@ -82,8 +82,8 @@ void twl_Object_o_soul_eater_Other_10(CInstance* self, CInstance*) {
 // Each state's block reads the state as the blocks before it left it, so a block that moves the
 // eater on lets the next state's block run in the same step.
 void twl_Object_o_soul_eater_Step_0(CInstance* self, CInstance*) {
-    if (In(self, kIdle)) Idle(self);
-    if (In(self, kRising)) {
+    if (InState(self, kIdle)) Idle(self);
+    if (InState(self, kRising)) {
         const double index = V(self, VAR_index);
         if (Below(index, kRiseFrames)) {
             SetV(self, VAR_index, index + 1);
@@ -95,11 +95,11 @@ void twl_Object_o_soul_eater_Step_0(CInstance* self, CInstance*) {
             SetV(self, VAR_count, kHold);
         }
     }
-    if (In(self, kReaching)) {
+    if (InState(self, kReaching)) {
         Idle(self);
         Reach(self);
     }
-    if (In(self, kHolding)) {
+    if (InState(self, kHolding)) {
         Idle(self);
         const double count = V(self, VAR_count);
         if (Above(count, 0)) {
@@ -109,7 +109,7 @@ void twl_Object_o_soul_eater_Step_0(CInstance* self, CInstance*) {
             SetV(self, VAR_index, kSinkFrom);
         }
     }
-    if (In(self, kSinking)) {
+    if (InState(self, kSinking)) {
         const double index = V(self, VAR_index);
         if (Above(index, 0)) {
             SetV(self, VAR_index, index - 1);
@@ -122,12 +122,12 @@ void twl_Object_o_soul_eater_Step_0(CInstance* self, CInstance*) {
 
 void twl_Object_o_soul_eater_Draw_0(CInstance* self, CInstance*) {
     const double frame = std::floor(V(self, VAR_index));
-    if (In(self, kRising) || In(self, kSinking)) {
+    if (InState(self, kRising) || InState(self, kSinking)) {
         Draw(self, spr_souleater_appear, frame, c_gray, 1);
-    } else if (In(self, kReaching) || In(self, kHolding)) {
+    } else if (InState(self, kReaching) || InState(self, kHolding)) {
         Draw(self, spr_souleater, frame + 1, Rgb(150, 40, 255), 1);
         Draw(self, spr_souleater, 0, c_red, 1);
-    } else if (In(self, kIdle) && std::floor(V(self, VAR_show)) > 0) {
+    } else if (InState(self, kIdle) && std::floor(V(self, VAR_show)) > 0) {
         Draw(self, spr_souleater, frame + 1, c_gray, Random(self, 0.2));
         Draw(self, spr_souleater, 0, c_gray, Random(self, 0.2));
     }

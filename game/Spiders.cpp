@@ -106,7 +106,7 @@ void GasCloud(CInstance* self) {
     if (Flag(Script(twl_Script_in_view, self, self, {kHeardMargin}))) Sound(self, snd_spider_gas, 0.8, 0.4);
 }
 
-void Blink(CInstance* self) {
+void BlinkWhileDying(CInstance* self) {
     if (Flag(V(self, VAR_die))) SetVisible(self, !self->m_visible);
 }
 
@@ -170,7 +170,7 @@ void twl_Object_o_silk_Create_0(CInstance* self, CInstance*) {
 void twl_Object_o_silk_Step_0(CInstance* self, CInstance*) {
     SetV(self, VAR_width, self->m_imageXscale * kThreadUnit);
     SetAlpha(self, 0.3 + Random(self, 0.3));
-    Blink(self);
+    BlinkWhileDying(self);
 }
 // A landing: the first one signals and gives the thread 10 steps; later ones change nothing.
 void twl_Object_o_silk_Other_10(CInstance* self, CInstance*) {
@@ -188,7 +188,7 @@ void twl_Object_o_silk_trap_Create_0(CInstance* self, CInstance*) {
 }
 void twl_Object_o_silk_trap_Step_0(CInstance* self, CInstance*) {
     SetAlpha(self, 0.1 + Random(self, 0.2));
-    if (Flag(V(self, VAR_die))) Blink(self);
+    if (Flag(V(self, VAR_die))) BlinkWhileDying(self);
     else SetVisible(self, true);
 }
 void twl_Object_o_silk_trap_Collision_0(CInstance* self, CInstance*) {

@@ -4,7 +4,7 @@
 // player's collision with it. A single ticket is used up when a ride with the player ends.
 #include <cmath>
 
-#include "GameApi.h"
+#include "Story.h"
 
 using namespace game;
 
@@ -28,8 +28,6 @@ constexpr double kSignBlink = 20;    // steps lit, then as many dark
 void TrainSound(CInstance* self, int sound) {
     if (Flag(Script(twl_Script_touch_view, self, self, {kSoundMargin}))) Sound(self, sound);
 }
-
-bool NoTicket() { return Eq(GlobalReal(GLOBAL_HAVE_TICKET), 0); }
 
 // Whether the train heading `side` has reached (or passed) `station`.
 bool AtStation(double x, double side, double station) { return Eq(side, 1) ? !Below(x, station) : !Above(x, station); }

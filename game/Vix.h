@@ -11,11 +11,17 @@ inline constexpr double kGreen = c_lime;       // every one of Vix's objects is 
 inline constexpr double kDarkGreen = c_green;  // her slash and her charge pulses
 inline constexpr double kShadeGap = 16;        // pixels between two shades of a trail
 inline constexpr double kFeetOnWall = 9;       // she stands this far above a wall's top
+inline constexpr double kSpeed = 2;            // her walking speed (her run is a multiple of it)
+inline constexpr double kHeight = 18;          // her `height` in the scenes where she runs
+inline constexpr double kJumpSpeed = -6;       // the upward speed of her jump
+inline constexpr double kPull = 0.5;           // the gravity of her jumps and falls
+inline constexpr double kTeleport = 320;       // pixels a teleport carries her
+inline constexpr int kShades = 20;             // shades in a teleport's trail
 
 // The row of `count` shades a teleport leaves at her height, from `x0` on in direction `d` (-1
 // left, +1 right), those nearer the start fading first; each shows frame i of her own sprite when
 // `ownSprite` is set (of the shade's own otherwise). The teleport's sound follows the row.
-inline void Trail(CInstance* self, double x0, double d, int count, bool ownSprite) {
+inline void ShadeTrail(CInstance* self, double x0, double d, int count, bool ownSprite) {
     for (int i = 0; i < count; ++i) {
         CInstance* shade = Make(o_vix_shade, x0 + kShadeGap * d * i, self->m_y);
         if (!shade) continue;

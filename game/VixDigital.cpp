@@ -16,18 +16,12 @@ using namespace game::meetings;
 
 namespace {
 
-constexpr double kSpeed = 2;  // her base speed; she runs at three times it
-constexpr double kHeight = 18;
-constexpr double kJumpSpeed = -6, kPull = 0.5;
-
 // The first meeting's phases: hanging or falling, standing, running, teleported.
 constexpr double kFalling = 0, kStood = 1, kRunning = 2, kGone = 3;
 constexpr double kFallCap = 8;
 constexpr double kFeetFirst = 8;
 constexpr double kStandSteps = 60;
 constexpr double kRunToTeleport = 460;
-constexpr double kTeleport = 320;
-constexpr int kShades = 20;
 constexpr double kAfterTeleport = 30;
 
 // The second meeting's phases: talking, running, jumping, running off, off the view.
@@ -80,7 +74,7 @@ void twl_Object_o_vix_RRR_1_Step_0(CInstance* self, CInstance*) {
     if (Eq(V(self, VAR_act), kRunning)) {
         MoveTo(self, self->m_x + 3 * V(self, VAR_hsp), self->m_y);
         if (Above(std::fabs(self->m_x - V(self, VAR_xx)), kRunToTeleport)) {
-            Trail(self, self->m_x, 1, kShades, true);
+            ShadeTrail(self, self->m_x, 1, kShades, true);
             MoveTo(self, self->m_x + kTeleport, self->m_y);
             CameraOn(self, noone);
             SetV(self, VAR_act, kGone);

@@ -14,11 +14,7 @@ namespace {
 
 // Her phases: standing, waiting at the new place, jumping, standing after landing, running off.
 constexpr double kStanding = 0, kWaiting = 1, kJumping = 2, kLanded = 3, kRunning = 4;
-constexpr double kSpeed = 2;
 constexpr double kToTeleport = 10, kStandSteps = 30;
-constexpr double kTeleport = 320;
-constexpr int kShades = 20;
-constexpr double kJumpSpeed = -6, kPull = 0.5;
 constexpr double kFeet = 8;
 constexpr double kRunOff = 128;
 
@@ -38,7 +34,7 @@ void twl_Object_o_vix_intro_Create_0(CInstance* self, CInstance*) {
 void twl_Object_o_vix_intro_Alarm_0(CInstance* self, CInstance*) {
     SetV(self, VAR_act, kWaiting);
     MoveTo(self, self->m_x - kTeleport, self->m_y);
-    Trail(self, self->m_xstart, -1, kShades, false);
+    ShadeTrail(self, self->m_xstart, -1, kShades, false);
 }
 
 void twl_Object_o_vix_intro_Step_0(CInstance* self, CInstance*) {

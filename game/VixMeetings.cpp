@@ -21,7 +21,6 @@ constexpr double kToJelly = 60, kToShields = 60, kTitleShown = 270, kNoTitle = 9
 constexpr double kToGates = 45, kToControl = 90;
 constexpr double kVixBelowLever = 40;
 constexpr double kVixAtLever = 3;
-constexpr double kAqua = c_aqua, kBlue = c_blue;
 
 // The gauge's, the gates' and the levers' states (their own variable, `state`).
 constexpr double kGaugeCharging = 1, kGaugeFull = 2;
@@ -121,7 +120,7 @@ void twl_Object_o_jelly_vix_meet_Alarm_0(CInstance* self, CInstance*) {
 // The shields break; the title shows the first time, and the wait is longer while it does.
 void twl_Object_o_jelly_vix_meet_Alarm_1(CInstance* self, CInstance* other) {
     UserEventAll(self, o_jiant_jelly, 2);
-    const double colour = Call(self, other, FUNC_merge_colour, {kAqua, kBlue, 0.6}).Real();
+    const double colour = Call(self, other, FUNC_merge_colour, {c_aqua, c_blue, 0.6}).Real();
     const bool title = Flag(Script(twl_Script_boss_name, self, other, {"medusa", colour, o_bossname_medusa}));
     SetAlarm(self, 2, title ? kTitleShown : kNoTitle);
 }

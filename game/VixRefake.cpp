@@ -30,7 +30,7 @@ constexpr double kFlashMargin = 10;
 constexpr double kPulseRewind = 0.5;
 
 // One of her two-sided sprites (`row` holds [left, right]) for the way she faces.
-void Face(CInstance* self, int row) {
+void FaceSprite(CInstance* self, int row) {
     const int right = Above(V(self, VAR_side), 0) ? 1 : 0;
     SetSprite(self, VAt(self, row, right));
 }
@@ -61,7 +61,7 @@ void twl_Object_o_vix_refake_Create_0(CInstance* self, CInstance* other) {
 }
 
 void twl_Object_o_vix_refake_Other_10(CInstance* self, CInstance*) {
-    Face(self, VAR_spr_walk);
+    FaceSprite(self, VAR_spr_walk);
     SetImageSpeed(self, 0.5);
     SetFrame(self, 0);
 }
@@ -72,7 +72,7 @@ void twl_Object_o_vix_refake_Alarm_0(CInstance* self, CInstance*) {
     if (glutton && Eq(V(self, VAR_action), kWalking)) {
         if (Above(self->m_x, glutton->m_x)) SetV(self, VAR_side, -1);
         if (Below(self->m_x, glutton->m_x)) SetV(self, VAR_side, 1);
-        Face(self, VAR_spr_walk);
+        FaceSprite(self, VAR_spr_walk);
     }
     SetAlarm(self, 0, kTurnEvery + Random(self, kTurnSpread));
 }
@@ -82,14 +82,14 @@ void twl_Object_o_vix_refake_Alarm_1(CInstance* self, CInstance*) {
     SetV(self, VAR_action, kCharging);
     SetV(self, VAR_alpha, 1);
     SetImageSpeed(self, 0.2);
-    Face(self, VAR_spr_charge);
+    FaceSprite(self, VAR_spr_charge);
     const double count = V(self, VAR_count) - 1;
     SetV(self, VAR_count, count);
     if (Eq(count, 0)) {
         SetV(self, VAR_count, kPulses);
         SetV(self, VAR_action, kSlashing);
         SetImageSpeed(self, 0.5);
-        Face(self, VAR_spr_slash);
+        FaceSprite(self, VAR_spr_slash);
         SetFrame(self, 0);
         SetAlarm(self, 2, kSlashAfter);
         return;
@@ -117,7 +117,7 @@ void twl_Object_o_vix_refake_Step_0(CInstance* self, CInstance*) {
         const ViewArea view = View0(self);
         if (Below(self->m_x, view.x + kViewEdge)) SetV(self, VAR_side, 1);
         if (Above(self->m_x, view.x + view.w + kViewEdge)) SetV(self, VAR_side, -1);
-        Face(self, VAR_spr_walk);
+        FaceSprite(self, VAR_spr_walk);
         return;
     }
     // The fight is over: off to the left and out of the room.

@@ -16,11 +16,8 @@ namespace {
 
 // Her phases: waiting, running, jumping, landed (and at the power control).
 constexpr double kWaiting = 0, kRunning = 1, kJumping = 2, kLanded = 3;
-constexpr double kSpeed = 2;
-constexpr double kHeight = 18;
 constexpr double kToRun = 30;
 constexpr double kLookAhead = 32;  // a wall this near ahead at her height makes her jump
-constexpr double kJumpSpeed = -6, kPull = 0.5;
 constexpr double kFeet = 7;
 constexpr double kToTeleport = 15, kToHandBack = 60;
 
@@ -107,7 +104,7 @@ void twl_Object_o_vix_underground_1_Alarm_1(CInstance* self, CInstance* other) {
     if (target) {
         SetSprite(self, spr_vix_run_r);
         const double d = std::fabs(target->m_x - self->m_x);
-        Trail(self, self->m_x, 1, static_cast<int>(std::trunc(d / kShadeGap)), true);
+        ShadeTrail(self, self->m_x, 1, static_cast<int>(std::trunc(d / kShadeGap)), true);
         MoveTo(self, self->m_x + d, self->m_y);
     }
     SetSprite(self, spr_vix_stand_l);

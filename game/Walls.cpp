@@ -34,7 +34,7 @@ void PlatformRoomStart(CInstance* self) { SetV(self, VAR_width, kCell * V(self, 
 
 double Edge() { return GlobalReal(GLOBAL_MIRROR_EDGE); }
 
-void ReflectorCreate(CInstance* self) {
+void WallReflectorCreate(CInstance* self) {
     SetV(self, VAR_image_blend, Call(self, self, FUNC_merge_colour, {c_aqua, c_blue, 0.6}));
     SetV(self, VAR_image_speed, 0.5);
 }
@@ -95,8 +95,8 @@ void twl_Object_o_wall_armored_Create_0(CInstance* self, CInstance*) {
     SetV(self, VAR_image_speed, 0);
 }
 
-void twl_Object_o_reflector_std_Create_0(CInstance* self, CInstance*) { ReflectorCreate(self); }
-void twl_Object_o_reflector_3_Create_0(CInstance* self, CInstance*) { ReflectorCreate(self); }
+void twl_Object_o_reflector_std_Create_0(CInstance* self, CInstance*) { WallReflectorCreate(self); }
+void twl_Object_o_reflector_3_Create_0(CInstance* self, CInstance*) { WallReflectorCreate(self); }
 
 // The giant jelly breaks a jelly wall by touching it.
 void twl_Object_o_wall_medusa_Collision_341(CInstance* self, CInstance*) { Destroy(self); }

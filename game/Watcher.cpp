@@ -9,8 +9,10 @@
 #include <utility>
 
 #include "Hub.h"
+#include "Meetings.h"
 
 using namespace game;
+using namespace game::meetings;
 
 namespace {
 
@@ -29,23 +31,11 @@ constexpr double kSeedDirection = 180;  // the seed leaves to the left
 constexpr double kSealGrey = c_dkgray;
 constexpr double kBreakLightX = 5, kBreakLightY = 4;
 
-bool Quest(CInstance* self, const char* flag) { return Flag(Script(twl_Script_Q_check, self, self, {flag})); }
-
-void Talk(CInstance* self, std::initializer_list<std::pair<int, const char*>> lines) {
-    const Val box = Script(twl_Script_dlg_create, self, self);
-    for (const auto& [speaker, text] : lines) Script(twl_Script_dlg_add_text, self, self, {box, speaker, text});
-    Script(twl_Script_dlg_start, self, self, {box});
-}
-
-void CameraOn(CInstance* self, double target) {
-    With(self, self, o_viewer, [target](CInstance* camera, CInstance*) { SetV(camera, VAR_obj, target); });
-}
-
 void ZonesTo(CInstance* self, double act) {
     With(self, self, o_dark_angel_text, [act](CInstance* zone, CInstance*) { SetV(zone, VAR_act, act); });
 }
 
-void GiveBack(CInstance* self) {
+void GiveBackToPlayers(CInstance* self) {
     SetPlayersControl(self, 1);
     CameraOn(self, o_player);
 }
@@ -82,9 +72,8 @@ void twl_Object_o_dark_angel_Other_4(CInstance* self, CInstance* other) {
         SetAlarm(self, 2, 1);
         With(self, other, o_dark_angel_text, [](CInstance* zone, CInstance*) { Destroy(zone); });
         With(self, other, o_heat_heart, [](CInstance* heart, CInstance* o) {
-            SetV(heart, VAR_act, 3);
-            CInstance* socket =
-                Find(Call(heart, o, FUNC_instance_nearest, {heart->m_x, heart->m_y, o_seal_unlocker}).Real());
+            SetV(heart, VAR_act, heat_heart::kSet);
+            CInstance* socket = Nearest(heart->m_x, heart->m_y, o_seal_unlocker);
             if (!socket) return;
             SetV(heart, VAR_obj, socket->m_id);
             MoveTo(heart, socket->m_x, socket->m_y);
@@ -169,10 +158,10 @@ void twl_Object_o_dark_angel_Other_10(CInstance* self, CInstance*) {
         SetSpeed(seed, kSeedSpeed);
         CameraOn(self, seed->m_id);
     } else if (Eq(act, kPortalOpen)) {
-        GiveBack(self);
+        GiveBackToPlayers(self);
     } else if (Eq(act, kUnsealed)) {
         Script(twl_Script_Q_set, self, self, {"rrr_portal"});
-        GiveBack(self);
+        GiveBackToPlayers(self);
     }
 }
 

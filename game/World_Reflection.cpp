@@ -27,16 +27,15 @@ Value* twl_Script_create_reflection(CInstance* self, CInstance* other, Value* re
     // variable's setter takes it); the depth goes the variable's way, which re-sorts the copy.
     if (copy >= kFirstInstanceId) {
         if (CInstance* target = Code_InstanceById(copy)) {
-            target->SetSprite(self->m_spriteIndex);
-            target->m_imageIndex = self->m_imageIndex;
-            target->m_imageSpeed = self->m_imageSpeed;
-            target->SetImageXscale(self->m_imageXscale);
-            target->SetImageYscale(-self->m_imageYscale);
-            target->m_imageBlend =
-                static_cast<uint32_t>(Common_RoundToInt32(static_cast<float>(static_cast<double>(self->m_imageBlend))));
-            target->m_imageAlpha = self->m_imageAlpha;
+            SetSprite(target, self->m_spriteIndex);
+            SetFrame(target, self->m_imageIndex);
+            SetImageSpeed(target, self->m_imageSpeed);
+            SetXscale(target, self->m_imageXscale);
+            SetYscale(target, -self->m_imageYscale);
+            SetBlend(target, Round(static_cast<float>(static_cast<double>(self->m_imageBlend))));
+            SetAlpha(target, self->m_imageAlpha);
             Set(target, VAR_depth, static_cast<double>(self->m_depth));
-            target->m_visible = self->m_visible;
+            SetVisible(target, self->m_visible);
         }
         return result;
     }
@@ -62,23 +61,23 @@ struct MirrorLook {
     return {self->m_x, static_cast<float>(MirroredY(self->m_y)), static_cast<float>(self->m_imageAlpha * flicker)};
 }
 
-// The owner's fields are written into the copy's directly, through the setters their variables
-// use: every mirrored instance does this every step, and the variables' lookups by id cost
+// The owner's fields are written into the copy's by GameApi.h's field setters, not the
+// variables: every mirrored instance does this every step, and the variables' lookups by id cost
 // several times the copying. A setter given the value its field holds changes nothing, so those
 // calls are left out (most copies stand still, at the scale they had).
 [[gnu::always_inline]] inline void MirrorInto(CInstance* target, const CInstance* self, const MirrorLook& look) {
-    if (!(target->m_x == look.x && target->m_y == look.y)) target->SetPosition(look.x, look.y);
+    if (!(target->m_x == look.x && target->m_y == look.y)) MoveTo(target, look.x, look.y);
     // The same sprite again changes nothing but the box's dirty mark, which would send the
     // copy's box to the collision index every step (the frame it sets is set again below);
     // a skeleton is made anew by every setting, so a copy that has one always takes it.
-    if (target->m_spriteIndex != self->m_spriteIndex || target->m_pSkeleton) target->SetSprite(self->m_spriteIndex);
-    target->m_imageIndex = self->m_imageIndex;
-    target->m_imageSpeed = self->m_imageSpeed;
-    if (!(target->m_imageXscale == self->m_imageXscale)) target->SetImageXscale(self->m_imageXscale);
-    if (!(target->m_imageYscale == -self->m_imageYscale)) target->SetImageYscale(-self->m_imageYscale);
-    target->m_imageBlend = self->m_imageBlend;
-    target->m_imageAlpha = look.alpha;
-    target->m_visible = self->m_visible;
+    if (target->m_spriteIndex != self->m_spriteIndex || target->m_pSkeleton) SetSprite(target, self->m_spriteIndex);
+    SetFrame(target, self->m_imageIndex);
+    SetImageSpeed(target, self->m_imageSpeed);
+    if (!(target->m_imageXscale == self->m_imageXscale)) SetXscale(target, self->m_imageXscale);
+    if (!(target->m_imageYscale == -self->m_imageYscale)) SetYscale(target, -self->m_imageYscale);
+    CopyBlend(target, self);
+    SetAlpha(target, look.alpha);
+    SetVisible(target, self->m_visible);
 }
 
 // A copy named by something other than an instance id (an object, all) goes the with-block's

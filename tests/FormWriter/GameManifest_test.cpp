@@ -513,6 +513,26 @@ TEST(GameManifest, SoundsAreTonesFromTheirNames) {
     EXPECT_LE(asked, 880.0);
 }
 
+// Each object entry of the index header says which event it runs on: the collision's other object
+// by name, the other events' numbers in words (user event 0 is number 10), the alarm's number.
+TEST(GameManifest, IndexHeaderNamesEachEntrysEvent) {
+    ManifestFiles files;
+    Form form;
+    std::string error;
+    ManifestResult result;
+    ASSERT_TRUE(ReadWorld(files, form, error, result)) << error;
+    const std::string header = Manifest_IndexHeader(result, "game.manifest", error);
+    ASSERT_FALSE(header.empty()) << error;
+    for (const char* line : {"void twl_Object_o_player_Create_0(CInstance* self, CInstance* other);  // create\n",
+                             "void twl_Object_o_player_Collision_1(CInstance* self, CInstance* other);  // collision "
+                             "with o_wall\n",
+                             "void twl_Object_o_player_Alarm_3(CInstance* self, CInstance* other);  // alarm 3\n",
+                             "void twl_Object_o_late_Step_0(CInstance* self, CInstance* other);  // step\n",
+                             "void twl_Object_o_more_Other_10(CInstance* self, CInstance* other);  // user event 0\n",
+                             "void twl_RoomCC_room_game_1270_Create(CInstance* self, CInstance* other);\n"})
+        EXPECT_NE(header.find(line), std::string::npos) << line << "\n" << header;
+}
+
 TEST(GameManifest, IndexHeaderAndLinkTables) {
     ManifestFiles files;
     Form form;

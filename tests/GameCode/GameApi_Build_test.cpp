@@ -4,9 +4,12 @@
 // index header with the flags the game's code is built with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,6 +107,187 @@ TEST(GameCodeSource, SpellsNoColourOrInstanceKeywordAsANumber) {
         }
     }
     EXPECT_GT(files, 20);
+}
+
+// The game's one helper set: a helper the game's files share is defined once, in GameApi.h or in
+// one family header, and no file of game/ defines a function of a name that GameApi.h or another
+// file of game/ defines. Two copies drift apart (one rounds, one truncates), and in a batched
+// build two file-local functions of one name meet and overload, so a call in the later file can
+// take the earlier file's function. The check reads the sources: the names of the functions each
+// defines at namespace scope (member functions and the data file's entries left out).
+
+// The text with comments, string and character literals and preprocessor lines blanked, so that
+// only the code's own braces, parentheses and names are left.
+std::string CodeOnly(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    bool lineStart = true;
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (lineStart && c == '#') {
+            while (i < text.size() && text[i] != '\n') i += text[i] == '\\' && i + 1 < text.size() ? 2 : 1;
+            continue;
+        }
+        if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            while (i < text.size() && text[i] != '\n') ++i;
+            continue;
+        }
+        if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            const size_t end = text.find("*/", i + 2);
+            i = end == std::string::npos ? text.size() : end + 2;
+            out += ' ';
+            continue;
+        }
+        if (c == '"' || c == '\'') {
+            // A raw string's delimiter is not looked for: the game's code holds none.
+            for (++i; i < text.size() && text[i] != c; ++i)
+                if (text[i] == '\\') ++i;
+            ++i;
+            out += " 0 ";
+            continue;
+        }
+        if (c == '\n') lineStart = true;
+        else if (c != ' ' && c != '\t') lineStart = false;
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+// The name a statement at namespace scope defines as a function when the next character is its
+// body's opening brace; "" when it defines none (a class, an enumeration, a namespace, a variable's
+// braced value, a member defined outside its class).
+std::string DefinedFunction(std::string statement) {
+    static const std::regex attributes(R"(\[\[[^\]]*\]\])");
+    static const std::regex notAFunction(
+        R"(^\s*(class|struct|union|enum|namespace|inline\s+namespace|extern|using|typedef)\b)");
+    static const std::regex header(R"(([A-Za-z_][A-Za-z_0-9:]*)\s*\($)");
+    statement = std::regex_replace(statement, attributes, " ");
+    if (std::regex_search(statement, notAFunction)) return "";
+    // The template heads go: their angle brackets may hold parentheses of their own.
+    for (size_t at; (at = statement.find("template")) != std::string::npos;) {
+        size_t i = statement.find('<', at);
+        if (i == std::string::npos) break;
+        int depth = 0;
+        for (; i < statement.size(); ++i) {
+            if (statement[i] == '<') ++depth;
+            if (statement[i] == '>' && --depth == 0) break;
+        }
+        statement.erase(at, i + 1 - at);
+    }
+    // The head is everything before the first parenthesis; a '=' there makes it a variable.
+    const size_t open = statement.find('(');
+    if (open == std::string::npos) return "";
+    const std::string head = statement.substr(0, open + 1);
+    if (head.find('=') != std::string::npos || head.find("operator") != std::string::npos) return "";
+    std::smatch m;
+    if (!std::regex_search(head, m, header)) return "";
+    const std::string name = m[1];
+    if (name.find("::") != std::string::npos) return "";  // a member, or a qualified entry
+    // A return type comes before the name: a bare call (a macro's use) has none.
+    if (std::regex_match(head.substr(0, static_cast<size_t>(m.position(0))), std::regex(R"(\s*)"))) return "";
+    // What follows the parameters is a body's brace, after qualifiers at most: a variable's
+    // braced value follows a name, not a closing parenthesis.
+    size_t close = statement.find_last_not_of(" \t\n\r");
+    std::string tail = statement.substr(0, close + 1);
+    static const std::regex endsAsAFunction(R"(\)\s*(const|noexcept|->\s*[A-Za-z_0-9:<>*&\s]+)?\s*$)");
+    if (!std::regex_search(tail, endsAsAFunction)) return "";
+    return name;
+}
+
+// The functions one source defines at namespace scope, the data file's entries (twl_...) left out.
+std::set<std::string> HelperNames(const std::string& source) {
+    const std::string code = CodeOnly(source);
+    std::set<std::string> names;
+    std::vector<bool> scopes;  // per open brace: true for a namespace's (or extern's) body
+    int closed = 0;            // braces open inside a function, class or value, when above 0
+    std::string statement;
+    for (const char c : code) {
+        if (closed > 0) {
+            if (c == '{') ++closed;
+            if (c == '}') --closed;
+            continue;
+        }
+        if (c == '{') {
+            static const std::regex namespaceHead(R"(^\s*((inline\s+)?namespace\b|extern\s+0\s*$))");
+            if (std::regex_search(statement, namespaceHead)) {
+                scopes.push_back(true);
+            } else {
+                const std::string name = DefinedFunction(statement);
+                if (!name.empty() && name.rfind("twl_", 0) != 0) names.insert(name);
+                closed = 1;
+            }
+            statement.clear();
+        } else if (c == '}') {
+            if (!scopes.empty()) scopes.pop_back();
+            statement.clear();
+        } else if (c == ';') {
+            statement.clear();
+        } else {
+            statement += c;
+        }
+    }
+    return names;
+}
+
+// Each helper name defined in more than one file of `folder` (GameApi.h among them), with the
+// files that define it.
+std::map<std::string, std::vector<std::string>> SharedNames(const std::filesystem::path& folder) {
+    std::map<std::string, std::vector<std::string>> where;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::filesystem::path& path = entry.path();
+        if (path.extension() != ".cpp" && path.extension() != ".h") continue;
+        for (const std::string& name : HelperNames(testsupport::ReadWholeFile(path)))
+            where[name].push_back(path.filename().string());
+    }
+    std::erase_if(where, [](const auto& named) { return named.second.size() < 2; });
+    for (auto& [name, files] : where) std::sort(files.begin(), files.end());
+    return where;
+}
+
+std::string Listed(const std::map<std::string, std::vector<std::string>>& shared) {
+    std::string text;
+    for (const auto& [name, files] : shared) {
+        text += name + ":";
+        for (const std::string& file : files) text += " " + file;
+        text += "\n";
+    }
+    return text;
+}
+
+TEST(GameCodeSource, EachHelperIsDefinedInOneFile) {
+    const auto shared = SharedNames(GAME_SOURCE_DIR);
+    EXPECT_TRUE(shared.empty()) << shared.size() << " helper names are defined in more than one file of game/:\n"
+                                << Listed(shared);
+    // The scan sees the helpers where they are: GameApi.h's own.
+    const auto api = HelperNames(testsupport::ReadWholeFile(std::filesystem::path(GAME_SOURCE_DIR) / "GameApi.h"));
+    for (const char* name : {"Flag", "Real", "ChooseReal", "MergeColour", "With", "SetBlend"})
+        EXPECT_TRUE(api.contains(name)) << name;
+}
+
+// A copy planted in a file of its own beside GameApi.h, in each form a definition takes (a
+// template, attributes, a head over two lines, in an unnamed namespace), is found; a member
+// function, a variable's braced value, a call and an entry of the data file are not helpers.
+TEST(GameCodeSource, APlantedCopyOfAHelperIsFound) {
+    testsupport::TempDir dir;
+    std::filesystem::copy_file(std::filesystem::path(GAME_SOURCE_DIR) / "GameApi.h", dir / "GameApi.h");
+    std::ofstream(dir / "First.cpp") << "#include \"GameApi.h\"\n"
+                                        "namespace {\n"
+                                        "// Wobble(v) in a comment, \"Flag(\" in a string\n"
+                                        "template <typename T> T Wobble(T v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }\n"
+                                        "struct Part { double Flag(double v) const { return v; } };\n"
+                                        "const double kEdges[] = {Flag(1), 2};\n"
+                                        "}  // namespace\n"
+                                        "void twl_Object_o_player_Step_0(CInstance* self, CInstance*) {}\n";
+    std::ofstream(dir / "Second.cpp") << "namespace {\n"
+                                         "[[gnu::always_inline]] inline double\n"
+                                         "Wobble(double v)\n"
+                                         "{ return v; }\n"
+                                         "bool Flag(double v) noexcept { return v > 0.5; }\n"
+                                         "}\n"
+                                         "void twl_Object_o_player_Step_0(CInstance* self, CInstance*) {}\n";
+    const auto shared = SharedNames(dir.path());
+    EXPECT_EQ(Listed(shared), "Flag: GameApi.h Second.cpp\nWobble: First.cpp Second.cpp\n");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <set>
 #include <sstream>
+#include <string>
+#include <utility>
 
 #include "Files/Code/Code_ConstantTable.h"
 
@@ -68,6 +70,58 @@ std::string RuntimeConstants() {
     return out.str();
 }
 
+// Which event an object's entry (twl_Object_<object>_<Kind>_<sub>) runs on, in words: "alarm 3",
+// "collision with o_wall", "animation end", "user event 0" ...; "" for other entries.
+std::string EventNote(const std::string& name, const ManifestResult& m) {
+    if (name.rfind("twl_Object_", 0) != 0) return "";
+    const size_t subAt = name.rfind('_');
+    const size_t kindAt = subAt == std::string::npos || subAt == 0 ? std::string::npos : name.rfind('_', subAt - 1);
+    if (kindAt == std::string::npos) return "";
+    const std::string kind = name.substr(kindAt + 1, subAt - kindAt - 1), digits = name.substr(subAt + 1);
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return "";
+    const int sub = std::stoi(digits);
+    const std::string n = std::to_string(sub);
+    if (kind == "Create") return "create";
+    if (kind == "Destroy") return "destroy";
+    if (kind == "Alarm") return "alarm " + n;
+    if (kind == "Keyboard") return "key " + n + " held";
+    if (kind == "KeyPress") return "key " + n + " pressed";
+    if (kind == "KeyRelease") return "key " + n + " released";
+    if (kind == "Mouse") return "mouse event " + n;
+    if (kind == "Collision") {
+        for (const ManifestTable& t : m.tables)
+            if (t.kind == "object" && sub < static_cast<int>(t.names.size()) && !t.names[sub].empty())
+                return "collision with " + t.names[sub];
+        return "collision with object " + n;
+    }
+    if (kind == "Step") {
+        static const char* const steps[] = {"step", "begin step", "end step"};
+        return sub < 3 ? steps[sub] : "step " + n;
+    }
+    if (kind == "Draw") {
+        static const std::pair<int, const char*> draws[] = {
+            {0, "draw"},          {64, "draw GUI"}, {72, "draw begin"}, {73, "draw end"}, {74, "draw GUI begin"},
+            {75, "draw GUI end"}, {76, "pre-draw"}, {77, "post-draw"}};
+        for (const auto& [number, words] : draws)
+            if (number == sub) return words;
+        return "draw " + n;
+    }
+    if (kind == "Other") {
+        static const char* const others[] = {"outside the room", "intersecting the boundary",
+                                             "game start",       "game end",
+                                             "room start",       "room end",
+                                             "no more lives",    "animation end",
+                                             "end of path",      "no more health"};
+        if (sub < 10) return others[sub];
+        if (sub < 26) return "user event " + std::to_string(sub - 10);
+        if (sub == 30) return "close button";
+        if (sub >= 40 && sub < 48) return "outside view " + std::to_string(sub - 40);
+        if (sub >= 50 && sub < 58) return "boundary of view " + std::to_string(sub - 50);
+        return "other event " + n;
+    }
+    return "";
+}
+
 }  // namespace
 
 std::string Manifest_IndexHeader(const ManifestResult& m, const std::string& source, std::string& error) {
@@ -110,6 +164,8 @@ std::string Manifest_IndexHeader(const ManifestResult& m, const std::string& sou
         if (c.kind == ManifestCode::Kind::Script)
             out << "Value* " << c.name
                 << "(CInstance* self, CInstance* other, Value* result, int argc, Value** args);\n";
+        else if (const std::string note = EventNote(c.name, m); !note.empty())
+            out << "void " << c.name << "(CInstance* self, CInstance* other);  // " << note << "\n";
         else out << "void " << c.name << "(CInstance* self, CInstance* other);\n";
     }
     out << "}\n";

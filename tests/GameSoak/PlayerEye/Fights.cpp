@@ -3,6 +3,8 @@
 
 namespace playereye {
 
+std::unique_ptr<FightPlay> MakeRefakePlay(bool lose);  // Fight_refake.cpp
+
 namespace {
 
 struct Entry {
@@ -12,7 +14,7 @@ struct Entry {
 
 // One line per fight's play (each defined in its Fight_<boss>.cpp).
 const Entry kPlays[] = {
-    {"", nullptr},
+    {"refake", MakeRefakePlay},
 };
 
 }  // namespace

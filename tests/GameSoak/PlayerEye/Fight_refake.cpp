@@ -13,9 +13,10 @@
 // she has charged most of her pulses, her place; it waits for a marker right beside the glutton,
 // so that the dash only brakes. Once, while the glutton waits, it walks into the glutton's column:
 // the soul flies from the chase, the ally comes at that death, and the soul comes down on the
-// glutton's roomier side. Then, whenever the ally charges on the player's side of the glutton with
-// time to spare, the player waits for the marker at her place, so that the dash takes the glutton
-// under her beam. Four slashes end the fight; the play takes the red-reflection pickup.
+// glutton's roomier side; so does a player the glutton has pressed against a wall. Then, whenever
+// the ally charges on the player's side of the glutton with time to spare, the player waits for
+// the marker at her place, so that the dash takes the glutton under her beam. Four slashes end the
+// fight; the play takes the red-reflection pickup.
 //
 // To lose, the player walks into the glutton once it is out and steers the soul into its mouth:
 // the death is final and the game puts the player back at the checkpoint.
@@ -56,6 +57,7 @@ bool Starts(const std::string& s, const char* prefix) { return s.rfind(prefix, 0
 
 struct Span {
     double l, r;
+    bool hard = false;  // where the player's box meets the thing itself (not a margin or a guess)
     bool In(double x) const { return x >= l && x <= r; }
 };
 
@@ -238,7 +240,10 @@ private:
                 out.push_back({std::min(g->x, stop) - gm, std::max(g->x, stop) + gm});
             }
         }
-        for (const Seen* t : AllSeen(s, "o_refake_spike")) around(t->x, kSpikeHalf + kHalf + 3);
+        for (const Seen* t : AllSeen(s, "o_refake_spike")) {
+            around(t->x, kSpikeHalf + kHalf + 3);
+            out.push_back({t->x - kSpikeHalf - kHalf - 0.5, t->x + kSpikeHalf + kHalf + 0.5, true});
+        }
         for (double x : PlantedAt(s, legs)) around(x, kSpikeHalf + kHalf + 6);
         for (const Seen* b : AllSeen(s, "o_vix_refake_slash")) around(b->x, kBeamHalfMax + kHalf + 3);
         if (const Seen* vix = FindSeen(s, "o_vix_refake"))
@@ -248,7 +253,8 @@ private:
         return out;
     }
 
-    // One step towards `goal` that keeps out of the hazards; out of one by the nearer way.
+    // One step towards `goal` that keeps out of the hazards; out of one by the nearer way, never into
+    // a spike standing.
     static Keys Walk(const Seen& p, double goal, const std::vector<Span>& spans) {
         Keys k;
         const double x = p.x;
@@ -256,7 +262,7 @@ private:
             if (nx < kLeft || nx > kRight) return 1e9;
             double c = std::fabs(nx - goal);
             for (const Span& sp : spans)
-                if (sp.In(nx)) c += 1000 + std::min(nx - sp.l, sp.r - nx) * 10;
+                if (sp.In(nx)) c += sp.hard ? 1e6 : 1000 + std::min(nx - sp.l, sp.r - nx) * 10;
             return c;
         };
         const double stay = cost(x), l = cost(x - 4), r = cost(x + 4);
@@ -351,14 +357,19 @@ private:
         if (!gluttonDeath_ && !ally_ && ready_ && stateNow_ == kWait && waitLeft_ > 20 &&
             !FindSeen(s, "o_refake_spike") && !FindSeen(s, "o_refake_apple_spike"))
             return Walk(p, gx, {});
+        // Pressed against the wall by the glutton, with no room left on this side: out as a soul,
+        // which comes down on the roomier side (once the meter is full again).
+        const double room = side > 0 ? kRight - (gx + kGluttonHalf + kHalf) : gx - kGluttonHalf - kHalf - kLeft;
+        if (ally_ && room < 40 && ready_ && stateNow_ == kWait && !FindSeen(s, "o_refake_apple_spike"))
+            return Walk(p, gx, {});
         // The ally charging on this side of the glutton, with room beyond her: the marker met at her
         // place takes the glutton under her beam, while it rests there after the dash.
         bool lure = false;
         double goal = gx + side * 40;
         const bool dashNext = stateNow_ == kMarking || stateNow_ == kDash || (stateNow_ == kWait && next_ == kDashNext);
         if (vix && stateNow_ != kStunned && dashNext) {
-            const double v = vix->x, room = (wall - v) * side;
-            if ((v - gx) * side > 40 && room >= 50 && toBeam_ > 0) {
+            const double v = vix->x, beyond = (wall - v) * side;
+            if ((v - gx) * side > 40 && beyond >= 50 && toBeam_ > 0) {
                 // Steps until the marker meets the player waiting at her place (it runs 4 a step).
                 double meet = 0;
                 const Seen* marker = FindSeen(s, "o_refake_marker");
@@ -368,7 +379,7 @@ private:
                 if (stateNow_ == kDash) DashRule(gx, gdx_, spot_, &dash);
                 else DashRule(gx, 0, v, &dash);
                 const double end = meet + dash;
-                if (toBeam_ > end + 2 && (toBeam_ < end + 28 || room >= 110)) {
+                if (toBeam_ > end + 2 && (toBeam_ < end + 28 || beyond >= 110)) {
                     lure = true;
                     goal = stateNow_ == kDash ? v + side * 44 : v + side * 6;
                 }

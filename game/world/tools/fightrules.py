@@ -5,7 +5,9 @@ the arena and the player's walk and jump from reach.py's motion model), a light 
 once an attack is not lit on its rest (a beam still lit as the next attack starts would hurt it
 again at once), the elevator's floor is level, and the places the game states as regions and
 distances hold (light buttons apart from the other side lamps, spiders in rows a player meets,
-the solar hazards in their patch), and the screen face's panel holds no wall.
+the solar hazards in their patch), and the screen face's panel holds no wall. The giant jelly's
+rest out of the big lamps' beams is checked and printed, not failed, until its arena is laid anew
+(AWAITING).
 
 genworld.py runs check() over the layout it writes and fails naming each broken rule;
 `python3 fightrules.py room_game.manifest` checks a written room (one rule with --rule NAME), and
@@ -278,6 +280,27 @@ def rule_graveyard_light(W):
             if (beam := side_beam(W, x, y)) and overlaps(beam, GRAVEYARD) and overlaps(beam, boss)]
 
 
+# The giant jelly fights this far under its placed point; a big lamp's beam, 32 pixels wide,
+# shines straight down from the lamp.
+JELLY_SINK = 272
+BIG_BEAM_HALF = 16
+
+
+def rule_jelly_light(W):
+    """The giant jelly, whom a light hurts once a hit, rests out of the big lamps' beams at its
+    fighting height: each hit ends when it is back at its rest, so a beam lying on the rest hurts it
+    again at once (one button press, all three hits)."""
+    faults = []
+    for o, bx, by, k in W.placed("o_jiant_jelly"):
+        body = W.box(o, bx, by + JELLY_SINK, k)
+        for _, lx, ly, _ in W.placed("o_big_lamp"):
+            beam = (lx - BIG_BEAM_HALF, ly, lx + BIG_BEAM_HALF, body[3] + 1)
+            if overlaps(beam, body):
+                faults.append("the beam of the big lamp at (%d, %d) lies %d pixels into the giant jelly's rest at "
+                              "(%d, %d)" % (lx, ly, min(beam[2], body[2]) - max(beam[0], body[0]), bx, by + JELLY_SINK))
+    return faults
+
+
 def rule_lanes_level(W):
     """A thin platform closing the elevator arena's floor between two wall pieces stands level with
     them, so that a player standing on it walks out."""
@@ -365,15 +388,25 @@ RULES = {
     "light_buttons": rule_light_buttons,
     "spiders": rule_spiders,
     "solar": rule_solar,
+    "jelly_light": rule_jelly_light,
 }
+# Rules whose arena is still to be laid anew, checked only when named and otherwise printed by
+# awaiting(): with the big lamps' beams off the giant jelly's rest, only its pushers could move it
+# into one, and they fly only from a medusa platform, whose live wire kills a player standing on it.
+AWAITING = ("jelly_light",)
 
 
 def check(W, names=None):
     """Every fault of the named rules (all by default), each a sentence."""
     faults = []
-    for name in names or RULES:
+    for name in names or [n for n in RULES if n not in AWAITING]:
         faults += RULES[name](W)
     return faults
+
+
+def awaiting(W):
+    """The faults of the rules left to their arena's new layout, each a sentence."""
+    return [f for name in AWAITING for f in RULES[name](W)]
 
 
 # ---------------------------------------------------------------- reading a written room
@@ -445,6 +478,9 @@ def self_test():
         ("spiders", [wall(0, 1000, 10), wall(256, 1000, 10), ("o_silkspider", 208, 1008, {})], True),
         ("spiders", [wall(0, 1000, 10), wall(4500, 1000, 10), ("o_silkspider", 2000, 1008, {})], False),
         ("spiders", [wall(0, 992, 40, 1), wall(0, 1000, 10), wall(256, 1000, 10), ("o_silkspider", 208, 1008, {})], False),
+        ("jelly_light", [("o_jiant_jelly", 4400, 3776, {}), ("o_big_lamp", 4288, 3728, {}),
+                         ("o_big_lamp", 4512, 3728, {})], True),
+        ("jelly_light", [("o_jiant_jelly", 4400, 3776, {}), ("o_big_lamp", 4472, 3728, {})], False),
         ("solar", [("o_solar_small_noise", 1700, 800, {}), ("o_heaven_bomb", 2000, 1000, {})], True),
         ("solar", [("o_solar_small_noise", 2125, 1289, {})], False),
         ("solar", [("o_solar_small_noise", 1760, 1000, {}), ("o_heaven_bomb", 1800, 1000, {})], False),
@@ -470,9 +506,13 @@ def main(argv):
         del argv[i:i + 2]
     paths = [a for a in argv[1:] if not a.startswith("--")]
     path = paths[0] if paths else os.path.join(os.path.dirname(HERE), "room_game.manifest")
-    faults = check(read_room(path), names)
+    W = read_room(path)
+    faults = check(W, names)
     for f in faults:
         print("fightrules: %s" % f)
+    if names is None:
+        for f in awaiting(W):
+            print("left to its arena: %s" % f)
     return 1 if faults else 0
 
 

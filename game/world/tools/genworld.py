@@ -1946,7 +1946,10 @@ def write_room_game(objects, codes):
 def check_fight_rules(L):
     """Fails naming each broken rule of the fights and the stated regions (fightrules.py)."""
     import fightrules
-    faults = fightrules.check(fightrules.World(L.instances, L.box, {name: r[2] for name, r in L.objects.items()}))
+    W = fightrules.World(L.instances, L.box, {name: r[2] for name, r in L.objects.items()})
+    for fault in fightrules.awaiting(W):
+        print("room_game: left to its arena: %s" % fault)
+    faults = fightrules.check(W)
     if faults:
         sys.exit("genworld: " + "; ".join(faults))
 

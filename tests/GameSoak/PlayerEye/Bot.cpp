@@ -19,23 +19,6 @@ constexpr double kHsp = 4, kGrav = 0.5, kVsp = 2, kMaxFall = 12;
 constexpr int kJumpTime = 6;
 constexpr double kHalfW = 5, kHalfH = 9;
 
-const Seen* FindSeen(const Sight& s, const std::string& object) {
-    for (const Seen& t : s.things)
-        if (t.object == object) return &t;
-    return nullptr;
-}
-std::vector<const Seen*> AllSeen(const Sight& s, const std::string& object) {
-    std::vector<const Seen*> out;
-    for (const Seen& t : s.things)
-        if (t.object == object) out.push_back(&t);
-    return out;
-}
-bool Shows(const Sight& s, const std::string& text) {
-    for (const Text& t : s.texts)
-        if (t.text.find(text) != std::string::npos) return true;
-    return false;
-}
-
 // What the planner knows of the world: the solid shapes and the deadly boxes in view.
 struct World {
     std::vector<Box> walls, supports, deadly;

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Files/Code/Code_Function.h"
@@ -118,6 +119,18 @@ inline Sight LookAtScreen(int step) {
         s.things.push_back(std::move(t));
     }
     return s;
+}
+
+// The keys a bot wants held through the next step, given to the game as key messages: each key
+// whose state changed since `held` goes down or up through `press(code, down)`.
+template <class Press>
+void HoldKeys(const Keys& want, Keys* held, Press press) {
+    static const std::pair<bool Keys::*, int> kCodes[] = {{&Keys::left, 37},  {&Keys::right, 39}, {&Keys::up, 38},
+                                                          {&Keys::down, 40},  {&Keys::jump, 'Z'}, {&Keys::action, 'X'},
+                                                          {&Keys::enter, 13}, {&Keys::escape, 27}};
+    for (const auto& [key, code] : kCodes)
+        if (want.*key != held->*key) press(code, want.*key);
+    *held = want;
 }
 
 }  // namespace playereye

@@ -4,6 +4,7 @@
 namespace playereye {
 
 std::unique_ptr<FightPlay> MakeSmileFacePlay(bool lose);
+std::unique_ptr<FightPlay> MakeRefakePlay(bool lose);  // Fight_refake.cpp
 
 namespace {
 
@@ -14,8 +15,8 @@ struct Entry {
 
 // One line per fight's play (each defined in its Fight_<boss>.cpp).
 const Entry kPlays[] = {
+    {"refake", MakeRefakePlay},
     {"smileface", MakeSmileFacePlay},
-    {"", nullptr},
 };
 
 }  // namespace

@@ -54,4 +54,23 @@ struct Keys {
     bool operator==(const Keys&) const = default;
 };
 
+// The first thing of `object` in sight (null for none), all of them, and whether a text drawn
+// holds `text`.
+inline const Seen* FindSeen(const Sight& s, const std::string& object) {
+    for (const Seen& t : s.things)
+        if (t.object == object) return &t;
+    return nullptr;
+}
+inline std::vector<const Seen*> AllSeen(const Sight& s, const std::string& object) {
+    std::vector<const Seen*> out;
+    for (const Seen& t : s.things)
+        if (t.object == object) out.push_back(&t);
+    return out;
+}
+inline bool Shows(const Sight& s, const std::string& text) {
+    for (const Text& t : s.texts)
+        if (t.text.find(text) != std::string::npos) return true;
+    return false;
+}
+
 }  // namespace playereye

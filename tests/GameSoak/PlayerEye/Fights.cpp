@@ -3,6 +3,8 @@
 
 namespace playereye {
 
+std::unique_ptr<FightPlay> MakeElevatorPlay(bool lose);
+
 namespace {
 
 struct Entry {
@@ -13,6 +15,7 @@ struct Entry {
 // One line per fight's play (each defined in its Fight_<boss>.cpp).
 const Entry kPlays[] = {
     {"", nullptr},
+    {"helevator", MakeElevatorPlay},
 };
 
 }  // namespace

@@ -13,9 +13,10 @@
 // test) and must reach the same end. The test reads the game's state only to check the end and to
 // count the hits. Both turns start from the random seed a program starts with.
 //
-// Not yet run: the play loses its one life to the homing bullets or the boss's gas within the
-// first seven hits (over seeds 0-2, two to four deaths in 9,000 steps); the hidden-state play
-// (Elevator_FightPlay_test.cpp) stays until this one wins.
+// Not yet run: the play still loses its life to the homing bullets or the boss's gas before the
+// ninth hit (over the seeds 0-2, seven hits at most in one life, two or three deaths in 9,000
+// steps); the play that reads the boss's state (Elevator_FightPlay_test.cpp) stays until this one
+// wins.
 #include <cstdio>
 #include <filesystem>
 #include <string>

@@ -407,7 +407,9 @@ private:
                 b.x += b.hs;
                 b.y += b.vs;
                 if (Near(Around(b.x, b.y, 16, 24), me, 5)) return {k, 0};
-                if (b.y + 16 >= kFloorTop) {
+                // On a wall block of the floor, not over a lane's thin platform, which lets it by.
+                const bool overLane = std::fabs(b.x - kCx) <= 8 || std::fabs(std::fabs(b.x - kCx) - kLane) <= 8;
+                if (b.y + 16 >= kFloorTop && !overLane) {
                     // It dissolves on the floor where it is, a while.
                     remnants.push_back({Around(b.x, b.y, 16, 24), k + 6});
                     b.y = 1e9;
@@ -461,8 +463,9 @@ private:
         for (int move : {-1, 0, 1})
             for (int at : {1, 2, 3, 4, 6, 8})
                 if (air < 0) consider(Plan{move, at, 0, true, at}, 0);
-        // Full jumps, over what skims the floor.
-        if (jumpFree)
+        // Full jumps, over what skims the floor; never from a homing bullet, which follows the
+        // player up.
+        if (jumpFree && a.bullets.empty() && still_.empty())
             for (int move : {-1, 0, 1}) consider(Plan{move, 24, 0, true, 0, 7}, 10);
         Keys k;
         k.left = best.Move(0) < 0 && Walk(x, -1) != x;

@@ -66,4 +66,37 @@ TEST_F(ElevatorEntry, LandedInTheMiddleLaneThePlayerWalksOutBeforeTheBossFallsIn
     EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
 }
 
+// A player running right along the entry ledge from the checkpoint, off its end and through the
+// lair, who lets go of the key as it lands: it stands out of the middle lane, down which the boss
+// falls in, by four steps' walk at least (a player letting go a step or two early lands clear
+// too), and lives through the fall in.
+TEST_F(ElevatorEntry, RunningOffTheLedgeThePlayerLandsOutOfTheBossesFallIn) {
+    EnterWith({});
+    CInstance* checkpoint = NamedCheckpoint("bottom_hellevator");
+    ASSERT_NE(checkpoint, nullptr);
+    game::Script(twl_Script_save_progress, checkpoint, checkpoint, {checkpoint->m_id});
+    End();
+    Random_SetSeed(0);
+    Start();
+    ASSERT_TRUE(ContinueJourney());
+    KeyDown(39);
+    // Held until the player is seen standing on the arena's floor.
+    ASSERT_TRUE(FramesUntil(
+        [] {
+            CInstance* p = First(o_player);
+            return p && p->m_y == 5976 - 9 && p->m_yprevious == p->m_y;
+        },
+        200));
+    KeyUp(39);
+    player_ = First(o_player);
+    const double landed = player_->m_x;
+    Frames(150);
+    ASSERT_NE(First(o_hellevator), nullptr) << "the lair summoned the boss";
+    player_ = First(o_player);
+    EXPECT_EQ(Var(player_, VAR_die), 0) << "the boss's fall in met the player landed at x " << landed;
+    EXPECT_GE(landed - 5, 4552 + 16 + 16) << "landed four steps right of the middle lane";
+    EXPECT_EQ(player_->m_x, landed) << "standing where it landed";
+    EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
+}
+
 }  // namespace

@@ -247,6 +247,18 @@ def rule_elevator_entry(W):
     return faults
 
 
+def rule_elevator_run_in(W):
+    """A player running right off the entry ledge, the key held on, lands out of the boss's fall in
+    (the middle lane), where it may stand as the boss comes down."""
+    S = reach.Solids(W.walls(ELEVATOR), W.platforms(ELEVATOR))
+    ledge = reach.stands(S, ELEVATOR[0], ELEVATOR[2], ENTRY_TOP)
+    land = reach.fly(S, max(ledge), ENTRY_TOP - reach.HALF_H, False, [1]) if ledge else None
+    if land and INTRO_COLUMN[0] - reach.HALF_W < land[0] < INTRO_COLUMN[1] + reach.HALF_W:
+        return ["a player running right off the elevator's entry ledge lands at x %d, under the boss's fall in"
+                % land[0]]
+    return []
+
+
 def rule_castle_cannons(W):
     """The cannons' rows (their arrows fly to the first wall ahead, all cannons firing in the same
     step) cross no place to stand that a player walking and jumping from the castle boss's hall
@@ -383,6 +395,7 @@ RULES = {
     "lanes_level": rule_lanes_level,
     "elevator_bombs": rule_elevator_bombs,
     "elevator_entry": rule_elevator_entry,
+    "elevator_run_in": rule_elevator_run_in,
     "castle_cannons": rule_castle_cannons,
     "smileface_panel": rule_smileface_panel,
     "light_buttons": rule_light_buttons,
@@ -467,6 +480,8 @@ def self_test():
         ("elevator_entry", [wall(4288, 5977, 30), wall(4504, 5976, 2), wall(4584, 5976, 2),
                             wall(4128, 5792, 21)], False),
         ("elevator_bombs", [wall(4504, 5976, 1)], False),
+        ("elevator_run_in", [wall(4288, 5976, 30), wall(4128, 5792, 23)], True),
+        ("elevator_run_in", [wall(4288, 5976, 30), wall(4128, 5792, 21)], False),
         ("castle_cannons", [wall(5440, 3080, 8), wall(5568, 2640, 1, 20), ("o_canon_right", 5424, 2700, {})], True),
         ("castle_cannons", [wall(5440, 3080, 8), wall(5568, 2640, 1, 20), ("o_canon_right", 5424, 3070, {})], False),
         ("smileface_panel", [wall(7600, 960, 23), wall(7600, 752, 6), wall(7872, 752, 6)], True),

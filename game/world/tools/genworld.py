@@ -428,17 +428,19 @@ FLOORS += seller_arena_floors()
 def elevator_arena():
     """The elevator boss's arena round the shaft's centre (4552, 5912): the shaft kept clear from
     above the boss's parking height down to the shaft's floor, but for the ledge the player enters
-    on (top 5792, from under the checkpoint to x 4464, over the lair's left edge); the arena's
+    on (top 5792, from under the checkpoint to x 4496, over the left lane, so that a player running
+    right off its end falls through the lair and lands right of the middle lane, out of the boss's
+    fall in down it); the arena's
     floor is the row of wall switches and pushes (top 5976), closed between them by thin
     platforms over the three lanes, and by floors out to the cabin stacks on either side, the
     left one leading out through the quake's zone. Gives (kept clear, floors, thin platforms)."""
     clear = [
         (4376, 5600, 4752, 5792),    # the shaft above the entry ledge
-        (4464, 5792, 4752, 5808),    # beside the ledge's end
+        (4496, 5792, 4752, 5808),    # beside the ledge's end
         (4376, 5808, 4752, 5976),    # the arena's air down to its floor
         (4408, 5992, 4696, 6256),    # the pit between the cabin stacks, under the floor
     ]
-    floors = [(4128, 4464, 5792), (4288, 4408, 5976), (4696, 4752, 5976)]
+    floors = [(4128, 4496, 5792), (4288, 4408, 5976), (4696, 4752, 5976)]
     thin = [("o_platform_1", x, 5976, {"xscale": 2}) for x in (4472, 4552, 4632)]
     return clear, floors, thin
 
@@ -2178,9 +2180,8 @@ STAGES = [
 BOSS_ENTRANCES = [
     ("elevator", (4536, 5592, 4568, 5976), [(4460, 5792, [1]), (4460, 5792, [1, 1, 1, 0])]),
 ]
-# Entrances whose arena's layout is still to be mended (its entry ledge is laid with the fight):
-# their faults are printed, not failed.
-ENTRANCES_AWAITING_THEIR_ARENA = ("elevator",)
+# Entrances whose arena's layout is still to be mended: their faults are printed, not failed.
+ENTRANCES_AWAITING_THEIR_ARENA = ()
 
 
 def check_world_rules(L, codes, walls, platforms, band, portals, segments_by_phase, S=None):

@@ -3,8 +3,9 @@
 
 namespace playereye {
 
-std::unique_ptr<FightPlay> MakeSmileFacePlay(bool lose);
-std::unique_ptr<FightPlay> MakeRefakePlay(bool lose);  // Fight_refake.cpp
+std::unique_ptr<FightPlay> MakeElevatorPlay(bool lose);  // Fight_helevator.cpp
+std::unique_ptr<FightPlay> MakeRefakePlay(bool lose);    // Fight_refake.cpp
+std::unique_ptr<FightPlay> MakeSmileFacePlay(bool lose);  // Fight_smileface.cpp
 
 namespace {
 
@@ -15,6 +16,7 @@ struct Entry {
 
 // One line per fight's play (each defined in its Fight_<boss>.cpp).
 const Entry kPlays[] = {
+    {"helevator", MakeElevatorPlay},
     {"refake", MakeRefakePlay},
     {"smileface", MakeSmileFacePlay},
 };

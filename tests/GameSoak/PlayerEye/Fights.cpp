@@ -3,8 +3,8 @@
 
 namespace playereye {
 
-std::unique_ptr<FightPlay> MakeElevatorPlay(bool lose);  // Fight_helevator.cpp
-std::unique_ptr<FightPlay> MakeRefakePlay(bool lose);    // Fight_refake.cpp
+std::unique_ptr<FightPlay> MakeElevatorPlay(bool lose);   // Fight_helevator.cpp
+std::unique_ptr<FightPlay> MakeRefakePlay(bool lose);     // Fight_refake.cpp
 std::unique_ptr<FightPlay> MakeSmileFacePlay(bool lose);  // Fight_smileface.cpp
 
 namespace {

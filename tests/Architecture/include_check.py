@@ -4,7 +4,8 @@
 Every runner file belongs to a layer:
   1 runner/Platform   2 runner/Files/Platform   3 runner/Files/Base
   4 the other folders of runner/Files (the modules)
-  5 runner/Files/Runner, runner/Files/Run, runner/Files/Function (the game loop and the built-ins)
+  5 runner/Files/Runner, runner/Files/Run, runner/Files/Function (the game loop and the built-ins),
+    runner/Files/Native (the header of compiled code, the game's seam)
   6 runner/Linux and runner/main.cpp (the process back end)
 The check fails when
   - a file includes a runner header of a layer above its own (the crossings listed in CROSSINGS,
@@ -12,7 +13,7 @@ The check fails when
     list and the page stay true). A module's own Linux/ back end may include runner/Linux;
   - a module includes another module's Linux/ headers (it includes the interface header in that
     module's folder, which the Linux/ file implements);
-  - a runner file includes the header of compiled code (Files/Code/Code_Native.h): only the game's
+  - a runner file includes the header of compiled code (Files/Native/Code_Native.h): only the game's
     code and the tests include it;
   - a file outside the Linux/ folders (runner/Linux, runner/Files/X/Linux/) includes an SDL or
     POSIX system header (the files in PLATFORM_EXCEPTIONS excepted, each with its reason).
@@ -36,17 +37,11 @@ SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s*<([^>]+)>', re.M)
 
 # The layers below the modules, in order, and the game loop's modules above them.
 BOTTOM = {"Platform": 1, "Files/Platform": 2, "Files/Base": 3}
-GAME_LOOP = {"Files/Runner", "Files/Run", "Files/Function"}
+GAME_LOOP = {"Files/Runner", "Files/Run", "Files/Function", "Files/Native"}
 MODULES = 4
 
 # The includes that still go up a layer: (including file, included file) and why.
 CROSSINGS = {
-    ("Files/Code/Code_Native.h", "Files/Run/Run_Command.h"):
-        "the header of compiled code gathers every entry point game code calls, the game loop's too",
-    ("Files/Code/Code_Native.h", "Files/Run/Run_Collision.h"):
-        "the header of compiled code gathers the room's collision questions game code asks every step",
-    ("Files/Code/Code_Native.h", "Files/Function/Function_Math.h"):
-        "the header of compiled code gathers the math built-ins' entry points for plain numbers",
     ("Files/Variable/Variable_BuiltIn.cpp", "Files/Run/Run_Command.h"):
         "setting the room variable is a room change (Command_RoomGoto)",
     ("Files/Motion/Motion_Collision.h", "Files/Run/Run_Collision.h"):
@@ -58,26 +53,21 @@ CROSSINGS = {
 # The modules of layers 4 and 5 from the bottom up: a module includes itself and those before it.
 ORDER = [
     # layer 4: the modules
-    "Files/Skeleton", "Files/Support", "Files/IO", "Files/Option", "Files/Buffer", "Files/Sound",
+    "Files/Skeleton", "Files/Value", "Files/Support", "Files/IO", "Files/Option", "Files/Buffer", "Files/Sound",
     "Files/Network", "Files/Steam", "Files/IAP", "Files/Graphics_API", "Files/Graphics", "Files/Font",
     "Files/Sprite", "Files/Background", "Files/Path", "Files/Code", "Files/Variable", "Files/Object",
     "Files/Script", "Files/Timeline", "Files/Room", "Files/Physics", "Files/Extension", "Files/Motion",
     "Files/Particle", "Files/Debug",
-    # layer 5: the data file's load, the game loop, the built-ins
-    "Files/Runner", "Files/Run", "Files/Function",
+    # layer 5: the data file's load, the game loop, the built-ins, the header of compiled code
+    "Files/Runner", "Files/Run", "Files/Function", "Files/Native",
 ]
 
 # The includes that still run against ORDER (including file -> included file). Nothing is added
 # here: a lower module that needs a higher one's answer declares a function the higher one installs.
 AGAINST_ORDER = set(tuple(line.split(" -> ")) for line in """
-Files/Buffer/Buffer_Async.cpp -> Files/Code/Code_Error.h
-Files/Buffer/Buffer_Constants.cpp -> Files/Code/Code_Constant.h
-Files/Buffer/Buffer_Constants.cpp -> Files/Code/Code_ConstantTable.h
-Files/Buffer/Buffer_Table.cpp -> Files/Code/Code_Error.h
 Files/Buffer/Buffer_Vertex.cpp -> Files/Graphics_API/Graphics_Frame.h
 Files/Buffer/Buffer_Vertex.cpp -> Files/Graphics_API/Graphics_VertexBatch.h
 Files/Buffer/Buffer_Vertex.cpp -> Files/Graphics_API/Graphics_VertexFormat.h
-Files/Buffer/IBuffer.h -> Files/Code/Value.h
 Files/Code/Code_CodeGen.cpp -> Files/Variable/Variable_Main.h
 Files/Code/Code_Constant.cpp -> Files/Object/Object_Main.h
 Files/Code/Code_Constant.cpp -> Files/Room/Room_Main.h
@@ -93,10 +83,6 @@ Files/Code/Code_Exec.cpp -> Files/Script/Script_Main.h
 Files/Code/Code_Exec.cpp -> Files/Variable/Variable_Main.h
 Files/Code/Code_Function.cpp -> Files/Extension/Extension_Main.h
 Files/Code/Code_Function.cpp -> Files/Script/Script_Main.h
-Files/Code/Code_Native.h -> Files/Object/Instance_Class.h
-Files/Code/Code_Native.h -> Files/Object/Instance_Main.h
-Files/Code/Code_Native.h -> Files/Room/Room_Class.h
-Files/Code/Code_Native.h -> Files/Variable/Variable_Main.h
 Files/Code/Code_Phase2.cpp -> Files/Variable/Variable_Main.h
 Files/Code/Code_Phase3.cpp -> Files/Variable/Variable_Main.h
 Files/Code/Code_VMCall.cpp -> Files/Object/Instance_Class.h
@@ -116,8 +102,6 @@ Files/Code/Code_VMFrame.h -> Files/Variable/Variable_Main.h
 Files/Font/Font_Class.cpp -> Files/Sprite/Sprite_Main.h
 Files/Font/Font_Main.cpp -> Files/Sprite/Sprite_Main.h
 Files/Graphics/Graphics_BuiltinImages.cpp -> Files/Font/Font_Builtin.h
-Files/Graphics/Graphics_Draw.cpp -> Files/Code/Code_Error.h
-Files/Graphics/Graphics_Surface.cpp -> Files/Code/Code_Error.h
 Files/Graphics/Graphics_Text.cpp -> Files/Font/Font_Main.h
 Files/Graphics/Graphics_TextDraw.cpp -> Files/Font/Font_Builtin.h
 Files/Graphics/Graphics_TextDraw.cpp -> Files/Font/Font_Main.h
@@ -127,13 +111,9 @@ Files/Graphics_API/Graphics_Frame.cpp -> Files/Graphics/Graphics_Surface.h
 Files/Graphics_API/Graphics_Frame.cpp -> Files/Graphics/Graphics_Texture.h
 Files/Graphics_API/Graphics_Profile.h -> Files/Debug/DebugOverlay.h
 Files/Graphics_API/Graphics_Profile.h -> Files/Debug/Profiler.h
-Files/Graphics_API/Graphics_Shader.cpp -> Files/Code/Code_Error.h
 Files/Graphics_API/Graphics_Shader.cpp -> Files/Object/Event_Main.h
-Files/Graphics_API/Graphics_VertexBatch.cpp -> Files/Code/Code_Error.h
 Files/Graphics_API/Graphics_Window.cpp -> Files/Room/Room_Class.h
 Files/Graphics_API/Linux/TexturesM.cpp -> Files/Debug/DebugOverlay.h
-Files/IAP/IAPProduct_Class.cpp -> Files/Code/Value.h
-Files/IAP/IAP_Main.cpp -> Files/Code/Value.h
 Files/IAP/IAP_Main.cpp -> Files/Variable/Variable_Main.h
 Files/IO/Async_Requests.cpp -> Files/Buffer/Buffer_Table.h
 Files/IO/Async_Requests.cpp -> Files/Object/Event_Main.h
@@ -141,10 +121,7 @@ Files/IO/Async_Requests.cpp -> Files/Object/Instance_Class.h
 Files/IO/Async_Requests.cpp -> Files/Object/Object_Class.h
 Files/IO/Async_Requests.cpp -> Files/Object/Object_Main.h
 Files/IO/IO_VirtualKey.cpp -> Files/Buffer/IBuffer.h
-Files/IO/IO_VirtualKey.cpp -> Files/Code/Code_Constant.h
-Files/IO/IO_VirtualKey.cpp -> Files/Code/Value.h
 Files/IO/IO_WindowMouse.cpp -> Files/Graphics_API/Graphics_Window.h
-Files/IO/IniFile.cpp -> Files/Code/Code_Error.h
 Files/IO/Linux/IO_EventsM.cpp -> Files/Graphics_API/Graphics_Window.h
 Files/IO/Linux/IO_EventsM.cpp -> Files/Option/Option_Main.h
 Files/Network/Networking_Manager.cpp -> Files/Object/Event_Main.h
@@ -157,27 +134,17 @@ Files/Object/Instance_Class.cpp -> Files/Room/Room_Class.h
 Files/Object/Instance_Collision.cpp -> Files/Debug/Profiler.h
 Files/Object/Object_Class.cpp -> Files/Timeline/TimeLine_Main.h
 Files/Particle/Particle_System.cpp -> Files/Debug/Profiler.h
-Files/Path/Path_Main.cpp -> Files/Code/Code_Error.h
 Files/Physics/PhysicsWorld_Class.cpp -> Files/Debug/Profiler.h
 Files/Room/Room_Class.cpp -> Files/Physics/Physics_Main.h
 Files/Run/Run_Start.cpp -> Files/Function/Function_Action.h
 Files/Run/Run_Start.cpp -> Files/Function/Function_Vertex.h
 Files/Run/Run_Start.cpp -> Files/Function/Vovo_Functions.h
 Files/Runner/Runner_Load.cpp -> Files/Run/Run_State.h
-Files/Sound/Audio_Queue.cpp -> Files/Code/Code_Error.h
 Files/Sound/Audio_Voice.cpp -> Files/Room/Room_Class.h
 Files/Sprite/Sprite_Class.cpp -> Files/Debug/Profiler.h
-Files/Sprite/Sprite_Create.cpp -> Files/Code/Code_Error.h
 Files/Sprite/Sprite_Draw.cpp -> Files/Debug/Profiler.h
-Files/Sprite/Sprite_Skeleton.cpp -> Files/Code/Value.h
-Files/Sprite/Sprite_SkeletonInstance.cpp -> Files/Code/Value.h
-Files/Support/Support_DLL.cpp -> Files/Code/Value.h
 Files/Support/Support_DLL.cpp -> Files/IO/Async_Requests.h
 Files/Support/Support_DLL.cpp -> Files/IO/LoadSave.h
-Files/Support/Support_DS_Helpers.cpp -> Files/Code/Code_Error.h
-Files/Support/Support_Data_Structures.cpp -> Files/Code/Value.h
-Files/Support/Support_Data_Structures.h -> Files/Code/Value.h
-Files/Support/Support_Json.h -> Files/Code/Value.h
 Files/Support/Support_SecureMap.cpp -> Files/IO/LoadSave.h
 Files/Support/Support_Stream.cpp -> Files/IO/LoadSave.h
 Files/Variable/Variable_BuiltIn.cpp -> Files/Object/Collision_Grid.h
@@ -201,7 +168,7 @@ MAX_CIRCLE = 28
 LOOP_IN_CIRCLE = {"Files/Function", "Files/Run", "Files/Runner"}
 
 # The header game code includes; nothing in the runner includes it.
-NATIVE_HEADER = "Files/Code/Code_Native.h"
+NATIVE_HEADER = "Files/Native/Code_Native.h"
 
 # SDL, and the POSIX headers of the system's services (files, processes, libraries, threads,
 # sockets, signals, users). The C library's own headers (<locale.h>, <strings.h>) are not among them.
@@ -395,9 +362,9 @@ def self_test():
                 f.write(text)
         return root
 
-    crossings = {("Files/Code/Code_Native.h", "Files/Run/Run_Command.h"): "the header of compiled code"}
+    crossings = {("Files/Code/Code_Debug.cpp", "Files/Run/Run_Command.h"): "the debugger's step"}
     exceptions = {"Files/Sound/Sound_Device.cpp": "the device"}
-    order = ["Files/Support", "Files/IO", "Files/Sound", "Files/Code", "Files/Run", "Files/Function"]
+    order = ["Files/Support", "Files/IO", "Files/Sound", "Files/Code", "Files/Run", "Files/Function", "Files/Native"]
     against = {("Files/IO/IO_Main.h", "Files/Code/Code_Error.h"),
                ("Files/Run/Run_Step.cpp", "Files/Function/Function_Args.h"),
                ("Files/Support/Support_Zip.cpp", "Files/IO/IO_Main.h")}
@@ -411,7 +378,8 @@ def self_test():
         "Files/Base/Common.h": '#include "Platform/MemoryManager.h"\n#include "Files/Platform/TBitmap.h"\n',
         "Files/Base/Game_State.h": "#pragma once\n#include <cstdint>\n",
         "Files/Code/Code_Error.h": '#include "Files/Base/Common.h"\n',
-        "Files/Code/Code_Native.h": '#include "Files/Code/Code_Error.h"\n#include "Files/Run/Run_Command.h"\n',
+        "Files/Code/Code_Debug.cpp": '#include "Files/Code/Code_Error.h"\n#include "Files/Run/Run_Command.h"\n',
+        "Files/Native/Code_Native.h": '#include "Files/Code/Code_Error.h"\n#include "Files/Run/Run_Command.h"\n',
         "Files/IO/IO_Main.h": '#include "Files/Code/Code_Error.h"\n#include "Files/Base/Game_State.h"\n',
         "Files/IO/Linux/IO_EventsM.cpp": '#include "Linux/Main_Entry.h"\n#include "Files/IO/Linux/IO_EventsM.h"\n'
                                          '#include <SDL.h>\n#include <unistd.h>\n',
@@ -447,8 +415,8 @@ def self_test():
          {"Files/Code/Code_Input.cpp": '#include "../IO/Linux/IO_EventsM.h"\n'}),
         ("a module's back end includes another module's Linux/ header",
          {"Files/Code/Linux/Code_InputM.cpp": '#include "Files/IO/Linux/IO_EventsM.h"\n'}),
-        ("a module includes the header of compiled code", {"Files/IO/IO_Input.cpp": '#include "Files/Code/Code_Native.h"\n'}),
-        ("a listed crossing no longer occurs", {"Files/Code/Code_Native.h": '#include "Files/Code/Code_Error.h"\n'}),
+        ("a module includes the header of compiled code", {"Files/IO/IO_Input.cpp": '#include "Files/Native/Code_Native.h"\n'}),
+        ("a listed crossing no longer occurs", {"Files/Code/Code_Debug.cpp": '#include "Files/Code/Code_Error.h"\n'}),
         ("a module includes SDL", {"Files/IO/IO_Mouse.cpp": "#include <SDL.h>\n"}),
         ("a module includes an SDL header by its folder", {"Files/IO/IO_Mouse.cpp": "#include <SDL2/SDL_mouse.h>\n"}),
         ("a module includes SDL in quotes", {"Files/IO/IO_Mouse.cpp": '#include "SDL_mouse.h"\n'}),

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "../Graphics/GraphicsFixture.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/IO/IO_State.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 #include "Platform/Timing.h"
 
 namespace {

@@ -16,8 +16,8 @@
 
 #include "Files/Buffer/Buffer_Table.h"
 #include "Files/Buffer/IBuffer.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
+#include "Files/Value/Code_Function.h"
 #include "Platform/Timing.h"
 
 namespace {

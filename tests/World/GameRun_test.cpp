@@ -8,9 +8,7 @@
 #include <functional>
 #include <utility>
 
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
-#include "Files/Code/Code_Constant.h"
 #include "Files/Graphics_API/Graphics_Shader.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Run/Run_Command.h"
@@ -20,6 +18,8 @@
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/Sound_Legacy.h"
 #include "Files/Timeline/TimeLine_Main.h"
+#include "Files/Value/Code_Constant.h"
+#include "Files/Value/Code_Function.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Linux/Main_Entry.h"
 #include "Platform/Timing.h"

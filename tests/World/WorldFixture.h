@@ -10,7 +10,6 @@
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Form_Image.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Debug/DebugOverlay.h"
 #include "Files/Object/Collision_Grid.h"
@@ -26,6 +25,7 @@
 #include "Files/Run/Run_State.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Value/Code_Error.h"
 #include "FormImage.h"
 #include "FormWriter.h"
 #include "Linux/Main_Entry.h"

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "Files/Base/Console.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Run/Run_Score.h"
 #include "Files/Runner/Runner_Load.h"
+#include "Files/Value/Code_Function.h"
 #include "Files/Variable/Variable_Main.h"
 
 void InitFileFunctions();

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Graphics_API/Graphics_Pixels.h"
@@ -14,6 +13,7 @@
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "Files/Platform/TBitmap.h"
 #include "Files/Run/Run_Draw.h"
+#include "Files/Value/Code_Error.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 

@@ -2,11 +2,11 @@
 #include "Files/Object/Event_Main.h"
 
 #include "Files/Base/Game_State.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/Object/Event_Run.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Value/Code_Error.h"
 
 int g_CurrentEventType = 0;
 int g_CurrentEventNumber = 0;

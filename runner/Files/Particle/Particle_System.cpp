@@ -9,7 +9,6 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/Random.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
@@ -21,6 +20,7 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Draw.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Value/Code_Error.h"
 
 namespace {
 

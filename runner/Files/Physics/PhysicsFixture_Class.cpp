@@ -7,10 +7,10 @@
 #include <memory>
 #include <unordered_map>
 
-#include "Files/Code/Code_Error.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Physics/Physics_Guard.h"
+#include "Files/Value/Code_Error.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "Files/Code/Code_Error.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Instance_Class.h"
@@ -25,6 +24,7 @@
 #include "Files/Physics/PhysicsObject_Class.h"
 #include "Files/Physics/Physics_Guard.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Value/Code_Error.h"
 
 namespace {
 

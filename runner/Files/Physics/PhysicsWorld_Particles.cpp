@@ -9,7 +9,6 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Buffer/IBuffer.h"
-#include "Files/Code/Value.h"
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
@@ -19,6 +18,7 @@
 #include "Files/Physics/Physics_Guard.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Value/Value.h"
 
 namespace {
 

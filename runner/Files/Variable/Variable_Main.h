@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Value.h"
+#include "Files/Value/Value.h"
 
 class CInstance;
 class IBuffer;

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Args.h"
 #include "Files/Object/Collision_Grid.h"
 #include "Files/Object/Instance_Class.h"
@@ -24,6 +23,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_State.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Value/Code_Function.h"
 #include "Sight.h"
 #include "game_index.h"
 

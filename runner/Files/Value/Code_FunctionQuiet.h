@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "Files/Code/Code_Function.h"
+#include "Files/Value/Code_Function.h"
 
 // Marks the named built-ins (those registered) as quiet. A routine registered
 // or replaced afterwards at the same id is not quiet until marked again.

@@ -1,12 +1,12 @@
 // The operator routines of the tree interpreter and constant folding, and the
 // value arithmetic of compiled game code.
-#include "Files/Code/Value_Operator.h"
+#include "Files/Value/Value_Operator.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "Files/Base/Common.h"
-#include "Files/Code/Code_Error.h"
+#include "Files/Value/Code_Error.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // Values and arrays: copying, releasing, copy on write, element reads and writes.
-#include "Files/Code/Value.h"
+#include "Files/Value/Value.h"
 
 #include <cstdarg>
 #include <cstring>
 
-#include "Files/Code/Code_Error.h"
+#include "Files/Value/Code_Error.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/MemoryManager_Grow.h"
 

@@ -9,9 +9,7 @@
 #include "Files/Base/Common.h"               // Common_TruncToInt64, Common_RoundToInt32: the built-ins' number rules
 #include "Files/Base/Form_State.h"           // LinkRecord, LinkCodeEntry, Link_FillRecord, the global slots
 #include "Files/Base/Random.h"               // Random_Real, the generator random() draws from
-#include "Files/Code/Code_Error.h"           // Error_Raise
 #include "Files/Code/Code_VM.h"              // VM_CallBuiltin, String_Duplicate/Concat, VM_Free, WithIterator
-#include "Files/Code/Value.h"                // Value and its element operations
 #include "Files/Function/Function_Math.h"    // Math_*: the math built-ins' entry points for plain numbers
 #include "Files/Graphics/Graphics_Colour.h"  // Colour_Merge, what merge_colour computes
 #include "Files/Object/Instance_Class.h"     // CInstance: its slots and built-in fields
@@ -19,6 +17,8 @@
 #include "Files/Room/Room_Class.h"           // Run_Room: the room being played, its size
 #include "Files/Run/Run_Collision.h"         // Command_CollisionLine/Rectangle, Command_PlaceMeeting
 #include "Files/Run/Run_Command.h"           // Instance_Create/Destroy/Exists/Number, Room_GotoNext, Command_*
+#include "Files/Value/Code_Error.h"          // Error_Raise
+#include "Files/Value/Value.h"               // Value and its element operations
 #include "Files/Variable/Variable_Main.h"    // Variable_GetValue/SetValue for built-in variables by id
 #include "Platform/MemoryManager.h"          // Code_Alloc, Code_Free
 

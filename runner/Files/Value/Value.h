@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 
-class IBuffer;
 struct ValueArray;
 
 // Kinds: the low 24 bits of the kind word.
@@ -176,11 +175,3 @@ double Value_ToReal(const Value* v);
 int64_t Value_ToInt64(const Value* v);
 intptr_t Value_ToPointer(const Value* v);
 bool Value_Equals(const Value* a, const Value* b);
-
-// Bit set in the stored kind word when the value's payload follows the kind
-// although the plain layout stores none (integers, pointers, marked kinds).
-constexpr uint32_t VALUE_SERIAL_PAYLOAD = 0x10000000u;
-void Value_Serialise(const Value* v, IBuffer* buffer);
-// Reads a value written by Value_Serialise, replacing what v held. False when
-// the stored data is truncated or corrupt (v then holds what could be read).
-bool Value_Deserialise(Value* v, IBuffer* buffer);

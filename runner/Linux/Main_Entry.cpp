@@ -14,7 +14,7 @@
 #include <system_error>
 
 #include "Files/Base/Console.h"
-#include "Files/Debug/DialogWindow.h"
+#include "Files/Dialog/DialogWindow.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Run/Run_State.h"

@@ -42,22 +42,16 @@ MODULES = 4
 
 # The includes that still go up a layer: (including file, included file) and why.
 CROSSINGS = {
-    ("Files/Variable/Variable_BuiltIn.cpp", "Files/Run/Run_Command.h"):
-        "setting the room variable is a room change (Command_RoomGoto)",
-    ("Files/Motion/Motion_Collision.h", "Files/Run/Run_Collision.h"):
-        "the motion planners ask the room's collision questions (Command_PlaceFree, Command_PlaceMeeting)",
-    ("Files/Graphics/Graphics_Surface.cpp", "Files/Run/Run_Draw.h"):
-        "a target popped while the GUI draws sets the GUI space again (Main_BeginGuiDraw)",
 }
 
 # The modules of layers 4 and 5 from the bottom up: a module includes itself and those before it.
 ORDER = [
     # layer 4: the modules
-    "Files/Skeleton", "Files/Value", "Files/Support", "Files/IO", "Files/Option", "Files/Buffer", "Files/Sound",
+    "Files/Skeleton", "Files/Value", "Files/Profile", "Files/Support", "Files/IO", "Files/Option", "Files/Buffer", "Files/Sound",
     "Files/Network", "Files/Steam", "Files/IAP", "Files/Graphics_API", "Files/Graphics", "Files/Font",
     "Files/Sprite", "Files/Background", "Files/Path", "Files/Code", "Files/Variable", "Files/Object",
     "Files/Script", "Files/Timeline", "Files/Room", "Files/Physics", "Files/Extension", "Files/Motion",
-    "Files/Particle", "Files/Debug",
+    "Files/Particle", "Files/Dialog", "Files/Debug",
     # layer 5: the data file's load, the game loop, the built-ins, the header of compiled code
     "Files/Runner", "Files/Run", "Files/Function", "Files/Native",
 ]
@@ -109,11 +103,8 @@ Files/Graphics/Graphics_TextDraw.cpp -> Files/Sprite/Sprite_Draw.h
 Files/Graphics/Graphics_TextDraw.cpp -> Files/Sprite/Sprite_Main.h
 Files/Graphics_API/Graphics_Frame.cpp -> Files/Graphics/Graphics_Surface.h
 Files/Graphics_API/Graphics_Frame.cpp -> Files/Graphics/Graphics_Texture.h
-Files/Graphics_API/Graphics_Profile.h -> Files/Debug/DebugOverlay.h
-Files/Graphics_API/Graphics_Profile.h -> Files/Debug/Profiler.h
 Files/Graphics_API/Graphics_Shader.cpp -> Files/Object/Event_Main.h
 Files/Graphics_API/Graphics_Window.cpp -> Files/Room/Room_Class.h
-Files/Graphics_API/Linux/TexturesM.cpp -> Files/Debug/DebugOverlay.h
 Files/IAP/IAP_Main.cpp -> Files/Variable/Variable_Main.h
 Files/IO/Async_Requests.cpp -> Files/Buffer/Buffer_Table.h
 Files/IO/Async_Requests.cpp -> Files/Object/Event_Main.h
@@ -131,18 +122,13 @@ Files/Network/Networking_Manager.cpp -> Files/Object/Object_Main.h
 Files/Object/Event_Main.cpp -> Files/Room/Room_Class.h
 Files/Object/Instance_Class.cpp -> Files/Physics/Physics_Main.h
 Files/Object/Instance_Class.cpp -> Files/Room/Room_Class.h
-Files/Object/Instance_Collision.cpp -> Files/Debug/Profiler.h
 Files/Object/Object_Class.cpp -> Files/Timeline/TimeLine_Main.h
-Files/Particle/Particle_System.cpp -> Files/Debug/Profiler.h
-Files/Physics/PhysicsWorld_Class.cpp -> Files/Debug/Profiler.h
 Files/Room/Room_Class.cpp -> Files/Physics/Physics_Main.h
 Files/Run/Run_Start.cpp -> Files/Function/Function_Action.h
 Files/Run/Run_Start.cpp -> Files/Function/Function_Vertex.h
 Files/Run/Run_Start.cpp -> Files/Function/Vovo_Functions.h
 Files/Runner/Runner_Load.cpp -> Files/Run/Run_State.h
 Files/Sound/Audio_Voice.cpp -> Files/Room/Room_Class.h
-Files/Sprite/Sprite_Class.cpp -> Files/Debug/Profiler.h
-Files/Sprite/Sprite_Draw.cpp -> Files/Debug/Profiler.h
 Files/Support/Support_DLL.cpp -> Files/IO/Async_Requests.h
 Files/Support/Support_DLL.cpp -> Files/IO/LoadSave.h
 Files/Support/Support_SecureMap.cpp -> Files/IO/LoadSave.h
@@ -162,9 +148,10 @@ Files/Variable/Variable_Main.cpp -> Files/Room/Room_Class.h
 """.split("\n") if line)
 
 # The most modules the largest include circle may hold; it only falls.
-MAX_CIRCLE = 28
+MAX_CIRCLE = 20
 
-# The modules of the game loop that are still in the circle; none joins it, and the list only shrinks.
+# The modules of the game loop that are still in an include circle (any, not only the largest);
+# none joins one, and the list only shrinks.
 LOOP_IN_CIRCLE = {"Files/Function", "Files/Run", "Files/Runner"}
 
 # The header game code includes; nothing in the runner includes it.
@@ -268,11 +255,12 @@ def violations(pairs, system, crossings=None, platform_exceptions=None, order=No
     elif size < max_circle:
         found.append(f"{comp[0] if comp else 'Files'}/: the largest include circle holds {size} modules: "
                      f"lower MAX_CIRCLE from {max_circle} to {size}")
+    in_circle = {module for c in circles(pairs)[0] if len(c) > 1 for module in c}
     for module in sorted(GAME_LOOP):
-        if module in comp and size and module not in loop_in_circle:
-            found.append(f"{module}/: a module of the game loop joined the include circle")
-        elif module in loop_in_circle and not (module in comp and size):
-            found.append(f"{module}/: no longer in the include circle (take it off LOOP_IN_CIRCLE)")
+        if module in in_circle and module not in loop_in_circle:
+            found.append(f"{module}/: a module of the game loop joined an include circle")
+        elif module in loop_in_circle and module not in in_circle:
+            found.append(f"{module}/: no longer in an include circle (take it off LOOP_IN_CIRCLE)")
     for src, dst in pairs:
         ms, md = module_of(src), module_of(dst)
         ls, ld = layer_of(src), layer_of(dst)
@@ -298,7 +286,8 @@ def violations(pairs, system, crossings=None, platform_exceptions=None, order=No
     return found
 
 
-def largest_circle(pairs):
+def circles(pairs):
+    """The strongly connected components of the module include graph, largest first."""
     graph = {}
     for src, dst in pairs:
         a, b = module_of(src), module_of(dst)
@@ -346,7 +335,12 @@ def largest_circle(pairs):
                         break
                 comps.append(sorted(comp))
     comps.sort(key=len, reverse=True)
-    return comps[0] if comps else [], len(graph)
+    return comps, len(graph)
+
+
+def largest_circle(pairs):
+    comps, total = circles(pairs)
+    return comps[0] if comps else [], total
 
 
 def self_test():
@@ -457,9 +451,9 @@ def self_test():
          {}, "holds 6 modules, more than 5"),
         ("the circle shrinks below its maximum", {}, dict(max_circle=6), "lower MAX_CIRCLE from 6 to 5"),
         ("the game loop joins the circle", {}, dict(loop_in_circle={"Files/Function"}),
-         "Files/Run/: a module of the game loop joined"),
+         "Files/Run/: a module of the game loop joined an include circle"),
         ("the game loop leaves the circle", {}, dict(loop_in_circle={"Files/Run", "Files/Function", "Files/Runner"}),
-         "Files/Runner/: no longer in the include circle"),
+         "Files/Runner/: no longer in an include circle"),
     ]
     for what, extra, change, message in circles:
         found = violations(*scan(tree({**base, **extra})), crossings, exceptions, **{**rules, **change})

@@ -1,7 +1,7 @@
 // The debug overlay on the recording device with a clock the test drives:
 // the frame rate and its statistics, the timing bars, the frame-rate line,
 // text with tabs, the marker limits, the gestures and show_debug_overlay.
-#include "Files/Debug/DebugOverlay.h"
+#include "Files/Profile/DebugOverlay.h"
 
 #include <climits>
 #include <cstring>

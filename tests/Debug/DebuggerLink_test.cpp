@@ -20,7 +20,7 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
-#include "Files/Debug/InputQuery.h"
+#include "Files/Dialog/InputQuery.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Runner/Runner_Load.h"

@@ -1,6 +1,6 @@
 // The call-tree profiler on a clock the test drives: nodes, overhead
 // correction, the frame and step totals, the debugger's record and the report.
-#include "Files/Debug/Profiler.h"
+#include "Files/Profile/Profiler.h"
 
 #include <gtest/gtest.h>
 

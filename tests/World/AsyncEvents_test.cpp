@@ -7,7 +7,7 @@
 
 #include "Files/Buffer/Buffer_Table.h"
 #include "Files/Buffer/IBuffer.h"
-#include "Files/Debug/InputQuery.h"
+#include "Files/Dialog/InputQuery.h"
 #include "Files/IO/Async_Requests.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Step.h"

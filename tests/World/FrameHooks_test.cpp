@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "Files/Debug/DebugOverlay.h"
-#include "Files/Debug/Profiler.h"
 #include "Files/IO/Async_Requests.h"
+#include "Files/Profile/DebugOverlay.h"
+#include "Files/Profile/Profiler.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Support/Support_Data_Structures.h"

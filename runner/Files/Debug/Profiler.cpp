@@ -1,5 +1,5 @@
 // The call-tree profiler.
-#include "Files/Debug/Profiler.h"
+#include "Files/Profile/Profiler.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -16,7 +16,7 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Random.h"
 #include "Files/Code/Code_Main.h"
-#include "Files/Debug/InputQuery.h"
+#include "Files/Dialog/InputQuery.h"
 #include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Register.h"

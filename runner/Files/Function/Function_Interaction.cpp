@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
-#include "Files/Debug/InputQuery.h"
+#include "Files/Dialog/InputQuery.h"
 #include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Register.h"
 #include "Files/Graphics/Graphics_Text.h"

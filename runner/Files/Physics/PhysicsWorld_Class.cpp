@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "Files/Debug/Profiler.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
@@ -23,6 +22,7 @@
 #include "Files/Physics/PhysicsJoint_Class.h"
 #include "Files/Physics/PhysicsObject_Class.h"
 #include "Files/Physics/Physics_Guard.h"
+#include "Files/Profile/Profiler.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Value/Code_Error.h"
 

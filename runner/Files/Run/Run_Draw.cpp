@@ -638,10 +638,12 @@ void DrawRoom() {
 
     // The GUI layer.
     g_Draw.drawingGui = true;
+    Surface_SetGuiSpaceRestore(Main_BeginGuiDraw);
     Main_BeginGuiDraw();
     for (int32_t sub : {DRAW_GUI_BEGIN, DRAW_GUI, DRAW_GUI_END})
         if (Run_Room) DrawPass(sub, g_Draw.guiLeft, g_Draw.guiTop, g_Draw.guiRight, g_Draw.guiBottom);
     g_Draw.drawingGui = false;
+    Surface_SetGuiSpaceRestore(nullptr);
 
     // The cursor sprite at the mouse, in window pixels.
     if (Sprite_Exists(g_RunState.cursorSprite)) {

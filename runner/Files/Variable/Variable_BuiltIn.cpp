@@ -27,7 +27,6 @@
 #include "Files/Physics/Physics_Variables.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Run/Run_Command.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Value/Code_Error.h"
@@ -316,8 +315,9 @@ int32_t RoundPlain(const Value* v) { return Common_RoundToInt32(NumberOf(v)); }
 bool PlainFlag(const Value* v) { return RoundPlain(v) > 0.5; }
 
 bool GV_Room(CInstance*, int32_t, Value* out) { return SetNumber(out, g_RunState.room); }
+void (*g_RoomChange)(int32_t room) = nullptr;
 bool SV_Room(CInstance*, int32_t, Value* v) {
-    Command_RoomGoto(RoundPlain(v));
+    if (g_RoomChange) g_RoomChange(RoundPlain(v));
     return true;
 }
 bool GV_RoomFirst(CInstance*, int32_t, Value* out) { return SetNumber(out, Room_GetFirst()); }
@@ -685,6 +685,8 @@ int32_t Variable_PositionAxis(int32_t id) {
     if (row.getter == GV_Y && row.setter == SV_Y && row.canSet) return 1;
     return -1;
 }
+
+void Variable_SetRoomChange(void (*roomGoto)(int32_t room)) { g_RoomChange = roomGoto; }
 
 void Variable_InitBuiltIns() {
     for (BuiltinVariable& row : g_BuiltinVariables) {

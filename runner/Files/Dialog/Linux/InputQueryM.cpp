@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "Files/Debug/DialogWindow.h"
-#include "Files/Debug/InputQuery.h"
+#include "Files/Dialog/DialogWindow.h"
+#include "Files/Dialog/InputQuery.h"
 #include "Platform/Process.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // (Linux/DialogWindowM.cpp over SDL's text input).
 #pragma once
 
-#include "Files/Debug/DialogForm.h"
+#include "Files/Dialog/DialogForm.h"
 
 // Whether a drawing device exists to show a form in (the game window's, or
 // the hidden one of an offscreen device).

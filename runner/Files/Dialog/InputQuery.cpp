@@ -1,6 +1,6 @@
 // The player dialogs: the provider in use, the modal forms, and the
 // asynchronous forms as records of the pending request list.
-#include "Files/Debug/InputQuery.h"
+#include "Files/Dialog/InputQuery.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/IO/Async_Requests.h"
 #include "Files/Support/Support_Data_Structures.h"
@@ -241,19 +240,23 @@ void InputQuery_SetScript(std::vector<DialogScriptAnswer> answers) {
 const std::vector<std::string>& InputQuery_ScriptLog() { return Script().log; }
 
 namespace {
+DialogDebuggerPoll g_DebuggerPoll = {nullptr, nullptr, nullptr};
+
 // While a modal dialog blocks the main thread, a connected debugger is served from a worker.
 struct DebuggerPollDuringDialog {
-    bool on = Debug_IsConnected();
+    bool on = g_DebuggerPoll.connected && g_DebuggerPoll.start && g_DebuggerPoll.stop && g_DebuggerPoll.connected();
     DebuggerPollDuringDialog() {
-        if (on) Debug_StartModalPoll();
+        if (on) g_DebuggerPoll.start();
     }
     ~DebuggerPollDuringDialog() {
-        if (on) Debug_StopModalPoll();
+        if (on) g_DebuggerPoll.stop();
     }
     DebuggerPollDuringDialog(const DebuggerPollDuringDialog&) = delete;
     DebuggerPollDuringDialog& operator=(const DebuggerPollDuringDialog&) = delete;
 };
 }  // namespace
+
+void InputQuery_SetDebuggerPoll(const DialogDebuggerPoll& poll) { g_DebuggerPoll = poll; }
 
 void InputQuery_ShowMessage(const char* caption, const char* text) {
     GR_D3D_PrepareForDialog();

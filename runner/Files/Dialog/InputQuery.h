@@ -59,6 +59,17 @@ void InputQuery_SetScript(std::vector<DialogScriptAnswer> answers);
 // TEXT", "input PROMPT", "login USER", "open FILTER", "save FILTER".
 const std::vector<std::string>& InputQuery_ScriptLog();
 
+// While a modal dialog blocks the main thread, a connected remote debugger is
+// served from a worker: the debugger, which sits above the dialogs, installs
+// what asks whether one is connected and starts and stops that worker
+// (Debug_InitRemoteInterface; null members: no debugger).
+struct DialogDebuggerPoll {
+    bool (*connected)();
+    void (*start)();
+    void (*stop)();
+};
+void InputQuery_SetDebuggerPoll(const DialogDebuggerPoll& poll);
+
 // Modal forms: the dialog readies the display first.
 void InputQuery_ShowMessage(const char* caption, const char* text);
 bool InputQuery_ShowQuestion(const char* caption, const char* prompt);

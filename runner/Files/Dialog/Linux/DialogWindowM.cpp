@@ -3,7 +3,7 @@
 // the form kept up over the game's frames while the game steps on.
 #include <SDL.h>
 
-#include "Files/Debug/DialogWindow.h"
+#include "Files/Dialog/DialogWindow.h"
 #include "Files/Graphics_API/GpuDevice.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_Window.h"

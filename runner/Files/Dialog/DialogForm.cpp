@@ -1,6 +1,6 @@
 // The player dialogs drawn by the runner: a form's fields, buttons, keys and
 // clicks, its layout in the window and its picture.
-#include "Files/Debug/DialogForm.h"
+#include "Files/Dialog/DialogForm.h"
 
 #include <algorithm>
 #include <cstring>

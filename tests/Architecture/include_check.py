@@ -124,10 +124,6 @@ Files/Object/Instance_Class.cpp -> Files/Physics/Physics_Main.h
 Files/Object/Instance_Class.cpp -> Files/Room/Room_Class.h
 Files/Object/Object_Class.cpp -> Files/Timeline/TimeLine_Main.h
 Files/Room/Room_Class.cpp -> Files/Physics/Physics_Main.h
-Files/Run/Run_Start.cpp -> Files/Function/Function_Action.h
-Files/Run/Run_Start.cpp -> Files/Function/Function_Vertex.h
-Files/Run/Run_Start.cpp -> Files/Function/Vovo_Functions.h
-Files/Runner/Runner_Load.cpp -> Files/Run/Run_State.h
 Files/Sound/Audio_Voice.cpp -> Files/Room/Room_Class.h
 Files/Support/Support_DLL.cpp -> Files/IO/Async_Requests.h
 Files/Support/Support_DLL.cpp -> Files/IO/LoadSave.h
@@ -152,7 +148,7 @@ MAX_CIRCLE = 20
 
 # The modules of the game loop that are still in an include circle (any, not only the largest);
 # none joins one, and the list only shrinks.
-LOOP_IN_CIRCLE = {"Files/Function", "Files/Run", "Files/Runner"}
+LOOP_IN_CIRCLE = set()
 
 # The header game code includes; nothing in the runner includes it.
 NATIVE_HEADER = "Files/Native/Code_Native.h"

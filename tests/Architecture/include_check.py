@@ -103,14 +103,8 @@ Files/Graphics/Graphics_TextDraw.cpp -> Files/Sprite/Sprite_Draw.h
 Files/Graphics/Graphics_TextDraw.cpp -> Files/Sprite/Sprite_Main.h
 Files/Graphics_API/Graphics_Frame.cpp -> Files/Graphics/Graphics_Surface.h
 Files/Graphics_API/Graphics_Frame.cpp -> Files/Graphics/Graphics_Texture.h
-Files/Graphics_API/Graphics_Shader.cpp -> Files/Object/Event_Main.h
-Files/Graphics_API/Graphics_Window.cpp -> Files/Room/Room_Class.h
 Files/IAP/IAP_Main.cpp -> Files/Variable/Variable_Main.h
 Files/IO/Async_Requests.cpp -> Files/Buffer/Buffer_Table.h
-Files/IO/Async_Requests.cpp -> Files/Object/Event_Main.h
-Files/IO/Async_Requests.cpp -> Files/Object/Instance_Class.h
-Files/IO/Async_Requests.cpp -> Files/Object/Object_Class.h
-Files/IO/Async_Requests.cpp -> Files/Object/Object_Main.h
 Files/IO/IO_VirtualKey.cpp -> Files/Buffer/IBuffer.h
 Files/IO/IO_WindowMouse.cpp -> Files/Graphics_API/Graphics_Window.h
 Files/IO/Linux/IO_EventsM.cpp -> Files/Graphics_API/Graphics_Window.h
@@ -144,7 +138,7 @@ Files/Variable/Variable_Main.cpp -> Files/Room/Room_Class.h
 """.split("\n") if line)
 
 # The most modules the largest include circle may hold; it only falls.
-MAX_CIRCLE = 20
+MAX_CIRCLE = 10
 
 # The modules of the game loop that are still in an include circle (any, not only the largest);
 # none joins one, and the list only shrinks.

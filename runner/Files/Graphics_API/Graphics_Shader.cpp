@@ -13,8 +13,8 @@
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Graphics_API/Graphics_RenderState.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
-#include "Files/Object/Event_Main.h"
 #include "Files/Value/Code_Error.h"
+#include "Files/Value/Event_Site.h"
 #include "Platform/MemoryManager.h"
 
 LightTable g_Lights;

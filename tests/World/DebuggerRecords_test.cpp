@@ -13,7 +13,7 @@
 #include "Files/Base/Form_State.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/IO/IO_Main.h"
-#include "Files/Physics/PhysicsObject_Class.h"
+#include "Files/Physics/Physics_Object.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Timeline/TimeLine_Main.h"

@@ -11,7 +11,7 @@
 // view ports and scissors are turned over, and reads turn the rows back. That saves
 // the copy at every present, and with it the wait for the frame to be finished that
 // a software rasteriser takes before it can copy.
-#include "Files/Graphics_API/Linux/Graphics_DisplayM.h"
+#include "Files/Graphics_API/Linux/GpuDevice_OpenGLM.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>

@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
-#include "Files/Physics/PhysicsContactStack.h"
-#include "Files/Physics/PhysicsParticles.h"
+#include "Files/Physics/Physics_ContactStack.h"
+#include "Files/Physics/Physics_Particles.h"
 
 class b2Body;
 class b2Contact;

@@ -1,5 +1,5 @@
-// Debug drawing of physics worlds, bodies and joints (see PhysicsDebugRender.h).
-#include "Files/Physics/PhysicsDebugRender.h"
+// Debug drawing of physics worlds, bodies and joints (see Physics_DebugRender.h).
+#include "Files/Physics/Physics_DebugRender.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_circle_shape.h>
@@ -14,9 +14,9 @@
 
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics/Graphics_Draw.h"
-#include "Files/Physics/PhysicsJoint_Class.h"
-#include "Files/Physics/PhysicsObject_Class.h"
-#include "Files/Physics/PhysicsWorld_Class.h"
+#include "Files/Physics/Physics_Joint.h"
+#include "Files/Physics/Physics_Object.h"
+#include "Files/Physics/Physics_World.h"
 
 namespace {
 

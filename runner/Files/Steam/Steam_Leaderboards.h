@@ -1,5 +1,5 @@
 // The leaderboard table and queue's start and end, for the stats' start-up and
-// shut-down (steam_userstats.h holds the operations).
+// shut-down (Steam_UserStats.h holds the operations).
 #pragma once
 
 // An empty table with room for 64 records.

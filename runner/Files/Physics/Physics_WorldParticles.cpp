@@ -1,6 +1,6 @@
 // The world's particles in the game's units: creation and deletion by index,
 // region and group, flags, group queries, data written to buffers and
-// drawing with a sprite frame (see PhysicsWorld_Class.h).
+// drawing with a sprite frame (see Physics_World.h).
 #include <box2d/b2_circle_shape.h>
 #include <box2d/b2_polygon_shape.h>
 
@@ -13,9 +13,9 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
-#include "Files/Physics/PhysicsFixture_Class.h"
-#include "Files/Physics/PhysicsWorld_Class.h"
+#include "Files/Physics/Physics_Fixture.h"
 #include "Files/Physics/Physics_Guard.h"
+#include "Files/Physics/Physics_World.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Value/Value.h"

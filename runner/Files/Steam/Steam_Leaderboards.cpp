@@ -2,7 +2,7 @@
 // wait for their board's lookup, the one-shot handlers of the client's call
 // results, and the two events (uploads posted ready-made, downloads through a
 // pending record whose process callback builds the map).
-#include "Files/Steam/steam_leaderboards.h"
+#include "Files/Steam/Steam_Leaderboards.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,7 +19,7 @@
 #include "Files/Buffer/IBuffer.h"
 #include "Files/IO/Async_Requests.h"
 #include "Files/Steam/Steam_Backend.h"
-#include "Files/Steam/steam_userstats.h"
+#include "Files/Steam/Steam_UserStats.h"
 #include "Files/Support/Support_Base64.h"
 #include "Files/Support/Support_Data_Structures.h"
 

@@ -1,7 +1,7 @@
 // Fixtures: reusable templates of a collision shape, its material, its filter
 // group and the settings of the body it makes, in a table by id that outlives
 // rooms. Binding one to an instance makes a library fixture from it
-// (PhysicsWorld_Class.h).
+// (Physics_World.h).
 #pragma once
 
 #include <box2d/b2_chain_shape.h>

@@ -1,6 +1,6 @@
 // The joint table, the joint values and the world's joint builders (see
-// PhysicsJoint_Class.h).
-#include "Files/Physics/PhysicsJoint_Class.h"
+// Physics_Joint.h).
+#include "Files/Physics/Physics_Joint.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_distance_joint.h>
@@ -17,9 +17,9 @@
 #include <memory>
 #include <unordered_map>
 
-#include "Files/Physics/PhysicsObject_Class.h"
-#include "Files/Physics/PhysicsWorld_Class.h"
 #include "Files/Physics/Physics_Guard.h"
+#include "Files/Physics/Physics_Object.h"
+#include "Files/Physics/Physics_World.h"
 
 namespace {
 

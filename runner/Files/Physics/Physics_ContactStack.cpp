@@ -1,5 +1,5 @@
-// The contact stack of a world step (see PhysicsContactStack.h).
-#include "Files/Physics/PhysicsContactStack.h"
+// The contact stack of a world step (see Physics_ContactStack.h).
+#include "Files/Physics/Physics_ContactStack.h"
 
 #include <box2d/b2_contact.h>
 #include <box2d/b2_fixture.h>

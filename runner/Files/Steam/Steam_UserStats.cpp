@@ -1,13 +1,13 @@
 // Steam stats and achievements: the stats-ready and stats-changed flags in front
 // of the client, the holder of the three stats notices and the per-step store.
-#include "Files/Steam/steam_userstats.h"
+#include "Files/Steam/Steam_UserStats.h"
 
 #include <memory>
 
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
 #include "Files/Steam/Steam_Backend.h"
-#include "Files/Steam/steam_leaderboards.h"
+#include "Files/Steam/Steam_Leaderboards.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// Fixture templates and their table (see PhysicsFixture_Class.h).
-#include "Files/Physics/PhysicsFixture_Class.h"
+// Fixture templates and their table (see Physics_Fixture.h).
+#include "Files/Physics/Physics_Fixture.h"
 
 #include <box2d/b2_body.h>
 

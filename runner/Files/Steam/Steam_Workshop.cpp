@@ -1,6 +1,6 @@
 // The Steam Workshop: requests answered as events, the permanent notices of
 // subscriptions and installs, and the whitelisting of installed item folders.
-#include "Files/Steam/steam_workshop.h"
+#include "Files/Steam/Steam_Workshop.h"
 
 #include <algorithm>
 #include <cstdio>

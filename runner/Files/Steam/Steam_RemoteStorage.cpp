@@ -1,6 +1,6 @@
 // Steam cloud files and the share-then-publish sequence of the older Workshop
 // publishing.
-#include "Files/Steam/steam_remotestorage.h"
+#include "Files/Steam/Steam_RemoteStorage.h"
 
 #include <cstring>
 #include <memory>

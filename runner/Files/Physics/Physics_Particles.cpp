@@ -1,5 +1,5 @@
-// The physics world's fluid particles and their solver (see PhysicsParticles.h).
-#include "Files/Physics/PhysicsParticles.h"
+// The physics world's fluid particles and their solver (see Physics_Particles.h).
+#include "Files/Physics/Physics_Particles.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_chain_shape.h>

@@ -1,6 +1,6 @@
 // Physics worlds: bodies, categories, stepping, copy-back and collision
-// events (see PhysicsWorld_Class.h).
-#include "Files/Physics/PhysicsWorld_Class.h"
+// events (see Physics_World.h).
+#include "Files/Physics/Physics_World.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_collision.h>
@@ -17,11 +17,11 @@
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
-#include "Files/Physics/PhysicsDebugRender.h"
-#include "Files/Physics/PhysicsFixture_Class.h"
-#include "Files/Physics/PhysicsJoint_Class.h"
-#include "Files/Physics/PhysicsObject_Class.h"
+#include "Files/Physics/Physics_DebugRender.h"
+#include "Files/Physics/Physics_Fixture.h"
 #include "Files/Physics/Physics_Guard.h"
+#include "Files/Physics/Physics_Joint.h"
+#include "Files/Physics/Physics_Object.h"
 #include "Files/Profile/Profiler.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Value/Code_Error.h"

@@ -1,5 +1,5 @@
 // The Steam overlay, persona names and screenshots.
-#include "Files/Steam/steam_friends.h"
+#include "Files/Steam/Steam_Friends.h"
 
 #include <memory>
 #include <vector>

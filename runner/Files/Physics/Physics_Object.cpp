@@ -1,13 +1,13 @@
-// Instance bindings to library bodies (see PhysicsObject_Class.h).
-#include "Files/Physics/PhysicsObject_Class.h"
+// Instance bindings to library bodies (see Physics_Object.h).
+#include "Files/Physics/Physics_Object.h"
 
 #include <box2d/b2_body.h>
 #include <box2d/b2_fixture.h>
 #include <box2d/b2_world.h>
 
-#include "Files/Physics/PhysicsFixture_Class.h"
-#include "Files/Physics/PhysicsWorld_Class.h"
+#include "Files/Physics/Physics_Fixture.h"
 #include "Files/Physics/Physics_Guard.h"
+#include "Files/Physics/Physics_World.h"
 
 namespace {
 bool UsableVector(const char* where, const char* name, b2Vec2 v) {

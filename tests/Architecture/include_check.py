@@ -16,7 +16,8 @@ The check fails when
   - a runner file includes the header of compiled code (Files/Native/Code_Native.h): only the game's
     code and the tests include it;
   - a file outside the Linux/ folders (runner/Linux, runner/Files/X/Linux/) includes an SDL or
-    POSIX system header (the files in PLATFORM_EXCEPTIONS excepted, each with its reason).
+    POSIX system header (the files in PLATFORM_EXCEPTIONS excepted, each with its reason);
+  - a file outside Files/Physics includes a header of the physics library (LIBRARY_HOMES);
   - inside layer 4 or layer 5 a module includes one that comes after it in ORDER, the declared order
     of the modules from the bottom up, and the include is not one of AGAINST_ORDER, the includes that
     still run against it (a listed one that no longer occurs fails too: the list only shrinks);
@@ -157,6 +158,10 @@ PLATFORM_HEADER = re.compile(
 # Files outside the Linux/ folders that may include those headers, and why.
 PLATFORM_EXCEPTIONS = {}
 
+# Libraries kept inside one module's back end: their headers are included there only (the module's
+# own headers give the rest of the runner what it needs in the runner's terms).
+LIBRARY_HOMES = {"box2d/": "Files/Physics"}
+
 
 def module_of(rel):
     """The module a path under runner/ belongs to (a Linux/ back end belongs to its module)."""
@@ -270,6 +275,10 @@ def violations(pairs, system, crossings=None, platform_exceptions=None, order=No
     for src, header in system:
         if PLATFORM_HEADER.match(header) and not in_back_end(src) and src not in platform_exceptions:
             found.append(f"{src}: includes the platform header <{header}> outside a Linux/ back end")
+    for src, header in system:
+        for prefix, home in LIBRARY_HOMES.items():
+            if header.startswith(prefix) and module_of(src) != home:
+                found.append(f"{src}: includes <{header}>, a header of the library {home} keeps to itself")
     for src in sorted(platform_exceptions):
         if not any(s == src and PLATFORM_HEADER.match(h) for s, h in system):
             found.append(f"{src}: listed as calling the platform, but includes no platform header (take it off)")
@@ -371,6 +380,7 @@ def self_test():
         "Files/IO/IO_Record.cpp": '#include "Files/IO/Linux/IO_EventsM.h"\n#include <cstdio>\n#include <locale.h>\n',
         "Files/Code/Code_Main.cpp": '#include "Files/IO/IO_Main.h"\n',
         "Files/Sound/Sound_Device.cpp": "#include <sys/stat.h>\n",
+        "Files/Physics/Physics_World.h": "#include <box2d/b2_world.h>\n",
         "Files/Support/Support_Zip.cpp": '#include "Files/IO/IO_Main.h"\n',
         "Files/Run/Run_Command.h": '#include "Files/IO/IO_Main.h"\n',
         "Files/Run/Run_Step.cpp": '#include "Files/Run/Run_Command.h"\n#include "Files/Function/Function_Args.h"\n',
@@ -417,6 +427,7 @@ def self_test():
         ("the game loop includes the built-ins after it",
          {"Files/Run/Run_Load.cpp": '#include "Files/Function/Function_Args.h"\n'}),
         ("a listed include against the order no longer occurs", {"Files/Support/Support_Zip.cpp": "#include <cstdio>\n"}),
+        ("the built-ins include the physics library", {"Files/Function/Function_Physics.cpp": "#include <box2d/b2_math.h>\n"}),
         ("a module missing from the order", {"Files/Steam/Steam_Main.cpp": '#include "Files/Code/Code_Error.h"\n'}),
     ]
     failures = 0

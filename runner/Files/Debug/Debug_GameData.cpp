@@ -5,8 +5,6 @@
 // first; what names nothing is answered as missing.
 #include "Files/Debug/Debug_GameData.h"
 
-#include <box2d/b2_body.h>
-
 #include <algorithm>
 #include <unordered_map>
 #include <vector>
@@ -329,30 +327,28 @@ float PhysicsVariable(CInstance* in, const char* name) {
 
 // The 18 slots of the physics block: the body's state, or zeros without one.
 void WritePhysics(Writer& w, CInstance* in) {
-    const CPhysicsObject* binding = in->m_pPhysicsBody;
-    const b2Body* body = binding ? binding->m_pBody : nullptr;
-    if (!body) {
+    PhysicsBodyState body;
+    if (!Physics_GetBodyState(in->m_pPhysicsBody, &body)) {
         for (int k = 0; k < 18; ++k) w.U32(0);
         return;
     }
-    constexpr float DEGREES = 180.0f / b2_pi;
-    w.U32(body->IsEnabled() ? 1 : 0);
-    w.U32(body->IsFixedRotation() ? 1 : 0);
-    w.F32(body->GetAngularVelocity() * DEGREES);
+    w.U32(body.enabled ? 1 : 0);
+    w.U32(body.fixedRotation ? 1 : 0);
+    w.F32(body.angularVelocity);
     for (const char* name : {"phy_linear_velocity_x", "phy_linear_velocity_y", "phy_speed_x", "phy_speed_y",
                              "phy_position_x", "phy_position_y"})
         w.F32(PhysicsVariable(in, name));
-    w.F32(body->GetAngle() * DEGREES);
-    w.U32(body->IsBullet() ? 1 : 0);
+    w.F32(body.angle);
+    w.U32(body.bullet ? 1 : 0);
     w.F32(PhysicsVariable(in, "phy_com_x"));
     w.F32(PhysicsVariable(in, "phy_com_y"));
-    w.U32(body->GetType() == b2_dynamicBody ? 1 : 0);
-    w.U32(body->GetType() == b2_kinematicBody ? 1 : 0);
+    w.U32(body.dynamic ? 1 : 0);
+    w.U32(body.kinematic ? 1 : 0);
     // The library's inertia is already about the body's origin: the inertia about
     // the centre of mass plus the mass times the centre's squared distance.
-    w.F32(body->GetInertia());
-    w.F32(body->GetMass());
-    w.U32(body->IsAwake() ? 0 : 1);
+    w.F32(body.inertia);
+    w.F32(body.mass);
+    w.U32(body.sleeping ? 1 : 0);
 }
 
 }  // namespace

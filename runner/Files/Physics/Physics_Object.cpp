@@ -201,3 +201,20 @@ bool CPhysicsObject::RemoveFixture(int32_t bindingId) {
     m_fixtures.erase(it);
     return true;
 }
+
+bool Physics_GetBodyState(const CPhysicsObject* binding, PhysicsBodyState* out) {
+    const b2Body* body = binding ? binding->m_pBody : nullptr;
+    if (!body) return false;
+    constexpr float DEGREES = 180.0f / b2_pi;
+    out->enabled = body->IsEnabled();
+    out->fixedRotation = body->IsFixedRotation();
+    out->bullet = body->IsBullet();
+    out->dynamic = body->GetType() == b2_dynamicBody;
+    out->kinematic = body->GetType() == b2_kinematicBody;
+    out->sleeping = !body->IsAwake();
+    out->angularVelocity = body->GetAngularVelocity() * DEGREES;
+    out->angle = body->GetAngle() * DEGREES;
+    out->inertia = body->GetInertia();
+    out->mass = body->GetMass();
+    return true;
+}

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <map>
 
+// A point or vector of the physics interface, in metres: the library's own 2D
+// vector, named here so that code outside Files/Physics names no library type.
+using PhysicsVec2 = b2Vec2;
+
 class b2Body;
 class b2Fixture;
 class CPhysicsWorld;
@@ -65,3 +69,12 @@ public:
     int32_t m_nextBindingId = 0;
     std::map<int32_t, b2Fixture*> m_fixtures;
 };
+
+// A body's state as the debugger shows it, in plain numbers (angles in degrees;
+// the inertia about the body's origin, as the library keeps it).
+struct PhysicsBodyState {
+    bool enabled, fixedRotation, bullet, dynamic, kinematic, sleeping;
+    float angularVelocity, angle, inertia, mass;
+};
+// False (and `out` untouched) for a binding without a body.
+bool Physics_GetBodyState(const CPhysicsObject* binding, PhysicsBodyState* out);

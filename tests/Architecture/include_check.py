@@ -104,7 +104,6 @@ Files/Graphics/Graphics_TextDraw.cpp -> Files/Sprite/Sprite_Draw.h
 Files/Graphics/Graphics_TextDraw.cpp -> Files/Sprite/Sprite_Main.h
 Files/Graphics_API/Graphics_Frame.cpp -> Files/Graphics/Graphics_Surface.h
 Files/Graphics_API/Graphics_Frame.cpp -> Files/Graphics/Graphics_Texture.h
-Files/IAP/IAP_Main.cpp -> Files/Variable/Variable_Main.h
 Files/IO/Async_Requests.cpp -> Files/Buffer/Buffer_Table.h
 Files/IO/IO_VirtualKey.cpp -> Files/Buffer/IBuffer.h
 Files/IO/IO_WindowMouse.cpp -> Files/Graphics_API/Graphics_Window.h
@@ -119,7 +118,6 @@ Files/Object/Instance_Class.cpp -> Files/Physics/Physics_Main.h
 Files/Object/Instance_Class.cpp -> Files/Room/Room_Class.h
 Files/Object/Object_Class.cpp -> Files/Timeline/TimeLine_Main.h
 Files/Room/Room_Class.cpp -> Files/Physics/Physics_Main.h
-Files/Sound/Audio_Voice.cpp -> Files/Room/Room_Class.h
 Files/Support/Support_DLL.cpp -> Files/IO/Async_Requests.h
 Files/Support/Support_DLL.cpp -> Files/IO/LoadSave.h
 Files/Support/Support_SecureMap.cpp -> Files/IO/LoadSave.h
@@ -139,7 +137,7 @@ Files/Variable/Variable_Main.cpp -> Files/Room/Room_Class.h
 """.split("\n") if line)
 
 # The most modules the largest include circle may hold; it only falls.
-MAX_CIRCLE = 10
+MAX_CIRCLE = 8
 
 # The modules of the game loop that are still in an include circle (any, not only the largest);
 # none joins one, and the list only shrinks.

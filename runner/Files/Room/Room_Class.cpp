@@ -15,6 +15,7 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Sound/Audio_Voice.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Sprite/Sprite_Skeleton.h"
 #include "Platform/MemoryManager.h"
@@ -23,8 +24,8 @@
 CRoom* Run_Room = nullptr;
 
 namespace {
-// The window's mouse mapping, below the rooms, asks these of the room being played; installed as
-// the program starts.
+// The window's mouse mapping and the audio's fades, below the rooms, ask these of the room being
+// played; installed as the program starts.
 bool PlayedRoomSize(double* width, double* height) {
     if (!Run_Room) return false;
     *width = Run_Room->m_width;
@@ -36,6 +37,9 @@ bool PlayedRoomViewShown(int view) {
 }
 [[maybe_unused]] const bool g_WindowRoomQueryInstalled =
     (Window_SetRoomQuery({PlayedRoomSize, PlayedRoomViewShown}), true);
+// The audio's fades, below the rooms, count in the played room's steps.
+int32_t PlayedRoomSpeed() { return Run_Room ? Run_Room->m_speed : 30; }
+[[maybe_unused]] const bool g_AudioRoomSpeedInstalled = (Audio_SetRoomSpeedSource(PlayedRoomSpeed), true);
 }  // namespace
 
 // Skeleton animations run at the current room's speed.

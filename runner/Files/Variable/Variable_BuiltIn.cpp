@@ -314,6 +314,7 @@ bool SV_Argument(CInstance*, int32_t i, Value* v) {
 int32_t RoundPlain(const Value* v) { return Common_RoundToInt32(NumberOf(v)); }
 bool PlainFlag(const Value* v) { return RoundPlain(v) > 0.5; }
 
+bool GV_IapData(CInstance*, int32_t, Value* out) { return SetNumber(out, IAP_DataMap()); }
 bool GV_Room(CInstance*, int32_t, Value* out) { return SetNumber(out, g_RunState.room); }
 void (*g_RoomChange)(int32_t room) = nullptr;
 bool SV_Room(CInstance*, int32_t, Value* v) {
@@ -698,7 +699,9 @@ void Variable_InitBuiltIns() {
     Variable_BuiltInNamesChanged();
     for (const Row& row : ROWS) Variable_AddBuiltIn(row.name, row.get, row.set);
     Physics_InstallVariables();
-    IAP_InstallVariables();
+    // iap_data reads the purchase event's map (read only).
+    const int32_t iapData = Variable_FindBuiltIn("iap_data");
+    if (iapData >= 0 && iapData < g_BuiltinVariableCount) g_BuiltinVariables[iapData].getter = GV_IapData;
     InitVovoVariables();
 }
 

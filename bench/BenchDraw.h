@@ -7,9 +7,9 @@
 #include <initializer_list>
 
 #include "BenchDevice.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 
 namespace bench {
 

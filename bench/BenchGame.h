@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Main.h"
@@ -18,6 +16,8 @@
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Timeline/TimeLine_Main.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Code_Function.h"
 #include "FormWriter.h"
 #include "Linux/Main_CommandLine.h"
 #include "Platform/MemoryManager.h"

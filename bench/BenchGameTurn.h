@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "BenchDevice.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Sound/Linux/Audio_Device.h"
+#include "Files/Value/Code_Error.h"
 #include "GameCode/GameTurn.h"
 
 namespace bench {

@@ -16,23 +16,23 @@
 #include <thread>
 #include <vector>
 
-#include "FormWriter.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Base/Form_Image.h"
-#include "Files/Runner/Runner_Load.h"
 #include "Files/Buffer/Buffer_Table.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/IO/Async_Requests.h"
+#include "Files/Runner/Runner_Load.h"
 #include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Group.h"
-#include "Files/Sound/Audio_Queue.h"
 #include "Files/Sound/Audio_OggEngine.h"
+#include "Files/Sound/Audio_Queue.h"
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/Audio_Tick.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/Linux/Audio_Device.h"
 #include "Files/Sound/Sound_Main.h"
+#include "Files/Value/Code_Function.h"
 #include "Files/Variable/Variable_Main.h"
+#include "FormWriter.h"
 #include "Platform/Process.h"
 #include "Platform/Thread.h"
 

@@ -13,8 +13,8 @@
 
 #include "Files/Base/Random.h"
 #include "Files/Base/String_Utf8.h"
-#include "Files/Code/Value.h"
 #include "Files/Function/Function_Math.h"
+#include "Files/Value/Value.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

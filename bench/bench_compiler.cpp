@@ -25,8 +25,6 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/Form_Image.h"
-#include "Files/Code/Code_Constant.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Object/Instance_Class.h"
@@ -34,6 +32,8 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Value/Code_Constant.h"
+#include "Files/Value/Code_Error.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Linux/Main_CommandLine.h"
 

@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Files/Code/Value.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "Files/Value/Value.h"
 
 namespace {
 

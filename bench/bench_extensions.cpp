@@ -9,11 +9,11 @@
 #include "BenchFolder.h"
 #include "BenchVM.h"
 #include "BytecodeAssembler.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Support/Support_DLL.h"
+#include "Files/Value/Code_Function.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // side by side with the C library's fgets over the same file, and parsing an ini
 // of 1,000 keys.
 #include <benchmark/benchmark.h>
+
 #include <unistd.h>
 
 #include <chrono>
@@ -12,10 +13,10 @@
 #include <fstream>
 #include <string>
 
-#include "Files/IO/IniFile.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/IO/File_Handles.h"
+#include "Files/IO/IniFile.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 #include "Linux/Main_Entry.h"
 #include "Platform/MemoryManager.h"
 

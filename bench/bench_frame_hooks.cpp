@@ -4,9 +4,9 @@
 // benchmark's time is per frame, per mark and per pass.
 #include <benchmark/benchmark.h>
 
-#include "Files/Debug/DebugOverlay.h"
-#include "Files/Debug/Profiler.h"
 #include "Files/IO/Async_Requests.h"
+#include "Files/Profile/DebugOverlay.h"
+#include "Files/Profile/Profiler.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Platform/Timing.h"
 

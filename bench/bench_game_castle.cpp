@@ -13,9 +13,9 @@
 
 #include "../game/GameApi.h"
 #include "BenchRoomGame.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Object/Collision_Grid.h"
 #include "Files/Run/Run_Command.h"
+#include "Files/Value/Code_Function.h"
 
 namespace {
 

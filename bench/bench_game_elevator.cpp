@@ -16,9 +16,9 @@
 
 #include "BenchPaired.h"
 #include "BenchRoomGame.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Graphics_API/Graphics_RecordingDevice.h"
 #include "Files/Object/Instance_Main.h"
+#include "Files/Value/Code_Function.h"
 
 namespace {
 

@@ -21,12 +21,12 @@
 
 #include "../game/GameApi.h"
 #include "BenchGameTurn.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Object/Collision_Grid.h"
 #include "Files/Object/Collision_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_State.h"
+#include "Files/Value/Code_Function.h"
 
 namespace {
 

@@ -10,18 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "../game/GameApi.h"
 #include "BenchGameTurn.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Object/Collision_Grid.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_State.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Code_Function.h"
 #include "Linux/Main_CommandLine.h"
 #include "Linux/Main_Entry.h"
-#include "../game/GameApi.h"
-#include "Files/Room/Room_Class.h"
-#include "Files/Run/Run_Room.h"
 
 namespace {
 

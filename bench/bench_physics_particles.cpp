@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "Files/Physics/PhysicsParticles.h"
+#include "Files/Physics/Physics_Particles.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "FormWriter.h"
 #include "Files/Base/Form_Image.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
-#include "Files/Code/Value.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 #include "Files/Variable/Variable_Main.h"
+#include "FormWriter.h"
 
 void InitResourceFunctions(int32_t generation);
 

@@ -12,7 +12,7 @@
 #include "Files/IO/Async_Requests.h"
 #include "Files/Steam/Steam_Backend.h"
 #include "Files/Steam/Steam_Binding.h"
-#include "Files/Steam/steam_userstats.h"
+#include "Files/Steam/Steam_UserStats.h"
 #include "Platform/Switches.h"
 
 void InitSteamFunctions();

@@ -5,8 +5,8 @@
 
 #include <unordered_map>
 
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Linux/Main_CommandLine.h"
 

@@ -9,11 +9,11 @@
 #include "BenchVM.h"
 #include "BytecodeAssembler.h"
 #include "Files/Base/Form_Image.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Value/Code_Function.h"
 #include "FormWriter.h"
 #include "Platform/MemoryManager.h"
 

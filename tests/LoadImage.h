@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "Files/Code/Code_Function.h"
 #include "Files/Runner/Runner_Load.h"
+#include "Files/Value/Code_Function.h"
 
 namespace testsupport {
 

@@ -14,11 +14,11 @@
 #include <system_error>
 
 #include "Files/Base/Console.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Debug/DialogWindow.h"
+#include "Files/Dialog/DialogWindow.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Run/Run_State.h"
+#include "Files/Value/Code_Error.h"
 #include "Linux/Main_CommandLine.h"
 #include "Platform/Host.h"
 #include "Platform/MemoryManager.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
-#include "Files/Code/Value.h"
 #include "Files/IO/Async_Requests.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "Files/Value/Value.h"
 #include "Platform/Process.h"
 
 namespace audiotest {

@@ -4,24 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <AL/al.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include <AL/al.h>
-
-#include "FormWriter.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/Base/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Sound.h"
-#include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/Audio_Tick.h"
+#include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/Linux/Audio_Device.h"
 #include "Files/Sound/Sound_Main.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 #include "Files/Variable/Variable_Main.h"
+#include "FormWriter.h"
 #include "Platform/Switches.h"
 
 namespace audiotest {

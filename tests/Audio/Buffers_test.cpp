@@ -8,8 +8,8 @@
 #include "Core/ValueTestUtil.h"
 #include "Files/Buffer/Buffer_Table.h"
 #include "Files/Buffer/IBuffer.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/Sound/Audio_Queue.h"
+#include "Files/Value/Code_Error.h"
 #include "OggFixture.h"
 
 using audiotest::LogCapture;

@@ -1,9 +1,8 @@
 // The audio built-ins by name: argument rounding and checks, unsigned masks, names.
 #include "AudioFixture.h"
-
 #include "Core/ValueTestUtil.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Value.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Value.h"
 
 void InitAudioFunctions();
 

@@ -1,7 +1,7 @@
 // The audio debug panels through a recording overlay: the option word, the voice table's rows and
 // bars, and the sync group's text; and the panels as the frame's overlay draws them on the
 // recording device, switched by the built-ins.
-#include "Files/Debug/DebugOverlay.h"
+#include "Files/Profile/DebugOverlay.h"
 
 #include "Files/Sound/Audio_Debug.h"
 #include "Graphics/GraphicsFixture.h"

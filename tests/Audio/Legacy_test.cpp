@@ -8,11 +8,11 @@
 #include "AudioEvents.h"
 #include "AudioFixture.h"
 #include "Core/ValueTestUtil.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Sound/Sound_Legacy.h"
 #include "Files/Sound/Sound_MCI.h"
 #include "Files/Sound/Sound_Music.h"
+#include "Files/Value/Code_Error.h"
 #include "OggFixture.h"
 
 void InitSoundFunctions();

@@ -3,10 +3,10 @@
 #include "AudioEvents.h"
 #include "AudioFixture.h"
 #include "Core/ValueTestUtil.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Value.h"
 #include "Files/Sound/Audio_Debug.h"
 #include "Files/Sound/Audio_SyncGroup.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Value.h"
 
 void InitSoundFunctions();
 

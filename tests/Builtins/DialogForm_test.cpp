@@ -3,13 +3,13 @@
 // answer, the login's two fields and hidden password, clicks on the laid-out
 // buttons and fields, the layout fitted to long prompts and small windows; and
 // the scripted back end a headless run answers with.
-#include "Files/Debug/DialogForm.h"
+#include "Files/Dialog/DialogForm.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "Files/Debug/InputQuery.h"
+#include "Files/Dialog/InputQuery.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Platform/Switches.h"

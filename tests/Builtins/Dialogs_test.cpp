@@ -11,7 +11,7 @@
 
 #include "Builtins/BuiltinTestUtil.h"
 #include "Files/Base/Console.h"
-#include "Files/Debug/InputQuery.h"
+#include "Files/Dialog/InputQuery.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Files/IO/Async_Requests.h"
 #include "Files/IO/File_Whitelist.h"

@@ -9,18 +9,18 @@
 #include <string>
 
 #include "Builtins/BuiltinTestUtil.h"
-#include "FormWriter.h"
+#include "Files/Base/Form_Image.h"
+#include "Files/Code/Code_VM.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Path/Path_Main.h"
-#include "Files/Base/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Script/Script_Main.h"
-#include "Files/Code/Code_VM.h"
-#include "Files/Code/Code_Constant.h"
 #include "Files/Sound/Audio_Sound.h"
-#include "Files/Variable/Variable_Main.h"
 #include "Files/Timeline/TimeLine_Class.h"
 #include "Files/Timeline/TimeLine_Main.h"
+#include "Files/Value/Code_Constant.h"
+#include "Files/Variable/Variable_Main.h"
+#include "FormWriter.h"
 
 void InitScriptResourceFunctions();
 void InitPathResourceFunctions();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Value.h"
+#include "Files/Value/Value.h"
 
 struct Arg {
     Value v;

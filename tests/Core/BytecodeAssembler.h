@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "Files/Code/Code_Bytecode.h"
-#include "Files/Code/Code_Function.h"
+#include "Files/Value/Code_Function.h"
 #include "Files/Variable/Variable_Main.h"
 
 class BytecodeAssembler {

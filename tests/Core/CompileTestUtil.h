@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "Files/Code/Code_Constant.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Node.h"
+#include "Files/Value/Code_Constant.h"
+#include "Files/Value/Code_Function.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Linux/Main_CommandLine.h"
 #include "ValueTestUtil.h"

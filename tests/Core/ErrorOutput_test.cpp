@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "Files/Code/Code_Error.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Run/Run_State.h"
+#include "Files/Value/Code_Error.h"
 #include "Linux/Main_Entry.h"
 #include "ValueTestUtil.h"
 

@@ -3,14 +3,14 @@
 
 #include <string>
 
-#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Run/Run_State.h"
-#include "Platform/MemoryManager.h"
+#include "Files/Value/Code_Error.h"
 #include "Linux/Main_CommandLine.h"
+#include "Platform/MemoryManager.h"
 #include "ValueTestUtil.h"
 
 namespace {

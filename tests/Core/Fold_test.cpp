@@ -5,7 +5,7 @@
 #include <string>
 
 #include "CompileTestUtil.h"
-#include "Files/Code/Value_Operator.h"
+#include "Files/Value/Value_Operator.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "Files/Base/Common.h"
-#include "Files/Code/Code_Constant.h"
-#include "Files/Code/Code_ConstantTable.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/Function/Function_Register.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Value/Code_Constant.h"
+#include "Files/Value/Code_ConstantTable.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 #include "Files/Variable/Variable_Main.h"
 #include "ValueTestUtil.h"
 

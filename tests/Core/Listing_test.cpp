@@ -1,7 +1,7 @@
 // Bytecode listings and source positions.
 #include <gtest/gtest.h>
 
-#include "Files/Code/Code_Error.h"
+#include "Files/Value/Code_Error.h"
 #include "VMTestUtil.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "Files/Code/Value_Operator.h"
+#include "Files/Value/Value_Operator.h"
 #include "ValueTestUtil.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "Files/Code/Value.h"
+#include "Files/Value/Value.h"
 #include "Platform/MemoryManager.h"
 #include "ProgramRunUtil.h"
 #include "ValueTestUtil.h"

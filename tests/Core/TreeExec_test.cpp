@@ -8,12 +8,12 @@
 
 #include "CompileTestUtil.h"
 #include "Files/Code/Code_Exec.h"
-#include "Files/Code/Value_Operator.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Value/Value_Operator.h"
 
 namespace {
 

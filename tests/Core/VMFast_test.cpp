@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Code_FunctionQuiet.h"
+#include "Files/Value/Code_FunctionQuiet.h"
 #include "ProgramRunUtil.h"
 
 namespace {

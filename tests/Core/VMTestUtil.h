@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "BytecodeAssembler.h"
-#include "Files/Code/Code_Function.h"
+#include "Files/Base/Form_Image.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Object/Instance_Class.h"
-#include "Files/Base/Form_Image.h"
 #include "Files/Runner/Runner_Load.h"
+#include "Files/Value/Code_Function.h"
 #include "ValueTestUtil.h"
 
 // The self ids the built-in vmtest_record saw (-1 for no self), and the other ids.

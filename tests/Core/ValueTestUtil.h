@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Value.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Value.h"
 #include "Platform/MemoryManager.h"
 
 // A Value released when the test leaves its scope.

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "../Core/ValueTestUtil.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "Files/Value/Code_Function.h"
 
 // An argument: a real, a string, or any value built by hand.
 struct Arg {

@@ -1,7 +1,7 @@
 // The debug overlay on the recording device with a clock the test drives:
 // the frame rate and its statistics, the timing bars, the frame-rate line,
 // text with tabs, the marker limits, the gestures and show_debug_overlay.
-#include "Files/Debug/DebugOverlay.h"
+#include "Files/Profile/DebugOverlay.h"
 
 #include <climits>
 #include <cstring>
@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "../Graphics/GraphicsFixture.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/IO/IO_State.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 #include "Platform/Timing.h"
 
 namespace {

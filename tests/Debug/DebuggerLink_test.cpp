@@ -18,14 +18,14 @@
 #include "Files/Base/Game_State.h"
 #include "Files/Buffer/Buffer_Table.h"
 #include "Files/Buffer/IBuffer.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
-#include "Files/Debug/InputQuery.h"
+#include "Files/Dialog/InputQuery.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "Files/Value/Code_Error.h"
 #include "Files/Variable/Variable_Main.h"
 
 using dbgtest::Client;

@@ -1,6 +1,6 @@
 // The call-tree profiler on a clock the test drives: nodes, overhead
 // correction, the frame and step totals, the debugger's record and the report.
-#include "Files/Debug/Profiler.h"
+#include "Files/Profile/Profiler.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +16,8 @@
 
 #include "Files/Buffer/Buffer_Table.h"
 #include "Files/Buffer/IBuffer.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
+#include "Files/Value/Code_Function.h"
 #include "Platform/Timing.h"
 
 namespace {

@@ -11,7 +11,6 @@
 
 #include "Core/BytecodeAssembler.h"
 #include "ExtensionsFixture.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Extension/Extension_Class.h"
 #include "Files/Extension/Extension_Main.h"
@@ -22,6 +21,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/Support/Support_DLL.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "Files/Value/Code_Function.h"
 #include "Files/Variable/Variable_Main.h"
 #include "World/WorldFixture.h"
 

@@ -7,9 +7,9 @@
 
 #include "Core/BuiltinArg.h"
 #include "Core/ValueTestUtil.h"
-#include "Files/IO/IniFile.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/IO/File_Handles.h"
+#include "Files/IO/IniFile.h"
+#include "Files/Value/Code_Function.h"
 #include "FilesFixture.h"
 
 void InitFileFunctions();

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Core/ValueTestUtil.h"
-#include "FontFixture.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Value/Code_Function.h"
+#include "FontFixture.h"
 
 void InitFontResourceFunctions();
 

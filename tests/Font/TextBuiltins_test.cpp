@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "Graphics/GraphicsFixture.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
+#include "Graphics/GraphicsFixture.h"
 
 void InitGraphicsFunctions();
 

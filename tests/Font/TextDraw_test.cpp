@@ -5,16 +5,16 @@
 #include <cmath>
 #include <vector>
 
-#include "FontFixture.h"
-#include "Graphics/GraphicsFixture.h"
+#include "Files/Function/Function_Interaction.h"
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics/Graphics_Draw.h"
-#include "Files/Sprite/Sprite_Main.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Score.h"
-#include "Files/Function/Function_Interaction.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
+#include "FontFixture.h"
+#include "Graphics/GraphicsFixture.h"
 
 void InitActionFunctions();
 

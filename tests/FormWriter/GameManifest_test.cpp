@@ -10,7 +10,7 @@
 #include <random>
 #include <set>
 
-#include "Files/Code/Code_ConstantTable.h"
+#include "Files/Value/Code_ConstantTable.h"
 #include "FormReader.h"
 #include "FormWriter.h"
 #include "Manifest.h"
@@ -541,7 +541,7 @@ TEST(GameManifest, IndexHeaderAndLinkTables) {
     ASSERT_TRUE(ReadWorld(files, form, error, result)) << error;
     std::string header = Manifest_IndexHeader(result, "game.manifest", error);
     ASSERT_FALSE(header.empty()) << error;
-    for (const char* line : {"#include \"Files/Code/Code_Native.h\"",
+    for (const char* line : {"#include \"Files/Native/Code_Native.h\"",
                              "constexpr int o_player = 0;",
                              "constexpr int o_checkpoint = 4;",
                              "constexpr int kObjectCount = 5;",

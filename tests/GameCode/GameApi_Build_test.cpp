@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Code_ConstantTable.h"
+#include "Files/Value/Code_ConstantTable.h"
 #include "TestProcess.h"
 
 namespace {

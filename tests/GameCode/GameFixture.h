@@ -22,8 +22,6 @@
 
 #include "../../game/GameApi.h"
 #include "Files/Base/Random.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_RecordingDevice.h"
@@ -35,6 +33,8 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_State.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Code_Function.h"
 #include "Files/Variable/Variable_Main.h"
 #include "GameCode/GameTurn.h"
 #include "Linux/Main_CommandLine.h"

@@ -2,10 +2,10 @@
 // the game builds it: the player walks left into the zone, the theft plays out, sixteen presses of
 // the action control go through the friend's talk, and the player has control and the camera again.
 #include "../../game/GameApi.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Run/Run_Command.h"
+#include "Files/Value/Code_Function.h"
 #include "GameCode/GameFixture.h"
 #include "GameCode/InputScript.h"
 #include "GameCode/PlayerFixture.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "../../game/GameApi.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Run/Run_Command.h"
+#include "Files/Value/Code_Function.h"
 #include "GameCode/GameFixture.h"
 
 namespace gametest {

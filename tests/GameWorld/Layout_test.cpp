@@ -20,7 +20,6 @@ TEST(GameWorld, NeedsTheGamesBuild) { GTEST_SKIP() << "built without the game's 
 #include <vector>
 
 #include "Files/Background/Background_Main.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -31,6 +30,7 @@ TEST(GameWorld, NeedsTheGamesBuild) { GTEST_SKIP() << "built without the game's 
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Value/Code_Function.h"
 #include "Files/Variable/Variable_Main.h"
 #include GAME_INDEX_HEADER
 

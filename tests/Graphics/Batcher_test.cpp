@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Files/Code/Code_Error.h"
+#include "Files/Value/Code_Error.h"
 #include "GraphicsFixture.h"
 
 namespace {

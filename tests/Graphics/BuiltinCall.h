@@ -10,8 +10,8 @@
 
 #include "Core/BuiltinArg.h"
 #include "Core/ValueTestUtil.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 
 namespace gfx {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Files/Code/Value.h"
+#include "Files/Value/Value.h"
 #include "Files/Variable/Variable_Main.h"
 #include "GraphicsFixture.h"
 #include "Platform/Timing.h"

@@ -2,18 +2,18 @@
 // primitive asks of the batch (type, layout, vertex count) and the vertices it writes.
 #include <climits>
 #include <cmath>
-#include <string>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "Files/Function/Function_Motion.h"
 #include "Files/Graphics/Graphics_Colour.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Value.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Function/Function_Motion.h"
 #include "Files/Motion/Motion_Grid.h"
 #include "Files/Run/Run_State.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Value.h"
 #include "GraphicsFixture.h"
 
 namespace {

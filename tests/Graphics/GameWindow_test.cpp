@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "Core/BytecodeAssembler.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Run/Run_Draw.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Value/Code_Function.h"
 #include "GraphicsFixture.h"
 #include "TestProcess.h"
 #include "World/WorldFixture.h"

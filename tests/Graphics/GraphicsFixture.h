@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "Files/Code/Code_Error.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Graphics_API/Graphics_RecordingDevice.h"
@@ -12,8 +11,9 @@
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_State.h"
-#include "Platform/MemoryManager.h"
+#include "Files/Value/Code_Error.h"
 #include "Linux/Main_CommandLine.h"
+#include "Platform/MemoryManager.h"
 
 namespace gfx {
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/Graphics_Target.h"
+#include "Files/Value/Code_Error.h"
 #include "GraphicsFixture.h"
 #include "Platform/MemoryManager.h"
 

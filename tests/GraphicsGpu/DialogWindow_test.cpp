@@ -3,7 +3,7 @@
 // back, and its picture read back (backdrop, panel, title bar, the edit field
 // with the typed text ending at the caret, the buttons' labels); closing the
 // window leaves the form unanswered and passes the close on to the game.
-#include "Files/Debug/DialogWindow.h"
+#include "Files/Dialog/DialogWindow.h"
 
 #include <gtest/gtest.h>
 

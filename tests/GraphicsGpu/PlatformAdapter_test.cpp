@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "Files/Code/Value.h"
 #include "Files/Function/Vovo_Functions.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "Files/Value/Value.h"
 #include "GraphicsGpu/GlTestDevice.h"
 
 namespace {

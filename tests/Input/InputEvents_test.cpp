@@ -2,14 +2,14 @@
 // writer-made game whose event handlers record what ran.
 #include <SDL.h>
 
-#include "Files/Code/Code_Function.h"
-#include "Files/IO/Gamepad_Class.h"
 #include "Files/Graphics_API/Graphics_Window.h"
+#include "Files/IO/Gamepad_Class.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Step.h"
+#include "Files/Value/Code_Function.h"
 #include "InputTestUtil.h"
 #include "World/WorldFixture.h"
 

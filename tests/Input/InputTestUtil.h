@@ -2,17 +2,18 @@
 // state, and helpers that push events and run the built-ins.
 #pragma once
 
-#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <SDL.h>
 
 #include <string>
 #include <vector>
 
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Run/Run_State.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 #include "Linux/Main_CommandLine.h"
 #include "Linux/Main_Entry.h"
 #include "Platform/MemoryManager.h"

@@ -1,8 +1,8 @@
 // Virtual keys: from the options ini, driven by the left mouse button's
 // contact, and kept in saved games.
-#include "Files/IO/IniFile.h"
 #include "Files/Buffer/IBuffer.h"
-#include "Files/Code/Code_Constant.h"
+#include "Files/IO/IniFile.h"
+#include "Files/Value/Code_Constant.h"
 #include "InputTestUtil.h"
 
 using namespace input;

@@ -18,8 +18,6 @@
 #include "Files/Base/Console.h"
 #include "Files/Buffer/Buffer_Table.h"
 #include "Files/Buffer/IBuffer.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/IO/Async_Requests.h"
 #include "Files/Network/Network_Reliable.h"
 #include "Files/Network/Network_Socket.h"
@@ -27,6 +25,8 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 #include "Platform/Timing.h"
 #include "World/WorldFixture.h"
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <random>
 
-#include "Files/Code/Value.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "Files/Value/Value.h"
 #include "SkeletonFixture.h"
 
 namespace {

@@ -15,13 +15,13 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/Form_State.h"
 #include "Files/Buffer/Buffer_Table.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/IO/Async_Requests.h"
 #include "Files/Steam/Steam_Backend.h"
 #include "Files/Steam/Steam_Binding.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 #include "TestProcess.h"
 
 void InitSteamFunctions();

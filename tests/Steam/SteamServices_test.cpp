@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "Files/Buffer/IBuffer.h"
-#include "Files/Steam/steam_friends.h"
-#include "Files/Steam/steam_userstats.h"
+#include "Files/Steam/Steam_Friends.h"
+#include "Files/Steam/Steam_UserStats.h"
 #include "Files/Support/Support_Base64.h"
 #include "Steam/FakeSteam.h"
 #include "Steam/SteamFixture.h"

@@ -1,5 +1,5 @@
 // Steam cloud files and the share-then-publish sequence, over the scripted client.
-#include "Files/Steam/steam_remotestorage.h"
+#include "Files/Steam/Steam_RemoteStorage.h"
 #include "Steam/FakeSteam.h"
 #include "Steam/SteamFixture.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "Files/IO/File_Whitelist.h"
-#include "Files/Steam/steam_workshop.h"
+#include "Files/Steam/Steam_Workshop.h"
 #include "Platform/Process.h"
 #include "Steam/FakeSteam.h"
 #include "Steam/SteamFixture.h"

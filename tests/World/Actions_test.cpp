@@ -12,7 +12,7 @@
 
 #include "Builtins/BuiltinTestUtil.h"
 #include "Files/Base/Random.h"
-#include "Files/Debug/InputQuery.h"
+#include "Files/Dialog/InputQuery.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Object/Event_Main.h"

@@ -9,7 +9,6 @@
 #include <sstream>
 #include <utility>
 
-#include "Files/Code/Code_Function.h"
 #include "Files/Object/Collision_Grid.h"
 #include "Files/Object/Collision_Main.h"
 #include "Files/Run/Run_Collision.h"
@@ -17,6 +16,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Step.h"
+#include "Files/Value/Code_Function.h"
 #include "WorldFixture.h"
 
 using namespace world;

@@ -4,17 +4,17 @@
 
 #include <random>
 
-#include "FormWriter.h"
-#include "Files/Code/Code_Function.h"
+#include "Files/Base/Form_Image.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Runner/Runner_Load.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Timeline/TimeLine_Main.h"
-#include "Files/Base/Form_Image.h"
-#include "Files/Runner/Runner_Load.h"
+#include "Files/Value/Code_Function.h"
 #include "Files/Variable/Variable_Main.h"
+#include "FormWriter.h"
 
 using namespace formwriter;
 

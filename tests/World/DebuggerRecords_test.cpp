@@ -11,13 +11,13 @@
 
 #include "../Debug/DebugClient.h"
 #include "Files/Base/Form_State.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/IO/IO_Main.h"
-#include "Files/Physics/PhysicsObject_Class.h"
+#include "Files/Physics/Physics_Object.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Runner/Runner_Load.h"
 #include "Files/Timeline/TimeLine_Main.h"
+#include "Files/Value/Code_Function.h"
 #include "Files/Variable/Variable_Main.h"
 #include "PhysicsFixture.h"
 

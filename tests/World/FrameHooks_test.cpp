@@ -7,13 +7,13 @@
 #include <sstream>
 #include <string>
 
-#include "Files/Code/Code_Function.h"
-#include "Files/Debug/DebugOverlay.h"
-#include "Files/Debug/Profiler.h"
 #include "Files/IO/Async_Requests.h"
+#include "Files/Profile/DebugOverlay.h"
+#include "Files/Profile/Profiler.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "Files/Value/Code_Function.h"
 #include "Linux/Main_CommandLine.h"
 #include "Platform/Timing.h"
 #include "WorldFixture.h"

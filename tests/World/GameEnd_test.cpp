@@ -6,8 +6,6 @@
 
 #include <cstdlib>
 
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/Function/Function_Action.h"
 #include "Files/Graphics/Graphics_BuiltinImages.h"
 #include "Files/Graphics/Graphics_Draw.h"
@@ -23,6 +21,8 @@
 #include "Files/Run/Run_Step.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Support/Support_File.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 #include "Files/Variable/Variable_Main.h"
 #include "TestProcess.h"
 #include "WorldFixture.h"

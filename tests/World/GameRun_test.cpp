@@ -9,8 +9,6 @@
 #include <functional>
 #include <utility>
 
-#include "Files/Code/Code_Constant.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Graphics_API/Graphics_Shader.h"
 #include "Files/IO/IO_Main.h"
@@ -21,6 +19,8 @@
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/Sound_Legacy.h"
 #include "Files/Timeline/TimeLine_Main.h"
+#include "Files/Value/Code_Constant.h"
+#include "Files/Value/Code_Function.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Linux/Main_Entry.h"
 #include "Platform/Timing.h"

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include "Files/Code/Code_Constant.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Timeline/TimeLine_Main.h"
+#include "Files/Value/Code_Constant.h"
+#include "Files/Value/Code_Function.h"
 #include "Files/Variable/Variable_Main.h"
 #include "WorldFixture.h"
 

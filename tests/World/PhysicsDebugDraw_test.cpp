@@ -12,8 +12,8 @@
 
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Physics/PhysicsDebugRender.h"
-#include "Files/Physics/PhysicsJoint_Class.h"
+#include "Files/Physics/Physics_DebugRender.h"
+#include "Files/Physics/Physics_Joint.h"
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Run/Run_Draw.h"
 #include "Files/Sprite/Sprite_Class.h"

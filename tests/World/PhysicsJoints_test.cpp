@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/Physics/PhysicsJoint_Class.h"
+#include "Files/Physics/Physics_Joint.h"
 #include "Files/Run/Run_Command.h"
 #include "PhysicsFixture.h"
 

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <vector>
 
-#include "Files/Physics/PhysicsParticles.h"
+#include "Files/Physics/Physics_Particles.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "DrawRoomFixture.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
-#include "Files/Debug/Profiler.h"
 #include "Files/Graphics_API/Graphics_RecordingDevice.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Profile/Profiler.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Value/Code_Function.h"
 #include "Linux/Main_CommandLine.h"
 
 namespace {

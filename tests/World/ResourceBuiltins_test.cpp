@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "Builtins/BuiltinTestUtil.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Value/Code_Function.h"
 #include "WorldFixture.h"
 
 void InitResourceFunctions(int32_t generation);

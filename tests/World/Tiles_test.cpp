@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 #include "WorldFixture.h"
 
 void InitTileFunctions();

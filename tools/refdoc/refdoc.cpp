@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Code_Constant.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
+#include "Files/Value/Code_Constant.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Manifest.h"
 

@@ -35,6 +35,10 @@ extern RunState g_RunState;
 
 // Asks the main loop to end the game (new-room code -100).
 void Main_RequestGameEnd();
+// Ends the process with `code` from wherever it stands: what the load made
+// and the live rooms are freed first (no events run), standard output flushed
+// (the game loop's, Run_Start.cpp).
+[[noreturn]] void Main_ExitProcess(int code);
 
 // The main loop's clock: when each frame is due, the frame rate, the step time.
 struct FrameTiming {

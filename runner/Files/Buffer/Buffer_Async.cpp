@@ -8,10 +8,10 @@
 #include "Files/Base/Console.h"
 #include "Files/Buffer/Buffer_Table.h"
 #include "Files/Buffer/IBuffer.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/IO/File_Whitelist.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "Files/Value/Code_Error.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

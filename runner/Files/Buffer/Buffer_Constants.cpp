@@ -2,8 +2,8 @@
 #include "Files/Buffer/Buffer_Constants.h"
 
 #include "Files/Buffer/IBuffer.h"
-#include "Files/Code/Code_Constant.h"
-#include "Files/Code/Code_ConstantTable.h"
+#include "Files/Value/Code_Constant.h"
+#include "Files/Value/Code_ConstantTable.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Files/Buffer/IBuffer.h"
-#include "Files/Code/Code_Error.h"
+#include "Files/Value/Code_Error.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "Files/Code/Value.h"
+#include "Files/Value/Value.h"
 
 enum BufferKind : int32_t {
     BUFFER_FIXED = 0,    // never changes size; a write that does not fit fails with -2
@@ -210,3 +210,12 @@ struct BufferSurfaceAccess {
 void Buffer_SetSurfaceAccess(const BufferSurfaceAccess* access);
 // True when the installed access knows the surface.
 bool Buffer_SurfaceExists(int surfaceId);
+
+// The stored form of a value (Buffer_Value.cpp). Bit set in the stored kind word
+// when the value's payload follows the kind although the plain layout stores none
+// (integers, pointers, marked kinds).
+constexpr uint32_t VALUE_SERIAL_PAYLOAD = 0x10000000u;
+void Value_Serialise(const Value* v, IBuffer* buffer);
+// Reads a value written by Value_Serialise, replacing what v held. False when
+// the stored data is truncated or corrupt (v then holds what could be read).
+bool Value_Deserialise(Value* v, IBuffer* buffer);

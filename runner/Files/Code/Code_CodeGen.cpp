@@ -5,9 +5,9 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_Bytecode.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Node.h"
 #include "Files/Code/Code_Token.h"
+#include "Files/Value/Code_Error.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 

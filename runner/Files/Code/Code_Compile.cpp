@@ -1,10 +1,10 @@
 // Compiling source text at run time: tokens, names, tree, checks and folding,
 // then bytecode unless the tree interpreter runs the code ("-oldexec").
 #include "Files/Code/Code_CodeGen.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Node.h"
 #include "Files/Code/Code_Token.h"
+#include "Files/Value/Code_Error.h"
 #include "Platform/Switches.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The constant table.
-#include "Files/Code/Code_Constant.h"
+#include "Files/Value/Code_Constant.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -9,8 +9,6 @@
 #include "Files/Base/Common.h"
 #include "Files/Base/NameIndex.h"
 #include "Files/Buffer/Buffer_Constants.h"
-#include "Files/Code/Code_ConstantTable.h"
-#include "Files/Code/Value.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics_API/Graphics_Shader.h"
 #include "Files/Object/Object_Main.h"
@@ -22,6 +20,8 @@
 #include "Files/Sound/Sound_Legacy.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Timeline/TimeLine_Main.h"
+#include "Files/Value/Code_ConstantTable.h"
+#include "Files/Value/Value.h"
 #include "Platform/Host.h"
 #include "Platform/MemoryManager.h"
 

@@ -84,7 +84,7 @@ const char* VM_GetSourceLineText(const VMDebugEntry* entry, const char* text) {
 #include "Files/Base/Console.h"
 #include "Files/Base/Form_State.h"
 #include "Files/Code/Code_Bytecode.h"
-#include "Files/Code/Code_Function.h"
+#include "Files/Value/Code_Function.h"
 #include "Files/Variable/Variable_Main.h"
 
 const char* VM_OpcodeName(uint8_t top) {

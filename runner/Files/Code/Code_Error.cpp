@@ -1,5 +1,5 @@
 // Run-time error reporting.
-#include "Files/Code/Code_Error.h"
+#include "Files/Value/Code_Error.h"
 
 #include <algorithm>
 #include <cstdarg>

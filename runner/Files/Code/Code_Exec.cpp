@@ -9,12 +9,9 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Base/Form_State.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Node.h"
 #include "Files/Code/Code_VM.h"
-#include "Files/Code/Value_Operator.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
@@ -22,6 +19,9 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value_Operator.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/Switches.h"
 

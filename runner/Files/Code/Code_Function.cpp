@@ -1,5 +1,5 @@
 // The built-in function registry and the argument fetch of built-in routines.
-#include "Files/Code/Code_Function.h"
+#include "Files/Value/Code_Function.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -8,11 +8,11 @@
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/NameIndex.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_FunctionQuiet.h"
-#include "Files/Code/Value.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Code_FunctionQuiet.h"
+#include "Files/Value/Value.h"
 #include "Platform/MemoryManager.h"
 
 BuiltinFunction* g_BuiltinFunctions = nullptr;

@@ -12,9 +12,9 @@
 #include "Files/Base/Common.h"
 #include "Files/Base/Form_Image.h"
 #include "Files/Base/Form_State.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Code_Function.h"
 #include "Platform/MemoryManager.h"
 
 CCode* g_pCodeList = nullptr;

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "Files/Base/Form_State.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Node.h"
 #include "Files/Code/Code_VM.h"
-#include "Files/Code/Value.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Value.h"
 #include "Platform/Switches.h"
 
 class VMBuffer;

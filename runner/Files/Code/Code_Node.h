@@ -28,7 +28,7 @@
 
 #include <cstdint>
 
-#include "Files/Code/Value.h"
+#include "Files/Value/Value.h"
 
 struct CCode;
 struct ResolvedTokenList;

@@ -1,9 +1,9 @@
 // The lexer: source text into tokens.
 #include <cstring>
 
-#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Token.h"
+#include "Files/Value/Code_Error.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -2,10 +2,10 @@
 // numbers and strings become constants.
 #include <string>
 
-#include "Files/Code/Code_Constant.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Token.h"
+#include "Files/Value/Code_Constant.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Code_Function.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_Node.h"
 #include "Files/Code/Code_Token.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Code_Function.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 

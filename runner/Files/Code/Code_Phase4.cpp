@@ -4,9 +4,9 @@
 #include <unordered_set>
 
 #include "Files/Base/Common.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Node.h"
-#include "Files/Code/Value_Operator.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Value_Operator.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "Files/Code/Value.h"
-#include "Files/Code/Value_Operator.h"
+#include "Files/Value/Value.h"
+#include "Files/Value/Value_Operator.h"
 
 struct CCode;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "Files/Code/Value.h"
+#include "Files/Value/Value.h"
 
 class CInstance;
 class CVariableList;

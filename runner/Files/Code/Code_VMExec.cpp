@@ -14,13 +14,13 @@
 #include <new>
 
 #include "Files/Base/Common.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_VMFrame.h"
 #include "Files/Code/Code_VMInternal.h"
-#include "Files/Code/Value_Operator.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Value_Operator.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/Host.h"
 #include "Platform/MemoryManager.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <memory>
 
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VMLeaf.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Code_Function.h"
 
 // Verified code keeps the stack sound (no underflow, items of the kinds each
 // instruction reads, branches onto instructions, operands inside the code), so

@@ -14,8 +14,8 @@
 #include "Files/Base/Common.h"
 #include "Files/Code/Code_VMFrame.h"
 #include "Files/Code/Code_VMInternal.h"
-#include "Files/Code/Value_Operator.h"
 #include "Files/Object/Instance_Class.h"
+#include "Files/Value/Value_Operator.h"
 #include "Files/Variable/Variable_Main.h"
 
 // The types of the fused forms, which the code's table (VMFastCode) holds.

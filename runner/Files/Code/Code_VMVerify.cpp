@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VMInternal.h"
+#include "Files/Value/Code_Function.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The debug overlay: markers, frame-rate figures, drawing and gestures.
-#include "Files/Debug/DebugOverlay.h"
+#include "Files/Profile/DebugOverlay.h"
 
 #include <algorithm>
 #include <climits>

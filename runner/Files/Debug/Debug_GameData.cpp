@@ -5,8 +5,6 @@
 // first; what names nothing is answered as missing.
 #include "Files/Debug/Debug_GameData.h"
 
-#include <box2d/b2_body.h>
-
 #include <algorithm>
 #include <unordered_map>
 #include <vector>
@@ -16,11 +14,8 @@
 #include "Files/Buffer/Buffer_Table.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Bytecode.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VM.h"
-#include "Files/Code/Value.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Surface.h"
@@ -33,13 +28,16 @@
 #include "Files/Object/Collision_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
-#include "Files/Physics/PhysicsObject_Class.h"
+#include "Files/Physics/Physics_Object.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Script/Script_Class.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 
@@ -329,30 +327,28 @@ float PhysicsVariable(CInstance* in, const char* name) {
 
 // The 18 slots of the physics block: the body's state, or zeros without one.
 void WritePhysics(Writer& w, CInstance* in) {
-    const CPhysicsObject* binding = in->m_pPhysicsBody;
-    const b2Body* body = binding ? binding->m_pBody : nullptr;
-    if (!body) {
+    PhysicsBodyState body;
+    if (!Physics_GetBodyState(in->m_pPhysicsBody, &body)) {
         for (int k = 0; k < 18; ++k) w.U32(0);
         return;
     }
-    constexpr float DEGREES = 180.0f / b2_pi;
-    w.U32(body->IsEnabled() ? 1 : 0);
-    w.U32(body->IsFixedRotation() ? 1 : 0);
-    w.F32(body->GetAngularVelocity() * DEGREES);
+    w.U32(body.enabled ? 1 : 0);
+    w.U32(body.fixedRotation ? 1 : 0);
+    w.F32(body.angularVelocity);
     for (const char* name : {"phy_linear_velocity_x", "phy_linear_velocity_y", "phy_speed_x", "phy_speed_y",
                              "phy_position_x", "phy_position_y"})
         w.F32(PhysicsVariable(in, name));
-    w.F32(body->GetAngle() * DEGREES);
-    w.U32(body->IsBullet() ? 1 : 0);
+    w.F32(body.angle);
+    w.U32(body.bullet ? 1 : 0);
     w.F32(PhysicsVariable(in, "phy_com_x"));
     w.F32(PhysicsVariable(in, "phy_com_y"));
-    w.U32(body->GetType() == b2_dynamicBody ? 1 : 0);
-    w.U32(body->GetType() == b2_kinematicBody ? 1 : 0);
+    w.U32(body.dynamic ? 1 : 0);
+    w.U32(body.kinematic ? 1 : 0);
     // The library's inertia is already about the body's origin: the inertia about
     // the centre of mass plus the mass times the centre's squared distance.
-    w.F32(body->GetInertia());
-    w.F32(body->GetMass());
-    w.U32(body->IsAwake() ? 0 : 1);
+    w.F32(body.inertia);
+    w.F32(body.mass);
+    w.U32(body.sleeping ? 1 : 0);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "Files/Base/Form_State.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Debug/Debug_GameData.h"
@@ -21,6 +20,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/Timeline/TimeLine_Class.h"
 #include "Files/Timeline/TimeLine_Main.h"
+#include "Files/Value/Code_Function.h"
 #include "Files/Variable/Variable_Main.h"
 
 using debugwire::Writer;

@@ -12,17 +12,18 @@
 #include "Files/Base/Game_State.h"
 #include "Files/Buffer/IBuffer.h"
 #include "Files/Code/Code_Bytecode.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/Debug/Debug_GameData.h"
-#include "Files/Debug/Profiler.h"
+#include "Files/Dialog/InputQuery.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Network/Network_Socket.h"
 #include "Files/Network/Networking_Manager.h"
 #include "Files/Object/Instance_Class.h"
+#include "Files/Profile/Profiler.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Value/Code_Error.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/Host.h"
 #include "Platform/MemoryManager.h"
@@ -461,6 +462,7 @@ bool Debug_InitRemoteInterface(const DebugLinkSettings& settings) {
     g_VMHooks.clock = Now;
     g_VMHooks.debugPause = [] { Debug_WaitWhilePaused(); };
     Error_SetDebuggerStop(StopForError);
+    InputQuery_SetDebuggerPoll({Debug_IsConnected, Debug_StartModalPoll, Debug_StopModalPoll});
     DebugConsole.Output("Debugger link listening on %s:%d\n", settings.address.c_str(),
                         static_cast<int>(server->m_listener->m_peerPort));
     return true;
@@ -476,6 +478,7 @@ void Debug_ShutdownRemoteInterface() {
     g_VMDebug.connected = false;
     g_Link.client = nullptr;
     Error_SetDebuggerStop(nullptr);
+    InputQuery_SetDebuggerPoll({nullptr, nullptr, nullptr});
     Console_SetDebuggerSink(nullptr);
     g_NetDebugLink = NetDebugLinkHooks();
     g_VMHooks.debugTick = g_Link.savedHooks.debugTick;

@@ -1,5 +1,5 @@
 // The call-tree profiler.
-#include "Files/Debug/Profiler.h"
+#include "Files/Profile/Profiler.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -10,11 +10,11 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Buffer/IBuffer.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VM.h"
-#include "Files/Code/Value.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 #include "Platform/Process.h"
 #include "Platform/Timing.h"
 

@@ -10,12 +10,12 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/Form_Image.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Value.h"
 #include "Files/Extension/Extension_Class.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Support/Support_DLL.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Value.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Process.h"
 

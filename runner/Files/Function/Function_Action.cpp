@@ -15,11 +15,8 @@
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Random.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
-#include "Files/Code/Value.h"
-#include "Files/Debug/InputQuery.h"
+#include "Files/Dialog/InputQuery.h"
 #include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Register.h"
@@ -51,6 +48,9 @@
 #include "Files/Sprite/Sprite_Draw.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_File.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
 

@@ -4,8 +4,6 @@
 #include <cstdint>
 
 #include "Files/Base/Console.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Register.h"
 #include "Files/Sound/Audio_Debug.h"
@@ -16,6 +14,8 @@
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/Audio_SyncGroup.h"
 #include "Files/Sound/Audio_Voice.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 
 namespace {
 

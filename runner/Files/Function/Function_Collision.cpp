@@ -1,12 +1,12 @@
 // The collision built-ins (place_free, place_meeting, instance_place,
 // collision_* ...) and the geometric tests (point_in_*, rectangle_in_*).
 #include "Files/Base/Common.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/Function/Function_Args.h"
-#include "Files/Object/Instance_Class.h"
 #include "Files/Function/Function_Motion.h"
+#include "Files/Object/Instance_Class.h"
 #include "Files/Run/Run_Collision.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 
 namespace {
 

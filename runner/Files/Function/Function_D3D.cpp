@@ -3,7 +3,6 @@
 // are read as reals (flags true from one half, colours and steps rounded).
 #include <cstdint>
 
-#include "Files/Code/Code_Error.h"
 #include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Register.h"
 #include "Files/Graphics/Graphics_3D_Model.h"
@@ -13,6 +12,7 @@
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Graphics_API/Graphics_RenderState.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
+#include "Files/Value/Code_Error.h"
 
 namespace {
 

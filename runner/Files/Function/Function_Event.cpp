@@ -1,12 +1,12 @@
 // event_perform, event_user, event_perform_object and event_inherited: running
 // an event of an object on demand.
 #include "Files/Base/Common.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Register.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // fixed-count forms, external_call and its fixed-count forms, external_free.
 #include <cstdint>
 
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Value.h"
 #include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Register.h"
 #include "Files/Support/Support_DLL.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Value.h"
 
 namespace {
 

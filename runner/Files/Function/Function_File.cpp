@@ -9,21 +9,21 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
-#include "Files/IO/IniFile.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/Function/Function_Register.h"
 #include "Files/IO/File_Handles.h"
+#include "Files/IO/IniFile.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Support/Support_FileFind.h"
 #include "Files/Support/Support_Json.h"
 #include "Files/Support/Support_Registry.h"
-#include "Platform/Switches.h"
-#include "Platform/Process.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Process.h"
+#include "Platform/Switches.h"
 
 void InitHttpFunctions();
 

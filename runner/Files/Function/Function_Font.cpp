@@ -1,13 +1,13 @@
 // The font resource built-ins: queries, run-time fonts from font files and
 // sprites, replacing and deleting. Argument conversion and messages here, the
 // work in the font module.
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Register.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 
 namespace {
 

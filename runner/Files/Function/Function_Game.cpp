@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "Files/Base/Common.h"
-#include "Files/Code/Value.h"
 #include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Motion.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_GameSave.h"
+#include "Files/Value/Value.h"
 #include "Platform/Timing.h"
 
 namespace {

@@ -7,9 +7,6 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Args.h"
@@ -30,6 +27,9 @@
 #include "Files/Run/Run_State.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -11,13 +11,13 @@
 #include "Files/Base/Common.h"
 #include "Files/Buffer/Buffer_Table.h"
 #include "Files/Buffer/IBuffer.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Value.h"
 #include "Files/Function/Function_Register.h"
 #include "Files/IO/Http_Requests.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Support/Support_File.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Value.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

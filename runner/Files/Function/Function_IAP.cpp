@@ -4,12 +4,12 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Value.h"
 #include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Register.h"
 #include "Files/IAP/IAP_Main.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Value.h"
 
 namespace {
 

@@ -3,9 +3,13 @@
 #include <cstdint>
 
 #include "Files/Base/Console.h"
-#include "Files/Code/Code_Function.h"
+#include "Files/Function/Function_Action.h"
+#include "Files/Function/Function_Vertex.h"
+#include "Files/Function/Vovo_Functions.h"
 #include "Files/Run/Run_Score.h"
+#include "Files/Run/Run_State.h"
 #include "Files/Runner/Runner_Load.h"
+#include "Files/Value/Code_Function.h"
 #include "Files/Variable/Variable_Main.h"
 
 void InitFileFunctions();
@@ -37,6 +41,15 @@ void InitNetworkFunctions();
 void InitPhysicsFunctions();
 // Starts Steam first, then registers its built-ins.
 void InitSteamFunctions();
+
+namespace {
+// What the game loop, below the built-ins, asks of them at start-up and shut-down; installed as
+// the program starts, as the error policy is.
+[[maybe_unused]] const bool g_RunBuiltinHooksInstalled =
+    (Run_SetBuiltinHooks({ActionLibrary_RunInitCode, ActionLibrary_FreeInitCode, ActionLibrary_Finish,
+                          VertexBuffer_SetReleaseMode, Vovo_ShutdownAchievements}),
+     true);
+}  // namespace
 
 void InitTWLFunctions() {
     LogConsole.Output("HighScore..");

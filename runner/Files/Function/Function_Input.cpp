@@ -4,13 +4,13 @@
 #include <string>
 
 #include "Files/Base/Common.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Register.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/Joystick.h"
 #include "Files/Run/Run_State.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 #include "Platform/Process.h"
 #include "Platform/Timing.h"
 

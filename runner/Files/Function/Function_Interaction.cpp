@@ -2,18 +2,16 @@
 // input (modal and asynchronous), the file choosers, the error and information
 // boxes, the splash and show settings, the old message-styling stubs, and the
 // high-score table's built-ins; then the input built-ins of the same registrar.
+#include "Files/Function/Function_Interaction.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "Files/Base/Console.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
-#include "Files/Debug/InputQuery.h"
+#include "Files/Dialog/InputQuery.h"
 #include "Files/Function/Function_Args.h"
-#include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Register.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics_API/Graphics_Window.h"
@@ -21,6 +19,9 @@
 #include "Files/IO/IO_Main.h"
 #include "Files/Run/Run_Score.h"
 #include "Files/Run/Run_State.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Timing.h"
 

@@ -7,11 +7,11 @@
 
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/Function/Function_Register.h"
 #include "Files/Function/Function_String.h"
 #include "Files/Function/Linux/Function_MiscM.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Switches.h"

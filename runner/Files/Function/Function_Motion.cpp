@@ -4,15 +4,15 @@
 #include "Files/Function/Function_Motion.h"
 
 #include "Files/Base/Common.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Code_FunctionQuiet.h"
-#include "Files/Code/Value.h"
 #include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Register.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Run/Run_Collision.h"
 #include "Files/Run/Run_Command.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Code_FunctionQuiet.h"
+#include "Files/Value/Value.h"
 
 namespace {
 

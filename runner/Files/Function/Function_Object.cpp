@@ -4,12 +4,12 @@
 #include <cstdint>
 
 #include "Files/Base/Console.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Value.h"
 #include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Register.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Value.h"
 
 namespace {
 

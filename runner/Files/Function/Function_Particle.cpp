@@ -2,10 +2,10 @@
 // part_emitter_* and the effects. Each reads its arguments as reals (ids,
 // counts, shapes and colours rounded, flags from one half, the rest as floats)
 // and calls the particle module.
-#include "Files/Code/Value.h"
 #include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Register.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Value/Value.h"
 
 namespace {
 

@@ -1,9 +1,6 @@
 // path_start and path_end, the motion planners (mp_linear_*, mp_potential_*)
 // and the motion-planning grids (mp_grid_*).
 #include "Files/Base/Common.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Motion.h"
 #include "Files/Motion/Motion_Grid.h"
@@ -14,6 +11,9 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 
 namespace {
 

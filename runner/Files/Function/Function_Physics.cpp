@@ -3,7 +3,6 @@
 // physics particles. Front ends only: they read the
 // arguments (positions in room pixels, taken to metres by the world's scale)
 // and call the physics module, which checks every value before the library.
-#include <box2d/b2_body.h>
 
 #include <cmath>
 #include <cstdint>
@@ -12,19 +11,19 @@
 #include <vector>
 
 #include "Files/Buffer/Buffer_Table.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Value.h"
 #include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Register.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
-#include "Files/Physics/PhysicsJoint_Class.h"
 #include "Files/Physics/Physics_Guard.h"
+#include "Files/Physics/Physics_Joint.h"
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Value.h"
 
 namespace {
 
@@ -227,10 +226,10 @@ void F_BodyDo(Value*, CInstance* self, CInstance*, int, Value* args) {
     if (needsWorld && !world) return;
     run(o, world, args);
 }
-b2Vec2 ScaledPoint(const Value* a, int i, const CPhysicsWorld* w) {
-    return b2Vec2(FloatNumber(a, i) * w->m_scale, FloatNumber(a, i + 1) * w->m_scale);
+PhysicsVec2 ScaledPoint(const Value* a, int i, const CPhysicsWorld* w) {
+    return PhysicsVec2(FloatNumber(a, i) * w->m_scale, FloatNumber(a, i + 1) * w->m_scale);
 }
-b2Vec2 Pair(const Value* a, int i) { return b2Vec2(FloatNumber(a, i), FloatNumber(a, i + 1)); }
+PhysicsVec2 Pair(const Value* a, int i) { return PhysicsVec2(FloatNumber(a, i), FloatNumber(a, i + 1)); }
 void ApplyForce(CPhysicsObject* o, CPhysicsWorld* w, const Value* a) {
     o->ApplyForce(ScaledPoint(a, 0, w), Pair(a, 2), "physics_apply_force");
 }
@@ -250,7 +249,7 @@ void ApplyTorque(CPhysicsObject* o, CPhysicsWorld*, const Value* a) {
     o->ApplyTorque(FloatNumber(a, 0), "physics_apply_torque");
 }
 void MassProperties(CPhysicsObject* o, CPhysicsWorld* w, const Value* a) {
-    const b2Vec2 c = ScaledPoint(a, 1, w);
+    const PhysicsVec2 c = ScaledPoint(a, 1, w);
     o->SetMassProperties(FloatNumber(a, 0), c.x, c.y, FloatNumber(a, 3), "physics_mass_properties");
 }
 
@@ -506,7 +505,7 @@ void DeleteBox(CPhysicsWorld* w, Value*, const Value* a) {
 void DeletePoly(CPhysicsWorld* w, Value*, const Value* a) {
     CDS_List* list = DS_GetList(RoundedNumber(a, 0));
     if (!list) return Error_ShowAction("Data structure with index does not exist.", false);
-    std::vector<b2Vec2> points;
+    std::vector<PhysicsVec2> points;
     for (int32_t i = 0; i + 1 < list->Size() && points.size() < 8; i += 2) {
         double x = 0, y = 0;
         Value_GetNumber(list->Get(i), &x);

@@ -17,7 +17,7 @@
 #include <initializer_list>
 #include <span>
 
-#include "Files/Code/Code_Function.h"
+#include "Files/Value/Code_Function.h"
 
 struct FunctionRow {
     const char* name;

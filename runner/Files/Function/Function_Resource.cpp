@@ -4,21 +4,17 @@
 // messages here, the work in the resource modules.
 #include <cstdint>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
+#include "Files/Code/Code_VM.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Register.h"
 #include "Files/Object/Object_Main.h"
-#include "Files/Background/Background_Main.h"
-#include "Files/Code/Code_Constant.h"
-#include "Files/Code/Code_VM.h"
-#include "Files/Font/Font_Main.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Path/Path_Main.h"
-#include "Files/Script/Script_Class.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Script/Script_Class.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/Audio_Voice.h"
@@ -26,6 +22,10 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Timeline/TimeLine_Class.h"
 #include "Files/Timeline/TimeLine_Main.h"
+#include "Files/Value/Code_Constant.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 #include <vector>
 
 #include "Files/Base/Common.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/Function/Function_Register.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Graphics_API/Graphics_Shader.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 
 namespace {
 

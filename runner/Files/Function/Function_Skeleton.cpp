@@ -7,14 +7,14 @@
 // frame of the drawing routines truncated, other numbers taken as floats.
 #include <string>
 
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Value.h"
 #include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Register.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Sprite/Sprite_Skeleton.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Value.h"
 
 namespace {
 

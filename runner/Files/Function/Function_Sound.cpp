@@ -2,15 +2,15 @@
 // then the audio engine's rows, registered in that order.
 #include <cstdint>
 
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Register.h"
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/Sound_Legacy.h"
 #include "Files/Sound/Sound_MCI.h"
 #include "Files/Sound/Sound_Music.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 
 void InitAudioFunctions();
 

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "Files/Base/Common.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/Function/Function_Register.h"
 #include "Files/Steam/Steam_Backend.h"
 #include "Files/Steam/Steam_Binding.h"
-#include "Files/Steam/steam_friends.h"
-#include "Files/Steam/steam_remotestorage.h"
-#include "Files/Steam/steam_userstats.h"
-#include "Files/Steam/steam_workshop.h"
+#include "Files/Steam/Steam_Friends.h"
+#include "Files/Steam/Steam_RemoteStorage.h"
+#include "Files/Steam/Steam_UserStats.h"
+#include "Files/Steam/Steam_Workshop.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 
 namespace {
 

@@ -4,9 +4,6 @@
 #include <cmath>
 
 #include "Files/Base/Common.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/Function/Function_Register.h"
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics/Graphics_Draw.h"
@@ -17,6 +14,9 @@
 #include "Files/Graphics_API/Image_Codecs.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Draw.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // buffer built-ins.
 #pragma once
 
-#include "Files/Code/Code_Function.h"
+#include "Files/Value/Code_Function.h"
 
 void F_BufferCreateFromVertexBuffer(Value* result, CInstance* self, CInstance* other, int argc, Value* args);
 void F_BufferCopyFromVertexBuffer(Value* result, CInstance* self, CInstance* other, int argc, Value* args);

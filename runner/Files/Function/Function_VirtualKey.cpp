@@ -1,11 +1,11 @@
 // The virtual-key built-ins: a handle given to the game is the record's index + 1.
 // Argument errors are reported and never end the game.
 #include "Files/Base/Common.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/Function/Function_Register.h"
 #include "Files/IO/IO_Main.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 
 namespace {
 

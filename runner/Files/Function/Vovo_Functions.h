@@ -3,7 +3,7 @@
 // and the platform queries behind them and behind the platform's constants and
 // read-only built-in variables (os_type, os_device, os_version, os_browser,
 // browser_width, browser_height). Their registration is declared where it is
-// called: InitVovoConstants in Files/Code/Code_Constant.h, InitVovoVariables in
+// called: InitVovoConstants in Files/Value/Code_Constant.h, InitVovoVariables in
 // Files/Variable/Variable_Main.h. The Linux side is in Linux/Vovo_FunctionsM.
 #pragma once
 

@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "Files/Base/Console.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Value.h"
 #include "Files/Function/Function_Register.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Value.h"
 
 enum class StubAnswer : uint8_t {
     Zero,       // the real 0

@@ -9,14 +9,14 @@
 #include <utility>
 
 #include "Files/Base/Console.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Code_Function.h"
-#include "Files/Code/Value.h"
 #include "Files/Function/Function_Args.h"
 #include "Files/Function/Function_Register.h"
 #include "Files/Function/Vovo_Functions.h"
 #include "Files/Function/Vovo_StubTable.h"
 #include "Files/IO/Service_Ticks.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Code_Function.h"
+#include "Files/Value/Value.h"
 
 namespace {
 

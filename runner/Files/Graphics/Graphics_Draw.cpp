@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
+#include "Files/Value/Code_Error.h"
 
 DrawState g_DrawState;
 PrimitiveBuilder g_PrimitiveBuilder;

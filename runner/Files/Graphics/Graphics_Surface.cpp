@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Graphics_API/Graphics_Pixels.h"
@@ -13,7 +12,7 @@
 #include "Files/Graphics_API/Graphics_Textures.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "Files/Platform/TBitmap.h"
-#include "Files/Run/Run_Draw.h"
+#include "Files/Value/Code_Error.h"
 #include "Platform/Hash.h"
 #include "Platform/MemoryManager.h"
 
@@ -205,6 +204,12 @@ bool Surface_SetTarget(int slot, int32_t id) {
     return true;
 }
 
+namespace {
+void (*g_GuiSpaceRestore)() = nullptr;
+}  // namespace
+
+void Surface_SetGuiSpaceRestore(void (*restore)()) { g_GuiSpaceRestore = restore; }
+
 bool Surface_ResetTarget() {
     if (!g_GpuDevice) return false;
     GraphicsFlush();
@@ -217,12 +222,12 @@ bool Surface_ResetTarget() {
     const int32_t* w = g_S.words + g_S.wordIndex;
     for (int s = 0; s < GR_TARGET_SLOTS; ++s) g_S.slots[s] = w[10 + s];
     D3D_SetMode(w[9] != 0);
-    if (!Draw_IsDrawingGui()) {
+    if (!g_GuiSpaceRestore) {
         GR_D3D_SetViewPort(w[0], w[1], w[2], w[3]);
         GR_D3D_SetViewArea(static_cast<float>(w[4]), static_cast<float>(w[5]), static_cast<float>(w[6]),
                            static_cast<float>(w[7]), BitsFloat(w[8]));
     } else {
-        Main_BeginGuiDraw();
+        g_GuiSpaceRestore();
     }
     GR_D3D_InvalidateCullRect();
     return true;

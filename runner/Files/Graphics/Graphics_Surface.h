@@ -39,6 +39,10 @@ void Surface_ReleaseAll();
 
 bool Surface_SetTarget(int slot, int32_t id);
 bool Surface_ResetTarget();
+// What sets the GUI space again when a target is popped while the game loop draws
+// the GUI: the game loop installs it for its GUI pass and takes it off after (null:
+// no GUI pass, the popped target's own view comes back).
+void Surface_SetGuiSpaceRestore(void (*restore)());
 // The surface in a target slot, -1 for none.
 int32_t Surface_GetTargetSlot(int slot);
 // Words on the view stack (0 when no surface is a target through Surface_SetTarget).

@@ -2,7 +2,7 @@
 // (render-state numbers, FVF codes, primitive types, ARGB colours, top-left origin,
 // depth 0..1): the layers above keep those conventions and each implementation
 // translates them once. Two implementations: the OpenGL 3.3 one
-// (Linux/Graphics_DisplayM.cpp) and a recording one for tests and benchmarks.
+// (Linux/GpuDevice_OpenGLM.cpp) and a recording one for tests and benchmarks.
 #pragma once
 
 #include <cstdint>

@@ -18,7 +18,7 @@
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "Files/Graphics_API/Graphics_VertexFormat.h"
 #include "Files/Graphics_API/Graphics_Window.h"
-#include "Files/Graphics_API/Linux/Graphics_DisplayM.h"
+#include "Files/Graphics_API/Linux/GpuDevice_OpenGLM.h"
 #include "Files/Platform/Image_Limits.h"
 #include "Files/Platform/TBitmap.h"
 #include "Platform/MemoryManager.h"

@@ -1,5 +1,5 @@
 // The profiler marks and debug-overlay calls the graphics layer makes.
 #pragma once
 
-#include "Files/Debug/DebugOverlay.h"
-#include "Files/Debug/Profiler.h"
+#include "Files/Profile/DebugOverlay.h"
+#include "Files/Profile/Profiler.h"

@@ -9,12 +9,12 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/Form_Image.h"
 #include "Files/Base/NameIndex.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/Graphics_API/Graphics_Light.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Graphics_API/Graphics_RenderState.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
-#include "Files/Object/Event_Main.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Event_Site.h"
 #include "Platform/MemoryManager.h"
 
 LightTable g_Lights;

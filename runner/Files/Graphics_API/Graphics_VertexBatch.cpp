@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Files/Code/Code_Error.h"
 #include "Files/Graphics_API/Graphics_Profile.h"
 #include "Files/Graphics_API/Graphics_RenderState.h"
 #include "Files/Graphics_API/Graphics_VertexFormat.h"
+#include "Files/Value/Code_Error.h"
 
 VertexBatch g_VertexBatch;
 bool g_OneBatchPerBuffer = false;

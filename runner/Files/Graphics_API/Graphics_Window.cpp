@@ -7,7 +7,6 @@
 
 #include "Files/Base/Game_State.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
-#include "Files/Room/Room_Class.h"
 
 WindowState g_WindowState;
 DisplayInfo g_DisplayInfo;
@@ -188,17 +187,23 @@ void Window_RoomToWindow(int index, float roomX, float roomY, int32_t& x, int32_
     y = Round(std::cos(a) * dy + e.yport + e.hport / 2.0 - std::sin(a) * dx);
 }
 
+namespace {
+WindowRoomQuery g_RoomQuery = {nullptr, nullptr};
+}  // namespace
+
+void Window_SetRoomQuery(const WindowRoomQuery& query) { g_RoomQuery = query; }
+
 void Window_MapToRoom(int32_t windowX, int32_t windowY, int32_t& rx, int32_t& ry) {
     int32_t left, top, right, bottom;
     Window_GetLetterboxRect(left, top, right, bottom);
     const int32_t x = windowX - left, y = windowY - top;
-    if (Run_Room) {
+    double roomWidth = 0, roomHeight = 0;
+    const bool inRoom = g_RoomQuery.size && g_RoomQuery.size(&roomWidth, &roomHeight);
+    if (inRoom) {
         bool any = false;
         for (int i = WINDOW_VIEW_PORTS - 1; i >= 0; --i) {
             const ViewPortMapping& e = g_ViewPorts[i];
-            if (!e.active || e.surfaceId != -1 || i >= ROOM_VIEWS || !Run_Room->m_pViews[i] ||
-                !Run_Room->m_pViews[i]->visible)
-                continue;
+            if (!e.active || e.surfaceId != -1 || !g_RoomQuery.viewShown || !g_RoomQuery.viewShown(i)) continue;
             any = true;
             Window_MapPortToRoom(i, x, y, rx, ry);
             if (rx >= e.xview && rx < e.xview + e.wview && ry >= e.yview && ry < e.yview + e.hview) return;
@@ -206,10 +211,10 @@ void Window_MapToRoom(int32_t windowX, int32_t windowY, int32_t& rx, int32_t& ry
         if (any) return;
     }
     double sx = 1.0, sy = 1.0;
-    if (Run_Room) {
+    if (inRoom) {
         const double cw = g_WindowState.requestedWidth - 2.0 * left, ch = g_WindowState.requestedHeight - 2.0 * top;
-        sx = cw > 0 ? Run_Room->m_width / cw : 0.0;  // no client area: everything maps to 0
-        sy = ch > 0 ? Run_Room->m_height / ch : 0.0;
+        sx = cw > 0 ? roomWidth / cw : 0.0;  // no client area: everything maps to 0
+        sy = ch > 0 ? roomHeight / ch : 0.0;
     }
     rx = Truncate(x * sx);
     ry = Truncate(y * sy);

@@ -129,6 +129,14 @@ void Window_MapPortToRoom(int index, int32_t x, int32_t y, int32_t& rx, int32_t&
 void Window_RoomToWindow(int index, float roomX, float roomY, int32_t& x, int32_t& y);
 // A window mouse position into room coordinates: the input side calls this.
 void Window_MapToRoom(int32_t windowX, int32_t windowY, int32_t& rx, int32_t& ry);
+// What the mapping asks of the room being played: its size (false: no room), and
+// whether view `view` is shown. The rooms, above the window, install it as the
+// program starts (Room_Class.cpp); not installed, window pixels are room pixels.
+struct WindowRoomQuery {
+    bool (*size)(double* width, double* height);
+    bool (*viewShown)(int view);
+};
+void Window_SetRoomQuery(const WindowRoomQuery& query);
 // When the window exists: shows it and raises it above the others, passing once through
 // always-on-top so that it ends on top without staying there (the debugger's resume).
 void Window_BringToFront();

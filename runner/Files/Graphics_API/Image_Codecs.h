@@ -1,5 +1,5 @@
 // The image codecs: the PNG, JPEG and GIF decoders from memory and the PNG
-// writer (JPEG_Main.cpp, JPEG_Decode.cpp, GIF_Decode.cpp, PNG_Write.cpp); which
+// writer (PNG_Decode.cpp, JPEG_Decode.cpp, GIF_Decode.cpp, PNG_Write.cpp); which
 // format a block holds is told by Files/Platform/Image_Format.h. Every decoder
 // gives 32-bit pixels in the memory order blue, green, red, alpha, rows top to
 // bottom without padding. Input is untrusted: a decoder never reads past the

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Files/Code/Value.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "Files/Value/Value.h"
 
 const Value* IAP_MapValue(int32_t map, const char* key) {
     CDS_Map* m = DS_GetMap(map);

@@ -9,12 +9,11 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
-#include "Files/Code/Value.h"
 #include "Files/IO/Async_Requests.h"
 #include "Files/IO/Service_Ticks.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Support/Support_Json.h"
-#include "Files/Variable/Variable_Main.h"
+#include "Files/Value/Value.h"
 #include "Platform/Thread.h"
 
 namespace {
@@ -326,21 +325,7 @@ IAPPurchase* IAP_GetPurchase(int32_t slot) {
     return slot >= 0 && slot < IAP_PurchaseSlotCount() ? g_Iap.purchases[static_cast<size_t>(slot)].get() : nullptr;
 }
 
-namespace {
-bool GV_IapData(CInstance*, int32_t, Value* out) {
-    Value_Free(out);
-    Value_SetReal(out, g_Iap.dataMap);
-    return true;
-}
-}  // namespace
-
-void IAP_InstallVariables() {
-    const int32_t id = Variable_FindBuiltIn("iap_data");
-    if (id < 0 || id >= g_BuiltinVariableCount) return;
-    g_BuiltinVariables[id].getter = GV_IapData;
-    g_BuiltinVariables[id].setter = nullptr;
-    g_BuiltinVariables[id].canSet = false;
-}
+int32_t IAP_DataMap() { return g_Iap.dataMap; }
 
 void IAP_Reset() {
     g_EventLock.Lock();

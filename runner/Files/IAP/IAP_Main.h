@@ -86,8 +86,9 @@ int32_t IAP_PurchaseSlotCount();
 // Null for an empty slot or one outside the table.
 IAPPurchase* IAP_GetPurchase(int32_t slot);
 
-// Gives the built-in variable iap_data its getter (read only).
-void IAP_InstallVariables();
+// The map of the purchase event being delivered, what the built-in variable
+// iap_data reads (read only; Variable_BuiltIn.cpp).
+int32_t IAP_DataMap();
 
 // Everything back to the start (the game's end, tests).
 void IAP_Reset();

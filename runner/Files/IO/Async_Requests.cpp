@@ -6,10 +6,6 @@
 #include "Files/Buffer/Buffer_Table.h"
 #include "Files/IO/Http_Requests.h"
 #include "Files/IO/Service_Ticks.h"
-#include "Files/Object/Event_Main.h"
-#include "Files/Object/Instance_Class.h"
-#include "Files/Object/Object_Class.h"
-#include "Files/Object/Object_Main.h"
 #include "Files/Support/Support_Data_Structures.h"
 #include "Platform/MemoryManager.h"
 
@@ -24,8 +20,6 @@ AsyncEventObserver g_Observer = nullptr;
 void Async_SetEventObserver(AsyncEventObserver observer) { g_Observer = observer; }
 
 namespace {
-
-constexpr int32_t EV_OTHER = 7;
 
 void DestroyAsyncMap() {
     if (g_AsyncLoad >= 0 && DS_GetMap(g_AsyncLoad)) DS_DestroyMap(g_AsyncLoad);
@@ -97,22 +91,15 @@ void Async_DeliverEvent(int32_t kind) {
     if (delivered) Async_PerformOtherEvent(kind, g_AsyncLoad);
 }
 
+namespace {
+void (*g_OtherEventRunner)(int32_t kind) = nullptr;
+}  // namespace
+
+void Async_SetOtherEventRunner(void (*run)(int32_t kind)) { g_OtherEventRunner = run; }
+
 void Async_PerformOtherEvent(int32_t kind, int32_t map) {
     if (g_Observer) g_Observer(kind, map);
-    const uint64_t stamp = g_EventPassCounter++;
-    EventObjectList* list = Object_GetEventList(EV_OTHER, kind);
-    if (!list) return;
-    for (int32_t n = 0; n < list->count; ++n) {
-        CObject* object = Object_Lookup(list->indices[n]);
-        if (!object) continue;
-        for (auto* node = object->m_Instances.m_pFirst; node;) {
-            auto* next = node->m_pNext;
-            CInstance* i = node->m_pItem;
-            if (!i->m_marked && !i->m_deactivated && i->m_passStamp <= stamp)
-                PerformEvent(i, i, list->indices[n], EV_OTHER, kind);
-            node = next;
-        }
-    }
+    if (g_OtherEventRunner) g_OtherEventRunner(kind);
 }
 
 void Async_PostEventWithBuffer(int32_t map, int32_t buffer, int32_t kind) {

@@ -68,6 +68,11 @@ void Async_DeliverEvent(int32_t kind);
 // The same for any kind, with the map of the event for the observer (the
 // in-app purchase events, which do not pass through the pending list).
 void Async_PerformOtherEvent(int32_t kind, int32_t map);
+// What runs the other event `kind` for every instance whose object has one
+// (instances made while it runs wait for the next pass): the world, above the
+// requests, installs it as the program starts (Event_Main.cpp); not installed,
+// only the observer sees the event.
+void Async_SetOtherEventRunner(void (*run)(int32_t kind));
 // Called with the kind and the map of every event about to be delivered
 // (null: none); for tools and tests that watch the results go by.
 using AsyncEventObserver = void (*)(int32_t kind, int32_t map);

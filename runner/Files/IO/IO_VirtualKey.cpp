@@ -9,12 +9,12 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "Files/IO/IniFile.h"
 #include "Files/Buffer/IBuffer.h"
-#include "Files/Code/Code_Constant.h"
-#include "Files/Code/Value.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/IO_State.h"
+#include "Files/IO/IniFile.h"
+#include "Files/Value/Code_Constant.h"
+#include "Files/Value/Value.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

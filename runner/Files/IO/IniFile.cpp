@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Value/Code_Error.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

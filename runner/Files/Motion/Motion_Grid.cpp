@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <set>
 
-#include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Motion/Motion_Collision.h"
 #include "Files/Object/Collision_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "Files/Value/Code_Error.h"
 
 namespace {
 

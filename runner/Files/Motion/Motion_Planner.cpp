@@ -78,9 +78,19 @@ void MP_PotentialSettings(float maxRotation, float rotationStep, float ahead, bo
     g_Potential.onSpot = onSpot;
 }
 
+namespace {
+MotionPlaceQuestions g_PlaceQuestions = {nullptr, nullptr, nullptr};
+}  // namespace
+
+void MP_SetPlaceQuestions(const MotionPlaceQuestions& questions) { g_PlaceQuestions = questions; }
+
 bool MP_IsFree(CInstance* instance, float x, float y, int32_t object, bool checkAll) {
-    if (object == -3) return checkAll ? Command_PlaceEmpty(instance, x, y) : Command_PlaceFree(instance, x, y);
-    return !Command_PlaceMeeting(instance, object, x, y);
+    const MotionPlaceQuestions& q = g_PlaceQuestions;
+    if (object == -3) {
+        bool (*ask)(CInstance*, float, float) = checkAll ? q.placeEmpty : q.placeFree;
+        return !ask || ask(instance, x, y);
+    }
+    return !q.placeMeeting || !q.placeMeeting(instance, object, x, y);
 }
 
 float MP_PointDirection(float x1, float y1, float x2, float y2) {

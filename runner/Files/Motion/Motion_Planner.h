@@ -23,6 +23,14 @@ void MP_PotentialSettings(float maxRotation, float rotationStep, float ahead, bo
 
 // Object -3: no instance (checkAll) or no solid instance meets the instance at
 // (x, y); any other object or id: none of it meets the instance there.
+// The room's questions of a place that MP_IsFree asks; the game loop installs them
+// (Command_PlaceFree, Command_PlaceEmpty, Command_PlaceMeeting). Not installed: every place is free.
+struct MotionPlaceQuestions {
+    bool (*placeFree)(CInstance* instance, float x, float y);
+    bool (*placeEmpty)(CInstance* instance, float x, float y);
+    bool (*placeMeeting)(CInstance* instance, int32_t object, float x, float y);
+};
+void MP_SetPlaceQuestions(const MotionPlaceQuestions& questions);
 bool MP_IsFree(CInstance* instance, float x, float y, int32_t object, bool checkAll);
 // The direction from (x1, y1) to (x2, y2), 0..360 degrees, y pointing down.
 float MP_PointDirection(float x1, float y1, float x2, float y2);

@@ -1,7 +1,7 @@
 // Network endpoints: vvSocket (a TCP or UDP socket of the game, or a client a
 // server accepted) and vvServer (a listening TCP server with its clients, or a
-// UDP server). Their system side is in Linux/vvSocketM.cpp and
-// Linux/vvServerM.cpp (POSIX sockets, non-blocking, polled once per step).
+// UDP server). Their system side is in Linux/Network_SocketM.cpp and
+// Linux/Network_ServerM.cpp (POSIX sockets, non-blocking, polled once per step).
 //
 // TCP packets are framed by a 12-byte header {0xdeadc0de, 12, payload length};
 // bytes that do not begin with it (a raw peer) are passed on as they came. A

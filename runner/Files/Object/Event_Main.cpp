@@ -2,18 +2,13 @@
 #include "Files/Object/Event_Main.h"
 
 #include "Files/Base/Game_State.h"
-#include "Files/Code/Code_Error.h"
+#include "Files/IO/Async_Requests.h"
 #include "Files/Object/Event_Run.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
-
-int g_CurrentEventType = 0;
-int g_CurrentEventNumber = 0;
-int g_CurrentEventObject = -1;
-int g_CurrentEventAction = 0;
-const char* g_CurrentShaderName = nullptr;
-bool g_CurrentShaderIsVertex = false;
+#include "Files/Value/Code_Error.h"
 
 int32_t g_EventRecursionDepth = 0;
 uint64_t g_EventPassCounter = 0;
@@ -103,3 +98,29 @@ void Event_PerformAll(int32_t kind, int32_t subKind) {
         inst = next;
     }
 }
+
+namespace {
+constexpr int32_t kOtherEventKind = 7;  // the other events' kind (async, user events ...)
+
+// The asynchronous events (requests, dialogs, purchases) reach the instances this way: every
+// instance of an object with the other event `kind`, those made during the pass left for the next.
+void PerformOtherEventForAll(int32_t kind) {
+    const uint64_t stamp = g_EventPassCounter++;
+    EventObjectList* list = Object_GetEventList(kOtherEventKind, kind);
+    if (!list) return;
+    for (int32_t n = 0; n < list->count; ++n) {
+        CObject* object = Object_Lookup(list->indices[n]);
+        if (!object) continue;
+        for (auto* node = object->m_Instances.m_pFirst; node;) {
+            auto* next = node->m_pNext;
+            CInstance* i = node->m_pItem;
+            if (!i->m_marked && !i->m_deactivated && i->m_passStamp <= stamp)
+                PerformEvent(i, i, list->indices[n], kOtherEventKind, kind);
+            node = next;
+        }
+    }
+}
+
+// The requests sit below the world; installed as the program starts.
+[[maybe_unused]] const bool g_OtherEventRunnerInstalled = (Async_SetOtherEventRunner(PerformOtherEventForAll), true);
+}  // namespace

@@ -9,8 +9,6 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/Form_State.h"
 #include "Files/Buffer/IBuffer.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Code/Value.h"
 #include "Files/Object/Collision_Grid.h"
 #include "Files/Object/Collision_Main.h"
 #include "Files/Object/Event_Main.h"
@@ -23,6 +21,8 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Sprite/Sprite_Skeleton.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Value.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 

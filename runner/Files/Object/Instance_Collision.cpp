@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Files/Debug/Profiler.h"
 #include "Files/Object/Collision_Grid.h"
 #include "Files/Object/Collision_Main.h"
 #include "Files/Object/Instance_Class.h"
+#include "Files/Profile/Profiler.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Sprite/Sprite_Skeleton.h"
 

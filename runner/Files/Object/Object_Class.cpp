@@ -14,12 +14,12 @@
 #include "Files/Base/Form_Image.h"
 #include "Files/Base/Form_State.h"
 #include "Files/Base/NameIndex.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Collision_Grid.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Timeline/TimeLine_Main.h"
+#include "Files/Value/Code_Error.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/MemoryManager_Grow.h"
 

@@ -9,8 +9,6 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/Random.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
 #include "Files/Graphics_API/Graphics_RenderState.h"
@@ -18,9 +16,11 @@
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Particle/Particle_Table.h"
+#include "Files/Profile/Profiler.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Draw.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Value/Code_Error.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Code_Error.h"
-#include "Files/Path/Path_Class.h"
 #include "Files/Base/Form_Image.h"
+#include "Files/Path/Path_Class.h"
+#include "Files/Value/Code_Error.h"
 
 namespace {
 

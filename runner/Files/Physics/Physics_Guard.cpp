@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "Files/Code/Code_Error.h"
+#include "Files/Value/Code_Error.h"
 
 bool Physics_Refuse(const char* where, const char* what) {
     char message[512];

@@ -6,11 +6,11 @@
 
 #include <cmath>
 
-#include "Files/Code/Value.h"
 #include "Files/Object/Instance_Class.h"
-#include "Files/Physics/PhysicsObject_Class.h"
-#include "Files/Physics/PhysicsWorld_Class.h"
+#include "Files/Physics/Physics_Object.h"
+#include "Files/Physics/Physics_World.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Value/Value.h"
 #include "Files/Variable/Variable_Main.h"
 
 namespace physics_vars {

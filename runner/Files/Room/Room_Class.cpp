@@ -9,17 +9,38 @@
 #include "Files/Base/Form_Image.h"
 #include "Files/Base/Form_State.h"
 #include "Files/Code/Code_Main.h"
+#include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/Object/Instance_Class.h"
 #include "Files/Object/Instance_Destroyed.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Physics/Physics_Main.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Sound/Audio_Voice.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Sprite/Sprite_Skeleton.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/MemoryManager_Grow.h"
 
 CRoom* Run_Room = nullptr;
+
+namespace {
+// The window's mouse mapping and the audio's fades, below the rooms, ask these of the room being
+// played; installed as the program starts.
+bool PlayedRoomSize(double* width, double* height) {
+    if (!Run_Room) return false;
+    *width = Run_Room->m_width;
+    *height = Run_Room->m_height;
+    return true;
+}
+bool PlayedRoomViewShown(int view) {
+    return Run_Room && view >= 0 && view < ROOM_VIEWS && Run_Room->m_pViews[view] && Run_Room->m_pViews[view]->visible;
+}
+[[maybe_unused]] const bool g_WindowRoomQueryInstalled =
+    (Window_SetRoomQuery({PlayedRoomSize, PlayedRoomViewShown}), true);
+// The audio's fades, below the rooms, count in the played room's steps.
+int32_t PlayedRoomSpeed() { return Run_Room ? Run_Room->m_speed : 30; }
+[[maybe_unused]] const bool g_AudioRoomSpeedInstalled = (Audio_SetRoomSpeedSource(PlayedRoomSpeed), true);
+}  // namespace
 
 // Skeleton animations run at the current room's speed.
 int32_t Skeleton_RoomSpeed() { return Run_Room ? Run_Room->m_speed : 30; }

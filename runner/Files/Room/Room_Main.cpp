@@ -11,10 +11,10 @@
 #include "Files/Base/Form_Image.h"
 #include "Files/Base/Form_State.h"
 #include "Files/Base/NameIndex.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Object/Instance_Main.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Value/Code_Error.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/MemoryManager_Grow.h"
 

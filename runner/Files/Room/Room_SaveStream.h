@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Files/Buffer/IBuffer.h"
-#include "Files/Code/Value.h"
+#include "Files/Value/Value.h"
 #include "Platform/MemoryManager.h"
 
 inline void SaveStream_Put(IBuffer* b, BufferDataType type, double d) {

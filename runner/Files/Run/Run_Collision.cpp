@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "Files/Motion/Motion_Planner.h"
 #include "Files/Object/Collision_Grid.h"
 #include "Files/Object/Collision_Main.h"
 #include "Files/Object/Instance_Class.h"
@@ -134,6 +135,12 @@ CInstance* Command_InstancePlace(CInstance* instance, float x, float y, int32_t 
 bool Command_PlaceMeeting(CInstance* instance, int32_t target, float x, float y) {
     return Command_InstancePlace(instance, x, y, target) != nullptr;
 }
+
+namespace {
+// The motion planners, below the game loop, ask the room these; installed as the program starts.
+[[maybe_unused]] const bool g_MotionPlaceQuestionsInstalled =
+    (MP_SetPlaceQuestions({Command_PlaceFree, Command_PlaceEmpty, Command_PlaceMeeting}), true);
+}  // namespace
 
 CInstance* Command_InstancePosition(float x, float y, int32_t target) {
     CollisionBox box;

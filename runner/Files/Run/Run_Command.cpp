@@ -9,7 +9,6 @@
 #include "Files/Base/Common.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/Random.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Colour.h"
 #include "Files/Graphics_API/Graphics_Pixels.h"
 #include "Files/Graphics_API/Graphics_Window.h"
@@ -28,6 +27,8 @@
 #include "Files/Run/Run_State.h"
 #include "Files/Run/Run_Step.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 
 namespace {
@@ -588,6 +589,11 @@ void Command_RoomGoto(int32_t room) {
         g_RunState.newRoom = -400;
     }
 }
+
+namespace {
+// Setting the room variable, below the game loop, is this room change; installed as the program starts.
+[[maybe_unused]] const bool g_RoomVariableChangeInstalled = (Variable_SetRoomChange(Command_RoomGoto), true);
+}  // namespace
 
 void Command_RoomGotoPrevious() {
     if (g_RunState.room == Room_GetFirst()) {

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "Files/Background/Background_Main.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
@@ -30,6 +29,7 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Draw.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Value/Code_Error.h"
 
 namespace {
 
@@ -638,10 +638,12 @@ void DrawRoom() {
 
     // The GUI layer.
     g_Draw.drawingGui = true;
+    Surface_SetGuiSpaceRestore(Main_BeginGuiDraw);
     Main_BeginGuiDraw();
     for (int32_t sub : {DRAW_GUI_BEGIN, DRAW_GUI, DRAW_GUI_END})
         if (Run_Room) DrawPass(sub, g_Draw.guiLeft, g_Draw.guiTop, g_Draw.guiRight, g_Draw.guiBottom);
     g_Draw.drawingGui = false;
+    Surface_SetGuiSpaceRestore(nullptr);
 
     // The cursor sprite at the mouse, in window pixels.
     if (Sprite_Exists(g_RunState.cursorSprite)) {

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_VM.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/Object/Event_Main.h"
@@ -14,6 +13,7 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Run/Run_State.h"
 #include "Files/Timeline/TimeLine_Main.h"
+#include "Files/Value/Code_Error.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/Process.h"
 

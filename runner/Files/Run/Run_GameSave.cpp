@@ -2,16 +2,14 @@
 // staging copies first (run values, globals, rooms) and changes the running
 // game only once every part has read, so a bad file leaves it as it was.
 #include "Files/Run/Run_GameSave.h"
-#include "Files/Run/Run_Draw.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Files/Base/Console.h"
 #include "Files/Buffer/Buffer_Table.h"
 #include "Files/Buffer/IBuffer.h"
-#include "Files/Code/Code_Error.h"
-#include "Files/Base/Console.h"
 #include "Files/IO/IO_Main.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Object/Instance_Class.h"
@@ -21,10 +19,12 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Room/Room_SaveStream.h"
 #include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_Draw.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_State.h"
 #include "Files/Run/Run_Step.h"
 #include "Files/Runner/Runner_Load.h"
+#include "Files/Value/Code_Error.h"
 #include "Files/Variable/Variable_Main.h"
 
 namespace {

@@ -3,11 +3,11 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
-#include "Files/Debug/DialogWindow.h"
-#include "Files/Debug/Profiler.h"
+#include "Files/Dialog/DialogWindow.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_Window.h"
 #include "Files/IO/Service_Ticks.h"
+#include "Files/Profile/Profiler.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Draw.h"
 #include "Files/Run/Run_Room.h"

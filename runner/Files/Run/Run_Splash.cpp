@@ -1,12 +1,12 @@
 // The start-up picture drawn over black for the first few frames.
 #include "Files/Run/Run_Splash.h"
 
-#include "Files/Debug/DebugOverlay.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_RenderState.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Profile/DebugOverlay.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Process.h"
 

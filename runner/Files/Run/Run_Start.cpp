@@ -8,16 +8,9 @@
 #include "Files/Base/Console.h"
 #include "Files/Buffer/Buffer_Table.h"
 #include "Files/Buffer/Buffer_Vertex.h"
-#include "Files/Code/Code_Constant.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_VM.h"
-#include "Files/Debug/DebugOverlay.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
-#include "Files/Debug/Profiler.h"
 #include "Files/Extension/Extension_Main.h"
-#include "Files/Function/Function_Action.h"
-#include "Files/Function/Function_Vertex.h"
-#include "Files/Function/Vovo_Functions.h"
 #include "Files/Graphics/Graphics_BuiltinImages.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Surface.h"
@@ -39,6 +32,8 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Profile/DebugOverlay.h"
+#include "Files/Profile/Profiler.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
@@ -60,6 +55,8 @@
 #include "Files/Support/Support_Data_Structures.h"
 #include "Files/Support/Support_File.h"
 #include "Files/Timeline/TimeLine_Main.h"
+#include "Files/Value/Code_Constant.h"
+#include "Files/Value/Code_Function.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Process.h"
@@ -73,6 +70,12 @@ struct ErrorPolicyAtLoad {
     ErrorPolicyAtLoad() { Run_InstallErrorPolicy(); }
 } g_ErrorPolicyAtLoad;
 }  // namespace
+
+namespace {
+RunBuiltinHooks g_BuiltinHooks = {nullptr, nullptr, nullptr, nullptr, nullptr};
+}  // namespace
+
+void Run_SetBuiltinHooks(const RunBuiltinHooks& hooks) { g_BuiltinHooks = hooks; }
 
 namespace {
 
@@ -136,7 +139,8 @@ void StartGame() {
     g_RunState.cursorSprite = -1;
     g_RunState.stepCounter = 0;
     g_RunState.transitionKind = 0;
-    ActionLibrary_RunInitCode();  // nothing to run is no failure: the game starts either way
+    if (g_BuiltinHooks.runInitCode)
+        g_BuiltinHooks.runInitCode();  // nothing to run is no failure: the game starts either way
     // A missing or failing initialisation function has ended the game: no room starts.
     if (!Extension_RunInitFunctions()) return;
     Window_SetCursor(g_GameOptions.showCursor ? 0 : -1);
@@ -315,7 +319,7 @@ bool Form_InitGraphics() {
 void Main_Shutdown() {
     CProfiler::DumpIfRequested();
     Highscore_Save();
-    Vovo_ShutdownAchievements();
+    if (g_BuiltinHooks.shutdownAchievements) g_BuiltinHooks.shutdownAchievements();
     Steam_Shutdown();
     Sound_Shutdown();
     IO_Shutdown();
@@ -331,7 +335,7 @@ void Main_FreeAll() {
     File_DeleteTempDirectory();
     // What game code wrote and did not close yet is stored, not lost.
     MemoryManager_Free(Ini_Close());
-    ActionLibrary_FreeInitCode();
+    if (g_BuiltinHooks.freeInitCode) g_BuiltinHooks.freeInitCode();
     File_CloseAll();
     // Sockets and servers close before the buffers and maps their events use.
     Network_DestroyAllSockets();
@@ -344,7 +348,7 @@ void Main_FreeAll() {
     VertexBuffer_FreeAll();
     VM_FreeArguments();
     Variable_FreeAll();
-    ActionLibrary_Finish();
+    if (g_BuiltinHooks.finish) g_BuiltinHooks.finish();
     CProfiler::Free();
     GR_D3D_DumpFrameStats();
     Particle_Free();
@@ -379,7 +383,7 @@ bool g_ReleaseMode = true;  // the checked routines are the ones registered at s
 void Main_SetReleaseMode(bool flag) {
     g_ReleaseMode = flag;
     DS_InitGridAccessFunctions(flag);
-    VertexBuffer_SetReleaseMode(flag);
+    if (g_BuiltinHooks.setReleaseMode) g_BuiltinHooks.setReleaseMode(flag);
 }
 
 bool Main_GetReleaseMode() { return g_ReleaseMode; }

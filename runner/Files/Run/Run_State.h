@@ -21,10 +21,18 @@ void Run_SetCurrentRoom(class CRoom* room);
 // quiet ones. The flag is kept.
 void Main_SetReleaseMode(bool flag);
 bool Main_GetReleaseMode();
+// What start-up, the release-mode switch and shut-down ask of the built-ins, which
+// sit above the game loop: the built-ins install it as the program starts
+// (Function_Init.cpp). A member left null is skipped.
+struct RunBuiltinHooks {
+    bool (*runInitCode)();                 // the action library's init code (ActionLibrary_RunInitCode)
+    void (*freeInitCode)();                // ActionLibrary_FreeInitCode
+    void (*finish)();                      // ActionLibrary_Finish
+    void (*setReleaseMode)(bool checked);  // the vertex buffers' checked routines (VertexBuffer_SetReleaseMode)
+    void (*shutdownAchievements)();        // Vovo_ShutdownAchievements
+};
+void Run_SetBuiltinHooks(const RunBuiltinHooks& hooks);
 void Run_FreeGlobals();
-// Ends the process with `code` from wherever it stands: what the load made
-// and the live rooms are freed first (no events run), standard output flushed.
-[[noreturn]] void Main_ExitProcess(int code);
 
 // One frame of the main loop; returns the room speed it held.
 int64_t Main_Frame();

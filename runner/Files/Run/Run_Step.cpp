@@ -40,7 +40,7 @@
 #include "Platform/Timing.h"
 
 // The physics step of a room with a world.
-#include "Files/Physics/PhysicsWorld_Class.h"
+#include "Files/Physics/Physics_World.h"
 
 bool g_ActivationChangesPending = false;
 

@@ -6,9 +6,9 @@
 
 #include "Files/Base/Form_Image.h"
 #include "Files/Base/Form_State.h"
-#include "Files/Code/Code_Function.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VM.h"
+#include "Files/Value/Code_Function.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include "Files/Base/Form_Image.h"
 #include "Files/Base/Form_State.h"
 #include "Files/Base/NameIndex.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_Main.h"
 #include "Files/Code/Code_VM.h"
-#include "Files/Code/Value.h"
 #include "Files/Script/Script_Class.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Value.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

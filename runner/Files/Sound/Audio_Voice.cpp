@@ -14,7 +14,6 @@
 
 #include "Files/Base/Console.h"
 #include "Files/IO/LoadSave.h"
-#include "Files/Room/Room_Class.h"
 #include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Ogg.h"
 #include "Files/Sound/Audio_Queue.h"
@@ -537,8 +536,14 @@ bool Audio_Exists(int32_t id) {
     return id >= 0 && id < Audio_GetSoundCount() && Audio_GetSound(id) != nullptr;
 }
 
+namespace {
+int32_t (*g_RoomSpeed)() = nullptr;
+}  // namespace
+
+void Audio_SetRoomSpeedSource(int32_t (*speed)()) { g_RoomSpeed = speed; }
+
 int32_t Audio_FadeTicks(int32_t ms) {
-    int32_t fps = Run_Room ? Run_Room->m_speed : 30;
+    int32_t fps = g_RoomSpeed ? g_RoomSpeed() : 30;
     if (fps < 1) fps = 1;
     const int32_t frameMs = std::max(1000 / fps, 1);
     return std::max(ms / frameMs, 1);

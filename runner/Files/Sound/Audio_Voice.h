@@ -94,6 +94,10 @@ void Audio_ApplyVoiceGain(CAudioVoice* voice);
 void Audio_ApplySoundGain(int32_t soundId);
 // The fade length in ticks of `ms` at the current room's speed (30 without a room), at least 1.
 int32_t Audio_FadeTicks(int32_t ms);
+// The speed of the room being played (steps a second), which the fades count in:
+// the rooms, above the audio, install it as the program starts (Room_Class.cpp);
+// not installed, 30.
+void Audio_SetRoomSpeedSource(int32_t (*speed)());
 
 void Audio_SetPitch(int32_t id, float pitch);
 double Audio_GetPitch(int32_t id);

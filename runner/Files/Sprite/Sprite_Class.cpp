@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "Files/Base/Form_Image.h"
-#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Profile/Profiler.h"
 #include "Files/Sprite/Sprite_Vector.h"
 #include "Platform/MemoryManager.h"
 

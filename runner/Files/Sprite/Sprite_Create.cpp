@@ -8,7 +8,6 @@
 #include <string>
 
 #include "Files/Base/Console.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/Graphics/Graphics_Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Pixels.h"
@@ -17,6 +16,7 @@
 #include "Files/Platform/Image_Format.h"
 #include "Files/Platform/TBitmap.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Value/Code_Error.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/MemoryManager_Grow.h"
 

@@ -8,11 +8,11 @@
 #include <cmath>
 
 #include "Files/Base/Console.h"
-#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
+#include "Files/Profile/Profiler.h"
 #include "Files/Sprite/Sprite_Class.h"
 
 namespace {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
-#include "Files/Code/Value.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics_API/Graphics_Matrix.h"
@@ -20,6 +19,7 @@
 #include "Files/Graphics_API/Image_Codecs.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "Files/Value/Value.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
-#include "Files/Code/Value.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Sprite/Sprite_Skeleton.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "Files/Value/Value.h"
 
 namespace {
 

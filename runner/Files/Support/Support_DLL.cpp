@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
-#include "Files/Code/Value.h"
 #include "Files/IO/Async_Requests.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "Files/Value/Value.h"
 #include "Platform/Process.h"
 #include "Platform/Switches.h"
 

@@ -2,8 +2,8 @@
 // asynchronous events.
 #include <cstdarg>
 
-#include "Files/Code/Code_Error.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "Files/Value/Code_Error.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "Files/Base/Common.h"
-#include "Files/Code/Value.h"
 #include "Files/Support/Support_Stream.h"
+#include "Files/Value/Value.h"
 #include "Platform/MemoryManager.h"
 
 double DS_Precision = 1e-08;

@@ -19,7 +19,7 @@
 #include <queue>
 #include <vector>
 
-#include "Files/Code/Value.h"
+#include "Files/Value/Value.h"
 
 class CStream;
 struct CInstance;

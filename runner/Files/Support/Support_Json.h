@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Files/Code/Value.h"
+#include "Files/Value/Value.h"
 
 struct json_object;
 class CDS_Map;

@@ -11,11 +11,11 @@
 #include "Files/Base/Form_Image.h"
 #include "Files/Base/Game_State.h"
 #include "Files/Base/NameIndex.h"
-#include "Files/Code/Value.h"
 #include "Files/Object/Event_Main.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Timeline/TimeLine_Class.h"
+#include "Files/Value/Value.h"
 
 namespace {
 

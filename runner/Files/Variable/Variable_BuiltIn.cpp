@@ -11,9 +11,7 @@
 #include "Files/Base/Date_Time.h"
 #include "Files/Base/Form_State.h"
 #include "Files/Base/Game_State.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/Code/Code_VM.h"
-#include "Files/Code/Value.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/Graphics_Frame.h"
 #include "Files/Graphics_API/Graphics_Profile.h"
@@ -29,9 +27,10 @@
 #include "Files/Physics/Physics_Variables.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Run/Run_Command.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Support_File.h"
+#include "Files/Value/Code_Error.h"
+#include "Files/Value/Value.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Process.h"
@@ -315,9 +314,11 @@ bool SV_Argument(CInstance*, int32_t i, Value* v) {
 int32_t RoundPlain(const Value* v) { return Common_RoundToInt32(NumberOf(v)); }
 bool PlainFlag(const Value* v) { return RoundPlain(v) > 0.5; }
 
+bool GV_IapData(CInstance*, int32_t, Value* out) { return SetNumber(out, IAP_DataMap()); }
 bool GV_Room(CInstance*, int32_t, Value* out) { return SetNumber(out, g_RunState.room); }
+void (*g_RoomChange)(int32_t room) = nullptr;
 bool SV_Room(CInstance*, int32_t, Value* v) {
-    Command_RoomGoto(RoundPlain(v));
+    if (g_RoomChange) g_RoomChange(RoundPlain(v));
     return true;
 }
 bool GV_RoomFirst(CInstance*, int32_t, Value* out) { return SetNumber(out, Room_GetFirst()); }
@@ -686,6 +687,8 @@ int32_t Variable_PositionAxis(int32_t id) {
     return -1;
 }
 
+void Variable_SetRoomChange(void (*roomGoto)(int32_t room)) { g_RoomChange = roomGoto; }
+
 void Variable_InitBuiltIns() {
     for (BuiltinVariable& row : g_BuiltinVariables) {
         row.getter = nullptr;
@@ -696,7 +699,9 @@ void Variable_InitBuiltIns() {
     Variable_BuiltInNamesChanged();
     for (const Row& row : ROWS) Variable_AddBuiltIn(row.name, row.get, row.set);
     Physics_InstallVariables();
-    IAP_InstallVariables();
+    // iap_data reads the purchase event's map (read only).
+    const int32_t iapData = Variable_FindBuiltIn("iap_data");
+    if (iapData >= 0 && iapData < g_BuiltinVariableCount) g_BuiltinVariables[iapData].getter = GV_IapData;
     InitVovoVariables();
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Value.h"
+#include "Files/Value/Value.h"
 
 class CInstance;
 class IBuffer;
@@ -159,6 +159,10 @@ void InitVariableFunctions();
 
 // Registers every built-in variable in its fixed order.
 void Variable_InitBuiltIns();
+// The room change that setting `room` asks for (Command_RoomGoto): the game loop,
+// above the variables, installs it as the program starts; not installed, the
+// setting changes nothing.
+void Variable_SetRoomChange(void (*roomGoto)(int32_t room));
 // Registers the platform's six read-only variables (os_type, os_device, os_version,
 // os_browser, browser_width, browser_height), in that order, after the game's own
 // rows; the platform built-ins implement it (Files/Function/Vovo_Functions.cpp).

@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "Files/Code/Code_Function.h"
 #include "Files/Function/Function_Args.h"
 #include "Files/Object/Collision_Grid.h"
 #include "Files/Object/Instance_Class.h"
@@ -25,6 +24,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_State.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Value/Code_Function.h"
 #include "Sight.h"
 #include "game_index.h"
 

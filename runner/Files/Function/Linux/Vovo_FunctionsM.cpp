@@ -18,9 +18,9 @@
 #include <thread>
 
 #include "Files/Base/Console.h"
-#include "Files/Code/Code_Error.h"
 #include "Files/Function/Vovo_Functions.h"
 #include "Files/Support/Support_Data_Structures.h"
+#include "Files/Value/Code_Error.h"
 
 extern char** environ;
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
-#include "Files/Debug/DebugOverlay.h"
 #include "Files/Graphics_API/Graphics_Textures.h"
 #include "Files/Graphics_API/Graphics_VertexBatch.h"
 #include "Files/Graphics_API/Image_Codecs.h"
 #include "Files/Platform/Image_Format.h"
+#include "Files/Profile/DebugOverlay.h"
 #include "Platform/MemoryManager.h"
 
 namespace {

@@ -442,7 +442,8 @@ def castle_arena():
 
 
 # The candles' x on the line: the left one's glow and its mirrored glow keep 11 pixels clear of the
-# revive point of the vampire's checkpoint below the line (5216, 3134).
+# revive point of the vampire's checkpoint below the line (5216, 3134), and the two beside it clear
+# of the low block the revive lands on (checkpoint_ways).
 CASTLE_CANDLES = (5168, 5280, 5424, 5552, 5648)
 FLOORS += castle_arena()[0]
 
@@ -454,10 +455,14 @@ def checkpoint_ways():
     - the castle entrance's holy checkpoint (4736, 2992), the last a human meets before the castle
       boss's arena: a step up from the line (top 3056) and a platform under it (top 3016), so that
       a player dying in the fight comes back 500 pixels from the lair rather than on the surface;
-    - the vampire's grave checkpoint beside the arena, below the line (5216, 3136): a block three
-      cells high at the left end of the lower hall's floor (x 5152-5248, top 3152), on which the
-      vampire stands at the checkpoint; its way down to the underworld (off the block's left end)
-      passes over it, and the block's wall stops a walk on the hall's floor short of the drop;
+    - the vampire's grave checkpoint beside the arena, below the line (5216, 3136): a block one
+      cell high at the left end of the lower hall's floor (x 5152-5248, top 3184), on which the
+      vampire revived stands (a jump straight up meets the checkpoint); its way down to the
+      underworld (off the block's left end) passes over it, and the block's wall stops a walk on
+      the hall's floor short of the drop. Its top is low enough that a vampire standing or walking
+      on it, and off either end, stays out of the mirrored glows of the candles beside it (x 5168
+      and 5280, reaching down to 3140): a higher block put the player's head in them a step from
+      the revive, so that every revive there died;
     - the way up from the elevator's arena to its checkpoint (bottom_hellevator, 4184, 5760): two
       rungs (tops 5856 and 5824, x 3952-3984) from the shop-keeper's outer stand floor, which the
       arena's floor leads to, up through the gap beside the entry ledge, clear of the stand's
@@ -468,7 +473,7 @@ def checkpoint_ways():
       screen-face room.
     Gives (FLOORS rows, thin platforms); the platforms are the room's last instances but for the
     graveyard arena's, so that no family is thinned and nothing placed before moves for them."""
-    floors = [(5152, 5248, top) for top in (3152, 3168, 3184)]
+    floors = [(5152, 5248, 3184)]
     thin = [("o_platform_1", 4664, 3056, {"xscale": 3}), ("o_platform_1", 4736, 3016, {"xscale": 4})]
     thin += [("o_platform_1", 3968, top, {"xscale": 2}) for top in (5856, 5824)]
     thin += [("o_platform_1", 7784, 1336, {"xscale": 3})]

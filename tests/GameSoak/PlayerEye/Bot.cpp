@@ -39,7 +39,6 @@ bool Shows(const Sight& s, const std::string& text) {
 // What the planner knows of the world: the solid shapes and the deadly boxes in view.
 struct World {
     std::vector<Box> walls, supports, deadly;
-    std::vector<Box> glows;  // round lights, drawn as the disc their box holds
     Box view;
 
     static bool Any(const std::vector<Box>& boxes, const Box& b, Box* hit = nullptr) {
@@ -62,16 +61,7 @@ struct World {
     }
     bool Deadly(double x, double y, double margin) const {
         const Box me{x - kHalfW - margin, y - kHalfH - margin, x + kHalfW + margin, y + kHalfH + margin};
-        if (Any(deadly, me)) return true;
-        // A glow's disc is its mask: a pixel and a half of margin beyond it.
-        const Box body{x - kHalfW - 1.5, y - kHalfH - 1.5, x + kHalfW + 1.5, y + kHalfH + 1.5};
-        for (const Box& g : glows) {
-            const double r = (g.right - g.left + 1) / 2, cx = g.CentreX(), cy = g.CentreY();
-            const double dx = std::max({body.left - cx, 0.0, cx - body.right});
-            const double dy = std::max({body.top - cy, 0.0, cy - body.bottom});
-            if (dx * dx + dy * dy < r * r) return true;
-        }
-        return false;
+        return Any(deadly, me);
     }
 };
 
@@ -406,6 +396,14 @@ Keys Bot::State::Step(const Sight& s) {
                                         std::hypot(nearest->x - player->x, nearest->y - player->y))
                         nearest = c;
                 if (!nearest) return {};
+                // Standing under it within a jump's rise: straight up into it.
+                const double under = player->y - kHalfH - nearest->box.bottom;
+                if (queued.empty() && std::fabs(player->x - nearest->x) <= 4 && under > 0 && under < 40) {
+                    if (last.jump) return {};
+                    Keys up;
+                    up.jump = true;
+                    queued.assign(8, up);
+                }
                 return Navigate(s, *player, nearest->x, nearest->box.bottom - kHalfH, true);
             }
             case Goal::GraveyardFight: {
@@ -478,8 +476,9 @@ Keys Bot::State::Navigate(const Sight& s, const Seen& player, double gx, double 
                 if (t.visible) w.deadly.push_back(t.box);
                 break;
             case Look::Light:
-                if (vampire && t.visible)
-                    (t.sprite.find("light") != std::string::npos ? w.glows : w.deadly).push_back(t.box);
+                // A glow is drawn as a disc but burns over its whole box (a player learns it at
+                // the first corner that kills).
+                if (vampire && t.visible) w.deadly.push_back(t.box);
                 break;
             case Look::Other: break;
         }

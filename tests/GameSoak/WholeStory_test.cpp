@@ -169,7 +169,10 @@ protected:
                 else KeyUp(k.code);
                 events << step << (want.*k.key ? " down " : " up ") << k.name << "\n";
             }
-            if (const char* dump = std::getenv("WHOLESTORY_DUMP"); dump && std::atoi(dump) == step) {
+            const char* dump = std::getenv("WHOLESTORY_DUMP");
+            const char* span = std::getenv("WHOLESTORY_DUMP_STEPS");
+            if (dump && step >= std::atoi(dump) && step <= std::atoi(dump) + (span ? std::atoi(span) : 0)) {
+                std::printf("  step %d\n", step);
                 std::printf("  view %.0f %.0f %.0f %.0f\n", sight.view.left, sight.view.top, sight.view.right,
                             sight.view.bottom);
                 for (const playereye::Seen& t : sight.things)
@@ -258,8 +261,16 @@ protected:
 TEST_F(WholeStory, TheBotsRecordedStoryReplaysToEachRewardAndTheSameEndTwice) {
     const std::vector<Segment> story = Story();
     if (std::getenv("WHOLESTORY_RECORD")) {
+        // WHOLESTORY_FROM=story_N records from that segment on, the ones before it replayed.
+        const char* from = std::getenv("WHOLESTORY_FROM");
+        bool recording = from == nullptr;
         for (const Segment& seg : story) {
+            recording = recording || seg.name == std::string(from);
             Prepare(seg);
+            if (!recording) {
+                Replay(seg, ReadFile(RecordingPath(seg.name)));
+                continue;
+            }
             std::string where;
             const char* limit = std::getenv("WHOLESTORY_LIMIT");
             const std::string script = PlayBot(seg, limit ? std::atoi(limit) : 40000, &where);

@@ -243,6 +243,9 @@ struct Bot::State : Legs {
     std::vector<Seen> before;  // the sight before, for what moves
     bool bossSeen = false, pressing = false, hopped = false;
     int bossGone = 0, presses = 0, hopLeft = 0;
+    int leaping = 0;    // the step of a known jump under way, counted from 1 (0: none)
+    int leapStill = 0;  // the steps it has kept its height
+    int resume = -1;    // the goal to play again from after a death on the way
     // A fight played by its own play (Fights.h).
     std::unique_ptr<FightPlay> fight;
 
@@ -306,8 +309,18 @@ Keys Bot::Decide(const Sight& sight) {
 Keys Bot::State::Step(const Sight& s) {
     const Seen* player = FindSeen(s, "o_player");
     const bool soul = FindSeen(s, "o_kill") != nullptr || FindSeen(s, "o_player_die") != nullptr;
-    if (soul && !dying) ++deaths;
+    if (soul && !dying) {
+        ++deaths;
+        // Dead on the way: the way again from the goal where the checkpoint it revives at was met.
+        if (at < goals.size() && (goals[at].kind == Goal::Walk || goals[at].kind == Goal::Leap) && resume >= 0) {
+            at = static_cast<size_t>(resume);
+            goalSteps = 0;
+            queued.clear();
+            leaping = leapStill = 0;
+        }
+    }
     dying = soul;
+    if (Shows(s, "CHECKPOINT") && at < goals.size() && goals[at].kind == Goal::Walk) resume = static_cast<int>(at);
     if (player) {
         px = player->x;
         py = player->y;
@@ -331,6 +344,7 @@ Keys Bot::State::Step(const Sight& s) {
             case Goal::Enter:
                 if (s.screen != "room_game" || !player) return {};
                 Next();
+                resume = static_cast<int>(at);
                 continue;
             case Goal::Vampire:
                 vampire = true;
@@ -380,6 +394,37 @@ Keys Bot::State::Step(const Sight& s) {
                     continue;
                 }
                 return Navigate(s, *player, g.x, g.y, g.hasY);
+            }
+            case Goal::Leap: {
+                if (soul || !player) {
+                    queued.clear();
+                    leaping = 0;
+                    return {};
+                }
+                const int dir = g.steps < 0 ? -1 : 1;
+                const int again = std::abs(g.steps) >= 1000 ? 0 : std::abs(g.steps);
+                if (leaping == 0) {
+                    // To the place it starts from, then the keys once the player stands there.
+                    if (!queued.empty() || std::fabs(player->x - g.x) > g.near)
+                        return Navigate(s, *player, g.x, 0, false);
+                    if (last.jump) return {};
+                    leaping = 1;
+                }
+                Keys k;
+                k.left = dir < 0;
+                k.right = dir > 0;
+                const int at = leaping - 1;
+                k.jump = at < 7 || (again > 0 && at >= again && at < again + 7);
+                // Landed once the player has kept its height three steps (a jump's top keeps it one).
+                double dx = 0, dy = 1;
+                leapStill = Motion(*player, &dx, &dy) && dy == 0 ? leapStill + 1 : 0;
+                if (at > (again > 0 ? again + 8 : 8) && leapStill >= 3) {
+                    leaping = leapStill = 0;
+                    Next();
+                    return {};
+                }
+                ++leaping;
+                return k;
             }
             case Goal::Checkpoint: {
                 if (Shows(s, "CHECKPOINT") && queued.empty()) {
@@ -480,9 +525,26 @@ Keys Bot::State::Navigate(const Sight& s, const Seen& player, double gx, double 
                 // the first corner that kills).
                 if (vampire && t.visible) w.deadly.push_back(t.box);
                 break;
-            case Look::Other: break;
+            case Look::Other:
+                // A floating cross releases a void about it whenever the player comes near: the
+                // void's reach, as a player learns it.
+                if (t.object == "o_float_cross") w.deadly.push_back({t.x - 40, t.y - 40, t.x + 40, t.y + 40});
+                // On the way, a vampire keeps off the light buttons: a button lights the lamps
+                // about it, and their light bars the way.
+                if (vampire && t.object.rfind("o_light_button", 0) == 0 && at < goals.size() &&
+                    goals[at].kind == Goal::Walk)
+                    w.deadly.push_back(t.box);
+                break;
         }
     }
+    // A deadly thing that blinks is drawn every other step: what the sight before showed counts too.
+    for (const Seen& t : before)
+        if (t.look == Look::Deadly && t.visible) w.deadly.push_back(t.box);
+    // An apple runs its loop at a player's pace: deadly as far as it goes in the time of a jump.
+    for (const std::vector<Seen>* sight : {&s.things, static_cast<const std::vector<Seen>*>(&before)})
+        for (const Seen& t : *sight)
+            if (t.object == "o_apple" && t.visible)
+                w.deadly.push_back({t.box.left - 40, t.box.top - 40, t.box.right + 40, t.box.bottom + 40});
     const double x = player.x, y = player.y;
     // Airborne (a fall not planned here): let it come down.
     Box support;

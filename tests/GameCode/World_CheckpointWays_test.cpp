@@ -44,6 +44,8 @@ TEST_F(WorldCheckpointWays, EachCheckpointRevivesThePlayerOntoAFloorOutOfEveryHa
         // Beside the castle boss's arena, below the line: the candles' mirrored glows kept off its
         // revive and off the block it stands on.
         {"n_castle_vampire", {"vampire_defeat"}, 5216, 3175, 1},
+        // The lower castle's link checkpoint, hung under a row below the line: a platform under it.
+        {"r_castle_link", {"vampire_defeat"}, 4912, 3439, 1},
         // The castle's entrance, over the line: a platform under it.
         {"n_castle_entrance", {}, 4736, 3007, 0},
     };

@@ -463,6 +463,13 @@ def checkpoint_ways():
       on it, and off either end, stays out of the mirrored glows of the candles beside it (x 5168
       and 5280, reaching down to 3140): a higher block put the player's head in them a step from
       the revive, so that every revive there died;
+    - the lower castle's link checkpoint (r_castle_link, 4912, 3424), hung under the first row
+      below the vampire's hall (x 4816-5008, bottom 3408) over a fall of 450 pixels: a platform
+      under it (top 3448, x 4896-5040), onto which a vampire walking off the row's right end (the
+      way down from the vampire's checkpoint) drops, and on which it meets the checkpoint
+      walking left under the row; from its left end a double jump left leads on over the
+      spikes to the lower castle's floor (top 3568), and its left end keeps clear of the lane
+      the mirrored arrows fly at x 4872-4887;
     - the way up from the elevator's arena to its checkpoint (bottom_hellevator, 4184, 5760): two
       rungs (tops 5856 and 5824, x 3952-3984) from the shop-keeper's outer stand floor, which the
       arena's floor leads to, up through the gap beside the entry ledge, clear of the stand's
@@ -475,6 +482,7 @@ def checkpoint_ways():
     graveyard arena's, so that no family is thinned and nothing placed before moves for them."""
     floors = [(5152, 5248, 3184)]
     thin = [("o_platform_1", 4664, 3056, {"xscale": 3}), ("o_platform_1", 4736, 3016, {"xscale": 4})]
+    thin += [("o_platform_1", 4968, 3448, {"xscale": 9})]
     thin += [("o_platform_1", 3968, top, {"xscale": 2}) for top in (5856, 5824)]
     thin += [("o_platform_1", 7784, 1336, {"xscale": 3})]
     return floors, thin
@@ -2065,7 +2073,7 @@ UNRULED_CHECKPOINTS = (
     "autumn_entrance", "autumn_laser", "autumn_lights", "bottom_entrance", "bottom_wet", "heaven_left",
     "heaven_middle", "n_castle_back", "n_castle_depth", "n_castle_exit", "n_castle_fall", "n_castle_link",
     "n_castle_pits", "n_castle_top", "n_surface_abbys", "n_surface_start", "r_castle_boss", "r_castle_depth",
-    "r_castle_entrance", "r_castle_exit", "r_castle_fall", "r_castle_link", "r_castle_pits", "r_castle_top",
+    "r_castle_entrance", "r_castle_exit", "r_castle_fall", "r_castle_pits", "r_castle_top",
     "r_surface_abbys", "r_surface_cave", "r_surface_intro", "r_surface_middle", "r_surface_start",
     "rrr_basement", "rrr_roof", "rrr_secured", "underground_entrance",
     "underground_rising",

@@ -541,15 +541,31 @@ Keys Bot::State::Navigate(const Sight& s, const Seen& player, double gx, double 
     for (const Seen& t : before)
         if (t.look == Look::Deadly && t.visible) w.deadly.push_back(t.box);
     // An apple runs its loop at a player's pace: deadly as far as it goes in the time of a jump.
+    // A player already within that reach gets out of it by the shortest way the apple itself
+    // leaves open, away from it.
+    World near = w;
+    std::vector<Box> apples;
     for (const std::vector<Seen>* sight : {&s.things, static_cast<const std::vector<Seen>*>(&before)})
         for (const Seen& t : *sight)
-            if (t.object == "o_apple" && t.visible)
+            if (t.object == "o_apple" && t.visible) {
                 w.deadly.push_back({t.box.left - 40, t.box.top - 40, t.box.right + 40, t.box.bottom + 40});
+                near.deadly.push_back(t.box);
+                apples.push_back(t.box);
+            }
     const double x = player.x, y = player.y;
+    const bool flee = w.Deadly(x, y, 2) && !near.Deadly(x, y, 2);
+    if (flee) w = near;
     // Airborne (a fall not planned here): let it come down.
     Box support;
     if (!w.Support({x - kHalfW + 1, y + kHalfH + 1, x + kHalfW - 1, y + kHalfH + 1}, &support)) return {};
-    auto score = [&](double lx, double ly) { return std::fabs(lx - gx) + (hasY ? 3 * std::fabs(ly - gy) : 0); };
+    auto score = [&](double lx, double ly) {
+        if (flee) {
+            double nearest = 1e9;
+            for (const Box& a : apples) nearest = std::min(nearest, std::hypot(lx - a.CentreX(), ly - a.CentreY()));
+            return -nearest;
+        }
+        return std::fabs(lx - gx) + (hasY ? 3 * std::fabs(ly - gy) : 0);
+    };
     // The planner: breadth first over the moves from standing places, a few levels deep; the
     // first move of the way to the place nearest the goal.
     struct Node {

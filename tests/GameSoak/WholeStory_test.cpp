@@ -70,6 +70,37 @@ std::vector<Segment> Story() {
          "n_castle_vampire",
          60,
          "vampire_defeat"},
+        // From the vampire's checkpoint down through the lower castle and the underworld, left to
+        // the graveyard boss's checkpoint; its fight lost once and won; back to that checkpoint.
+        {"story_2",
+         true,
+         {
+             Goal::MenuEnter(),
+             Goal::EnterGame(),
+             Goal::BecomeVampire(),
+             Goal::TwoJumps(),
+             Goal::WalkOnto(4956, 3383, "the lower castle's first row", 16),
+             Goal::LeapFrom(4984, -1, 12, "over the spikes to the lower castle's floor"),
+             Goal::WalkOnto(4236, 3559, "along the lower castle's floor", 4),
+             Goal::LeapFrom(4236, -1, 0, "down to the underworld"),
+             Goal::WalkOnto(3576, 4279, "on left under the jelly machine", 16),
+             Goal::WalkOnto(3332, 4199, "the underworld's ledge", 16),
+             Goal::WalkOnto(3180, 4279, "down again", 16),
+             Goal::WalkOnto(3000, 4279, "on left", 16),
+             Goal::WalkOnto(2712, 4279, "over the apple's loop", 16),
+             Goal::WalkOnto(2444, 4215, "the step by the ladder", 16),
+             Goal::WalkOnto(2300, 4279, "under the graveyard's entrance", 16),
+             Goal::WalkOnto(2180, 4199, "the ledge before the arena", 16),
+             Goal::WalkOnto(1984, 4287, "the graveyard boss's checkpoint", 4),
+             Goal::Graveyard(true),
+             Goal::Graveyard(false),
+             Goal::WalkOnto(1984, 4287, "back to the graveyard boss's checkpoint", 4),
+         },
+         {"vampire_defeat", "death_defeat"},
+         true,
+         "underground_boss",
+         60,
+         "death_defeat"},
     };
 }
 

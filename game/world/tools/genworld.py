@@ -1770,7 +1770,10 @@ def write_room_game(objects, codes):
     row("o_spikes_bottom", 2200, 4856, 6)              # underworld floor, top at 4864
     row("o_noise_wall", 3968, 4856, 4)                 # a noise-wall group on the 16-pixel grid, off the ways through
     ours.append(("o_lamp_switch", 2400, 4152, {"angle": 270}))     # shines down onto the floor
-    ours.append(("o_lamp_permanent", 2800, 4152, {"angle": 270}))
+    # Down into the gap of the underworld's floor (x 2736-2831, top 4288), under the floor's
+    # level: hung above it, its beam (always lit) barred the vampire's way along that floor from
+    # the castle to the graveyard, a bar no jump clears.
+    ours.append(("o_lamp_permanent", 2784, 4312, {"angle": 270}))
     ours.append(("o_lamp_side", 3600, 4800, {"angle": 270}))       # shines down onto the floor
     ours.append(("o_light_button_1", 3650, 4856, {}))              # 75 px from the side lamp
     row("o_acid_bottom", 1200, 6264, 6)                # the bottom's floor, top at 6272

@@ -575,6 +575,7 @@ void twl_Object_o_deather_Other_14(CInstance* self, CInstance*) {
         DestroyEvery(self, object);
     if (Eq(V(self, VAR_hp), 0)) {
         SetQuest(self, "death_defeat");
+        SetGlobal(GLOBAL_FORCE_SAVE, 1);  // the defeat kept at once, as the other bosses' rewards are
         Sound(self, snd_noise_start);
         Script(twl_Script_play_music, self, self, {mfx_underground});
         Make(o_death_intro_screen, self->m_x, self->m_y);

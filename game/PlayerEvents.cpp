@@ -55,7 +55,12 @@ void twl_Object_o_player_Other_12(CInstance* self, CInstance*) {
         SetVAt(self, p.row, 0, p.left);
         SetVAt(self, p.row, 1, p.right);
     }
-    if (FirstGrant(self, "vampire_defeat")) SetAlarm(self, 0, 30);
+    // The castle boss's reward, kept at once (as every later reward is): a quit or a death before
+    // the next grave checkpoint would otherwise take the player back to a human on the surface.
+    if (FirstGrant(self, "vampire_defeat")) {
+        SetAlarm(self, 0, 30);
+        SetGlobal(GLOBAL_FORCE_SAVE, 1);
+    }
 }
 
 void twl_Object_o_player_Other_13(CInstance* self, CInstance*) {

@@ -409,10 +409,12 @@ TEST_F(GraveyardBoss, DefeatedItFliesOffClearsTheArenaRecordsTheFlagAndGivesTheP
     game::Set(player_, VAR_control, 0);
     game::Set(boss_, VAR_hp, 0);
     game::Set(boss_, VAR_hp_cur, 0);
+    game::SetGlobal(GLOBAL_FORCE_SAVE, 0);
     twl_Object_o_deather_Other_12(boss_, boss_);
     ASSERT_DOUBLE_EQ(Action(), 17);
     ASSERT_TRUE(FramesUntil([] { return Exactly(o_deather).empty(); }, 200));
     EXPECT_TRUE(game::Flag(game::Script(twl_Script_Q_check, player_, player_, {"death_defeat"})));
+    EXPECT_DOUBLE_EQ(game::GlobalReal(GLOBAL_FORCE_SAVE), 1) << "the defeat kept at once";
     for (int object : {o_noise_death, o_noise_pillar, o_death_static_decor, o_death_life, o_death_lair})
         EXPECT_EQ(Count(object), 0) << object;
     EXPECT_EQ(game::Find(left), nullptr);

@@ -42,15 +42,21 @@ TEST_F(PlayerEvents, EachGrantSetsItsPowerAndItsFlagOnce) {
     }
 }
 
-TEST_F(PlayerEvents, TheVampireFormSetsItsAlarmOnlyOnTheFirstGrant) {
+// The first grant is the castle boss's reward: it asks for the progress to be kept (FORCE_SAVE), so
+// that a quit right after the fight keeps it; the grant again at each room start asks nothing.
+TEST_F(PlayerEvents, TheVampireFormSetsItsAlarmAndAsksForTheSaveOnlyOnTheFirstGrant) {
+    SetGlobalReal(GLOBAL_FORCE_SAVE, 0);
     twl_Object_o_player_Other_12(Player(), Player());
     EXPECT_EQ(Player()->GetAlarm(0), 30);
+    EXPECT_EQ(GlobalReal(GLOBAL_FORCE_SAVE), 1);
+    SetGlobalReal(GLOBAL_FORCE_SAVE, 0);
     EXPECT_EQ(Var(VAR_max_jump), 2);
     EXPECT_EQ(Player()->m_imageBlend, 8421504u);
     EXPECT_EQ(game::Get(Player(), VAR_spr_jump, 1).Real(), spr_vamp_jump_r);
     Player()->SetAlarm(0, -1);
     twl_Object_o_player_Other_12(Player(), Player());
     EXPECT_EQ(Player()->GetAlarm(0), -1);
+    EXPECT_EQ(GlobalReal(GLOBAL_FORCE_SAVE), 0);
 }
 
 TEST_F(PlayerEvents, OnlyTheFirstImmortalityGrantEmptiesTheMeter) {

@@ -41,8 +41,11 @@ TEST_F(WorldCheckpointWays, EachCheckpointRevivesThePlayerOntoAFloorOutOfEveryHa
         double x, y, vampire;
     };
     const Case cases[] = {
-        // Beside the castle boss's arena, below the line: the candle's glow kept off its revive.
-        {"n_castle_vampire", {"vampire_defeat"}, 5216, 3143, 1},
+        // Beside the castle boss's arena, below the line: the candles' mirrored glows kept off its
+        // revive and off the block it stands on.
+        {"n_castle_vampire", {"vampire_defeat"}, 5216, 3175, 1},
+        // The lower castle's link checkpoint, hung under a row below the line: a platform under it.
+        {"r_castle_link", {"vampire_defeat"}, 4912, 3439, 1},
         // The castle's entrance, over the line: a platform under it.
         {"n_castle_entrance", {}, 4736, 3007, 0},
     };
@@ -62,6 +65,40 @@ TEST_F(WorldCheckpointWays, EachCheckpointRevivesThePlayerOntoAFloorOutOfEveryHa
         EXPECT_DOUBLE_EQ(Var(player_, VAR_control), 1);
         EXPECT_DOUBLE_EQ(Var(player_, VAR_is_vampire), c.vampire);
         EXPECT_EQ(SavedCheckpoint(), c.name);
+        End();
+    }
+    EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
+}
+
+// The vampire revived beside the castle boss's arena steps off the block it stands on either way,
+// right onto the lower hall's floor and left down the way to the underworld, out of the candles'
+// mirrored glows over the block's ends (a block a glow reached made every revive there die).
+TEST_F(WorldCheckpointWays, TheVampireRevivedBesideTheArenaWalksOffItsBlockEitherWayAlive) {
+    struct Case {
+        const char* script;
+        int steps;
+        double minX, maxX, minY, maxY;  // where the player ends
+    };
+    const Case cases[] = {
+        {"castle_vampire_right.input", 120, 5256, 5400, 3191, 3191},  // standing on the hall's floor
+        {"castle_vampire_left.input", 150, 4900, 5152, 3300, 3900},   // come down below the hall
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ASSERT_NO_FATAL_FAILURE(StartAtCheckpoint("n_castle_vampire", c.script, {"vampire_defeat"}));
+        bool died = false;
+        for (int step = 0; step < c.steps; ++step) {
+            Frames(1);
+            died = died || game::Count(o_kill) > 0;
+        }
+        player_ = First(o_player);
+        ASSERT_NE(player_, nullptr);
+        EXPECT_FALSE(died) << Where();
+        EXPECT_DOUBLE_EQ(Var(player_, VAR_is_vampire), 1);
+        EXPECT_GE(player_->m_x, c.minX) << Where();
+        EXPECT_LE(player_->m_x, c.maxX) << Where();
+        EXPECT_GE(player_->m_y, c.minY) << Where();
+        EXPECT_LE(player_->m_y, c.maxY) << Where();
         End();
     }
     EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");

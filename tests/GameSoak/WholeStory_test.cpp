@@ -8,8 +8,9 @@
 // check that the save kept it.
 //
 // WholeStory replays the chain twice from the program's random seed and checks the end of each
-// segment (quest flags, abilities, the save file, the player in control) and that the second
-// replay ends as the first. WHOLESTORY_RECORD=1 in the environment has the bot play the chain
+// segment (quest flags, abilities, the save file: its checkpoint and its flags, the player in
+// control) and that the second replay ends as the first. The save as it stood a few steps after
+// each segment's reward is continued from too: Continue Journey gives the reward back. WHOLESTORY_RECORD=1 in the environment has the bot play the chain
 // again and write the scripts into the source tree first (the bot's own run is slower than its
 // replay: the planner tries its moves over every wall in view).
 #include <algorithm>
@@ -22,8 +23,8 @@
 #include <vector>
 
 #include "Files/Base/Random.h"
+#include "GameCode/CheckpointStart.h"
 #include "GameCode/DrawnQuads.h"
-#include "GameCode/HubFixture.h"
 #include "PlayerEye/Bot.h"
 #include "PlayerEye/Eye.h"
 
@@ -36,13 +37,15 @@ struct Segment {
     const char* name;
     bool fromSave;  // Continue Journey on the save the segment before left
     std::vector<Goal> goals;
-    std::vector<const char*> flags;  // quest flags set at its end
+    std::vector<const char*> flags;  // quest flags set at its end, and kept in its save
     bool vampire;                    // the player is the vampire at its end
     const char* checkpoint;          // the checkpoint the save names at the end ("" none)
     int extra;                       // steps played on once the goals are met
+    const char* reward;              // the boss's reward won in it: its quest flag
 };
 
-// The opening on the surface, the castle, the vampire's fight lost once and won, its reward.
+// The opening on the surface, the castle, the vampire's fight lost once and won, its reward, and
+// the vampire's grave checkpoint below the line beside the arena, saved.
 std::vector<Segment> Story() {
     return {
         {"story_1",
@@ -60,11 +63,44 @@ std::vector<Segment> Story() {
              Goal::Castle(false),
              Goal::BecomeVampire(),
              Goal::TwoJumps(),
+             Goal::TouchCheckpoint("o_checkpoint_grave", "the vampire's checkpoint below the line"),
          },
          {"intro", "vampire_defeat"},
          true,
-         "",
-         60},
+         "n_castle_vampire",
+         60,
+         "vampire_defeat"},
+        // From the vampire's checkpoint down through the lower castle and the underworld, left to
+        // the graveyard boss's checkpoint; its fight lost once and won; back to that checkpoint.
+        {"story_2",
+         true,
+         {
+             Goal::MenuEnter(),
+             Goal::EnterGame(),
+             Goal::BecomeVampire(),
+             Goal::TwoJumps(),
+             Goal::WalkOnto(4956, 3383, "the lower castle's first row", 16),
+             Goal::LeapFrom(4984, -1, 12, "over the spikes to the lower castle's floor"),
+             Goal::WalkOnto(4236, 3559, "along the lower castle's floor", 4),
+             Goal::LeapFrom(4236, -1, 0, "down to the underworld"),
+             Goal::WalkOnto(3576, 4279, "on left under the jelly machine", 16),
+             Goal::WalkOnto(3332, 4199, "the underworld's ledge", 16),
+             Goal::WalkOnto(3180, 4279, "down again", 16),
+             Goal::WalkOnto(3000, 4279, "on left", 16),
+             Goal::WalkOnto(2712, 4279, "over the apple's loop", 16),
+             Goal::WalkOnto(2444, 4215, "the step by the ladder", 16),
+             Goal::WalkOnto(2300, 4279, "under the graveyard's entrance", 16),
+             Goal::WalkOnto(2180, 4199, "the ledge before the arena", 16),
+             Goal::WalkOnto(1984, 4287, "the graveyard boss's checkpoint", 4),
+             Goal::Graveyard(true),
+             Goal::Graveyard(false),
+             Goal::WalkOnto(1984, 4287, "back to the graveyard boss's checkpoint", 4),
+         },
+         {"vampire_defeat", "death_defeat"},
+         true,
+         "underground_boss",
+         60,
+         "death_defeat"},
     };
 }
 
@@ -78,13 +114,42 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-class WholeStory : public hubtest::HubTest {
+// The lines of a save file (its first the progress, its fifth the checkpoint's name).
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(line);
+    }
+    return out;
+}
+// Whether the save's progress list (written as hexadecimal bytes) holds the quest flag.
+bool SavedFlag(const std::string& save, const std::string& flag) {
+    const std::vector<std::string> lines = Lines(save);
+    if (lines.empty()) return false;
+    std::string hex;
+    char two[3];
+    for (unsigned char c : flag) {
+        std::snprintf(two, sizeof two, "%02X", c);
+        hex += two;
+    }
+    return lines[0].find(hex) != std::string::npos;
+}
+std::string SavedCheckpoint(const std::string& save) {
+    const std::vector<std::string> lines = Lines(save);
+    return lines.size() > 4 ? lines[4] : "";
+}
+
+class WholeStory : public checkpointtest::CheckpointStartTest {
 protected:
     struct Finish {
         double x = 0, y = 0, control = 0, vampire = 0, maxJump = 0;
         std::vector<bool> flags;
         std::string save;
         int room = -1;
+        // The save as it stood a few steps after the reward's flag was set (the player quits there).
+        std::string rewardSave;
         bool operator==(const Finish&) const = default;
     };
 
@@ -102,6 +167,7 @@ protected:
         for (const char* f : seg.flags) e.flags.push_back(Quest(f));
         // The save as the game left it once its turn has ended (the player quits here).
         const std::string folder = SaveFolder();
+        folder_ = folder;
         End();
         e.save = ReadFile(folder + "save.data");
         return e;
@@ -134,7 +200,10 @@ protected:
                 else KeyUp(k.code);
                 events << step << (want.*k.key ? " down " : " up ") << k.name << "\n";
             }
-            if (const char* dump = std::getenv("WHOLESTORY_DUMP"); dump && std::atoi(dump) == step) {
+            const char* dump = std::getenv("WHOLESTORY_DUMP");
+            const char* span = std::getenv("WHOLESTORY_DUMP_STEPS");
+            if (dump && step >= std::atoi(dump) && step <= std::atoi(dump) + (span ? std::atoi(span) : 0)) {
+                std::printf("  step %d\n", step);
                 std::printf("  view %.0f %.0f %.0f %.0f\n", sight.view.left, sight.view.top, sight.view.right,
                             sight.view.bottom);
                 for (const playereye::Seen& t : sight.things)
@@ -174,12 +243,42 @@ protected:
         EXPECT_TRUE(gametest::ParseInputScript(script, &steps, &events, &error)) << error;
         Random_SetSeed(0);
         Start({"-playback", file});
+        int rewarded = -1;
+        std::string rewardSave;
         for (int k = 0; k < steps && Running(); ++k) {
             Frames(1);
             gametest::ForgetTheDrawing(Device());
+            if (seg.reward && rewarded < 0 && Quest(seg.reward)) rewarded = k;
+            if (rewarded >= 0 && k == rewarded + kQuitAfter) rewardSave = ReadFile(SaveFolder() + "save.data");
         }
-        return Read(seg);
+        Finish end = Read(seg);
+        end.rewardSave = rewardSave;
+        return end;
     }
+
+    // The save as it stood right after the reward, continued: Continue Journey loads it, and the
+    // player comes back with the reward (its flag, and the vampire's form when the segment's end
+    // shows it). The save area is left with the segment's own end save again.
+    void ContinueFromTheRewardsSave(const Segment& seg, const Finish& end) {
+        ASSERT_FALSE(end.rewardSave.empty()) << seg.name << ": no save after " << seg.reward;
+        EXPECT_TRUE(SavedFlag(end.rewardSave, seg.reward)) << seg.name << ": " << seg.reward << " not saved at once";
+        const std::string path = folder_ + "save.data";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << end.rewardSave;
+        Random_SetSeed(0);
+        Start({});
+        ASSERT_TRUE(ContinueJourney()) << seg.name;
+        Frames(60);
+        EXPECT_TRUE(Quest(seg.reward)) << seg.name << ": " << seg.reward << " after Continue Journey";
+        CInstance* p = First(o_player);
+        ASSERT_NE(p, nullptr);
+        EXPECT_DOUBLE_EQ(Var(p, VAR_is_vampire), seg.vampire ? 1 : 0) << seg.name;
+        EXPECT_DOUBLE_EQ(Var(p, VAR_die), 0) << seg.name << ": alive where the save revives the player";
+        End();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << end.save;
+    }
+
+    static constexpr int kQuitAfter = 3;  // steps after the reward's flag the player quits
+    std::string folder_;                  // the game's save folder
 
     // The save area emptied (a New Journey's start) or left as the play before left it.
     void Prepare(const Segment& seg) {
@@ -193,8 +292,16 @@ protected:
 TEST_F(WholeStory, TheBotsRecordedStoryReplaysToEachRewardAndTheSameEndTwice) {
     const std::vector<Segment> story = Story();
     if (std::getenv("WHOLESTORY_RECORD")) {
+        // WHOLESTORY_FROM=story_N records from that segment on, the ones before it replayed.
+        const char* from = std::getenv("WHOLESTORY_FROM");
+        bool recording = from == nullptr;
         for (const Segment& seg : story) {
+            recording = recording || seg.name == std::string(from);
             Prepare(seg);
+            if (!recording) {
+                Replay(seg, ReadFile(RecordingPath(seg.name)));
+                continue;
+            }
             std::string where;
             const char* limit = std::getenv("WHOLESTORY_LIMIT");
             const std::string script = PlayBot(seg, limit ? std::atoi(limit) : 40000, &where);
@@ -217,8 +324,10 @@ TEST_F(WholeStory, TheBotsRecordedStoryReplaysToEachRewardAndTheSameEndTwice) {
             EXPECT_DOUBLE_EQ(end.control, 1) << seg.name << ": the player in control";
             EXPECT_FALSE(end.save.empty()) << seg.name << ": the game wrote its save";
             if (*seg.checkpoint) {
-                EXPECT_NE(end.save.find(seg.checkpoint), std::string::npos) << end.save;
+                EXPECT_EQ(SavedCheckpoint(end.save), seg.checkpoint) << end.save;
             }
+            for (const char* f : seg.flags) EXPECT_TRUE(SavedFlag(end.save, f)) << seg.name << ": " << f << " saved";
+            if (seg.reward && turn == 0) ContinueFromTheRewardsSave(seg, end);
             EXPECT_FALSE(g_ErrorOccurred) << (g_ErrorLast ? g_ErrorLast : "");
             std::printf("[ story    ] %s: the player at (%.1f, %.1f), the save:\n%s\n", seg.name, end.x, end.y,
                         end.save.c_str());

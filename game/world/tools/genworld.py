@@ -466,7 +466,8 @@ def castle_arena():
 
 
 # The candles' x on the line: the left one's glow and its mirrored glow keep 11 pixels clear of the
-# revive point of the vampire's checkpoint below the line (5216, 3134).
+# revive point of the vampire's checkpoint below the line (5216, 3134), and the two beside it clear
+# of the low block the revive lands on (checkpoint_ways).
 CASTLE_CANDLES = (5168, 5280, 5424, 5552, 5648)
 FLOORS += castle_arena()[0]
 
@@ -478,10 +479,21 @@ def checkpoint_ways():
     - the castle entrance's holy checkpoint (4736, 2992), the last a human meets before the castle
       boss's arena: a step up from the line (top 3056) and a platform under it (top 3016), so that
       a player dying in the fight comes back 500 pixels from the lair rather than on the surface;
-    - the vampire's grave checkpoint beside the arena, below the line (5216, 3136): a block three
-      cells high at the left end of the lower hall's floor (x 5152-5248, top 3152), on which the
-      vampire stands at the checkpoint; its way down to the underworld (off the block's left end)
-      passes over it, and the block's wall stops a walk on the hall's floor short of the drop;
+    - the vampire's grave checkpoint beside the arena, below the line (5216, 3136): a block one
+      cell high at the left end of the lower hall's floor (x 5152-5248, top 3184), on which the
+      vampire revived stands (a jump straight up meets the checkpoint); its way down to the
+      underworld (off the block's left end) passes over it, and the block's wall stops a walk on
+      the hall's floor short of the drop. Its top is low enough that a vampire standing or walking
+      on it, and off either end, stays out of the mirrored glows of the candles beside it (x 5168
+      and 5280, reaching down to 3140): a higher block put the player's head in them a step from
+      the revive, so that every revive there died;
+    - the lower castle's link checkpoint (r_castle_link, 4912, 3424), hung under the first row
+      below the vampire's hall (x 4816-5008, bottom 3408) over a fall of 450 pixels: a platform
+      under it (top 3448, x 4896-5040), onto which a vampire walking off the row's right end (the
+      way down from the vampire's checkpoint) drops, and on which it meets the checkpoint
+      walking left under the row; from its left end a double jump left leads on over the
+      spikes to the lower castle's floor (top 3568), and its left end keeps clear of the lane
+      the mirrored arrows fly at x 4872-4887;
     - the way up from the elevator's arena to its checkpoint (bottom_hellevator, 4184, 5760): two
       rungs (tops 5856 and 5824, x 3952-3984) from the shop-keeper's outer stand floor, which the
       arena's floor leads to, up through the gap beside the entry ledge, clear of the stand's
@@ -492,8 +504,9 @@ def checkpoint_ways():
       screen-face room.
     Gives (FLOORS rows, thin platforms); the platforms are the room's last instances but for the
     graveyard arena's, so that no family is thinned and nothing placed before moves for them."""
-    floors = [(5152, 5248, top) for top in (3152, 3168, 3184)]
+    floors = [(5152, 5248, 3184)]
     thin = [("o_platform_1", 4664, 3056, {"xscale": 3}), ("o_platform_1", 4736, 3016, {"xscale": 4})]
+    thin += [("o_platform_1", 4968, 3448, {"xscale": 9})]
     thin += [("o_platform_1", 3968, top, {"xscale": 2}) for top in (5856, 5824)]
     thin += [("o_platform_1", 7784, 1336, {"xscale": 3})]
     return floors, thin
@@ -1781,7 +1794,10 @@ def write_room_game(objects, codes):
     row("o_spikes_bottom", 2200, 4856, 6)              # underworld floor, top at 4864
     row("o_noise_wall", 3968, 4856, 4)                 # a noise-wall group on the 16-pixel grid, off the ways through
     ours.append(("o_lamp_switch", 2400, 4152, {"angle": 270}))     # shines down onto the floor
-    ours.append(("o_lamp_permanent", 2800, 4152, {"angle": 270}))
+    # Down into the gap of the underworld's floor (x 2736-2831, top 4288), under the floor's
+    # level: hung above it, its beam (always lit) barred the vampire's way along that floor from
+    # the castle to the graveyard, a bar no jump clears.
+    ours.append(("o_lamp_permanent", 2784, 4312, {"angle": 270}))
     ours.append(("o_lamp_side", 3600, 4800, {"angle": 270}))       # shines down onto the floor
     ours.append(("o_light_button_1", 3650, 4856, {}))              # 75 px from the side lamp
     row("o_acid_bottom", 1200, 6264, 6)                # the bottom's floor, top at 6272
@@ -2088,7 +2104,7 @@ UNRULED_CHECKPOINTS = (
     "autumn_entrance", "autumn_laser", "autumn_lights", "bottom_entrance", "bottom_wet", "heaven_left",
     "heaven_middle", "n_castle_back", "n_castle_depth", "n_castle_exit", "n_castle_fall", "n_castle_link",
     "n_castle_pits", "n_castle_top", "n_surface_abbys", "n_surface_start", "r_castle_boss", "r_castle_depth",
-    "r_castle_entrance", "r_castle_exit", "r_castle_fall", "r_castle_link", "r_castle_pits", "r_castle_top",
+    "r_castle_entrance", "r_castle_exit", "r_castle_fall", "r_castle_pits", "r_castle_top",
     "r_surface_abbys", "r_surface_cave", "r_surface_intro", "r_surface_middle", "r_surface_start",
     "rrr_basement", "rrr_roof", "rrr_secured", "underground_entrance",
     "underground_rising",

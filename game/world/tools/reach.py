@@ -206,6 +206,8 @@ def reachable(S, start, portals=(), limit_nodes=200000, jumps=1, bounds=None):
 
 # A revived player is out of a hazard's reach when the hazard keeps this far from its fall and stand.
 REVIVE_MARGIN = 4
+# And a player revived steps this far either way (six steps of a walk) out of every hazard's reach.
+STEP_AWAY = 24
 
 
 def meets(a, b, margin=0):
@@ -259,9 +261,19 @@ def revive_faults(S, checkpoints, hazards):
             continue
         landed[name] = hit
         column = (rx - HALF_W, ry - HALF_H, rx + HALF_W, hit[1])
+        # The player revived must be able to step off the spot: a hazard beside the stand (a
+        # glow's reach over the floor's ends) kills the first step, and the revive loops as one
+        # in the hazard does.
+        beside = (hit[0] - HALF_W - STEP_AWAY, hit[1] - 2 * HALF_H, hit[0] + HALF_W + STEP_AWAY, hit[1])
         for what, box, forms in hazards:
-            if form in forms and meets(column, box, REVIVE_MARGIN):
+            if form not in forms:
+                continue
+            if meets(column, box, REVIVE_MARGIN):
                 faults.append("the checkpoint %s revives the player at (%g, %g) in the reach of %s"
+                              % (name, rx, ry, what))
+                break
+            if meets(beside, box, REVIVE_MARGIN):
+                faults.append("the checkpoint %s revives the player at (%g, %g) within a step of %s"
                               % (name, rx, ry, what))
                 break
     return faults, landed
@@ -370,6 +382,8 @@ def self_test():
         ("a glow that only the vampire dies in", revive([("c", 200, 360, 1, "vampire")], [glow])
          and not revive(cp, [glow])),
         ("a revive inside a wall", revive(cp, [], [floor, (190, 350, 210, 370)])),
+        ("a revive beside a glow over the floor", revive([("c", 200, 360, 1, "vampire")], [("a glow", (150, 340, 180, 386), ("vampire",))])
+         and not revive([("c", 200, 360, 1, "vampire")], [("a glow", (150, 340, 180, 372), ("vampire",))])),
         ("a revive over no floor", revive([("c", 900, 360, 1, "human")], [])),
         ("a checkpoint hanging out of reach", way_faults([("c", 200, 300, 1, "human")], {}, segs)
          and not way_faults([("c", 200, 376, 1, "human")], {}, segs)),

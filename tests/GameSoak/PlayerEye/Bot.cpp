@@ -22,7 +22,6 @@ constexpr double kHalfW = 5, kHalfH = 9;
 // What the planner knows of the world: the solid shapes and the deadly boxes in view.
 struct World {
     std::vector<Box> walls, supports, deadly;
-    std::vector<Box> glows;  // round lights, drawn as the disc their box holds
     Box view;
 
     static bool Any(const std::vector<Box>& boxes, const Box& b, Box* hit = nullptr) {
@@ -45,16 +44,7 @@ struct World {
     }
     bool Deadly(double x, double y, double margin) const {
         const Box me{x - kHalfW - margin, y - kHalfH - margin, x + kHalfW + margin, y + kHalfH + margin};
-        if (Any(deadly, me)) return true;
-        // A glow's disc is its mask: a pixel and a half of margin beyond it.
-        const Box body{x - kHalfW - 1.5, y - kHalfH - 1.5, x + kHalfW + 1.5, y + kHalfH + 1.5};
-        for (const Box& g : glows) {
-            const double r = (g.right - g.left + 1) / 2, cx = g.CentreX(), cy = g.CentreY();
-            const double dx = std::max({body.left - cx, 0.0, cx - body.right});
-            const double dy = std::max({body.top - cy, 0.0, cy - body.bottom});
-            if (dx * dx + dy * dy < r * r) return true;
-        }
-        return false;
+        return Any(deadly, me);
     }
 };
 
@@ -236,6 +226,9 @@ struct Bot::State : Legs {
     std::vector<Seen> before;  // the sight before, for what moves
     bool bossSeen = false, pressing = false, hopped = false;
     int bossGone = 0, presses = 0, hopLeft = 0;
+    int leaping = 0;    // the step of a known jump under way, counted from 1 (0: none)
+    int leapStill = 0;  // the steps it has kept its height
+    int resume = -1;    // the goal to play again from after a death on the way
     // A fight played by its own play (Fights.h).
     std::unique_ptr<FightPlay> fight;
 
@@ -299,8 +292,18 @@ Keys Bot::Decide(const Sight& sight) {
 Keys Bot::State::Step(const Sight& s) {
     const Seen* player = FindSeen(s, "o_player");
     const bool soul = FindSeen(s, "o_kill") != nullptr || FindSeen(s, "o_player_die") != nullptr;
-    if (soul && !dying) ++deaths;
+    if (soul && !dying) {
+        ++deaths;
+        // Dead on the way: the way again from the goal where the checkpoint it revives at was met.
+        if (at < goals.size() && (goals[at].kind == Goal::Walk || goals[at].kind == Goal::Leap) && resume >= 0) {
+            at = static_cast<size_t>(resume);
+            goalSteps = 0;
+            queued.clear();
+            leaping = leapStill = 0;
+        }
+    }
     dying = soul;
+    if (Shows(s, "CHECKPOINT") && at < goals.size() && goals[at].kind == Goal::Walk) resume = static_cast<int>(at);
     if (player) {
         px = player->x;
         py = player->y;
@@ -324,6 +327,7 @@ Keys Bot::State::Step(const Sight& s) {
             case Goal::Enter:
                 if (s.screen != "room_game" || !player) return {};
                 Next();
+                resume = static_cast<int>(at);
                 continue;
             case Goal::Vampire:
                 vampire = true;
@@ -374,6 +378,37 @@ Keys Bot::State::Step(const Sight& s) {
                 }
                 return Navigate(s, *player, g.x, g.y, g.hasY);
             }
+            case Goal::Leap: {
+                if (soul || !player) {
+                    queued.clear();
+                    leaping = 0;
+                    return {};
+                }
+                const int dir = g.steps < 0 ? -1 : 1;
+                const int again = std::abs(g.steps) >= 1000 ? 0 : std::abs(g.steps);
+                if (leaping == 0) {
+                    // To the place it starts from, then the keys once the player stands there.
+                    if (!queued.empty() || std::fabs(player->x - g.x) > g.near)
+                        return Navigate(s, *player, g.x, 0, false);
+                    if (last.jump) return {};
+                    leaping = 1;
+                }
+                Keys k;
+                k.left = dir < 0;
+                k.right = dir > 0;
+                const int at = leaping - 1;
+                k.jump = at < 7 || (again > 0 && at >= again && at < again + 7);
+                // Landed once the player has kept its height three steps (a jump's top keeps it one).
+                double dx = 0, dy = 1;
+                leapStill = Motion(*player, &dx, &dy) && dy == 0 ? leapStill + 1 : 0;
+                if (at > (again > 0 ? again + 8 : 8) && leapStill >= 3) {
+                    leaping = leapStill = 0;
+                    Next();
+                    return {};
+                }
+                ++leaping;
+                return k;
+            }
             case Goal::Checkpoint: {
                 if (Shows(s, "CHECKPOINT") && queued.empty()) {
                     Next();
@@ -389,6 +424,14 @@ Keys Bot::State::Step(const Sight& s) {
                                         std::hypot(nearest->x - player->x, nearest->y - player->y))
                         nearest = c;
                 if (!nearest) return {};
+                // Standing under it within a jump's rise: straight up into it.
+                const double under = player->y - kHalfH - nearest->box.bottom;
+                if (queued.empty() && std::fabs(player->x - nearest->x) <= 4 && under > 0 && under < 40) {
+                    if (last.jump) return {};
+                    Keys up;
+                    up.jump = true;
+                    queued.assign(8, up);
+                }
                 return Navigate(s, *player, nearest->x, nearest->box.bottom - kHalfH, true);
             }
             case Goal::GraveyardFight: {
@@ -461,17 +504,51 @@ Keys Bot::State::Navigate(const Sight& s, const Seen& player, double gx, double 
                 if (t.visible) w.deadly.push_back(t.box);
                 break;
             case Look::Light:
-                if (vampire && t.visible)
-                    (t.sprite.find("light") != std::string::npos ? w.glows : w.deadly).push_back(t.box);
+                // A glow is drawn as a disc but burns over its whole box (a player learns it at
+                // the first corner that kills).
+                if (vampire && t.visible) w.deadly.push_back(t.box);
                 break;
-            case Look::Other: break;
+            case Look::Other:
+                // A floating cross releases a void about it whenever the player comes near: the
+                // void's reach, as a player learns it.
+                if (t.object == "o_float_cross") w.deadly.push_back({t.x - 40, t.y - 40, t.x + 40, t.y + 40});
+                // On the way, a vampire keeps off the light buttons: a button lights the lamps
+                // about it, and their light bars the way.
+                if (vampire && t.object.rfind("o_light_button", 0) == 0 && at < goals.size() &&
+                    goals[at].kind == Goal::Walk)
+                    w.deadly.push_back(t.box);
+                break;
         }
     }
+    // A deadly thing that blinks is drawn every other step: what the sight before showed counts too.
+    for (const Seen& t : before)
+        if (t.look == Look::Deadly && t.visible) w.deadly.push_back(t.box);
+    // An apple runs its loop at a player's pace: deadly as far as it goes in the time of a jump.
+    // A player already within that reach gets out of it by the shortest way the apple itself
+    // leaves open, away from it.
+    World near = w;
+    std::vector<Box> apples;
+    for (const std::vector<Seen>* sight : {&s.things, static_cast<const std::vector<Seen>*>(&before)})
+        for (const Seen& t : *sight)
+            if (t.object == "o_apple" && t.visible) {
+                w.deadly.push_back({t.box.left - 40, t.box.top - 40, t.box.right + 40, t.box.bottom + 40});
+                near.deadly.push_back(t.box);
+                apples.push_back(t.box);
+            }
     const double x = player.x, y = player.y;
+    const bool flee = w.Deadly(x, y, 2) && !near.Deadly(x, y, 2);
+    if (flee) w = near;
     // Airborne (a fall not planned here): let it come down.
     Box support;
     if (!w.Support({x - kHalfW + 1, y + kHalfH + 1, x + kHalfW - 1, y + kHalfH + 1}, &support)) return {};
-    auto score = [&](double lx, double ly) { return std::fabs(lx - gx) + (hasY ? 3 * std::fabs(ly - gy) : 0); };
+    auto score = [&](double lx, double ly) {
+        if (flee) {
+            double nearest = 1e9;
+            for (const Box& a : apples) nearest = std::min(nearest, std::hypot(lx - a.CentreX(), ly - a.CentreY()));
+            return -nearest;
+        }
+        return std::fabs(lx - gx) + (hasY ? 3 * std::fabs(ly - gy) : 0);
+    };
     // The planner: breadth first over the moves from standing places, a few levels deep; the
     // first move of the way to the place nearest the goal.
     struct Node {

@@ -33,6 +33,8 @@ struct Goal {
         GraveyardFight,  // the graveyard's boss: won (or lost, when `lose` is set)
         Checkpoint,      // to the nearest checkpoint of `text`'s object in view, until "CHECKPOINT" shows
         Fight,           // the fight of the boss named `text`, by its play (Fights.h): won, or lost when `lose` is set
+        Leap,            // a jump the player knows, to a floor out of sight: from x (within `near`), towards
+                         // `steps`' sign, its second jump pressed at step |steps| (0: none), until it stands
     };
     Kind kind = Walk;
     double x = 0, y = 0;
@@ -71,6 +73,11 @@ struct Goal {
     }
     static Goal BossFight(const std::string& boss, bool lose) {
         return {Fight, 0, 0, false, 0, boss, 0, lose, boss + (lose ? " lost" : " won")};
+    }
+    // From standing at x, a jump held towards dir (-1 left, 1 right) with the second jump pressed
+    // `again` steps in (0: one jump), the direction held until the player stands again.
+    static Goal LeapFrom(double x, int dir, int again, const std::string& name) {
+        return {Leap, x, 0, false, 2, "", dir * (again > 0 ? again : 1000), false, name};
     }
     static Goal TwoJumps() { return {DoubleJump, 0, 0, false, 0, "", 0, false, "two jumps"}; }
     static Goal BecomeVampire() { return {Vampire, 0, 0, false, 0, "", 0, false, "vampire"}; }

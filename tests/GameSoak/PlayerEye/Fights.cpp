@@ -3,6 +3,8 @@
 
 namespace playereye {
 
+std::unique_ptr<FightPlay> MakeSellerPlay(bool lose);  // Fight_seller.cpp
+
 namespace {
 
 struct Entry {
@@ -13,6 +15,7 @@ struct Entry {
 // One line per fight's play (each defined in its Fight_<boss>.cpp).
 const Entry kPlays[] = {
     {"", nullptr},
+    {"seller", MakeSellerPlay},
 };
 
 }  // namespace

@@ -465,6 +465,70 @@ TEST_F(CollisionIndexTest, WallsMovedBetweenQuestionsAnswerAsAPlainWalk) {
     }
 }
 
+// A wall that just moved asks about other places among its own kind (its
+// grid reads its box at the place asked while the question runs), turned
+// or scaled now and then; then a probe asks where the wall stands, and the
+// wall's own box is read. Every answer must be the plain walk's, and the
+// wall's box where it stands afterwards.
+std::string QuestionsAwayScript(uint32_t seed, bool* indexed) {
+    auto Id = [](const CInstance* i) { return i ? std::to_string(i->m_id) : std::string("none"); };
+    std::mt19937 random(seed);
+    std::ostringstream out;
+    const int32_t wall = 1;
+    std::vector<CInstance*> walls;
+    CInstance* probe = nullptr;
+    for (CInstance* i = Run_Room->m_Active.m_pFirst; i; i = i->m_pNext)
+        (i->m_objectIndex == wall ? walls.push_back(i) : void(probe = i));
+    auto place = [&] { return float(int(random() % 1100) - 50) + float(random() % 4) * 0.25f; };
+    for (int op = 0; op < 2000; ++op) {
+        CInstance* w = walls[random() % walls.size()];
+        if (random() % 3) w->SetPosition(w->m_x + float(int(random() % 9) - 4), w->m_y + float(int(random() % 9) - 4));
+        if (random() % 10 == 0) w->SetImageAngle(float(random() % 4) * 30);
+        if (random() % 10 == 0) w->SetImageXscale(random() % 2 ? 1.0f : -2.0f);
+        const float x = random() % 2 ? place() : w->m_x + float(int(random() % 41) - 20), y = place();
+        out << Command_PlaceMeeting(w, wall, x, y) << ',' << Id(Command_InstancePlace(w, x, y, -3)) << ','
+            << Command_PlaceFree(w, x, y) << ',';
+        out << Id(Command_InstancePlace(probe, w->m_x, w->m_y, wall)) << ','
+            << Id(Command_CollisionPoint(probe, w->m_x, w->m_y, wall, false, false)) << ',';
+        CollisionBox at, made;
+        bool precise = false;
+        Instance_CurrentBox(w, &at);
+        Compute_BoundingBoxInto(w, &made, &precise);
+        EXPECT_TRUE(at.left == made.left && at.top == made.top && at.right == made.right && at.bottom == made.bottom)
+            << "op " << op;
+        out << at.left << ',' << at.top << ',' << at.right << ',' << at.bottom << ';';
+        *indexed |= Collision_GridForObjectList(&Object_Lookup(wall)->m_InstancesRecursive) != nullptr;
+        if (op % 400 == 0) out << '\n';
+    }
+    return out.str();
+}
+
+TEST_F(CollisionIndexTest, QuestionsAwayFromAMovedInstanceLeaveItsGridExact) {
+    for (uint32_t seed : {8u, 9u}) {
+        std::string answers[2];
+        for (int index = 0; index < 2; ++index) {
+            Restart();
+            Collision_SetIndexEnabled(index == 1);
+            AddSprites(form_);
+            form_.addObject({.name = "o_probe", .sprite = 0});
+            form_.addObject({.name = "o_wall", .sprite = 1});
+            std::mt19937 random(seed);
+            fw::Room room{.name = "room_walls", .width = 1000, .height = 1000};
+            room.instances.push_back({.x = 500, .y = 500, .object = 0});
+            for (int n = 0; n < 200; ++n)
+                room.instances.push_back({.x = int32_t(random() % 1000), .y = int32_t(random() % 1000), .object = 1});
+            form_.addRoom(room);
+            Load();
+            StartGame();
+            bool indexed = false;
+            answers[index] = QuestionsAwayScript(seed, &indexed);
+            EXPECT_EQ(indexed, index == 1);
+        }
+        EXPECT_NE(answers[0].find("1,"), std::string::npos);  // some questions met a wall
+        EXPECT_EQ(answers[1], answers[0]) << "seed " << seed;
+    }
+}
+
 // Instances made, destroyed, changed to another object and moved in depth
 // between questions, of the asked object, of its child and of objects no one
 // asks about; walls and movers moved too. A grid reads its list again only

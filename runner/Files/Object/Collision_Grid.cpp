@@ -271,6 +271,25 @@ bool CollisionGrid::Sync(bool objectList, Walk walk) {
         if (!m_usable) return false;
         if (m_objectsKnown || m_layoutOwed) return true;
     }
+    if (m_objectsKnown && m_usable && !m_listChanged && m_edits.empty() && m_epoch == g_GridEpoch &&
+        m_generation == g_Generation) {
+        // Reports came, none of them of the grid's objects (walls asked about
+        // by movers, every step): what the reading below ends in, told from
+        // each object's last report alone.
+        const uint64_t readTo = g_ChangesBase + m_cursor;
+        bool mine = false;
+        for (const int32_t object : m_objects)
+            if (size_t(object) < g_ObjectReports.size() && !g_ObjectReports[size_t(object)].empty() &&
+                g_ObjectReports[size_t(object)].back().place >= readTo) {
+                mine = true;
+                break;
+            }
+        if (!mine) {
+            m_cursor = g_Changes.size();
+            NoteChangesRead(m_cursor);
+            return true;
+        }
+    }
     if (!m_edits.empty() && !ApplyEdits()) NoteListChanged();
     if (m_listChanged || m_epoch != g_GridEpoch || m_generation != g_Generation) {
         m_items.clear();

@@ -16,6 +16,12 @@ CSprite* Instance_GetMaskSprite(const CInstance* instance);
 void Compute_BoundingBox(CInstance* instance);
 // The box Compute_BoundingBox would make, and the precise flag; nothing is written.
 void Compute_BoundingBoxInto(const CInstance* instance, CollisionBox* box, bool* precise);
+// True when the instance's box is the one Compute_BoundingBoxInto makes from
+// its place, sprite and scale (no skeleton's pose gives it).
+bool Instance_BoxFollowsPlace(const CInstance* instance);
+// The box made from the instance's place now and its dirty flag cleared, without
+// a report (for a place the instance is taken to and back from at once).
+void Instance_BoxAtPlace(CInstance* instance);
 bool Collision_Instance(CInstance* a, CInstance* b, bool precise);
 // The box of an instance whose test against another such instance is decided
 // by the two boxes when they miss: Collision_Instance then answers false and

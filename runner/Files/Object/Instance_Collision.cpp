@@ -127,8 +127,13 @@ void Compute_BoundingBoxInto(const CInstance* i, CollisionBox* box, bool* precis
     *precise = s->m_precise;
 }
 
-void Compute_BoundingBox(CInstance* i) {
-    ProfileScope mark(PROFILE_SECTION, PROFILE_COMPUTE_BOUNDING_BOX);
+bool Instance_BoxFollowsPlace(const CInstance* i) {
+    if (i->m_pSkeleton) return false;
+    const CSprite* s = Sprite_Get(i->m_spriteIndex);
+    return !(s && s->m_kind == SPRITE_KIND_SKELETON);
+}
+
+void Instance_BoxAtPlace(CInstance* i) {
     CollisionBox box;
     bool precise = false;
     Compute_BoundingBoxInto(i, &box, &precise);
@@ -137,9 +142,15 @@ void Compute_BoundingBox(CInstance* i) {
     i->m_bboxRight = static_cast<int32_t>(box.right);
     i->m_bboxBottom = static_cast<int32_t>(box.bottom);
     i->m_precise = precise;
+    i->m_bboxDirty.ClearComputed();
+}
+
+void Compute_BoundingBox(CInstance* i) {
+    ProfileScope mark(PROFILE_SECTION, PROFILE_COMPUTE_BOUNDING_BOX);
+    const bool dirty = i->m_bboxDirty;
+    Instance_BoxAtPlace(i);
     // A clean box recomputed may differ from one given by hand: that is reported.
-    if (i->m_bboxDirty) i->m_bboxDirty.ClearComputed();
-    else i->m_bboxDirty = false;
+    if (!dirty) i->m_bboxDirty = false;
 }
 
 void Instance_CurrentBox(const CInstance* i, CollisionBox* box) {

@@ -101,6 +101,23 @@ CInstance* WalkTarget(int32_t target, const CollisionBox* box, auto test) {
 template <typename Test>
 auto AtPosition(CInstance* instance, float x, float y, Test test) {
     const float oldX = instance->m_x, oldY = instance->m_y;
+    const bool moves = !(x == oldX && y == oldY);
+    if (moves && Instance_BoxFollowsPlace(instance)) {
+        // Taken there without a report and its box made at once: the report
+        // of the way back stands for both (a grid that read the box at the
+        // place while the test ran reads it again), and the box is left
+        // dirty, as a move back leaves it.
+        instance->m_x = x;
+        instance->m_y = y;
+        Instance_BoxAtPlace(instance);
+        const CollisionBox box{instance->m_bboxLeft, instance->m_bboxTop, instance->m_bboxRight,
+                               instance->m_bboxBottom};
+        auto result = test(box);
+        instance->m_x = oldX;
+        instance->m_y = oldY;
+        instance->m_bboxDirty = true;
+        return result;
+    }
     instance->SetPosition(x, y);
     // The box is made once here, not again by the first instance test.
     if (instance->m_bboxDirty) Compute_BoundingBox(instance);

@@ -5,6 +5,7 @@ namespace playereye {
 
 std::unique_ptr<FightPlay> MakeElevatorPlay(bool lose);   // Fight_helevator.cpp
 std::unique_ptr<FightPlay> MakeRefakePlay(bool lose);     // Fight_refake.cpp
+std::unique_ptr<FightPlay> MakeSellerPlay(bool lose);     // Fight_seller.cpp
 std::unique_ptr<FightPlay> MakeSmileFacePlay(bool lose);  // Fight_smileface.cpp
 
 namespace {
@@ -18,6 +19,7 @@ struct Entry {
 const Entry kPlays[] = {
     {"helevator", MakeElevatorPlay},
     {"refake", MakeRefakePlay},
+    {"seller", MakeSellerPlay},
     {"smileface", MakeSmileFacePlay},
 };
 

@@ -113,12 +113,14 @@ TEST_F(ElevatorShots, TheEffectsEndByThemselves) {
         EXPECT_FALSE(alive()) << r.object;
     }
     CInstance* spark = game::Make(o_spark, kCornerX, 200);
+    ASSERT_NE(spark, nullptr);
+    const int32_t sparkId = spark->m_id;  // the spark itself may be gone (freed) by the end
     EXPECT_GE(Alarm(spark, 0), 5);
     EXPECT_LT(Alarm(spark, 0), 15);
     EXPECT_EQ(spark->m_gravity, 0.5f);
     EXPECT_EQ(Toggles(spark, 4), 4);
     Frames(12);
-    EXPECT_TRUE(InstancesOf(o_spark).empty() || InstancesOf(o_spark).front()->m_id != spark->m_id);
+    EXPECT_TRUE(InstancesOf(o_spark).empty() || InstancesOf(o_spark).front()->m_id != sparkId);
 }
 
 }  // namespace

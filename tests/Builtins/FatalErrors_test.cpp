@@ -83,4 +83,24 @@ TEST(BuiltinsGame, FatalErrorsOfBuiltinsEndTheGameWith255) {
     }
 }
 
+// A game whose options make every error fatal ends at a non-fatal report as at a fatal one:
+// exit code 255 and nothing of the code after the call.
+TEST(BuiltinsGame, WithErrorsAlwaysFatalANonFatalErrorEndsTheGameWith255) {
+    testsupport::TempDir dir;
+    Form f;
+    Options options;
+    options.flags |= OptionFlag::ErrorsFatal;
+    f.setOptions(options);
+    f.addRoom({.name = "room_first",
+               .source = "show_debug_message(\"before\"); show_error(\"Only a warning.\", false);"
+                         "show_debug_message(\"still \" + \"here\"); game_end();"});
+    ASSERT_TRUE(f.write((dir / "game.win").string())) << f.error();
+    auto r = testsupport::RunProcess({RUNNER_BINARY, "-game", "game.win"}, dir.path(),
+                                     {"CI=1", "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"}, 60);
+    EXPECT_EQ(r.exitCode, 255) << r.out << r.err;
+    EXPECT_NE(r.err.find("Only a warning."), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("before"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("still here"), std::string::npos) << r.out;
+}
+
 }  // namespace

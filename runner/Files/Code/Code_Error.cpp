@@ -218,6 +218,9 @@ namespace {
 void ShowReport(const char* text, bool fatal, bool log) {
     if (g_ErrorShown) return;
     if (!text) text = "";
+    // A report its caller goes on from, made fatal here (by the game's option or the player's
+    // Abort), ends as every fatal error does: nothing of the caller's code after it runs.
+    const bool callerGoesOn = !fatal;
     if (g_Policy.alwaysFatal()) fatal = true;
     // The report always reaches stderr, dialog or not: a dialog that cannot open
     // (no window manager) or that nobody reads must not lose it.
@@ -234,6 +237,7 @@ void ShowReport(const char* text, bool fatal, bool log) {
     if (fatal) g_ErrorShown = true;
     // What was held while the report was up does not reach the game; a fatal one stops it.
     g_Policy.afterReport(fatal);
+    if (fatal && callerGoesOn && !g_ErrorSilentEvaluation) EndAfterFatal();
 }
 
 }  // namespace
